@@ -1,0 +1,81 @@
+#include "Base/Reports.h"
+#include "Base/RuntimeError.h"
+#include "Platform/Posix/Debugger.h"
+#include "Platform/Posix/System.h"
+
+#include <atomic>
+
+namespace vanto::base
+{
+	namespace
+	{
+		// On while the libraries load; the entry point sets it from VANTO_DEBUG_BREAK.
+		std::atomic<bool> &DebugBreakFlag()
+		{
+			static std::atomic<bool> flag{true};
+			return flag;
+		}
+
+		class NullBuffer : public std::streambuf
+		{
+		protected:
+			int overflow(int c) override { return traits_type::not_eof(c); }
+			std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
+		};
+	}
+
+	void EnableDebugBreaks(bool enable)
+	{
+		DebugBreakFlag() = enable;
+	}
+
+	bool DebugBreaksEnabled()
+	{
+		return DebugBreakFlag();
+	}
+
+	RuntimeError::RuntimeError(const std::string &message)
+		: std::runtime_error(message)
+	{
+		std::cerr << message << std::endl;
+	}
+
+	namespace detail
+	{
+		void BreakIfDebugging()
+		{
+			if (DebugBreaksEnabled() && posix::IsDebuggerPresent())
+				posix::DebugBreak();
+		}
+
+		std::ostream &NullStream()
+		{
+			static NullBuffer buffer;
+			static std::ostream stream(&buffer);
+			return stream;
+		}
+
+		void ReportResultCode(const char *file, int line, long code)
+		{
+			std::cerr << file << "(" << line << "): error B0001: V_CHECK error, return value is "
+					  << posix::ResultCodeText(code) << std::endl;
+			BreakIfDebugging();
+		}
+
+		void ReportErrno(const char *file, int line, bool breaking)
+		{
+			int e = errno;
+			if (e == 0)
+				return;
+			std::cerr << file << "(" << line << "): warning B0001: ";
+			if (breaking)
+				std::cerr << "WARNING: errno==" << e << ": ";
+			else
+				std::cerr << "WARNING: errno!=0: ";
+			std::cerr << posix::ErrnoText(e, 99) << std::endl;
+			if (breaking)
+				BreakIfDebugging();
+			errno = 0;
+		}
+	}
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The report forms. Every line begins with the source path, "(", the line
+// number and a tag. Warnings go to standard error, information to standard
+// output. Only the breaking forms break, and only when debug breaks are
+// enabled and a debugger is attached; no form stops the program.
+#include <cerrno>
+#include <iostream>
+#include <string>
+
+namespace vanto::base
+{
+	void EnableDebugBreaks(bool enable);
+	bool DebugBreaksEnabled();
+
+	namespace detail
+	{
+		// Breaks into an attached debugger when breaks are enabled.
+		void BreakIfDebugging();
+		// A stream that swallows what a once-only form writes after its first time.
+		std::ostream &NullStream();
+		// Returns std::cerr the first time a place is reached, the null stream after.
+		inline std::ostream &FirstTime(bool &once)
+		{
+			if (once)
+				return NullStream();
+			once = true;
+			return std::cerr;
+		}
+		void ReportResultCode(const char *file, int line, long code);
+		void ReportErrno(const char *file, int line, bool breaking);
+	}
+}
+
+#define VANTO_REPORT_PREFIX(tag) __FILE__ << "(" << __LINE__ << tag
+
+#define VANTO_WARN std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ")
+
+#define VANTO_WARN_ONCE \
+	::vanto::base::detail::FirstTime([]() -> bool & { static bool once = false; return once; }()) << VANTO_REPORT_PREFIX("): warning B0001: ")
+
+#define VANTO_INFO std::cout << VANTO_REPORT_PREFIX("): info: ")
+
+#define VANTO_BREAK(msg)                                                          \
+	do                                                                            \
+	{                                                                             \
+		std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ") << msg << std::endl; \
+		::vanto::base::detail::BreakIfDebugging();                               \
+	} while (0)
+
+#define VANTO_BREAK_ONCE(msg)                                                     \
+	do                                                                            \
+	{                                                                             \
+		static bool vantoBrokeOnce_ = false;                                      \
+		std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ") << msg << std::endl; \
+		if (!vantoBrokeOnce_)                                                     \
+			::vanto::base::detail::BreakIfDebugging();                           \
+		vantoBrokeOnce_ = true;                                                   \
+	} while (0)
+
+#define VANTO_ASSERT(cond)                                                                          \
+	do                                                                                              \
+	{                                                                                               \
+		if (!(cond))                                                                                \
+		{                                                                                           \
+			std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ") << "VANTO_ASSERT failed on: " #cond \
+					  << std::endl;                                                                 \
+			::vanto::base::detail::BreakIfDebugging();                                             \
+		}                                                                                           \
+	} while (0)
+
+#define VANTO_ASSERT_WARN(cond, msg)                                                                  \
+	do                                                                                                \
+	{                                                                                                 \
+		if (!(cond))                                                                                  \
+			std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ") << "VANTO_ASSERT_WARN failed : " #cond \
+					  << " " << msg << std::endl;                                                     \
+	} while (0)
+
+#define VANTO_ASSERT_WARN_ONCE(cond, msg)                                                             \
+	do                                                                                                \
+	{                                                                                                 \
+		static bool vantoReportedOnce_ = false;                                                       \
+		if (!vantoReportedOnce_ && !(cond))                                                           \
+		{                                                                                             \
+			vantoReportedOnce_ = true;                                                                \
+			std::cerr << VANTO_REPORT_PREFIX("): warning B0001: ") << "VANTO_ASSERT_WARN failed : " #cond \
+					  << " " << msg << std::endl;                                                     \
+			::vanto::base::detail::BreakIfDebugging();                                               \
+		}                                                                                             \
+	} while (0)
+
+#define V_CHECK(result)                                                            \
+	do                                                                             \
+	{                                                                              \
+		long vantoResult_ = long(result);                                          \
+		if (vantoResult_ < 0)                                                      \
+			::vanto::base::detail::ReportResultCode(__FILE__, __LINE__, vantoResult_); \
+	} while (0)
+
+#define ERRNO_CHECK ::vanto::base::detail::ReportErrno(__FILE__, __LINE__, false)
+#define ERRNO_BREAK ::vanto::base::detail::ReportErrno(__FILE__, __LINE__, true)

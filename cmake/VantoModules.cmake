@@ -1,0 +1,57 @@
+# Helpers that keep the per-subsystem build lists out of the way: sources are
+# the .cpp files directly in each listed folder.
+
+set(VANTO_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/vanto_empty.cpp)
+if(NOT EXISTS ${VANTO_EMPTY_SOURCE})
+  file(WRITE ${VANTO_EMPTY_SOURCE} "// placeholder for a subsystem with no sources yet\n")
+endif()
+
+function(vanto_glob_sources out)
+  set(srcs)
+  foreach(dir ${ARGN})
+    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${VANTO_EMPTY_SOURCE})
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# vanto_objects(target DIRS dir... LIBS lib...)
+function(vanto_objects target)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  vanto_glob_sources(srcs ${A_DIRS})
+  add_library(${target} OBJECT ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_definitions(${target} PUBLIC VANTO_DATA_DIR="${VANTO_DATA_DIR}")
+  if(A_LIBS)
+    target_link_libraries(${target} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# vanto_shared(name OBJECTS objlib LINK lib...): the object library's code plus
+# its usage requirements; the layers below come in as shared libraries.
+function(vanto_shared name)
+  cmake_parse_arguments(A "" "" "OBJECTS;LINK" ${ARGN})
+  add_library(${name} SHARED)
+  target_link_libraries(${name} PUBLIC ${A_OBJECTS} ${A_LINK})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# vanto_test(name DIRS dir... LIBS lib...): one test executable per subsystem.
+function(vanto_test name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(dir ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vanto_test_support GTest::gmock_main GTest::gmock GTest::gtest)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTO_TEST_DATA=${VANTO_DATA_DIR}")
+endfunction()

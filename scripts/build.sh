@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: scripts/build.sh [release|sanitize]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+config=${1:-release}
+case "$config" in
+  release)  dir="$here/build";          flags=() ;;
+  sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "unknown configuration: $config" >&2; exit 2 ;;
+esac
+cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

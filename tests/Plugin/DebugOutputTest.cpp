@@ -1,0 +1,110 @@
+#include "Base/Reports.h"
+#include "Platform/Windows/VisualStudioDebugOutput.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using vanto::VisualStudioDebugOutput;
+
+namespace
+{
+	std::vector<std::string> &Pieces()
+	{
+		static std::vector<std::string> pieces;
+		return pieces;
+	}
+	void Collect(const char *text) { Pieces().push_back(text); }
+
+	std::string ReadFile(const std::filesystem::path &path)
+	{
+		std::ifstream in(path);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}
+}
+
+TEST(VisualStudioDebugOutput, OutputComesIn128CharacterPieces)
+{
+	Pieces().clear();
+	{
+		VisualStudioDebugOutput stream(false, nullptr, 128, Collect);
+		std::cout << std::string(300, 'x');
+		ASSERT_EQ(Pieces().size(), 2u);
+		EXPECT_EQ(Pieces()[0], std::string(128, 'x'));
+		EXPECT_EQ(Pieces()[1], std::string(128, 'x'));
+		std::cout.flush();
+		ASSERT_EQ(Pieces().size(), 3u);
+		EXPECT_EQ(Pieces()[2], std::string(44, 'x'));
+	}
+	// The streams have their own buffers back once it is gone.
+	Pieces().clear();
+	vanto::test::StreamCapture capture(std::cout);
+	std::cout << "after" << std::flush;
+	EXPECT_TRUE(Pieces().empty());
+	EXPECT_EQ(capture.str(), "after");
+}
+
+TEST(VisualStudioDebugOutput, AWarningArrivesAsOnePiecePerInsertion)
+{
+	Pieces().clear();
+	VisualStudioDebugOutput stream(false, nullptr, 128, Collect);
+	VANTO_WARN << "careful" << std::endl;
+	int line = __LINE__ - 1;
+	std::vector<std::string> expected = {__FILE__, "(", std::to_string(line), "): warning B0001: ", "careful", "\n"};
+	EXPECT_EQ(Pieces(), expected);
+}
+
+TEST(VisualStudioDebugOutput, SendsToTheDebuggerAndTheLogFile)
+{
+	vanto::test::FakeDebugger debugger;
+	char folderTemplate[] = "/tmp/vanto-log-XXXXXX";
+	ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+	std::filesystem::path folder = folderTemplate;
+	std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(folder);
+	{
+		VisualStudioDebugOutput stream(true, "relative.log", 128, nullptr);
+		EXPECT_TRUE(stream.isLogFileOpen());
+		std::cout << "to both" << std::endl;
+		std::cerr << "err";
+	}
+	std::filesystem::current_path(previous);
+	EXPECT_EQ(debugger.output(), "to both\nerr");
+	// The destructor ends the log with an end of line.
+	EXPECT_EQ(ReadFile(folder / "relative.log"), "to both\nerr\n");
+
+	{
+		VisualStudioDebugOutput stream(false, nullptr, 0, nullptr);
+		stream.setLogFile((folder / "absolute.log").c_str());
+		std::cout << "unbuffered";
+		EXPECT_EQ(ReadFile(folder / "absolute.log"), "");	// the file stream buffers
+	}
+	EXPECT_EQ(ReadFile(folder / "absolute.log"), "unbuffered\n");
+	std::filesystem::remove_all(folder);
+}
+
+TEST(VisualStudioDebugOutput, WithNoSinksTextIsConsumed)
+{
+	vanto::test::FakeDebugger debugger;
+	{
+		VisualStudioDebugOutput stream(false, nullptr, 128, nullptr);
+		std::cout << "nowhere" << std::endl;
+		std::cerr << "nowhere either" << std::endl;
+	}
+	EXPECT_EQ(debugger.output(), "");
+}
+
+TEST(PluginEntry, LoggingExportOpensTheStreamsLogFile)
+{
+	std::filesystem::path log = std::filesystem::temp_directory_path() / "vanto-plugin-entry.log";
+	StaticEnableLogging(nullptr);
+	StaticEnableLogging(log.c_str());
+	EXPECT_TRUE(vanto::GetDebugOutput().isLogFileOpen());
+	StaticSetDebugOutputCallback(nullptr);
+	std::filesystem::remove(log);
+}
