@@ -1,0 +1,169 @@
+#include "Base/StringToWString.h"
+#include "Base/Reports.h"
+
+#include <cstring>
+#include <cwchar>
+
+static_assert(sizeof(wchar_t) == 4, "wide text is expected to be UTF-32");
+
+namespace vanto::base
+{
+	namespace
+	{
+		constexpr char32_t replacement = 0xFFFD;
+
+		bool IsContinuation(unsigned char c)
+		{
+			return (c & 0xC0) == 0x80;
+		}
+
+		// Decodes one code point at text[i], moving i past it. An invalid
+		// sequence consumes its longest valid-looking prefix (at least one byte).
+		char32_t DecodeOne(const unsigned char *text, size_t size, size_t &i)
+		{
+			unsigned char lead = text[i++];
+			if (lead < 0x80)
+				return lead;
+			int length;
+			char32_t value;
+			unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+			if (lead >= 0xC2 && lead <= 0xDF)
+			{
+				length = 2;
+				value = lead & 0x1F;
+			}
+			else if (lead >= 0xE0 && lead <= 0xEF)
+			{
+				length = 3;
+				value = lead & 0x0F;
+				if (lead == 0xE0)
+					low = 0xA0; // overlong
+				else if (lead == 0xED)
+					high = 0x9F; // surrogates
+			}
+			else if (lead >= 0xF0 && lead <= 0xF4)
+			{
+				length = 4;
+				value = lead & 0x07;
+				if (lead == 0xF0)
+					low = 0x90; // overlong
+				else if (lead == 0xF4)
+					high = 0x8F; // above U+10FFFF
+			}
+			else
+				return replacement;
+			for (int k = 1; k < length; k++)
+			{
+				if (i >= size)
+					return replacement;
+				unsigned char c = text[i];
+				if (k == 1 ? (c < low || c > high) : !IsContinuation(c))
+					return replacement;
+				value = (value << 6) | (c & 0x3F);
+				i++;
+			}
+			return value;
+		}
+
+		void AppendUtf8(std::string &out, char32_t c)
+		{
+			if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+				c = replacement;
+			if (c < 0x80)
+				out += char(c);
+			else if (c < 0x800)
+			{
+				out += char(0xC0 | (c >> 6));
+				out += char(0x80 | (c & 0x3F));
+			}
+			else if (c < 0x10000)
+			{
+				out += char(0xE0 | (c >> 12));
+				out += char(0x80 | ((c >> 6) & 0x3F));
+				out += char(0x80 | (c & 0x3F));
+			}
+			else
+			{
+				out += char(0xF0 | (c >> 18));
+				out += char(0x80 | ((c >> 12) & 0x3F));
+				out += char(0x80 | ((c >> 6) & 0x3F));
+				out += char(0x80 | (c & 0x3F));
+			}
+		}
+
+		std::wstring Decode(const char *text, size_t size)
+		{
+			std::wstring out;
+			out.reserve(size);
+			const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+			size_t i = 0;
+			while (i < size)
+				out += wchar_t(DecodeOne(bytes, size, i));
+			return out;
+		}
+
+		std::string Encode(const wchar_t *text, size_t size)
+		{
+			std::string out;
+			out.reserve(size);
+			for (size_t i = 0; i < size; i++)
+				AppendUtf8(out, char32_t(text[i]));
+			return out;
+		}
+	}
+
+	std::wstring Utf8ToWString(const char *text)
+	{
+		return text ? Decode(text, strlen(text)) : std::wstring();
+	}
+
+	std::wstring Utf8ToWString(const std::string &text)
+	{
+		return Decode(text.data(), text.size());
+	}
+
+	std::string WStringToUtf8(const wchar_t *text)
+	{
+		return text ? Encode(text, wcslen(text)) : std::string();
+	}
+
+	std::string WStringToUtf8(const std::wstring &text)
+	{
+		return Encode(text.data(), text.size());
+	}
+
+	const std::wstring &AnsiToWide(const std::string &text)
+	{
+		thread_local std::wstring shared;
+		shared = Utf8ToWString(text);
+		return shared;
+	}
+
+	const std::string &WideToAnsi(const std::wstring &text)
+	{
+		thread_local std::string shared;
+		shared = WStringToUtf8(text);
+		return shared;
+	}
+
+	void CopyWideAsAnsi(char *destination, size_t destinationSize, const std::wstring &text)
+	{
+		if (!destination || destinationSize == 0)
+		{
+			VANTO_WARN << "CopyWideAsAnsi: no room in the destination" << std::endl;
+			return;
+		}
+		const std::string &narrow = WideToAnsi(text);
+		size_t n = narrow.size();
+		if (n + 1 > destinationSize)
+		{
+			VANTO_WARN << "CopyWideAsAnsi: text of " << n << " bytes cut to fit " << destinationSize << " bytes" << std::endl;
+			n = destinationSize - 1;
+			// Do not leave half a UTF-8 sequence at the end.
+			while (n > 0 && IsContinuation((unsigned char)narrow[n]))
+				n--;
+		}
+		memcpy(destination, narrow.data(), n);
+		destination[n] = 0;
+	}
+}
