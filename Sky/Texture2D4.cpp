@@ -1,0 +1,112 @@
+#include "Sky/Texture2D4.h"
+#include "Base/Reports.h"
+#include "Base/RuntimeError.h"
+#include "Sky/MemoryInterfaceArrays.h"
+#include "Sky/TextureAddressing.h"
+
+#include <climits>
+#include <cstring>
+
+namespace vanto::sky
+{
+	Texture2D4::Texture2D4(base::MemoryInterface *mi) : memoryInterface(mi) {}
+
+	Texture2D4::Texture2D4(const Texture2D4 &other) : memoryInterface(other.memoryInterface)
+	{
+		*this = other;
+	}
+
+	Texture2D4::~Texture2D4()
+	{
+		Release();
+	}
+
+	void Texture2D4::Release()
+	{
+		MemoryInterfaceFree(values, memoryInterface);
+		values = nullptr;
+		X = Y = capacity = 0;
+	}
+
+	Texture2D4 &Texture2D4::operator=(const Texture2D4 &other)
+	{
+		if (this == &other)
+			return *this;
+		Resize(other.X, other.Y, other.wrap, other.useBorder, other.borderValue);
+		if (values && X == other.X && Y == other.Y)
+			memcpy(values, other.values, sizeof(float4) * size_t(X) * size_t(Y));
+		return *this;
+	}
+
+	void Texture2D4::SetMemoryInterface(base::MemoryInterface *mi)
+	{
+		if (values && mi != memoryInterface)
+			throw base::RuntimeError("Can't set memoryInterface when memory is allocated.");
+		memoryInterface = mi;
+	}
+
+	float4 *Texture2D4::Resize(int x, int y, bool w, bool b, const float4 &border)
+	{
+		borderValue = border;
+		wrap = w;
+		useBorder = b;
+		if (x < 0 || y < 0 || (y > 0 && x > INT_MAX / y))
+		{
+			VANTO_WARN << "Texture2D4::Resize: bad size " << x << " x " << y << "; the table is left empty." << std::endl;
+			Release();
+			return values;
+		}
+		if (x == X && y == Y)
+			return values;
+		if (capacity < x * y)
+		{
+			int newCapacity = x * y;
+			Release();
+			values = static_cast<float4 *>(MemoryInterfaceAllocate(sizeof(float4) * size_t(newCapacity), memoryInterface));
+			if (!values)
+			{
+				VANTO_WARN << "Texture2D4::Resize: could not allocate " << x << " x " << y << " cells; the table is left empty." << std::endl;
+				return values;
+			}
+			capacity = newCapacity;
+		}
+		X = x;
+		Y = y;
+		return values;
+	}
+
+	void Texture2D4::Zero()
+	{
+		if (values)
+			memset(values, 0, sizeof(float4) * size_t(capacity));
+	}
+
+	const float4 &Texture2D4::Cell(int i, int j) const
+	{
+		if (!detail::InRange(i, X) || !detail::InRange(j, Y))
+			return borderValue;
+		return values[i + X * j];
+	}
+
+	float4 Texture2D4::Bilinear(float x, float y) const
+	{
+		if (X <= 0 || Y <= 0)
+		{
+			if (!reportedEmpty)
+				VANTO_WARN << "Texture2D4::Bilinear on an empty table." << std::endl;
+			reportedEmpty = true;
+			return {0.0f, 0.0f, 0.0f, 0.0f};
+		}
+		detail::AxisSample a = detail::FloorIndex(x, X);
+		detail::AxisSample b = detail::FloorIndex(y, Y);
+		int i1 = detail::Address(a.i1, X, wrap, useBorder);
+		int i2 = detail::Address(a.i2, X, wrap, useBorder);
+		int j1 = detail::Address(b.i1, Y, wrap, useBorder);
+		int j2 = detail::Address(b.i2, Y, wrap, useBorder);
+		// a + (b - a) * t, the form this table has always blended with.
+		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+		float4 r = lerp2(Cell(i1, j1), Cell(i2, j1), a.weight);
+		float4 s = lerp2(Cell(i1, j2), Cell(i2, j2), a.weight);
+		return lerp2(r, s, b.weight);
+	}
+}
