@@ -1,0 +1,138 @@
+#include "Sky/AtmosphericFormulas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		// The ozone layer: peak altitude, width and the floor it sits on.
+		float ozoneLayerAltitudeKm = 22.0f;
+		float ozoneLayerWidthKm = 10.0f;
+		float ozoneFloor = 0.1f;
+
+		// 2 pi and pi as they come out of single precision; the coefficient
+		// formulas are defined with these.
+		constexpr double kTwoPiF = 6.2831854820251465;
+		constexpr double kPiF = 3.1415927410125732;
+	}
+
+	float ClampedExp(float x)
+	{
+		if (x < -10.0f)
+			return 0.0f;
+		if (x > 10.0f)
+			return std::exp(10.0f);
+		return std::exp(x);
+	}
+
+	double ClampedExp(double x)
+	{
+		if (x < -10.0)
+			return 0.0;
+		if (x > 10.0)
+			return std::exp(10.0);
+		return std::exp(x);
+	}
+
+	float Clamp01(float x)
+	{
+		return std::clamp(x, 0.0f, 1.0f);
+	}
+
+	float StandardAtmosphereTemperature(float seaLevelTemperatureK, float altitudeKm)
+	{
+		const float T0 = seaLevelTemperatureK;
+		const float s = T0 / 288.15f;
+		const float z = 1000.0f * altitudeKm;
+		if (altitudeKm < 0.0f)
+			return T0;
+		if (altitudeKm <= 11.0f)
+			return T0 - 0.0065f * s * z;
+		const float T11 = T0 - 71.5f * s;
+		if (altitudeKm <= 20.0f)
+			return T11;
+		if (altitudeKm <= 32.0f)
+			return T11 + 0.001f * s * (z - 20000.0f);
+		const float T32 = T11 + 0.001f * s * 12000.0f;
+		if (altitudeKm <= 47.0f)
+			return T32 + 0.0028f * s * (z - 32000.0f);
+		return T32 + 0.0028f * s * 15000.0f;
+	}
+
+	float StandardAtmosphereDensity(float altitudeKm)
+	{
+		constexpr float Rstar = 8314.32f, g0 = 9.80665f, M = 28.9644f;
+		if (altitudeKm < 0.0f)
+			return 1.0f;
+		const float z = 1000.0f * altitudeKm;
+		float hb, Tb, L, rhob;
+		if (altitudeKm <= 11.0f)
+			hb = 0.0f, Tb = 288.15f, L = -0.0065f, rhob = 1.0f;
+		else if (altitudeKm <= 20.0f)
+			hb = 11000.0f, Tb = 216.65f, L = 0.0f, rhob = StandardAtmosphereDensity(11.0f);
+		else if (altitudeKm <= 32.0f)
+			hb = 20000.0f, Tb = 216.65f, L = 0.001f, rhob = StandardAtmosphereDensity(20.0f);
+		else if (altitudeKm <= 47.0f)
+			hb = 32000.0f, Tb = 228.65f, L = 0.0028f, rhob = StandardAtmosphereDensity(32.0f);
+		else
+			hb = 47000.0f, Tb = 270.65f, L = 0.0f, rhob = StandardAtmosphereDensity(47.0f);
+		if (L == 0.0f)
+			return rhob * ClampedExp(-g0 * M * (z - hb) / (Rstar * Tb));
+		return std::max(rhob * std::pow(Tb / (Tb + L * (z - hb)), 1.0f + g0 * M / (Rstar * L)), 0.0f);
+	}
+
+	float GetOzoneDensity(float altitudeKm)
+	{
+		const float layer = (altitudeKm - ozoneLayerAltitudeKm) / (ozoneLayerWidthKm / 2.0f);
+		const float ground = altitudeKm / 2.0f;
+		return ozoneFloor + (1.0f - ozoneFloor) * ClampedExp(-layer * layer) + 0.2f * ClampedExp(-ground * ground);
+	}
+
+	double RayleighCoefficient(double wavelengthNm, double densityKgPerM3, double molarMassKgPerMol,
+							   double refractiveIndex, double depolarisationFactor)
+	{
+		// Molecules per m3, with 1e-36 turning nm^4 into m^4 and 1e-3 giving per km.
+		const double N = 6.02214085774e23 * densityKgPerM3 / molarMassKgPerMol * 1e-39;
+		const double n2m1 = refractiveIndex * refractiveIndex - 1.0;
+		const double l2 = wavelengthNm * wavelengthNm;
+		const double kingFactor = (6.0 + 3.0 * depolarisationFactor) / (6.0 - 7.0 * depolarisationFactor);
+		return kTwoPiF * kTwoPiF * kTwoPiF * n2m1 * n2m1 / (3.0 * N * l2 * l2) * kingFactor;
+	}
+
+	float AirRayleighCoefficient(float wavelengthNm)
+	{
+		return float(RayleighCoefficient(wavelengthNm, 1.225, 0.0289644, 1.000293, 0.0035));
+	}
+
+	float MieCoefficientFromHaze(float wavelengthNm, float haze, double channelFactor)
+	{
+		double c = (0.6544 * (1.0 + double(haze)) - 0.651) * 1e-16;
+		if (haze > 1.0f)
+			c /= haze;
+		c = std::max(c, 0.0);
+		const double k = kTwoPiF / (double(wavelengthNm) * 1e-9);
+		return float(0.434 * c * kPiF * std::pow(k, 4.0 - 2.0) * channelFactor);
+	}
+
+	float HenyeyGreenstein(float g, float cosine)
+	{
+		const float g2 = g * g;
+		return (1.0f - g2) / (12.566371f * std::pow(1.0f + g2 - 2.0f * g * cosine, 1.5f));
+	}
+
+	float RayleighPhase(float cosine)
+	{
+		return 0.0596831f * (1.0f + cosine * cosine);
+	}
+
+	float BlackBodyRadiance(float temperatureK, float wavelengthNm)
+	{
+		constexpr double c = 299792458.0, h = 6.62606957e-34, k = 1.3806488e-23;
+		const double l = double(wavelengthNm) * 1e-9;
+		const double l5 = l * l * l * l * l;
+		// Per metre of wavelength to per nanometre.
+		return float(2.0 * h * c * c / l5 * (1.0 / (ClampedExp(h * c / (l * k * double(temperatureK))) - 1.0)) * 1e-9);
+	}
+}

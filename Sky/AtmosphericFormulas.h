@@ -1,0 +1,45 @@
+#pragma once
+// Physical formulas under the sky model: standard atmosphere, ozone profile,
+// Rayleigh and Mie coefficients, phase functions and Planck's law.
+// Units: altitude km, wavelength nm, temperature K, coefficients per km.
+
+namespace vanto::sky
+{
+	// e^x with the argument clipped: 0 below -10 (so thin layers vanish
+	// exactly) and e^10 above 10.
+	float ClampedExp(float x);
+	double ClampedExp(double x);
+	float Clamp01(float x);
+
+	// The 1976 standard atmosphere's temperature profile, scaled by the
+	// ratio of the given sea-level temperature to the standard 288.15 K.
+	float StandardAtmosphereTemperature(float seaLevelTemperatureK, float altitudeKm);
+	// Air density relative to sea level (1 at 0 km) from the same layers.
+	float StandardAtmosphereDensity(float altitudeKm);
+	// Ozone density relative to the ozone layer's peak: a floor, a Gaussian
+	// layer and a small near-ground bump.
+	float GetOzoneDensity(float altitudeKm);
+
+	// Rayleigh scattering coefficient per km of a gas of the given density
+	// (kg/m3), molar mass (kg/mol), refractive index and depolarisation.
+	double RayleighCoefficient(double wavelengthNm, double densityKgPerM3, double molarMassKgPerMol,
+							   double refractiveIndex, double depolarisationFactor);
+	// Sea-level air's Rayleigh coefficient per km.
+	float AirRayleighCoefficient(float wavelengthNm);
+	// The turbidity formula's K for the x, y and z colour channels.
+	constexpr double kMieChannelFactors[3] = {0.68455, 0.673323, 0.6691485};
+	// Mie coefficient per km from a haze amount (turbidity 1 + haze, Junge
+	// exponent 4); channelFactor is the colour channel's K.
+	float MieCoefficientFromHaze(float wavelengthNm, float haze, double channelFactor);
+
+	// Henyey-Greenstein phase function per steradian for the cosine of the
+	// scattering angle; g is the asymmetry.
+	float HenyeyGreenstein(float g, float cosine);
+	// Rayleigh phase function per steradian, 3 (1 + c^2) / (16 pi).
+	float RayleighPhase(float cosine);
+
+	// Planck's spectral radiance in W / (m2 sr nm). The denominator's
+	// exponential is clipped like ClampedExp, so at short wavelengths and low
+	// temperatures the result is 2hc^2/l^5 / (e^10 - 1).
+	float BlackBodyRadiance(float temperatureK, float wavelengthNm);
+}
