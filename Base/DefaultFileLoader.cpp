@@ -1,0 +1,217 @@
+#include "Base/DefaultFileLoader.h"
+#include "Base/Reports.h"
+#include "Platform/Posix/System.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vanto::base
+{
+	namespace
+	{
+		// Names may use either separator; the file system wants "/".
+		std::string NativePath(const char *filename)
+		{
+			std::string path = filename ? filename : "";
+			for (char &c : path)
+				if (c == '\\')
+					c = '/';
+			return path;
+		}
+
+		const char *Printable(const char *filename)
+		{
+			return filename ? filename : "(null)";
+		}
+
+		bool IsRegularFile(const std::string &path)
+		{
+			struct stat status{};
+			return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+		}
+
+		bool ReadAll(int fd, char *data, size_t size)
+		{
+			size_t done = 0;
+			while (done < size)
+			{
+				ssize_t n = read(fd, data + done, size - done);
+				if (n < 0 && errno == EINTR)
+					continue;
+				if (n <= 0)
+					return false;
+				done += size_t(n);
+			}
+			return true;
+		}
+
+		// Makes each folder the name leads through. Stops at the first that is
+		// not a folder or cannot be made; the write is tried regardless.
+		void CreateFolders(const std::string &path)
+		{
+			for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
+			{
+				if (at == 0)
+					continue;
+				std::string folder = path.substr(0, at);
+				if (errno != 0)
+				{
+					int e = errno;
+					VANTO_WARN << "WARNING: errno==" << e << ": " << posix::ErrnoText(e) << std::endl;
+					errno = 0;
+					VANTO_WARN << posix::ErrnoText(e) << std::endl;
+				}
+				struct stat status{};
+				bool stop = false;
+				if (stat(folder.c_str(), &status) == 0)
+					stop = !S_ISDIR(status.st_mode);
+				else if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+					stop = true;
+				errno = 0;
+				if (stop)
+					return;
+			}
+		}
+	}
+
+	double DayNumber(int year, int month, int day, int hour, int minute, int second)
+	{
+		int32_t days = 367 * year - (7 * (year + (month + 9) / 12)) / 4 + (275 * month) / 9 + day - 730531;
+		return double(days) + hour / 24.0 + minute / 24.0 / 60.0 + second / 24.0 / 3600.0;
+	}
+
+	bool DefaultFileLoader::FileExists(const char *filename) const
+	{
+		if (!filename)
+			return false;
+		bool exists = access(NativePath(filename).c_str(), R_OK) == 0;
+		if (!exists && errno == EACCES)
+			std::cerr << "DefaultFileLoader::FileExists Access denied: for " << filename
+					  << " the file's permission setting does not allow specified access." << std::endl;
+		else if (!exists && errno == EINVAL)
+			std::cerr << "DefaultFileLoader::FileExists Invalid parameter: for " << filename << ".\n";
+		errno = 0;
+		return exists;
+	}
+
+	void DefaultFileLoader::ReadFileContents(void **pointer, unsigned int *bytes, const char *filename, bool asText)
+	{
+		if (!pointer)
+		{
+			VANTO_WARN << "ReadFileContents: no place for the contents of " << Printable(filename) << std::endl;
+			return;
+		}
+		*pointer = nullptr;
+		if (!FileExists(filename))
+		{
+			std::cerr << "Failed to find file " << Printable(filename) << std::endl;
+			return;
+		}
+		std::string path = NativePath(filename);
+		// A folder (or a device) opens on this system, so check what it is first.
+		if (!IsRegularFile(path))
+		{
+			std::cerr << "Not a file: " << filename << std::endl;
+			errno = 0;
+			return;
+		}
+		int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		struct stat status{};
+		if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+		{
+			std::cerr << "Not a file: " << filename << std::endl;
+			if (fd >= 0)
+				close(fd);
+			errno = 0;
+			return;
+		}
+		// The count is 32-bit and one byte more is allocated.
+		if (uint64_t(status.st_size) >= uint64_t(UINT32_MAX))
+		{
+			std::cerr << "File too large to read: " << filename << std::endl;
+			close(fd);
+			return;
+		}
+		size_t size = size_t(status.st_size);
+		char *data = static_cast<char *>(malloc(size + 1));
+		if (!data)
+		{
+			std::cerr << "Out of memory reading file " << filename << std::endl;
+			close(fd);
+			return;
+		}
+		bool complete = ReadAll(fd, data, size);
+		close(fd);
+		errno = 0;
+		if (!complete)
+		{
+			std::cerr << "Failed to read file " << filename << std::endl;
+			free(data);
+			return;
+		}
+		// Zeroed in both modes, so the block never ends in an unset byte; only
+		// text callers rely on it.
+		data[size] = 0;
+		(void)asText;
+		*pointer = data;
+		if (bytes)
+			*bytes = unsigned(size);
+	}
+
+	double DefaultFileLoader::GetFileModificationTime(const char *filename) const
+	{
+		if (!FileExists(filename))
+			return 0.0;
+		struct stat status{};
+		if (stat(NativePath(filename).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+		{
+			errno = 0;
+			return 0.0;
+		}
+		tm utc{};
+		if (!gmtime_r(&status.st_mtime, &utc))
+			return 0.0;
+		return DayNumber(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+	}
+
+	void DefaultFileLoader::FreeFileContents(void *pointer)
+	{
+		free(pointer);
+	}
+
+	bool DefaultFileLoader::WriteFileContents(const void *pointer, unsigned int bytes, const char *filename, bool asText)
+	{
+		if (!filename || !*filename || (!pointer && bytes > 0))
+		{
+			VANTO_WARN << "WriteFileContents: nothing to write or no name for " << Printable(filename) << std::endl;
+			return false;
+		}
+		std::string path = NativePath(filename);
+		CreateFolders(path);
+		FILE *file = fopen(path.c_str(), "wbe");
+		if (!file)
+		{
+			std::cerr << "Failed to open file " << filename << std::endl;
+			errno = 0;
+			return false;
+		}
+		bool written = bytes == 0 || fwrite(pointer, 1, bytes, file) == bytes;
+		if (asText)
+			written = fputc(0, file) != EOF && written;
+		written = fclose(file) == 0 && written;
+		if (!written)
+		{
+			std::cerr << "Failed to write file " << filename << std::endl;
+			errno = 0;
+		}
+		return written;
+	}
+}
