@@ -106,6 +106,12 @@ namespace vanto::sky
 		return float(RayleighCoefficient(wavelengthNm, 1.225, 0.0289644, 1.000293, 0.0035));
 	}
 
+	float4 RayleighScatteringCoefficients(const float4 &wavelengthsNm)
+	{
+		return {AirRayleighCoefficient(wavelengthsNm.x), AirRayleighCoefficient(wavelengthsNm.y),
+				AirRayleighCoefficient(wavelengthsNm.z), 0.0f};
+	}
+
 	float MieCoefficientFromHaze(float wavelengthNm, float haze, double channelFactor)
 	{
 		double c = (0.6544 * (1.0 + double(haze)) - 0.651) * 1e-16;
@@ -114,6 +120,13 @@ namespace vanto::sky
 		c = std::max(c, 0.0);
 		const double k = kTwoPiF / (double(wavelengthNm) * 1e-9);
 		return float(0.434 * c * kPiF * std::pow(k, 4.0 - 2.0) * channelFactor);
+	}
+
+	float4 MieCoefficientsFromHaze(const float4 &wavelengthsNm, float haze)
+	{
+		return {MieCoefficientFromHaze(wavelengthsNm.x, haze, kMieChannelFactors[0]),
+				MieCoefficientFromHaze(wavelengthsNm.y, haze, kMieChannelFactors[1]),
+				MieCoefficientFromHaze(wavelengthsNm.z, haze, kMieChannelFactors[2]), 0.0f};
 	}
 
 	float HenyeyGreenstein(float g, float cosine)

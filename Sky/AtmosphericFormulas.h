@@ -2,6 +2,7 @@
 // Physical formulas under the sky model: standard atmosphere, ozone profile,
 // Rayleigh and Mie coefficients, phase functions and Planck's law.
 // Units: altitude km, wavelength nm, temperature K, coefficients per km.
+#include "Sky/Float4.h"
 
 namespace vanto::sky
 {
@@ -26,11 +27,16 @@ namespace vanto::sky
 							   double refractiveIndex, double depolarisationFactor);
 	// Sea-level air's Rayleigh coefficient per km.
 	float AirRayleighCoefficient(float wavelengthNm);
+	// Sea-level air's Rayleigh coefficients per km for three wavelengths
+	// (x, y, z in nm); w is 0.
+	float4 RayleighScatteringCoefficients(const float4 &wavelengthsNm);
 	// The turbidity formula's K for the x, y and z colour channels.
 	constexpr double kMieChannelFactors[3] = {0.68455, 0.673323, 0.6691485};
 	// Mie coefficient per km from a haze amount (turbidity 1 + haze, Junge
 	// exponent 4); channelFactor is the colour channel's K.
 	float MieCoefficientFromHaze(float wavelengthNm, float haze, double channelFactor);
+	// Mie coefficients per km for three wavelengths (x, y, z in nm); w is 0.
+	float4 MieCoefficientsFromHaze(const float4 &wavelengthsNm, float haze);
 
 	// Henyey-Greenstein phase function per steradian for the cosine of the
 	// scattering angle; g is the asymmetry.

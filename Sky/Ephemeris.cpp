@@ -58,6 +58,32 @@ namespace vanto::sky
 		azimuth = float(std::atan2(y, xh)) + 3.1415927f;
 	}
 
+	float4 DirectionFromAzimuthElevation(float azimuth, float elevation)
+	{
+		const float cosElevation = std::cos(elevation);
+		return {std::sin(azimuth) * cosElevation, std::cos(azimuth) * cosElevation, std::sin(elevation), 0.0f};
+	}
+
+	math::Matrix4x4 Ephemeris::GetSkyRotationMatrix(double dayNumber, float latitude, float longitude) const
+	{
+		// The sidereal angle here uses the day number itself, not the orbital count.
+		const double x = DayNumber(2000, 0, 0) + dayNumber;
+		const double A = LocalSiderealDegrees(x, longitude * kDegreesPerRadian);
+		const float s = float(SinDegrees(A)), c = float(CosDegrees(A));
+		const math::Matrix4x4 sidereal(-s, -c, 0.0f, 0.0f,
+									   c, -s, 0.0f, 0.0f,
+									   0.0f, 0.0f, 1.0f, 0.0f,
+									   0.0f, 0.0f, 0.0f, 1.0f);
+		const float sinLat = std::sin(latitude), cosLat = std::cos(latitude);
+		const math::Matrix4x4 tilt(1.0f, 0.0f, 0.0f, 0.0f,
+								   0.0f, sinLat, -cosLat, 0.0f,
+								   0.0f, cosLat, sinLat, 0.0f,
+								   0.0f, 0.0f, 0.0f, 1.0f);
+		math::Matrix4x4 result;
+		math::Multiply4x4(result, sidereal, tilt);
+		return result;
+	}
+
 	void Ephemeris::GetSunAzimuthElevation(float &azimuth, float &elevation, double dayNumber, float latitude,
 										   float longitude) const
 	{

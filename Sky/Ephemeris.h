@@ -6,6 +6,8 @@
 // Azimuth runs from north through east, elevation up from the horizon, both
 // in radians. The orbital formulas count days from 2000 January 0.0, so the
 // sun and moon use d = day number + 1.
+#include "Math/Matrix4x4.h"
+#include "Sky/Float4.h"
 
 namespace vanto::sky
 {
@@ -16,11 +18,16 @@ namespace vanto::sky
 	// Equatorial (declination, right ascension in radians) to horizontal coordinates.
 	void EquatorialToHorizontal(double dayCount, double declination, double rightAscension, float &azimuth,
 								float &elevation, float latitude, float longitude);
+	// Unit direction (x east, y north, z up) of an azimuth and elevation; w is 0.
+	float4 DirectionFromAzimuthElevation(float azimuth, float elevation);
 
 	class EphemerisInterface
 	{
 	public:
 		virtual ~EphemerisInterface() = default;
+		// Rotation of the celestial sphere (star directions) into the
+		// observer's horizontal frame at the given moment and place.
+		virtual math::Matrix4x4 GetSkyRotationMatrix(double dayNumber, float latitude, float longitude) const = 0;
 		virtual void GetSunAzimuthElevation(float &azimuth, float &elevation, double dayNumber, float latitude,
 											float longitude) const = 0;
 		virtual void GetMoonAzimuthElevation(float &azimuth, float &elevation, double dayNumber, float latitude,
@@ -34,6 +41,7 @@ namespace vanto::sky
 	class Ephemeris : public EphemerisInterface
 	{
 	public:
+		math::Matrix4x4 GetSkyRotationMatrix(double dayNumber, float latitude, float longitude) const override;
 		void GetSunAzimuthElevation(float &azimuth, float &elevation, double dayNumber, float latitude,
 									float longitude) const override;
 		void GetMoonAzimuthElevation(float &azimuth, float &elevation, double dayNumber, float latitude,

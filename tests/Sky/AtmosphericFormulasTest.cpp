@@ -99,6 +99,10 @@ TEST(Rayleigh, AirCoefficientsAtTheColourWavelengths)
 	EXPECT_NEAR(AirRayleighCoefficient(630.0f), 0.0071202f, 1e-6f);
 	EXPECT_NEAR(AirRayleighCoefficient(540.0f), 0.013191f, 2e-6f);
 	EXPECT_NEAR(AirRayleighCoefficient(450.0f), 0.027353f, 3e-6f);
+	const float4 coefficients = RayleighScatteringCoefficients(float4(630.0f, 540.0f, 450.0f, 1.0f));
+	EXPECT_EQ(coefficients.x, AirRayleighCoefficient(630.0f));
+	EXPECT_EQ(coefficients.z, AirRayleighCoefficient(450.0f));
+	EXPECT_EQ(coefficients.w, 0.0f);
 	// The inverse fourth power of the wavelength.
 	EXPECT_NEAR(RayleighCoefficient(400.0, 1.225, 0.0289644, 1.000293, 0.0035) /
 					RayleighCoefficient(800.0, 1.225, 0.0289644, 1.000293, 0.0035),
@@ -130,9 +134,12 @@ TEST(Mie, CoefficientsFromHaze)
 		{-0.5f, {0.0f, 0.0f, 0.0f}},
 	};
 	for (const Case &c : cases)
+	{
+		const float4 mie = MieCoefficientsFromHaze(float4(wavelengths[0], wavelengths[1], wavelengths[2], 7.0f), c.haze);
 		for (int i = 0; i < 3; i++)
-			EXPECT_NEAR(MieCoefficientFromHaze(wavelengths[i], c.haze, kMieChannelFactors[i]), c.expected[i], 1e-6f)
-				<< "haze " << c.haze << " channel " << i;
+			EXPECT_NEAR(static_cast<const float *>(mie)[i], c.expected[i], 1e-6f) << "haze " << c.haze << " channel " << i;
+		EXPECT_EQ(mie.w, 0.0f);
+	}
 }
 
 TEST(PhaseFunctions, ValuesAndNormalisationOverTheSphere)

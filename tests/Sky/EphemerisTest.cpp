@@ -27,6 +27,26 @@ namespace
 		return std::acos(std::fmin(1.0, std::fmax(-1.0, c))) / kRad;
 	}
 
+	// Horizontal direction of an equatorial one for a true sidereal angle.
+	Direction EquatorialToHorizontalReference(double raRad, double decRad, double dayNumber, double latitudeDeg,
+											  double longitudeDeg)
+	{
+		const double n = dayNumber - 0.5;
+		const double gmstDeg = (18.697374558 + 24.06570982441908 * n) * 15.0;
+		const double H = (gmstDeg + longitudeDeg) * kRad - raRad;
+		const double phi = latitudeDeg * kRad;
+		return {-std::cos(decRad) * std::sin(H),
+				std::cos(phi) * std::sin(decRad) - std::sin(phi) * std::cos(decRad) * std::cos(H),
+				std::sin(phi) * std::sin(decRad) + std::cos(phi) * std::cos(decRad) * std::cos(H)};
+	}
+
+	// Row vector times matrix, the library's convention.
+	Direction Rotate(const Direction &v, const vanto::math::Matrix4x4 &m)
+	{
+		return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0), v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
+				v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
+	}
+
 	// The Astronomical Almanac's low-precision sun (about 0.01 degrees), an
 	// independent check on the orbital-element solution.
 	Direction AlmanacSun(double dayNumber, double latitudeDeg, double longitudeDeg)
@@ -180,4 +200,49 @@ TEST(Ephemeris, PolarDayAndNightGiveFiniteTimes)
 	ASSERT_TRUE(std::isfinite(rise) && std::isfinite(set));
 	EXPECT_EQ(rise, set);
 	EXPECT_NEAR(rise - 7660.0, 0.5, 0.02);
+}
+
+TEST(Ephemeris, DirectionFromAzimuthElevation)
+{
+	const float4 east = DirectionFromAzimuthElevation(float(kPi / 2), 0.0f);
+	EXPECT_NEAR(east.x, 1.0f, 1e-7f);
+	EXPECT_NEAR(east.y, 0.0f, 1e-7f);
+	EXPECT_EQ(east.w, 0.0f);
+	const float4 d = DirectionFromAzimuthElevation(float(kPi), float(kPi / 6));
+	EXPECT_NEAR(d.y, -std::cos(kPi / 6), 1e-6);
+	EXPECT_NEAR(d.z, 0.5, 1e-6);
+	EXPECT_NEAR(length(d), 1.0f, 1e-6f);
+}
+
+TEST(Ephemeris, SkyRotationPlacesThePoleAndTheStars)
+{
+	Ephemeris ephemeris;
+	struct Case
+	{
+		double dayNumber, latitudeDeg, longitudeDeg;
+	};
+	const Case cases[] = {{7384.5, 51.5, 0.0}, {-1000.2, -33.9, 151.2}, {9000.75, 64.1, -21.9}};
+	// Sirius (J2000): right ascension 101.287 degrees, declination -16.716.
+	const double ra = 101.287 * kRad, dec = -16.716 * kRad;
+	const Direction sirius{std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
+	for (const Case &c : cases)
+	{
+		const vanto::math::Matrix4x4 m =
+			ephemeris.GetSkyRotationMatrix(c.dayNumber, float(c.latitudeDeg * kRad), float(c.longitudeDeg * kRad));
+		// A rotation: orthonormal rows.
+		for (int i = 0; i < 3; i++)
+			for (int j = 0; j < 3; j++)
+				EXPECT_NEAR(m(i, 0) * m(j, 0) + m(i, 1) * m(j, 1) + m(i, 2) * m(j, 2), i == j ? 1.0 : 0.0, 1e-6);
+		// The celestial pole stands due north at the latitude's height.
+		const Direction pole = Rotate({0.0, 0.0, 1.0}, m);
+		EXPECT_NEAR(pole.x, 0.0, 1e-6);
+		EXPECT_NEAR(pole.y, std::cos(c.latitudeDeg * kRad), 1e-6);
+		EXPECT_NEAR(pole.z, std::sin(c.latitudeDeg * kRad), 1e-6);
+		// The star field turns with sidereal time; this angle is taken a day
+		// earlier than the sun's and runs 1.5 degrees behind the true one.
+		EXPECT_LT(AngleDegrees(Rotate(sirius, m),
+							   EquatorialToHorizontalReference(ra, dec, c.dayNumber, c.latitudeDeg, c.longitudeDeg)),
+				  1.6)
+			<< c.dayNumber;
+	}
 }
