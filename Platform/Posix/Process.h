@@ -1,0 +1,51 @@
+#pragma once
+// Child processes with their output and error streams on pipes: the POSIX
+// stand-in for the Win32 process creation with inherited pipe handles.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vanto::posix
+{
+	// Splits a command line the way Windows programs split theirs: blanks and
+	// tabs separate, double quotes group, backslashes are literal except
+	// before a double quote, where 2n of them give n and 2n+1 give n and a quote.
+	std::vector<std::string> SplitCommandLine(const std::string &commandLine);
+
+	class ChildProcess
+	{
+	public:
+		ChildProcess() = default;
+		ChildProcess(const ChildProcess &) = delete;
+		ChildProcess &operator=(const ChildProcess &) = delete;
+		// Closes the pipes; a child still running is killed and reaped.
+		~ChildProcess();
+
+		// Starts arguments[0], searched in PATH, with no shell: standard output
+		// and error go to two non-blocking pipes, standard input reads nothing.
+		// Returns 0 or the errno value of the failure.
+		int Start(const std::vector<std::string> &arguments);
+
+		// Read ends of the pipes; -1 once closed.
+		int OutputDescriptor() const { return outputFd; }
+		int ErrorDescriptor() const { return errorFd; }
+		// A descriptor that becomes readable when the child ends, or -1 when
+		// the system offers none (poll with WaitWithoutBlocking instead).
+		int ProcessDescriptor() const { return processFd; }
+		void CloseOutput();
+		void CloseError();
+
+		// Reaps the child if it has ended; true then, with its wait status.
+		bool WaitWithoutBlocking(int &status);
+		// Reaps the child, waiting for it; returns its wait status.
+		int Wait();
+		void Kill();
+		bool Running() const { return pid > 0; }
+
+	private:
+		pid_t pid = -1;
+		int outputFd = -1;
+		int errorFd = -1;
+		int processFd = -1;
+	};
+}
