@@ -1,0 +1,156 @@
+#include "Clouds/CellularCloudGrid.h"
+#include "Clouds/CloudNoise3D.h"
+#include "Clouds/PowerOfTwo.h"
+#include "Clouds/SaturatingCast.h"
+
+#include <algorithm>
+
+namespace vanto::clouds
+{
+	namespace
+	{
+		float Lerp(float a, float b, float t)
+		{
+			return a + (b - a) * t;
+		}
+	}
+
+	CellularCloudGrid::CellularCloudGrid() = default;
+
+	CellularCloudGrid::~CellularCloudGrid() = default;
+
+	void CellularCloudGrid::RoundSizes()
+	{
+		GridWidth = NearestPowerOfTwo(GridWidth);
+		GridLength = NearestPowerOfTwo(GridLength);
+		GridHeight = NearestPowerOfTwo(GridHeight);
+	}
+
+	void CellularCloudGrid::ReconcileNoiseSettings()
+	{
+		if (NoiseResolution > GridWidth)
+			NoiseResolution = GridWidth;
+		if (NoiseResolution > GridLength)
+			NoiseResolution = GridLength;
+		// A resolution of 0 (before the owner sets the sizes) has no octaves to fit.
+		if (NoiseResolution <= 0 || NoiseOctaves < 1)
+			return;
+		const int64_t finest = int64_t(NoiseResolution) << std::min(NoiseOctaves - 1, 31);
+		if (finest > GridLength || finest > GridWidth)
+		{
+			const int smallest = std::min(GridLength, GridWidth);
+			NoiseOctaves = NearestPowerOfTwoExponent(smallest / NoiseResolution) + 1;
+		}
+	}
+
+	void CellularCloudGrid::OnSizeChanged()
+	{
+		RoundSizes();
+		ReconcileNoiseSettings();
+		OnSettingsChanged();
+		if (noise)
+			noise->SetGridSize(GridWidth, GridLength, GridHeight);
+	}
+
+	void CellularCloudGrid::OnNoiseSettingsChanged()
+	{
+		NoiseResolution = NearestPowerOfTwo(NoiseResolution);
+		ReconcileNoiseSettings();
+		OnSettingsChanged();
+	}
+
+	void CellularCloudGrid::SetWrap(bool wrap)
+	{
+		if (wrap == Wrap)
+			return;
+		Wrap = wrap;
+		RoundSizes();
+		OnSettingsChanged();
+	}
+
+	void CellularCloudGrid::SetRandomSeed(unsigned seed)
+	{
+		seed = std::clamp(seed, MinimumSeed, MaximumSeed);
+		if (seed == RandomSeed)
+			return;
+		RandomSeed = seed;
+		RoundSizes();
+		OnSettingsChanged();
+	}
+
+	void CellularCloudGrid::SetNoiseResolution(int resolution)
+	{
+		resolution = std::clamp(resolution, MinimumNoiseResolution, MaximumNoiseResolution);
+		if (resolution == NoiseResolution)
+			return;
+		NoiseResolution = resolution;
+		OnNoiseSettingsChanged();
+	}
+
+	void CellularCloudGrid::SetNoiseOctaves(int octaves)
+	{
+		octaves = std::clamp(octaves, MinimumNoiseOctaves, MaximumNoiseOctaves);
+		if (octaves == NoiseOctaves)
+			return;
+		NoiseOctaves = octaves;
+		OnNoiseSettingsChanged();
+	}
+
+	void CellularCloudGrid::SetGridLength(int length)
+	{
+		length = std::clamp(length, MinimumHorizontalSize, MaximumHorizontalSize);
+		if (length == GridLength)
+			return;
+		GridLength = length;
+		OnSizeChanged();
+	}
+
+	void CellularCloudGrid::SetGridWidth(int width)
+	{
+		width = std::clamp(width, MinimumHorizontalSize, MaximumHorizontalSize);
+		if (width == GridWidth)
+			return;
+		GridWidth = width;
+		OnSizeChanged();
+	}
+
+	void CellularCloudGrid::SetGridHeight(int height)
+	{
+		height = std::clamp(height, MinimumHeight, MaximumHeight);
+		if (height == GridHeight)
+			return;
+		GridHeight = height;
+		OnSizeChanged();
+	}
+
+	float CellularCloudGrid::GetInterpolatedDensity(float x, float y, float z, float phase, float humidity,
+													float reserved, float divisor) const
+	{
+		const int i0 = SaturatingFloorIndex(x);
+		const int j0 = SaturatingFloorIndex(y);
+		const int k0 = SaturatingFloorIndex(z);
+		const float tx = float(double(x) - i0), ty = float(double(y) - j0), tz = float(double(z) - k0);
+		// Neighbours saturate too, so a coordinate at the int limit stays defined.
+		const int i1 = i0 < std::numeric_limits<int>::max() ? i0 + 1 : i0;
+		const int j1 = j0 < std::numeric_limits<int>::max() ? j0 + 1 : j0;
+		const int k1 = k0 < std::numeric_limits<int>::max() ? k0 + 1 : k0;
+		auto cell = [&](int i, int j, int k) { return GetCellDensity(i, j, k, phase, humidity, reserved, divisor); };
+		const float x00 = Lerp(cell(i0, j0, k0), cell(i1, j0, k0), tx);
+		const float x10 = Lerp(cell(i0, j1, k0), cell(i1, j1, k0), tx);
+		const float x01 = Lerp(cell(i0, j0, k1), cell(i1, j0, k1), tx);
+		const float x11 = Lerp(cell(i0, j1, k1), cell(i1, j1, k1), tx);
+		return Lerp(Lerp(x00, x10, ty), Lerp(x01, x11, ty), tz);
+	}
+
+	void CellularCloudGrid::CopyGridSettings(const CellularCloudGrid &other)
+	{
+		GridLength = other.GridLength;
+		GridWidth = other.GridWidth;
+		GridHeight = other.GridHeight;
+		RandomSeed = other.RandomSeed;
+		Wrap = other.Wrap;
+		NoiseResolution = other.NoiseResolution;
+		NoiseOctaves = other.NoiseOctaves;
+		changed = other.changed;
+	}
+}

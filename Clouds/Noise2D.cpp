@@ -1,0 +1,134 @@
+#include "Clouds/Noise2D.h"
+#include "Base/MemoryInterface.h"
+#include "Base/Reports.h"
+#include "Clouds/NoiseFilter.h"
+#include "Clouds/SaturatingCast.h"
+#include "Math/RandomNumberGenerator.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vanto::clouds
+{
+	Noise2D::Noise2D(base::MemoryInterface *m)
+		: memoryInterface(m), random(new (m) math::RandomNumberGenerator(m))
+	{
+	}
+
+	Noise2D::~Noise2D()
+	{
+		if (values)
+			base::ReleaseTo(values, memoryInterface);
+		base::DeleteWithMemoryInterface(random, memoryInterface);
+	}
+
+	uint32_t Noise2D::GetMemoryUsage() const
+	{
+		return 4u * uint32_t(count) + 40u;
+	}
+
+	void Noise2D::Init(int n, int seed, int octaveCount, float persistenceValue)
+	{
+		persistence = persistenceValue;
+		octaves = octaveCount;
+		if (n < 0 || n > MaximumSize)
+		{
+			VANTO_WARN << "Noise size " << n << " is outside [0, " << MaximumSize << "]; the table is left as it was." << std::endl;
+			return;
+		}
+		random->Seed(seed);
+		size = n;
+		if (values)
+			base::ReleaseTo(values, memoryInterface);
+		const size_t entries = size_t(n) * size_t(n);
+		const size_t bytes = entries * sizeof(float);
+		values = static_cast<float *>(memoryInterface ? memoryInterface->Allocate(bytes, 0, "operator new[]") : malloc(bytes));
+		count = values ? int(entries) : 0;
+		if (!values)
+		{
+			VANTO_WARN << "Could not allocate a noise table of " << entries << " values." << std::endl;
+			size = 0;
+		}
+		else
+		{
+			for (size_t index = 0; index < entries; ++index)
+				values[index] = random->FRand(0.0f, 1.0f);
+		}
+		++generation;
+	}
+
+	float Noise2D::Entry(uint32_t i, uint32_t j) const
+	{
+		const uint32_t n = uint32_t(size);
+		return values[(i % n) + (j % n) * n];
+	}
+
+	float Noise2D::CosineSample(float x, float y) const
+	{
+		x = float(ReduceLatticeCoordinate(x, size));
+		y = float(ReduceLatticeCoordinate(y, size));
+		const int i = SaturatingCast<int>(x);
+		const int j = SaturatingCast<int>(y);
+		const float fx = x - float(i), fy = y - float(j);
+		auto smooth = [](float t) { return (1.0f - std::cos(3.1415927f * t)) * 0.5f; };
+		auto blend = [&](float a, float b, float t) {
+			const float s = smooth(t);
+			return a * (1.0f - s) + b * s;
+		};
+		const uint32_t i0 = uint32_t(i), j0 = uint32_t(j);
+		const float e0 = blend(Entry(i0, j0), Entry(i0 + 1u, j0), fx);
+		const float e1 = blend(Entry(i0, j0 + 1u), Entry(i0 + 1u, j0 + 1u), fx);
+		return blend(e0, e1, fy);
+	}
+
+	float Noise2D::GetValue(float x, float y) const
+	{
+		if (!values || size <= 0 || octaves <= 0)
+			return 0.0f;
+		float px = x * float(size), py = y * float(size);
+		float sum = 0.0f, weight = 0.0f, amplitude = 0.5f;
+		for (int octave = 0; octave < octaves; ++octave)
+		{
+			float v = CosineSample(px, py);
+			if (filter)
+				v = filter->Filter(v);
+			sum += v * amplitude;
+			weight += amplitude;
+			amplitude *= persistence;
+			px *= 2.0f;
+			py *= 2.0f;
+		}
+		if (weight == 0.0f)
+			return 0.0f;
+		return sum / weight;
+	}
+
+	float Noise2D::GetValueAtTexel(int, int, int) const
+	{
+		return 0.0f;
+	}
+
+	float Noise2D::GetValue(float, float, float) const
+	{
+		return 0.0f;
+	}
+
+	void Noise2D::SetGridSize(int, int, int)
+	{
+	}
+
+	void Noise2D::SetFilter(const NoiseFilter *f)
+	{
+		filter = f;
+	}
+
+	const float *Noise2D::GetValues() const
+	{
+		return values;
+	}
+
+	int Noise2D::GetGeneration() const
+	{
+		return generation;
+	}
+}
