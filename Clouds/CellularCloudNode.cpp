@@ -78,6 +78,11 @@ namespace vanto::clouds
 		ReleaseNoise();
 	}
 
+	void CellularCloudNode::PolymorphicHook()
+	{
+		ReleaseNoise();
+	}
+
 	void CellularCloudNode::CreateNoise()
 	{
 		noise = new (memoryInterface) CloudNoise3D(memoryInterface);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Base/PolymorphicBase.h"
 #include "Clouds/CellularCloudGrid.h"
 #include "Clouds/LightSpaceSetup.h"
 
@@ -12,7 +13,7 @@ namespace vanto::clouds
 	// A cloud grid with its own noise object, lighting settings handed on from
 	// the keyframes, change tracking, the light-aligned copy of the grid and the
 	// CPU density walks through the cloud box.
-	class CellularCloudNode : public CellularCloudGrid
+	class CellularCloudNode : public CellularCloudGrid, public base::PolymorphicBase
 	{
 	public:
 		explicit CellularCloudNode(base::MemoryInterface *memoryInterface);
@@ -21,6 +22,9 @@ namespace vanto::clouds
 		// Copies every setting and the change tracking; each grid keeps a noise
 		// object of its own, re-initialised from the copied settings.
 		CellularCloudNode &operator=(const CellularCloudNode &other);
+
+		// Releases the noise object; the destructor runs it.
+		void PolymorphicHook() override;
 
 		void OnSettingsChanged() override;
 		void OnSizeChanged() override;

@@ -1,4 +1,5 @@
 #include "Clouds/HumidityCloudNode.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -230,11 +231,15 @@ TEST(LightSpace, AmbientLookupsReadLayersTopFirst)
 	EXPECT_FLOAT_EQ(at(5, 2, Base - 500.0f), 3 * 51.0f / 255.0f);		// below: the lowest layer
 	EXPECT_FLOAT_EQ(at(5, 2, Base + Height + 500.0f), 0.0f);			// above: the top layer
 	EXPECT_EQ(at(-1, 2, Base + 0.5f * cellH), 0.0f);					// outside horizontally
+	vanto::test::StreamCapture capture(std::cerr);
 	EXPECT_EQ(grid.GetAmbient(setup, Width, Height, Vector3(0, 0, Base + 10), nullptr), 1.0f); // no table
+	EXPECT_EQ(capture.str(), "ERROR lookup in CellularCloudNode::GetAmbient\n");
 	// A table laid out for a different grid is reported, not overrun.
 	LightSpaceSetup small = setup;
 	small.gridCellCount = 10;
+	capture.clear();
 	EXPECT_EQ(grid.GetAmbient(small, Width, Height, Vector3(0, 0, Base + 10), ambient.data()), 1.0f);
+	EXPECT_EQ(capture.str(), "ERROR lookup in CellularCloudNode::GetAmbient\n");
 }
 
 TEST(LightSpace, CellLightingCombinesDensityAmbientAndLight)

@@ -2,6 +2,7 @@
 #include "Clouds/Noise2D.h"
 #include "Clouds/NoiseFilter.h"
 #include "Math/RandomNumberGenerator.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,10 @@ TEST(Noise3D, UnusableStatesGiveZeroNotACrash)
 	// Far coordinates keep their period instead of overflowing the index.
 	EXPECT_NEAR(noise.GetValue(3e9f, -3e9f, 1e30f), noise.GetValue(0.0f, 0.0f, 0.0f), 1e-6f);
 	noise.GetValue(NAN, 0.5f, 0.5f);									// a NaN coordinate reads a valid entry
+	vanto::test::StreamCapture capture(std::cerr);
 	noise.Init(-4, 1, 3, 0.5f);
 	EXPECT_EQ(noise.GetSize(), 8);
+	EXPECT_NE(capture.str().find("Noise size -4 is outside [0, 1024]"), std::string::npos);
 }
 
 TEST(CloudNoise3D, AnimatedValueRepeatsWithPhaseAndMatchesDirectComputation)
@@ -253,4 +256,18 @@ TEST(Noise2D, CosineInterpolationOctavesFilterAndMemory)
 	EXPECT_NEAR(noise.GetValue(5.0f / 64, 9.0f / 64), (0.5f * t[5 + 9 * 64] + 0.25f * t[10 + 18 * 64]) / 0.75f, 1e-6f);
 	EXPECT_EQ(noise.GetValue(0.1f, 0.2f, 0.3f), 0.0f);
 	EXPECT_EQ(noise.GetValueAtTexel(1, 2, 3), 0.0f);
+}
+
+TEST(Noise3D, PinnedValuesForSeedOne)
+{
+	// Computed outside this code base from the generator's rule (MT19937 with its
+	// seeding, each block of 624 words handed out last first, word / (2^32 - 1)).
+	Noise3D noise(nullptr);
+	noise.Init(8, 1, 3, 0.5f);
+	const float *t = noise.GetValues();
+	EXPECT_EQ(t[0], 0.5877954363822937f);
+	EXPECT_EQ(t[1], 0.03770311921834946f);
+	EXPECT_EQ(t[2], 0.1551515907049179f);
+	EXPECT_EQ(t[511], 0.8684077262878418f);
+	EXPECT_NEAR(noise.GetValue(0.13f, 0.77f, 0.41f), 0.6542913880949701, 2e-6);
 }
