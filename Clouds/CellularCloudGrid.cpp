@@ -2,6 +2,8 @@
 #include "Clouds/CloudNoise3D.h"
 #include "Clouds/PowerOfTwo.h"
 #include "Clouds/SaturatingCast.h"
+#include "Base/Reports.h"
+#include "Sky/InputOutput.h"
 
 #include <algorithm>
 
@@ -152,5 +154,87 @@ namespace vanto::clouds
 		NoiseResolution = other.NoiseResolution;
 		NoiseOctaves = other.NoiseOctaves;
 		changed = other.changed;
+	}
+
+	void CellularCloudGrid::Save(sky::Output &out) const
+	{
+		sky::WriteI32(out, GridLength);
+		sky::WriteI32(out, GridWidth);
+		sky::WriteI32(out, GridHeight);
+	}
+
+	bool CellularCloudGrid::Load(sky::Input &in)
+	{
+		int32_t sizes[3] = {GridLength, GridWidth, GridHeight};
+		for (int32_t &size : sizes)
+		{
+			if (!sky::ReadI32(in, size))
+			{
+				VANTO_WARN << "Cloud grid sizes are truncated; the grid is left as it was." << std::endl;
+				return false;
+			}
+		}
+		const int limits[3] = {MaximumHorizontalSize, MaximumHorizontalSize, MaximumHeight};
+		for (int a = 0; a < 3; ++a)
+		{
+			if (sizes[a] < 0 || sizes[a] > limits[a])
+			{
+				VANTO_WARN << "Cloud grid size " << sizes[a] << " is outside [0, " << limits[a] << "]; it is limited to that range."
+						   << std::endl;
+				sizes[a] = std::clamp(sizes[a], 0, limits[a]);
+			}
+		}
+		GridLength = sizes[0];
+		GridWidth = sizes[1];
+		GridHeight = sizes[2];
+		return true;
+	}
+
+	void CellularCloudGrid::SaveSettings(sky::Output &out) const
+	{
+		sky::WriteI32(out, GridLength);
+		sky::WriteI32(out, GridWidth);
+		sky::WriteI32(out, GridHeight);
+		sky::WriteU32(out, RandomSeed);
+		sky::WriteBool(out, Wrap);
+		sky::WriteI32(out, NoiseResolution);
+		sky::WriteI32(out, NoiseOctaves);
+	}
+
+	bool CellularCloudGrid::LoadSettings(sky::Input &in)
+	{
+		int32_t value = 0;
+		uint32_t seed = 0;
+		bool wrap = false;
+		bool complete = false;
+		do
+		{
+			if (!sky::ReadI32(in, value))
+				break;
+			SetGridLength(value);
+			if (!sky::ReadI32(in, value))
+				break;
+			SetGridWidth(value);
+			if (!sky::ReadI32(in, value))
+				break;
+			SetGridHeight(value);
+			if (!sky::ReadU32(in, seed))
+				break;
+			SetRandomSeed(seed);
+			if (!sky::ReadBool(in, wrap))
+				break;
+			SetWrap(wrap);
+			if (!sky::ReadI32(in, value))
+				break;
+			SetNoiseResolution(value);
+			if (!sky::ReadI32(in, value))
+				break;
+			SetNoiseOctaves(value);
+			complete = true;
+		} while (false);
+		if (!complete)
+			VANTO_WARN << "Cloud grid settings record is truncated; the fields after the last complete one are unchanged."
+					   << std::endl;
+		return complete;
 	}
 }

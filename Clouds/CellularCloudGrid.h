@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+namespace vanto::sky
+{
+	class Input;
+	class Output;
+}
+
 namespace vanto::clouds
 {
 	class CloudNoise3D;
@@ -29,6 +35,12 @@ namespace vanto::clouds
 		// Trilinear interpolation of cell densities at fractional cell coordinates.
 		virtual float GetInterpolatedDensity(float x, float y, float z, float phase, float humidity, float reserved,
 											 float divisor) const;
+		// The three sizes (length, width, height) as 12 little-endian bytes.
+		virtual void Save(sky::Output &out) const;
+		// Reads the sizes as they were saved, without rounding or follow-ups.
+		// A short stream changes nothing and returns false; sizes outside the
+		// setters' ranges are reported and limited to them.
+		virtual bool Load(sky::Input &in);
 		virtual void OnSettingsChanged() = 0;
 		virtual void OnSizeChanged();
 		virtual void OnNoiseSettingsChanged();
@@ -59,6 +71,12 @@ namespace vanto::clouds
 		static constexpr int MaximumNoiseResolution = 128;
 		static constexpr int MinimumNoiseOctaves = 1;
 		static constexpr int MaximumNoiseOctaves = 12;
+
+		// The seven grid settings as one 25-byte little-endian record.
+		void SaveSettings(sky::Output &out) const;
+		// Passes each field to its setter as soon as it is read, so clamps and
+		// follow-ups apply. Stops at a short stream, reports it and returns false.
+		bool LoadSettings(sky::Input &in);
 
 	protected:
 		// Rounds the three sizes to powers of two.
