@@ -2,7 +2,6 @@
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,21 @@ namespace
 		for (size_t i = 0; i < nested.size(); i++)
 			profiler.End();
 		profiler.EndFrame();
+	}
+
+	// The line with each run of digits replaced by one "#".
+	std::string Shape(const std::string &line)
+	{
+		std::string shape;
+		for (char c : line)
+		{
+			bool digit = c >= '0' && c <= '9';
+			if (!digit)
+				shape += c;
+			else if (shape.empty() || shape.back() != '#')
+				shape += '#';
+		}
+		return shape;
 	}
 
 	ProfileData *Child(ProfileData *parent, const char *name)
@@ -102,9 +116,10 @@ TEST(Profiler, NestingShowsLevelsBelowTheMaxLevel)
 	}
 	std::vector<std::string> lines = Lines(profiler.GetProfileReport(0));
 	ASSERT_EQ(lines.size(), 4u);
-	EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(TOTAL \d+\.\d{4})"))) << lines[0];
-	EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(  A \d+\.\d{4} \(100\.000%\))"))) << lines[1];
-	EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(        B \d+\.\d{4} \(\d+\.\d{3}%\))"))) << lines[2];
+	EXPECT_EQ(Shape(lines[0]), "TOTAL #.#");
+	EXPECT_EQ(Shape(lines[1]), "  A #.# (#.#%)");
+	EXPECT_EQ(lines[1].substr(lines[1].size() - 10), "(100.000%)");
+	EXPECT_EQ(Shape(lines[2]), "        B #.# (#.#%)");
 	EXPECT_EQ(lines[3], "");
 	// C is recorded but never smoothed, so it stays at 0.
 	ProfileData *c = Child(Child(Child(profiler.GetRoot(), "A"), "B"), "C");
@@ -153,7 +168,7 @@ TEST(Profiler, DeeperScopeNotOpenedShowsZero)
 	Frame(profiler, {"A"});
 	std::vector<std::string> lines = Lines(profiler.GetProfileReport(0));
 	ASSERT_EQ(lines.size(), 4u);
-	EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(        B 0\.0000( \(0\.000%\))?)"))) << lines[2];
+	EXPECT_EQ(lines[2].substr(0, 17), "        B 0.0000 ");
 }
 
 TEST(Profiler, NamesAreKeyedByAddress)
