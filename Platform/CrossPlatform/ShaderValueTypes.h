@@ -1,0 +1,235 @@
+#pragma once
+// Value types whose memory layout matches the shader language's packed vector
+// and matrix types. Constant-buffer records and structured-buffer elements are
+// built from them and read by the shaders byte for byte, so every type is a
+// trivially copyable record of 32-bit components with no padding.
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace vanto::crossplatform
+{
+	// The pointer constructors are templates over exactly float so that vec3(0)
+	// means "all zero" and never a null pointer.
+	struct vec2
+	{
+		float x, y;
+		constexpr vec2(float x = 0.0f, float y = 0.0f) : x(x), y(y) {}
+		template <std::same_as<float> F>
+		explicit vec2(const F *v) : x(v[0]), y(v[1]) {}
+		vec2 &operator=(const float *v)
+		{
+			x = v[0];
+			y = v[1];
+			return *this;
+		}
+		bool operator==(const vec2 &) const = default;
+	};
+
+	struct vec3
+	{
+		float x, y, z;
+		constexpr vec3(float x = 0.0f, float y = 0.0f, float z = 0.0f) : x(x), y(y), z(z) {}
+		template <std::same_as<float> F>
+		explicit vec3(const F *v) : x(v[0]), y(v[1]), z(v[2]) {}
+		vec3 &operator=(const float *v)
+		{
+			x = v[0];
+			y = v[1];
+			z = v[2];
+			return *this;
+		}
+		operator const float *() const { return &x; }
+		operator float *() { return &x; }
+		bool operator==(const vec3 &) const = default;
+
+		vec3 &operator+=(const vec3 &v)
+		{
+			x += v.x;
+			y += v.y;
+			z += v.z;
+			return *this;
+		}
+		vec3 &operator-=(const vec3 &v)
+		{
+			x -= v.x;
+			y -= v.y;
+			z -= v.z;
+			return *this;
+		}
+		vec3 &operator*=(float f)
+		{
+			x *= f;
+			y *= f;
+			z *= f;
+			return *this;
+		}
+		vec3 &operator/=(float f)
+		{
+			x /= f;
+			y /= f;
+			z /= f;
+			return *this;
+		}
+	};
+
+	struct vec4
+	{
+		float x, y, z, w;
+		constexpr vec4(float x = 0.0f, float y = 0.0f, float z = 0.0f, float w = 0.0f) : x(x), y(y), z(z), w(w) {}
+		template <std::same_as<float> F>
+		explicit vec4(const F *v) : x(v[0]), y(v[1]), z(v[2]), w(v[3]) {}
+		vec4 &operator=(const float *v)
+		{
+			x = v[0];
+			y = v[1];
+			z = v[2];
+			w = v[3];
+			return *this;
+		}
+		operator const float *() const { return &x; }
+		operator float *() { return &x; }
+		bool operator==(const vec4 &) const = default;
+
+		vec4 &operator+=(const vec4 &v)
+		{
+			x += v.x;
+			y += v.y;
+			z += v.z;
+			w += v.w;
+			return *this;
+		}
+		vec4 &operator*=(float f)
+		{
+			x *= f;
+			y *= f;
+			z *= f;
+			w *= f;
+			return *this;
+		}
+		vec4 &operator/=(float f)
+		{
+			x /= f;
+			y /= f;
+			z /= f;
+			w /= f;
+			return *this;
+		}
+	};
+
+	struct uint2
+	{
+		uint32_t x, y;
+		constexpr uint2(uint32_t x = 0, uint32_t y = 0) : x(x), y(y) {}
+		bool operator==(const uint2 &) const = default;
+	};
+
+	struct uint3
+	{
+		uint32_t x, y, z;
+		constexpr uint3(uint32_t x = 0, uint32_t y = 0, uint32_t z = 0) : x(x), y(y), z(z) {}
+		bool operator==(const uint3 &) const = default;
+	};
+
+	struct uint4
+	{
+		uint32_t x, y, z, w;
+		constexpr uint4(uint32_t x = 0, uint32_t y = 0, uint32_t z = 0, uint32_t w = 0) : x(x), y(y), z(z), w(w) {}
+		bool operator==(const uint4 &) const = default;
+	};
+
+	struct int2
+	{
+		int32_t x, y;
+		constexpr int2(int32_t x = 0, int32_t y = 0) : x(x), y(y) {}
+		bool operator==(const int2 &) const = default;
+	};
+
+	struct int3
+	{
+		int32_t x, y, z;
+		constexpr int3(int32_t x = 0, int32_t y = 0, int32_t z = 0) : x(x), y(y), z(z) {}
+		// Same 32-bit patterns, as the shader's asuint would give.
+		operator uint3() const { return uint3(uint32_t(x), uint32_t(y), uint32_t(z)); }
+		bool operator==(const int3 &) const = default;
+	};
+
+	struct int4
+	{
+		int32_t x, y, z, w;
+		constexpr int4(int32_t x = 0, int32_t y = 0, int32_t z = 0, int32_t w = 0) : x(x), y(y), z(z), w(w) {}
+		bool operator==(const int4 &) const = default;
+	};
+
+	// Sixteen floats, row after row; element k is row k/4, column k%4. Callers
+	// store matrices already in the order the shaders expect: nothing here
+	// reorders on assignment.
+	struct mat4
+	{
+		float m[16] = {};
+		mat4 &operator=(const float *v)
+		{
+			std::memcpy(m, v, sizeof(m));
+			return *this;
+		}
+		operator const float *() const { return m; }
+		operator float *() { return m; }
+		bool operator==(const mat4 &) const = default;
+
+		mat4 &operator*=(float f)
+		{
+			for (float &e : m)
+				e *= f;
+			return *this;
+		}
+	};
+
+	inline vec3 operator-(const vec3 &a, const vec3 &b) { return vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+	inline vec3 operator+(const vec3 &a, const vec3 &b) { return vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+	inline vec3 operator*(const vec3 &v, float f) { return vec3(v.x * f, v.y * f, v.z * f); }
+	inline vec3 operator*(float f, const vec3 &v) { return v * f; }
+	inline vec3 operator/(const vec3 &v, float f) { return vec3(v.x / f, v.y / f, v.z / f); }
+	inline vec4 operator+(const vec4 &a, const vec4 &b) { return vec4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+	inline vec4 operator*(const vec4 &v, float f) { return vec4(v.x * f, v.y * f, v.z * f, v.w * f); }
+	inline vec4 operator*(float f, const vec4 &v) { return v * f; }
+	inline vec2 operator*(float f, const vec2 &v) { return vec2(f * v.x, f * v.y); }
+
+	inline float length(const vec3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+	// Each stored row dotted with the vector.
+	inline vec4 operator*(const mat4 &m, const vec4 &v)
+	{
+		float r[4];
+		for (int i = 0; i < 4; i++)
+			r[i] = m.m[4 * i] * v.x + m.m[4 * i + 1] * v.y + m.m[4 * i + 2] * v.z + m.m[4 * i + 3] * v.w;
+		return vec4(r[0], r[1], r[2], r[3]);
+	}
+
+	inline void transpose(mat4 &m)
+	{
+		for (int a = 0; a < 4; a++)
+			for (int b = a + 1; b < 4; b++)
+			{
+				float t = m.m[4 * a + b];
+				m.m[4 * a + b] = m.m[4 * b + a];
+				m.m[4 * b + a] = t;
+			}
+	}
+
+	// The layouts are shared with the shaders: sizes and 4-byte alignment are fixed.
+	template <typename T, size_t Size>
+	constexpr bool IsShaderValueLayout = sizeof(T) == Size && alignof(T) == 4 && std::is_trivially_copyable_v<T> &&
+										 std::is_standard_layout_v<T>;
+	static_assert(IsShaderValueLayout<vec2, 8>);
+	static_assert(IsShaderValueLayout<vec3, 12>);
+	static_assert(IsShaderValueLayout<vec4, 16>);
+	static_assert(IsShaderValueLayout<int2, 8>);
+	static_assert(IsShaderValueLayout<int3, 12>);
+	static_assert(IsShaderValueLayout<int4, 16>);
+	static_assert(IsShaderValueLayout<uint2, 8>);
+	static_assert(IsShaderValueLayout<uint3, 12>);
+	static_assert(IsShaderValueLayout<uint4, 16>);
+	static_assert(IsShaderValueLayout<mat4, 64>);
+}
