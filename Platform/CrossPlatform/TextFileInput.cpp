@@ -1,8 +1,10 @@
 #include "Platform/CrossPlatform/TextFileInput.h"
 #include "Platform/CrossPlatform/SettingsTextCodec.h"
+#include "Base/FileLoader.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -91,7 +93,8 @@ namespace vanto::crossplatform
 		}
 	}
 
-	TextFileInput::TextFileInput(base::MemoryInterface *memoryInterface) : memoryInterface(memoryInterface)
+	TextFileInput::TextFileInput(base::MemoryInterface *memoryInterface)
+		: fileLoader(base::GetFileLoader()), memoryInterface(memoryInterface)
 	{
 	}
 
@@ -234,29 +237,50 @@ namespace vanto::crossplatform
 	{
 		if (!filename)
 			return;
-		std::error_code error;
-		if (!std::filesystem::exists(filename, error))
+		std::string text;
+		if (fileLoader)
 		{
-			good = false;
-			return;
+			// The loader reports what it can't read.
+			void *contents = nullptr;
+			unsigned int bytes = 0;
+			fileLoader->ReadFileContents(&contents, &bytes, filename, true);
+			if (contents)
+			{
+				// As text the contents end in a NUL; never read past the count given.
+				const char *chars = static_cast<const char *>(contents);
+				text.assign(chars, bytes ? strnlen(chars, bytes) : std::strlen(chars));
+			}
+			fileLoader->FreeFileContents(contents);
+			good = contents != nullptr;
+			if (!good)
+				return;
 		}
-		std::ifstream file(filename, std::ios::binary);
-		if (!file || std::filesystem::is_directory(filename, error))
+		else
 		{
-			VANTO_WARN << "Can't read settings file: " << filename << std::endl;
-			good = false;
-			return;
+			std::error_code error;
+			if (!std::filesystem::exists(filename, error))
+			{
+				good = false;
+				return;
+			}
+			std::ifstream file(filename, std::ios::binary);
+			if (!file || std::filesystem::is_directory(filename, error))
+			{
+				VANTO_WARN << "Can't read settings file: " << filename << std::endl;
+				good = false;
+				return;
+			}
+			// Every line ends up as CR LF, whatever the file holds.
+			std::string line;
+			while (std::getline(file, line))
+			{
+				if (!line.empty() && line.back() == '\r')
+					line.pop_back();
+				text += line;
+				text += "\r\n";
+			}
+			good = true;
 		}
-		// Every line ends up as CR LF, whatever the file holds.
-		std::string text, line;
-		while (std::getline(file, line))
-		{
-			if (!line.empty() && line.back() == '\r')
-				line.pop_back();
-			text += line;
-			text += "\r\n";
-		}
-		good = true;
 		Parse(text, 0);
 	}
 

@@ -8,6 +8,7 @@
 
 namespace vanto::base
 {
+	class FileLoader;
 	class MemoryInterface;
 }
 
@@ -42,11 +43,15 @@ namespace vanto::crossplatform
 		std::vector<TextInput *> &GetArray(const char *name) override;
 		bool HasArray(const char *name) const override;
 
-		// Reads a file (lines end up as CR LF) and parses it; Good() tells
+		// Reads a file through the file loader (without one, from the file
+		// system with every line ended by CR LF) and parses it; Good() tells
 		// whether the file could be read.
 		void Load(const char *filename);
 		// Parses text with LF or CR LF line ends; does not change Good().
 		void Load(const std::string &text);
+		// The loader that Load with a file name uses; starts as the
+		// process-wide one. Borrowed; null reads from the file system.
+		void SetFileLoader(base::FileLoader *loader) { fileLoader = loader; }
 
 	private:
 		void Parse(std::string_view text, int depth);
@@ -59,6 +64,7 @@ namespace vanto::crossplatform
 		std::map<std::string, TextFileInput> subElements;
 		std::map<std::string, std::vector<TextInput *>> arrays;
 		bool good = true;
+		base::FileLoader *fileLoader;
 		base::MemoryInterface *memoryInterface;
 	};
 }

@@ -1,4 +1,5 @@
 #include "CrossPlatform/SettingsTextFixture.h"
+#include "Base/FileLoader.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 using namespace vanto::crossplatform;
 using vanto::test::CountingMemoryInterface;
@@ -244,34 +247,109 @@ TEST(TextFileInput, HostileTextNeitherCrashesNorHangs)
 	}
 }
 
-TEST(TextFileInput, LoadingAFileSetsGood)
+namespace
+{
+	// Serves one text, or nothing, and records how it is used.
+	class FakeFileLoader : public vanto::base::FileLoader
+	{
+	public:
+		bool FileExists(const char *) const override { return contents != nullptr; }
+		void ReadFileContents(void **pointer, unsigned int *bytes, const char *filename, bool asText) override
+		{
+			requested = filename;
+			askedAsText = asText;
+			*pointer = contents ? const_cast<char *>(contents) : nullptr;
+			*bytes = contents ? unsigned(std::strlen(contents)) : 0;
+		}
+		double GetFileModificationTime(const char *) const override { return 0.0; }
+		void FreeFileContents(void *pointer) override
+		{
+			freed.push_back(pointer);
+		}
+		bool WriteFileContents(const void *, unsigned int, const char *, bool) override { return false; }
+
+		const char *contents = nullptr;
+		std::string requested;
+		bool askedAsText = false;
+		std::vector<void *> freed;
+	};
+}
+
+TEST(TextFileInput, LoadingAFileGoesThroughTheFileLoader)
+{
+	FakeFileLoader loader;
+	loader.contents = "\ta: plain\n\t\"b\": \"2\"\n";
+	TextFileInput in;
+	in.SetFileLoader(&loader);
+	in.Load("settings.txt");
+	EXPECT_EQ(loader.requested, "settings.txt");
+	EXPECT_TRUE(loader.askedAsText);
+	ASSERT_EQ(loader.freed.size(), 1u);
+	EXPECT_EQ(loader.freed[0], loader.contents);
+	EXPECT_TRUE(in.Good());
+	// The text is parsed as the loader gives it: LF lines keep their quirks.
+	EXPECT_STREQ(in.Get("a", ""), "plai");
+	EXPECT_EQ(in.Get("b", 0), 2);
+
+	loader.contents = nullptr;
+	in.Load("missing.txt");
+	EXPECT_FALSE(in.Good());
+	ASSERT_EQ(loader.freed.size(), 2u);
+	EXPECT_EQ(loader.freed[1], nullptr) << "a null result is handed back too";
+	EXPECT_EQ(in.Get("b", 0), 2) << "a failed load keeps the content";
+	in.Load(std::string("\t\"z\": \"1\"\n"));
+	EXPECT_FALSE(in.Good()) << "parsing text does not change Good";
+	EXPECT_EQ(in.Get("z", 0), 1);
+	in.Load(static_cast<const char *>(nullptr));
+	EXPECT_EQ(loader.freed.size(), 2u);
+
+	// Readers start with the process-wide loader.
+	vanto::base::SetFileLoader(&loader);
+	TextFileInput fresh;
+	fresh.Load("x");
+	vanto::base::SetFileLoader(nullptr);
+	EXPECT_EQ(loader.requested, "x");
+	EXPECT_FALSE(fresh.Good());
+}
+
+TEST(TextFileInput, LoadingAFileFromTheFileSystem)
 {
 	std::string path = vanto::test::TempPath("input.txt");
 	{
 		std::ofstream file(path, std::ios::binary);
-		// LF and CR LF lines mixed; an unquoted value is read whole from a file.
+		// LF and CR LF lines mixed.
 		file << "{\n\t\"a\": \"1\"\r\n\tb: plain\n\t\"c\": \"x  \"\n}";
 	}
-	TextFileInput in;
-	in.Load(path.c_str());
-	EXPECT_TRUE(in.Good());
-	EXPECT_EQ(in.Get("a", 0), 1);
-	EXPECT_STREQ(in.Get("b", ""), "plain");
-	EXPECT_STREQ(in.Get("c", ""), "x  ");
-
-	in.Load(static_cast<const char *>(nullptr));
-	EXPECT_TRUE(in.Good());
-	std::string missing = path + ".missing";
-	in.Load(missing.c_str());
-	EXPECT_FALSE(in.Good());
-	EXPECT_EQ(in.Get("a", 0), 1) << "a failed load keeps the content";
-	in.Load(std::string("\t\"z\": \"1\"\n"));
-	EXPECT_FALSE(in.Good()) << "parsing text does not change Good";
-	EXPECT_EQ(in.Get("z", 0), 1);
+	{
+		// Through the default loader the text is as stored.
+		TextFileInput in;
+		in.Load(path.c_str());
+		EXPECT_TRUE(in.Good());
+		EXPECT_EQ(in.Get("a", 0), 1);
+		EXPECT_STREQ(in.Get("b", ""), "plai");
+	}
+	{
+		// Without a loader every line is read as ending in CR LF.
+		TextFileInput in;
+		in.SetFileLoader(nullptr);
+		in.Load(path.c_str());
+		EXPECT_TRUE(in.Good());
+		EXPECT_EQ(in.Get("a", 0), 1);
+		EXPECT_STREQ(in.Get("b", ""), "plain");
+		EXPECT_STREQ(in.Get("c", ""), "x  ");
+		std::string missing = path + ".missing";
+		in.Load(missing.c_str());
+		EXPECT_FALSE(in.Good());
+		EXPECT_EQ(in.Get("a", 0), 1);
+	}
 	std::remove(path.c_str());
 
 	StreamCapture err(std::cerr);
-	TextFileInput folder;
-	folder.Load("/tmp");
-	EXPECT_FALSE(folder.Good());
+	for (vanto::base::FileLoader *loader : {vanto::base::GetFileLoader(), static_cast<vanto::base::FileLoader *>(nullptr)})
+	{
+		TextFileInput folder;
+		folder.SetFileLoader(loader);
+		folder.Load("/tmp");
+		EXPECT_FALSE(folder.Good());
+	}
 }
