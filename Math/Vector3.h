@@ -9,6 +9,7 @@ namespace vanto::math
 {
 	class Matrix4x4;
 	class Quaternion;
+	class Vector;
 
 	class Vector3
 	{
@@ -74,6 +75,8 @@ namespace vanto::math
 			z /= v.z;
 			return *this;
 		}
+		// Adds the first three elements; fewer throws BadSize.
+		Vector3 &operator+=(const Vector &v);
 		Vector3 &operator+=(float f)
 		{
 			x += f;
