@@ -1,0 +1,194 @@
+#include "Sky/StarCatalogue.h"
+#include "Base/Reports.h"
+#include "Sky/BuiltInStars.h"
+#include "Sky/ConstellationTable.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		constexpr double Pi = 3.1415926536;
+		// Lines are read to this many characters, and shorter ones padded with
+		// blanks, as the catalogue trims trailing blanks.
+		constexpr size_t MaxLineLength = 254;
+
+		// A fixed-column number: blanks read as 0, anything else unparsable
+		// marks the line malformed.
+		bool ReadNumber(const std::string &line, size_t position, size_t length, double &value)
+		{
+			std::string field = line.substr(position, length);
+			size_t begin = field.find_first_not_of(' ');
+			if (begin == std::string::npos)
+			{
+				value = 0.0;
+				return true;
+			}
+			size_t end = field.find_last_not_of(' ') + 1;
+			const char *first = field.data() + begin;
+			const char *last = field.data() + end;
+			if (*first == '+')
+				first++;
+			auto result = std::from_chars(first, last, value);
+			return result.ec == std::errc() && result.ptr == last;
+		}
+	}
+
+	StarCatalogue::StarCatalogue()
+	{
+		LoadBuiltInStars();
+	}
+
+	StarCatalogue::~StarCatalogue()
+	{
+		DeleteConstellations();
+		allStars.clear();
+		visibleStars.clear();
+	}
+
+	void StarCatalogue::DeleteConstellations()
+	{
+		for (auto &entry : constellations)
+			delete entry.second;
+		constellations.clear();
+	}
+
+	void StarCatalogue::LoadBuiltInStars()
+	{
+		allStars.assign(builtInStars, builtInStars + numBuiltInStars);
+		DeleteConstellations();
+		for (const ConstellationRow &row : constellationTable)
+			constellations[row.name] = new Constellation;
+		for (size_t k = 0; k < allStars.size(); k++)
+		{
+			int c = allStars[k].constellation;
+			if (c >= 0 && c < NumConstellations)
+				constellations[constellationTable[c].name]->stars.insert(int(k));
+		}
+		SetMaxMagnitude(maxMagnitude);
+	}
+
+	void StarCatalogue::SetMaxMagnitude(float limit)
+	{
+		maxMagnitude = limit;
+		visibleStars.clear();
+		for (const Star &s : allStars)
+			if (s.magnitude <= double(limit))
+				visibleStars.push_back({s.declination, s.rightAscension, s.magnitude, -1});
+	}
+
+	Constellation *StarCatalogue::GetConstellation(const std::string &name) const
+	{
+		auto i = constellations.find(name);
+		return i == constellations.end() ? nullptr : i->second;
+	}
+
+	bool StarCatalogue::LoadStarFile(float limit)
+	{
+		return LoadStarFile("UrsaMajor.txt", limit);
+	}
+
+	bool StarCatalogue::LoadStarFile(const char *filename, float limit)
+	{
+		std::ifstream file(filename ? filename : "");
+		if (!file)
+		{
+			VANTO_WARN << "Can't open star file " << (filename ? filename : "(null)") << std::endl;
+			return false;
+		}
+		std::vector<std::string> lines;
+		for (std::string line; std::getline(file, line);)
+		{
+			if (!line.empty() && line.back() == '\r')
+				line.pop_back();
+			if (line.empty())
+				break;
+			line.resize(MaxLineLength, ' ');
+			lines.push_back(std::move(line));
+		}
+
+		std::map<std::string, int> rowOfAbbreviation;
+		for (int i = 0; i < NumConstellations; i++)
+			rowOfAbbreviation[constellationTable[i].abbreviation] = i;
+
+		DeleteConstellations();
+		allStars.clear();
+		allStars.reserve(lines.size());
+		for (size_t n = 0; n < lines.size(); n++)
+		{
+			const std::string &line = lines[n];
+			double raH, raM, raS, decD, decM, decS, magnitude;
+			if (!ReadNumber(line, 75, 2, raH) || !ReadNumber(line, 77, 2, raM) || !ReadNumber(line, 79, 4, raS) ||
+				!ReadNumber(line, 83, 3, decD) || !ReadNumber(line, 86, 2, decM) || !ReadNumber(line, 88, 2, decS) ||
+				!ReadNumber(line, 102, 4, magnitude))
+			{
+				VANTO_WARN << filename << ": malformed star line " << n + 1 << " skipped." << std::endl;
+				continue;
+			}
+			if (magnitude > double(limit))
+				continue;
+			// The sign stands before the degrees and applies to the whole
+			// angle, also when the degrees are zero.
+			double sign = line.substr(83, 3).find('-') != std::string::npos ? -1.0 : 1.0;
+			Star star;
+			star.rightAscension = raH * Pi / 12.0 + raM * Pi / (12.0 * 60.0) + raS * Pi / (12.0 * 3600.0);
+			star.declination = sign * (std::fabs(decD) * Pi / 180.0 + decM * Pi / (180.0 * 60.0) + decS * Pi / (180.0 * 3600.0));
+			star.magnitude = magnitude;
+			star.constellation = -1;
+			int index = int(allStars.size());
+
+			// Flamsteed numbers and blanks before the abbreviation are dropped.
+			std::string abbreviation = line.substr(11, 3);
+			size_t start = 0;
+			while (start < abbreviation.size() && abbreviation[start] <= '9')
+				start++;
+			abbreviation.erase(0, start);
+			while (!abbreviation.empty() && abbreviation.back() == ' ')
+				abbreviation.pop_back();
+			if (!abbreviation.empty())
+			{
+				auto row = rowOfAbbreviation.find(abbreviation);
+				if (row == rowOfAbbreviation.end())
+					std::cerr << "Constellation " << abbreviation << " not found\n";
+				else
+				{
+					Constellation *&c = constellations[constellationTable[row->second].name];
+					if (!c)
+						c = new Constellation;
+					c->stars.insert(index);
+					star.constellation = int8_t(row->second);
+				}
+			}
+			allStars.push_back(star);
+		}
+		SetMaxMagnitude(limit);
+		return true;
+	}
+
+	bool StarCatalogue::WriteStarsAsSource(const char *filename) const
+	{
+		FILE *f = filename ? fopen(filename, "w") : nullptr;
+		if (!f)
+		{
+			VANTO_WARN << "Can't write star source " << (filename ? filename : "(null)") << std::endl;
+			return false;
+		}
+		for (const Star &s : allStars)
+			fprintf(f, "{%15g,%15g,%15g,%d},\n", s.declination, s.rightAscension, s.magnitude, int(s.constellation));
+		for (const auto &entry : constellations)
+			fprintf(f, "\"%s\",\n", entry.first.c_str());
+		fprintf(f, "{\n");
+		for (const auto &entry : constellations)
+		{
+			for (int i : entry.second->stars)
+				fprintf(f, "%d,", i);
+			fprintf(f, "0,\n");
+		}
+		fprintf(f, "}\n");
+		return fclose(f) == 0;
+	}
+}

@@ -1,0 +1,180 @@
+#include "Sky/ConstellationTable.h"
+#include "Sky/StarCatalogue.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using vanto::sky::Star;
+using vanto::sky::StarCatalogue;
+
+namespace
+{
+	std::string DataDir()
+	{
+		const char *dir = getenv("VANTO_TEST_DATA");
+		return dir ? dir : VANTO_DATA_DIR;
+	}
+
+	// A catalogue line with the fields this reader uses, padded to full width.
+	std::string StarLine(const char *name, const char *ra, const char *dec, const char *magnitude)
+	{
+		std::string line(120, ' ');
+		line.replace(4, 10, name);
+		line.replace(75, 8, ra);
+		line.replace(83, 7, dec);
+		line.replace(102, 5, magnitude);
+		return line;
+	}
+
+	std::string WriteTemp(const std::string &text)
+	{
+		std::string path = testing::TempDir() + "stars_" + std::to_string(rand()) + ".txt";
+		std::ofstream(path, std::ios::binary) << text;
+		return path;
+	}
+}
+
+TEST(StarCatalogue, BuiltInCounts)
+{
+	StarCatalogue c;
+	EXPECT_EQ(9110, c.GetNumStars());
+	EXPECT_EQ(5591, c.GetNumVisibleStars());
+	EXPECT_EQ(88u, c.GetConstellations().size());
+	int withConstellation = 0;
+	double brightest = 100, faintest = -100;
+	for (int i = 0; i < c.GetNumStars(); i++)
+	{
+		const Star &s = c.GetStar(i);
+		withConstellation += s.constellation >= 0;
+		brightest = std::min(brightest, s.magnitude);
+		faintest = std::max(faintest, s.magnitude);
+	}
+	EXPECT_EQ(3145, withConstellation);
+	EXPECT_NEAR(-1.4, brightest, 1e-9);
+	EXPECT_NEAR(7.9, faintest, 1e-9);
+
+	c.SetMaxMagnitude(-2.0f);
+	EXPECT_EQ(0, c.GetNumVisibleStars());
+	c.SetMaxMagnitude(8.0f);
+	EXPECT_EQ(9110, c.GetNumVisibleStars());
+	// A star exactly at the limit is visible.
+	c.SetMaxMagnitude(-1.4f);
+	EXPECT_EQ(1, c.GetNumVisibleStars());
+}
+
+TEST(StarCatalogue, NamedStars)
+{
+	StarCatalogue c;
+	struct Case
+	{
+		int index;
+		double declination, rightAscension, magnitude;
+		int constellation;
+	};
+	const Case cases[] = {
+		{0, 0.789398, 0.0225366, 6.7, -1},
+		{3, 0.233806, 0.0248709, 5.5, 61},
+		{6, 1.12043, 0.0281071, 5.5, 17},
+		{9109, 1.07013, 0.0222675, 5.8, -1},
+		// Sirius (HR 2491): RA 6h45m08.9s, Dec -16 deg 42' 58", V -1.46.
+		{2490, -(16 + 42.0 / 60 + 58.0 / 3600) * M_PI / 180, (6 + 45.0 / 60 + 8.9 / 3600) * M_PI / 12, -1.4, 13},
+		// Polaris (HR 424): RA 2h31m48.7s, Dec +89 deg 15' 51", V 2.02.
+		{423, (89 + 15.0 / 60 + 51.0 / 3600) * M_PI / 180, (2 + 31.0 / 60 + 48.7 / 3600) * M_PI / 12, 2.0, 83},
+	};
+	for (const Case &e : cases)
+	{
+		const Star &s = c.GetStar(e.index);
+		EXPECT_NEAR(e.declination, s.declination, 1e-5 * std::fabs(e.declination)) << e.index;
+		EXPECT_NEAR(e.rightAscension, s.rightAscension, 1e-5 * std::fabs(e.rightAscension)) << e.index;
+		EXPECT_NEAR(e.magnitude, s.magnitude, 1e-9) << e.index;
+		EXPECT_EQ(e.constellation, s.constellation) << e.index;
+	}
+	EXPECT_EQ(1u, c.GetConstellation("Ursa Minor")->stars.count(423));
+}
+
+TEST(StarCatalogue, ConstellationsByExactName)
+{
+	StarCatalogue c;
+	ASSERT_NE(nullptr, c.GetConstellation("Ursa Major"));
+	EXPECT_EQ(nullptr, c.GetConstellation("ursa major"));
+	EXPECT_EQ(nullptr, c.GetConstellation("UMa"));
+	EXPECT_STREQ("Bootes", vanto::sky::constellationTable[8].name);
+	EXPECT_STREQ("Vul", vanto::sky::constellationTable[87].abbreviation);
+	size_t members = 0;
+	for (const auto &entry : c.GetConstellations())
+		members += entry.second->stars.size();
+	EXPECT_EQ(3145u, members);
+}
+
+TEST(StarCatalogue, BuiltInTableFollowsTheFileRules)
+{
+	// The built-in stars are the data file read by LoadStarFile, to six digits.
+	StarCatalogue builtIn, loaded;
+	ASSERT_TRUE(loaded.LoadStarFile((DataDir() + "/bsc5.dat").c_str(), 100.0f));
+	ASSERT_EQ(builtIn.GetNumStars(), loaded.GetNumStars());
+	for (int i = 0; i < loaded.GetNumStars(); i++)
+	{
+		const Star &a = builtIn.GetStar(i), &b = loaded.GetStar(i);
+		ASSERT_NEAR(b.declination, a.declination, 1e-5 * std::fabs(b.declination) + 1e-12) << i;
+		ASSERT_NEAR(b.rightAscension, a.rightAscension, 1e-5 * std::fabs(b.rightAscension) + 1e-12) << i;
+		ASSERT_NEAR(b.magnitude, a.magnitude, 1e-6) << i;
+		ASSERT_EQ(b.constellation, a.constellation) << i;
+	}
+}
+
+TEST(StarCatalogue, LoadStarFileColumnsAndErrors)
+{
+	vanto::test::StreamCapture err(std::cerr);
+	std::string text = StarLine("  1       ", "000001.1", "-003011", " 6.70") + "\r\n" +
+					   StarLine(" 33    Psc", "000013.0", "-061601", " 4.61") + "\n" +
+					   StarLine("  5    Xyz", "000013.0", "+061601", " 4.61") + "\n" +
+					   StarLine("  6    And", "0000x3.0", "+061601", " 4.61") + "\n" + // malformed
+					   StarLine("  7    And", "000013.0", "+061601", " 9.00") + "\n" +  // too faint
+					   "short line\n" +
+					   "\n" + // ends the file
+					   StarLine("  8    And", "000013.0", "+061601", " 1.00") + "\n";
+	std::string path = WriteTemp(text);
+	StarCatalogue c;
+	ASSERT_TRUE(c.LoadStarFile(path.c_str(), 7.0f));
+	ASSERT_EQ(4, c.GetNumStars());
+	EXPECT_NEAR(-(30.0 / 60 + 11.0 / 3600) * 3.1415926536 / 180, c.GetStar(0).declination, 1e-12);
+	EXPECT_NEAR(-0.00878, c.GetStar(0).declination, 1e-5);
+	EXPECT_NEAR(6.7, c.GetStar(0).magnitude, 1e-12);
+	EXPECT_EQ(-1, c.GetStar(0).constellation);
+	EXPECT_EQ(65, c.GetStar(1).constellation);
+	EXPECT_EQ(-1, c.GetStar(2).constellation);
+	// A short line reads as blanks: a star at 0, 0 of magnitude 0.
+	EXPECT_EQ(0.0, c.GetStar(3).magnitude);
+	// After a file load only constellations that received stars exist.
+	EXPECT_EQ(1u, c.GetConstellations().size());
+	EXPECT_EQ(1u, c.GetConstellation("Pisces")->stars.count(1));
+	EXPECT_EQ(4, c.GetNumVisibleStars());
+	EXPECT_NE(std::string::npos, err.str().find("Constellation Xyz not found\n"));
+	EXPECT_NE(std::string::npos, err.str().find("malformed star line 4 skipped."));
+	std::remove(path.c_str());
+
+	// An unopenable file changes nothing.
+	EXPECT_FALSE(c.LoadStarFile("/nonexistent/UrsaMajor.txt", 7.0f));
+	EXPECT_EQ(4, c.GetNumStars());
+}
+
+TEST(StarCatalogue, WriteStarsAsSource)
+{
+	StarCatalogue c;
+	std::string path = WriteTemp(StarLine(" 33    Psc", "000013.0", "-061601", " 4.61") + "\n");
+	ASSERT_TRUE(c.LoadStarFile(path.c_str(), 7.0f));
+	ASSERT_TRUE(c.WriteStarsAsSource(path.c_str()));
+	std::ifstream in(path);
+	std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	char expected[200];
+	snprintf(expected, sizeof(expected), "{%15g,%15g,%15g,%d},\n\"Pisces\",\n{\n0,0,\n}\n", c.GetStar(0).declination,
+			 c.GetStar(0).rightAscension, 4.6, 65);
+	EXPECT_EQ(expected, written);
+	std::remove(path.c_str());
+}
