@@ -176,6 +176,12 @@ namespace vanto::math
 
 	void Matrix4x4::Transpose(Matrix4x4 &out) const
 	{
+		if (&out == this)
+		{
+			out = Matrix4x4(*this);
+			out.Transpose();
+			return;
+		}
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
 				out.m[4 * i + j] = m[4 * j + i];
@@ -208,6 +214,14 @@ namespace vanto::math
 
 	bool Matrix4x4::Inverse(Matrix4x4 &out) const
 	{
+		// Inverting in place would read elements already overwritten.
+		if (&out == this)
+		{
+			Matrix4x4 result;
+			bool ok = Inverse(result);
+			out = result;
+			return ok;
+		}
 		// Adjugate: out(i, j) is the cofactor of element (j, i).
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
@@ -230,6 +244,13 @@ namespace vanto::math
 
 	void Matrix4x4::SimpleInverse(Matrix4x4 &out) const
 	{
+		if (&out == this)
+		{
+			Matrix4x4 result;
+			SimpleInverse(result);
+			out = result;
+			return;
+		}
 		Transpose(out);
 		out.m[3] = out.m[7] = out.m[11] = 0.f;
 		const float *t = m + 12;
@@ -355,6 +376,13 @@ namespace vanto::math
 
 	void Multiply4x4(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
 	{
+		if (&out == &a || &out == &b)
+		{
+			Matrix4x4 result;
+			Multiply4x4(result, a, b);
+			out = result;
+			return;
+		}
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
 			{

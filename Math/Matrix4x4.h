@@ -62,7 +62,7 @@ namespace vanto::math
 		void Transpose();
 
 		// General inverse. Returns false, with a warning and a zero output,
-		// when the matrix is singular. out must not be this matrix.
+		// when the matrix is singular.
 		bool Inverse(Matrix4x4 &out) const;
 		// Inverse of a rigid transform: orthonormal rows 0-2, translation in row 3.
 		void SimpleInverse(Matrix4x4 &out) const;
@@ -87,7 +87,8 @@ namespace vanto::math
 	void AddScaled(Matrix4x4 &target, float s, const Matrix4x4 &b);
 	void ScaledCopy(Matrix4x4 &out, float s, const Matrix4x4 &b);
 
-	// Products: out must differ from every operand.
+	// Products. Multiply4x4 may write over an operand; the others need an
+	// output that differs from every operand.
 	void Multiply4x4(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b);
 	// out −= a·b
 	void SubtractProduct(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b);

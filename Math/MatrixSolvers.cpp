@@ -88,16 +88,19 @@ namespace vanto::math
 				x.Zero();
 				return false;
 			}
-			const float d = w(k, k);
+			// The sizes were checked above; the hot loops index the rows directly.
+			float *rowK = w.values + k * w.stride;
+			const float d = rowK[k];
 			if (d != 1.f)
 				for (unsigned j = k; j <= n; j++)
-					w(k, j) /= d;
+					rowK[j] /= d;
 			for (unsigned i = k + 1; i < n; i++)
 			{
-				const float g = w(i, k);
+				float *rowI = w.values + i * w.stride;
+				const float g = rowI[k];
 				if (g != 0.f)
 					for (unsigned j = k; j <= n; j++)
-						w(i, j) -= g * w(k, j);
+						rowI[j] -= g * rowK[j];
 			}
 		}
 		for (unsigned r = n; r-- > 0;)

@@ -83,6 +83,14 @@ TEST(Matrix4x4, InverseMatchesHandComputedValues)
 	Matrix4x4 product;
 	Multiply4x4(product, Sample(), inv);
 	ExpectNear(product, Matrix4x4::IdentityMatrix());
+	// In place gives the same answer as into a separate matrix.
+	Matrix4x4 inPlace = Sample();
+	ASSERT_TRUE(inPlace.Inverse(inPlace));
+	ExpectNear(inPlace, expected);
+	Matrix4x4 squared = Sample(), reference;
+	Multiply4x4(reference, Sample(), Sample());
+	Multiply4x4(squared, squared, squared);
+	ExpectNear(squared, reference, 0.f);
 	Matrix4x4 id;
 	ASSERT_TRUE(Matrix4x4::IdentityMatrix().Inverse(id));
 	ExpectNear(id, Matrix4x4::IdentityMatrix(), 0.f);

@@ -140,6 +140,15 @@ TEST(Orientation, ZXZAngles)
 	Vector3 z;
 	o.GetZAxis(z);
 	EXPECT_NEAR(z.z, std::cos(0.9f), 1e-6f);
+	// The matrix angles give back the first turn about z directly.
+	for (float a : {0.4f, 1.2f, -2.f})
+	{
+		o.SetZXZAngles(a, 0.7f, 0.2f);
+		EXPECT_NEAR(o.GetMatrixAngles().x, a, 1e-5f);
+	}
+	Orientation identity;
+	identity.GetMatrix();
+	EXPECT_EQ(identity.GetMatrixAngles().x, 0.f); // both arguments zero: no atan2
 }
 
 TEST(Orientation, QuarterTurnEulerAngles)
