@@ -23,6 +23,7 @@ namespace vanto::crossplatform
 		TextFileOutput(const TextFileOutput &) = delete;
 		TextFileOutput &operator=(const TextFileOutput &) = delete;
 
+		using TextOutput::Set;
 		bool Good() const override { return true; }
 		void Set(const char *name, vec4 value) override;
 		void Set(const char *name, vec3 value) override;

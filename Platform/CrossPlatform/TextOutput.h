@@ -22,6 +22,9 @@ namespace vanto::crossplatform
 		virtual void Set(const char *name, int value) = 0;
 		virtual void Set(const char *name, bool value) = 0;
 		virtual void Set(const char *name, const char *value) = 0;
+		// A matrix has no text form; without this it would convert to a
+		// pointer and on to bool.
+		void Set(const char *name, const mat4 &value) = delete;
 		// Created empty when absent; never null.
 		virtual TextOutput *GetSubElement(const char *name) = 0;
 		// Created empty when absent.
