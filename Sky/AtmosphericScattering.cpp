@@ -1,0 +1,302 @@
+#include "Sky/AtmosphericScattering.h"
+#include "Base/Reports.h"
+#include "Sky/AtmosphereTableBuilders.h"
+#include "Sky/AtmosphericFormulas.h"
+#include "Sky/MemoryInterfaceArrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		constexpr float kHalfPi = 1.5707963f;
+
+		float Dot(const vec3 &a, const vec3 &b)
+		{
+			return a.x * b.x + a.y * b.y + a.z * b.z;
+		}
+
+		vec3 Cross(const vec3 &a, const vec3 &b)
+		{
+			return vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+		}
+	}
+
+	AtmosphericScattering::AtmosphericScattering(base::MemoryInterface *mi)
+		: lightPathTable(mi), blackBodyTable(mi), densityTable(mi), memoryInterface(mi)
+	{
+		SetSunRadiusArcMinutes(16.0f);
+		SetMoonRadiusArcMinutes(16.0f);
+		SetIntegrationSteps(16);
+	}
+
+	AtmosphericScattering::~AtmosphericScattering()
+	{
+		FreeStepArrays();
+	}
+
+	void AtmosphericScattering::FreeStepArrays()
+	{
+		MemoryInterfaceFree(stepPositions, memoryInterface);
+		MemoryInterfaceFree(stepWeights, memoryInterface);
+		stepPositions = stepWeights = nullptr;
+		stepArraySize = 0;
+	}
+
+	void AtmosphericScattering::MarkTablesStale()
+	{
+		densityTableValid = lightPathTableValid = blackBodyTableValid = false;
+	}
+
+	void AtmosphericScattering::OnIntegrationStepsChanged()
+	{
+		FreeStepArrays();
+		const int n = integrationSteps;
+		stepPositions = static_cast<float *>(MemoryInterfaceAllocate(sizeof(float) * size_t(n), memoryInterface));
+		stepWeights = static_cast<float *>(MemoryInterfaceAllocate(sizeof(float) * size_t(n), memoryInterface));
+		if (!stepPositions || !stepWeights)
+		{
+			// Integrations fall back to uniform steps.
+			VANTO_WARN << "Could not allocate the atmosphere's integration steps (" << n << ")." << std::endl;
+			FreeStepArrays();
+		}
+		else
+		{
+			stepArraySize = n;
+			for (int i = 0; i < n; i++)
+			{
+				const float a = 1.0f - float(i) / float(n), b = 1.0f - float(i + 1) / float(n);
+				const float mid = 1.0f - (float(i) + 0.5f) / float(n);
+				stepWeights[i] = a * a - b * b;
+				stepPositions[i] = mid * mid;
+			}
+		}
+		MarkTablesStale();
+	}
+
+	void AtmosphericScattering::OnAtmosphereThicknessChanged()
+	{
+		MarkTablesStale();
+	}
+
+	void AtmosphericScattering::OnPlanetRadiusChanged()
+	{
+		MarkTablesStale();
+	}
+
+	const float4 *AtmosphericScattering::GetDensityTable()
+	{
+		if (!densityTableValid)
+		{
+			float4 *cells = densityTable.Resize(tableSize, false, true, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			FillDensityTable(this, tableSize, cells, 0, true);
+			densityTableValid = true;
+			tablesVersion++;
+		}
+		return densityTable.GetDataPointer();
+	}
+
+	const float4 *AtmosphericScattering::GetLightPathTable()
+	{
+		if (!lightPathTableValid)
+		{
+			float4 *cells =
+				lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			FillLightPathTable(this, planetRadiusKm, sunRadiusArcMinutes, uint32_t(tableSize), uint32_t(tableSize),
+							   cells, 0, true, false, atmosphereThicknessKm, false);
+			lightPathTableValid = true;
+			tablesVersion++;
+		}
+		return lightPathTable.GetDataPointer();
+	}
+
+	const float4 *AtmosphericScattering::EnsureBlackBodyTable(const float4 &wavelengthsNm)
+	{
+		const bool sameWavelengths = wavelengthsNm.x == blackBodyWavelengthsNm.x &&
+									 wavelengthsNm.y == blackBodyWavelengthsNm.y &&
+									 wavelengthsNm.z == blackBodyWavelengthsNm.z;
+		if (!blackBodyTableValid || !sameWavelengths)
+		{
+			float4 *cells = blackBodyTable.Resize(tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			for (int i = 0; cells && i < tableSize; i++)
+			{
+				const float temperatureK = 100.0f + 500.0f * float(i) / float(tableSize);
+				cells[i] = float4(BlackBodyRadiance(temperatureK, wavelengthsNm.x),
+								  BlackBodyRadiance(temperatureK, wavelengthsNm.y),
+								  BlackBodyRadiance(temperatureK, wavelengthsNm.z), 0.0f);
+			}
+			blackBodyWavelengthsNm = wavelengthsNm;
+			blackBodyTableValid = true;
+			tablesVersion++;
+		}
+		return blackBodyTable.GetDataPointer();
+	}
+
+	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)
+	{
+		GetDensityTable();
+		const float u = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
+		const float4 cell = densityTable.Linear(u);
+		return {cell.x, cell.y, GetHazeFactor(altitudeKm, haze)};
+	}
+
+	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm)
+	{
+		GetLightPathTable();
+		const float u = std::clamp(0.5f + 0.5f * std::sin(elevation), 0.0f, 1.0f);
+		const float v = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
+		const float4 cell = lightPathTable.Bilinear(u, v);
+		return {cell.x, cell.y, cell.w};
+	}
+
+	float AtmosphericScattering::GetOpticalLengthToSpace(float elevation, float altitudeKm)
+	{
+		return GetOpticalLength(elevation, altitudeKm, -1.0f);
+	}
+
+	float AtmosphericScattering::GetOpticalLength(float elevation, float altitudeKm, float maxDistanceKm)
+	{
+		const int n = integrationSteps;
+		const double toTopKm = GetPathLengthToTopKm(elevation, altitudeKm);
+		const double lengthKm = (maxDistanceKm < 0.0f || maxDistanceKm > toTopKm) ? toTopKm : double(maxDistanceKm);
+		const double stepKm = lengthKm / n;
+		// The density is already relative to sea level, so the sum is km of
+		// sea-level air, the same measure the view rays' Rayleigh terms use.
+		double sum = 0.0;
+		for (int k = 0; k < n; k++)
+			sum += StandardAtmosphereDensity(float(GetAltitudeAlongRayKm(elevation, altitudeKm, (k + 0.5) * stepKm))) *
+				   stepKm;
+		return float(std::max(sum, 0.0));
+	}
+
+	float AtmosphericScattering::GetOzoneLength(float elevation, float altitudeKm)
+	{
+		if (altitudeKm >= atmosphereThicknessKm)
+			return 0.0f;
+		const int n = integrationSteps;
+		const double stepKm = GetPathLengthToTopKm(elevation, altitudeKm) / n;
+		double sum = 0.0;
+		for (int k = 0; k < n; k++)
+			sum += GetOzoneDensity(float(GetAltitudeAlongRayKm(elevation, altitudeKm, (k + 0.5) * stepKm))) * stepKm;
+		return float(sum);
+	}
+
+	float AtmosphericScattering::GetOzoneDensity(float altitudeKm)
+	{
+		return vanto::sky::GetOzoneDensity(altitudeKm);
+	}
+
+	float AtmosphericScattering::GetHazeColumn(float elevation, float altitudeKm, const HazeStruct &haze)
+	{
+		// The haze profile is written as a sphere of the planet's radius
+		// about a point shifted down by the haze base.
+		const float R = planetRadiusKm;
+		const float r = R + (altitudeKm - haze.hazeBaseKm);
+		const float c = std::cos(elevation);
+		const float q = R * R - r * r * c * c;
+		float s = std::sin(elevation);
+		const float Hs = haze.hazeScaleKm;
+		if (elevation < 0.0f && q > 0.0f)
+			return 1000000.0f;
+		if (!(Hs > 0.0f))
+			return 0.0f;
+		const float rc = s < 0.0f ? r * c : r;
+		const float d1 = r - R, d2 = rc - R;
+		float column = 0.0f;
+		// A descending ray first passes down to its tangent point.
+		if (s < 0.0f)
+			column += (Hs / s) * (ClampedExp(-d1 / Hs) - ClampedExp(-d2 / Hs));
+		s = std::max(std::fabs(s), 0.01f);
+		column += (Hs / s) * ClampedExp(-std::fabs(d2) / Hs);
+		return haze.haze * column;
+	}
+
+	float4 AtmosphericScattering::GetTransmittance(const vec3 &positionKm, const vec3 &direction,
+												   const HazeStruct &haze)
+	{
+		const vec3 P(positionKm.x, positionKm.y, positionKm.z + planetRadiusKm);
+		const float distanceFromCentre = std::sqrt(Dot(P, P));
+		const vec3 up = P / distanceFromCentre;
+		const float altitudeKm = Dot(P, up) - planetRadiusKm;
+		const float elevation = kHalfPi - std::acos(std::clamp(Dot(up, direction), -1.0f, 1.0f));
+		const LightPath path = LookupLightPath(elevation, altitudeKm);
+		const float hazeColumn = GetHazeColumn(elevation, altitudeKm, haze);
+		const float v = path.visibleFraction;
+		const float4 opticalDepth = haze.rayleigh * -path.airLengthKm - haze.mie * hazeColumn -
+									haze.ozone * (haze.ozoneStrength * path.ozoneLengthKm);
+		float4 result = float4(v, v, v, 0.0f) * exp(opticalDepth);
+		result.w = v;
+		return result;
+	}
+
+	float4 AtmosphericScattering::GetTransmittanceToLight(float altitudeKm, const vec3 &direction,
+														  const HazeStruct &haze)
+	{
+		return GetTransmittance(vec3(0.0f, 0.0f, altitudeKm), direction, haze);
+	}
+
+	float AtmosphericScattering::GetMoonIlluminationFactor(const vec3 &moonDirection, const vec3 &sunDirection)
+	{
+		const float radius = moonRadiusArcMinutes * 0.00029088822f;
+		const float solidAngle = 6.2831855f * (1.0f - std::cos(radius));
+		// Lit fraction of the disc from the angle between sun and moon.
+		return solidAngle * 0.5f * (1.0f - Dot(sunDirection, moonDirection));
+	}
+
+	vec3 AtmosphericScattering::GetDirectionToSun(double dayNumber, float latitude, float longitude)
+	{
+		float azimuth = 0.0f, elevation = 0.0f;
+		ephemeris.GetSunAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
+		const float4 d = DirectionFromAzimuthElevation(azimuth, elevation);
+		return vec3(d.x, d.y, d.z);
+	}
+
+	vec3 AtmosphericScattering::GetDirectionToMoon(double dayNumber, float latitude, float longitude)
+	{
+		float azimuth = 0.0f, elevation = 0.0f;
+		ephemeris.GetMoonAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
+		const float4 d = DirectionFromAzimuthElevation(azimuth, elevation);
+		return vec3(d.x, d.y, d.z);
+	}
+
+	int AtmosphericScattering::GetChecksum()
+	{
+		return 0 + integrationSteps;
+	}
+
+	int AtmosphericScattering::GetChecksumValue()
+	{
+		return GetChecksum();
+	}
+
+	float AtmosphericScattering::GetHorizonElevation(float altitudeKm)
+	{
+		if (altitudeKm <= 0.0f)
+			return 0.0f;
+		return -std::acos(planetRadiusKm / (planetRadiusKm + altitudeKm));
+	}
+
+	HorizonRayStruct AtmosphericScattering::GetHorizonRay(float altitudeKm, const vec3 &direction)
+	{
+		const float R = planetRadiusKm;
+		const vec3 X = Cross(direction, vec3(0.0f, 0.0f, 1.0f));
+		vec3 N = Cross(X, direction);
+		const float length = std::sqrt(Dot(N, N));
+		if (length > 0.0f)
+			N /= length;
+		HorizonRayStruct ray;
+		ray.tangentUp = float4(N.x, N.y, N.z, 0.0f);
+		ray.radiusRatio = (altitudeKm / R + 1.0f) * N.z;
+		ray.depthBelowGroundKm = direction.z < 0.0f ? (1.0f - ray.radiusRatio) * R : -1e23f;
+		ray.planetRadiusKm = R;
+		ray.distanceToTangentKm = -(R + altitudeKm) * direction.z;
+		// The horizon's elevation is negative above the ground: a ray meets the
+		// planet when it points at or below it.
+		ray.belowHorizon = direction.z <= std::sin(GetHorizonElevation(altitudeKm));
+		if (!ray.belowHorizon)
+			ray.radiusRatio = 1.1f;
+		return ray;
+	}
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The sky's atmosphere: the standard atmosphere with an ozone layer and an
+// exponential haze over a spherical planet. It owns the ephemeris and three
+// lazily built tables (density by altitude, light path to space by altitude
+// and elevation, black-body radiance by temperature) and integrates loss,
+// inscatter, skylight and thermal emission along view rays.
+//
+// One thread at a time: queries build the tables on first need.
+#include "Base/MemoryInterface.h"
+#include "Sky/AtmosphereModel.h"
+#include "Sky/Ephemeris.h"
+#include "Sky/Texture1D4.h"
+#include "Sky/Texture2D4.h"
+
+namespace vanto::sky
+{
+	class AtmosphericScattering : public AtmosphereModel
+	{
+	public:
+		// Tables and step arrays are allocated through the interface (null: the C heap).
+		explicit AtmosphericScattering(base::MemoryInterface *memoryInterface = nullptr);
+		~AtmosphericScattering() override;
+
+		float GetOpticalLengthToSpace(float elevation, float altitudeKm) override;
+		float GetOpticalLength(float elevation, float altitudeKm, float maxDistanceKm) override;
+		float GetOzoneLength(float elevation, float altitudeKm) override;
+
+		vec3 GetDirectionToSun(double dayNumber, float latitude, float longitude) override;
+		vec3 GetDirectionToMoon(double dayNumber, float latitude, float longitude) override;
+		float GetMoonIlluminationFactor(const vec3 &moonDirection, const vec3 &sunDirection) override;
+		int GetChecksum() override;
+		int GetChecksumValue() override;
+		float4 GetLossBetweenPoints(const float4 &fromKm, const float4 &toKm, const HazeStruct &haze,
+									bool fadeBelowGround, int steps) override;
+		float GetHorizonElevation(float altitudeKm) override;
+		HorizonRayStruct GetHorizonRay(float altitudeKm, const vec3 &direction) override;
+		float4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm, const HazeStruct &haze,
+					   bool fadeBelowGround, int steps, bool extraAbsorption, float extraAbsorptionPerKm) override;
+		float4 GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
+							const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+							const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+							const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround,
+							int steps) override;
+		float4 GetSkylight(float altitudeKm, float elevation, float startKm, float endKm, const float4 &irradiance,
+						   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
+						   const vec3 &moonDirection, const HazeStruct &haze, const float4 &wavelengthsNm,
+						   const vec3 &overcastLayer, bool fadeBelowGround, int steps) override;
+		float4 GetBlackBodyEmission(float altitudeKm, float elevation, float startKm, float endKm,
+									const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+									const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+									const float4 &wavelengthsNm, bool fadeBelowGround, int steps,
+									float emissivity) override;
+		float4 GetPhaseRatio(float cosine, float mieMultiplier, const HazeStruct &haze) override;
+		float GetVisibilityKm(float altitudeKm, const HazeStruct &haze) override;
+		float GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze) override;
+		float GetOzoneDensity(float altitudeKm) override;
+		float4 GetTransmittanceToLight(float altitudeKm, const vec3 &direction, const HazeStruct &haze) override;
+
+		Ephemeris &GetEphemeris() { return ephemeris; }
+		// The tables, built when stale; tableSize cells (tableSize squared for the light path).
+		const float4 *GetDensityTable();
+		const float4 *GetLightPathTable();
+		// Rebuilt when stale or when the wavelengths differ from the last build.
+		const float4 *EnsureBlackBodyTable(const float4 &wavelengthsNm);
+		int GetTableSize() const { return tableSize; }
+		// The quadratic step spacing, GetIntegrationSteps() entries each (null
+		// if they could not be allocated).
+		const float *GetStepPositions() const { return stepPositions; }
+		const float *GetStepWeights() const { return stepWeights; }
+		// Counts table rebuilds, so users of the tables notice new content.
+		int GetTablesVersion() const { return tablesVersion; }
+
+	protected:
+		void OnIntegrationStepsChanged() override;
+		void OnAtmosphereThicknessChanged() override;
+		void OnPlanetRadiusChanged() override;
+
+	private:
+		// Local optics at an altitude: relative air density, ozone factor, haze factor.
+		struct Density
+		{
+			float air, ozone, haze;
+		};
+		struct LightPath
+		{
+			float airLengthKm, visibleFraction, ozoneLengthKm;
+		};
+		// Where a sample of a segment lies, how long it is, and its altitude.
+		struct Sample
+		{
+			float distanceKm, lengthKm, altitudeKm;
+		};
+		enum class IntegrationMode
+		{
+			Inscatter = 0,
+			Skylight = 1,
+			Emission = 2
+		};
+
+		void MarkTablesStale();
+		void FreeStepArrays();
+		Density LookupDensity(float altitudeKm, const HazeStruct &haze);
+		LightPath LookupLightPath(float elevation, float altitudeKm);
+		// Haze column from a point to space, analytic for an exponential profile.
+		float GetHazeColumn(float elevation, float altitudeKm, const HazeStruct &haze);
+		float4 GetTransmittance(const vec3 &positionKm, const vec3 &direction, const HazeStruct &haze);
+		// Sample i of n along [startKm, endKm] of a ray, from the far end toward the start.
+		Sample GetSample(int i, int n, bool quadratic, float altitudeKm, float sinElevation, float cosElevation,
+						 float startKm, float endKm) const;
+		float4 Integrate(IntegrationMode mode, float altitudeKm, float elevation, float startKm, float endKm,
+						 const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+						 const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+						 const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround, int steps,
+						 float emissivity);
+
+		Ephemeris ephemeris;
+		int tableSize = 64;
+		Texture2D4 lightPathTable;
+		Texture1D4 blackBodyTable;
+		Texture1D4 densityTable;
+		bool densityTableValid = false;
+		bool lightPathTableValid = false;
+		bool blackBodyTableValid = false;
+		float4 blackBodyWavelengthsNm{0.0f, 0.0f, 0.0f, 0.0f};
+		// Quadratic spacing of the integration steps: positions crowd toward
+		// the viewer, weights sum to 1.
+		float *stepPositions = nullptr;
+		float *stepWeights = nullptr;
+		int stepArraySize = 0;
+		base::MemoryInterface *memoryInterface = nullptr;
+		int tablesVersion = 0;
+	};
+}

@@ -1,0 +1,251 @@
+// Path integrals along view rays: loss, inscatter, skylight and thermal
+// emission, and the quantities derived from them. These are the CPU
+// reference of the sky shaders.
+#include "Base/Reports.h"
+#include "Sky/AtmosphericFormulas.h"
+#include "Sky/AtmosphericScattering.h"
+#include "Sky/Float4Operators.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		constexpr float kHalfPi = 1.5707963f;
+		// ln 10: the optical depth at which transmittance falls to one tenth.
+		constexpr float kTenthOpticalDepth = 2.3025851f;
+		// What a clear channel (no extinction at all) reports as its visibility.
+		constexpr float kUnlimitedVisibilityKm = 1.0e6f;
+
+		float4 FromVec3(const vec3 &v, float w)
+		{
+			return {v.x, v.y, v.z, w};
+		}
+	}
+
+	AtmosphericScattering::Sample AtmosphericScattering::GetSample(int i, int n, bool quadratic, float altitudeKm,
+																   float sinElevation, float cosElevation,
+																   float startKm, float endKm) const
+	{
+		const float segmentKm = endKm - startKm;
+		Sample sample;
+		if (quadratic)
+		{
+			sample.distanceKm = startKm + segmentKm * stepPositions[i];
+			sample.lengthKm = segmentKm * stepWeights[i];
+		}
+		else
+		{
+			sample.distanceKm = startKm + segmentKm * (float(n - i) - 0.5f) / float(n);
+			sample.lengthKm = segmentKm * (float(n - i) / float(n) - float(n - i - 1) / float(n));
+		}
+		const float v = planetRadiusKm + altitudeKm + sample.distanceKm * sinElevation;
+		const float w = sample.distanceKm * cosElevation;
+		sample.altitudeKm = std::sqrt(v * v + w * w) - planetRadiusKm;
+		return sample;
+	}
+
+	float4 AtmosphericScattering::GetLoss(float altitudeKm, float elevation, float startKm, float endKm,
+										  const HazeStruct &haze, bool fadeBelowGround, int steps,
+										  bool extraAbsorption, float extraAbsorptionPerKm)
+	{
+		const bool quadratic = steps == 0 && stepArraySize == integrationSteps;
+		const int n = steps == 0 ? integrationSteps : steps;
+		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		// Only the air below the top of the atmosphere attenuates.
+		const double r0 = double(planetRadiusKm) + altitudeKm, rTop = double(planetRadiusKm) + atmosphereThicknessKm;
+		const double B = 2.0 * r0 * sinE;
+		const double D = B * B - 4.0 * (r0 * r0 - rTop * rTop);
+		const float toSpaceKm = D < 0.0 ? -1.0f : float(0.5 * (std::sqrt(D) - B));
+		endKm = std::min(endKm, toSpaceKm);
+		if (startKm > endKm)
+			return {1.0f, 1.0f, 1.0f, 1.0f};
+		float4 transmittance(1.0f, 1.0f, 1.0f, 1.0f);
+		for (int i = 0; i < n; i++)
+		{
+			const Sample s = GetSample(i, n, quadratic, altitudeKm, sinE, cosE, startKm, endKm);
+			const Density density = LookupDensity(s.altitudeKm, haze);
+			const float4 extinctionPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze) +
+										   haze.ozone * (density.ozone * haze.ozoneStrength);
+			float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
+			if (extraAbsorption)
+				loss *= ClampedExp(-extraAbsorptionPerKm * density.air * s.lengthKm);
+			// Fade out over the first kilometre below the surface.
+			if (fadeBelowGround && s.altitudeKm < 0.0f)
+				loss *= s.altitudeKm < -1.0f ? 0.0f : 1.0f + s.altitudeKm / 1.0f;
+			transmittance *= loss;
+		}
+		transmittance.w = (transmittance.x + transmittance.y + transmittance.z) / 3.0f;
+		return transmittance;
+	}
+
+	float4 AtmosphericScattering::GetLossBetweenPoints(const float4 &fromKm, const float4 &toKm,
+													   const HazeStruct &haze, bool fadeBelowGround, int steps)
+	{
+		const float4 diff = toKm - fromKm;
+		const float distanceKm = length(diff);
+		const float elevation = std::atan2(diff.z, std::sqrt(diff.x * diff.x + diff.y * diff.y));
+		return GetLoss(fromKm.z, elevation, 0.0f, distanceKm, haze, fadeBelowGround, steps, false, 0.0f);
+	}
+
+	float4 AtmosphericScattering::Integrate(IntegrationMode mode, float altitudeKm, float elevation, float startKm,
+											float endKm, const float4 &irradiance, const vec3 &moonColour,
+											const float4 &ambient, const vec3 &sunDirection,
+											const vec3 &moonDirection, const HazeStruct &haze,
+											const float4 &wavelengthsNm, const vec3 &overcastLayer,
+											bool fadeBelowGround, int steps, float emissivityPerKm)
+	{
+		const bool quadratic = steps == 0 && stepArraySize == integrationSteps;
+		const int n = steps == 0 ? integrationSteps : steps;
+		float limitKm = GetDistanceToSpace(elevation, altitudeKm);
+		if (fadeBelowGround && elevation < 0.0f)
+		{
+			const float groundKm = GetDistanceToBelowGround(elevation, altitudeKm);
+			if (groundKm >= 0.0f && groundKm < limitKm)
+				limitKm = groundKm;
+		}
+		endKm = std::min(endKm, limitKm);
+		if (startKm > endKm)
+			return {0.0f, 0.0f, 0.0f, 0.0f};
+		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		const vec3 irradianceRgb(irradiance.x, irradiance.y, irradiance.z);
+		float4 radiance(0.0f, 0.0f, 0.0f, 0.0f);
+		// Far to near: each new sample lies in front of everything gathered so far.
+		for (int i = 0; i < n; i++)
+		{
+			const Sample s = GetSample(i, n, quadratic, altitudeKm, sinE, cosE, startKm, endKm);
+			const Density density = LookupDensity(s.altitudeKm, haze);
+			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
+			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
+
+			float4 light(0.0f, 0.0f, 0.0f, 0.0f);
+			if (mode == IntegrationMode::Skylight)
+			{
+				// One step of the column straight up stands for the sky above the sample.
+				float4 up = GetInscatter(true, std::max(s.altitudeKm, 0.0f), kHalfPi, 0.0f, 100000.0f, irradiance,
+										 moonColour, ambient, sunDirection, moonDirection, haze, wavelengthsNm,
+										 overcastLayer, false, 1);
+				up *= GetPhaseRatio(0.0f, up.w, haze);
+				light = up + ambient;
+			}
+			else if (mode == IntegrationMode::Inscatter)
+			{
+				vec3 moon = GetMoonlight(s.altitudeKm, moonDirection, sunDirection, haze);
+				moon = vec3(moon.x * moonColour.x * irradiance.x, moon.y * moonColour.y * irradiance.y,
+							moon.z * moonColour.z * irradiance.z);
+				const vec3 sun = GetSunlight(s.altitudeKm, irradianceRgb, sunDirection, haze);
+				light = FromVec3(moon + sun, 0.0f);
+				// The overcast shades the light over the stretch of the layer the
+				// segment crosses at this sample's height.
+				const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
+				const float h1 = std::sqrt(startKm * cosE * startKm * cosE + v * v) - planetRadiusKm;
+				const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+				light *= 1.0f - GetLayerAverage(overcastLayer, h1, h2);
+			}
+			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
+			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
+			radiance = radiance * loss + light * scatteredFraction;
+			if (mode == IntegrationMode::Emission)
+			{
+				const float temperatureK = StandardAtmosphereTemperature(haze.seaLevelTemperatureK, s.altitudeKm);
+				const float4 blackBody(BlackBodyRadiance(temperatureK, wavelengthsNm.x),
+									   BlackBodyRadiance(temperatureK, wavelengthsNm.y),
+									   BlackBodyRadiance(temperatureK, wavelengthsNm.z), 0.0f);
+				const float transparency = ClampedExp(-emissivityPerKm * density.air * s.lengthKm);
+				radiance = radiance * transparency + blackBody * (1.0f - transparency);
+			}
+		}
+		radiance.w = 0.0f;
+		return radiance;
+	}
+
+	float4 AtmosphericScattering::GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm,
+											   float endKm, const float4 &irradiance, const vec3 &moonColour,
+											   const float4 &ambient, const vec3 &sunDirection,
+											   const vec3 &moonDirection, const HazeStruct &haze,
+											   const float4 &wavelengthsNm, const vec3 &overcastLayer,
+											   bool fadeBelowGround, int steps)
+	{
+		return Integrate(inscatter ? IntegrationMode::Inscatter : IntegrationMode::Skylight, altitudeKm, elevation,
+						 startKm, endKm, irradiance, moonColour, ambient, sunDirection, moonDirection, haze,
+						 wavelengthsNm, overcastLayer, fadeBelowGround, steps, 0.0f);
+	}
+
+	float4 AtmosphericScattering::GetSkylight(float altitudeKm, float elevation, float startKm, float endKm,
+											  const float4 &irradiance, const vec3 &moonColour,
+											  const float4 &ambient, const vec3 &sunDirection,
+											  const vec3 &moonDirection, const HazeStruct &haze,
+											  const float4 &wavelengthsNm, const vec3 &overcastLayer,
+											  bool fadeBelowGround, int steps)
+	{
+		return Integrate(IntegrationMode::Skylight, altitudeKm, elevation, startKm, endKm, irradiance, moonColour,
+						 ambient, sunDirection, moonDirection, haze, wavelengthsNm, overcastLayer, fadeBelowGround,
+						 steps, 0.0f);
+	}
+
+	float4 AtmosphericScattering::GetBlackBodyEmission(float altitudeKm, float elevation, float startKm,
+													   float endKm, const float4 &irradiance,
+													   const vec3 &moonColour, const float4 &ambient,
+													   const vec3 &sunDirection, const vec3 &moonDirection,
+													   const HazeStruct &haze, const float4 &wavelengthsNm,
+													   bool fadeBelowGround, int steps, float emissivity)
+	{
+		return Integrate(IntegrationMode::Emission, altitudeKm, elevation, startKm, endKm, irradiance, moonColour,
+						 ambient, sunDirection, moonDirection, haze, wavelengthsNm, vec3(0.0f, 0.0f, 1.0f),
+						 fadeBelowGround, steps, emissivity);
+	}
+
+	float4 AtmosphericScattering::GetPhaseRatio(float cosine, float mieMultiplier, const HazeStruct &haze)
+	{
+		const float4 mie = haze.mie * mieMultiplier;
+		float4 scattering = mie + haze.rayleigh;
+		scattering.w = 1.0f;
+		const float4 weighted = mie * HenyeyGreenstein(haze.hazeEccentricity, cosine) + haze.rayleigh * RayleighPhase(cosine);
+		// No scatterer in a channel: nothing to weight, and no NaN into the tables.
+		auto ratio = [](float num, float den) { return den != 0.0f ? num / den : 0.0f; };
+		return {ratio(weighted.x, scattering.x), ratio(weighted.y, scattering.y), ratio(weighted.z, scattering.z),
+				ratio(weighted.w, scattering.w)};
+	}
+
+	float AtmosphericScattering::GetVisibilityKm(float altitudeKm, const HazeStruct &haze)
+	{
+		const Density density = LookupDensity(altitudeKm, haze);
+		const float4 extinctionPerKm = haze.rayleigh * density.air +
+									   haze.ozone * (density.ozone * haze.ozoneStrength) +
+									   haze.mie * (density.haze * haze.haze);
+		auto visibility = [](float perKm) {
+			return perKm > 0.0f ? std::min(kTenthOpticalDepth / perKm, kUnlimitedVisibilityKm) : kUnlimitedVisibilityKm;
+		};
+		const float meanKm =
+			(visibility(extinctionPerKm.x) + visibility(extinctionPerKm.y) + visibility(extinctionPerKm.z)) / 3.0f;
+		return std::max(0.0f, meanKm);
+	}
+
+	float AtmosphericScattering::GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze)
+	{
+		if (!(visibilityKm > 0.0f))
+		{
+			VANTO_WARN_ONCE << "No amount of haze gives a visibility of " << visibilityKm << " km." << std::endl;
+			return 0.0f;
+		}
+		const Density density = LookupDensity(altitudeKm, haze);
+		const float requiredPerKm = kTenthOpticalDepth / visibilityKm;
+		const float4 clearAirPerKm = haze.rayleigh * density.air + haze.ozone * (density.ozone * haze.ozoneStrength);
+		const float4 hazePerUnit = haze.mie * density.haze;
+		// Channels that haze cannot reach (no Mie or no haze here) are left out.
+		float sum = 0.0f;
+		int channels = 0;
+		for (int c = 0; c < 3; c++)
+		{
+			const float perUnit = static_cast<const float *>(hazePerUnit)[c];
+			if (perUnit > 0.0f)
+			{
+				sum += (requiredPerKm - static_cast<const float *>(clearAirPerKm)[c]) / perUnit;
+				channels++;
+			}
+		}
+		return channels ? std::max(0.0f, sum / float(channels)) : 0.0f;
+	}
+}

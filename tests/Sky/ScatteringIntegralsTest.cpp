@@ -1,0 +1,250 @@
+#include "Sky/AtmosphericScattering.h"
+#include "support/AtmosphereFixture.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace vanto::sky;
+using namespace vanto::test;
+using vanto::crossplatform::vec3;
+
+namespace
+{
+	struct ScatteringIntegrals : ::testing::Test
+	{
+		AtmosphericScattering model;
+		HazeStruct haze = Hazy();
+		float4 irradiance{1.6f, 1.86f, 2.09f, 0.0f};
+		float4 wavelengths{630.0f, 540.0f, 450.0f, 0.0f};
+		float4 noAmbient{0.0f, 0.0f, 0.0f, 0.0f};
+		vec3 moonColour{0.1f, 0.1f, 0.1f};
+		vec3 sun = Direction(2.0, 0.4);
+		vec3 moon = Direction(5.0, 0.3);
+		vec3 noOvercast{0.0f, 0.0f, 1.0f};
+
+		float4 Inscatter(float altitudeKm, float elevation, float startKm, float endKm, int steps = 0,
+						 const vec3 &sunDirection = vec3(), const vec3 *overcast = nullptr)
+		{
+			const vec3 s = sunDirection.x || sunDirection.y || sunDirection.z ? sunDirection : sun;
+			return model.GetInscatter(true, altitudeKm, elevation, startKm, endKm, irradiance, moonColour, noAmbient,
+									  s, moon, haze, wavelengths, overcast ? *overcast : noOvercast, false, steps);
+		}
+		float4 Skylight(float altitudeKm, float elevation, float startKm, float endKm, const float4 &ambient)
+		{
+			return model.GetSkylight(altitudeKm, elevation, startKm, endKm, irradiance, moonColour, ambient, sun,
+									 moon, haze, wavelengths, noOvercast, false, 0);
+		}
+		float4 Emission(float altitudeKm, float elevation, float startKm, float endKm, float emissivity,
+						const float4 &w)
+		{
+			return model.GetBlackBodyEmission(altitudeKm, elevation, startKm, endKm, irradiance, moonColour,
+											  noAmbient, sun, moon, haze, w, false, 0, emissivity);
+		}
+	};
+
+	void ExpectFloat4(const float4 &v, float x, float y, float z, float w)
+	{
+		EXPECT_FLOAT_EQ(v.x, x);
+		EXPECT_FLOAT_EQ(v.y, y);
+		EXPECT_FLOAT_EQ(v.z, z);
+		EXPECT_FLOAT_EQ(v.w, w);
+	}
+}
+
+TEST_F(ScatteringIntegrals, EmptyAndReversedSegments)
+{
+	for (int steps : {0, 1, 5})
+	{
+		ExpectFloat4(model.GetLoss(1.0f, 0.2f, 10.0f, 10.0f, haze, true, steps, false, 0.0f), 1, 1, 1, 1);
+		ExpectFloat4(model.GetLoss(1.0f, 0.2f, 10.0f, 5.0f, haze, true, steps, false, 0.0f), 1, 1, 1, 1);
+		ExpectFloat4(Inscatter(1.0f, 0.2f, 10.0f, 10.0f, steps), 0, 0, 0, 0);
+		ExpectFloat4(Inscatter(1.0f, 0.2f, 10.0f, 5.0f, steps), 0, 0, 0, 0);
+	}
+	// A segment wholly beyond the top of the atmosphere.
+	ExpectFloat4(model.GetLoss(1.0f, 1.5f, 100.0f, 200.0f, haze, false, 0, false, 0.0f), 1, 1, 1, 1);
+	ExpectFloat4(Inscatter(1.0f, 1.5f, 100.0f, 200.0f), 0, 0, 0, 0);
+}
+
+TEST_F(ScatteringIntegrals, LossMatchesIndependentIntegration)
+{
+	HazeStruct clear = ClearAir();
+	struct Case
+	{
+		float altitudeKm, elevation, endKm;
+	};
+	for (const Case &c : {Case{0.0f, 0.0f, 50.0f}, Case{2.0f, 0.3f, 30.0f}, Case{10.0f, -0.1f, 40.0f}})
+	{
+		const float4 loss = model.GetLoss(c.altitudeKm, c.elevation, 0.0f, c.endKm, clear, false, 0, false, 0.0f);
+		const double column = ReferenceAirColumnKm(6378.0, c.altitudeKm, c.elevation, c.endKm);
+		EXPECT_NEAR(std::log(loss.x), -clear.rayleigh.x * column, 0.03 * clear.rayleigh.x * column) << c.altitudeKm;
+		EXPECT_NEAR(std::log(loss.z), -clear.rayleigh.z * column, 0.03 * clear.rayleigh.z * column) << c.altitudeKm;
+		EXPECT_FLOAT_EQ(loss.w, (loss.x + loss.y + loss.z) / 3.0f);
+		EXPECT_GT(loss.x, loss.z);
+	}
+}
+
+TEST_F(ScatteringIntegrals, LossBetweenPointsIsReciprocal)
+{
+	// Up and down the same vertical path.
+	const float4 low(3.0f, -2.0f, 0.5f, 0.0f), high(3.0f, -2.0f, 6.0f, 0.0f);
+	const float4 up = model.GetLossBetweenPoints(low, high, haze, false, 400);
+	const float4 down = model.GetLossBetweenPoints(high, low, haze, false, 400);
+	EXPECT_NEAR(up.x, down.x, 1e-4f);
+	EXPECT_NEAR(up.z, down.z, 1e-4f);
+	EXPECT_LT(up.z, 1.0f);
+	// A slanted pair is a view ray with the points' distance and elevation.
+	const float4 a(0.0f, 0.0f, 0.5f, 0.0f), b(30.0f, 10.0f, 3.0f, 0.0f);
+	const float distance = std::sqrt(30.0f * 30.0f + 10.0f * 10.0f + 2.5f * 2.5f);
+	const float4 ray = model.GetLoss(0.5f, std::atan2(2.5f, std::sqrt(1000.0f)), 0.0f, distance, haze, false, 40,
+									 false, 0.0f);
+	EXPECT_FLOAT_EQ(model.GetLossBetweenPoints(a, b, haze, false, 40).y, ray.y);
+}
+
+TEST_F(ScatteringIntegrals, FadeBelowGroundAndExtraAbsorption)
+{
+	HazeStruct vacuum = ClearAir();
+	vacuum.rayleigh = float4(0.0f, 0.0f, 0.0f, 0.0f);
+	vacuum.mie = vacuum.rayleigh;
+	const float down = -float(kPi / 2);
+	// One sample at the middle of the segment: 0.5 km and 1.5 km below ground.
+	ExpectFloat4(model.GetLoss(0.0f, down, 0.0f, 1.0f, vacuum, true, 1, false, 0.0f), 0.5f, 0.5f, 0.5f, 0.5f);
+	ExpectFloat4(model.GetLoss(0.0f, down, 0.0f, 3.0f, vacuum, true, 1, false, 0.0f), 0, 0, 0, 0);
+	ExpectFloat4(model.GetLoss(0.0f, down, 0.0f, 3.0f, vacuum, false, 1, false, 0.0f), 1, 1, 1, 1);
+	// Extra absorption scales with the air density at the sample: 1 at the ground.
+	const float4 absorbed = model.GetLoss(0.0f, 0.0f, 0.0f, 0.01f, vacuum, false, 1, true, 20.0f);
+	EXPECT_NEAR(absorbed.x, std::exp(-20.0f * 0.01f), 1e-4f);
+}
+
+TEST_F(ScatteringIntegrals, InscatterGrowsFromNothingAndKeepsWZero)
+{
+	const float4 near = Inscatter(0.0f, 0.1f, 0.0f, 1.0f);
+	const float4 far = Inscatter(0.0f, 0.1f, 0.0f, 50.0f);
+	EXPECT_GT(near.x, 0.0f);
+	EXPECT_GT(far.x, near.x);
+	EXPECT_GT(far.z, far.x); // blue sky
+	EXPECT_EQ(near.w, 0.0f);
+	EXPECT_EQ(far.w, 0.0f);
+	EXPECT_EQ(Skylight(0.0f, 0.1f, 0.0f, 50.0f, noAmbient).w, 0.0f);
+	EXPECT_EQ(Emission(0.0f, 0.1f, 0.0f, 50.0f, 0.5f, float4(10000.0f, 11000.0f, 12000.0f, 0.0f)).w, 0.0f);
+	// Shorter segments converge on zero.
+	EXPECT_LT(Inscatter(0.0f, 0.1f, 0.0f, 0.001f).x, near.x * 0.01f);
+}
+
+TEST_F(ScatteringIntegrals, InscatterIsSymmetricAboutTheVertical)
+{
+	// Only the sun's elevation matters to a view ray given by its elevation.
+	for (double azimuth : {0.3, 1.9, 4.4})
+	{
+		const float4 a = Inscatter(1.0f, 0.2f, 0.0f, 20.0f, 0, Direction(azimuth, 0.4));
+		const float4 b = Inscatter(1.0f, 0.2f, 0.0f, 20.0f, 0, Direction(-azimuth, 0.4));
+		EXPECT_NEAR(a.x, b.x, 1e-5f * a.x);
+		EXPECT_NEAR(a.z, b.z, 1e-5f * a.z);
+	}
+	// Without sun or moon above the horizon there is nothing to scatter.
+	moonColour = vec3(0.0f, 0.0f, 0.0f);
+	ExpectFloat4(Inscatter(1.0f, 0.2f, 0.0f, 20.0f, 0, Direction(1.0, -0.3)), 0, 0, 0, 0);
+}
+
+TEST_F(ScatteringIntegrals, OvercastShadesTheInscatter)
+{
+	// A layer covering the whole atmosphere at full amount blocks it all.
+	const vec3 overcast(1.0f, 100.0f, 1.0f);
+	ExpectFloat4(Inscatter(1.0f, 0.1f, 0.0f, 20.0f, 0, vec3(), &overcast), 0, 0, 0, 0);
+	const vec3 half(0.5f, 100.0f, 1.0f);
+	EXPECT_FLOAT_EQ(Inscatter(1.0f, 0.1f, 0.0f, 20.0f, 0, vec3(), &half).x, 0.5f * Inscatter(1.0f, 0.1f, 0.0f, 20.0f).x);
+}
+
+TEST_F(ScatteringIntegrals, SkylightAddsAmbientLight)
+{
+	irradiance = float4(0.0f, 0.0f, 0.0f, 0.0f);
+	EXPECT_EQ(Skylight(0.0f, 0.1f, 0.0f, 20.0f, noAmbient).x, 0.0f);
+	// With ambient light alone, skylight is the light scattered out of the ambient field.
+	const float4 ambient(1.0f, 1.0f, 1.0f, 0.0f);
+	const float4 sky = Skylight(0.0f, 0.1f, 0.0f, 20.0f, ambient);
+	EXPECT_GT(sky.z, sky.x);
+	EXPECT_LT(sky.z, 1.0f);
+	irradiance = float4(1.6f, 1.86f, 2.09f, 0.0f);
+	EXPECT_GT(Skylight(0.0f, 0.1f, 0.0f, 20.0f, noAmbient).x, 0.0f);
+}
+
+TEST_F(ScatteringIntegrals, ThermalEmission)
+{
+	const float4 infrared(8000.0f, 10000.0f, 12000.0f, 0.0f);
+	ExpectFloat4(Emission(0.0f, 0.1f, 0.0f, 50.0f, 0.0f, infrared), 0, 0, 0, 0);
+	// Opaque air glows as a black body at its own temperature.
+	const float4 opaque = Emission(0.0f, 0.0f, 0.0f, 0.5f, 1000.0f, infrared);
+	const float temperatureK = StandardAtmosphereTemperature(288.15f, 0.0f);
+	EXPECT_NEAR(opaque.y, BlackBodyRadiance(temperatureK, 10000.0f), 0.01f * BlackBodyRadiance(temperatureK, 10000.0f));
+	// Warmer sea level, brighter sky.
+	haze.seaLevelTemperatureK = 300.0f;
+	EXPECT_GT(Emission(0.0f, 0.0f, 0.0f, 0.5f, 1000.0f, infrared).y, opaque.y);
+}
+
+TEST_F(ScatteringIntegrals, PhaseRatio)
+{
+	const float4 r = model.GetPhaseRatio(1.0f, 0.0f, haze);
+	EXPECT_FLOAT_EQ(r.x, 0.1193662f);
+	EXPECT_FLOAT_EQ(r.z, 0.1193662f);
+	// Rayleigh alone is symmetric front to back.
+	EXPECT_FLOAT_EQ(model.GetPhaseRatio(-0.6f, 0.0f, haze).y, model.GetPhaseRatio(0.6f, 0.0f, haze).y);
+	// A mix of two normalised phase functions stays normalised over the sphere.
+	for (float m : {0.0f, 1.0f, 5.0f})
+	{
+		double sum[3] = {0, 0, 0};
+		const int n = 20000;
+		for (int i = 0; i < n; i++)
+		{
+			const float4 p = model.GetPhaseRatio(float(-1.0 + (i + 0.5) * 2.0 / n), m, haze);
+			sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+		}
+		for (double s : sum)
+			EXPECT_NEAR(2.0 * kPi * s * 2.0 / n, 1.0, 2e-3) << "mie multiplier " << m;
+	}
+	// No scatterers: no NaN.
+	HazeStruct vacuum = ClearAir();
+	vacuum.rayleigh = float4(0.0f, 0.0f, 0.0f, 0.0f);
+	vacuum.mie = vacuum.rayleigh;
+	ExpectFloat4(model.GetPhaseRatio(0.5f, 1.0f, vacuum), 0, 0, 0, 0);
+}
+
+TEST_F(ScatteringIntegrals, VisibilityAndTheHazeThatGivesIt)
+{
+	HazeStruct grey = ClearAir();
+	grey.rayleigh = float4(0.1f, 0.1f, 0.1f, 0.0f);
+	EXPECT_NEAR(model.GetVisibilityKm(0.0f, grey), 23.03f, 0.01f);
+
+	grey.rayleigh = float4(0.01f, 0.01f, 0.01f, 0.0f);
+	grey.mie = float4(0.02f, 0.02f, 0.02f, 0.0f);
+	for (float amount : {0.5f, 3.0f})
+	{
+		grey.haze = amount;
+		const float visibility = model.GetVisibilityKm(0.2f, grey);
+		EXPECT_NEAR(model.GetHazeForVisibility(0.2f, visibility, grey), amount, 1e-3f * amount);
+	}
+	// Clearer than clear air needs no haze at all.
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 1000.0f, grey), 0.0f);
+
+	// Nothing to extinguish, or nothing haze can change: finite answers.
+	HazeStruct vacuum = ClearAir();
+	vacuum.rayleigh = float4(0.0f, 0.0f, 0.0f, 0.0f);
+	vacuum.mie = vacuum.rayleigh;
+	EXPECT_TRUE(std::isfinite(model.GetVisibilityKm(0.0f, vacuum)));
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 10.0f, vacuum), 0.0f);
+	StreamCapture err(std::cerr);
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 0.0f, grey), 0.0f);
+	EXPECT_NE(err.str().find("warning B0001: No amount of haze gives a visibility of 0 km."), std::string::npos);
+}
+
+TEST_F(ScatteringIntegrals, AmbientLight)
+{
+	const float4 day = model.GetAmbientLight(wavelengths, 0.5f, irradiance, moonColour, noAmbient, sun, moon, haze,
+											 noOvercast);
+	EXPECT_GT(day.z, 0.0f);
+	EXPECT_EQ(day.w, 0.0f);
+	// Night without moon or ambient light: dark.
+	moonColour = vec3(0.0f, 0.0f, 0.0f);
+	const float4 night = model.GetAmbientLight(wavelengths, 0.5f, irradiance, moonColour, noAmbient,
+											   Direction(0.0, -0.5), moon, haze, noOvercast);
+	ExpectFloat4(night, 0, 0, 0, 0);
+}
