@@ -2,6 +2,7 @@
 #include "Base/Reports.h"
 #include "Sky/AtmosphereTableBuilders.h"
 #include "Sky/AtmosphericFormulas.h"
+#include "Sky/Float4Operators.h"
 #include "Sky/MemoryInterfaceArrays.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace vanto::sky
 		float Dot(const vec3 &a, const vec3 &b)
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
-		}
-
-		vec3 Cross(const vec3 &a, const vec3 &b)
-		{
-			return vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 		}
 	}
 
@@ -281,8 +277,8 @@ namespace vanto::sky
 	HorizonRayStruct AtmosphericScattering::GetHorizonRay(float altitudeKm, const vec3 &direction)
 	{
 		const float R = planetRadiusKm;
-		const vec3 X = Cross(direction, vec3(0.0f, 0.0f, 1.0f));
-		vec3 N = Cross(X, direction);
+		const vec3 X = cross(direction, vec3(0.0f, 0.0f, 1.0f));
+		vec3 N = cross(X, direction);
 		const float length = std::sqrt(Dot(N, N));
 		if (length > 0.0f)
 			N /= length;

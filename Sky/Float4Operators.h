@@ -1,5 +1,7 @@
 #pragma once
-// The few extra float4 operators the atmosphere's integrals are written with.
+// The few extra float4 and vec3 operators the atmosphere's integrals and the
+// sky's lighting are written with.
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/Float4.h"
 
@@ -29,5 +31,19 @@ namespace vanto::sky
 	inline float4 ExpV(const float4 &a)
 	{
 		return {ClampedExp(a.x), ClampedExp(a.y), ClampedExp(a.z), 0.0f};
+	}
+
+	// Scales a colour by a float4's x, y and z, e.g. a transmittance.
+	inline crossplatform::vec3 &operator*=(crossplatform::vec3 &v, const float4 &f)
+	{
+		v.x *= f.x;
+		v.y *= f.y;
+		v.z *= f.z;
+		return v;
+	}
+
+	inline crossplatform::vec3 cross(const crossplatform::vec3 &a, const crossplatform::vec3 &b)
+	{
+		return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 	}
 }
