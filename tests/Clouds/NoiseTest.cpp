@@ -252,7 +252,8 @@ TEST(Noise2D, CosineInterpolationOctavesFilterAndMemory)
 	EXPECT_NEAR(noise.GetValue(5.0f / 64, 9.0f / 64), t[5 + 9 * 64] * t[5 + 9 * 64], 1e-6f);
 	noise.SetFilter(nullptr);
 
-	noise.Init(64, 7, 2, 0.5f);
+	noise.Init(64, 7, 2, 0.5f); // a new table: the old pointer is gone
+	t = noise.GetValues();
 	EXPECT_NEAR(noise.GetValue(5.0f / 64, 9.0f / 64), (0.5f * t[5 + 9 * 64] + 0.25f * t[10 + 18 * 64]) / 0.75f, 1e-6f);
 	EXPECT_EQ(noise.GetValue(0.1f, 0.2f, 0.3f), 0.0f);
 	EXPECT_EQ(noise.GetValueAtTexel(1, 2, 3), 0.0f);
