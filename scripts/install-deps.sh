@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  locales libvulkan-dev
+  locales libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
+  glslang-tools spirv-tools libstb-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -1,0 +1,26 @@
+// Full-target quads drawn as a four-vertex triangle strip without vertex
+// buffers: the corner comes from the vertex index.
+#ifndef VANTO_QUAD_GLSL
+#define VANTO_QUAD_GLSL
+
+// Corner of vertex i in [0,1]^2: (0,0), (1,0), (0,1), (1,1).
+vec2 QuadCorner(int vertexIndex)
+{
+	return vec2(float(vertexIndex & 1), float((vertexIndex >> 1) & 1));
+}
+
+// Clip position of a corner inside rect = (left, bottom, width, height) in
+// clip space. Vulkan's clip y points down, so bottom maps to the larger y.
+vec4 QuadClipPosition(vec2 corner, vec4 rect)
+{
+	vec2 xy = rect.xy + corner * rect.zw;
+	return vec4(xy.x, -xy.y, 0.0, 1.0);
+}
+
+// Texture coordinate with v down the target.
+vec2 QuadTexCoord(vec2 corner)
+{
+	return vec2(corner.x, 1.0 - corner.y);
+}
+
+#endif

@@ -1,0 +1,33 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// A recognisable picture for checking the back end on a device: four
+// coloured quadrants with a white disc in the middle.
+#include "Bindings.glsl"
+#include "Quad.glsl"
+
+#ifdef VANTO_VERTEX_SHADER
+layout(location = 0) out vec2 texCoords;
+
+void VS_Pattern()
+{
+	vec2 corner = QuadCorner(gl_VertexIndex);
+	texCoords = QuadTexCoord(corner);
+	gl_Position = QuadClipPosition(corner, vec4(-1.0, -1.0, 2.0, 2.0));
+}
+#endif
+
+#ifdef VANTO_PIXEL_SHADER
+layout(location = 0) in vec2 texCoords;
+layout(location = 0) out vec4 colour;
+
+void PS_Pattern()
+{
+	// Top left red, top right green, bottom left blue, bottom right yellow.
+	bool right = texCoords.x >= 0.5;
+	bool bottom = texCoords.y >= 0.5;
+	vec3 c = bottom ? (right ? vec3(1.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0)) : (right ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0));
+	if (length(texCoords - vec2(0.5)) < 0.125)
+		c = vec3(1.0);
+	colour = vec4(c, 1.0);
+}
+#endif

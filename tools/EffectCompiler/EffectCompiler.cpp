@@ -1,0 +1,647 @@
+#include "tools/EffectCompiler/EffectCompiler.h"
+#include "tools/EffectCompiler/ProgramRunner.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace vanto::vulkan
+{
+	namespace
+	{
+		bool ReadWholeFile(const std::string &path, std::string &out)
+		{
+			std::ifstream in(path, std::ios::binary);
+			if (!in)
+				return false;
+			std::ostringstream s;
+			s << in.rdbuf();
+			out = s.str();
+			return true;
+		}
+
+		// Writes through a temporary file so that a reader never sees half a file.
+		bool WriteFileAtomically(const std::string &path, const std::string &text)
+		{
+			std::string temp = path + ".tmp";
+			{
+				std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+				if (!out)
+					return false;
+				out << text;
+				if (!out.flush())
+					return false;
+			}
+			std::error_code ec;
+			fs::rename(temp, path, ec);
+			return !ec;
+		}
+
+		std::vector<std::string> SplitList(const std::string &s, char sep)
+		{
+			std::vector<std::string> out;
+			std::string item;
+			std::istringstream in(s);
+			while (std::getline(in, item, sep))
+				if (!item.empty())
+					out.push_back(item);
+			return out;
+		}
+
+		// Dependencies from a Makefile-style depfile: everything after the first ": ".
+		std::vector<std::string> ReadDepFile(const std::string &path)
+		{
+			std::string text;
+			if (!ReadWholeFile(path, text))
+				return {};
+			size_t colon = text.find(": ");
+			if (colon == std::string::npos)
+				return {};
+			std::vector<std::string> deps;
+			std::string current;
+			for (size_t i = colon + 2; i < text.size(); ++i)
+			{
+				char c = text[i];
+				if (c == '\\' && i + 1 < text.size() && text[i + 1] == ' ')
+				{
+					current += ' ';
+					++i;
+				}
+				else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
+					continue;
+				else if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+				{
+					if (!current.empty())
+						deps.push_back(current);
+					current.clear();
+				}
+				else
+					current += c;
+			}
+			if (!current.empty())
+				deps.push_back(current);
+			return deps;
+		}
+
+		std::string EscapeMake(const std::string &path)
+		{
+			std::string out;
+			for (char c : path)
+			{
+				if (c == ' ')
+					out += '\\';
+				out += c;
+			}
+			return out;
+		}
+
+		std::string Sanitise(const std::string &s)
+		{
+			std::string out;
+			for (char c : s)
+				out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '_';
+			return out;
+		}
+
+		std::string ShapeWord(const SpirvResource &r)
+		{
+			switch (r.dim)
+			{
+			case SpirvImageDim::Dim3D:
+				return "3d";
+			case SpirvImageDim::Cube:
+				return "cubemap";
+			case SpirvImageDim::Dim1D:
+				return "1d";
+			default:
+				return r.multisampled ? "2dms" : "2d";
+			}
+		}
+
+		bool SameDeclaration(const SpirvResource &a, const SpirvResource &b)
+		{
+			return a.binding == b.binding && a.kind == b.kind && a.dim == b.dim && a.arrayed == b.arrayed &&
+				   a.multisampled == b.multisampled;
+		}
+	}
+
+	bool ParseCompilerArguments(const std::vector<std::string> &args, CompilerOptions &options, std::string &error)
+	{
+		options = CompilerOptions();
+		for (size_t i = 0; i < args.size(); ++i)
+		{
+			const std::string &a = args[i];
+			auto value = [&](size_t prefix) -> std::string {
+				if (a.size() > prefix)
+					return a.substr(prefix);
+				if (i + 1 < args.size())
+					return args[++i];
+				error = "option " + a + " needs a value";
+				return "";
+			};
+			if (a == "--depfile")
+				options.depFile = value(a.size());
+			else if (a == "-F")
+				options.force = true;
+			else if (a.rfind("-I", 0) == 0)
+			{
+				for (const std::string &p : SplitList(value(2), ';'))
+					options.includePaths.push_back(p);
+			}
+			else if (a.rfind("-P", 0) == 0)
+				options.configFile = value(2);
+			else if (a.rfind("-O", 0) == 0)
+				options.outputDir = value(2);
+			else if (a.rfind("-M", 0) == 0 || a.rfind("-m", 0) == 0)
+				options.intermediateDir = value(2);
+			else if (!a.empty() && a[0] == '-')
+				error = "unknown option " + a;
+			else if (options.sourceFile.empty())
+				options.sourceFile = a;
+			else
+				error = "more than one effect source given: " + a;
+			if (!error.empty())
+				return false;
+		}
+		if (options.sourceFile.empty())
+			error = "no effect source given";
+		else if (options.outputDir.empty())
+			error = "no output folder given (-O)";
+		if (options.intermediateDir.empty())
+			options.intermediateDir = options.outputDir;
+		return error.empty();
+	}
+
+	bool ReadCompilerConfig(const std::string &file, CompilerConfig &config, std::string &error)
+	{
+		config = CompilerConfig();
+		if (file.empty())
+			return true;
+		std::string text;
+		if (!ReadWholeFile(file, text))
+		{
+			error = "cannot read configuration " + file;
+			return false;
+		}
+		nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+		if (json.is_discarded() || !json.is_object())
+		{
+			error = "configuration " + file + " is not a JSON object";
+			return false;
+		}
+		auto take = [&](const char *key, std::string &into) {
+			if (json.contains(key))
+			{
+				if (json[key].is_string())
+					into = json[key].get<std::string>();
+				else
+					error = std::string("configuration entry ") + key + " must be text";
+			}
+		};
+		take("glslang", config.glslang);
+		take("spirvVal", config.spirvVal);
+		take("targetEnvironment", config.targetEnvironment);
+		return error.empty();
+	}
+
+	std::string SpirvFileName(const std::string &effectName, const std::string &stage, const ShaderReference &ref)
+	{
+		std::string name = Sanitise(effectName) + "_" + Sanitise(fs::path(ref.file).stem().string()) + "_" +
+						   (ref.entry.empty() ? "main" : ref.entry) + "_" + stage;
+		if (!ref.defines.empty())
+		{
+			std::vector<std::string> sorted = ref.defines;
+			std::sort(sorted.begin(), sorted.end());
+			uint32_t hash = 2166136261u; // FNV-1a over the sorted defines
+			for (const std::string &d : sorted)
+				for (unsigned char c : d + ";")
+					hash = (hash ^ c) * 16777619u;
+			char hex[9];
+			std::snprintf(hex, sizeof(hex), "%08x", hash);
+			name += std::string("_") + hex;
+		}
+		return name + ".spv";
+	}
+
+	std::string ResourceUses(const SpirvReflection &reflection)
+	{
+		std::map<char, std::set<uint32_t>> slots;
+		for (const SpirvResource &r : reflection.resources)
+		{
+			if (!r.used)
+				continue;
+			switch (r.kind)
+			{
+			case SpirvResourceKind::UniformBuffer:
+				slots['c'].insert(r.binding);
+				break;
+			case SpirvResourceKind::SampledImage:
+				slots['t'].insert(r.binding - 100);
+				break;
+			case SpirvResourceKind::StorageImage:
+				slots['u'].insert(1000 + r.binding - 200);
+				break;
+			case SpirvResourceKind::StorageBuffer:
+				if (r.binding >= 200)
+					slots['z'].insert(1000 + r.binding - 200);
+				else
+					slots['b'].insert(r.binding - 100);
+				break;
+			case SpirvResourceKind::Sampler:
+				slots['s'].insert(r.binding - 300);
+				break;
+			default:
+				break;
+			}
+		}
+		std::string uses;
+		for (char letter : std::string("ctubzs"))
+		{
+			if (!slots.count(letter))
+				continue;
+			if (!uses.empty())
+				uses += ' ';
+			uses += letter;
+			uses += ":(";
+			bool first = true;
+			for (uint32_t s : slots[letter])
+			{
+				uses += (first ? "" : ",") + std::to_string(s);
+				first = false;
+			}
+			uses += ')';
+		}
+		return uses;
+	}
+
+	std::vector<std::string> CheckBindings(const SpirvReflection &reflection)
+	{
+		std::vector<std::string> faults;
+		if (reflection.readsImagesWithoutFormat)
+			faults.push_back("a storage image is read without a declared format; give it a format qualifier");
+		auto inRange = [](uint32_t b, uint32_t base) { return b >= base && b < base + 32; };
+		for (const SpirvResource &r : reflection.resources)
+		{
+			std::string what = "'" + r.name + "' (binding " + std::to_string(r.binding) + ")";
+			if (r.set != 0)
+				faults.push_back(what + " is in descriptor set " + std::to_string(r.set) + "; every resource belongs in set 0");
+			switch (r.kind)
+			{
+			case SpirvResourceKind::UniformBuffer:
+				if (!inRange(r.binding, 0))
+					faults.push_back(what + ": constant buffers bind at their slot, 0 to 31");
+				break;
+			case SpirvResourceKind::SampledImage:
+				if (!inRange(r.binding, 100))
+					faults.push_back(what + ": textures bind at 100 + slot");
+				break;
+			case SpirvResourceKind::StorageImage:
+				if (!inRange(r.binding, 200))
+					faults.push_back(what + ": read-write textures bind at 200 + slot");
+				break;
+			case SpirvResourceKind::StorageBuffer:
+				if (inRange(r.binding, 100))
+				{
+					if (!r.readOnly)
+						faults.push_back(what + ": a structured buffer at 100 + slot must be readonly");
+				}
+				else if (!inRange(r.binding, 200))
+					faults.push_back(what + ": structured buffers bind at 100 + slot, read-write ones at 200 + slot");
+				break;
+			case SpirvResourceKind::Sampler:
+				if (!inRange(r.binding, 300))
+					faults.push_back(what + ": samplers bind at 300 + slot");
+				break;
+			case SpirvResourceKind::CombinedImageSampler:
+				faults.push_back(what + ": use a separate texture and sampler, not a combined sampler");
+				break;
+			default:
+				faults.push_back(what + ": unsupported resource type");
+				break;
+			}
+		}
+		return faults;
+	}
+
+	std::string WriteEkto(const EffectSource &source, const std::map<const PassKey *, CompiledShader> &shaders,
+						  const std::vector<SpirvResource> &declared)
+	{
+		std::ostringstream out;
+		const char *eol = "\r\n";
+		for (const StateDeclaration &d : source.states)
+			out << d.text << eol;
+		for (const SpirvResource &r : declared)
+		{
+			switch (r.kind)
+			{
+			case SpirvResourceKind::SampledImage:
+				out << "texture " << r.name << ' ' << ShapeWord(r) << " read " << (r.binding - 100) << (r.arrayed ? " array" : "") << eol;
+				break;
+			case SpirvResourceKind::StorageImage:
+				out << "texture " << r.name << ' ' << ShapeWord(r) << " read_write " << (1000 + r.binding - 200)
+					<< (r.arrayed ? " array" : "") << eol;
+				break;
+			case SpirvResourceKind::StorageBuffer:
+				if (r.binding >= 200)
+					out << "texture " << r.name << " RWStructuredBuffer read_write " << (1000 + r.binding - 200) << eol;
+				else
+					out << "texture " << r.name << " StructuredBuffer read " << (r.binding - 100) << eol;
+				break;
+			default:
+				break;
+			}
+		}
+		for (const SourceGroup &g : source.groups)
+		{
+			if (!g.name.empty())
+				out << "group " << g.name << eol;
+			out << '{' << eol;
+			for (const SourceTechnique &t : g.techniques)
+			{
+				out << "\ttechnique " << t.name << eol << "\t{" << eol;
+				for (const SourcePass &p : t.passes)
+				{
+					out << "\t\tpass " << p.name << eol << "\t\t{" << eol;
+					for (const PassKey &k : p.keys)
+					{
+						out << "\t\t\t" << k.key << ": ";
+						auto it = shaders.find(&k);
+						if (it != shaders.end())
+						{
+							out << it->second.fileName << "(main)";
+							if (!it->second.uses.empty())
+								out << ", " << it->second.uses;
+						}
+						else
+							out << k.value;
+						out << eol;
+					}
+					out << "\t\t}" << eol;
+				}
+				out << "\t}" << eol;
+			}
+			out << '}' << eol;
+		}
+		return out.str();
+	}
+
+	EffectCompiler::EffectCompiler(CompilerOptions o, CompilerConfig c, std::ostream &l)
+		: options(std::move(o)), config(std::move(c)), log(l)
+	{
+		effectName = fs::path(options.sourceFile).stem().string();
+	}
+
+	void EffectCompiler::Error(int line, const std::string &message)
+	{
+		log << options.sourceFile;
+		if (line > 0)
+			log << '(' << line << ')';
+		log << ": error: " << message << std::endl;
+		++errors;
+	}
+
+	std::string EffectCompiler::FindSource(const std::string &file) const
+	{
+		std::vector<fs::path> folders;
+		folders.push_back(fs::path(options.sourceFile).parent_path());
+		for (const std::string &p : options.includePaths)
+			folders.push_back(p);
+		for (const fs::path &f : folders)
+		{
+			fs::path candidate = f / file;
+			std::error_code ec;
+			if (fs::is_regular_file(candidate, ec))
+				return candidate.string();
+		}
+		return "";
+	}
+
+	bool EffectCompiler::UpToDate(const std::string &ekto) const
+	{
+		std::error_code ec;
+		if (options.force || !fs::exists(ekto, ec))
+			return false;
+		std::string record;
+		if (!ReadWholeFile((fs::path(options.intermediateDir) / (effectName + ".deps")).string(), record))
+			return false;
+		auto built = fs::last_write_time(ekto, ec);
+		if (ec)
+			return false;
+		std::istringstream in(record);
+		std::string line;
+		while (std::getline(in, line))
+		{
+			if (line.size() < 4)
+				continue;
+			std::string path = line.substr(4);
+			if (!fs::exists(path, ec))
+				return false;
+			if (line.rfind("in  ", 0) == 0 && fs::last_write_time(path, ec) > built)
+				return false;
+		}
+		return true;
+	}
+
+	bool EffectCompiler::CompileShader(const PassKey &key, CompiledShader &out)
+	{
+		const ShaderReference &ref = key.shader;
+		std::string stage = ShaderStageOfKey(key.key);
+		std::string path = FindSource(ref.file);
+		if (path.empty())
+		{
+			Error(key.line, "shader source " + ref.file + " not found on the include paths");
+			return false;
+		}
+		out.fileName = SpirvFileName(effectName, stage, ref);
+		std::string finalPath = (fs::path(options.outputDir) / out.fileName).string();
+		std::string tempPath = finalPath + ".tmp";
+		std::string depPath = (fs::path(options.intermediateDir) / (out.fileName + ".d")).string();
+
+		static const std::map<std::string, std::string> stageMacro = {
+			{"vert", "VANTO_VERTEX_SHADER"}, {"frag", "VANTO_PIXEL_SHADER"}, {"comp", "VANTO_COMPUTE_SHADER"}, {"geom", "VANTO_GEOMETRY_SHADER"}};
+		std::vector<std::string> argv = {config.glslang, "--quiet", "--target-env", config.targetEnvironment, "-S", stage,
+										 "-D" + stageMacro.at(stage) + "=1"};
+		if (!ref.entry.empty() && ref.entry != "main")
+			argv.push_back("-D" + ref.entry + "=main");
+		for (const std::string &d : ref.defines)
+			argv.push_back("-D" + d);
+		for (const std::string &p : options.includePaths)
+			argv.push_back("-I" + p);
+		argv.insert(argv.end(), {"--depfile", depPath, "-o", tempPath, path});
+		ProgramResult compiled = RunProgram(argv);
+		if (!compiled.started || compiled.exitCode != 0)
+		{
+			Error(key.line, "compiling " + ref.file + (ref.entry.empty() ? "" : "(" + ref.entry + ")") + " for " + stage +
+								" failed:\n" + compiled.output);
+			fs::remove(tempPath);
+			return false;
+		}
+		ProgramResult validated = RunProgram({config.spirvVal, "--target-env", config.targetEnvironment, tempPath});
+		if (!validated.started || validated.exitCode != 0)
+		{
+			Error(key.line, "SPIR-V of " + ref.file + " for " + stage + " is not valid:\n" + validated.output);
+			fs::remove(tempPath);
+			return false;
+		}
+		std::string bytes;
+		if (!ReadWholeFile(tempPath, bytes) || bytes.size() % 4 != 0)
+		{
+			Error(key.line, "cannot read the SPIR-V of " + ref.file);
+			return false;
+		}
+		std::vector<uint32_t> words(bytes.size() / 4);
+		std::memcpy(words.data(), bytes.data(), bytes.size());
+		std::string error;
+		if (!ReflectSpirv(words, out.reflection, error))
+		{
+			Error(key.line, ref.file + ": " + error);
+			return false;
+		}
+		bool ok = true;
+		for (const std::string &fault : CheckBindings(out.reflection))
+		{
+			Error(key.line, ref.file + " for " + stage + ": " + fault);
+			ok = false;
+		}
+		if (!ok)
+		{
+			fs::remove(tempPath);
+			return false;
+		}
+		out.uses = ResourceUses(out.reflection);
+		std::error_code ec;
+		fs::rename(tempPath, finalPath, ec);
+		if (ec)
+		{
+			Error(key.line, "cannot write " + finalPath);
+			return false;
+		}
+		for (const std::string &dep : ReadDepFile(depPath))
+			dependencies.push_back(fs::absolute(dep).string());
+		dependencies.push_back(fs::absolute(path).string());
+		outputs.push_back(fs::absolute(finalPath).string());
+		return true;
+	}
+
+	int EffectCompiler::Run()
+	{
+		std::string ekto = (fs::path(options.outputDir) / (effectName + ".ekto")).string();
+		std::string record = (fs::path(options.intermediateDir) / (effectName + ".deps")).string();
+		std::string text;
+		if (!ReadWholeFile(options.sourceFile, text))
+		{
+			Error(0, "cannot read the effect source");
+			return 1;
+		}
+		std::error_code ec;
+		fs::create_directories(options.outputDir, ec);
+		fs::create_directories(options.intermediateDir, ec);
+
+		if (!UpToDate(ekto))
+		{
+			std::vector<SourceDiagnostic> diagnostics;
+			EffectSource source = ParseEffectSource(text, diagnostics);
+			for (const SourceDiagnostic &d : diagnostics)
+				Error(d.line, d.message);
+			if (errors)
+				return 1;
+
+			std::map<const PassKey *, CompiledShader> shaders;
+			for (const SourceGroup &g : source.groups)
+				for (const SourceTechnique &t : g.techniques)
+					for (const SourcePass &p : t.passes)
+						for (const PassKey &k : p.keys)
+						{
+							if (!k.isShader)
+								continue;
+							std::string name = SpirvFileName(effectName, ShaderStageOfKey(k.key), k.shader);
+							auto done = compiledByName.find(name);
+							if (done == compiledByName.end())
+							{
+								CompiledShader compiled;
+								if (!CompileShader(k, compiled))
+									continue;
+								done = compiledByName.emplace(name, compiled).first;
+							}
+							shaders[&k] = done->second;
+						}
+			if (errors)
+				return 1;
+
+			// Every texture, buffer and sampler any stage declares, once by name.
+			std::vector<SpirvResource> declared;
+			for (const auto &[name, shader] : compiledByName)
+				for (const SpirvResource &r : shader.reflection.resources)
+				{
+					if (r.kind == SpirvResourceKind::UniformBuffer)
+						continue;
+					auto same = std::find_if(declared.begin(), declared.end(), [&](const SpirvResource &d) { return d.name == r.name; });
+					if (same == declared.end())
+						declared.push_back(r);
+					else if (!SameDeclaration(*same, r))
+						Error(0, "resource '" + r.name + "' is declared differently in " + name);
+				}
+			for (const SpirvResource &r : declared)
+			{
+				if (r.kind != SpirvResourceKind::Sampler)
+					continue;
+				const StateDeclaration *s = source.FindState("SamplerState", r.name);
+				if (!s)
+					Error(0, "sampler '" + r.name + "' has no SamplerState declaration");
+				else if (uint32_t(s->samplerSlot) + 300 != r.binding)
+					Error(s->line, "SamplerState " + r.name + " has slot " + std::to_string(s->samplerSlot) + " but the shaders bind it at " +
+									   std::to_string(r.binding));
+			}
+			std::sort(declared.begin(), declared.end(), [](const SpirvResource &a, const SpirvResource &b) {
+				return a.binding != b.binding ? a.binding < b.binding : a.name < b.name;
+			});
+			if (errors)
+				return 1;
+			if (!WriteFileAtomically(ekto, WriteEkto(source, shaders, declared)))
+			{
+				Error(0, "cannot write " + ekto);
+				return 1;
+			}
+			std::ostringstream deps;
+			std::set<std::string> seen;
+			dependencies.push_back(fs::absolute(options.sourceFile).string());
+			if (!options.configFile.empty())
+				dependencies.push_back(fs::absolute(options.configFile).string());
+			for (const std::string &d : dependencies)
+				if (seen.insert(d).second)
+					deps << "in  " << d << '\n';
+			for (const std::string &o : outputs)
+				deps << "out " << o << '\n';
+			if (!WriteFileAtomically(record, deps.str()))
+				Error(0, "cannot write " + record);
+			log << effectName << ": wrote " << ekto << " and " << outputs.size() << " SPIR-V files" << std::endl;
+		}
+		else
+			log << effectName << ": up to date" << std::endl;
+
+		if (!options.depFile.empty())
+		{
+			std::string recordText;
+			ReadWholeFile(record, recordText);
+			std::ostringstream make;
+			make << EscapeMake(ekto) << ':';
+			std::istringstream in(recordText);
+			std::string line;
+			while (std::getline(in, line))
+				if (line.rfind("in  ", 0) == 0)
+					make << " \\\n  " << EscapeMake(line.substr(4));
+			make << '\n';
+			if (!WriteFileAtomically(options.depFile, make.str()))
+				Error(0, "cannot write " + options.depFile);
+		}
+		return errors ? 1 : 0;
+	}
+}

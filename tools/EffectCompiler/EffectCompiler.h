@@ -1,0 +1,88 @@
+#pragma once
+// Builds one effect: compiles every shader stage and variant its source names
+// from GLSL to SPIR-V, validates the SPIR-V and its descriptor bindings, and
+// writes the compiled ".ekto" file beside the SPIR-V files.
+#include "tools/EffectCompiler/EffectSource.h"
+#include "tools/EffectCompiler/SpirvReflection.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vanto::vulkan
+{
+	struct CompilerOptions
+	{
+		std::string sourceFile;                // the ".ekt" file
+		std::vector<std::string> includePaths; // searched in order for shader files and includes
+		std::string configFile;                // JSON: tool names and the target environment
+		std::string outputDir;                 // ".ekto" and ".spv" files
+		std::string intermediateDir;           // dependency records
+		std::string depFile;                   // optional Makefile-style depfile for the build system
+		bool force = false;                    // rebuild even when up to date
+	};
+
+	// Tools and settings read from the configuration file.
+	struct CompilerConfig
+	{
+		std::string glslang = "glslangValidator";
+		std::string spirvVal = "spirv-val";
+		std::string targetEnvironment = "vulkan1.0";
+	};
+
+	// One compiled shader stage as the ".ekto" names it.
+	struct CompiledShader
+	{
+		std::string fileName; // SPIR-V file in the output folder
+		std::string uses;     // e.g. "c:(7) t:(0) s:(4)"
+		SpirvReflection reflection;
+	};
+
+	// Parses the command line; false with a message for bad arguments.
+	bool ParseCompilerArguments(const std::vector<std::string> &args, CompilerOptions &options, std::string &error);
+
+	// Reads the configuration; a missing file name keeps the defaults.
+	bool ReadCompilerConfig(const std::string &file, CompilerConfig &config, std::string &error);
+
+	// The SPIR-V file name of one stage and variant: letters, digits and
+	// underscores, one dot, so that the effect reader's pattern takes it whole.
+	std::string SpirvFileName(const std::string &effectName, const std::string &stage, const ShaderReference &ref);
+
+	// The uses text of a module's resources (only those the entry point reaches).
+	std::string ResourceUses(const SpirvReflection &reflection);
+
+	// Faults of a module against the binding rules: set 0; constant buffers at
+	// their slot, read-only resources at 100 + slot, read-write at 200 + slot,
+	// samplers at 300 + slot; separate images and samplers; explicit formats
+	// on storage images that are read.
+	std::vector<std::string> CheckBindings(const SpirvReflection &reflection);
+
+	// The text of the ".ekto" file (CR LF line ends).
+	std::string WriteEkto(const EffectSource &source, const std::map<const PassKey *, CompiledShader> &shaders,
+						  const std::vector<SpirvResource> &declared);
+
+	class EffectCompiler
+	{
+	public:
+		EffectCompiler(CompilerOptions options, CompilerConfig config, std::ostream &log);
+		// 0 on success (also when up to date), 1 on any fault.
+		int Run();
+
+	private:
+		bool UpToDate(const std::string &ekto) const;
+		bool CompileShader(const PassKey &key, CompiledShader &out);
+		std::string FindSource(const std::string &file) const;
+		void Error(int line, const std::string &message);
+
+		CompilerOptions options;
+		CompilerConfig config;
+		std::ostream &log;
+		std::string effectName;
+		std::vector<std::string> dependencies;
+		std::vector<std::string> outputs;
+		std::map<std::string, CompiledShader> compiledByName;
+		int errors = 0;
+	};
+}

@@ -1,0 +1,22 @@
+// Ekt: the effect compiler. Builds one effect source into its ".ekto" file and
+// SPIR-V shaders:
+//   Ekt effect.ekt -I"dir;dir" -Pconfig.json -Ooutput [-Mintermediate] [-F] [--depfile file]
+#include "tools/EffectCompiler/EffectCompiler.h"
+
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+	using namespace vanto::vulkan;
+	std::vector<std::string> args(argv + 1, argv + argc);
+	CompilerOptions options;
+	CompilerConfig config;
+	std::string error;
+	if (!ParseCompilerArguments(args, options, error) || !ReadCompilerConfig(options.configFile, config, error))
+	{
+		std::cerr << "Ekt: error: " << error << "\nusage: Ekt effect.ekt -I\"dir;dir\" -Pconfig.json -Ooutput [-Mintermediate] [-F] [--depfile file]"
+				  << std::endl;
+		return 2;
+	}
+	return EffectCompiler(options, config, std::cerr).Run();
+}
