@@ -1,0 +1,242 @@
+// The effect compiler: source parsing, file naming, and whole runs of the
+// Ekt program on fixture effects.
+#include "tools/EffectCompiler/EffectCompiler.h"
+#include "tools/EffectCompiler/ProgramRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vanto::vulkan;
+using ::testing::HasSubstr;
+
+namespace
+{
+	std::string ReadFile(const fs::path &p)
+	{
+		std::ifstream in(p, std::ios::binary);
+		std::ostringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+
+	std::string Diagnostics(const std::string &text)
+	{
+		std::vector<SourceDiagnostic> d;
+		ParseEffectSource(text, d);
+		std::string all;
+		for (auto &x : d)
+			all += std::to_string(x.line) + ": " + x.message + "\n";
+		return all;
+	}
+
+	const char *kPass = "technique t\n{\n\tpass p\n\t{\n\t\tvertex: a.glsl(VS)\n\t\tpixel: a.glsl(PS)\n%s\t}\n}\n";
+
+	std::string WithPassLine(const std::string &line)
+	{
+		char buffer[512];
+		std::snprintf(buffer, sizeof(buffer), kPass, line.c_str());
+		return buffer;
+	}
+
+	// A scratch folder per test, removed afterwards.
+	class EktRun : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			dir = fs::temp_directory_path() /
+				  ("vanto_ekt_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+			fs::remove_all(dir);
+			fs::create_directories(dir);
+		}
+		void TearDown() override { fs::remove_all(dir); }
+
+		ProgramResult Run(const std::string &source, std::vector<std::string> extra = {})
+		{
+			std::vector<std::string> argv = {VANTO_EKT_PATH, source,
+											 std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR,
+											 std::string("-P") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL/GLSL.json", "-O" + dir.string(),
+											 "-M" + (dir / "intermediate").string()};
+			argv.insert(argv.end(), extra.begin(), extra.end());
+			return RunProgram(argv);
+		}
+
+		fs::path dir;
+	};
+}
+
+TEST(EffectSource, ReadsGroupsTechniquesPassesAndShaderReferences)
+{
+	std::vector<SourceDiagnostic> d;
+	EffectSource s = ParseEffectSource("BlendState B false,(true),1,1,4,5,1,0,(15)\n"
+									   "technique a\n{\n pass p0\n {\n  blend: B\n  vertex: x.glsl\n  pixel(float32abgr): x.glsl(PS) defines(A=1,B)\n }\n}\n"
+									   "group g {\n technique b {\n  pass c {\n   compute: y.comp(CS)\n  }\n }\n}\n",
+									   d);
+	ASSERT_TRUE(d.empty()) << d[0].message;
+	ASSERT_EQ(s.groups.size(), 2u);
+	EXPECT_EQ(s.groups[0].name, "");
+	EXPECT_EQ(s.groups[1].name, "g");
+	const SourcePass &p = s.groups[0].techniques[0].passes[0];
+	ASSERT_EQ(p.keys.size(), 3u);
+	EXPECT_FALSE(p.keys[0].isShader);
+	EXPECT_EQ(p.keys[1].shader.file, "x.glsl");
+	EXPECT_EQ(p.keys[1].shader.entry, "");
+	EXPECT_EQ(p.keys[2].key, "pixel(float32abgr)");
+	EXPECT_EQ(p.keys[2].shader.entry, "PS");
+	EXPECT_EQ(p.keys[2].shader.defines, (std::vector<std::string>{"A=1", "B"}));
+	EXPECT_EQ(s.groups[1].techniques[0].passes[0].keys[0].shader.entry, "CS");
+}
+
+TEST(EffectSource, ReportsMalformedSourcesWithTheirLine)
+{
+	struct Case
+	{
+		std::string text;
+		std::string expected;
+	} cases[] = {
+		{WithPassLine("\t\tshape: round\n"), "7: unknown pass key shape"},
+		{WithPassLine("\t\tblend: Missing\n"), "7: BlendState Missing is not declared"},
+		{WithPassLine("\t\ttopology: Fan\n"), "unknown topology Fan"},
+		{WithPassLine("\t\tcompute: a.glsl(CS)\n"), "mixes compute and graphics"},
+		{WithPassLine("\t\tvertex: b.glsl\n"), "pass key vertex given twice"},
+		{WithPassLine("\t\tpixel(float8): a.glsl\n"), "unknown pixel output format"},
+		{WithPassLine("\t\tgeometry: not a file\n"), "shader reference must be"},
+		{"technique t\n{\n\tpass p\n\t{\n\t\tpixel: a.glsl\n\t}\n}\n", "needs a vertex and a pixel shader"},
+		{"technique t\n{\n}\n", "technique t has no pass"},
+		{"technique t\n{\n\tpass p\n\t{\n\t\tcompute: a.glsl\n\t}\n", "missing '}'"},
+		{"}\n", "1: unmatched '}'"},
+		{"SamplerState s 40,LINEAR,WRAP,WRAP,WRAP\n", "sampler slot must be 0 to 31"},
+		{"SamplerState s 1,BILINEAR,WRAP,WRAP,WRAP\n", "unknown filter BILINEAR"},
+		{"BlendState b false,(maybe),1,1,4,5,1,0,(15)\n", "bad blend enable maybe"},
+		{"RasterizerState r (false,CULL_SIDEWAYS,0,0,false,FILL_SOLID,false,false,false)\n", "unknown cull mode"},
+		{"DepthStencilState d true,1\n", "DepthStencilState needs"},
+		{"RenderTargetFormatState f (0,0,0)\n", "eight formats"},
+		{"DepthStencilState d true,1,4\nDepthStencilState d true,1,4\n", "declared twice"},
+		{"pass p\n", "unexpected line: pass p"},
+	};
+	for (const Case &c : cases)
+		EXPECT_THAT(Diagnostics(c.text), HasSubstr(c.expected)) << c.text;
+}
+
+TEST(EffectCompilerNames, SpirvFileNamesAreOneWordAndOneDotAndDifferByVariant)
+{
+	ShaderReference plain{"dir/sky.glsl", "PS_Sky", {}};
+	ShaderReference a{"sky.glsl", "PS_Sky", {"A=1", "B"}};
+	ShaderReference b{"sky.glsl", "PS_Sky", {"B", "A=1"}};
+	ShaderReference c{"sky.glsl", "PS_Sky", {"A=2", "B"}};
+	EXPECT_EQ(SpirvFileName("sky", "frag", plain), "sky_sky_PS_Sky_frag.spv");
+	EXPECT_EQ(SpirvFileName("sky", "frag", a), SpirvFileName("sky", "frag", b));
+	EXPECT_NE(SpirvFileName("sky", "frag", a), SpirvFileName("sky", "frag", c));
+	EXPECT_NE(SpirvFileName("sky", "frag", plain), SpirvFileName("sky", "vert", plain));
+	// The effect reader takes the shader file with this pattern; it must take the whole name.
+	std::regex reader(R"(([a-z0-9A-Z_]+\.[a-z0-9A-Z_]+))");
+	std::smatch m;
+	std::string name = SpirvFileName("my-effect.v2", "comp", ShaderReference{"x.y.glsl", "", {"Q"}});
+	ASSERT_TRUE(std::regex_search(name, m, reader));
+	EXPECT_EQ(m[1].str(), name);
+}
+
+TEST(EffectCompilerArguments, ParsesBothOptionFormsAndRejectsStrays)
+{
+	CompilerOptions o;
+	std::string error;
+	ASSERT_TRUE(ParseCompilerArguments({"fx.ekt", "-Ia;b", "-P", "c.json", "-Oout", "-F", "--depfile", "d.d"}, o, error)) << error;
+	EXPECT_EQ(o.includePaths, (std::vector<std::string>{"a", "b"}));
+	EXPECT_EQ(o.configFile, "c.json");
+	EXPECT_EQ(o.outputDir, "out");
+	EXPECT_EQ(o.intermediateDir, "out");
+	EXPECT_TRUE(o.force);
+	EXPECT_EQ(o.depFile, "d.d");
+	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt", "-Oout", "-X"}, o, error));
+	EXPECT_THAT(error, HasSubstr("unknown option -X"));
+	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt", "other.ekt", "-Oout"}, o, error));
+	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt"}, o, error));
+	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt", "-O"}, o, error));
+}
+
+TEST_F(EktRun, WritesTheEffectFileWithDeclarationsUsesAndVariants)
+{
+	ProgramResult r = Run(VANTO_TEST_EFFECTS_DIR "/fixture.ekt");
+	ASSERT_EQ(r.exitCode, 0) << r.output;
+	std::string ekto = ReadFile(dir / "fixture.ekto");
+	for (const char *line : {"SamplerState wrapSampler 2,LINEAR,WRAP,WRAP,CLAMP\r\n", "texture inputTexture 2d read 0\r\n",
+							 "texture cubeArrayless cubemap read 2\r\n", "texture layers 2d read 4 array\r\n",
+							 "texture Points StructuredBuffer read 5\r\n", "texture volumeOut 3d read_write 1001\r\n",
+							 "texture Results RWStructuredBuffer read_write 1006\r\n", "group compute\r\n",
+							 "pixel: fixture_fixture_PS_Main_frag.spv(main), c:(3) t:(0) s:(2)\r\n",
+							 "compute: fixture_fixture_CS_Main_comp.spv(main), t:(4) u:(1001) b:(5) z:(1006) s:(2)\r\n",
+							 "blend: AlphaBlend\r\n"})
+		EXPECT_THAT(ekto, HasSubstr(line));
+	// Every line ends in CR LF, and the file ends with a line end.
+	EXPECT_EQ(std::count(ekto.begin(), ekto.end(), '\n'), std::count(ekto.begin(), ekto.end(), '\r'));
+	EXPECT_EQ(ekto.substr(ekto.size() - 2), "\r\n");
+
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(ekto, m, std::regex(R"(pixel\(float16abgr\): (fixture_fixture_PS_Main_frag_[0-9a-f]{8}\.spv)\(main\))")));
+	for (const std::string spv : {m[1].str(), std::string("fixture_fixture_VS_Main_vert.spv"), std::string("fixture_fixture_CS_Main_comp.spv")})
+	{
+		std::string bytes = ReadFile(dir / spv);
+		ASSERT_GE(bytes.size(), 20u) << spv;
+		EXPECT_EQ(bytes.size() % 4, 0u);
+		EXPECT_EQ(uint8_t(bytes[0]), 0x03);
+		EXPECT_EQ(uint8_t(bytes[3]), 0x07);
+	}
+	EXPECT_TRUE(fs::exists(dir / "intermediate" / "fixture.deps"));
+}
+
+TEST_F(EktRun, SkipsAnUpToDateEffectUnlessForcedAndRebuildsWhenASourceChanges)
+{
+	// A private copy of the sources, so that touching them is safe.
+	fs::copy_file(VANTO_TEST_EFFECTS_DIR "/fixture.ekt", dir / "fx.ekt");
+	fs::copy_file(VANTO_TEST_EFFECTS_DIR "/fixture.glsl", dir / "fixture.glsl");
+	std::string source = (dir / "fx.ekt").string();
+	ASSERT_EQ(Run(source).exitCode, 0);
+	auto built = fs::last_write_time(dir / "fx.ekto");
+	ProgramResult again = Run(source);
+	EXPECT_THAT(again.output, HasSubstr("up to date"));
+	EXPECT_EQ(fs::last_write_time(dir / "fx.ekto"), built);
+	EXPECT_THAT(Run(source, {"-F"}).output, HasSubstr("wrote"));
+
+	fs::last_write_time(dir / "fixture.glsl", fs::last_write_time(dir / "fx.ekto") + std::chrono::seconds(5));
+	EXPECT_THAT(Run(source).output, HasSubstr("wrote"));
+}
+
+TEST_F(EktRun, RefusesBindingsOutsideTheRulesAndWritesNothing)
+{
+	ProgramResult r = Run(VANTO_TEST_EFFECTS_DIR "/bad_binding.ekt");
+	EXPECT_EQ(r.exitCode, 1);
+	EXPECT_THAT(r.output, HasSubstr("'misplaced' (binding 5): textures bind at 100 + slot"));
+	EXPECT_THAT(r.output, HasSubstr("'combined' (binding 101): use a separate texture and sampler"));
+	EXPECT_THAT(r.output, HasSubstr("bad_binding.ekt(6): error"));
+	EXPECT_FALSE(fs::exists(dir / "bad_binding.ekto"));
+	for (auto &entry : fs::directory_iterator(dir))
+		EXPECT_NE(entry.path().extension(), ".spv") << entry.path();
+}
+
+TEST_F(EktRun, ReportsSamplersWithoutDeclarationAndMissingSources)
+{
+	std::ofstream(dir / "nosampler.ekt") << "technique t\n{\n\tpass p\n\t{\n\t\tvertex: fixture.glsl(VS_Main)\n\t\tpixel: fixture.glsl(PS_Main)\n\t}\n}\n";
+	ProgramResult r = Run((dir / "nosampler.ekt").string());
+	EXPECT_EQ(r.exitCode, 1);
+	EXPECT_THAT(r.output, HasSubstr("sampler 'wrapSampler' has no SamplerState declaration"));
+
+	std::ofstream(dir / "wrongslot.ekt") << "SamplerState wrapSampler 3,LINEAR,WRAP,WRAP,WRAP\n"
+										 << "technique t\n{\n\tpass p\n\t{\n\t\tvertex: fixture.glsl(VS_Main)\n\t\tpixel: fixture.glsl(PS_Main)\n\t}\n}\n";
+	EXPECT_THAT(Run((dir / "wrongslot.ekt").string()).output, HasSubstr("has slot 3 but the shaders bind it at 302"));
+
+	std::ofstream(dir / "missing.ekt") << "technique t\n{\n\tpass p\n\t{\n\t\tcompute: nowhere.glsl\n\t}\n}\n";
+	ProgramResult m = Run((dir / "missing.ekt").string());
+	EXPECT_EQ(m.exitCode, 1);
+	EXPECT_THAT(m.output, HasSubstr("missing.ekt(5): error: shader source nowhere.glsl not found"));
+
+	ProgramResult compileError = Run((dir / "absent.ekt").string());
+	EXPECT_EQ(compileError.exitCode, 1);
+	EXPECT_THAT(compileError.output, HasSubstr("cannot read the effect source"));
+}

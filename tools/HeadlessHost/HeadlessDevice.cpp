@@ -1,0 +1,294 @@
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include <cstring>
+
+namespace vanto::vulkan
+{
+	namespace
+	{
+		const char *const kValidationLayer = "VK_LAYER_KHRONOS_validation";
+
+		bool HasLayer(const char *name)
+		{
+			uint32_t count = 0;
+			vkEnumerateInstanceLayerProperties(&count, nullptr);
+			std::vector<VkLayerProperties> layers(count);
+			vkEnumerateInstanceLayerProperties(&count, layers.data());
+			for (const VkLayerProperties &l : layers)
+				if (std::strcmp(l.layerName, name) == 0)
+					return true;
+			return false;
+		}
+	}
+
+	VKAPI_ATTR VkBool32 VKAPI_CALL HeadlessDevice::OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT,
+															 const VkDebugUtilsMessengerCallbackDataEXT *data, void *user)
+	{
+		auto *self = static_cast<HeadlessDevice *>(user);
+		if (severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT)
+			self->messages.push_back(data && data->pMessage ? data->pMessage : "(no text)");
+		return VK_FALSE;
+	}
+
+	HeadlessDevice::HeadlessDevice(bool validation)
+	{
+		if (validation && !HasLayer(kValidationLayer))
+		{
+			failure = "the Khronos validation layer is not installed";
+			return;
+		}
+		VkApplicationInfo app{};
+		app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+		app.pApplicationName = "vanto headless host";
+		app.apiVersion = VK_API_VERSION_1_0;
+
+		VkDebugUtilsMessengerCreateInfoEXT messengerInfo{};
+
+		messengerInfo.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+		messengerInfo.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+		messengerInfo.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+									VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+		messengerInfo.pfnUserCallback = &HeadlessDevice::OnMessage;
+		messengerInfo.pUserData = this;
+
+		const char *extensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+		VkInstanceCreateInfo instanceInfo{};
+		instanceInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+		instanceInfo.pApplicationInfo = &app;
+		if (validation)
+		{
+			instanceInfo.enabledLayerCount = 1;
+			instanceInfo.ppEnabledLayerNames = &kValidationLayer;
+			instanceInfo.enabledExtensionCount = 1;
+			instanceInfo.ppEnabledExtensionNames = extensions;
+			instanceInfo.pNext = &messengerInfo; // also catches messages of instance creation
+		}
+		if (vkCreateInstance(&instanceInfo, nullptr, &instance) != VK_SUCCESS)
+		{
+			failure = "vkCreateInstance failed";
+			instance = VK_NULL_HANDLE;
+			return;
+		}
+		if (validation)
+		{
+			auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
+			if (create)
+				create(instance, &messengerInfo, nullptr, &messenger);
+		}
+
+		uint32_t count = 0;
+		vkEnumeratePhysicalDevices(instance, &count, nullptr);
+		std::vector<VkPhysicalDevice> devices(count);
+		vkEnumeratePhysicalDevices(instance, &count, devices.data());
+		if (devices.empty())
+		{
+			failure = "no Vulkan device";
+			return;
+		}
+		physicalDevice = devices[0];
+		for (VkPhysicalDevice d : devices)
+		{
+			VkPhysicalDeviceProperties p;
+			vkGetPhysicalDeviceProperties(d, &p);
+			if (p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)
+				physicalDevice = d; // lavapipe: the same on every machine
+		}
+
+		uint32_t familyCount = 0;
+		vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, nullptr);
+		std::vector<VkQueueFamilyProperties> families(familyCount);
+		vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, families.data());
+		bool found = false;
+		for (uint32_t i = 0; i < familyCount && !found; ++i)
+			if ((families[i].queueFlags & (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT)) == (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT))
+			{
+				queueFamily = i;
+				found = true;
+			}
+		if (!found)
+		{
+			failure = "no graphics and compute queue";
+			return;
+		}
+
+		// The features the back end relies on.
+		VkPhysicalDeviceFeatures supported;
+		vkGetPhysicalDeviceFeatures(physicalDevice, &supported);
+		VkPhysicalDeviceFeatures features{};
+		features.samplerAnisotropy = supported.samplerAnisotropy;
+		features.imageCubeArray = supported.imageCubeArray;
+		features.shaderStorageImageExtendedFormats = supported.shaderStorageImageExtendedFormats;
+		if (!features.imageCubeArray || !features.shaderStorageImageExtendedFormats)
+		{
+			failure = "the device lacks imageCubeArray or shaderStorageImageExtendedFormats";
+			return;
+		}
+
+		float priority = 1.0f;
+		VkDeviceQueueCreateInfo queueInfo{};
+		queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+		queueInfo.queueFamilyIndex = queueFamily;
+		queueInfo.queueCount = 1;
+		queueInfo.pQueuePriorities = &priority;
+		VkDeviceCreateInfo deviceInfo{};
+		deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+		deviceInfo.queueCreateInfoCount = 1;
+		deviceInfo.pQueueCreateInfos = &queueInfo;
+		deviceInfo.pEnabledFeatures = &features;
+		if (vkCreateDevice(physicalDevice, &deviceInfo, nullptr, &device) != VK_SUCCESS)
+		{
+			failure = "vkCreateDevice failed";
+			device = VK_NULL_HANDLE;
+			return;
+		}
+		vkGetDeviceQueue(device, queueFamily, 0, &queue);
+
+		VkCommandPoolCreateInfo poolInfo{};
+
+		poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+		poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+		poolInfo.queueFamilyIndex = queueFamily;
+		vkCreateCommandPool(device, &poolInfo, nullptr, &commandPool);
+		VkCommandBufferAllocateInfo allocInfo{};
+		allocInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+		allocInfo.commandPool = commandPool;
+		allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+		allocInfo.commandBufferCount = 1;
+		vkAllocateCommandBuffers(device, &allocInfo, &commandBuffer);
+		VkFenceCreateInfo fenceInfo{};
+		fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+		vkCreateFence(device, &fenceInfo, nullptr, &fence);
+
+		handoverRecord[0] = &device;
+		handoverRecord[1] = &instance;
+		handoverRecord[2] = &physicalDevice;
+	}
+
+	HeadlessDevice::~HeadlessDevice()
+	{
+		if (device)
+		{
+			vkDeviceWaitIdle(device);
+			vkDestroyFence(device, fence, nullptr);
+			vkDestroyCommandPool(device, commandPool, nullptr);
+			vkDestroyDevice(device, nullptr);
+		}
+		if (messenger)
+		{
+			auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+			if (destroy)
+				destroy(instance, messenger, nullptr);
+		}
+		if (instance)
+			vkDestroyInstance(instance, nullptr);
+	}
+
+	std::string HeadlessDevice::GetDeviceName() const
+	{
+		if (!physicalDevice)
+			return "";
+		VkPhysicalDeviceProperties p;
+		vkGetPhysicalDeviceProperties(physicalDevice, &p);
+		return p.deviceName;
+	}
+
+	void HeadlessDevice::Begin()
+	{
+		vkResetCommandBuffer(commandBuffer, 0);
+		VkCommandBufferBeginInfo begin{};
+		begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+		begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+		vkBeginCommandBuffer(commandBuffer, &begin);
+	}
+
+	bool HeadlessDevice::SubmitAndWait()
+	{
+		if (vkEndCommandBuffer(commandBuffer) != VK_SUCCESS)
+			return false;
+		VkSubmitInfo submit{};
+		submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+		submit.commandBufferCount = 1;
+		submit.pCommandBuffers = &commandBuffer;
+		vkResetFences(device, 1, &fence);
+		if (vkQueueSubmit(queue, 1, &submit, fence) != VK_SUCCESS)
+			return false;
+		return vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
+	}
+
+	uint32_t HeadlessDevice::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const
+	{
+		VkPhysicalDeviceMemoryProperties props;
+		vkGetPhysicalDeviceMemoryProperties(physicalDevice, &props);
+		for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
+			if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
+				return i;
+		return 0;
+	}
+
+	std::vector<unsigned char> HeadlessDevice::ReadImage(VkImage image, VkImageLayout currentLayout, VkImageLayout finalLayout, uint32_t width,
+														 uint32_t height, uint32_t bytesPerTexel, uint32_t layer, uint32_t mip,
+														 VkImageAspectFlags aspect)
+	{
+		std::vector<unsigned char> pixels;
+		VkDeviceSize size = VkDeviceSize(width) * height * bytesPerTexel;
+		VkBufferCreateInfo bufferInfo{};
+		bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+		bufferInfo.size = size;
+		bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+		VkBuffer buffer = VK_NULL_HANDLE;
+		if (vkCreateBuffer(device, &bufferInfo, nullptr, &buffer) != VK_SUCCESS)
+			return pixels;
+		VkMemoryRequirements req;
+		vkGetBufferMemoryRequirements(device, buffer, &req);
+		VkMemoryAllocateInfo alloc{};
+		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+		alloc.allocationSize = req.size;
+		alloc.memoryTypeIndex = FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+		VkDeviceMemory memory = VK_NULL_HANDLE;
+		vkAllocateMemory(device, &alloc, nullptr, &memory);
+		vkBindBufferMemory(device, buffer, memory, 0);
+
+		Begin();
+		VkImageMemoryBarrier toSource{};
+		toSource.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+		toSource.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+		toSource.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+		toSource.oldLayout = currentLayout;
+		toSource.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+		toSource.srcQueueFamilyIndex = toSource.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+		toSource.image = image;
+		toSource.subresourceRange = {aspect, mip, 1, layer, 1};
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
+							 &toSource);
+		VkBufferImageCopy region{};
+		region.imageSubresource = {aspect, mip, layer, 1};
+		region.imageExtent = {width, height, 1};
+		vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+		VkImageMemoryBarrier back = toSource;
+		back.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+		back.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+		back.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+		back.newLayout = finalLayout;
+		VkBufferMemoryBarrier toHost{};
+		toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+		toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+		toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+		toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+		toHost.buffer = buffer;
+		toHost.size = VK_WHOLE_SIZE;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 0,
+							 nullptr, 1, &toHost, 1, &back);
+		if (SubmitAndWait())
+		{
+			void *mapped = nullptr;
+			if (vkMapMemory(device, memory, 0, size, 0, &mapped) == VK_SUCCESS)
+			{
+				pixels.assign(static_cast<unsigned char *>(mapped), static_cast<unsigned char *>(mapped) + size);
+				vkUnmapMemory(device, memory);
+			}
+		}
+		vkDestroyBuffer(device, buffer, nullptr);
+		vkFreeMemory(device, memory, nullptr);
+		return pixels;
+	}
+}
