@@ -6,9 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -135,12 +136,11 @@ TEST(EffectCompilerNames, SpirvFileNamesAreOneWordAndOneDotAndDifferByVariant)
 	EXPECT_EQ(SpirvFileName("sky", "frag", a), SpirvFileName("sky", "frag", b));
 	EXPECT_NE(SpirvFileName("sky", "frag", a), SpirvFileName("sky", "frag", c));
 	EXPECT_NE(SpirvFileName("sky", "frag", plain), SpirvFileName("sky", "vert", plain));
-	// The effect reader takes the shader file with this pattern; it must take the whole name.
-	std::regex reader(R"(([a-z0-9A-Z_]+\.[a-z0-9A-Z_]+))");
-	std::smatch m;
+	// The effect reader takes the shader file as one run of letters, digits
+	// and underscores around a single dot; the name must be all of it.
 	std::string name = SpirvFileName("my-effect.v2", "comp", ShaderReference{"x.y.glsl", "", {"Q"}});
-	ASSERT_TRUE(std::regex_search(name, m, reader));
-	EXPECT_EQ(m[1].str(), name);
+	EXPECT_EQ(std::count(name.begin(), name.end(), '.'), 1);
+	EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; })) << name;
 }
 
 TEST(EffectCompilerArguments, ParsesBothOptionFormsAndRejectsStrays)
@@ -178,9 +178,14 @@ TEST_F(EktRun, WritesTheEffectFileWithDeclarationsUsesAndVariants)
 	EXPECT_EQ(std::count(ekto.begin(), ekto.end(), '\n'), std::count(ekto.begin(), ekto.end(), '\r'));
 	EXPECT_EQ(ekto.substr(ekto.size() - 2), "\r\n");
 
-	std::smatch m;
-	ASSERT_TRUE(std::regex_search(ekto, m, std::regex(R"(pixel\(float16abgr\): (fixture_fixture_PS_Main_frag_[0-9a-f]{8}\.spv)\(main\))")));
-	for (const std::string spv : {m[1].str(), std::string("fixture_fixture_VS_Main_vert.spv"), std::string("fixture_fixture_CS_Main_comp.spv")})
+	const std::string brightKey = "pixel(float16abgr): fixture_fixture_PS_Main_frag_";
+	size_t bright = ekto.find(brightKey);
+	ASSERT_NE(bright, std::string::npos);
+	const size_t prefix = std::string("pixel(float16abgr): ").size();
+	std::string brightSpv = ekto.substr(bright + prefix, brightKey.size() - prefix + 8 + 4);
+	EXPECT_EQ(brightSpv.substr(brightSpv.size() - 4), ".spv");
+	EXPECT_EQ(ekto.substr(bright + brightKey.size() + 12, 6), "(main)");
+	for (const std::string &spv : {brightSpv, std::string("fixture_fixture_VS_Main_vert.spv"), std::string("fixture_fixture_CS_Main_comp.spv")})
 	{
 		std::string bytes = ReadFile(dir / spv);
 		ASSERT_GE(bytes.size(), 20u) << spv;

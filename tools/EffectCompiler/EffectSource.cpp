@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <sstream>
 
 namespace vanto::vulkan
@@ -86,17 +85,30 @@ namespace vanto::vulkan
 			}
 			if (d.kind == "BlendState")
 			{
-				static const std::regex blend(R"(^([A-Za-z]+),\(([^)]*)\),(-?\d+),(-?\d+),(-?\d+),(-?\d+),(-?\d+),(-?\d+),\(([^)]*)\)$)");
-				std::smatch m;
-				if (!std::regex_match(value, m, blend) || !IsBool(m[1]))
-					return "BlendState needs: alphaToCoverage,(enables),colourOp,alphaOp,srcColour,dstColour,srcAlpha,dstAlpha,(masks)";
-				auto enables = Split(m[2], ',');
+				// flag,(enables),six integers,(masks)
+				const char *usage = "BlendState needs: alphaToCoverage,(enables),colourOp,alphaOp,srcColour,dstColour,srcAlpha,dstAlpha,(masks)";
+				size_t open1 = value.find(",(");
+				size_t close1 = value.find("),", open1 == std::string::npos ? 0 : open1);
+				size_t open2 = value.rfind(",(");
+				if (open1 == std::string::npos || close1 == std::string::npos || open2 <= close1 || value.back() != ')')
+					return usage;
+				if (!IsBool(value.substr(0, open1)))
+					return usage;
+				auto numbers = Split(value.substr(close1 + 2, open2 - close1 - 2), ',');
+				if (numbers.size() != 6)
+					return usage;
+				for (auto &n : numbers)
+					if (!IsInteger(n))
+						return usage;
+				std::string enableList = value.substr(open1 + 2, close1 - open1 - 2);
+				std::string maskList = value.substr(open2 + 2, value.size() - open2 - 3);
+				auto enables = Split(enableList, ',');
 				if (enables.empty() || enables.size() > 8)
 					return "BlendState needs 1 to 8 enables";
 				for (auto &e : enables)
 					if (!IsBool(e))
 						return "bad blend enable " + e;
-				for (auto &mask : Split(m[9], ','))
+				for (auto &mask : Split(maskList, ','))
 					if (!IsInteger(mask))
 						return "bad write mask " + mask;
 				return "";
@@ -134,29 +146,63 @@ namespace vanto::vulkan
 			return "unknown declaration " + d.kind;
 		}
 
+		bool IsIdentifier(const std::string &s)
+		{
+			if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
+				return false;
+			return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+		}
+
+		bool IsShaderFileName(const std::string &s)
+		{
+			size_t dot = s.rfind('.');
+			if (dot == std::string::npos || dot == 0 || dot + 1 == s.size())
+				return false;
+			bool pathOk = std::all_of(s.begin(), s.begin() + dot,
+									  [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '/' || c == '-'; });
+			bool extensionOk = std::all_of(s.begin() + dot + 1, s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+			return pathOk && extensionOk;
+		}
+
+		// file.ext, file.ext(Entry), optionally followed by defines(A=1,B).
 		bool ParseShaderValue(const std::string &value, ShaderReference &ref, std::string &error)
 		{
-			static const std::regex shader(R"(^([A-Za-z0-9_./-]+\.[A-Za-z0-9_]+)(?:\(([A-Za-z_][A-Za-z0-9_]*)\))?(?:\s+defines\(([^)]*)\))?$)");
-			std::smatch m;
-			if (!std::regex_match(value, m, shader))
+			error = "shader reference must be file.ext, file.ext(Entry) and optionally defines(A=1,B)";
+			size_t blank = value.find_first_of(" \t");
+			std::string head = value.substr(0, blank);
+			std::string rest = blank == std::string::npos ? "" : Trim(value.substr(blank));
+			ref = ShaderReference();
+			size_t open = head.find('(');
+			if (open != std::string::npos)
 			{
-				error = "shader reference must be file.ext, file.ext(Entry) and optionally defines(A=1,B)";
-				return false;
+				if (head.back() != ')')
+					return false;
+				ref.entry = head.substr(open + 1, head.size() - open - 2);
+				head = head.substr(0, open);
+				if (!IsIdentifier(ref.entry))
+					return false;
 			}
-			ref.file = m[1];
-			ref.entry = m[2];
-			ref.defines.clear();
-			if (m[3].matched)
-				for (auto &d : Split(m[3], ','))
+			if (!IsShaderFileName(head))
+				return false;
+			ref.file = head;
+			if (!rest.empty())
+			{
+				if (rest.rfind("defines(", 0) != 0 || rest.back() != ')')
+					return false;
+				for (auto &d : Split(rest.substr(8, rest.size() - 9), ','))
 				{
-					static const std::regex define(R"(^[A-Za-z_][A-Za-z0-9_]*(=[^,\s]*)?$)");
-					if (!std::regex_match(d, define))
+					size_t eq = d.find('=');
+					std::string name = d.substr(0, eq);
+					std::string val = eq == std::string::npos ? "" : d.substr(eq + 1);
+					if (!IsIdentifier(name) || val.find_first_of(" \t,") != std::string::npos)
 					{
 						error = "bad define " + d;
 						return false;
 					}
 					ref.defines.push_back(d);
 				}
+			}
+			error.clear();
 			return true;
 		}
 
