@@ -8,80 +8,37 @@ namespace vanto::vulkan
 {
 	namespace
 	{
-		struct FormatEntry
+		struct FormatSize
 		{
 			int pixelFormat;
-			VkFormat format;
 			int byteSize;
 			int channels;
 		};
 
-		// Codes missing here have no Vulkan format of their own.
-		constexpr FormatEntry kFormats[] = {
-			{1, VK_FORMAT_R32G32B32A32_SFLOAT, 16, 4},
-			{2, VK_FORMAT_R32G32B32A32_UINT, 16, 4},
-			{4, VK_FORMAT_R16G16B16A16_SFLOAT, 8, 4},
-			{11, VK_FORMAT_R8G8B8A8_SNORM, 4, 4},
-			{12, VK_FORMAT_R8G8B8A8_UNORM, 4, 4},
-			{13, VK_FORMAT_BC7_UNORM_BLOCK, 0, 0},
-			{14, VK_FORMAT_R8G8B8A8_SRGB, 4, 4},
-			{15, VK_FORMAT_B8G8R8A8_UNORM, 4, 4},
-			{16, VK_FORMAT_R32G32B32_SFLOAT, 12, 3},
-			{17, VK_FORMAT_R32G32B32_UINT, 12, 3},
-			{21, VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4, 3},
-			{22, VK_FORMAT_R8G8B8_UNORM, 3, 3},
-			{23, VK_FORMAT_R8G8B8_SNORM, 3, 3},
-			{24, VK_FORMAT_R32G32_SFLOAT, 8, 2},
-			{25, VK_FORMAT_R32G32_UINT, 8, 2},
-			{26, VK_FORMAT_R16G16_SFLOAT, 4, 2},
-			{31, VK_FORMAT_R32_SFLOAT, 4, 1},
-			{33, VK_FORMAT_R32_SFLOAT, 4, 1},
-			{34, VK_FORMAT_R32_SFLOAT, 4, 1},
-			{35, VK_FORMAT_R32_UINT, 4, 1},
-			{37, VK_FORMAT_D32_SFLOAT, 4, 1},
-			{39, VK_FORMAT_D32_SFLOAT_S8_UINT, 0, 0},
-			{40, VK_FORMAT_D24_UNORM_S8_UINT, 4, 3},
-			{41, VK_FORMAT_D16_UNORM, 2, 1},
-			{42, VK_FORMAT_R16_SFLOAT, 2, 1},
-			{43, VK_FORMAT_R8_UNORM, 1, 1},
-			{44, VK_FORMAT_R8_SNORM, 1, 1},
+		constexpr FormatSize kFormatSizes[] = {
+			{1, 16, 4}, {2, 16, 4}, {4, 8, 4}, {11, 4, 4}, {12, 4, 4}, {14, 4, 4}, {15, 4, 4}, {16, 12, 3}, {17, 12, 3},
+			{18, 6, 3}, {21, 4, 3}, {22, 3, 3}, {23, 3, 3}, {24, 8, 2}, {25, 8, 2}, {26, 4, 2}, {31, 4, 1}, {33, 4, 1},
+			{34, 4, 1}, {35, 4, 1}, {37, 4, 1}, {40, 4, 3}, {41, 2, 1}, {42, 2, 1}, {43, 1, 1}, {44, 1, 1},
 		};
 
-		const FormatEntry *FindFormat(int pixelFormat)
+		const FormatSize *FindSize(crossplatform::PixelFormat pixelFormat)
 		{
-			for (const FormatEntry &e : kFormats)
-				if (e.pixelFormat == pixelFormat)
+			for (const FormatSize &e : kFormatSizes)
+				if (e.pixelFormat == int(pixelFormat))
 					return &e;
 			return nullptr;
 		}
 	}
 
-	VkFormat ToVulkanFormat(int pixelFormat)
+	int FormatByteSize(crossplatform::PixelFormat pixelFormat)
 	{
-		if (const FormatEntry *e = FindFormat(pixelFormat))
-			return e->format;
-		VANTO_WARN << "No Vulkan format for pixel format " << pixelFormat << std::endl;
-		return VK_FORMAT_UNDEFINED;
-	}
-
-	int FromVulkanFormat(VkFormat format)
-	{
-		// The first code of the table wins for formats that several codes share.
-		for (const FormatEntry &e : kFormats)
-			if (e.format == format)
-				return e.pixelFormat;
-		return 0;
-	}
-
-	int FormatByteSize(int pixelFormat)
-	{
-		const FormatEntry *e = FindFormat(pixelFormat);
+		const FormatSize *e = FindSize(pixelFormat);
 		return e ? e->byteSize : 0;
 	}
 
-	int FormatChannelCount(int pixelFormat)
+	int FormatChannelCount(crossplatform::PixelFormat pixelFormat)
 	{
-		const FormatEntry *e = FindFormat(pixelFormat);
+		const FormatSize *e = FindSize(pixelFormat);
 		return e ? e->channels : 0;
 	}
 

@@ -2,19 +2,18 @@
 // Translations of the engine's cross-platform codes into Vulkan values, in one
 // place. Arguments are the engine's numeric codes (the values that effect
 // files and state descriptions carry), so typed enumerations convert with int().
+#include "Platform/CrossPlatform/PixelFormat.h"
+
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
 
 namespace vanto::vulkan
 {
-	// Pixel formats. A code with no Vulkan format gives VK_FORMAT_UNDEFINED
-	// (with a warning) so that nothing is created with a wrong texel size.
-	VkFormat ToVulkanFormat(int pixelFormat);
-	int FromVulkanFormat(VkFormat format);
-	// Bytes and channels per texel for uploads; 0 for formats without sizes.
-	int FormatByteSize(int pixelFormat);
-	int FormatChannelCount(int pixelFormat);
+	// Bytes and channels per texel of uploaded texel data; 0 for formats
+	// without sizes. (Pixel formats translate with crossplatform::ToVulkanFormat.)
+	int FormatByteSize(crossplatform::PixelFormat pixelFormat);
+	int FormatChannelCount(crossplatform::PixelFormat pixelFormat);
 
 	VkPrimitiveTopology ToVulkanTopology(int topology);
 	VkCullModeFlags ToVulkanCullMode(int cullFaceMode);

@@ -1,13 +1,14 @@
 #include "Platform/Vulkan/RenderPasses.h"
-#include "Platform/Vulkan/Conversions.h"
+#include "Platform/CrossPlatform/PixelFormatVulkan.h"
 
 #include <vector>
 
 namespace vanto::vulkan
 {
-	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, int colourCount, int colourFormat, int depthFormat, bool clear, int samples)
+	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
+							 crossplatform::PixelFormat depthFormat, bool clear, int samples)
 	{
-		bool hasDepth = depthFormat != 0;
+		bool hasDepth = depthFormat != crossplatform::PixelFormat::UNKNOWN;
 		VkSampleCountFlagBits sampleCount = samples > 1 ? VkSampleCountFlagBits(samples) : VK_SAMPLE_COUNT_1_BIT;
 		if (colourCount < 0)
 			colourCount = 0;
@@ -17,7 +18,7 @@ namespace vanto::vulkan
 		for (int i = 0; i < colourCount; ++i)
 		{
 			VkAttachmentDescription a{};
-			a.format = ToVulkanFormat(colourFormat);
+			a.format = crossplatform::ToVulkanFormat(colourFormat);
 			a.samples = sampleCount;
 			a.loadOp = clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
 			a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -32,7 +33,7 @@ namespace vanto::vulkan
 		if (hasDepth)
 		{
 			VkAttachmentDescription a{};
-			a.format = ToVulkanFormat(depthFormat);
+			a.format = crossplatform::ToVulkanFormat(depthFormat);
 			a.samples = sampleCount;
 			a.loadOp = clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
 			a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;

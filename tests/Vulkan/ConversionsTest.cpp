@@ -7,40 +7,21 @@
 
 using namespace vanto::vulkan;
 
-TEST(VulkanConversions, PixelFormatsHaveTheirFormatSizeAndChannels)
+TEST(VulkanConversions, UploadSizesPerTexel)
 {
+	using vanto::crossplatform::PixelFormat;
 	struct Case
 	{
 		int pixelFormat;
-		VkFormat format;
 		int bytes, channels;
 	} cases[] = {
-		{1, VK_FORMAT_R32G32B32A32_SFLOAT, 16, 4}, {4, VK_FORMAT_R16G16B16A16_SFLOAT, 8, 4}, {12, VK_FORMAT_R8G8B8A8_UNORM, 4, 4},
-		{21, VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4, 3}, {22, VK_FORMAT_R8G8B8_UNORM, 3, 3}, {31, VK_FORMAT_R32_SFLOAT, 4, 1},
-		{33, VK_FORMAT_R32_SFLOAT, 4, 1}, {34, VK_FORMAT_R32_SFLOAT, 4, 1}, {37, VK_FORMAT_D32_SFLOAT, 4, 1},
-		{39, VK_FORMAT_D32_SFLOAT_S8_UINT, 0, 0}, {41, VK_FORMAT_D16_UNORM, 2, 1}, {42, VK_FORMAT_R16_SFLOAT, 2, 1},
-		{43, VK_FORMAT_R8_UNORM, 1, 1}, {44, VK_FORMAT_R8_SNORM, 1, 1}, {26, VK_FORMAT_R16G16_SFLOAT, 4, 2},
+		{1, 16, 4}, {4, 8, 4}, {12, 4, 4}, {21, 4, 3}, {22, 3, 3}, {31, 4, 1}, {33, 4, 1}, {34, 4, 1}, {37, 4, 1},
+		{39, 0, 0}, {41, 2, 1}, {42, 2, 1}, {43, 1, 1}, {44, 1, 1}, {26, 4, 2}, {13, 0, 0}, {0, 0, 0}, {3, 0, 0},
 	};
 	for (const Case &c : cases)
 	{
-		EXPECT_EQ(ToVulkanFormat(c.pixelFormat), c.format) << c.pixelFormat;
-		EXPECT_EQ(FormatByteSize(c.pixelFormat), c.bytes) << c.pixelFormat;
-		EXPECT_EQ(FormatChannelCount(c.pixelFormat), c.channels) << c.pixelFormat;
-	}
-	EXPECT_EQ(FromVulkanFormat(VK_FORMAT_R32_SFLOAT), 31);
-	EXPECT_EQ(FromVulkanFormat(VK_FORMAT_R8G8B8_UNORM), 22);
-	EXPECT_EQ(FromVulkanFormat(VK_FORMAT_B8G8R8A8_UNORM), 15);
-	EXPECT_EQ(FromVulkanFormat(VK_FORMAT_A2B10G10R10_UNORM_PACK32), 0);
-}
-
-TEST(VulkanConversions, UnknownPixelFormatsAreRefusedWithAReport)
-{
-	for (int code : {0, 3, 18, 38, 45})
-	{
-		vanto::test::StreamCapture err(std::cerr);
-		EXPECT_EQ(ToVulkanFormat(code), VK_FORMAT_UNDEFINED) << code;
-		EXPECT_THAT(err.str(), ::testing::HasSubstr("No Vulkan format for pixel format " + std::to_string(code)));
-		EXPECT_EQ(FormatByteSize(code), 0);
+		EXPECT_EQ(FormatByteSize(PixelFormat(c.pixelFormat)), c.bytes) << c.pixelFormat;
+		EXPECT_EQ(FormatChannelCount(PixelFormat(c.pixelFormat)), c.channels) << c.pixelFormat;
 	}
 }
 
