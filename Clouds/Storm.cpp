@@ -1,0 +1,388 @@
+#include "Clouds/Storm.h"
+#include "Clouds/SaturatingCast.h"
+#include "Math/RandomNumberGenerator.h"
+#include "Platform/CrossPlatform/TextInput.h"
+#include "Platform/CrossPlatform/TextOutput.h"
+#include "Sky/PropertyNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::clouds
+{
+	using sky::NamesEqual;
+
+	namespace
+	{
+		constexpr double SecondsPerDay = 86400.0;
+
+		struct FloatProperty
+		{
+			const char *names[2];
+			float Storm::*member;
+			float crossplatform::vec2::*vec2Part;
+			float crossplatform::vec3::*vec3Part;
+		};
+
+		const FloatProperty FloatProperties[] = {
+			{{"radiusKm", nullptr}, &Storm::radiusKm, nullptr, nullptr},
+			{{"centreKmx", nullptr}, nullptr, &crossplatform::vec2::x, nullptr},
+			{{"centreKmy", nullptr}, nullptr, &crossplatform::vec2::y, nullptr},
+			{{"start_time", nullptr}, &Storm::start_time, nullptr, nullptr},
+			{{"end_time", nullptr}, &Storm::end_time, nullptr, nullptr},
+			{{"sheet", nullptr}, &Storm::sheet, nullptr, nullptr},
+			{{"StrikeDurationSeconds", nullptr}, &Storm::strikeDurationSeconds, nullptr, nullptr},
+			{{"strikeFrequencyPerSecond", nullptr}, &Storm::strikeFrequencyPerSecond, nullptr, nullptr},
+			{{"StrikeThicknessMetres", nullptr}, &Storm::strikeThicknessMetres, nullptr, nullptr},
+			{{"roughness", nullptr}, &Storm::roughness, nullptr, nullptr},
+			{{"motion", nullptr}, &Storm::motion, nullptr, nullptr},
+			{{"branchAngleDegrees", nullptr}, &Storm::branchAngleDegrees, nullptr, nullptr},
+			{{"maxRadiance", nullptr}, &Storm::maxRadiance, nullptr, nullptr},
+			{{"minPixelWidth", nullptr}, &Storm::minPixelWidth, nullptr, nullptr},
+			{{"colour.x", "Red"}, nullptr, nullptr, &crossplatform::vec3::x},
+			{{"colour.y", "Green"}, nullptr, nullptr, &crossplatform::vec3::y},
+			{{"colour.z", "Blue"}, nullptr, nullptr, &crossplatform::vec3::z},
+		};
+
+		const FloatProperty *FindFloat(const char *name)
+		{
+			for (const FloatProperty &p : FloatProperties)
+				for (const char *alias : p.names)
+					if (alias && NamesEqual(name, alias))
+						return &p;
+			return nullptr;
+		}
+
+		float &FloatOf(Storm &storm, const FloatProperty &p)
+		{
+			if (p.member)
+				return storm.*(p.member);
+			if (p.vec2Part)
+				return storm.centreKm.*(p.vec2Part);
+			return storm.colour.*(p.vec3Part);
+		}
+
+		enum class IntProperty
+		{
+			None,
+			Seed,
+			NumBranches,
+			NumLevels,
+			RealTime
+		};
+
+		IntProperty FindInt(const char *name)
+		{
+			if (NamesEqual(name, "seed") || NamesEqual(name, "randomSeed"))
+				return IntProperty::Seed;
+			if (NamesEqual(name, "numBranches"))
+				return IntProperty::NumBranches;
+			if (NamesEqual(name, "numLevels"))
+				return IntProperty::NumLevels;
+			if (NamesEqual(name, "realTime"))
+				return IntProperty::RealTime;
+			return IntProperty::None;
+		}
+
+		// Seeds wrap instead of overflowing: the generator only needs them to be deterministic.
+		int WrapToInt(int64_t value)
+		{
+			return int(uint32_t(uint64_t(value)));
+		}
+	}
+
+	Storm::Storm(math::RandomNumberGenerator *r) : random(r)
+	{
+	}
+
+	bool Storm::HasFloat(const char *name) const
+	{
+		return FindFloat(name) != nullptr;
+	}
+
+	float Storm::GetFloat(const char *name) const
+	{
+		const FloatProperty *p = FindFloat(name);
+		return p ? FloatOf(const_cast<Storm &>(*this), *p) : 0.0f;
+	}
+
+	void Storm::SetFloat(const char *name, float value)
+	{
+		if (const FloatProperty *p = FindFloat(name))
+			FloatOf(*this, *p) = value;
+	}
+
+	bool Storm::HasInt(const char *name) const
+	{
+		return FindInt(name) != IntProperty::None;
+	}
+
+	int Storm::GetInt(const char *name) const
+	{
+		switch (FindInt(name))
+		{
+		case IntProperty::Seed:
+			return seed;
+		case IntProperty::NumBranches:
+			return numBranches;
+		case IntProperty::NumLevels:
+			return numLevels;
+		case IntProperty::RealTime:
+			return realTime ? 1 : 0;
+		default:
+			return 0;
+		}
+	}
+
+	void Storm::SetInt(const char *name, int value)
+	{
+		switch (FindInt(name))
+		{
+		case IntProperty::Seed:
+			seed = value;
+			break;
+		case IntProperty::NumBranches:
+			numBranches = value;
+			break;
+		case IntProperty::NumLevels:
+			numLevels = value;
+			break;
+		case IntProperty::RealTime:
+			realTime = value != 0;
+			break;
+		default:
+			break;
+		}
+	}
+
+	float Storm::GetDefaultFloat(const char *name) const
+	{
+		return Storm(random).GetFloat(name);
+	}
+
+	int Storm::GetDefaultInt(const char *name) const
+	{
+		return Storm(random).GetInt(name);
+	}
+
+	void Storm::SaveToText(crossplatform::TextOutput &out) const
+	{
+		out.Set("centreKm", centreKm);
+		out.Set("radiusKm", radiusKm);
+		out.Set("start_time", start_time);
+		out.Set("end_time", end_time);
+		out.Set("strikeDurationSeconds", strikeDurationSeconds);
+		out.Set("strikeFrequencyPerSecond", strikeFrequencyPerSecond);
+		out.Set("strikeThicknessMetres", strikeThicknessMetres);
+		out.Set("roughness", roughness);
+		out.Set("motion", motion);
+		out.Set("seed", seed);
+		out.Set("sheet", sheet);
+		out.Set("numLevels", numLevels);
+		out.Set("numBranches", numBranches);
+		out.Set("branchAngleDegrees", branchAngleDegrees);
+		out.Set("maxRadiance", maxRadiance);
+		out.Set("minPixelWidth", minPixelWidth);
+		out.Set("realTime", realTime);
+		out.Set("colour.x", colour.x);
+		out.Set("colour.y", colour.y);
+		out.Set("colour.z", colour.z);
+	}
+
+	void Storm::LoadFromText(crossplatform::TextInput &in)
+	{
+		centreKm = in.Get("centreKm", centreKm);
+		centreKm = in.Get("centre", centreKm);
+		for (int index = 0;; ++index)
+		{
+			const char *name = in.GetNameAt(index);
+			if (!name)
+				break;
+			if (HasFloat(name))
+				SetFloat(name, in.Get(name, GetFloat(name)));
+			if (HasInt(name))
+				SetInt(name, in.Get(name, GetInt(name)));
+		}
+	}
+
+	bool Storm::HasStrikeSlots() const
+	{
+		return strikeFrequencyPerSecond > 0.0f && std::isfinite(strikeFrequencyPerSecond);
+	}
+
+	double Storm::Now(float time, float realTimeSeconds) const
+	{
+		return realTime ? double(realTimeSeconds) : double(time);
+	}
+
+	double Storm::StrikeDuration() const
+	{
+		return realTime ? double(strikeDurationSeconds) : double(strikeDurationSeconds) / SecondsPerDay;
+	}
+
+	double Storm::SlotLength() const
+	{
+		return realTime ? 1.0 / double(strikeFrequencyPerSecond)
+						: 1.0 / (double(strikeFrequencyPerSecond) * SecondsPerDay);
+	}
+
+	int64_t Storm::CurrentSlot(float time, float realTimeSeconds) const
+	{
+		if (realTime)
+			return SaturatingCast<int64_t>(double(realTimeSeconds * strikeFrequencyPerSecond));
+		return SaturatingCast<int64_t>(double(time - start_time) * (double(strikeFrequencyPerSecond) * SecondsPerDay));
+	}
+
+	float Storm::GetStrikeStartTime(int64_t n) const
+	{
+		random->Seed(WrapToInt(n * 1010));
+		const double u = random->FRand(0.0f, 1.0f);
+		double lo, hi;
+		if (realTime)
+		{
+			lo = double(float(n) / strikeFrequencyPerSecond);
+			hi = double(n + 1) / double(strikeFrequencyPerSecond) - double(strikeDurationSeconds);
+		}
+		else
+		{
+			const double f = double(strikeFrequencyPerSecond) * SecondsPerDay;
+			const double d = double(strikeDurationSeconds) / SecondsPerDay;
+			lo = double(start_time) + double(n) / f;
+			hi = double(start_time) + double(n + 1) / f - d;
+		}
+		return float(lo + (hi - lo) * u);
+	}
+
+	float Storm::GetCurrentStrikeStartTime(float time, float realTimeSeconds) const
+	{
+		return GetStrikeStartTime(CurrentSlot(time, realTimeSeconds));
+	}
+
+	int Storm::AddStrike(float startTime, const crossplatform::vec3 &startPos, const crossplatform::vec3 &endPos,
+						 bool cloudToCloud, float duration, float buildUpTime)
+	{
+		nextStrikeId = WrapToInt(int64_t(nextStrikeId) + 1);
+		Strike &strike = strikes[nextStrikeId];
+		strike.seed = nextStrikeId;
+		strike.startPos = startPos;
+		strike.endPos = endPos;
+		strike.startTime = startTime;
+		strike.duration = duration;
+		strike.buildUpTime = buildUpTime;
+		strike.cloudToCloud = cloudToCloud;
+		return nextStrikeId;
+	}
+
+	void Storm::SpawnLightning(float cloudBaseKm, float time, float realTimeSeconds)
+	{
+		// Without a positive frequency there are no slots to place a strike in.
+		if (!HasStrikeSlots())
+			return;
+		const double s = realTime ? double(realTimeSeconds) : double(time) * SecondsPerDay;
+		// After a long uptime s * 999.5 passes the int range: keep the arithmetic
+		// wide and wrap the sum instead of overflowing a conversion.
+		const int64_t whole = SaturatingCast<int64_t>(s);
+		const int64_t fine = SaturatingCast<int64_t>(s * 999.5);
+		const int strikeSeed = WrapToInt(whole + fine % 35);
+
+		const double now = Now(time, realTimeSeconds);
+		const double d = StrikeDuration();
+		const float t0 = GetCurrentStrikeStartTime(time, realTimeSeconds);
+		if (now > double(t0) + d)
+			return;
+
+		random->Seed(strikeSeed);
+		const float angle = random->FRand(0.0f, 6.2831855f);
+		const float r = random->FRand(500.0f * radiusKm, 1000.0f * radiusKm);
+		crossplatform::vec3 startPos(1000.0f * centreKm.x + r * std::cos(angle), 1000.0f * centreKm.y + r * std::sin(angle),
+									 0.0f);
+		startPos.z = 1000.0f * (cloudBaseKm + random->FRand(0.25f, 4.0f));
+		crossplatform::vec3 endPos(startPos.x, startPos.y, 0.0f);
+		const bool cloudToCloud = random->FRand(0.0f, 1.0f) < sheet;
+		if (cloudToCloud)
+		{
+			const float length = 1000.0f * random->FRand(1.5f, 8.0f);
+			const float a2 = random->FRand(0.0f, 6.2831855f);
+			const float rise = 1000.0f * random->FRand(0.0f, 1.0f);
+			endPos = crossplatform::vec3(startPos.x + length * std::cos(a2), startPos.y + length * std::sin(a2),
+										 startPos.z + rise);
+		}
+		const float duration = float(d * double(random->FRand(0.0f, 1.0f) + 0.2f));
+		const float buildUpTime = float(d * double(random->FRand(0.2f, 0.8f)));
+		const int id = AddStrike(t0, startPos, endPos, cloudToCloud, duration, buildUpTime);
+		strikes[id].seed = strikeSeed;
+	}
+
+	void Storm::PruneStrikes(float time, float realTimeSeconds)
+	{
+		const double now = Now(time, realTimeSeconds);
+		const double interval = SlotLength();
+		for (auto it = strikes.begin(); it != strikes.end(); ++it)
+		{
+			const Strike &strike = it->second;
+			if (now > double(strike.startTime) + double(strike.duration) ||
+				now < double(strike.startTime) - interval * 0.5)
+			{
+				strikes.erase(it);
+				return;
+			}
+		}
+	}
+
+	Strike Storm::GetFirstStrike() const
+	{
+		return strikes.empty() ? Strike() : strikes.begin()->second;
+	}
+
+	LightningProperties Storm::FillLightningProperties(float time, float realTimeSeconds) const
+	{
+		LightningProperties p;
+		p.minPixelWidth = minPixelWidth;
+		const Strike strike = GetFirstStrike();
+		p.seed = strike.seed;
+		p.startPos = strike.startPos;
+		p.endPos = strike.endPos;
+		p.startTime = strike.startTime;
+		p.duration = strike.duration;
+		p.buildUpTime = strike.buildUpTime;
+		p.cloudToCloud = strike.cloudToCloud;
+		p.fractalSeed = WrapToInt(int64_t(seed) + strike.seed);
+
+		const double scale = realTime ? 1.0 : 1.1574074e-5;
+		const double now = Now(time, realTimeSeconds);
+		if (double(strike.startTime) > now || now - double(strike.startTime) > double(strike.duration) ||
+			strike.duration <= 0.0f)
+			return p;
+
+		p.strikeThicknessMetres = strikeThicknessMetres;
+		p.roughness = roughness;
+		p.motion = motion;
+		p.numLevels = numLevels;
+		p.numBranches = numBranches;
+		if (numBranches > 0)
+		{
+			double branches = double(numBranches);
+			if (std::fabs(branches) < 1e-8)
+				branches = 1.0;
+			p.branchLevels = std::min(30, int(std::log2(branches)));
+		}
+		p.branchMask = (1 << p.branchLevels) - 1;
+
+		random->Seed(p.fractalSeed);
+		p.progress = float((now - double(strike.startTime)) / double(strike.buildUpTime));
+		const double u1 = random->FRand(0.0f, 1.0f);
+		const double a = 0.25 * (1.0 + std::cos(1000000.0 * u1 * now / scale));
+		const double u2 = random->FRand(0.0f, 1.0f);
+		p.brightness = float(a * (1.0 + std::cos(5700000.0 * u2 * now / scale)));
+		if (p.progress < 1.0f)
+			p.brightness = 1.0f;
+
+		random->Seed(p.fractalSeed);
+		p.branchAngleRadians = branchAngleDegrees * 3.1415927f / 180.0f;
+		p.cosBranchAngle = std::cos(p.branchAngleRadians);
+		p.sinBranchAngle = std::sin(p.branchAngleRadians);
+		p.colour = colour;
+		p.maxRadiance = maxRadiance;
+		return p;
+	}
+}
