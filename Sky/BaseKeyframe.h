@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+namespace vanto::crossplatform
+{
+	class TextInput;
+	class TextOutput;
+}
+
 namespace vanto::sky
 {
 	// One property's value: an int or a float in the same 32 bits.
@@ -29,6 +35,11 @@ namespace vanto::sky
 		virtual void InitialiseLimits() {}
 		// Checksum of the keyframe's own values.
 		virtual int GetChecksum() const { return 0; }
+		// "time" and "uid". A stored uid moves the process-wide counter past
+		// it; a missing one takes a fresh id; a damaged one (negative or above
+		// MaxStoredUniqueId) is reported and replaced by a fresh id.
+		virtual void LoadFromText(crossplatform::TextInput &in);
+		virtual void SaveToText(crossplatform::TextOutput &out) const;
 
 		// Names are compared case-insensitively: float "time"; int "uid",
 		// "uniqueid", "unique_id". Unknown names read as 0 and are ignored

@@ -55,6 +55,13 @@ namespace vanto::sky
 		// it may lie outside [0, n) and then names a keyframe of another cycle.
 		virtual int GetKeyframeIndexAtTime(double t) const;
 		virtual void OnKeyframesLoaded() {}
+		// Replaces the whole list with the "keyframes" array (each made with
+		// CreateKeyframe at i/n and then read), then reads "DayLoop",
+		// "LoopRange" and "LoopStart" and sorts. An input that is not good
+		// leaves everything as it was.
+		virtual void LoadFromText(crossplatform::TextInput &in);
+		// The "keyframes" array only when withKeyframes; the loop keys always.
+		virtual void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const;
 		virtual KeyframePosition GetKeyframeInterpolation(double t) const;
 		// Checksum of the keyframer's own settings.
 		virtual int GetChecksum() const { return 0; }
