@@ -79,4 +79,12 @@ namespace vanto::sky
 	{
 		return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 	}
+
+	void Normalise(crossplatform::vec3 &v)
+	{
+		float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+		v.x /= l;
+		v.y /= l;
+		v.z /= l;
+	}
 }

@@ -2,6 +2,8 @@
 // The sky model's four-float value type and its maths. The layout is four
 // contiguous floats so a float4 can be handed on as a float pointer and
 // matches the shader-language vec4.
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
 #include <cstdint>
 
 namespace vanto::sky
@@ -30,6 +32,14 @@ namespace vanto::sky
 			w = w_;
 		}
 		void Zero() { x = y = z = w = 0.0f; }
+		float4 &operator=(const crossplatform::vec4 &v)
+		{
+			x = v.x;
+			y = v.y;
+			z = v.z;
+			w = v.w;
+			return *this;
+		}
 
 		operator float *() { return &x; }
 		operator const float *() const { return &x; }
@@ -112,4 +122,7 @@ namespace vanto::sky
 	float4 log(const float4 &a);
 	// Length of the xyz part; w is ignored.
 	float length(const float4 &a);
+
+	// Divides by the length in place; a zero vector gives non-finite components.
+	void Normalise(crossplatform::vec3 &v);
 }

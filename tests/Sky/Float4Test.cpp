@@ -46,6 +46,20 @@ TEST(Float4, OperatorsAreComponentWise)
 	EXPECT_EQ(7.0f, p[2]);
 	c.Zero();
 	ExpectFloat4({0, 0, 0, 0}, c);
+	c = vanto::crossplatform::vec4(1, 2, 3, 4);
+	ExpectFloat4(a, c);
+}
+
+TEST(Float4, NormaliseVec3)
+{
+	vanto::crossplatform::vec3 v(3, 0, 4);
+	sky::Normalise(v);
+	EXPECT_FLOAT_EQ(0.6f, v.x);
+	EXPECT_FLOAT_EQ(0.0f, v.y);
+	EXPECT_FLOAT_EQ(0.8f, v.z);
+	vanto::crossplatform::vec3 zero(0, 0, 0);
+	sky::Normalise(zero);
+	EXPECT_FALSE(std::isfinite(zero.x));
 }
 
 TEST(Float4, CrossSaturateMaxAndClamp)
