@@ -56,9 +56,9 @@ namespace vanto::clouds
 		void SetInt(const char *name, int value) override;
 		int GetInt(const char *name) const override;
 
-		void SaveToText(crossplatform::TextOutput &out) const;
+		void SaveToText(crossplatform::TextOutput &out) const override;
 		// Keys that are absent leave their fields unchanged.
-		void LoadFromText(crossplatform::TextInput &in);
+		void LoadFromText(crossplatform::TextInput &in) override;
 
 		void SetMask(int id, const Mask &mask);
 		const Mask *GetMask(int id) const;
