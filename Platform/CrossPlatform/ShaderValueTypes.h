@@ -197,6 +197,9 @@ namespace vanto::crossplatform
 	inline vec2 operator*(float f, const vec2 &v) { return vec2(f * v.x, f * v.y); }
 
 	inline float length(const vec3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+	// Component-wise product, as the shader language's vec3 * vec3.
+	inline vec3 operator*(const vec3 &a, const vec3 &b) { return vec3(a.x * b.x, a.y * b.y, a.z * b.z); }
+	inline float dot(const vec3 &a, const vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 	// Each stored row dotted with the vector.
 	inline vec4 operator*(const mat4 &m, const vec4 &v)

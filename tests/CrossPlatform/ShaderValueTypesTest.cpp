@@ -91,6 +91,8 @@ TEST(ShaderValueTypes, ArithmeticIsComponentWise)
 	EXPECT_EQ(vec3(1, 2, 3) * 2.0f, vec3(2, 4, 6));
 	EXPECT_EQ(2.0f * vec3(1, 2, 3), vec3(2, 4, 6));
 	EXPECT_EQ(vec3(2, 4, 6) / 2.0f, vec3(1, 2, 3));
+	EXPECT_EQ(vec3(1, 2, 3) * vec3(4, -5, 0.5f), vec3(4, -10, 1.5f));
+	EXPECT_EQ(dot(vec3(1, 2, 3), vec3(4, -5, 0.5f)), -4.5f);
 
 	vec4 b(1, 2, 3, 4);
 	b += vec4(1, 1, 1, 1);
