@@ -1,0 +1,29 @@
+#pragma once
+// Small pure pieces of the sky keyframer's lighting: direction blending, the
+// eclipse dimming of the sun, and the records it hands the atmosphere model.
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Sky/Float4.h"
+#include "Sky/HazeStruct.h"
+#include "Sky/SkyKeyframe.h"
+
+namespace vanto::sky
+{
+	// Spherical blend of two unit directions by f; opposite directions, which
+	// span no plane, give a * cos(pi f).
+	crossplatform::vec3 SlerpDirection(const crossplatform::vec3 &a, const crossplatform::vec3 &b, float f);
+
+	// The fraction of the sun's disc that the moon's disc leaves visible:
+	// 1 when they do not overlap (or the moon is behind the observer), 0 for
+	// coincident centres. One disc wholly inside the other counts as no
+	// overlap, as the lens formula gives.
+	float CalcSunVisibleFraction(const crossplatform::vec3 &sunDirection, float sunRadiusArcMinutes,
+								 const crossplatform::vec3 &moonDirection, float moonRadiusArcMinutes);
+
+	// The keyframe's haze and scattering with the keyframer's air settings.
+	HazeStruct MakeHazeStruct(const SkyKeyframe &k, const float4 &rayleigh, const float4 &baseOzone, float ozoneStrength);
+
+	// Red, green and blue: (630, 540, 450) nm, w 0.
+	float4 GetDefaultColourWavelengthsNm();
+	// Extraterrestrial solar irradiance at the three wavelengths.
+	crossplatform::vec3 GetSolarIrradianceRgb(const float4 &wavelengthsNm);
+}

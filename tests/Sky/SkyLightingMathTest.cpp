@@ -1,0 +1,84 @@
+#include "Sky/SkyLightingMath.h"
+#include "Sky/SolarSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using vanto::crossplatform::vec3;
+namespace sky = vanto::sky;
+
+namespace
+{
+	// A direction arcMinutes away from +y, toward +x.
+	vec3 Offset(float arcMinutes)
+	{
+		float a = arcMinutes * 3.1415927f / 180.0f / 60.0f;
+		return vec3(std::sin(a), std::cos(a), 0.0f);
+	}
+}
+
+TEST(SkyLightingMath, SlerpDirection)
+{
+	vec3 x(1, 0, 0), y(0, 1, 0);
+	vec3 half = sky::SlerpDirection(x, y, 0.5f);
+	EXPECT_NEAR(std::sqrt(0.5f), half.x, 1e-6f);
+	EXPECT_NEAR(std::sqrt(0.5f), half.y, 1e-6f);
+	vec3 end = sky::SlerpDirection(x, y, 1.0f);
+	EXPECT_NEAR(0.0f, end.x, 1e-6f);
+	EXPECT_NEAR(1.0f, end.y, 1e-6f);
+	vec3 same = sky::SlerpDirection(y, y, 0.3f);
+	EXPECT_NEAR(1.0f, same.y, 1e-6f);
+	vec3 opposite = sky::SlerpDirection(x, vec3(-1, 0, 0), 0.25f);
+	EXPECT_NEAR(std::cos(3.1415927f * 0.25f), opposite.x, 1e-5f);
+}
+
+TEST(SkyLightingMath, SunVisibleFraction)
+{
+	const vec3 sun = Offset(0.0f);
+	struct Case
+	{
+		vec3 moon;
+		float expected;
+	};
+	const float pi = 3.1415927f;
+	const Case cases[] = {
+		{vec3(0, -1, 0), 1.0f},											   // behind the observer
+		{sun, 0.0f},													   // centred
+		{Offset(40.0f), 1.0f},											   // apart
+		{Offset(16.0f), 1.0f - (2.0f * std::acos(0.5f) - std::sqrt(3.0f) / 2.0f) / pi}, // centre on the rim
+	};
+	for (const Case &c : cases)
+		EXPECT_NEAR(c.expected, sky::CalcSunVisibleFraction(sun, 16.0f, c.moon, 16.0f), 2e-3f) << c.moon.x;
+	EXPECT_NEAR(0.609f, sky::CalcSunVisibleFraction(sun, 16.0f, Offset(16.0f), 16.0f), 1e-3f);
+	// Closer overlaps dim more.
+	EXPECT_LT(sky::CalcSunVisibleFraction(sun, 16.0f, Offset(8.0f), 16.0f),
+			  sky::CalcSunVisibleFraction(sun, 16.0f, Offset(24.0f), 16.0f));
+}
+
+TEST(SkyLightingMath, HazeStructAndColours)
+{
+	sky::SkyKeyframe k;
+	k.Haze = 3.0f;
+	k.HazeBaseKm = 1.0f;
+	k.SeaLevelTemperatureK = 270.0f;
+	sky::HazeStruct h = sky::MakeHazeStruct(k, sky::float4(1, 2, 3, 0), sky::float4(0.06f, 0.04f, 0.01f, 0), 0.05f);
+	EXPECT_EQ(3.0f, h.haze);
+	EXPECT_EQ(1.0f, h.hazeBaseKm);
+	EXPECT_EQ(0.5f, h.hazeScaleKm);
+	EXPECT_EQ(0.82f, h.hazeEccentricity);
+	EXPECT_EQ(0.0046f, h.mie.x);
+	EXPECT_EQ(2.0f, h.rayleigh.y);
+	EXPECT_EQ(0.04f, h.ozone.y);
+	EXPECT_EQ(0.05f, h.ozoneStrength);
+	EXPECT_EQ(270.0f, h.seaLevelTemperatureK);
+
+	sky::float4 w = sky::GetDefaultColourWavelengthsNm();
+	EXPECT_EQ(630.0f, w.x);
+	EXPECT_EQ(540.0f, w.y);
+	EXPECT_EQ(450.0f, w.z);
+	EXPECT_EQ(0.0f, w.w);
+	vec3 irradiance = sky::GetSolarIrradianceRgb(w);
+	EXPECT_FLOAT_EQ(float(sky::SolarIrradianceAtWavelength(630.0)), irradiance.x);
+	EXPECT_NEAR(1.66633f, irradiance.x, 1e-4f);
+}
