@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -551,4 +553,123 @@ TEST_F(CloudKeyframerTest, AssignmentCopiesKeyframesAndGrid)
 	EXPECT_EQ(b.GetInt("GridWidth"), 64);
 	EXPECT_EQ(b.LoopRange, 2.0f);
 	EXPECT_EQ(b.GetNumStorms(), 0);
+}
+
+TEST_F(CloudKeyframerTest, GeneratorRecordLayoutIsPinned)
+{
+	// The GPU cloud generator reads these fields in this order.
+	using P = CloudGeneratorParameters;
+	const size_t offsets[] = {
+		offsetof(P, densityGridSize), offsetof(P, lightGridSize),	  offsetof(P, cloudiness),
+		offsetof(P, distributionBaseLayer), offsetof(P, distributionTransition), offsetof(P, upperDensity),
+		offsetof(P, diffusivity),	  offsetof(P, noisePhase),		  offsetof(P, noiseOctaves),
+		offsetof(P, persistence),	  offsetof(P, noiseResolution),	  offsetof(P, lightToGridMatrix),
+		offsetof(P, flipMatrix),	  offsetof(P, gridToLightMatrix), offsetof(P, cornerMetres),
+		offsetof(P, extentMetres),	  offsetof(P, extinctions),		  offsetof(P, wrap),
+		offsetof(P, wrapAlongLight),  offsetof(P, masks),			  offsetof(P, cloudVolumes),
+		offsetof(P, noiseValues),	  offsetof(P, noiseGeneration),	  offsetof(P, generationTarget),
+		offsetof(P, wrapCopy),		  offsetof(P, stamp),			  offsetof(P, lightDirection),
+		offsetof(P, temperatureK),	  offsetof(P, reserved),		  offsetof(P, WorleyNoise),
+		offsetof(P, WorleyScale),	  offsetof(P, valid)};
+	const size_t expected[] = {0,	12,	 24,  28,  32,	36,	 40,  44,  48,	52,	 56,  60,  124, 188, 252, 264,
+							   276, 292, 293, 296, 304, 312, 320, 324, 328, 332, 336, 348, 352, 356, 360, 364};
+	static_assert(std::size(offsets) == std::size(expected));
+	for (size_t i = 0; i < std::size(offsets); ++i)
+		EXPECT_EQ(offsets[i], expected[i]) << "field " << i;
+	EXPECT_EQ(sizeof(P), 368u);
+}
+
+TEST_F(CloudKeyframerTest, RingSlotAndChangeStampsArePinned)
+{
+	CloudKeyframer layer(nullptr, false);
+	layer.SetInt("GridWidth", 32);
+	Add(layer, 0.1f, 0.4f);
+	Add(layer, 0.6f, 0.7f);
+	layer.Update(0.255f);
+	for (int i = 0; i < 3; ++i)
+	{
+		const vanto::sky::SubdivisionState s = layer.GetSubdivision(layer.GetSubdivisionNumber() + i);
+		const vanto::sky::KeyframePosition p = layer.GetKeyframeInterpolation(float(s.time));
+		const uint32_t k1 = uint32_t(layer.GetKeyframe(p.index)->checksum);
+		const uint32_t k2 = uint32_t(layer.GetKeyframe(p.index + 1)->checksum);
+		const uint32_t stamp = k1 * 65536u + k2 * 256u + std::bit_cast<uint32_t>(s.interpolation);
+		const CloudSubdivisionState &state = layer.GetSubdivisionState((layer.GetRingPosition() + i) % 3);
+		EXPECT_EQ(uint32_t(state.checksum), stamp) << i;
+		EXPECT_EQ(state.keyframe.time, float(s.time));
+		EXPECT_EQ(state.generationTarget, i < 2 ? 1.0f : layer.GetSubdivisionAtTime(0.255f).interpolation);
+		// Each keyframe carries the layer's checksum on top of its own.
+		EXPECT_EQ(uint32_t(layer.GetKeyframe(p.index)->checksum),
+				  uint32_t(layer.GetKeyframe(p.index)->GetChecksum()) + uint32_t(layer.GetChecksum()));
+	}
+	EXPECT_EQ(uint32_t(layer.GetChangeStamp()),
+			  uint32_t(layer.GetSubdivisionGeneration()) + std::bit_cast<uint32_t>(0.255f));
+	// A grid change alters the layer checksum, so every keyframe is regenerated at the next refresh.
+	const int before = layer.GetChecksum();
+	layer.SetInt("NoiseResolution", 16);
+	EXPECT_EQ(layer.GetChecksum() - before, 8);
+	layer.InvalidateSubdivisions();
+	layer.Update(0.255f);
+	EXPECT_EQ(uint32_t(layer.GetKeyframe(0)->checksum),
+			  uint32_t(layer.GetKeyframe(0)->GetChecksum()) + uint32_t(layer.GetChecksum()));
+}
+
+TEST_F(CloudKeyframerTest, KeyframesReachTheGridAndTheSharedHumidityProfile)
+{
+	CloudKeyframer layer(nullptr, false);
+	CloudKeyframe k;
+	k.octaves = 2;
+	k.directLight = 9.0f; // the grid clamps to 4
+	k.lightAsymmetry = 0.5f;
+	k.distributionBaseLayer = 0.3f;
+	k.distributionTransition = 0.1f;
+	k.upperDensity = 0.4f;
+	layer.ApplyKeyframeToGrid(&k);
+	EXPECT_EQ(layer.GetCloudGrid().GetNoiseOctaves(), 2);
+	EXPECT_EQ(layer.GetCloudGrid().GetDirectLight(), 4.0f);
+	EXPECT_EQ(layer.GetCloudGrid().GetLightAsymmetry(), 0.5f);
+	EXPECT_EQ(GetDefaultHumidityCallback().GetBaseLayer(), 0.3f);
+	EXPECT_EQ(GetDefaultHumidityCallback().GetTransition(), 0.1f);
+	EXPECT_EQ(GetDefaultHumidityCallback().GetUpperDensity(), 0.4f);
+	layer.ApplyKeyframeToGrid(nullptr);
+}
+
+TEST_F(CloudKeyframerTest, DayLengthAndOriginMoveTheOffsets)
+{
+	CloudKeyframer layer(nullptr, false);
+	CloudKeyframe *a = Add(layer, 0.0f, 0.5f);
+	CloudKeyframe *b = Add(layer, 0.5f, 0.5f);
+	a->windSpeed = b->windSpeed = 10.0f;
+	a->windDirection = b->windDirection = 3.1415927f / 2; // towards +x
+	layer.RecalculateOffsets();
+	EXPECT_NEAR(b->offsetx, 432000.0f, 1.0f);
+	layer.SetSecondsPerDay(3600.0f); // a one-hour day: the wind covers less ground
+	EXPECT_NEAR(b->offsetx, 18000.0f, 1e-1f);
+	layer.ShiftCloudOrigin(Vector3(0, 0, 0), Vector3(100, 200, 0));
+	EXPECT_EQ(a->offsetx, 100.0f);
+	EXPECT_EQ(a->offsety, 200.0f);
+	EXPECT_EQ(layer.GetCloudOriginOffset().y, 200.0f);
+	layer.SetExplicitOffsets(true);
+	a->offsetx = 5.0f;
+	layer.RecalculateOffsets();
+	EXPECT_EQ(a->offsetx, 5.0f);
+}
+
+TEST_F(CloudKeyframerTest, ResetRestartsTheRing)
+{
+	CloudKeyframer layer(nullptr, false);
+	layer.SetInt("GridWidth", 32);
+	Add(layer, 0.1f, 0.4f);
+	layer.Update(0.205f);
+	const int before = layer.GetChecksum();
+	vanto::test::StreamCapture capture(std::cout);
+	layer.Reset();
+	EXPECT_NE(capture.str().find("info: Cloud Keyframer Reset"), std::string::npos);
+	EXPECT_EQ(layer.GetChecksum() - before, 2); // the change counter moved twice
+	EXPECT_EQ(layer.GetChurnPhase(), 0.0f);
+	for (int slot = 0; slot < 3; ++slot)
+		EXPECT_EQ(layer.GetSubdivisionState(slot).checksum, 0);
+	EXPECT_EQ(layer.GetKeyframe(0)->checksum, 0);
+	layer.Update(0.205f);
+	for (int slot = 0; slot < 3; ++slot)
+		EXPECT_NE(layer.GetSubdivisionState(slot).checksum, 0);
 }
