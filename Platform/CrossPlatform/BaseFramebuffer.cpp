@@ -1,0 +1,207 @@
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+
+namespace vanto::crossplatform
+{
+	BaseFramebuffer::BaseFramebuffer(const char *n)
+	{
+		if (n)
+			name = n;
+	}
+
+	BaseFramebuffer::~BaseFramebuffer()
+	{
+		BaseFramebuffer::InvalidateDeviceObjects();
+	}
+
+	RenderTargetStack &BaseFramebuffer::GetFrameBufferStack()
+	{
+		static RenderTargetStack stack;
+		return stack;
+	}
+
+	TargetsAndViewport &BaseFramebuffer::GetDefaultRenderTargets()
+	{
+		static TargetsAndViewport defaults;
+		return defaults;
+	}
+
+	TargetsAndViewport &BaseFramebuffer::GetCurrentTargets()
+	{
+		TargetsAndViewport *top = GetFrameBufferStack().top();
+		return top ? *top : GetDefaultRenderTargets();
+	}
+
+	void BaseFramebuffer::setDefaultRenderTargets(void *colourTarget, void *depthTarget, int left, int top, int right, int bottom,
+												  Texture **textures, int numTextures, Texture *depthTex)
+	{
+		TargetsAndViewport &d = GetDefaultRenderTargets();
+		d = TargetsAndViewport();
+		if (textures)
+		{
+			for (int i = 0; i < numTextures && i < 8; i++)
+			{
+				d.textureTargets[i] = {textures[i], 0, 0};
+				if (textures[i])
+					d.rtFormats[i] = textures[i]->GetFormat();
+			}
+			d.depthTarget = {depthTex, 0, 0};
+			if (depthTex)
+				d.depthFormat = depthTex->GetFormat();
+		}
+		d.num = 1;
+		d.m_rt[0] = colourTarget;
+		d.m_rt[1] = d.m_rt[2] = d.m_rt[3] = nullptr;
+		d.m_dt = depthTarget;
+		d.viewport = {left, top, right - left, bottom - top};
+	}
+
+	bool BaseFramebuffer::RestoreDeviceObjects(RenderPlatform *platform)
+	{
+		renderPlatform = platform;
+		if (!externalColour)
+		{
+			delete colourTexture;
+			colourTexture = nullptr;
+		}
+		if (!externalDepth)
+		{
+			delete depthTexture;
+			depthTexture = nullptr;
+		}
+		if (platform)
+		{
+			if (!externalColour)
+				colourTexture = platform->CreateTexture("BaseFramebufferColour");
+			if (!externalDepth)
+				depthTexture = platform->CreateTexture("BaseFramebufferDepth");
+		}
+		return CreateBuffers();
+	}
+
+	void BaseFramebuffer::InvalidateDeviceObjects()
+	{
+		if (!externalColour)
+			delete colourTexture;
+		if (!externalDepth)
+			delete depthTexture;
+		colourTexture = nullptr;
+		depthTexture = nullptr;
+	}
+
+	bool BaseFramebuffer::IsValid() const
+	{
+		return colourTexture != nullptr || depthTexture != nullptr;
+	}
+
+	void BaseFramebuffer::SetExternalTextures(Texture *colour, Texture *depth)
+	{
+		if (colour == colourTexture && depth == depthTexture)
+		{
+			if (!colour)
+				return;
+			if (colour->GetWidth() == width && colour->GetLength() == height)
+				return;
+		}
+		if (!externalColour && colourTexture != colour)
+			delete colourTexture;
+		if (!externalDepth && depthTexture != depth)
+			delete depthTexture;
+		colourTexture = colour;
+		depthTexture = depth;
+		externalColour = true;
+		externalDepth = true;
+		if (colour)
+		{
+			width = colour->GetWidth();
+			height = colour->GetLength();
+			isCubemap = colour->GetDepth() == 6;
+		}
+		else if (depth)
+		{
+			width = depth->GetWidth();
+			height = depth->GetLength();
+		}
+	}
+
+	bool BaseFramebuffer::CreateBuffers()
+	{
+		if (width == 0 || height == 0)
+			return false;
+		if (!renderPlatform)
+		{
+			VANTO_BREAK("renderPlatform should not be NULL here");
+			return false;
+		}
+		if ((colourTexture && colourTexture->IsValid()) || (depthTexture && depthTexture->IsValid()))
+			return true;
+		if (colourTexture)
+			colourTexture->InvalidateDeviceObjects();
+		if (depthTexture)
+			depthTexture->InvalidateDeviceObjects();
+		if (!colourTexture)
+			colourTexture = renderPlatform->CreateTexture(("BaseFramebufferColour" + name).c_str());
+		if (!depthTexture)
+			depthTexture = renderPlatform->CreateTexture(("BaseFramebufferDepth" + name).c_str());
+		if (!externalColour && int(colourFormat) != 0 && colourTexture)
+		{
+			if (isCubemap)
+				colourTexture->ensureTextureArraySizeAndFormat(renderPlatform, width, height, 1, mips, colourFormat, false, true, true);
+			else
+				colourTexture->ensureTexture2DSizeAndFormat(renderPlatform, width, height, colourFormat, false, true, false,
+															numAntialiasingSamples, 0, false, clearColour, clearDepth, unsigned(clearStencil));
+		}
+		if (!externalDepth && int(depthFormat) != 0 && depthTexture)
+			depthTexture->ensureTexture2DSizeAndFormat(renderPlatform, width, height, depthFormat, false, false, true,
+													   numAntialiasingSamples, 0, false, vec4(0.0f, 0.0f, 0.0f, 0.0f), clearDepth, unsigned(clearStencil));
+		return true;
+	}
+
+	void BaseFramebuffer::SetFormat(PixelFormat format)
+	{
+		if (format == colourFormat)
+			return;
+		colourFormat = format;
+		if (colourTexture)
+			colourTexture->InvalidateDeviceObjects();
+	}
+
+	void BaseFramebuffer::SetDepthFormat(PixelFormat format)
+	{
+		if (format == depthFormat)
+			return;
+		depthFormat = format;
+		if (depthTexture)
+			depthTexture->InvalidateDeviceObjects();
+	}
+
+	void BaseFramebuffer::SetWidthAndHeight(int w, int h, int m)
+	{
+		if (w == width && h == height && m == mips)
+			return;
+		width = w;
+		height = h;
+		mips = m;
+		if (colourTexture)
+			colourTexture->InvalidateDeviceObjects();
+		if (depthTexture)
+			depthTexture->InvalidateDeviceObjects();
+	}
+
+	void BaseFramebuffer::SetAsCubemap(int faceSize, int numMips, PixelFormat format)
+	{
+		SetWidthAndHeight(faceSize, faceSize, numMips);
+		SetFormat(format);
+		isCubemap = true;
+	}
+
+	void BaseFramebuffer::SetCubeFace(int face)
+	{
+		if (!isCubemap)
+			VANTO_BREAK_ONCE("Setting cube face on non-cubemap framebuffer");
+		currentFace = face;
+	}
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Vertex and index buffers.
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	class Layout;
+	struct DeviceContext;
+
+	class Buffer
+	{
+	public:
+		Buffer() = default;
+		Buffer(const Buffer &) = delete;
+		Buffer &operator=(const Buffer &) = delete;
+
+		virtual ~Buffer() = default;
+		virtual void InvalidateDeviceObjects() = 0;
+		virtual void *AsD3D11Buffer() { return nullptr; }
+		virtual void *AsD3D11Resource() { return nullptr; }
+		virtual void *AsApiBuffer() { return nullptr; }
+		// stride becomes the layout's struct size.
+		virtual void EnsureVertexBuffer(RenderPlatform *renderPlatform, int vertexCount, const Layout *layout, const void *data,
+										bool cpuAccess = false, bool streamOutTarget = false) = 0;
+		// stride becomes bytes per index.
+		virtual void EnsureIndexBuffer(RenderPlatform *renderPlatform, int indexCount, int bytesPerIndex, const void *data) = 0;
+		virtual void *Map(DeviceContext &deviceContext) = 0;
+		virtual void Unmap(DeviceContext &deviceContext) = 0;
+		virtual void *GetVertexBufferView() { return nullptr; }
+		virtual void *GetIndexBufferView() { return nullptr; }
+
+		int stride = 0;
+	};
+}

@@ -1,0 +1,31 @@
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+
+#include "Platform/CrossPlatform/Effect.h"
+
+#include <cstring>
+
+namespace vanto::crossplatform
+{
+	ConstantBufferBase::ConstantBufferBase(const char *name)
+	{
+		if (name && std::strlen(name) > 7)
+			defaultName = name + 7;
+	}
+
+	ConstantBufferBase::~ConstantBufferBase()
+	{
+		delete platformConstantBuffer;
+		platformConstantBuffer = nullptr;
+	}
+
+	bool EffectIsLinkedTo(const Effect *effect, ConstantBufferBase *buffer)
+	{
+		return effect && effect->IsLinkedToConstantBuffer(buffer);
+	}
+
+	void MarkLinked(Effect *effect, ConstantBufferBase *buffer)
+	{
+		if (effect)
+			effect->SetConstantBufferLinked(buffer);
+	}
+}

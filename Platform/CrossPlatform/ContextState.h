@@ -1,0 +1,58 @@
+#pragma once
+// Bindings accumulated on a device context since the last draw. The effect
+// system writes them; a back end turns them into API calls just before it
+// draws or dispatches.
+#include "Platform/CrossPlatform/SlotMap.h"
+#include "Platform/CrossPlatform/TargetsAndViewport.h"
+#include "Platform/CrossPlatform/TextureAssignment.h"
+
+#include <cstdint>
+#include <map>
+
+namespace vanto::crossplatform
+{
+	class Buffer;
+	class ConstantBufferBase;
+	class PlatformStructuredBuffer;
+	class SamplerState;
+	class EffectPass;
+	class EffectTechnique;
+	class Effect;
+	class Layout;
+
+	struct ContextState
+	{
+		ContextState() = default;
+		ContextState(const ContextState &) = default;
+		// Copying a whole state is a sign of a slow path; say so.
+		ContextState &operator=(const ContextState &other);
+
+		// Set by a back end while the applied pass is a compute pass.
+		bool computeMode = false;
+		Viewport viewports[8];
+		Buffer *indexBuffer = nullptr;
+		std::map<int, Buffer *> applyVertexBuffers;
+		std::map<int, const Buffer *> streamoutTargets;
+		SlotMap<ConstantBufferBase *> applyBuffers;
+		SlotMap<PlatformStructuredBuffer *> applyStructuredBuffers;
+		SlotMap<PlatformStructuredBuffer *> applyRwStructuredBuffers;
+		SlotMap<SamplerState *> samplerStateOverrides;
+		SlotMap<TextureAssignment> textureAssignmentMap;
+		SlotMap<TextureAssignment> rwTextureAssignmentMap;
+		EffectPass *currentEffectPass = nullptr;
+		EffectTechnique *currentTechnique = nullptr;
+		Effect *currentEffect = nullptr;
+		Layout *currentLayout = nullptr;
+		bool effectPassValid = false;
+		bool buffersValid = false;
+		bool samplerStateOverridesValid = true;
+		bool textureAssignmentMapValid = false;
+		bool rwTextureAssignmentMapValid = false;
+		uint32_t textureSlotsBound = 0;
+		uint32_t rwTextureSlotsBound = 0;
+		uint32_t constantBufferSlotsBound = 0;
+
+		// A new pass was applied: everything must be bound again.
+		void InvalidateState();
+	};
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A technique: named passes. The back ends' technique classes own their passes.
+#include <map>
+#include <string>
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	class Effect;
+	class EffectPass;
+
+	class EffectTechnique
+	{
+	public:
+		EffectTechnique(RenderPlatform *renderPlatform, Effect *effect);
+		EffectTechnique(const EffectTechnique &) = delete;
+		EffectTechnique &operator=(const EffectTechnique &) = delete;
+
+		virtual ~EffectTechnique();
+		virtual int GetPlatformTechniqueHandle() { return 0; }
+		virtual int GetPlatformPassHandle(int index) { (void)index; return 0; }
+		// Creates a pass of the back end's class and enters it under both keys.
+		virtual EffectPass *AddPass(const char *name, int index) = 0;
+
+		// Null for a missing key; a miss adds nothing.
+		EffectPass *GetPass(int index) const;
+		EffectPass *GetPass(const char *name) const;
+		int NumPasses() const { return int(passes_by_name.size()); }
+		void SetOption(bool o) { option = o; }
+		bool GetOption() const { return option; }
+		const std::string &GetName() const { return name; }
+
+		std::string name; // the full name: "group::technique" inside a named group
+		std::map<std::string, EffectPass *> passes_by_name;
+		std::map<int, EffectPass *> passes_by_index;
+		std::map<std::string, int> passIndexByName; // for the back ends
+		void *platform_technique = nullptr;
+		bool option = true;
+		RenderPlatform *renderPlatform = nullptr;
+		Effect *effect = nullptr;
+	};
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A named group of techniques; the default group has the empty name.
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace vanto::crossplatform
+{
+	class EffectTechnique;
+
+	class EffectTechniqueGroup
+	{
+	public:
+		EffectTechniqueGroup() = default;
+		EffectTechniqueGroup(const EffectTechniqueGroup &) = delete;
+		EffectTechniqueGroup &operator=(const EffectTechniqueGroup &) = delete;
+		// Deletes every technique of the group.
+		~EffectTechniqueGroup();
+
+		// Hits are cached by the address of the caller's name text.
+		EffectTechnique *GetTechniqueByName(const char *name);
+		// Null for an index the group does not hold.
+		EffectTechnique *GetTechniqueByIndex(int index) const;
+
+		std::unordered_map<const char *, EffectTechnique *> charMap;
+		std::map<std::string, EffectTechnique *> techniques;
+		std::map<int, EffectTechnique *> techniques_by_index;
+	};
+}

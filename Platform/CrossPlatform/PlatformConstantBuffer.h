@@ -1,0 +1,34 @@
+#pragma once
+// The per-API part of a typed constant buffer.
+#include <cstddef>
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	class Effect;
+	class EffectPass;
+	struct DeviceContext;
+
+	class PlatformConstantBuffer
+	{
+	public:
+		PlatformConstantBuffer() = default;
+		PlatformConstantBuffer(const PlatformConstantBuffer &) = delete;
+		PlatformConstantBuffer &operator=(const PlatformConstantBuffer &) = delete;
+
+		virtual ~PlatformConstantBuffer() = default;
+		// Creates the API buffer of that size with the initial contents.
+		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, size_t size, void *addr) = 0;
+		virtual void InvalidateDeviceObjects() = 0;
+		virtual void LinkToEffect(Effect *effect, const char *name, int bindingIndex) = 0;
+		// Hands the contents to the API buffer and binds it.
+		virtual void Apply(DeviceContext &deviceContext, size_t size, void *addr) = 0;
+		virtual void Reapply(DeviceContext &deviceContext, size_t size, void *addr) { Apply(deviceContext, size, addr); }
+		virtual void Unbind(DeviceContext &deviceContext) = 0;
+		virtual void ActualApply(DeviceContext &deviceContext, EffectPass *pass, int slot) { (void)deviceContext; (void)pass; (void)slot; }
+
+		RenderPlatform *renderPlatform = nullptr;
+		// The contents were set again; back ends hand them over at every Apply regardless.
+		bool changed = true;
+	};
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The per-API part of a typed structured buffer.
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	class Effect;
+	class EffectPass;
+	struct DeviceContext;
+
+	class PlatformStructuredBuffer
+	{
+	public:
+		PlatformStructuredBuffer() = default;
+		PlatformStructuredBuffer(const PlatformStructuredBuffer &) = delete;
+		PlatformStructuredBuffer &operator=(const PlatformStructuredBuffer &) = delete;
+
+		virtual ~PlatformStructuredBuffer() = default;
+		// (Re)creates the buffer with count elements of unitSize bytes.
+		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead, void *initData) = 0;
+		virtual void InvalidateDeviceObjects() = 0;
+		// Records the buffer in the context state at the slot the effect declares for the name.
+		virtual void Apply(DeviceContext &deviceContext, Effect *effect, const char *name);
+		virtual void ApplyAsUnorderedAccessView(DeviceContext &deviceContext, Effect *effect, const char *name);
+		// CPU-side copy that SetData uploads.
+		virtual void *GetBuffer(DeviceContext &deviceContext) = 0;
+		// The read-back copy, or null when none is available.
+		virtual const void *OpenReadBuffer(DeviceContext &deviceContext) = 0;
+		virtual void CloseReadBuffer(DeviceContext &deviceContext) = 0;
+		virtual void CopyToReadBuffer(DeviceContext &deviceContext) = 0;
+		virtual void SetData(DeviceContext &deviceContext, void *data) = 0;
+		virtual void *AsD3D11ShaderResourceView() { return nullptr; }
+		virtual void *AsD3D11UnorderedAccessView(int mip = 0) { (void)mip; return nullptr; }
+		virtual void *AsD3D12ShaderResourceView(DeviceContext &deviceContext) { (void)deviceContext; return nullptr; }
+		virtual void *AsD3D12UnorderedAccessView(DeviceContext &deviceContext, int mip = 0) { (void)deviceContext; (void)mip; return nullptr; }
+		virtual void ActualApply(DeviceContext &deviceContext, EffectPass *pass, int slot, bool asUnorderedAccess)
+		{
+			(void)deviceContext; (void)pass; (void)slot; (void)asUnorderedAccess;
+		}
+
+		RenderPlatform *renderPlatform = nullptr;
+		int counter = 0; // kept by the back ends
+		bool cpu_read = false;
+	};
+}

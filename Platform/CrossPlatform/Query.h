@@ -1,0 +1,49 @@
+#pragma once
+// GPU queries, used as a ring of six frames by the back ends.
+#include <cstddef>
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	struct DeviceContext;
+
+	enum QueryType : int
+	{
+		QUERY_UNKNOWN = 0,
+		QUERY_OCCLUSION = 1,
+		QUERY_TIMESTAMP = 2,
+		QUERY_TIMESTAMP_DISJOINT = 3
+	};
+
+	class Query
+	{
+	public:
+		static constexpr int kQueryLatency = 6;
+
+		explicit Query(QueryType t) : type(t)
+		{
+			for (int i = 0; i < kQueryLatency; i++)
+			{
+				doneQuery[i] = true;
+				gotResults[i] = false;
+			}
+		}
+		Query(const Query &) = delete;
+		Query &operator=(const Query &) = delete;
+
+		virtual ~Query() = default;
+		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform) = 0;
+		virtual void InvalidateDeviceObjects() = 0;
+		virtual void Begin(DeviceContext &deviceContext) = 0;
+		virtual void End(DeviceContext &deviceContext) = 0;
+		virtual bool GetData(DeviceContext &deviceContext, void *data, size_t size) = 0;
+		virtual void SetName(const char *name) { (void)name; }
+
+		bool started = false;
+		bool finished = false;
+		int currFrame = 0;
+		QueryType type;
+		bool doneQuery[kQueryLatency];
+		bool gotResults[kQueryLatency];
+	};
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Compiled effect files written into a fresh folder for one test. Lines are
+// given without line ends; the writer ends each with CR LF as the compiler does.
+#include "Platform/CrossPlatform/RenderPlatform.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+namespace vanto::test
+{
+	class EffectFolder
+	{
+	public:
+		EffectFolder()
+		{
+			std::string pattern = (std::filesystem::temp_directory_path() / "vanto-ekto-XXXXXX").string();
+			folder = mkdtemp(pattern.data()) ? pattern : std::string();
+		}
+		~EffectFolder()
+		{
+			std::error_code ec;
+			if (!folder.empty())
+				std::filesystem::remove_all(folder, ec);
+		}
+
+		// Writes name with the lines joined by CR LF, and a CR LF after the last one.
+		void Write(const std::string &name, std::initializer_list<std::string> lines) const
+		{
+			std::string text;
+			for (const std::string &line : lines)
+				text += line + "\r\n";
+			WriteRaw(name, text);
+		}
+
+		void WriteRaw(const std::string &name, const std::string &text) const
+		{
+			std::ofstream out(folder + "/" + name, std::ios::binary);
+			out << text;
+		}
+
+		const std::string &path() const { return folder; }
+
+		void Use(crossplatform::RenderPlatform &platform) const { platform.SetShaderBinaryPath(folder.c_str()); }
+
+	private:
+		std::string folder;
+	};
+}
