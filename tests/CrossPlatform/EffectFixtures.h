@@ -16,8 +16,21 @@ namespace vanto::test
 	public:
 		EffectFolder()
 		{
-			std::string pattern = (std::filesystem::temp_directory_path() / "vanto-ekto-XXXXXX").string();
-			folder = mkdtemp(pattern.data()) ? pattern : std::string();
+			// The reader lower-cases a whole path when a name is not found, so
+			// the folder's own name must be lower case.
+			for (int attempt = 0; attempt < 100 && folder.empty(); attempt++)
+			{
+				std::string pattern = (std::filesystem::temp_directory_path() / "vanto-ekto-XXXXXX").string();
+				if (!mkdtemp(pattern.data()))
+					break;
+				bool lower = true;
+				for (char c : pattern)
+					lower = lower && !(c >= 'A' && c <= 'Z');
+				if (lower)
+					folder = pattern;
+				else
+					rmdir(pattern.c_str());
+			}
 		}
 		~EffectFolder()
 		{
