@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -17,19 +19,17 @@ namespace vanto::test
 		EffectFolder()
 		{
 			// The reader lower-cases a whole path when a name is not found, so
-			// the folder's own name must be lower case.
+			// the folder's own name is made of lower-case letters and digits.
+			static unsigned counter = 0;
+			std::random_device random;
 			for (int attempt = 0; attempt < 100 && folder.empty(); attempt++)
 			{
-				std::string pattern = (std::filesystem::temp_directory_path() / "vanto-ekto-XXXXXX").string();
-				if (!mkdtemp(pattern.data()))
-					break;
-				bool lower = true;
-				for (char c : pattern)
-					lower = lower && !(c >= 'A' && c <= 'Z');
-				if (lower)
-					folder = pattern;
-				else
-					rmdir(pattern.c_str());
+				char name[64];
+				std::snprintf(name, sizeof(name), "vanto-ekto-%d-%u-%08x", int(getpid()), counter++, unsigned(random()));
+				std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+				std::error_code ec;
+				if (std::filesystem::create_directory(candidate, ec))
+					folder = candidate.string();
 			}
 		}
 		~EffectFolder()
