@@ -18,12 +18,12 @@ namespace vanto::crossplatform
 
 		virtual ~PlatformConstantBuffer() = default;
 		// Creates the API buffer of that size with the initial contents.
-		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, size_t size, void *addr) = 0;
+		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, size_t size, const void *addr) = 0;
 		virtual void InvalidateDeviceObjects() = 0;
 		virtual void LinkToEffect(Effect *effect, const char *name, int bindingIndex) = 0;
 		// Hands the contents to the API buffer and binds it.
-		virtual void Apply(DeviceContext &deviceContext, size_t size, void *addr) = 0;
-		virtual void Reapply(DeviceContext &deviceContext, size_t size, void *addr) { Apply(deviceContext, size, addr); }
+		virtual void Apply(DeviceContext &deviceContext, size_t size, const void *addr) = 0;
+		virtual void Reapply(DeviceContext &deviceContext, size_t size, const void *addr) { Apply(deviceContext, size, addr); }
 		virtual void Unbind(DeviceContext &deviceContext) = 0;
 		virtual void ActualApply(DeviceContext &deviceContext, EffectPass *pass, int slot) { (void)deviceContext; (void)pass; (void)slot; }
 

@@ -244,7 +244,7 @@ namespace vanto::test
 			std::string name;
 			int bindingIndex;
 		};
-		void RestoreDeviceObjects(xp::RenderPlatform *r, size_t s, void *addr) override
+		void RestoreDeviceObjects(xp::RenderPlatform *r, size_t s, const void *addr) override
 		{
 			renderPlatform = r;
 			size = s;
@@ -252,7 +252,7 @@ namespace vanto::test
 		}
 		void InvalidateDeviceObjects() override { contents.clear(); }
 		void LinkToEffect(xp::Effect *effect, const char *n, int bindingIndex) override { links.push_back({effect, n ? n : "", bindingIndex}); }
-		void Apply(xp::DeviceContext &, size_t s, void *addr) override
+		void Apply(xp::DeviceContext &, size_t s, const void *addr) override
 		{
 			size = s;
 			Copy(addr);
