@@ -348,6 +348,12 @@ namespace vanto::clouds
 			return RenderMode;
 		if (NamesEqual(name, "MaxPrecipitationParticles"))
 			return MaxPrecipitationParticles;
+		// Listed but never stored: the base would ask it for a parameter instead.
+		if (NamesEqual(name, "MeetHorizon"))
+		{
+			VANTO_WARN << "GetInt " << name << " not found." << std::endl;
+			return 0;
+		}
 		return BaseKeyframer::GetInt(name, params);
 	}
 

@@ -110,6 +110,11 @@ TEST_F(CloudKeyframerTest, SettingsClampByName)
 	vanto::test::StreamCapture capture(std::cerr);
 	layer.SetInt("Use3DNoise", 0);
 	EXPECT_NE(capture.str().find("SetInt Use3DNoise not found."), std::string::npos);
+	EXPECT_TRUE(layer.HasInt("MeetHorizon"));
+	EXPECT_EQ(layer.GetInt("MeetHorizon"), 0);
+	EXPECT_NE(capture.str().find("GetInt MeetHorizon not found."), std::string::npos);
+	const float index = 0.0f;
+	EXPECT_EQ(layer.GetInt("KeyframeByIndex", &index), layer.GetKeyframe(0)->uniqueId);
 	capture.clear();
 	Add(layer, 0.5f, 0.4f);
 	layer.SetFloat("cloudiness", 0.9f);
