@@ -1,0 +1,36 @@
+#pragma once
+// Real spherical harmonics on the CPU: the orthonormal basis, its index
+// order (l, m) -> l(l+1) + m, and a brute-force projection of a cubemap onto
+// it that weighs every texel by its solid angle. The GPU light-probe passes
+// are checked against this projection.
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
+#include <functional>
+#include <vector>
+
+namespace vanto::crossplatform
+{
+	inline constexpr int kMaxShBands = 4;
+
+	inline constexpr int ShIndex(int l, int m) { return l * (l + 1) + m; }
+
+	// Writes the bands² basis values Y_lm(dir) for a unit direction; bands is
+	// clamped to 0..kMaxShBands. Returns the number of values written.
+	int EvaluateShBasis(int bands, const vec3 &dir, float *out);
+
+	// Unit direction through the centre of texel (x, y) of a size x size cube
+	// face in the usual face order +X, -X, +Y, -Y, +Z, -Z, row 0 at the top.
+	vec3 CubeTexelDirection(int face, int x, int y, int size);
+
+	// Solid angle of texel (x, y) of a size x size cube face.
+	double CubeTexelSolidAngle(int x, int y, int size);
+
+	using CubeTexelFunction = std::function<vec4(int face, int x, int y)>;
+
+	// Integral over the sphere of texel colour times each basis function,
+	// summed texel by texel; bands² coefficients.
+	std::vector<vec4> ProjectCubemapOntoSh(int bands, int faceSize, const CubeTexelFunction &texel);
+
+	// The reconstruction sum of coefficients times basis in a direction.
+	vec4 EvaluateSh(const std::vector<vec4> &coefficients, const vec3 &dir);
+}
