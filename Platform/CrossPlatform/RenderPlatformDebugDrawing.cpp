@@ -2,6 +2,9 @@
 // debug effect and constants; until those exist the operations draw nothing.
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
+#include "Platform/CrossPlatform/Material.h"
+#include "Platform/CrossPlatform/Mesh.h"
+
 namespace vanto::crossplatform
 {
 	void RenderPlatform::Clear(DeviceContext &deviceContext, vec4 colour)
@@ -79,12 +82,12 @@ namespace vanto::crossplatform
 
 	Material *RenderPlatform::CreateMaterial()
 	{
-		return nullptr;
+		return new Material;
 	}
 
 	Mesh *RenderPlatform::CreateMesh()
 	{
-		return nullptr;
+		return new Mesh;
 	}
 
 	void RenderPlatform::ClearTexture(DeviceContext &deviceContext, Texture *texture, vec4 colour)

@@ -1,0 +1,41 @@
+#pragma once
+// What a run of a mesh is drawn with: four channels (the third is diffuse)
+// and the effect they are bound to. Apply binds the diffuse texture and the
+// scene's diffuse cubemap; what the other channels mean is the scene's choice.
+#include "Platform/CrossPlatform/SceneLightRecord.h"
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
+namespace vanto::crossplatform
+{
+	class Effect;
+	class Texture;
+	struct DeviceContext;
+
+	struct MaterialChannel
+	{
+		Texture *texture = nullptr; // not owned
+		vec3 colour = {0.0f, 0.0f, 0.0f};
+		float value = 1.0f;
+	};
+
+	class Material
+	{
+	public:
+		static constexpr int kDiffuseChannel = 2;
+
+		Material() = default;
+		Material(const Material &) = delete;
+		Material &operator=(const Material &) = delete;
+		// Forgets the effect; it belongs to whoever set it.
+		virtual ~Material();
+		virtual void Apply(DeviceContext &deviceContext, const SceneLightRecord &light);
+
+		void SetEffect(Effect *e) { effect = e; }
+		Effect *GetEffect() const { return effect; }
+		MaterialChannel &Diffuse() { return channels[kDiffuseChannel]; }
+
+		MaterialChannel channels[4];
+		int sceneValue = 0; // copied from the scene description
+		Effect *effect = nullptr;
+	};
+}
