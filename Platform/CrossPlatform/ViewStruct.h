@@ -30,5 +30,9 @@ namespace vanto::crossplatform
 		Frustum frustum;
 		// 0: projected depth; 1: linear between near and far.
 		int depthTextureStyle = 0;
+
+		// Derives frustum, invViewProj, cam_pos, view_dir and up from view and
+		// proj; call again whenever either changes.
+		static void Init(ViewStruct &vs);
 	};
 }
