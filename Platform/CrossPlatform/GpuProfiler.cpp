@@ -1,0 +1,268 @@
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Query.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+
+#include <algorithm>
+#include <locale>
+#include <sstream>
+
+namespace vanto::crossplatform
+{
+	namespace
+	{
+		float mix = 0.9f;
+		constexpr float kMixTarget = 0.5f;
+		constexpr int kMaxIdleFrames = 1000;
+		constexpr float kMaxTime = 100.0f;
+
+		void DeleteQuery(Query *&query)
+		{
+			if (!query)
+				return;
+			query->InvalidateDeviceObjects();
+			delete query;
+			query = nullptr;
+		}
+	}
+
+	GpuProfileData::~GpuProfileData()
+	{
+		DeleteQuery(disjointQuery);
+		DeleteQuery(startQuery);
+		DeleteQuery(endQuery);
+	}
+
+	float GpuProfiler::GetSmoothingFactor()
+	{
+		return mix;
+	}
+
+	void GpuProfiler::SetSmoothingFactor(float m)
+	{
+		mix = m;
+	}
+
+	GpuProfiler::GpuProfiler() = default;
+
+	GpuProfiler::~GpuProfiler()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	base::ProfileData *GpuProfiler::CreateProfileData() const
+	{
+		return new GpuProfileData;
+	}
+
+	base::ProfileData *GpuProfiler::GetChild(base::ProfileData *parent, int index)
+	{
+		if (!parent)
+			parent = root;
+		if (!parent || (parent != root && !parent->updated) || index < 0)
+			return nullptr;
+		for (auto &child : parent->children)
+			if (index-- == 0)
+			{
+				child.second->name = child.second->unqualifiedName;
+				return child.second;
+			}
+		return nullptr;
+	}
+
+	void GpuProfiler::RestoreDeviceObjects(RenderPlatform *platform)
+	{
+		renderPlatform = platform;
+		enabled = true;
+	}
+
+	void GpuProfiler::InvalidateDeviceObjects()
+	{
+		renderPlatform = nullptr;
+		profileStack.clear();
+		DeleteProfileData(nullptr);
+	}
+
+	void GpuProfiler::Begin(DeviceContext &deviceContext, const char *name)
+	{
+		// Begin checks for the API context as End does, so that the two stay
+		// paired and no query is issued on a missing command stream.
+		if (!enabled || !renderPlatform || !root || !deviceContext.platform_context)
+			return;
+		// A null name still opens a scope, so that its End stays paired.
+		static const char unnamed[] = "(unnamed)";
+		if (!name)
+			name = unnamed;
+		renderPlatform->BeginEvent(deviceContext, name);
+		level++;
+		if (level > maxLevel)
+			return;
+		recordedLevel++;
+		if (recordedLevel != level)
+			VANTO_WARN << "Profiler level out of whack! Do you have a mismatched begin/end pair?" << std::endl;
+		deepestLevel = std::max(deepestLevel, level);
+
+		base::ProfileData *parent = profileStack.empty() ? root : profileStack.back();
+		GpuProfileData *node;
+		auto found = parent->children.find(name);
+		if (found == parent->children.end())
+		{
+			node = new GpuProfileData;
+			parent->children[name] = node;
+			node->unqualifiedName = name;
+		}
+		else
+			node = static_cast<GpuProfileData *>(found->second);
+		node->name = name;
+		node->counter = 0;
+		profileStack.push_back(node);
+		parent->updated = true;
+		node->parent = parent;
+
+		VANTO_ASSERT(node->QueryStarted == false);
+		// Results of the last measurement not yet asked for: no new queries.
+		if (node->QueryFinished)
+			return;
+		if (!node->disjointQuery)
+		{
+			RenderPlatform *contextPlatform = deviceContext.renderPlatform ? deviceContext.renderPlatform : renderPlatform;
+			node->disjointQuery = renderPlatform->CreateQuery(QUERY_TIMESTAMP_DISJOINT);
+			node->startQuery = renderPlatform->CreateQuery(QUERY_TIMESTAMP);
+			node->endQuery = renderPlatform->CreateQuery(QUERY_TIMESTAMP);
+			for (Query *q : {node->disjointQuery, node->startQuery, node->endQuery})
+				if (q)
+					q->RestoreDeviceObjects(contextPlatform);
+		}
+		if (!node->disjointQuery || !node->startQuery || !node->endQuery)
+		{
+			VANTO_WARN_ONCE << "The render platform gave no timestamp queries: GPU scopes are not measured." << std::endl;
+			return;
+		}
+		node->disjointQuery->Begin(deviceContext);
+		node->startQuery->End(deviceContext);
+		node->QueryStarted = true;
+	}
+
+	void GpuProfiler::End(DeviceContext &deviceContext)
+	{
+		if (!enabled || !renderPlatform || !deviceContext.platform_context || !root)
+			return;
+		renderPlatform->EndEvent(deviceContext);
+		level--;
+		if (level >= maxLevel)
+			return;
+		recordedLevel--;
+		if (recordedLevel != level)
+			VANTO_WARN << "Profiler level out of whack! Do you have a mismatched begin/end pair?" << std::endl;
+		// The matching Begin belongs to an earlier frame.
+		if (level >= deepestLevel)
+			return;
+		if (profileStack.empty())
+			return;
+		auto *node = static_cast<GpuProfileData *>(profileStack.back());
+		profileStack.pop_back();
+		if (!node->QueryStarted)
+			return;
+		node->updated = true;
+		VANTO_ASSERT(node->QueryFinished == false);
+		node->endQuery->End(deviceContext);
+		node->disjointQuery->End(deviceContext);
+		node->QueryStarted = false;
+		node->QueryFinished = true;
+	}
+
+	void GpuProfiler::StartFrame(DeviceContext &)
+	{
+		VANTO_ASSERT_WARN_ONCE(level == 0, "level not zero at StartFrame");
+		if (level == 0)
+			ProfilerBase::StartFrame();
+	}
+
+	void GpuProfiler::EndFrame(DeviceContext &deviceContext)
+	{
+		VANTO_ASSERT_WARN_ONCE(level == 0, "level not zero at EndFrame");
+		if (level != 0)
+		{
+			level = 0;
+			DeleteProfileData(nullptr);
+			return;
+		}
+		if (!root || !enabled || !renderPlatform)
+			return;
+		queryWaitTime = 0.0f;
+		queryTimer.StartTime();
+		ReadResults(deviceContext, static_cast<GpuProfileData *>(root));
+		float total = 0.0f;
+		for (auto &child : root->children)
+			if (child.second->updated)
+				total += child.second->time;
+		root->time = total;
+	}
+
+	void GpuProfiler::ReadResults(DeviceContext &deviceContext, GpuProfileData *node)
+	{
+		for (auto &child : node->children)
+			ReadResults(deviceContext, static_cast<GpuProfileData *>(child.second));
+		if (node->updated)
+			node->idleFrameCount = 0;
+		if (node != root)
+		{
+			// Childless scopes unused for long disappear, one per parent per frame.
+			for (auto it = node->children.begin(); it != node->children.end(); ++it)
+			{
+				base::ProfileData *child = it->second;
+				if (child->updated || !child->children.empty())
+					continue;
+				if (++child->idleFrameCount > kMaxIdleFrames)
+				{
+					node->children.erase(it);
+					delete child;
+					break;
+				}
+			}
+		}
+		mix = mix * 0.999f + 0.001f * kMixTarget;
+		if (node->QueryFinished)
+		{
+			node->QueryFinished = false;
+			if (node->disjointQuery && node->startQuery && node->endQuery)
+				MeasureNode(deviceContext, node);
+		}
+	}
+
+	void GpuProfiler::MeasureNode(DeviceContext &deviceContext, GpuProfileData *node)
+	{
+		queryTimer.StartTime();
+		uint64_t start = 0, end = 0;
+		TimestampDisjointData disjointData;
+		bool gotStart = node->startQuery->GetData(deviceContext, &start, sizeof(start));
+		bool gotEnd = node->endQuery->GetData(deviceContext, &end, sizeof(end));
+		bool gotDisjoint = node->disjointQuery->GetData(deviceContext, &disjointData, sizeof(disjointData));
+		if (!(gotStart && gotEnd && gotDisjoint))
+			return;
+		queryWaitTime += queryTimer.UpdateTime();
+		float sample = 0.0f;
+		// A zero frequency would divide by zero: treated like unreliable timestamps.
+		if (!disjointData.disjoint && end > start && disjointData.frequency != 0)
+			sample = float(end - start) / float(disjointData.frequency) * 1000.0f;
+		float time = node->time * (1.0f - mix);
+		if (node->updated)
+			time += mix * sample;
+		node->time = std::min(time, kMaxTime);
+	}
+
+	const std::string &GpuProfiler::GetDebugText(int format)
+	{
+		static std::string text;
+		text = GetProfileReport(0);
+		std::ostringstream stream;
+		stream.imbue(std::locale::classic());
+		stream << queryWaitTime;
+		if (stream.fail())
+			VANTO_BREAK("Error converting value to string");
+		text += "Time spent waiting for queries: " + stream.str() + "ms";
+		text += format == 1 ? "<br/>" : "\n";
+		return text;
+	}
+}

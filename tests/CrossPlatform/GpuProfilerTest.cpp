@@ -1,0 +1,379 @@
+#include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "support/RecordingRenderPlatform.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <deque>
+
+using namespace vanto::crossplatform;
+namespace base = vanto::base;
+using vanto::test::FakeDebugger;
+using vanto::test::RecordingRenderPlatform;
+using vanto::test::StreamCapture;
+
+namespace
+{
+	class ScriptedPlatform;
+
+	// Timestamps take the next scripted tick when ended; every query answers
+	// only while the platform says its data is ready.
+	class ScriptedQuery : public Query
+	{
+	public:
+		ScriptedQuery(QueryType t, ScriptedPlatform &p) : Query(t), platform(p) {}
+		void RestoreDeviceObjects(RenderPlatform *) override {}
+		void InvalidateDeviceObjects() override {}
+		void Begin(DeviceContext &) override;
+		void End(DeviceContext &) override;
+		bool GetData(DeviceContext &, void *data, size_t size) override;
+
+		uint64_t tick = 0;
+
+	private:
+		ScriptedPlatform &platform;
+	};
+
+	class ScriptedPlatform : public RecordingRenderPlatform
+	{
+	public:
+		Query *CreateQuery(QueryType type) override
+		{
+			log.push_back("CreateQuery " + std::to_string(int(type)));
+			if (type == QUERY_TIMESTAMP_DISJOINT && emulatedPeriodNs > 0.0f)
+				return new EmulatedDisjointQuery(emulatedPeriodNs);
+			return new ScriptedQuery(type, *this);
+		}
+		void BeginEvent(DeviceContext &, const char *name) override { log.push_back(std::string("BeginEvent ") + name); }
+		void EndEvent(DeviceContext &) override { log.push_back("EndEvent"); }
+
+		int Count(const std::string &line) const { return int(std::count(log.begin(), log.end(), line)); }
+
+		std::deque<uint64_t> ticks;
+		uint64_t frequency = 1000000; // one tick per microsecond
+		int32_t disjoint = 0;
+		bool ready = true;
+		float emulatedPeriodNs = 0.0f;
+	};
+
+	void ScriptedQuery::Begin(DeviceContext &)
+	{
+		platform.log.push_back("QueryBegin " + std::to_string(int(type)));
+	}
+
+	void ScriptedQuery::End(DeviceContext &)
+	{
+		platform.log.push_back("QueryEnd " + std::to_string(int(type)));
+		if (type == QUERY_TIMESTAMP && !platform.ticks.empty())
+		{
+			tick = platform.ticks.front();
+			platform.ticks.pop_front();
+		}
+	}
+
+	bool ScriptedQuery::GetData(DeviceContext &, void *data, size_t size)
+	{
+		if (!platform.ready)
+			return false;
+		if (type == QUERY_TIMESTAMP_DISJOINT)
+		{
+			TimestampDisjointData d;
+			d.frequency = platform.frequency;
+			d.disjoint = platform.disjoint;
+			std::memcpy(data, &d, std::min(size, sizeof(d)));
+		}
+		else
+			std::memcpy(data, &tick, std::min(size, sizeof(tick)));
+		return true;
+	}
+
+	const char *const kA = "A";
+	const char *const kB = "B";
+
+	class GpuProfilerTest : public ::testing::Test
+	{
+	protected:
+		GpuProfilerTest()
+		{
+			context.platform_context = &apiContext;
+			context.renderPlatform = &platform;
+			GpuProfiler::SetSmoothingFactor(0.9f);
+		}
+
+		void Restore(int maxLevel)
+		{
+			profiler.RestoreDeviceObjects(&platform);
+			profiler.StartFrame(context);
+			profiler.SetMaxLevel(maxLevel);
+		}
+
+		// One frame with scope A lasting `ticks` microseconds.
+		void FrameWithA(uint64_t startTick, uint64_t ticks, bool endFrame = true)
+		{
+			profiler.StartFrame(context);
+			platform.ticks.push_back(startTick);
+			platform.ticks.push_back(startTick + ticks);
+			profiler.Begin(context, kA);
+			profiler.End(context);
+			if (endFrame)
+				profiler.EndFrame(context);
+		}
+
+		base::ProfileData *Child(base::ProfileData *parent, const char *name)
+		{
+			auto it = parent->children.find(name);
+			return it == parent->children.end() ? nullptr : it->second;
+		}
+
+		int apiContext = 0;
+		ScriptedPlatform platform;
+		DeviceContext context;
+		GpuProfiler profiler;
+	};
+}
+
+TEST_F(GpuProfilerTest, DoesNothingBeforeRestore)
+{
+	profiler.StartFrame(context);
+	profiler.SetMaxLevel(5);
+	profiler.Begin(context, kA);
+	profiler.End(context);
+	profiler.EndFrame(context);
+	EXPECT_TRUE(platform.log.empty());
+	EXPECT_EQ(profiler.GetLevel(), 0);
+}
+
+TEST_F(GpuProfilerTest, MeasuresAndSmoothsScriptedTimestamps)
+{
+	Restore(2);
+	float mix0 = GpuProfiler::GetSmoothingFactor();
+	FrameWithA(5000, 2000); // 2000 µs = 2 ms
+	EXPECT_EQ(platform.Count("CreateQuery 3"), 1);
+	EXPECT_EQ(platform.Count("CreateQuery 2"), 2);
+	EXPECT_EQ(platform.Count("BeginEvent A"), 1);
+	EXPECT_EQ(platform.Count("EndEvent"), 1);
+	// The results pass visits A, then the root, moving the factor each time.
+	float mixA = mix0 * 0.999f + 0.0005f;
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(a, nullptr);
+	EXPECT_FLOAT_EQ(a->time, mixA * 2.0f);
+	EXPECT_FLOAT_EQ(profiler.GetRoot()->time, a->time);
+	EXPECT_FLOAT_EQ(GpuProfiler::GetSmoothingFactor(), mixA * 0.999f + 0.0005f);
+
+	// Second frame, 4 ms: smoothed = previous·(1 − mix) + mix·4.
+	float previous = a->time;
+	float mixB = GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f;
+	FrameWithA(10000, 4000);
+	EXPECT_FLOAT_EQ(a->time, previous * (1.0f - mixB) + mixB * 4.0f);
+	EXPECT_EQ(platform.Count("CreateQuery 3"), 1) << "queries are made once per scope";
+}
+
+TEST_F(GpuProfilerTest, UnreliableOrMissingResults)
+{
+	Restore(2);
+	FrameWithA(0, 3000);
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	float measured = a->time;
+	// Not ready: the scope keeps its time and is measured anew next frame.
+	platform.ready = false;
+	FrameWithA(0, 3000);
+	EXPECT_FLOAT_EQ(a->time, measured);
+	platform.ready = true;
+	// Disjoint, reversed timestamps or a zero frequency give a zero sample.
+	for (int variant = 0; variant < 3; variant++)
+	{
+		platform.disjoint = variant == 0;
+		platform.frequency = variant == 2 ? 0 : 1000000;
+		float before = a->time;
+		float mix = GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f;
+		if (variant == 1)
+			FrameWithA(5000, 0);
+		else
+			FrameWithA(0, 3000);
+		EXPECT_FLOAT_EQ(a->time, before * (1.0f - mix)) << "variant " << variant;
+	}
+}
+
+TEST_F(GpuProfilerTest, TimesAreCappedAt100Milliseconds)
+{
+	Restore(2);
+	for (int i = 0; i < 3; i++)
+		FrameWithA(0, 10000000); // ten seconds
+	EXPECT_FLOAT_EQ(Child(profiler.GetRoot(), kA)->time, 100.0f);
+}
+
+TEST_F(GpuProfilerTest, MaxLevelOneMeasuresOnlyTopLevelScopes)
+{
+	Restore(1);
+	profiler.StartFrame(context);
+	platform.ticks = {0, 1, 2, 3};
+	profiler.Begin(context, kA);
+	profiler.Begin(context, kB);
+	profiler.End(context);
+	profiler.End(context);
+	profiler.EndFrame(context);
+	EXPECT_EQ(platform.Count("BeginEvent A"), 1);
+	EXPECT_EQ(platform.Count("BeginEvent B"), 1);
+	EXPECT_EQ(platform.Count("EndEvent"), 2);
+	EXPECT_EQ(platform.Count("CreateQuery 3"), 1);
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(a, nullptr);
+	EXPECT_TRUE(a->children.empty());
+}
+
+TEST_F(GpuProfilerTest, OutstandingResultsBlockNewQueries)
+{
+	Restore(2);
+	FrameWithA(0, 1000, false); // EndFrame skipped
+	FrameWithA(0, 1000, false);
+	EXPECT_EQ(platform.Count("QueryBegin 3"), 1) << "the second frame issued no queries";
+	profiler.EndFrame(context);
+	FrameWithA(0, 1000);
+	EXPECT_EQ(platform.Count("QueryBegin 3"), 2);
+	FrameWithA(0, 1000);
+	EXPECT_EQ(platform.Count("QueryBegin 3"), 3) << "measured in every complete frame";
+}
+
+TEST_F(GpuProfilerTest, ScopesAreKeyedByNameAddress)
+{
+	Restore(2);
+	static const char first[] = "same";
+	static const char second[] = "same";
+	profiler.StartFrame(context);
+	profiler.Begin(context, first);
+	profiler.End(context);
+	profiler.Begin(context, second);
+	profiler.End(context);
+	profiler.EndFrame(context);
+	EXPECT_EQ(profiler.GetRoot()->children.size(), 2u);
+	// GetChild walks the root's children and names them.
+	EXPECT_NE(profiler.GetChild(nullptr, 0), nullptr);
+	EXPECT_NE(profiler.GetChild(nullptr, 1), nullptr);
+	EXPECT_EQ(profiler.GetChild(nullptr, 2), nullptr);
+	EXPECT_EQ(profiler.GetChild(nullptr, 0)->name, "same");
+}
+
+TEST_F(GpuProfilerTest, IdleChildScopesArePruned)
+{
+	Restore(3);
+	profiler.StartFrame(context);
+	platform.ticks = {0, 1, 2, 3};
+	profiler.Begin(context, kA);
+	profiler.Begin(context, kB);
+	profiler.End(context);
+	profiler.End(context);
+	profiler.EndFrame(context);
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(Child(a, kB), nullptr);
+	// B idles under A, which stays in use.
+	for (int frame = 1; frame <= 1000; frame++)
+		FrameWithA(0, 1);
+	ASSERT_NE(Child(a, kB), nullptr) << "1000 idle frames are allowed";
+	EXPECT_EQ(Child(a, kB)->idleFrameCount, 1000);
+	FrameWithA(0, 1);
+	EXPECT_EQ(Child(a, kB), nullptr);
+	// Top-level scopes are never pruned.
+	ASSERT_NE(Child(profiler.GetRoot(), kA), nullptr);
+}
+
+TEST_F(GpuProfilerTest, DebugTextFollowsTheReport)
+{
+	Restore(2);
+	FrameWithA(0, 1000);
+	std::string report = profiler.GetProfileReport(0);
+	const std::string &html = profiler.GetDebugText(1);
+	EXPECT_EQ(html.compare(0, report.size(), report), 0);
+	EXPECT_NE(html.find("Time spent waiting for queries: "), std::string::npos);
+	EXPECT_EQ(html.substr(html.size() - 7), "ms<br/>");
+	const std::string &plain = profiler.GetDebugText(0);
+	EXPECT_EQ(plain.substr(plain.size() - 3), "ms\n");
+	EXPECT_NE(plain.find("A "), std::string::npos);
+}
+
+TEST_F(GpuProfilerTest, EndFrameWithAnOpenScopeDiscardsTheTree)
+{
+	FakeDebugger debugger(false);
+	Restore(2);
+	StreamCapture err(std::cerr);
+	profiler.StartFrame(context);
+	profiler.Begin(context, kA);
+	profiler.EndFrame(context);
+	EXPECT_NE(err.str().find("level not zero at EndFrame"), std::string::npos);
+	EXPECT_EQ(profiler.GetRoot(), nullptr);
+	EXPECT_EQ(profiler.GetMaxLevel(), 0);
+	EXPECT_EQ(profiler.GetLevel(), 0);
+}
+
+TEST_F(GpuProfilerTest, NullNameAndMissingApiContextKeepScopesPaired)
+{
+	Restore(2);
+	profiler.StartFrame(context);
+	profiler.Begin(context, nullptr);
+	profiler.End(context);
+	EXPECT_EQ(profiler.GetLevel(), 0);
+	DeviceContext noApi;
+	noApi.renderPlatform = &platform;
+	profiler.Begin(noApi, kA);
+	profiler.End(noApi);
+	EXPECT_EQ(profiler.GetLevel(), 0);
+	EXPECT_EQ(platform.Count("BeginEvent A"), 0);
+}
+
+// Vulkan has no disjoint query: the emulated one reports the frequency of the
+// device's timestamp period, and the profiler measures through it unchanged.
+TEST_F(GpuProfilerTest, EmulatedDisjointQueryGivesTheFrequencyOfTheTimestampPeriod)
+{
+	platform.emulatedPeriodNs = 2.5f; // 400 MHz
+	Restore(2);
+	float mix = GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f;
+	FrameWithA(0, 400000); // one millisecond of 2.5 ns ticks
+	EXPECT_FLOAT_EQ(Child(profiler.GetRoot(), kA)->time, mix * 1.0f);
+
+	EmulatedDisjointQuery query(2.5f);
+	EXPECT_EQ(query.GetFrequency(), 400000000ull);
+	TimestampDisjointData data;
+	EXPECT_FALSE(query.GetData(context, &data, 8)) << "too small for the record";
+	StreamCapture err(std::cerr);
+	EmulatedDisjointQuery broken(0.0f);
+	EXPECT_FALSE(broken.GetData(context, &data, sizeof(data)));
+	EXPECT_NE(err.str().find("gives no timestamp frequency"), std::string::npos);
+}
+
+TEST_F(GpuProfilerTest, RegistryFindsTheProfilerFromCopiesOfTheContext)
+{
+	SetGpuProfilingInterface(&context, &profiler);
+	DeviceContext copy(context);
+	EXPECT_EQ(GetGpuProfilingInterface(&copy), &profiler);
+	EXPECT_EQ(GetGpuProfilingInterface(&context), &profiler);
+	DeviceContext other;
+	int otherApi = 0;
+	other.platform_context = &otherApi;
+	EXPECT_EQ(GetGpuProfilingInterface(&other), nullptr);
+
+	// The scope object opens and closes through the registered profiler.
+	Restore(2);
+	profiler.StartFrame(context);
+	platform.ticks = {0, 10};
+	{
+		GpuProfileScope scope(copy, GetGpuProfilingInterface(&copy), kA);
+		EXPECT_EQ(profiler.GetLevel(), 1);
+	}
+	EXPECT_EQ(profiler.GetLevel(), 0);
+	profiler.EndFrame(context);
+	EXPECT_NE(Child(profiler.GetRoot(), kA), nullptr);
+	{
+		GpuProfileScope nothing(context, nullptr, kA); // no profiler: nothing happens
+	}
+
+	// Releasing invalidates every profiler: it forgets its platform and tree.
+	SetGpuProfilingInterface(&other, nullptr);
+	ReleaseGpuProfilers();
+	EXPECT_EQ(GetGpuProfilingInterface(&copy), nullptr);
+	EXPECT_EQ(profiler.GetRoot(), nullptr);
+	size_t logged = platform.log.size();
+	profiler.StartFrame(context);
+	profiler.Begin(context, kA);
+	profiler.End(context);
+	EXPECT_EQ(platform.log.size(), logged);
+}
