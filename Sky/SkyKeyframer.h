@@ -1,0 +1,314 @@
+#pragma once
+// The sky's keyframer: the timeline of sky keyframes plus what holds whatever
+// the time (place and date, colour wavelengths and air constants, table sizes,
+// brightness, textures, star catalogue, its own atmosphere model and
+// ephemeris). It turns the list into the sky of one moment through the ring
+// of three subdivision records, each holding the sky keyframe generated for
+// its subdivision's time with the sun and moon directions and a brightness
+// factor, and blends the current and next record into the interpolated
+// keyframe.
+#include "Base/PolymorphicBase.h"
+#include "Math/Matrix4x4.h"
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Sky/AtmosphericScattering.h"
+#include "Sky/BaseKeyframer.h"
+#include "Sky/CloudOvercastInterface.h"
+#include "Sky/SkyKeyframe.h"
+#include "Sky/StarCatalogue.h"
+
+#include <deque>
+#include <set>
+#include <string>
+
+namespace vanto::sky
+{
+	// Bit values of SkyKeyframer's override flags.
+	enum OverrideFlags
+	{
+		OVERRIDE_NONE = 0,
+		OVERRIDE_SUN = 1,
+		OVERRIDE_MOON = 2
+	};
+	inline OverrideFlags operator|(OverrideFlags a, OverrideFlags b) { return OverrideFlags(int(a) | int(b)); }
+	inline OverrideFlags operator&(OverrideFlags a, OverrideFlags b) { return OverrideFlags(int(a) & int(b)); }
+
+	// One ring slot: the keyframe generated for the subdivision's time and
+	// what was derived from it. checksum 0 means the record must be filled.
+	struct SkySubdivision
+	{
+		crossplatform::vec3 directionToSun{0.0f, 0.0f, 0.0f};
+		crossplatform::vec3 directionToMoon{0.0f, 0.0f, 0.0f};
+		float brightnessFactor = 0.0f;
+		int checksum = 0;
+		float shadowAltitudeKm = 0.0f;
+		SkyKeyframe keyframe;
+
+		void Clear();
+	};
+
+	struct SkyLightingState
+	{
+		crossplatform::vec3 DirectionToSun{0.0f, 0.0f, 0.0f};
+		crossplatform::vec3 DirectionToMoon{0.0f, 0.0f, 0.0f};
+	};
+
+	class SkyKeyframer : public base::PolymorphicBase, public BaseKeyframer
+	{
+	public:
+		// atmosphere: null uses the keyframer's own model; NoAtmosphere() means none at all.
+		SkyKeyframer(base::MemoryInterface *memory, AtmosphereInterface *atmosphere, int numElevations,
+					 int numDistances, float maxDistanceKm);
+		~SkyKeyframer() override;
+		// Copies the keyframes (ids included), loop settings, the model's
+		// settings and a few brightness and table settings; nothing else.
+		SkyKeyframer &operator=(const SkyKeyframer &other);
+		static AtmosphereInterface *NoAtmosphere() { return reinterpret_cast<AtmosphereInterface *>(1); }
+
+		// The settings of a new sequence, four default keyframes and the default ring method.
+		virtual void SetDefaults();
+		// Moves to the current time: the ring, its records, the interpolated keyframe and the lighting state.
+		virtual void Update();
+		// Marks everything for regeneration at the next update.
+		virtual void Reset();
+
+		// Settings. Changed-only setters limit, store and run their follow-up only on a change.
+		void SetMaxDistanceKm(float v);
+		void SetMinAltitudeKm(float v);
+		void SetMaxAltitudeKm(float v);
+		void SetAltitudeRangeKm(float minKm, float maxKm);
+		void SetNumAltitudes(int v);
+		void SetNumElevations(int v);
+		void SetNumDistances(int v);
+		void SetBrightnessPower(float v);
+		void SetOvercastEffectStrength(float v);
+		void SetMaxStarMagnitude(float v);
+		void SetLinkKeyframeTimeAndDaytime(bool v);
+		void SetStarBrightness(float v);
+		void SetBackgroundBrightness(float v);
+		void SetEmissivity(float v);
+		void SetOzoneStrength(float v);
+		void SetLatitudeRadians(float v);
+		void SetLongitudeRadians(float v);
+		void SetTimezoneHours(float v) { TimezoneHours = v; }
+		void SetStartDayNumber(int v) { StartDayNumber = v; }
+		void SetMaxSunRadiance(float v) { MaxSunRadiance = v; }
+		void SetSunTexture(const std::string &t) { SunTexture = t; }
+		void SetMoonTexture(const std::string &t) { MoonTexture = t; }
+		void SetBackgroundTexture(const std::string &t) { BackgroundTexture = t; }
+		void SetBaseOzone(const float4 &v) { BaseOzone = v; }
+		// Subdivision method in [0, 2] and game time step in [0.0001, 0.1] days.
+		void SetSubdivisionMethod(int method);
+		void SetGameTimeStep(float days);
+
+		float GetMaxDistanceKm() const { return MaxDistanceKm; }
+		float GetMinAltitudeKm() const { return MinAltitudeKm; }
+		float GetMaxAltitudeKm() const { return MaxAltitudeKm; }
+		int GetNumAltitudes() const { return NumAltitudes; }
+		int GetNumElevations() const { return NumElevations; }
+		int GetNumDistances() const { return NumDistances; }
+		int GetStartDayNumber() const { return StartDayNumber; }
+		bool GetLinkKeyframeTimeAndDaytime() const { return LinkKeyframeTimeAndDaytime; }
+		float GetBrightnessPower() const { return BrightnessPower; }
+		float GetStarBrightness() const { return StarBrightness; }
+		float GetBackgroundBrightness() const { return BackgroundBrightness; }
+		float GetMaxStarMagnitude() const { return MaxStarMagnitude; }
+		float GetOvercastEffectStrength() const { return OvercastEffectStrength; }
+		float GetEmissivity() const { return Emissivity; }
+		float GetOzoneStrength() const { return OzoneStrength; }
+		float GetLatitudeRadians() const { return LatitudeRadians; }
+		float GetLongitudeRadians() const { return LongitudeRadians; }
+		float GetTimezoneHours() const { return TimezoneHours; }
+		float GetMaxSunRadiance() const { return MaxSunRadiance; }
+		bool GetAdjustSunRadius() const { return AdjustSunRadius; }
+		float GetMoonAlbedo() const { return MoonAlbedo; }
+		const std::string &GetSunTexture() const { return SunTexture; }
+		const std::string &GetMoonTexture() const { return MoonTexture; }
+		const std::string &GetBackgroundTexture() const { return BackgroundTexture; }
+		const crossplatform::vec3 &GetSunIrradiance() const { return SunIrradiance; }
+		const float4 &GetBaseOzone() const { return BaseOzone; }
+		const float4 &GetStarlightColour() const { return starlightColour; }
+		const float4 &GetColourWavelengthsNm() const { return ColourWavelengthsNm; }
+		const float4 &GetRayleigh() const { return Rayleigh; }
+		const crossplatform::vec3 &GetMoonColour() const { return MoonColour; }
+
+		// Direction overrides by name ("override:sundirection" / "override:moondirection", azimuth and elevation).
+		void SetOverride(const char *name, const float *values);
+		void OverrideSunDirection(float azimuth, float elevation);
+		void OverrideMoonDirection(float azimuth, float elevation);
+		int GetOverrideFlags() const { return overrideFlags; }
+		const SkyKeyframe &GetOverrideKeyframe() const { return overrideKeyframe; }
+
+		// Calendar: day numbers count days from 1 January 2000, 00:00 UT.
+		double GetDayNumber(float daytime) const;
+		float GetDaytimeOfDayNumber(double dayNumber) const;
+		void GetDate(int &year, int &month, int &day) const;
+		void SetDate(int year, int month, int day);
+		// Local time of sunrise and sunset on the start day, in days.
+		float GetSunriseTime();
+		float GetSunsetTime();
+
+		void SetAtmosphereInterface(AtmosphereInterface *a) { atmosphereInterface = a; }
+		AtmosphereInterface *GetAtmosphereInterface() const { return atmosphereInterface; }
+		AtmosphericScattering &GetAtmosphere() { return atmosphere; }
+		Ephemeris *GetEphemeris() const { return ephemeris; }
+		void SetCloudKeyframer(CloudOvercastInterface *c) { cloudKeyframer = c; }
+		CloudOvercastInterface *GetCloudKeyframer() const { return cloudKeyframer; }
+		void SetSunIrradianceFromWavelengths();
+
+		// Properties by name and settings text.
+		bool HasFloat(const char *name) const override;
+		float GetFloat(const char *name) const override;
+		void SetFloat(const char *name, float value) override;
+		bool HasInt(const char *name) const override;
+		int GetInt(const char *name, const float *params) const override;
+		void SetInt(const char *name, int value) override;
+		float GetDefaultFloat(const char *name) const override;
+		int GetDefaultInt(const char *name) const override;
+		void LoadFromText(crossplatform::TextInput &in) override;
+		void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const override;
+
+		// Time in days.
+		float GetTime() const { return interpolatedKeyframe.time; }
+		void SetTime(float t);
+		void AdvanceTime(float dt) { SetTime(GetTime() + dt); }
+		float GetTimeStep() const { return timeStep; }
+		virtual void PushTime();
+		virtual void PopTime();
+		virtual float GetDaytime() const { return interpolatedKeyframe.daytime; }
+		float GetKeyframeDaytime(int index) const;
+		float GetDaytimeAt(float t) const;
+
+		// Keyframes: never null; an empty list gives the default keyframe.
+		const BaseKeyframe *GetKeyframe(int index) const override;
+		BaseKeyframe *GetKeyframe(int index) override;
+		const SkyKeyframe *GetSkyKeyframe(int index) const { return static_cast<const SkyKeyframe *>(GetKeyframe(index)); }
+		SkyKeyframe *GetSkyKeyframe(int index) { return static_cast<SkyKeyframe *>(GetKeyframe(index)); }
+		BaseKeyframe *CreateKeyframe(float t) override;
+		void SortKeyframes() override;
+		void OnKeyframesLoaded() override;
+		void DeleteKeyframe(int index);
+		SkyKeyframe *GetNextModifiableKeyframe();
+		void CreateDefaultKeyframes(int n, float range);
+		virtual void LinkKeyframeDaytimes();
+		void ApplyAutoMie();
+		void UpdateAutomaticPositions(SkyKeyframe &k);
+		void UpdateAutomaticPositions(SkyKeyframe &k, float daytime);
+		virtual void UpdateKeyframeAutomaticPositions(int index);
+		void RecalculateSunPositions();
+		void RecalculateMoonPositions();
+		void ApplyOverrides(SkyKeyframe &k) const;
+		// Fills k from the list at its own time; false (k untouched) when k is its own neighbour.
+		// before, when given, receives the keyframe k now lies after.
+		bool InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before = nullptr);
+		void UpdateInterpolatedKeyframe();
+		BaseKeyframe *GetInterpolatedKeyframe() override { return &interpolatedKeyframe; }
+		const SkyKeyframe &GetInterpolatedSkyKeyframe() const { return interpolatedKeyframe; }
+		static const char *GetSubdivisionMethodName(int method);
+		math::Matrix4x4 GetInterpolatedSkyRotation();
+		void RefilterStars();
+		const StarCatalogue &GetStarCatalogue() const { return starCatalogue; }
+
+		// Constellation highlighting (exact names of the catalogue).
+		void HighlightConstellation(const std::string &name);
+		void UnHighlightConstellation(const std::string &name);
+		void ClearHighlightedConstellations() { highlightedConstellations.clear(); }
+		std::set<std::string> GetHighlightedConstellations() const { return highlightedConstellations; }
+
+		// Lighting.
+		crossplatform::vec3 GetDirectionToSunAt(float t);
+		crossplatform::vec3 GetDirectionToMoonAt(float t);
+		crossplatform::vec3 GetDirectionToSun() const;
+		crossplatform::vec3 GetDirectionToMoon() const;
+		const SkyLightingState &GetLightingState() const { return lightingState; }
+		void UpdateLightingState();
+		float CalcTotalLight(const SkyKeyframe &k);
+		HazeStruct MakeHazeStruct(const SkyKeyframe &k) const;
+
+		// The ring of subdivision records.
+		BaseKeyframe *GetSubdivisionKeyframe(int i) override;
+		const BaseKeyframe *GetSubdivisionKeyframe(int i) const override;
+		void AdvanceSubdivisions() override;
+		void RetreatSubdivisions() override;
+		void UpdateSubdivisionSlot(int i) override;
+		bool IsKeyframeInUse(int index) const override;
+		int GetChecksum() const override;
+		void OnSubdivisionMethodChanged() override;
+		void OnNumSubdivisionsChanged() override;
+		void FillSubdivision(SkySubdivision &record, const SubdivisionState &s, int position);
+		void GetSubdivisionRecords(const SubdivisionState &s, const SkySubdivision *&u1, const SkySubdivision *&u2);
+		void RegenerateSubdivisions();
+		virtual void OnSettingsChanged();
+		virtual void OnSettingsChangedIfReady();
+		const SkySubdivision &GetSubdivisionRecord(int storageIndex) const { return subdivisions[storageIndex]; }
+		float GetCurrentStarBrightness();
+		float GetCurrentBackgroundBrightness();
+		float GetBrightnessFactorAt(double t);
+		bool IsInitialized() const { return initialized; }
+		bool NeedsRegeneration() const { return needsRegeneration; }
+		const crossplatform::vec3 &GetOvercast() const { return overcast; }
+
+	private:
+		void CheckErrno();
+		void RebuildOverrideChecksum();
+		void WarnIfInvalid(const SubdivisionState &s, float t) const;
+		float CurrentBrightness();
+		float *ComponentOf(const char *name, float4 *wavelengths, crossplatform::vec3 *irradiance, bool warn) const;
+
+		float MaxDistanceKm;
+		float MinAltitudeKm = 0.0f;
+		float MaxAltitudeKm = 15.0f;
+		int NumAltitudes = 4;
+		int NumElevations;
+		int NumDistances;
+		int StartDayNumber = 0;
+		bool LinkKeyframeTimeAndDaytime = true;
+		float BrightnessPower = 0.25f;
+		float StarBrightness = 2000.0f;
+		float BackgroundBrightness = 1e-5f;
+		crossplatform::vec3 SunIrradiance{25.0f, 25.0f, 25.0f};
+		float MaxStarMagnitude = 6.0f;
+		float OvercastEffectStrength = 0.5f;
+		float Emissivity = 0.0f;
+		std::string SunTexture;
+		std::string MoonTexture;
+		std::string BackgroundTexture;
+		float4 starlightColour{1e-5f, 1e-5f, 1e-5f, 0.0f};
+		float LatitudeRadians = 0.0f;
+		float LongitudeRadians = 0.0f;
+		float TimezoneHours = 0.0f;
+		float4 ColourWavelengthsNm{0.0f, 0.0f, 0.0f, 0.0f};
+		float4 Rayleigh{0.0f, 0.0f, 0.0f, 0.0f};
+		float4 BaseOzone{0.0f, 0.0f, 0.0f, 0.0f};
+		float OzoneStrength = 0.05f;
+		float MaxSunRadiance = 150000.0f;
+		bool AdjustSunRadius = true;
+		float MoonAlbedo = 0.136f;
+		crossplatform::vec3 MoonColour{1.0f, 1.0f, 1.0f};
+
+		StarCatalogue starCatalogue;
+		AtmosphereInterface *atmosphereInterface = nullptr;
+		Ephemeris *ephemeris = nullptr;
+		CloudOvercastInterface *cloudKeyframer = nullptr;
+
+		SkyKeyframe interpolatedKeyframe;
+		SkyKeyframe defaultKeyframe;
+		SkyKeyframe overrideKeyframe;
+		SkyKeyframe spareKeyframe1;
+		SkyKeyframe spareKeyframe2;
+		int overrideFlags = OVERRIDE_NONE;
+
+		bool initialized = false;
+		bool needsRegeneration = true;
+		int atmosphereChecksum = 0;
+		int settingsChecksum = 0;
+		int settingsChangeCount = 0;
+		SkySubdivision subdivisions[5]; // three ring records, then two spares
+		SkyLightingState lightingState;
+		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
+		std::deque<float> timeStack;
+
+		AtmosphericScattering atmosphere;
+		std::set<std::string> highlightedConstellations;
+		float timeStep = 0.0f;
+	};
+}

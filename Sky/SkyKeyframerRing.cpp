@@ -1,0 +1,411 @@
+// SkyKeyframer: the ring of subdivision records, the per-frame update, the
+// settings checksum, and the lighting facts the records are filled with.
+#include "Base/Reports.h"
+#include "Base/RuntimeError.h"
+#include "Sky/SkyKeyframeInterpolation.h"
+#include "Sky/SkyKeyframer.h"
+#include "Sky/SkyLightingMath.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace vanto::sky
+{
+	using crossplatform::vec3;
+
+	namespace
+	{
+		uint32_t Bits(float f)
+		{
+			return std::bit_cast<uint32_t>(f);
+		}
+
+		vec3 ToVec3(const float4 &v)
+		{
+			return vec3(v.x, v.y, v.z);
+		}
+
+		float Mean3(const vec3 &v)
+		{
+			return 0.33f * (v.x + v.y + v.z);
+		}
+	}
+
+	BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i)
+	{
+		return &subdivisions[((ringPosition + i) % 3 + 3) % 3].keyframe;
+	}
+
+	const BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i) const
+	{
+		return &subdivisions[((ringPosition + i) % 3 + 3) % 3].keyframe;
+	}
+
+	void SkyKeyframer::AdvanceSubdivisions()
+	{
+		StepRingForward();
+		subdivisions[(ringPosition + 2) % 3].Clear();
+	}
+
+	void SkyKeyframer::RetreatSubdivisions()
+	{
+		StepRingBack();
+		subdivisions[ringPosition].Clear();
+	}
+
+	void SkyKeyframer::UpdateSubdivisionSlot(int i)
+	{
+		SubdivisionState s = GetSubdivision(subdivisionNumber + i);
+		FillSubdivision(subdivisions[(i + ringPosition) % 3], s, i);
+	}
+
+	void SkyKeyframer::FillSubdivision(SkySubdivision &R, const SubdivisionState &s, int position)
+	{
+		if (R.checksum != 0)
+			return;
+		R.keyframe.time = float(s.time);
+		KeyframePosition p = GetKeyframeInterpolation(s.time);
+		SkyKeyframe *k1 = GetSkyKeyframe(p.index);
+		SkyKeyframe *k2 = GetSkyKeyframe(p.index + 1);
+		if (k1->checksum == 0 || k2->checksum == 0)
+		{
+			for (SkyKeyframe *k : {k1, k2})
+				if (k->checksum == 0)
+				{
+					UpdateAutomaticPositions(*k);
+					k->checksum = GetKeyframeChecksum(*k);
+				}
+		}
+		uint32_t sum = ((uint32_t(k1->checksum) + Bits(k1->HazeEccentricity)) << 16) +
+					   ((uint32_t(k2->checksum) + Bits(k2->HazeEccentricity)) << 8) + Bits(s.interpolation);
+		if (overrideFlags != 0)
+			sum += uint32_t(overrideKeyframe.checksum);
+		else
+			overrideKeyframe.checksum = 0;
+		if (int(sum) != R.checksum)
+		{
+			if (position == 0 || position == 1)
+				subdivisionGeneration++;
+			R.Clear();
+			InterpolateKeyframeAt(R.keyframe);
+			ApplyOverrides(R.keyframe);
+			R.checksum = int(sum);
+			R.keyframe.checksum = int(sum + uint32_t(GetKeyframeChecksum(R.keyframe)));
+			R.directionToSun = GetDirectionToSunAt(R.keyframe.time);
+			R.keyframe.SunElevation = std::asin(std::clamp(R.directionToSun.z, -1.0f, 1.0f));
+			R.keyframe.SunAzimuth = std::atan2(R.directionToSun.x, R.directionToSun.y);
+			R.directionToMoon = GetDirectionToMoonAt(R.keyframe.time);
+			R.keyframe.MoonElevation = std::asin(std::clamp(R.directionToMoon.z, -1.0f, 1.0f));
+			R.keyframe.MoonAzimuth = std::atan2(R.directionToMoon.x, R.directionToMoon.y);
+		}
+		if (R.brightnessFactor == 0.0f)
+		{
+			R.brightnessFactor = BrightnessPower == 1.0f ? 1.0f : std::pow(CalcTotalLight(R.keyframe), BrightnessPower - 1.0f);
+			float sz = R.directionToSun.z;
+			float c = std::sqrt(std::max(0.0f, 1.0f - sz * sz));
+			float sign = sz > 0.0f ? -1.0f : 1.0f;
+			float r = atmosphere.GetPlanetRadiusKm();
+			// A sun on the horizon leaves c = 0: the shadow is then as high as the tables go.
+			float h = c > 0.0f ? sign * r * (1.0f - c) / c - 0.001f : MaxAltitudeKm;
+			R.shadowAltitudeKm = std::max(-1.0f, h);
+			if (R.shadowAltitudeKm >= MaxAltitudeKm)
+				R.shadowAltitudeKm = MaxAltitudeKm;
+		}
+	}
+
+	void SkyKeyframer::GetSubdivisionRecords(const SubdivisionState &s, const SkySubdivision *&u1, const SkySubdivision *&u2)
+	{
+		int d = s.index - subdivisionNumber;
+		if (d >= 0 && d <= 2)
+			u1 = &subdivisions[(ringPosition + d) % 3];
+		else
+		{
+			FillSubdivision(subdivisions[3], s, 4);
+			u1 = &subdivisions[3];
+		}
+		if (d + 1 >= 0 && d + 1 <= 2)
+			u2 = &subdivisions[(ringPosition + d + 1) % 3];
+		else
+		{
+			FillSubdivision(subdivisions[4], GetSubdivision(s.index + 1), 4);
+			u2 = &subdivisions[4];
+		}
+	}
+
+	bool SkyKeyframer::IsKeyframeInUse(int index) const
+	{
+		int n = GetNumKeyframes();
+		if (n == 0)
+			return false;
+		for (int r = 0; r < 3; r++)
+		{
+			KeyframePosition p = GetKeyframeInterpolation(subdivisions[r].keyframe.time);
+			if (index % n == p.index % n || index % n == (p.index + 1) % n)
+				return true;
+		}
+		return false;
+	}
+
+	int SkyKeyframer::GetChecksum() const
+	{
+		uint32_t sum = uint32_t(NumAltitudes) + uint32_t(NumDistances) + uint32_t(NumElevations);
+		sum += Bits(atmosphere.GetMoonRadiusArcMinutes()) + Bits(MoonAlbedo) + Bits(MoonColour.x) + Bits(MoonColour.y) +
+			   Bits(MoonColour.z) + uint32_t(StartDayNumber) + Bits(OzoneStrength) + Bits(BaseOzone.x) + Bits(BaseOzone.y) +
+			   Bits(BaseOzone.z);
+		if (ephemeris)
+			sum += Bits(LatitudeRadians) + Bits(LongitudeRadians);
+		if (atmosphereInterface)
+			sum += Bits(Emissivity);
+		sum += Bits(Rayleigh.x) + Bits(Rayleigh.y) + Bits(Rayleigh.z) + Bits(Rayleigh.w);
+		sum += Bits(ColourWavelengthsNm.x) + Bits(ColourWavelengthsNm.y) + Bits(ColourWavelengthsNm.z);
+		sum += Bits(SunIrradiance.x) + Bits(SunIrradiance.y) + Bits(SunIrradiance.z);
+		if (LoopRange > 0.0f)
+		{
+			double loops = std::trunc((double(GetTime()) - LoopStart) / LoopRange);
+			if (std::fabs(loops) < 1e9)
+				sum += uint32_t(int(loops));
+		}
+		sum += uint32_t(settingsChangeCount);
+		return int(sum);
+	}
+
+	void SkyKeyframer::RegenerateSubdivisions()
+	{
+		for (int i = 0; i < 3; i++)
+		{
+			subdivisions[i].Clear();
+			UpdateSubdivisionSlot(i);
+		}
+		needsRegeneration = false;
+		atmosphereChecksum = atmosphereInterface ? atmosphereInterface->GetChecksum() : 0;
+	}
+
+	void SkyKeyframer::Reset()
+	{
+		needsRegeneration = true;
+		ClearChecksums();
+		spareKeyframe1.checksum = 0;
+		spareKeyframe2.checksum = 0;
+		settingsChangeCount++;
+		subdivisionGeneration++;
+		for (int i = 0; i < 3; i++)
+			subdivisions[i].Clear();
+		timeStep = 0.0f;
+	}
+
+	void SkyKeyframer::OnSettingsChanged()
+	{
+		if (MinAltitudeKm > MaxAltitudeKm)
+			MaxAltitudeKm = MinAltitudeKm;
+	}
+
+	void SkyKeyframer::OnSettingsChangedIfReady()
+	{
+		if (atmosphereInterface)
+			OnSettingsChanged();
+	}
+
+	void SkyKeyframer::OnSubdivisionMethodChanged()
+	{
+		RegenerateSubdivisions();
+		VANTO_INFO << "SkyKeyframer Subdivision Method changed, new value is " << subdivisionMethod << std::endl;
+	}
+
+	void SkyKeyframer::OnNumSubdivisionsChanged()
+	{
+		VANTO_INFO << "SkyKeyframer Num Subdivisions changed, new value is " << numSubdivisions << std::endl;
+	}
+
+	void SkyKeyframer::Update()
+	{
+		initialized = true;
+		if (!keyframesSorted)
+			SortKeyframes();
+		for (int i = 0; i < 3; i++)
+		{
+			SubdivisionState s = GetSubdivision(subdivisionNumber + i);
+			KeyframePosition p = GetKeyframeInterpolation(s.time);
+			for (BaseKeyframe *k : {GetKeyframe(p.index), GetKeyframe(p.index + 1)})
+				k->SetChecksum(GetKeyframeChecksum(*k));
+		}
+		SubdivisionState target = GetSubdivisionAtTime(GetTime());
+		if (atmosphereInterface)
+		{
+			int a = atmosphereInterface->GetChecksum();
+			if (a != atmosphereChecksum)
+			{
+				atmosphereChecksum = a;
+				needsRegeneration = true;
+			}
+		}
+		int c = GetChecksum();
+		if (c != settingsChecksum)
+		{
+			settingsChecksum = c;
+			for (BaseKeyframe *k : keyframes)
+				k->SetChecksum(0);
+		}
+		bool relight[3] = {false, false, false};
+		for (int i = 0; i < 3; i++)
+			UpdateSubdivisionSlot(i);
+		UpdateSubdivisions(relight, GetTime(), target);
+		if (needsRegeneration)
+			RegenerateSubdivisions();
+		for (int i = 0; i < 3; i++)
+			UpdateSubdivisionSlot(i);
+		CheckErrno();
+		UpdateInterpolatedKeyframe();
+		CheckErrno();
+		UpdateLightingState();
+		CheckErrno();
+		overcast = cloudKeyframer ? cloudKeyframer->GetOvercast(GetTime()) : vec3(0.0f, 0.0f, 1.0f);
+		overcast.x *= OvercastEffectStrength;
+	}
+
+	vec3 SkyKeyframer::GetDirectionToSunAt(float t)
+	{
+		KeyframePosition p = GetKeyframeInterpolation(t);
+		if (!(p.interpolation >= 0.0f && p.interpolation <= 1.0f))
+			VANTO_WARN << "interp out of range." << std::endl;
+		const SkyKeyframe *k1 = GetSkyKeyframe(p.index), *k2 = GetSkyKeyframe(p.index + 1);
+		float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
+		float az, el;
+		if (overrideFlags & OVERRIDE_SUN)
+		{
+			InterpolateAzimuthElevation(0.0f, overrideKeyframe.SunAzimuth, overrideKeyframe.SunElevation,
+										overrideKeyframe.SunAzimuth, overrideKeyframe.SunElevation, az, el);
+			return ToVec3(DirectionFromAzimuthElevation(az, el));
+		}
+		if (k1->automaticSunPosition && k2->automaticSunPosition)
+		{
+			if (!atmosphereInterface)
+				return vec3(0.0f, 0.0f, 0.0f);
+			float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
+			return atmosphere.GetDirectionToSun(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
+		}
+		float az1 = k1->SunAzimuth, el1 = k1->SunElevation, az2 = k2->SunAzimuth, el2 = k2->SunElevation;
+		if (ephemeris && k1->automaticSunPosition)
+			ephemeris->GetSunAzimuthElevation(az1, el1, GetDayNumber(GetKeyframeTime(p.index)), LatitudeRadians, LongitudeRadians);
+		if (ephemeris && k2->automaticSunPosition)
+			ephemeris->GetSunAzimuthElevation(az2, el2, GetDayNumber(GetKeyframeTime(p.index + 1)), LatitudeRadians, LongitudeRadians);
+		InterpolateAzimuthElevation(p.interpolation, az1, el1, az2, el2, az, el);
+		return ToVec3(DirectionFromAzimuthElevation(az, el));
+	}
+
+	vec3 SkyKeyframer::GetDirectionToMoonAt(float t)
+	{
+		KeyframePosition p = GetKeyframeInterpolation(t);
+		const SkyKeyframe *k1 = GetSkyKeyframe(p.index), *k2 = GetSkyKeyframe(p.index + 1);
+		float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
+		float az, el;
+		if (overrideFlags & OVERRIDE_MOON)
+		{
+			InterpolateAzimuthElevation(0.0f, overrideKeyframe.MoonAzimuth, overrideKeyframe.MoonElevation,
+										overrideKeyframe.MoonAzimuth, overrideKeyframe.MoonElevation, az, el);
+			return ToVec3(DirectionFromAzimuthElevation(az, el));
+		}
+		if (k1->automaticMoonPosition && k2->automaticMoonPosition)
+		{
+			if (!atmosphereInterface)
+				return vec3(0.0f, 0.0f, 0.0f);
+			float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
+			return atmosphere.GetDirectionToMoon(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
+		}
+		float az1 = k1->MoonAzimuth, el1 = k1->MoonElevation, az2 = k2->MoonAzimuth, el2 = k2->MoonElevation;
+		if (ephemeris && k1->automaticMoonPosition)
+			ephemeris->GetMoonAzimuthElevation(az1, el1, GetDayNumber(GetKeyframeTime(p.index)), LatitudeRadians, LongitudeRadians);
+		if (ephemeris && k2->automaticMoonPosition)
+			ephemeris->GetMoonAzimuthElevation(az2, el2, GetDayNumber(GetKeyframeTime(p.index + 1)), LatitudeRadians, LongitudeRadians);
+		InterpolateAzimuthElevation(p.interpolation, az1, el1, az2, el2, az, el);
+		return ToVec3(DirectionFromAzimuthElevation(az, el));
+	}
+
+	void SkyKeyframer::UpdateLightingState()
+	{
+		SubdivisionInterpolation g = GetInterpolation(GetTime());
+		lightingState.DirectionToSun = SlerpDirection(subdivisions[g.currentSlot].directionToSun, subdivisions[g.nextSlot].directionToSun, g.interpolation);
+		lightingState.DirectionToMoon = SlerpDirection(subdivisions[g.currentSlot].directionToMoon, subdivisions[g.nextSlot].directionToMoon, g.interpolation);
+	}
+
+	vec3 SkyKeyframer::GetDirectionToSun() const
+	{
+		vec3 v = lightingState.DirectionToSun;
+		if (length(v) > 10.0f || std::isnan(v.x))
+		{
+			VANTO_WARN << "lightingState.DirectionToSun out of range." << std::endl;
+			return vec3(0.0f, 0.0f, 1.0f);
+		}
+		return v;
+	}
+
+	vec3 SkyKeyframer::GetDirectionToMoon() const
+	{
+		vec3 v = lightingState.DirectionToMoon;
+		if (length(v) > 10.0f)
+			VANTO_WARN << "lightingState.DirectionToMoon out of range." << std::endl;
+		return v;
+	}
+
+	HazeStruct SkyKeyframer::MakeHazeStruct(const SkyKeyframe &k) const
+	{
+		return sky::MakeHazeStruct(k, Rayleigh, BaseOzone, OzoneStrength);
+	}
+
+	float SkyKeyframer::CalcTotalLight(const SkyKeyframe &k)
+	{
+		vec3 toSun = GetDirectionToSunAt(k.time);
+		HazeStruct haze = MakeHazeStruct(k);
+		vec3 sunlight = atmosphere.GetSunlight(2.0f, SunIrradiance, toSun, haze) / 25.0f;
+		vec3 toMoon = GetDirectionToMoonAt(k.time);
+		sunlight = sunlight * CalcSunVisibleFraction(toSun, atmosphere.GetSunRadiusArcMinutes(), toMoon, atmosphere.GetMoonRadiusArcMinutes());
+		float S = Mean3(sunlight);
+		vec3 moonlight = atmosphere.GetMoonlight(0.0f, toMoon, toSun, haze) * SunIrradiance * (MoonColour * MoonAlbedo);
+		float M = Mean3(moonlight);
+		float T = Mean3(ToVec3(starlightColour));
+		vec3 o = cloudKeyframer ? cloudKeyframer->GetOvercast(k.time) : vec3(0.0f, 0.0f, 1.0f);
+		o.x *= OvercastEffectStrength;
+		float4 irradiance(SunIrradiance.x, SunIrradiance.y, SunIrradiance.z, 0.0f);
+		float4 skylight = atmosphere.GetAmbientLight(ColourWavelengthsNm, 2.0f, irradiance, MoonColour * MoonAlbedo, starlightColour,
+													 toSun, toMoon, haze, o);
+		float K = Mean3(ToVec3(skylight));
+		float total = K + T + 1e-23f + M + S;
+		return std::clamp(total, 1e-16f, 1e16f);
+	}
+
+	float SkyKeyframer::CurrentBrightness()
+	{
+		SubdivisionState s = GetSubdivisionAtTime(GetTime());
+		WarnIfInvalid(s, GetTime());
+		int d = s.index - subdivisionNumber;
+		if (d < 0 || d > 1)
+		{
+			char text[160];
+			snprintf(text, sizeof(text), "Out of active subdivision range %4.4g t=%4.4g sub=%d, method=%s", double(s.interpolation),
+					 double(GetTime()), s.index, GetSubdivisionMethodName(subdivisionMethod));
+			VANTO_WARN << text << std::endl;
+		}
+		const SkySubdivision &r1 = subdivisions[(((ringPosition + d) % 3) + 3) % 3];
+		const SkySubdivision &r2 = subdivisions[(((ringPosition + d + 1) % 3) + 3) % 3];
+		return (1.0f - s.interpolation) * r1.brightnessFactor + s.interpolation * r2.brightnessFactor;
+	}
+
+	float SkyKeyframer::GetCurrentStarBrightness()
+	{
+		return starlightColour.x * StarBrightness * CurrentBrightness();
+	}
+
+	float SkyKeyframer::GetCurrentBackgroundBrightness()
+	{
+		return BackgroundBrightness * CurrentBrightness();
+	}
+
+	float SkyKeyframer::GetBrightnessFactorAt(double t)
+	{
+		SubdivisionState s = GetSubdivisionAtTime(t);
+		const SkySubdivision *u1, *u2;
+		GetSubdivisionRecords(s, u1, u2);
+		return (1.0f - s.interpolation) * u1->brightnessFactor + s.interpolation * u2->brightnessFactor;
+	}
+}
