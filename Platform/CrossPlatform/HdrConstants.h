@@ -1,0 +1,64 @@
+#pragma once
+// Constant blocks of the "hdr" and "gaussian" effects. HdrConstants is shared
+// with the frame's atmospherics composition, which fills the members marked
+// "composition" in its own copy; both copies bind to slot 12.
+#include "Platform/CrossPlatform/BufferRecordTable.h"
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
+#include <cstddef>
+
+namespace vanto::crossplatform
+{
+	struct HdrConstants
+	{
+		static constexpr int bindingIndex = 12;
+		mat4 scatteringVolumeMatrix; // composition
+		mat4 invViewProj;			 // composition
+		vec4 viewRegion;			 // composition
+		vec2 offset;
+		float reserved0;
+		float nearInterpolation; // composition
+		vec4 reserved1;
+		vec4 tanHalfFov; // composition
+		vec2 reserved2;
+		float exposure;
+		float gamma;
+		vec4 depthToLinFadeDistParams; // composition
+		vec4 distortionK;
+		vec3 compositionVector; // composition
+		float reserved3;
+		vec2 lensCentre;
+		vec2 scale;
+		vec2 scaleIn;
+		vec4 reserved4;
+		int2 texelOffset; // composition
+		int2 targetSize;  // composition
+		int numSamples;	  // composition
+		float maxDistanceKm; // composition
+		vec3 infraredIntegrationFactors;
+		float reserved5;
+		vec3 cameraPosition; // composition
+	};
+
+	struct HdrExtraConstants
+	{
+		static constexpr int bindingIndex = 13;
+		int2 textureSize;
+		int boxPassesMinusOne;
+		int pixelsPerThread;
+		float halfBoxFilterWidth;
+		float fracHalfBoxFilterWidth;
+		float oneMinusFracHalfBoxFilterWidth;
+		float rcpBoxFilterWidth;
+	};
+
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(HdrConstants);
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(HdrExtraConstants);
+	static_assert(offsetof(HdrConstants, offset) == 144 && offsetof(HdrConstants, nearInterpolation) == 156);
+	static_assert(offsetof(HdrConstants, tanHalfFov) == 176 && offsetof(HdrConstants, exposure) == 200 && offsetof(HdrConstants, gamma) == 204);
+	static_assert(offsetof(HdrConstants, distortionK) == 224 && offsetof(HdrConstants, compositionVector) == 240);
+	static_assert(offsetof(HdrConstants, lensCentre) == 256 && offsetof(HdrConstants, scaleIn) == 272);
+	static_assert(offsetof(HdrConstants, texelOffset) == 296 && offsetof(HdrConstants, numSamples) == 312);
+	static_assert(offsetof(HdrConstants, infraredIntegrationFactors) == 320 && offsetof(HdrConstants, cameraPosition) == 336);
+	static_assert(offsetof(HdrExtraConstants, halfBoxFilterWidth) == 16 && offsetof(HdrExtraConstants, rcpBoxFilterWidth) == 28);
+}
