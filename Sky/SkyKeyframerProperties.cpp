@@ -122,7 +122,7 @@ namespace vanto::sky
 		{
 			bool moon = NameStartsWith(name, "moon");
 			vec3 d = moon ? GetDirectionToMoon() : GetDirectionToSun();
-			bool azimuth = NameStartsWith(name + 4, "azimuth");
+			bool azimuth = NameStartsWith(name + (moon ? 4 : 3), "azimuth");
 			float angle = azimuth ? std::atan2(d.x, d.y) : std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.z)));
 			bool degrees = strlen(name) > (azimuth ? 11u : 13u);
 			return degrees ? angle * 57.295776f : angle;

@@ -106,6 +106,11 @@ TEST(SkyKeyframer, OverridesAndTheirChecksum)
 	vec3 d = k.GetDirectionToSun();
 	EXPECT_NEAR(std::sin(1.0f) * std::cos(0.5f), d.x, 1e-4f);
 	EXPECT_NEAR(std::sin(0.5f), d.z, 1e-4f);
+	EXPECT_NEAR(1.0f, k.GetFloat("SunAzimuth"), 1e-4f);
+	EXPECT_NEAR(0.5f, k.GetFloat("sunelevation"), 1e-4f);
+	EXPECT_NEAR(57.295776f, k.GetFloat("sunazimuthdegrees"), 1e-2f);
+	EXPECT_NEAR(0.25f, k.GetFloat("moonazimuth"), 1e-4f);
+	EXPECT_NEAR(0.125f * 57.295776f, k.GetFloat("MoonElevationDegrees"), 1e-2f);
 }
 
 TEST(SkyKeyframer, Calendar)
