@@ -383,3 +383,48 @@ TEST(SkyKeyframer, CopyTakesKeyframesAndSomeSettings)
 	EXPECT_EQ(2.0f, b.k.LoopRange);
 	EXPECT_EQ(0.0f, b.k.GetLatitudeRadians());
 }
+
+TEST(SkyKeyframer, InterpolationAcrossMidnight)
+{
+	SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
+	k.DeleteAllKeyframes();
+	SkyKeyframe *evening = static_cast<SkyKeyframe *>(k.CreateKeyframe(0.9f));
+	SkyKeyframe *morning = static_cast<SkyKeyframe *>(k.CreateKeyframe(0.1f));
+	evening->Haze = 2.0f;
+	morning->Haze = 6.0f;
+	evening->HazeBaseKm = 1.0f;
+	morning->HazeBaseKm = 3.0f;
+	struct Case
+	{
+		float t, haze;
+	};
+	// Midnight lies half way between 0.9 and 1.1 (the morning keyframe of the next day).
+	const Case cases[] = {{0.0f, 4.0f}, {1.0f, 4.0f}, {0.95f, 3.0f}, {0.05f, 5.0f}, {2.0f, 4.0f}, {0.5f, 4.0f}};
+	for (const Case &c : cases)
+	{
+		k.SetTime(c.t);
+		k.Update();
+		EXPECT_NEAR(c.haze, k.GetInterpolatedSkyKeyframe().Haze, 1e-3f) << c.t;
+		EXPECT_NEAR((c.haze - 2.0f) / 4.0f * 2.0f + 1.0f, k.GetInterpolatedSkyKeyframe().HazeBaseKm, 1e-3f) << c.t;
+	}
+}
+
+TEST(SkyKeyframer, DateRoundTrips)
+{
+	SkyKeyframer k(nullptr, SkyKeyframer::NoAtmosphere(), 32, 32, 300.0f);
+	struct Case
+	{
+		int y, m, d, dayNumber;
+	};
+	const Case cases[] = {{2000, 1, 1, 0}, {2000, 3, 1, 60}, {1999, 12, 31, -1}, {2024, 2, 29, 8825}, {2021, 3, 2, 7731}};
+	for (const Case &c : cases)
+	{
+		k.SetDate(c.y, c.m, c.d);
+		EXPECT_EQ(c.dayNumber, k.GetStartDayNumber()) << c.y << "-" << c.m << "-" << c.d;
+		int y, m, d;
+		k.GetDate(y, m, d);
+		EXPECT_EQ(c.y, y);
+		EXPECT_EQ(c.m, m);
+		EXPECT_EQ(c.d, d);
+	}
+}
