@@ -1,0 +1,31 @@
+#pragma once
+// Effects and techniques on Vulkan: the cross-platform effect with Vulkan
+// passes, and constant buffers that take their data when they are set.
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+
+#include <memory>
+#include <vector>
+
+namespace vanto::vulkan
+{
+	class EffectTechnique : public crossplatform::EffectTechnique
+	{
+	public:
+		using crossplatform::EffectTechnique::EffectTechnique;
+		crossplatform::EffectPass *AddPass(const char *name, int index) override;
+
+	private:
+		// Every pass made, also those a later pass replaced under its name or index.
+		std::vector<std::unique_ptr<crossplatform::EffectPass>> owned;
+	};
+
+	class Effect : public crossplatform::Effect
+	{
+	public:
+		crossplatform::EffectTechnique *CreateTechnique() override;
+		crossplatform::EffectTechnique *GetTechniqueByIndex(int index) override;
+		void SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s) override;
+		void Reapply(crossplatform::DeviceContext &deviceContext) override;
+	};
+}

@@ -1,0 +1,438 @@
+#include "Platform/Vulkan/EffectPass.h"
+#include "Platform/Vulkan/Conversions.h"
+#include "Platform/Vulkan/PlatformConstantBuffer.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/Vulkan/Shader.h"
+#include "Platform/Vulkan/Texture.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/RenderState.h"
+#include "Platform/CrossPlatform/SamplerState.h"
+
+namespace vanto::vulkan
+{
+	EffectPass::EffectPass(crossplatform::RenderPlatform *r, crossplatform::EffectTechnique *technique)
+		: crossplatform::EffectPass(r, technique), vulkanPlatform(static_cast<RenderPlatform *>(r))
+	{
+	}
+
+	EffectPass::~EffectPass()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	crossplatform::Shader *EffectPass::PixelShader() const
+	{
+		if (shaders[crossplatform::SHADERTYPE_PIXEL])
+			return shaders[crossplatform::SHADERTYPE_PIXEL];
+		for (crossplatform::Shader *s : pixelShaders)
+			if (s)
+				return s;
+		return nullptr;
+	}
+
+	VkShaderStageFlags EffectPass::Stages(bool (crossplatform::Shader::*uses)(int) const, int slot) const
+	{
+		VkShaderStageFlags flags = 0;
+		if (crossplatform::Shader *s = PixelShader(); s && (s->*uses)(slot))
+			flags |= VK_SHADER_STAGE_FRAGMENT_BIT;
+		if (crossplatform::Shader *s = shaders[crossplatform::SHADERTYPE_VERTEX]; s && (s->*uses)(slot))
+			flags |= VK_SHADER_STAGE_VERTEX_BIT;
+		if (crossplatform::Shader *s = shaders[crossplatform::SHADERTYPE_COMPUTE]; s && (s->*uses)(slot))
+			flags |= VK_SHADER_STAGE_COMPUTE_BIT;
+		return flags;
+	}
+
+	void EffectPass::Initialize()
+	{
+		initialised = true;
+		VkDevice device = vulkanPlatform->GetDevice();
+		const uint32_t perKind = kFrames * kSetsPerFrame;
+		std::vector<VkDescriptorPoolSize> sizes;
+		auto addSize = [&](VkDescriptorType type, int count) {
+			if (count > 0)
+				sizes.push_back({type, uint32_t(count) * perKind});
+		};
+		addSize(VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, textureSlotList.count);
+		addSize(VK_DESCRIPTOR_TYPE_SAMPLER, samplerSlotList.count);
+		addSize(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, structuredBufferSlotList.count + rwStructuredBufferSlotList.count);
+		addSize(VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, rwTextureSlotList.count);
+		addSize(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, constantBufferSlotList.count);
+		VkDescriptorPoolCreateInfo poolInfo{};
+		poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+		poolInfo.maxSets = perKind;
+		poolInfo.poolSizeCount = uint32_t(sizes.size());
+		poolInfo.pPoolSizes = sizes.data();
+		vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool);
+
+		layoutBindings.clear();
+		auto add = [&](const crossplatform::SlotList &list, int base, VkDescriptorType type, bool (crossplatform::Shader::*uses)(int) const) {
+			for (int i = 0; i < list.count; ++i)
+			{
+				int slot = list.slots[i];
+				layoutBindings.push_back({uint32_t(base + slot), type, 1, Stages(uses, slot), nullptr});
+			}
+		};
+		add(textureSlotList, 100, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &crossplatform::Shader::usesTextureSlot);
+		add(rwTextureSlotList, 200, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &crossplatform::Shader::usesRwTextureSlot);
+		add(structuredBufferSlotList, 100, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesStructuredBufferSlot);
+		add(rwStructuredBufferSlotList, 200, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesRwStructuredBufferSlot);
+		add(samplerSlotList, 300, VK_DESCRIPTOR_TYPE_SAMPLER, &crossplatform::Shader::usesSamplerSlot);
+		add(constantBufferSlotList, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &crossplatform::Shader::usesConstantBufferSlot);
+
+		VkDescriptorSetLayoutCreateInfo layoutInfo{};
+		layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+		layoutInfo.bindingCount = uint32_t(layoutBindings.size());
+		layoutInfo.pBindings = layoutBindings.data();
+		VkResult result = vkCreateDescriptorSetLayout(device, &layoutInfo, nullptr, &descriptorSetLayout);
+		VANTO_ASSERT(result == VK_SUCCESS);
+		VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
+		pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+		pipelineLayoutInfo.setLayoutCount = 1;
+		pipelineLayoutInfo.pSetLayouts = &descriptorSetLayout;
+		result = vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &pipelineLayout);
+		VANTO_ASSERT(result == VK_SUCCESS);
+	}
+
+	VkDescriptorSet EffectPass::AllocateDescriptorSet()
+	{
+		VkDescriptorSetAllocateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+		info.descriptorPool = descriptorPool;
+		info.descriptorSetCount = 1;
+		info.pSetLayouts = &descriptorSetLayout;
+		VkDescriptorSet set = VK_NULL_HANDLE;
+		VkResult result = vkAllocateDescriptorSets(vulkanPlatform->GetDevice(), &info, &set);
+		VANTO_ASSERT(result == VK_SUCCESS);
+		return result == VK_SUCCESS ? set : VK_NULL_HANDLE;
+	}
+
+	void EffectPass::Apply(crossplatform::DeviceContext &deviceContext, bool)
+	{
+		if (!vulkanPlatform || !vulkanPlatform->GetDevice())
+			return;
+		if (deviceContext.frameNumber != lastFrameNumber)
+		{
+			mInternalFrameIndex = (mInternalFrameIndex + 1) % kFrames;
+			i_desc[mInternalFrameIndex] = 0;
+			lastFrameNumber = deviceContext.frameNumber;
+		}
+		if (!initialised)
+			Initialize();
+		std::vector<VkDescriptorSet> &sets = descriptorSets[mInternalFrameIndex];
+		if (i_desc[mInternalFrameIndex] >= sets.size())
+		{
+			sets.push_back(AllocateDescriptorSet());
+			i_desc[mInternalFrameIndex] = sets.size() - 1;
+		}
+		VkDescriptorSet set = sets[i_desc[mInternalFrameIndex]];
+		VANTO_ASSERT(set != VK_NULL_HANDLE);
+		if (set)
+			ApplyDescriptorSet(deviceContext, set);
+		i_desc[mInternalFrameIndex]++;
+	}
+
+	void EffectPass::ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set)
+	{
+		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
+		if (!commandBuffer)
+			return;
+		crossplatform::ContextState &state = deviceContext.contextState;
+		for (crossplatform::RenderState *s : {blendState, depthStencilState, rasterizerState})
+			if (s)
+				vulkanPlatform->SetRenderState(deviceContext, s);
+		state.textureSlotsBound = state.rwTextureSlotsBound = state.constantBufferSlotsBound = 0;
+
+		std::vector<VkWriteDescriptorSet> writes;
+		std::vector<VkDescriptorImageInfo> images;
+		std::vector<VkDescriptorBufferInfo> buffers;
+		images.reserve(64);
+		buffers.reserve(64);
+		auto write = [&](uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo *image, const VkDescriptorBufferInfo *buffer) {
+			VkWriteDescriptorSet w{};
+			w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+			w.dstSet = set;
+			w.dstBinding = binding;
+			w.descriptorCount = 1;
+			w.descriptorType = type;
+			w.pImageInfo = image;
+			w.pBufferInfo = buffer;
+			writes.push_back(w);
+		};
+		crossplatform::Effect *effect = technique ? technique->effect : nullptr;
+
+		for (int i = 0; i < textureSlotList.count; ++i)
+		{
+			int s = textureSlotList.slots[i];
+			crossplatform::TextureAssignment ta = state.textureAssignmentMap.at(s);
+			if (!ta.texture || !ta.texture->IsValid())
+			{
+				if (ta.resourceType == 0 && effect)
+					if (const crossplatform::ShaderResource *declared = effect->GetTextureDetailsForSlot(s))
+						ta.resourceType = int(declared->shaderResourceType);
+				// The dummy's first upload records into this context's commands.
+				vulkanPlatform->GetImmediateContext().platform_context = deviceContext.platform_context;
+				ta.texture = vulkanPlatform->GetDummyTexture(ta.resourceType);
+				ta.index = -1;
+				ta.mip = -1;
+			}
+			auto *texture = static_cast<Texture *>(ta.texture);
+			VkImageView view = VK_NULL_HANDLE;
+			if (texture)
+			{
+				texture->FinishLoading(deviceContext);
+				if (void *v = texture->AsVulkanImageView(ta.resourceType, ta.index, ta.mip))
+					view = static_cast<VkImageView>(v);
+				texture->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, ta.index, ta.mip);
+			}
+			images.push_back({VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+			write(uint32_t(GenerateTextureSlot(s)), VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &images.back(), nullptr);
+			state.textureSlotsBound |= 1u << s;
+		}
+		for (int i = 0; i < rwTextureSlotList.count; ++i)
+		{
+			int s = rwTextureSlotList.slots[i];
+			const crossplatform::TextureAssignment &ta = state.rwTextureAssignmentMap.at(s);
+			VkImageView view = VK_NULL_HANDLE;
+			if (ta.texture && ta.texture->IsValid())
+			{
+				auto *texture = static_cast<Texture *>(ta.texture);
+				view = static_cast<VkImageView>(texture->AsVulkanImageView(ta.resourceType, ta.index, ta.mip));
+				texture->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_GENERAL, ta.index, ta.mip);
+			}
+			images.push_back({VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL});
+			write(uint32_t(GenerateTextureWriteSlot(s)), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &images.back(), nullptr);
+			state.rwTextureSlotsBound |= 1u << s;
+		}
+		if (structuredBufferSlotList.count + rwStructuredBufferSlotList.count > 0)
+			VANTO_WARN_ONCE << "Structured buffers are not bound on Vulkan yet (pass " << name << ")." << std::endl;
+		for (int i = 0; i < samplerSlotList.count; ++i)
+		{
+			int s = samplerSlotList.slots[i];
+			crossplatform::SamplerState *sampler = nullptr;
+			if (state.samplerStateOverrides.GetCount() > 0)
+				sampler = state.samplerStateOverrides.at(s);
+			if (!sampler && effect)
+				sampler = effect->GetSamplerSlots().at(s);
+			void *vkSampler = sampler ? sampler->AsVulkanSampler() : nullptr;
+			VANTO_ASSERT(vkSampler != nullptr);
+			if (!vkSampler)
+				continue;
+			images.push_back({*static_cast<VkSampler *>(vkSampler), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+			write(uint32_t(GenerateSamplerSlot(s)), VK_DESCRIPTOR_TYPE_SAMPLER, &images.back(), nullptr);
+		}
+		for (int i = 0; i < constantBufferSlotList.count; ++i)
+		{
+			int s = constantBufferSlotList.slots[i];
+			crossplatform::ConstantBufferBase *cb = state.applyBuffers.at(s);
+			if (!cb || !cb->GetPlatformConstantBuffer())
+				continue;
+			auto *pcb = static_cast<PlatformConstantBuffer *>(cb->GetPlatformConstantBuffer());
+			pcb->ActualApply(deviceContext, this, s);
+			VkBuffer bf = pcb->GetCurrentBuffer();
+			VANTO_ASSERT(bf != VK_NULL_HANDLE);
+			if (!bf)
+				continue;
+			buffers.push_back({bf, pcb->GetOffset(), pcb->GetSize()});
+			write(uint32_t(GenerateConstantSlot(s)), VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, nullptr, &buffers.back());
+			state.constantBufferSlotsBound |= 1u << s;
+		}
+		if (!writes.empty())
+			vkUpdateDescriptorSets(vulkanPlatform->GetDevice(), uint32_t(writes.size()), writes.data(), 0, nullptr);
+
+		crossplatform::PixelFormat key = IsCompute() ? crossplatform::PixelFormat::UNKNOWN : vulkanPlatform->GetActivePixelFormat(deviceContext);
+		auto entry = pipelines.find(key);
+		if (entry == pipelines.end())
+		{
+			entry = pipelines.emplace(key, RenderPassPipeline()).first;
+			InitPipeline(deviceContext, entry->second, key);
+		}
+		VkPipelineBindPoint bindPoint = IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
+		if (entry->second.mPipeline)
+			vkCmdBindPipeline(commandBuffer, bindPoint, entry->second.mPipeline);
+		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
+	}
+
+	VkRenderPass EffectPass::GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext, crossplatform::PixelFormat format)
+	{
+		if (VkRenderPass own = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext))
+			return own;
+		auto entry = pipelines.find(format);
+		if (entry == pipelines.end())
+		{
+			if (!initialised)
+				Initialize();
+			entry = pipelines.emplace(format, RenderPassPipeline()).first;
+			InitPipeline(deviceContext, entry->second, format);
+		}
+		return entry->second.mRenderPass;
+	}
+
+	void EffectPass::InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, crossplatform::PixelFormat key)
+	{
+		VkDevice device = vulkanPlatform->GetDevice();
+		VkPipelineCacheCreateInfo cacheInfo{};
+		cacheInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
+		VkResult result = vkCreatePipelineCache(device, &cacheInfo, nullptr, &entry.mPipelineCache);
+		VANTO_ASSERT(result == VK_SUCCESS);
+
+		if (IsCompute())
+		{
+			auto *cs = static_cast<Shader *>(shaders[crossplatform::SHADERTYPE_COMPUTE]);
+			VkComputePipelineCreateInfo info{};
+			info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+			info.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+			info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+			info.stage.module = cs->mShaderModule;
+			info.stage.pName = cs->entryPoint.empty() ? "main" : cs->entryPoint.c_str();
+			info.layout = pipelineLayout;
+			if (!cs->mShaderModule || vkCreateComputePipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+				entry.mPipeline = VK_NULL_HANDLE;
+			return;
+		}
+
+		VkRenderPass renderPass = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext);
+		int samples = 1;
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		if (targets.textureTargets[0].texture && targets.textureTargets[0].texture->GetSampleCount() > 1)
+			samples = targets.textureTargets[0].texture->GetSampleCount();
+		if (!renderPass)
+		{
+			// The host's target is loaded, not discarded, so that every draw
+			// in its own render pass keeps what the earlier ones wrote.
+			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, key, crossplatform::PixelFormat::UNKNOWN, false, 1);
+			VANTO_ASSERT(result == VK_SUCCESS);
+			renderPass = entry.mRenderPass;
+		}
+
+		auto *vs = static_cast<Shader *>(shaders[crossplatform::SHADERTYPE_VERTEX]);
+		auto *ps = static_cast<Shader *>(PixelShader());
+		if (!vs || !ps || !vs->mShaderModule || !ps->mShaderModule)
+		{
+			VANTO_WARN << "Pass " << name << " lacks a loaded vertex or pixel shader; it draws nothing." << std::endl;
+			return;
+		}
+		VkPipelineShaderStageCreateInfo stages[2] = {};
+		for (int i = 0; i < 2; ++i)
+		{
+			Shader *s = i == 0 ? vs : ps;
+			stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+			stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+			stages[i].module = s->mShaderModule;
+			stages[i].pName = s->entryPoint.empty() ? "main" : s->entryPoint.c_str();
+		}
+		VkPipelineVertexInputStateCreateInfo vertexInput{};
+		vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+		VkPipelineInputAssemblyStateCreateInfo inputAssembly{};
+		inputAssembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+		inputAssembly.topology = topology != 0 ? ToVulkanTopology(topology) : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+		VkPipelineViewportStateCreateInfo viewport{};
+		viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+		viewport.viewportCount = 1;
+		viewport.scissorCount = 1;
+		VkPipelineRasterizationStateCreateInfo raster{};
+		raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+		raster.polygonMode = VK_POLYGON_MODE_FILL;
+		raster.cullMode = VK_CULL_MODE_NONE;
+		raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+		raster.lineWidth = 1.0f;
+		if (rasterizerState)
+		{
+			const crossplatform::RasterizerDesc &r = rasterizerState->desc.rasterizer;
+			raster.polygonMode = ToVulkanPolygonMode(int(r.polygonMode));
+			raster.cullMode = ToVulkanCullMode(int(r.cullFaceMode));
+			raster.frontFace = int(r.frontFace) == 1 ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+		}
+		VkPipelineMultisampleStateCreateInfo multisample{};
+		multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+		multisample.rasterizationSamples = VkSampleCountFlagBits(samples);
+		VkPipelineDepthStencilStateCreateInfo depthStencil{};
+		depthStencil.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+		depthStencil.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+		depthStencil.front = depthStencil.back = {VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS, 0, 0, 0};
+		if (depthStencilState)
+		{
+			const crossplatform::DepthStencilDesc &d = depthStencilState->desc.depth;
+			depthStencil.depthTestEnable = d.test;
+			depthStencil.depthWriteEnable = d.write;
+			depthStencil.depthCompareOp = ToVulkanCompareOp(int(d.comparison));
+		}
+		// Without a blend state colour is still written: a pass that names no
+		// blend state means "no blending", not "write nothing".
+		VkPipelineColorBlendAttachmentState attachment{};
+		attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+		if (blendState)
+		{
+			const crossplatform::RTBlendDesc &b = blendState->desc.blend.RenderTarget[0];
+			attachment.blendEnable = int(b.blendOperation) != 0 || int(b.blendOperationAlpha) != 0;
+			attachment.colorBlendOp = ToVulkanBlendOp(int(b.blendOperation));
+			attachment.alphaBlendOp = ToVulkanBlendOp(int(b.blendOperationAlpha));
+			attachment.srcColorBlendFactor = ToVulkanBlendFactor(int(b.SrcBlend));
+			attachment.dstColorBlendFactor = ToVulkanBlendFactor(int(b.DestBlend));
+			attachment.srcAlphaBlendFactor = ToVulkanBlendFactor(int(b.SrcBlendAlpha));
+			attachment.dstAlphaBlendFactor = ToVulkanBlendFactor(int(b.DestBlendAlpha));
+		}
+		VkPipelineColorBlendStateCreateInfo blend{};
+		blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+		blend.logicOp = VK_LOGIC_OP_COPY;
+		bool depthOnly = targets.textureTargets[0].texture && targets.textureTargets[0].texture->depthStencil;
+		blend.attachmentCount = depthOnly ? 0 : 1;
+		blend.pAttachments = &attachment;
+		for (float &c : blend.blendConstants)
+			c = 1.0f;
+		VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+		VkPipelineDynamicStateCreateInfo dynamic{};
+		dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+		dynamic.dynamicStateCount = 2;
+		dynamic.pDynamicStates = dynamicStates;
+
+		VkGraphicsPipelineCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+		info.stageCount = 2;
+		info.pStages = stages;
+		info.pVertexInputState = &vertexInput;
+		info.pInputAssemblyState = &inputAssembly;
+		info.pViewportState = &viewport;
+		info.pRasterizationState = &raster;
+		info.pMultisampleState = &multisample;
+		info.pDepthStencilState = &depthStencil;
+		info.pColorBlendState = &blend;
+		info.pDynamicState = &dynamic;
+		info.layout = pipelineLayout;
+		info.renderPass = renderPass;
+		if (vkCreateGraphicsPipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+			entry.mPipeline = VK_NULL_HANDLE;
+	}
+
+	void EffectPass::InvalidateDeviceObjects()
+	{
+		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
+		if (device)
+		{
+			for (auto &p : pipelines)
+			{
+				vkDestroyRenderPass(device, p.second.mRenderPass, nullptr);
+				vkDestroyPipeline(device, p.second.mPipeline, nullptr);
+				vkDestroyPipelineCache(device, p.second.mPipelineCache, nullptr);
+			}
+			vkDestroyPipelineLayout(device, pipelineLayout, nullptr);
+			vkDestroyDescriptorSetLayout(device, descriptorSetLayout, nullptr);
+			vkDestroyDescriptorPool(device, descriptorPool, nullptr);
+		}
+		pipelines.clear();
+		pipelineLayout = VK_NULL_HANDLE;
+		descriptorSetLayout = VK_NULL_HANDLE;
+		descriptorPool = VK_NULL_HANDLE;
+		for (int i = 0; i < kFrames; ++i)
+		{
+			descriptorSets[i].clear();
+			i_desc[i] = 0;
+		}
+		layoutBindings.clear();
+		initialised = false;
+	}
+}

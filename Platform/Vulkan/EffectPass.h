@@ -1,0 +1,66 @@
+#pragma once
+// A pass on Vulkan: one descriptor set layout and pipeline layout from the
+// pass's slots, descriptor sets in three per-frame lists, and one pipeline
+// per colour-target format.
+#include "Platform/CrossPlatform/EffectPass.h"
+#include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/CrossPlatform/Shader.h"
+
+#include <vulkan/vulkan.h>
+
+#include <map>
+#include <vector>
+
+namespace vanto::vulkan
+{
+	class RenderPlatform;
+
+	class EffectPass : public crossplatform::EffectPass
+	{
+	public:
+		static constexpr int kFrames = 3;
+		static constexpr int kSetsPerFrame = 256;
+
+		EffectPass(crossplatform::RenderPlatform *renderPlatform, crossplatform::EffectTechnique *technique);
+		~EffectPass() override;
+		// Writes the context's bindings into a fresh descriptor set and binds it
+		// with the pipeline; the pass decides compute or graphics by its shaders.
+		void Apply(crossplatform::DeviceContext &deviceContext, bool asCompute) override;
+		// The render pass a draw of this pass to the active target begins.
+		VkRenderPass GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext, crossplatform::PixelFormat format);
+		bool IsCompute() const { return shaders[crossplatform::SHADERTYPE_COMPUTE] != nullptr; }
+		void InvalidateDeviceObjects();
+
+		static int GenerateTextureSlot(int slot) { return slot + 100; }
+		static int GenerateTextureWriteSlot(int slot) { return slot + 200; }
+		static int GenerateSamplerSlot(int slot) { return slot + 300; }
+		static int GenerateConstantSlot(int slot) { return slot; }
+
+	private:
+		struct RenderPassPipeline
+		{
+			VkPipeline mPipeline = VK_NULL_HANDLE;
+			VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
+			VkRenderPass mRenderPass = VK_NULL_HANDLE;
+		};
+
+		void Initialize();
+		VkDescriptorSet AllocateDescriptorSet();
+		void ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set);
+		void InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, crossplatform::PixelFormat key);
+		crossplatform::Shader *PixelShader() const;
+		VkShaderStageFlags Stages(bool (crossplatform::Shader::*uses)(int) const, int slot) const;
+
+		RenderPlatform *vulkanPlatform = nullptr;
+		VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
+		VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+		std::map<crossplatform::PixelFormat, RenderPassPipeline> pipelines;
+		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+		int64_t lastFrameNumber = 0;
+		int mInternalFrameIndex = 0;
+		std::vector<VkDescriptorSet> descriptorSets[kFrames];
+		size_t i_desc[kFrames] = {};
+		bool initialised = false;
+		std::vector<VkDescriptorSetLayoutBinding> layoutBindings;
+	};
+}

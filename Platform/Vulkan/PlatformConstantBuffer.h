@@ -1,0 +1,48 @@
+#pragma once
+// A constant buffer in host-visible memory: each upload takes the next
+// 256-byte-aligned region of the current frame's part of a three-frame ring,
+// so a frame never overwrites what an earlier frame still reads.
+#include "Platform/CrossPlatform/PlatformConstantBuffer.h"
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vanto::vulkan
+{
+	class RenderPlatform;
+
+	class PlatformConstantBuffer : public crossplatform::PlatformConstantBuffer
+	{
+	public:
+		static constexpr int kFrames = 3;
+		static constexpr int kUploadsPerFrame = 256;
+
+		~PlatformConstantBuffer() override;
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, size_t size, const void *addr) override;
+		void InvalidateDeviceObjects() override;
+		void LinkToEffect(crossplatform::Effect *, const char *, int) override {}
+		void Apply(crossplatform::DeviceContext &deviceContext, size_t size, const void *addr) override;
+		void Unbind(crossplatform::DeviceContext &) override {}
+		// Copies the latest data into a fresh region for the pass applying it.
+		void ActualApply(crossplatform::DeviceContext &deviceContext, crossplatform::EffectPass *pass, int slot) override;
+
+		VkBuffer GetCurrentBuffer() const { return mBuffer; }
+		VkDeviceSize GetOffset() const { return currentOffset; }
+		VkDeviceSize GetSize() const { return dataSize; }
+
+	private:
+		RenderPlatform *vulkanPlatform = nullptr;
+		VkBuffer mBuffer = VK_NULL_HANDLE;
+		VkDeviceMemory mMemory = VK_NULL_HANDLE;
+		unsigned char *mapped = nullptr;
+		VkDeviceSize dataSize = 0;
+		VkDeviceSize regionSize = 0;
+		VkDeviceSize currentOffset = 0;
+		std::vector<unsigned char> data;
+		int64_t lastFrame = -1;
+		int frameSlot = 0;
+		int uploadsThisFrame = 0;
+	};
+}

@@ -1,0 +1,577 @@
+#include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/Vulkan/Effect.h"
+#include "Platform/Vulkan/EffectPass.h"
+#include "Platform/Vulkan/PlatformConstantBuffer.h"
+#include "Platform/Vulkan/RenderPasses.h"
+#include "Platform/Vulkan/RenderState.h"
+#include "Platform/Vulkan/SamplerState.h"
+#include "Platform/Vulkan/Shader.h"
+#include "Platform/Vulkan/Texture.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace vanto::vulkan
+{
+	RenderPlatform::RenderPlatform(base::MemoryInterface *m) : crossplatform::RenderPlatform(m) {}
+
+	RenderPlatform::~RenderPlatform()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	VkCommandBuffer RenderPlatform::GetCommandBuffer(crossplatform::DeviceContext &deviceContext)
+	{
+		auto *p = static_cast<VkCommandBuffer *>(deviceContext.platform_context);
+		return p ? *p : VK_NULL_HANDLE;
+	}
+
+	void RenderPlatform::RestoreDeviceObjects(void *device)
+	{
+		if (!device)
+			return;
+		void **record = static_cast<void **>(device);
+		vulkanDevice = static_cast<VkDevice *>(record[0]);
+		vulkanInstance = static_cast<VkInstance *>(record[1]);
+		vulkanPhysicalDevice = static_cast<VkPhysicalDevice *>(record[2]);
+		immediateContext.platform_context = nullptr;
+		immediateContext.renderPlatform = this;
+		crossplatform::RenderPlatform::RestoreDeviceObjects(device);
+		RecompileShaders();
+		// No set is allocated from this pool (passes keep their own); it is kept
+		// for the host's tools that inspect the platform's objects.
+		VkDescriptorPoolSize poolSizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 3},		  {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 96},
+											{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 96},		  {VK_DESCRIPTOR_TYPE_SAMPLER, 96},
+											{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 96},	  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 96},
+											{VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 96},		  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 96}};
+		VkDescriptorPoolCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+		info.maxSets = 3;
+		info.poolSizeCount = uint32_t(std::size(poolSizes));
+		info.pPoolSizes = poolSizes;
+		vkCreateDescriptorPool(GetDevice(), &info, nullptr, &descriptorPool);
+	}
+
+	void RenderPlatform::InvalidateDeviceObjects()
+	{
+		if (!vulkanDevice)
+			return;
+		crossplatform::RenderPlatform::InvalidateDeviceObjects();
+		DeleteDummyTextures();
+		for (auto &s : samplerStates)
+			if (s.second)
+				s.second->InvalidateDeviceObjects();
+		VkDevice device = GetDevice();
+		vkDestroyDescriptorPool(device, descriptorPool, nullptr);
+		descriptorPool = VK_NULL_HANDLE;
+		for (VkBuffer b : releaseBuffers)
+			vkDestroyBuffer(device, b, nullptr);
+		for (VkBufferView v : releaseBufferViews)
+			vkDestroyBufferView(device, v, nullptr);
+		for (VkDeviceMemory m : releaseMemory)
+			vkFreeMemory(device, m, nullptr);
+		releaseBuffers.clear();
+		releaseBufferViews.clear();
+		releaseMemory.clear();
+		vulkanDevice = nullptr;
+	}
+
+	void RenderPlatform::DeleteDummyTextures()
+	{
+		for (Texture **t : {&dummy2D, &dummy2DMultisampled, &dummy3D, &mDummyTextureCube, &mDummyTextureCubeArray})
+		{
+			delete *t;
+			*t = nullptr;
+		}
+	}
+
+	void RenderPlatform::RecordMemoryBarrier(VkCommandBuffer commandBuffer)
+	{
+		// Every earlier write is visible to what follows: draws and dispatches
+		// read what compute passes and earlier draws wrote.
+		VkMemoryBarrier barrier{};
+		barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+		barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+		barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
+							 nullptr);
+	}
+
+	bool RenderPlatform::ApplyContextState(crossplatform::DeviceContext &deviceContext, bool)
+	{
+		crossplatform::ContextState &state = deviceContext.contextState;
+		auto *pass = static_cast<EffectPass *>(state.currentEffectPass);
+		if (!pass)
+		{
+			VANTO_BREAK("No valid shader pass in ApplyContextState");
+			return false;
+		}
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		if (!commandBuffer || !GetDevice())
+			return false;
+		if (!state.effectPassValid)
+		{
+			if (state.computeMode && pass->HasShader(crossplatform::SHADERTYPE_VERTEX))
+				state.computeMode = false;
+			else if (!state.computeMode && pass->IsCompute())
+				state.computeMode = true;
+			state.effectPassValid = true;
+		}
+		if (deviceContext.frameNumber != lastFrameNumber)
+		{
+			StartRender(deviceContext);
+			lastFrameNumber = deviceContext.frameNumber;
+			frameIndex = uint8_t((frameIndex + 1) % 3);
+		}
+		RecordMemoryBarrier(commandBuffer);
+		if (pass->IsCompute())
+		{
+			pass->Apply(deviceContext, true);
+			return true;
+		}
+		// Vertex and index buffers belong to the buffer classes; none are bound yet.
+		if (!state.applyVertexBuffers.empty() || state.indexBuffer)
+			VANTO_WARN_ONCE << "Vertex and index buffers are not bound on Vulkan yet." << std::endl;
+
+		pass->Apply(deviceContext, false);
+		VkFramebuffer framebuffer = GetActiveVulkanFramebuffer(deviceContext);
+		crossplatform::PixelFormat format = GetActivePixelFormat(deviceContext);
+		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext, format);
+		if (!framebuffer || !renderPass)
+			return false;
+		// The render pass loads the target in its attachment layout.
+		const crossplatform::TextureTarget &target = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0];
+		if (auto *texture = static_cast<Texture *>(target.texture))
+			texture->SetLayout(commandBuffer,
+							   texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+							   target.layer, target.mip);
+		VkClearValue clearValues[2] = {};
+		clearValues[1].depthStencil = {0.0f, 0};
+		crossplatform::Viewport v = GetViewport(deviceContext, 0);
+		VkRenderPassBeginInfo begin{};
+		begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+		begin.renderPass = renderPass;
+		begin.framebuffer = framebuffer;
+		begin.renderArea = {{0, 0}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
+		begin.clearValueCount = 2;
+		begin.pClearValues = clearValues;
+		vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+		VkViewport viewport{float(v.x), float(v.y), float(v.w), float(v.h), 0.0f, 1.0f};
+		VkRect2D scissor{{v.x, v.y}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
+		vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+		vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+		return true;
+	}
+
+	void RenderPlatform::DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d)
+	{
+		if (!ApplyContextState(deviceContext, true))
+			return;
+		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
+		if (!pass->IsCompute())
+		{
+			// A graphics pass began its render pass; close it without drawing.
+			vkCmdEndRenderPass(GetCommandBuffer(deviceContext));
+			VANTO_WARN << "DispatchCompute with a pass that has no compute shader." << std::endl;
+			return;
+		}
+		vkCmdDispatch(GetCommandBuffer(deviceContext), uint32_t(w), uint32_t(l), uint32_t(d));
+	}
+
+	void RenderPlatform::Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex)
+	{
+		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
+		if (pass && pass->IsCompute())
+		{
+			VANTO_WARN << "Draw with a compute pass; use DispatchCompute." << std::endl;
+			return;
+		}
+		if (!ApplyContextState(deviceContext, true))
+			return;
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		vkCmdDraw(commandBuffer, uint32_t(vertexCount), 1, uint32_t(startVertex), 0);
+		vkCmdEndRenderPass(commandBuffer);
+		UpdateTargetLayouts(deviceContext);
+	}
+
+	void RenderPlatform::DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex, int baseVertex)
+	{
+		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
+		if (pass && pass->IsCompute())
+		{
+			VANTO_WARN << "DrawIndexed with a compute pass; use DispatchCompute." << std::endl;
+			return;
+		}
+		if (!ApplyContextState(deviceContext, true))
+			return;
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		vkCmdDrawIndexed(commandBuffer, uint32_t(indexCount), 1, uint32_t(startIndex), baseVertex, 0);
+		vkCmdEndRenderPass(commandBuffer);
+		UpdateTargetLayouts(deviceContext);
+	}
+
+	void RenderPlatform::DrawQuad(crossplatform::DeviceContext &deviceContext)
+	{
+		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
+		if (!pass)
+			return;
+		if (pass->IsCompute())
+		{
+			VANTO_WARN << "DrawQuad with a compute pass; use DispatchCompute." << std::endl;
+			return;
+		}
+		if (!ApplyContextState(deviceContext, true))
+			return;
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		vkCmdDraw(commandBuffer, 4, 1, 0, 0);
+		vkCmdEndRenderPass(commandBuffer);
+		UpdateTargetLayouts(deviceContext);
+	}
+
+	void RenderPlatform::UpdateTargetLayouts(crossplatform::DeviceContext &)
+	{
+		// The render pass leaves its attachment in the attachment layout.
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		const crossplatform::TextureTarget &t = targets.textureTargets[0];
+		if (auto *texture = static_cast<Texture *>(t.texture))
+			texture->NoteLayout(texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+								t.layer, t.mip);
+	}
+
+	void RenderPlatform::DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,
+									 crossplatform::vec4 multiplier, bool blend, float gamma, bool)
+	{
+		crossplatform::RenderPlatform::DrawTexture(deviceContext, x1, y1, dx, dy, texture, multiplier, blend, gamma, false);
+	}
+
+	void RenderPlatform::CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src)
+	{
+		immediateContext.platform_context = deviceContext.platform_context;
+		if (!dest || !src)
+		{
+			std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Passed a null texture to CopyTexture(), ignoring call.\n";
+			return;
+		}
+		if (dest->width != src->width || dest->length != src->length || dest->depth != src->depth || dest->arraySize != src->arraySize ||
+			dest->mips != src->mips || dest->cubemap != src->cubemap)
+		{
+			std::cerr << __FILE__ << "(" << __LINE__
+					  << "): warning B0001: Passed incompatible textures to CopyTexture(), both textures should have same width,height,depth and mip "
+						 "level, ignoring call.\n";
+			return;
+		}
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		auto *d = static_cast<Texture *>(dest);
+		auto *s = static_cast<Texture *>(src);
+		if (!commandBuffer || !d->IsValid() || !s->IsValid())
+			return;
+		std::vector<VkImageCopy> regions;
+		uint32_t layers = uint32_t(src->cubemap ? src->arraySize * 6 : src->arraySize);
+		for (int m = 0; m < src->mips; ++m)
+		{
+			VkImageCopy r{};
+			r.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(m), 0, layers};
+			r.dstSubresource = r.srcSubresource;
+			r.extent = {uint32_t(std::max(1, dest->width >> m)), uint32_t(std::max(1, dest->length >> m)),
+						uint32_t(std::max(1, dest->depth >> m))};
+			regions.push_back(r);
+		}
+		VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
+		s->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+		d->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+		vkCmdCopyImage(commandBuffer, s->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+					   uint32_t(regions.size()), regions.data());
+		// An undefined layout cannot be returned to; such textures stay readable.
+		s->SetLayout(commandBuffer, srcLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : srcLayout);
+		d->SetLayout(commandBuffer, dstLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : dstLayout);
+	}
+
+	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameOrName)
+	{
+		auto *texture = new Texture();
+		std::string n = fileNameOrName ? fileNameOrName : "";
+		if (!n.empty() && n != "ESRAM" && n.find('.') != std::string::npos)
+			texture->LoadFromFile(this, fileNameOrName);
+		texture->SetName(fileNameOrName);
+		return texture;
+	}
+
+	crossplatform::BaseFramebuffer *RenderPlatform::CreateFramebuffer(const char *)
+	{
+		VANTO_WARN << "Framebuffers are not available on Vulkan yet." << std::endl;
+		return nullptr;
+	}
+
+	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)
+	{
+		return new SamplerState(this, desc ? *desc : crossplatform::SamplerStateDesc());
+	}
+
+	crossplatform::Effect *RenderPlatform::CreateEffect()
+	{
+		return new Effect();
+	}
+
+	crossplatform::PlatformConstantBuffer *RenderPlatform::CreatePlatformConstantBuffer()
+	{
+		return new PlatformConstantBuffer();
+	}
+
+	crossplatform::PlatformStructuredBuffer *RenderPlatform::CreatePlatformStructuredBuffer()
+	{
+		VANTO_WARN << "Structured buffers are not available on Vulkan yet." << std::endl;
+		return nullptr;
+	}
+
+	crossplatform::Buffer *RenderPlatform::CreateBuffer()
+	{
+		VANTO_WARN << "Vertex and index buffers are not available on Vulkan yet." << std::endl;
+		return nullptr;
+	}
+
+	crossplatform::Layout *RenderPlatform::CreateLayout(int, const crossplatform::LayoutDesc *)
+	{
+		VANTO_WARN << "Vertex layouts are not available on Vulkan yet." << std::endl;
+		return nullptr;
+	}
+
+	crossplatform::RenderState *RenderPlatform::CreateRenderState(const crossplatform::RenderStateDesc &desc)
+	{
+		return new RenderState(desc);
+	}
+
+	crossplatform::Query *RenderPlatform::CreateQuery(crossplatform::QueryType)
+	{
+		VANTO_WARN << "Queries are not available on Vulkan yet." << std::endl;
+		return nullptr;
+	}
+
+	crossplatform::Shader *RenderPlatform::CreateShader()
+	{
+		return new Shader();
+	}
+
+	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *)
+	{
+		std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Too many targets \n";
+	}
+
+	void RenderPlatform::DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext)
+	{
+		crossplatform::RenderTargetStack &stack = crossplatform::BaseFramebuffer::GetFrameBufferStack();
+		if (stack.empty())
+		{
+			VANTO_WARN << "DeactivateRenderTargets with no active targets." << std::endl;
+			return;
+		}
+		stack.pop();
+		crossplatform::Viewport v = crossplatform::BaseFramebuffer::GetCurrentTargets().viewport;
+		SetViewports(deviceContext, 1, &v);
+	}
+
+	void RenderPlatform::SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports)
+	{
+		if (count <= 0 || !viewports)
+			return;
+		for (int i = 0; i < count && i < 8; ++i)
+			deviceContext.contextState.viewports[i] = viewports[i];
+		crossplatform::RenderPlatform::SetViewports(deviceContext, count, viewports);
+	}
+
+	void RenderPlatform::SetRenderState(crossplatform::DeviceContext &, const crossplatform::RenderState *state)
+	{
+		if (!state)
+			return;
+		int type = int(state->type);
+		if (type < 1 || type > 3)
+			std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Trying to set an invalid render state \n";
+	}
+
+	void RenderPlatform::SetStandardRenderState(crossplatform::DeviceContext &deviceContext, crossplatform::StandardRenderState s)
+	{
+		if (const crossplatform::RenderState *state = GetStandardRenderState(s))
+			SetRenderState(deviceContext, state);
+	}
+
+	void RenderPlatform::GenerateMips(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *texture, bool, int)
+	{
+		if (texture)
+			texture->GenerateMips(deviceContext);
+	}
+
+	uint32_t RenderPlatform::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const
+	{
+		uint32_t index = 0;
+		if (MemoryTypeFromProperties(typeBits, required, &index))
+			return index;
+		VANTO_BREAK("failed to find suitable memory type!");
+		return 0;
+	}
+
+	bool RenderPlatform::MemoryTypeFromProperties(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t *index) const
+	{
+		if (!vulkanPhysicalDevice)
+			return false;
+		VkPhysicalDeviceMemoryProperties props;
+		vkGetPhysicalDeviceMemoryProperties(*vulkanPhysicalDevice, &props);
+		for (uint32_t i = 0; i < props.memoryTypeCount && i < 32; ++i)
+			if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
+			{
+				*index = i;
+				return true;
+			}
+		return false;
+	}
+
+	void RenderPlatform::CreateVulkanBuffer(uint32_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags required, VkBuffer *outBuffer,
+											VkDeviceMemory *outMemory, const char *name)
+	{
+		*outBuffer = VK_NULL_HANDLE;
+		*outMemory = VK_NULL_HANDLE;
+		VkDevice device = GetDevice();
+		if (!device)
+			return;
+		VkBufferCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+		info.size = size;
+		info.usage = usage;
+		info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+		VkResult res = vkCreateBuffer(device, &info, nullptr, outBuffer);
+		VANTO_ASSERT(res == VK_SUCCESS);
+		if (res != VK_SUCCESS)
+		{
+			*outBuffer = VK_NULL_HANDLE;
+			return;
+		}
+		VkMemoryRequirements req;
+		vkGetBufferMemoryRequirements(device, *outBuffer, &req);
+		VkMemoryAllocateInfo alloc{};
+		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+		alloc.allocationSize = req.size;
+		alloc.memoryTypeIndex = FindMemoryType(req.memoryTypeBits, required);
+		res = vkAllocateMemory(device, &alloc, nullptr, outMemory);
+		VANTO_ASSERT(res == VK_SUCCESS);
+		if (res != VK_SUCCESS)
+		{
+			vkDestroyBuffer(device, *outBuffer, nullptr);
+			*outBuffer = VK_NULL_HANDLE;
+			*outMemory = VK_NULL_HANDLE;
+			return;
+		}
+		vkBindBufferMemory(device, *outBuffer, *outMemory, 0);
+		if (name)
+		{
+			SetVulkanName(uint64_t(*outBuffer), name);
+			SetVulkanName(uint64_t(*outMemory), std::string(name) + " memory");
+		}
+	}
+
+	VkResult RenderPlatform::CreateVulkanRenderPass(VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
+													crossplatform::PixelFormat depthFormat, bool clear, int samples)
+	{
+		VkResult result = CreateRenderPass(GetDevice(), out, colourCount, colourFormat, depthFormat, clear, samples);
+		VANTO_ASSERT(result == VK_SUCCESS);
+		SetVulkanName(uint64_t(*out), "RenderPass");
+		return result;
+	}
+
+	VkFramebuffer RenderPlatform::GetActiveVulkanFramebuffer(crossplatform::DeviceContext &)
+	{
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		const crossplatform::TextureTarget &t = targets.textureTargets[0];
+		if (t.texture)
+		{
+			VkFramebuffer vfb = static_cast<Texture *>(t.texture)->GetFramebuffer(t.layer, t.mip);
+			VANTO_ASSERT(vfb != nullptr);
+			return vfb;
+		}
+		auto *host = static_cast<VkFramebuffer *>(crossplatform::BaseFramebuffer::GetDefaultRenderTargets().m_rt[0]);
+		return host ? *host : VK_NULL_HANDLE;
+	}
+
+	VkRenderPass RenderPlatform::GetActiveVulkanRenderPass(crossplatform::DeviceContext &)
+	{
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		if (auto *texture = static_cast<Texture *>(targets.textureTargets[0].texture))
+			return texture->GetRenderPass();
+		return VK_NULL_HANDLE;
+	}
+
+	crossplatform::PixelFormat RenderPlatform::GetActivePixelFormat(crossplatform::DeviceContext &)
+	{
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		crossplatform::PixelFormat format = crossplatform::PixelFormat::UNKNOWN;
+		if (targets.textureTargets[0].texture)
+			format = targets.textureTargets[0].texture->GetFormat();
+		else
+			format = crossplatform::BaseFramebuffer::GetDefaultRenderTargets().rtFormats[0];
+		VANTO_ASSERT_WARN_ONCE(format != crossplatform::PixelFormat::UNKNOWN, "Unknown active pixel format!");
+		return format;
+	}
+
+	int RenderPlatform::GetDummyMultisampleCount() const
+	{
+		if (!vulkanPhysicalDevice)
+			return 4;
+		VkPhysicalDeviceProperties props;
+		vkGetPhysicalDeviceProperties(*vulkanPhysicalDevice, &props);
+		VkSampleCountFlags counts = props.limits.sampledImageColorSampleCounts & props.limits.framebufferColorSampleCounts;
+		for (int c = 2; c <= 64; c *= 2)
+			if (counts & VkSampleCountFlags(c))
+				return c;
+		return 1;
+	}
+
+	crossplatform::Texture *RenderPlatform::GetDummyTexture(int type)
+	{
+		using crossplatform::PixelFormat;
+		crossplatform::DeviceContext &immediate = immediateContext;
+		auto make2D = [&](Texture *&t, const char *name, int samples) {
+			t = static_cast<Texture *>(CreateTexture(name));
+			t->ensureTexture2DSizeAndFormat(this, 1, 1, PixelFormat::RGBA_8_UNORM, false, false, false, samples, 0, false,
+											{0.5f, 0.5f, 0.2f, 1.0f}, 1.0f, 0);
+		};
+		if (type & 32)
+		{
+			if (!dummy3D)
+			{
+				dummy3D = static_cast<Texture *>(CreateTexture("dummy3d"));
+				dummy3D->ensureTexture3DSizeAndFormat(this, 1, 1, 1, PixelFormat::RGBA_8_UNORM, false, 1, false);
+				const uint32_t white = 0xffffffffu;
+				dummy3D->setTexels(immediate, &white, 0, 1);
+			}
+			return dummy3D;
+		}
+		if ((type & 4) && (type & 16))
+		{
+			if (!dummy2DMultisampled)
+				make2D(dummy2DMultisampled, "dummy2dms", GetDummyMultisampleCount());
+			return dummy2DMultisampled;
+		}
+		if (!(type & 16) && (type & 64))
+		{
+			bool array = (type & 2) != 0;
+			Texture *&t = array ? mDummyTextureCubeArray : mDummyTextureCube;
+			if (!t)
+			{
+				t = static_cast<Texture *>(CreateTexture(array ? "mDummyTextureCubeArray" : "mDummyTextureCube"));
+				t->ensureTextureArraySizeAndFormat(this, 1, 1, array ? 2 : 1, 1, PixelFormat::RGBA_8_UNORM, false, false, true);
+				const uint32_t whiteTexels[12] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu,
+												  0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+				t->setTexels(immediate, whiteTexels, 0, array ? 12 : 6);
+			}
+			return t;
+		}
+		if (!dummy2D)
+		{
+			make2D(dummy2D, "dummy2d", 1);
+			// (0.5, 0.5, 0.2, 1.0) as four 8-bit unsigned normalised channels.
+			const uint8_t texel[4] = {128, 128, 51, 255};
+			dummy2D->setTexels(immediate, texel, 0, 1);
+		}
+		return dummy2D;
+	}
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The render platform on a Vulkan device that the host hands over. It owns no
+// instance, device, queue or command buffer: it records into the command
+// buffer the host passes with each frame, and never submits or waits.
+#include "Platform/CrossPlatform/RenderPlatform.h"
+
+#include <vulkan/vulkan.h>
+
+#include <set>
+#include <string>
+
+namespace vanto::vulkan
+{
+	class Texture;
+
+	class RenderPlatform : public crossplatform::RenderPlatform
+	{
+	public:
+		explicit RenderPlatform(base::MemoryInterface *memoryInterface = nullptr);
+		~RenderPlatform() override;
+
+		bool ApplyContextState(crossplatform::DeviceContext &deviceContext, bool flag = true) override;
+		const char *GetName() const override { return "Vulkan"; }
+		const char *GetEffectCompilerConfigFilename() const override { return "GLSL/GLSL.json"; }
+		void *AsVulkanDevice() override { return vulkanDevice; }
+		// device points to three consecutive pointers: to the host's VkDevice,
+		// VkInstance and VkPhysicalDevice variables.
+		void RestoreDeviceObjects(void *device) override;
+		void InvalidateDeviceObjects() override;
+		void StartRender(crossplatform::DeviceContext &) override {}
+		void CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
+		void DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d) override;
+		void Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex) override;
+		void DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex = 0, int baseVertex = 0) override;
+		void DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,
+						 crossplatform::vec4 multiplier, bool blend = false, float gamma = 1.0f, bool debug = false) override;
+		using crossplatform::RenderPlatform::DrawQuad;
+		using crossplatform::RenderPlatform::DrawTexture;
+		void DrawQuad(crossplatform::DeviceContext &deviceContext) override;
+		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
+		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
+		using crossplatform::RenderPlatform::DrawCircle;
+		void DrawCircle(crossplatform::DeviceContext &, const float *, float, const float *, bool = false) override {}
+		crossplatform::Material *CreateMaterial() override { return nullptr; }
+		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
+		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name = nullptr) override;
+		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
+		using crossplatform::RenderPlatform::CreateEffect;
+		crossplatform::Effect *CreateEffect() override;
+		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
+		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
+		crossplatform::Buffer *CreateBuffer() override;
+		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
+		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
+		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
+		crossplatform::Shader *CreateShader() override;
+		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
+		using crossplatform::RenderPlatform::ActivateRenderTargets;
+		void ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
+								   crossplatform::Texture *depth) override;
+		void DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext) override;
+		void SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports) override;
+		void SetTopology(crossplatform::DeviceContext &, crossplatform::Topology) override {}
+		void EnsureEffectIsBuilt(const char *, const std::vector<crossplatform::EffectDefineOptions> & = {}) override {}
+		void StoreRenderState(crossplatform::DeviceContext &) override {}
+		void RestoreRenderState(crossplatform::DeviceContext &) override {}
+		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;
+		void SetStandardRenderState(crossplatform::DeviceContext &deviceContext, crossplatform::StandardRenderState s) override;
+		void PopRenderTargets(crossplatform::DeviceContext &) override {}
+		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
+		void SaveTexture(crossplatform::Texture *, const char *) override {}
+		void GenerateMips(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *texture, bool wrap, int arrayIndex = -1) override;
+
+		VkInstance *GetVulkanInstance() const { return vulkanInstance; }
+		VkPhysicalDevice *GetVulkanPhysicalDevice() const { return vulkanPhysicalDevice; }
+		// The host's device, or null before RestoreDeviceObjects and after invalidation.
+		VkDevice GetDevice() const { return vulkanDevice ? *vulkanDevice : VK_NULL_HANDLE; }
+		static VkCommandBuffer GetCommandBuffer(crossplatform::DeviceContext &deviceContext);
+
+		uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const;
+		bool MemoryTypeFromProperties(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t *index) const;
+		void CreateVulkanBuffer(uint32_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags required, VkBuffer *outBuffer,
+								VkDeviceMemory *outMemory, const char *name);
+		VkResult CreateVulkanRenderPass(VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
+										crossplatform::PixelFormat depthFormat, bool clear, int samples);
+		// Handles released at InvalidateDeviceObjects, when the host is done with them.
+		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
+		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
+		void PushToReleaseManager(VkDeviceMemory memory) { releaseMemory.insert(memory); }
+
+		// The framebuffer handle to draw into: the active colour texture's for
+		// its layer and mip, or the host's when no texture is active.
+		VkFramebuffer GetActiveVulkanFramebuffer(crossplatform::DeviceContext &deviceContext);
+		VkRenderPass GetActiveVulkanRenderPass(crossplatform::DeviceContext &deviceContext);
+		// The active colour texture's format, or the default targets' format
+		// that the host gave for its own target.
+		crossplatform::PixelFormat GetActivePixelFormat(crossplatform::DeviceContext &deviceContext);
+		crossplatform::Texture *GetDummyTexture(int shaderResourceType);
+		// The sample count of the multisampled dummy: the smallest count above
+		// one that the device supports for sampled colour images.
+		int GetDummyMultisampleCount() const;
+
+		void SetVulkanName(uint64_t, const char *) {}
+		void SetVulkanName(uint64_t, const std::string &) {}
+
+	private:
+		void DeleteDummyTextures();
+		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
+		void UpdateTargetLayouts(crossplatform::DeviceContext &deviceContext);
+
+		VkInstance *vulkanInstance = nullptr;
+		VkPhysicalDevice *vulkanPhysicalDevice = nullptr;
+		VkDevice *vulkanDevice = nullptr;
+		std::set<VkBuffer> releaseBuffers;
+		std::set<VkBufferView> releaseBufferViews;
+		std::set<VkDeviceMemory> releaseMemory;
+		Texture *dummy2D = nullptr;
+		Texture *dummy2DMultisampled = nullptr;
+		Texture *dummy3D = nullptr;
+		Texture *mDummyTextureCube = nullptr;
+		Texture *mDummyTextureCubeArray = nullptr;
+		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+	};
+}

@@ -1,0 +1,43 @@
+#include "Platform/Vulkan/SamplerState.h"
+#include "Platform/Vulkan/Conversions.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+
+#include "Base/Reports.h"
+
+namespace vanto::vulkan
+{
+	SamplerState::SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &desc) : vulkanPlatform(platform)
+	{
+		renderPlatform = platform;
+		default_slot = desc.slot;
+		if (!platform || !platform->GetDevice())
+			return;
+		VkSamplerCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+		info.magFilter = ToVulkanFilter(int(desc.filtering));
+		info.minFilter = ToVulkanFilter(int(desc.filtering));
+		info.mipmapMode = ToVulkanMipmapMode(int(desc.filtering));
+		info.addressModeU = ToVulkanAddressMode(int(desc.addressU));
+		info.addressModeV = ToVulkanAddressMode(int(desc.addressV));
+		info.addressModeW = ToVulkanAddressMode(int(desc.addressW));
+		info.maxLod = VK_LOD_CLAMP_NONE;
+		info.compareOp = VK_COMPARE_OP_NEVER;
+		info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+		VkResult result = vkCreateSampler(platform->GetDevice(), &info, nullptr, &mSampler);
+		V_CHECK(result);
+		if (result != VK_SUCCESS)
+			mSampler = VK_NULL_HANDLE;
+	}
+
+	SamplerState::~SamplerState()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	void SamplerState::InvalidateDeviceObjects()
+	{
+		if (vulkanPlatform && vulkanPlatform->GetDevice() && mSampler)
+			vkDestroySampler(vulkanPlatform->GetDevice(), mSampler, nullptr);
+		mSampler = VK_NULL_HANDLE;
+	}
+}

@@ -1,0 +1,354 @@
+#include "Platform/Vulkan/Texture.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/Conversions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vanto::vulkan
+{
+	Texture::~Texture()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	bool Texture::LoadFromFile(crossplatform::RenderPlatform *, const char *filename)
+	{
+		VANTO_WARN << "Texture files are not loaded on Vulkan yet: " << (filename ? filename : "") << std::endl;
+		return false;
+	}
+
+	bool Texture::LoadTextureArray(crossplatform::RenderPlatform *, const std::vector<std::string> &)
+	{
+		VANTO_WARN << "Texture arrays are not loaded from files on Vulkan yet." << std::endl;
+		return false;
+	}
+
+	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *, void *, void *, bool, int, int, crossplatform::PixelFormat, bool)
+	{
+		VANTO_WARN << "External textures are not wrapped on Vulkan yet." << std::endl;
+	}
+
+	void Texture::GenerateMips(crossplatform::DeviceContext &)
+	{
+		VANTO_WARN_ONCE << "Mip generation is not available on Vulkan yet." << std::endl;
+	}
+
+	void Texture::InvalidateDeviceObjects()
+	{
+		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
+		if (device)
+		{
+			for (auto &f : mFramebuffers)
+				vkDestroyFramebuffer(device, f.second, nullptr);
+			vkDestroyRenderPass(device, mRenderPass, nullptr);
+			for (auto &v : views)
+				vkDestroyImageView(device, v.second, nullptr);
+			vkDestroyImage(device, mImage, nullptr);
+			vkFreeMemory(device, mMemory, nullptr);
+		}
+		mFramebuffers.clear();
+		views.clear();
+		layouts.clear();
+		mRenderPass = VK_NULL_HANDLE;
+		mImage = VK_NULL_HANDLE;
+		mMemory = VK_NULL_HANDLE;
+	}
+
+	VkImageAspectFlags Texture::Aspect() const
+	{
+		if (!crossplatform::RenderPlatform::IsDepthFormat(pixelFormat))
+			return VK_IMAGE_ASPECT_COLOR_BIT;
+		return crossplatform::RenderPlatform::IsStencilFormat(pixelFormat) ? VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT
+																		   : VK_IMAGE_ASPECT_DEPTH_BIT;
+	}
+
+	bool Texture::CreateImage(RenderPlatform *platform, VkImageType type, int w, int l, int d, int layers, int mipCount,
+							  crossplatform::PixelFormat format, bool isComputable, bool isRenderTarget, bool isDepth, bool isCube, int sampleCount)
+	{
+		if (!platform || !platform->GetDevice())
+			return false;
+		VkFormat vkFormat = crossplatform::ToVulkanFormat(format);
+		if (vkFormat == VK_FORMAT_UNDEFINED || w <= 0 || l <= 0 || d <= 0 || layers <= 0 || mipCount <= 0)
+		{
+			VANTO_WARN << "Texture " << name << ": cannot create a " << w << "x" << l << "x" << d << " image of format " << int(format) << std::endl;
+			return false;
+		}
+		InvalidateDeviceObjects();
+		vulkanPlatform = platform;
+		renderPlatform = platform;
+		width = w;
+		length = l;
+		depth = d;
+		mips = mipCount;
+		pixelFormat = format;
+		computable = isComputable;
+		renderTarget = isRenderTarget;
+		depthStencil = isDepth;
+		cubemap = isCube;
+		arraySize = isCube ? layers / 6 : layers;
+		dim = type == VK_IMAGE_TYPE_3D ? 3 : 2;
+		imageType = type;
+		samples = sampleCount > 1 ? sampleCount : 1;
+
+		VkImageCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+		info.flags = isCube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+		info.imageType = type;
+		info.format = vkFormat;
+		info.extent = {uint32_t(w), uint32_t(l), uint32_t(d)};
+		info.mipLevels = uint32_t(mipCount);
+		info.arrayLayers = uint32_t(layers);
+		info.samples = VkSampleCountFlagBits(samples);
+		info.tiling = VK_IMAGE_TILING_OPTIMAL;
+		info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+		if (isComputable)
+			info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+		if (isRenderTarget)
+			info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+		if (isDepth)
+			info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+						 VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+		info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+		VkDevice device = platform->GetDevice();
+		VkResult result = vkCreateImage(device, &info, nullptr, &mImage);
+		V_CHECK(result);
+		if (result != VK_SUCCESS)
+		{
+			mImage = VK_NULL_HANDLE;
+			return false;
+		}
+		VkMemoryRequirements req;
+		vkGetImageMemoryRequirements(device, mImage, &req);
+		VkMemoryAllocateInfo alloc{};
+		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+		alloc.allocationSize = req.size;
+		alloc.memoryTypeIndex = platform->FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+		result = vkAllocateMemory(device, &alloc, nullptr, &mMemory);
+		V_CHECK(result);
+		if (result != VK_SUCCESS)
+		{
+			vkDestroyImage(device, mImage, nullptr);
+			mImage = VK_NULL_HANDLE;
+			mMemory = VK_NULL_HANDLE;
+			return false;
+		}
+		vkBindImageMemory(device, mImage, mMemory, 0);
+		layouts.assign(size_t(layers) * size_t(mipCount), VK_IMAGE_LAYOUT_UNDEFINED);
+		return true;
+	}
+
+	bool Texture::ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, crossplatform::PixelFormat format, bool isComputable,
+											   bool isRenderTarget, bool isDepth, int numSamples, int, bool, crossplatform::vec4, float, unsigned)
+	{
+		int s = numSamples > 1 ? numSamples : 1;
+		if (IsValid() && width == w && length == l && pixelFormat == format && imageType == VK_IMAGE_TYPE_2D && arraySize == 1 && !cubemap &&
+			mips == 1 && samples == s && computable == isComputable && renderTarget == isRenderTarget && depthStencil == isDepth)
+			return false;
+		return CreateImage(static_cast<RenderPlatform *>(r), VK_IMAGE_TYPE_2D, w, l, 1, 1, 1, format, isComputable, isRenderTarget, isDepth,
+						   false, s);
+	}
+
+	bool Texture::ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, int layers, int mipCount,
+												  crossplatform::PixelFormat format, bool isComputable, bool isRenderTarget, bool isCube)
+	{
+		int totalLayers = isCube ? layers * 6 : layers;
+		if (IsValid() && width == w && length == l && pixelFormat == format && LayerCount() == totalLayers && cubemap == isCube &&
+			mips == mipCount && computable == isComputable && renderTarget == isRenderTarget)
+			return false;
+		return CreateImage(static_cast<RenderPlatform *>(r), VK_IMAGE_TYPE_2D, w, l, 1, totalLayers, mipCount, format, isComputable,
+						   isRenderTarget, false, isCube, 1);
+	}
+
+	bool Texture::ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, int d, crossplatform::PixelFormat format,
+											   bool isComputable, int mipCount, bool isRenderTarget)
+	{
+		if (IsValid() && width == w && length == l && depth == d && pixelFormat == format && imageType == VK_IMAGE_TYPE_3D && mips == mipCount &&
+			computable == isComputable && renderTarget == isRenderTarget)
+			return false;
+		return CreateImage(static_cast<RenderPlatform *>(r), VK_IMAGE_TYPE_3D, w, l, d, 1, mipCount, format, isComputable, isRenderTarget,
+						   false, false, 1);
+	}
+
+	VkImageLayout Texture::GetLayout(int layer, int mip) const
+	{
+		if (layouts.empty())
+			return VK_IMAGE_LAYOUT_UNDEFINED;
+		size_t index = size_t(std::max(layer, 0)) * size_t(mips) + size_t(std::max(mip, 0));
+		return index < layouts.size() ? layouts[index] : VK_IMAGE_LAYOUT_UNDEFINED;
+	}
+
+	void Texture::SetLayout(VkCommandBuffer commandBuffer, VkImageLayout layout, int layer, int mip)
+	{
+		if (!commandBuffer || !mImage)
+			return;
+		int firstLayer = layer < 0 ? 0 : layer, layerCount = layer < 0 ? LayerCount() : 1;
+		int firstMip = mip < 0 ? 0 : mip, mipCount = mip < 0 ? mips : 1;
+		std::vector<VkImageMemoryBarrier> barriers;
+		for (int a = firstLayer; a < firstLayer + layerCount && a < LayerCount(); ++a)
+			for (int m = firstMip; m < firstMip + mipCount && m < mips; ++m)
+			{
+				VkImageLayout &current = layouts[size_t(a) * size_t(mips) + size_t(m)];
+				// A barrier even when the layout stays: earlier writes must be visible.
+				VkImageMemoryBarrier b{};
+				b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+				b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+				b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+				b.oldLayout = current;
+				b.newLayout = layout;
+				b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+				b.image = mImage;
+				b.subresourceRange = {Aspect(), uint32_t(m), 1, uint32_t(a), 1};
+				barriers.push_back(b);
+				current = layout;
+			}
+		if (!barriers.empty())
+			vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr,
+								 uint32_t(barriers.size()), barriers.data());
+	}
+
+	void Texture::NoteLayout(VkImageLayout layout, int layer, int mip)
+	{
+		size_t index = size_t(std::max(layer, 0)) * size_t(mips) + size_t(std::max(mip, 0));
+		if (index < layouts.size())
+			layouts[index] = layout;
+	}
+
+	VkImageView Texture::CreateView(VkImageViewType type, int firstLayer, int layerCount, int firstMip, int mipCount)
+	{
+		uint64_t key = (uint64_t(type) << 48) | (uint64_t(firstLayer & 0xfff) << 36) | (uint64_t(layerCount & 0xfff) << 24) |
+					   (uint64_t(firstMip & 0xfff) << 12) | uint64_t(mipCount & 0xfff);
+		auto it = views.find(key);
+		if (it != views.end())
+			return it->second;
+		VkImageViewCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+		info.image = mImage;
+		info.viewType = type;
+		info.format = crossplatform::ToVulkanFormat(pixelFormat);
+		// A view samples depth only; stencil needs a view of its own.
+		VkImageAspectFlags aspect = Aspect();
+		if (aspect & VK_IMAGE_ASPECT_DEPTH_BIT)
+			aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
+		info.subresourceRange = {aspect, uint32_t(firstMip), uint32_t(mipCount), uint32_t(firstLayer), uint32_t(layerCount)};
+		VkImageView view = VK_NULL_HANDLE;
+		VkResult result = vkCreateImageView(vulkanPlatform->GetDevice(), &info, nullptr, &view);
+		V_CHECK(result);
+		views[key] = view;
+		return view;
+	}
+
+	void *Texture::AsVulkanImageView(int type, int index, int mip)
+	{
+		if (!mImage)
+			return nullptr;
+		int firstMip = mip < 0 ? 0 : std::min(mip, mips - 1), mipCount = mip < 0 ? mips : 1;
+		if (imageType == VK_IMAGE_TYPE_3D)
+			return CreateView(VK_IMAGE_VIEW_TYPE_3D, 0, 1, firstMip, mipCount);
+		bool wantsCube = (type & 64) != 0;
+		bool wantsArray = (type & 2) != 0;
+		if (cubemap && wantsCube && index < 0)
+			return CreateView(wantsArray ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE, 0, wantsArray ? LayerCount() : 6, firstMip, mipCount);
+		if (index < 0 && (wantsArray || (LayerCount() > 1 && (type & 1))))
+			return CreateView(VK_IMAGE_VIEW_TYPE_2D_ARRAY, 0, LayerCount(), firstMip, mipCount);
+		int layer = index < 0 ? 0 : std::min(index, LayerCount() - 1);
+		return CreateView(wantsArray ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D, layer, 1, firstMip, mipCount);
+	}
+
+	VkRenderPass Texture::GetRenderPass()
+	{
+		if (!mRenderPass && mImage)
+		{
+			VkResult result = depthStencil ? vulkanPlatform->CreateVulkanRenderPass(&mRenderPass, 0, {}, pixelFormat, false, samples)
+										   : vulkanPlatform->CreateVulkanRenderPass(&mRenderPass, 1, pixelFormat, {}, false, samples);
+			if (result != VK_SUCCESS)
+				mRenderPass = VK_NULL_HANDLE;
+		}
+		return mRenderPass;
+	}
+
+	VkFramebuffer Texture::GetFramebuffer(int layer, int mip)
+	{
+		if (!mImage || !(renderTarget || depthStencil))
+			return VK_NULL_HANDLE;
+		layer = std::clamp(layer, 0, LayerCount() - 1);
+		mip = std::clamp(mip, 0, mips - 1);
+		uint64_t key = (uint64_t(layer) << 32) | uint64_t(mip);
+		auto it = mFramebuffers.find(key);
+		if (it != mFramebuffers.end())
+			return it->second;
+		VkImageView view = CreateView(VK_IMAGE_VIEW_TYPE_2D, layer, 1, mip, 1);
+		VkFramebufferCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+		info.renderPass = GetRenderPass();
+		info.attachmentCount = 1;
+		info.pAttachments = &view;
+		info.width = uint32_t(std::max(1, width >> mip));
+		info.height = uint32_t(std::max(1, length >> mip));
+		info.layers = 1;
+		VkFramebuffer framebuffer = VK_NULL_HANDLE;
+		VkResult result = vkCreateFramebuffer(vulkanPlatform->GetDevice(), &info, nullptr, &framebuffer);
+		V_CHECK(result);
+		mFramebuffers[key] = framebuffer;
+		return framebuffer;
+	}
+
+	void Texture::setTexels(crossplatform::DeviceContext &deviceContext, const void *src, int firstTexel, int texelCount)
+	{
+		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
+		int bytesPerTexel = FormatByteSize(pixelFormat);
+		int slice = width * length;
+		if (!commandBuffer || !mImage || !src || texelCount <= 0 || bytesPerTexel == 0)
+			return;
+		int slices = imageType == VK_IMAGE_TYPE_3D ? depth : LayerCount();
+		if (firstTexel < 0 || firstTexel % slice != 0 || texelCount % slice != 0 || (firstTexel + texelCount) / slice > slices)
+		{
+			VANTO_WARN << "Texture " << name << ": setTexels uploads whole layers or slices only." << std::endl;
+			return;
+		}
+		VkDeviceSize bytes = VkDeviceSize(texelCount) * VkDeviceSize(bytesPerTexel);
+		VkBuffer staging = VK_NULL_HANDLE;
+		VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+		vulkanPlatform->CreateVulkanBuffer(uint32_t(bytes), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &staging, &stagingMemory,
+										   nullptr);
+		void *mapped = nullptr;
+		if (!staging || vkMapMemory(vulkanPlatform->GetDevice(), stagingMemory, 0, bytes, 0, &mapped) != VK_SUCCESS)
+			return;
+		std::memcpy(mapped, src, size_t(bytes));
+		vkUnmapMemory(vulkanPlatform->GetDevice(), stagingMemory);
+		// The copy runs when the host submits; the staging buffer lives until invalidation.
+		vulkanPlatform->PushToReleaseManager(staging);
+		vulkanPlatform->PushToReleaseManager(stagingMemory);
+
+		int first = firstTexel / slice, count = texelCount / slice;
+		VkBufferImageCopy region{};
+		region.imageSubresource.aspectMask = Aspect() & ~VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT);
+		region.imageSubresource.mipLevel = 0;
+		if (imageType == VK_IMAGE_TYPE_3D)
+		{
+			region.imageSubresource.baseArrayLayer = 0;
+			region.imageSubresource.layerCount = 1;
+			region.imageOffset = {0, 0, first};
+			region.imageExtent = {uint32_t(width), uint32_t(length), uint32_t(count)};
+			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, 0);
+		}
+		else
+		{
+			region.imageSubresource.baseArrayLayer = uint32_t(first);
+			region.imageSubresource.layerCount = uint32_t(count);
+			region.imageExtent = {uint32_t(width), uint32_t(length), 1};
+			for (int a = first; a < first + count; ++a)
+				SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, a, 0);
+		}
+		vkCmdCopyBufferToImage(commandBuffer, staging, mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+		if (imageType == VK_IMAGE_TYPE_3D)
+			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, 0, 0);
+		else
+			for (int a = first; a < first + count; ++a)
+				SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, a, 0);
+	}
+}

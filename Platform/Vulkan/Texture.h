@@ -1,0 +1,74 @@
+#pragma once
+// A texture as a Vulkan image with its views, the layout each layer and mip is
+// in, and framebuffers for drawing into a layer and mip.
+#include "Platform/CrossPlatform/Texture.h"
+
+#include <vulkan/vulkan.h>
+
+#include <map>
+#include <vector>
+
+namespace vanto::vulkan
+{
+	class RenderPlatform;
+
+	class Texture : public crossplatform::Texture
+	{
+	public:
+		explicit Texture(const char *name = nullptr) : crossplatform::Texture(name) {}
+		~Texture() override;
+
+		bool LoadFromFile(crossplatform::RenderPlatform *renderPlatform, const char *filename) override;
+		bool LoadTextureArray(crossplatform::RenderPlatform *renderPlatform, const std::vector<std::string> &filenames) override;
+		bool IsValid() const override { return mImage != VK_NULL_HANDLE; }
+		void InvalidateDeviceObjects() override;
+		bool IsComputable() const override { return computable; }
+		void *AsVulkanImageView(int type = 0, int index = -1, int mip = -1) override;
+		void InitFromExternalTexture2D(crossplatform::RenderPlatform *renderPlatform, void *texture, void *view, bool makeRenderTarget = false,
+									   int width = 0, int length = 0, crossplatform::PixelFormat format = {}, bool cubemap = false) override;
+		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
+										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
+										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
+										  float clearDepth = 1.0f, unsigned clearStencil = 0) override;
+		bool ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int layers, int mips,
+											 crossplatform::PixelFormat format, bool computable = false, bool renderTarget = false,
+											 bool cubemap = false) override;
+		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
+										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
+		void GenerateMips(crossplatform::DeviceContext &deviceContext) override;
+		// Uploads whole layers (or 3D slices) of mip 0, starting at firstTexel.
+		void setTexels(crossplatform::DeviceContext &deviceContext, const void *src, int firstTexel, int texelCount) override;
+		int GetSampleCount() const override { return samples > 1 ? samples : 0; }
+		void copyToMemory(crossplatform::DeviceContext &, void *, int, int) override {}
+
+		VkImage GetImage() const { return mImage; }
+		// Layout of a layer and mip; -1 for either asks for the whole texture
+		// (the first subresource's layout).
+		VkImageLayout GetLayout(int layer = -1, int mip = -1) const;
+		// Moves a layer and mip (-1: all) to a layout, with a full memory dependency.
+		void SetLayout(VkCommandBuffer commandBuffer, VkImageLayout layout, int layer = -1, int mip = -1);
+		// Records the layout that recorded work (a render pass) left a layer and mip in.
+		void NoteLayout(VkImageLayout layout, int layer, int mip);
+		// Render pass and framebuffer for drawing into one layer and mip; the
+		// render pass loads the attachment, so draws accumulate.
+		VkRenderPass GetRenderPass();
+		VkFramebuffer GetFramebuffer(int layer, int mip);
+
+	private:
+		bool CreateImage(RenderPlatform *platform, VkImageType type, int w, int l, int d, int layers, int mipCount,
+						 crossplatform::PixelFormat format, bool isComputable, bool isRenderTarget, bool isDepth, bool isCube, int sampleCount);
+		VkImageView CreateView(VkImageViewType type, int firstLayer, int layerCount, int firstMip, int mipCount);
+		int LayerCount() const { return cubemap ? arraySize * 6 : arraySize; }
+		VkImageAspectFlags Aspect() const;
+
+		RenderPlatform *vulkanPlatform = nullptr;
+		VkImage mImage = VK_NULL_HANDLE;
+		VkDeviceMemory mMemory = VK_NULL_HANDLE;
+		VkImageType imageType = VK_IMAGE_TYPE_2D;
+		int samples = 1;
+		std::vector<VkImageLayout> layouts; // per layer, then mip
+		std::map<uint64_t, VkImageView> views;
+		VkRenderPass mRenderPass = VK_NULL_HANDLE;
+		std::map<uint64_t, VkFramebuffer> mFramebuffers;
+	};
+}

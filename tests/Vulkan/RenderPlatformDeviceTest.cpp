@@ -1,0 +1,223 @@
+// The Vulkan render platform on a real device (lavapipe), with the Khronos
+// validation layer on: the test plays the host, records through the
+// platform, submits, waits and reads the pixels back.
+#include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/Vulkan/Texture.h"
+#include "support/StreamCapture.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/Effect.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using ::testing::HasSubstr;
+
+namespace
+{
+	struct Rgba
+	{
+		int r, g, b, a;
+	};
+
+	class VulkanDevice : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+			platform.RestoreDeviceObjects(device.GetDeviceRecord());
+			context.platform_context = device.GetCommandBufferPointer();
+			context.renderPlatform = &platform;
+			context.frameNumber = 1;
+			debug.reset(platform.CreateEffect("debug"));
+			ASSERT_NE(debug, nullptr);
+			constants.RestoreDeviceObjects(&platform);
+			constants.LinkToEffect(debug.get(), "DebugConstants");
+			target.reset(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
+			target->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
+		}
+
+		void TearDown() override
+		{
+			target.reset();
+			debug.reset();
+			constants.InvalidateDeviceObjects();
+			platform.InvalidateDeviceObjects();
+			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+		}
+
+		void DrawDebug(const char *technique, const char *pass)
+		{
+			debug->SetConstantBuffer(context, &constants);
+			debug->Apply(context, technique, pass);
+			platform.DrawQuad(context);
+			debug->Unapply(context);
+		}
+
+		std::vector<unsigned char> ReadTarget()
+		{
+			return device.ReadImage(target->GetImage(), target->GetLayout(0, 0), target->GetLayout(0, 0), kSize, kSize, 4);
+		}
+
+		static Rgba At(const std::vector<unsigned char> &pixels, int x, int y)
+		{
+			const unsigned char *p = &pixels[size_t(y * kSize + x) * 4];
+			return {p[0], p[1], p[2], p[3]};
+		}
+
+		static constexpr int kSize = 64;
+		vulkan::HeadlessDevice device{true};
+		vulkan::RenderPlatform platform;
+		crossplatform::DeviceContext context;
+		std::unique_ptr<crossplatform::Effect> debug;
+		crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
+		std::unique_ptr<vulkan::Texture> target;
+	};
+
+	void ExpectColour(Rgba got, Rgba want, const char *where)
+	{
+		EXPECT_NEAR(got.r, want.r, 1) << where;
+		EXPECT_NEAR(got.g, want.g, 1) << where;
+		EXPECT_NEAR(got.b, want.b, 1) << where;
+		EXPECT_NEAR(got.a, want.a, 1) << where;
+	}
+}
+
+TEST_F(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
+{
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.debugColour = {1.0f, 0.0f, 0.0f, 1.0f};
+	DrawDebug("clear", nullptr);
+	// The right half, in clip space: left 0, bottom -1, width 1, height 2.
+	constants.rect = {0.0f, -1.0f, 1.0f, 2.0f};
+	constants.multiplier = {0.0f, 1.0f, 0.0f, 1.0f};
+	DrawDebug("untextured", "noblend");
+	// The top quarter of the right half, blended half-transparent blue over green.
+	constants.rect = {0.0f, 0.5f, 1.0f, 0.5f};
+	constants.multiplier = {0.0f, 0.0f, 1.0f, 0.5f};
+	DrawDebug("untextured", "blend");
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::vector<unsigned char> pixels = ReadTarget();
+	ASSERT_EQ(pixels.size(), size_t(kSize * kSize * 4));
+	ExpectColour(At(pixels, 5, 40), {255, 0, 0, 255}, "left half keeps the clear");
+	ExpectColour(At(pixels, 50, 40), {0, 255, 0, 255}, "right half drawn green");
+	// The blend keeps the target's alpha (source factor zero, destination one).
+	ExpectColour(At(pixels, 50, 3), {0, 128, 128, 255}, "blended corner");
+	ExpectColour(At(pixels, 5, 3), {255, 0, 0, 255}, "top left untouched");
+}
+
+TEST_F(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploadedOne)
+{
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
+	constants.rect = {-1.0f, -1.0f, 2.0f, 2.0f};
+	DrawDebug("textured", "noblend"); // nothing bound to imageTexture
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	ExpectColour(At(ReadTarget(), 20, 20), {128, 128, 51, 255}, "dummy 2D texel");
+
+	// A 2x2 texture: red, green / blue, white; point-sampled at texel centres
+	// it fills each quadrant of the target.
+	std::unique_ptr<vulkan::Texture> image(static_cast<vulkan::Texture *>(platform.CreateTexture("image")));
+	image->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::RGBA_8_UNORM);
+	const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+	device.Begin();
+	context.frameNumber++;
+	image->setTexels(context, texels, 0, 4);
+	target->activateRenderTarget(context);
+	debug->SetTexture(context, "imageTexture", image.get());
+	DrawDebug("textured", "noblend");
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	std::vector<unsigned char> pixels = ReadTarget();
+	ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, "top left");
+	ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, "top right");
+	ExpectColour(At(pixels, 8, 56), {0, 0, 255, 255}, "bottom left");
+	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right");
+}
+
+TEST_F(VulkanDevice, AdvancesTheFrameRingOncePerNewFrameNumber)
+{
+	EXPECT_EQ(platform.GetFrameIndex(), 0);
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.debugColour = {0.0f, 0.0f, 0.0f, 1.0f};
+	DrawDebug("clear", nullptr);
+	EXPECT_EQ(platform.GetFrameIndex(), 1);
+	DrawDebug("clear", nullptr);
+	EXPECT_EQ(platform.GetFrameIndex(), 1) << "same frame number";
+	crossplatform::DeviceContext other = context;
+	DrawDebug("clear", nullptr);
+	other.frameNumber = 0; // a smaller number is still a new frame
+	debug->Apply(other, "clear", 0);
+	platform.DrawQuad(other);
+	debug->Unapply(other);
+	EXPECT_EQ(platform.GetFrameIndex(), 2);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+}
+
+TEST_F(VulkanDevice, RecordsNothingWithoutACommandBufferOrAPass)
+{
+	crossplatform::DeviceContext noCommands;
+	noCommands.renderPlatform = &platform;
+	debug->Apply(noCommands, "clear", 0);
+	{
+		test::StreamCapture err(std::cerr);
+		EXPECT_FALSE(platform.ApplyContextState(noCommands, true));
+		EXPECT_EQ(err.str(), "");
+	}
+	debug->Unapply(noCommands);
+	test::StreamCapture err(std::cerr);
+	EXPECT_FALSE(platform.ApplyContextState(context, true));
+	EXPECT_THAT(err.str(), HasSubstr("No valid shader pass in ApplyContextState"));
+}
+
+TEST_F(VulkanDevice, ChoosesDummyTexturesByResourceTypeWithASupportedSampleCount)
+{
+	device.Begin();
+	platform.GetImmediateContext().platform_context = context.platform_context;
+	crossplatform::Texture *d2 = platform.GetDummyTexture(16);
+	EXPECT_EQ(platform.GetDummyTexture(18), d2);
+	EXPECT_EQ(platform.GetDummyTexture(8), d2);
+	EXPECT_EQ(platform.GetDummyTexture(17), d2);
+	crossplatform::Texture *d3 = platform.GetDummyTexture(32);
+	EXPECT_EQ(d3->GetDimension(), 3);
+	crossplatform::Texture *cube = platform.GetDummyTexture(64);
+	crossplatform::Texture *cubeArray = platform.GetDummyTexture(66);
+	EXPECT_TRUE(cube->IsCubemap());
+	EXPECT_EQ(cubeArray->GetArraySize(), 2);
+	EXPECT_NE(cube, cubeArray);
+	crossplatform::Texture *ms = platform.GetDummyTexture(20);
+	EXPECT_GT(ms->GetSampleCount(), 1);
+	EXPECT_EQ(ms->GetSampleCount(), platform.GetDummyMultisampleCount());
+	ASSERT_TRUE(device.SubmitAndWait());
+}
+
+TEST(HeadlessDeviceValidation, TheValidationLayerReportsInvalidUse)
+{
+	vulkan::HeadlessDevice device(true);
+	ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+	VkBufferCreateInfo info{};
+	info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+	info.size = 0; // invalid: a buffer needs a size
+	info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+	VkBuffer buffer = VK_NULL_HANDLE;
+	vkCreateBuffer(device.device, &info, nullptr, &buffer);
+	if (buffer)
+		vkDestroyBuffer(device.device, buffer, nullptr);
+	EXPECT_FALSE(device.GetValidationMessages().empty());
+}
