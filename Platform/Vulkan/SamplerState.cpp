@@ -6,12 +6,13 @@
 
 namespace vanto::vulkan
 {
-	SamplerState::SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &desc) : vulkanPlatform(platform)
+	SamplerState::SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &desc)
 	{
 		renderPlatform = platform;
 		default_slot = desc.slot;
 		if (!platform || !platform->GetDevice())
 			return;
+		device = platform->GetDevice();
 		VkSamplerCreateInfo info{};
 		info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
 		info.magFilter = ToVulkanFilter(int(desc.filtering));
@@ -23,7 +24,7 @@ namespace vanto::vulkan
 		info.maxLod = VK_LOD_CLAMP_NONE;
 		info.compareOp = VK_COMPARE_OP_NEVER;
 		info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-		VkResult result = vkCreateSampler(platform->GetDevice(), &info, nullptr, &mSampler);
+		VkResult result = vkCreateSampler(device, &info, nullptr, &mSampler);
 		V_CHECK(result);
 		if (result != VK_SUCCESS)
 			mSampler = VK_NULL_HANDLE;
@@ -36,8 +37,8 @@ namespace vanto::vulkan
 
 	void SamplerState::InvalidateDeviceObjects()
 	{
-		if (vulkanPlatform && vulkanPlatform->GetDevice() && mSampler)
-			vkDestroySampler(vulkanPlatform->GetDevice(), mSampler, nullptr);
+		if (device && mSampler)
+			vkDestroySampler(device, mSampler, nullptr);
 		mSampler = VK_NULL_HANDLE;
 	}
 }

@@ -17,7 +17,9 @@ namespace vanto::vulkan
 		void *AsVulkanSampler() override { return mSampler ? &mSampler : nullptr; }
 
 	private:
-		RenderPlatform *vulkanPlatform = nullptr;
+		// The device itself, not the platform: the platform's base deletes its
+		// sampler states after the Vulkan part of the platform is gone.
+		VkDevice device = VK_NULL_HANDLE;
 		VkSampler mSampler = VK_NULL_HANDLE;
 	};
 }

@@ -16,10 +16,10 @@ namespace vanto::vulkan
 
 	void Shader::Release()
 	{
-		auto *platform = static_cast<RenderPlatform *>(renderPlatform);
-		if (platform && platform->GetDevice() && mShaderModule)
-			vkDestroyShaderModule(platform->GetDevice(), mShaderModule, nullptr);
+		if (device && mShaderModule)
+			vkDestroyShaderModule(device, mShaderModule, nullptr);
 		mShaderModule = VK_NULL_HANDLE;
+		device = VK_NULL_HANDLE;
 		renderPlatform = nullptr;
 	}
 
@@ -52,7 +52,8 @@ namespace vanto::vulkan
 			info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
 			info.codeSize = size;
 			info.pCode = static_cast<const uint32_t *>(data);
-			if (vkCreateShaderModule(platform->GetDevice(), &info, nullptr, &mShaderModule) != VK_SUCCESS)
+			device = platform->GetDevice();
+			if (vkCreateShaderModule(device, &info, nullptr, &mShaderModule) != VK_SUCCESS)
 			{
 				mShaderModule = VK_NULL_HANDLE;
 				VANTO_BREAK_ONCE("failed to create shader module!");

@@ -14,5 +14,9 @@ namespace vanto::vulkan
 		void load(crossplatform::RenderPlatform *renderPlatform, const char *filename, crossplatform::ShaderType type) override;
 
 		VkShaderModule mShaderModule = VK_NULL_HANDLE;
+
+	private:
+		// The platform's base deletes its shaders, so the device is kept here.
+		VkDevice device = VK_NULL_HANDLE;
 	};
 }
