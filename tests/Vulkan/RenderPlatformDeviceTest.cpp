@@ -14,7 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace vanto;
 using crossplatform::PixelFormat;
@@ -220,4 +222,49 @@ TEST(HeadlessDeviceValidation, TheValidationLayerReportsInvalidUse)
 	if (buffer)
 		vkDestroyBuffer(device.device, buffer, nullptr);
 	EXPECT_FALSE(device.GetValidationMessages().empty());
+}
+
+TEST_F(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)
+{
+	std::unique_ptr<crossplatform::Effect> copy(platform.CreateEffect("copy"));
+	ASSERT_NE(copy, nullptr);
+	auto make = [&](const char *name, bool computable) {
+		std::unique_ptr<vulkan::Texture> t(static_cast<vulkan::Texture *>(platform.CreateTexture(name)));
+		t->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_32_FLOAT, computable, false);
+		return t;
+	};
+	std::unique_ptr<vulkan::Texture> source = make("source", false), first = make("first", true), second = make("second", true);
+	std::vector<float> texels(size_t(kSize * kSize * 4));
+	for (int i = 0; i < kSize * kSize; ++i)
+	{
+		texels[size_t(i) * 4 + 0] = float(i % kSize) / float(kSize - 1);
+		texels[size_t(i) * 4 + 1] = float(i / kSize) / float(kSize - 1);
+		texels[size_t(i) * 4 + 2] = 0.25f;
+		texels[size_t(i) * 4 + 3] = 1.0f;
+	}
+	device.Begin();
+	source->setTexels(context, texels.data(), 0, kSize * kSize);
+	// source -> first -> second by compute, then second -> target by a draw.
+	for (auto [from, to] : {std::pair{source.get(), first.get()}, std::pair{first.get(), second.get()}})
+	{
+		copy->SetTexture(context, "sourceTexture", from);
+		copy->SetUnorderedAccessView(context, "targetTexture", to);
+		copy->Apply(context, "copy_compute", 0);
+		platform.DispatchCompute(context, kSize / 8, kSize / 8, 1);
+		copy->Unapply(context);
+		copy->UnbindTextures(context);
+	}
+	target->activateRenderTarget(context);
+	copy->SetTexture(context, "sourceTexture", second.get());
+	copy->Apply(context, "copy", 0);
+	platform.DrawQuad(context);
+	copy->Unapply(context);
+	copy->UnbindTextures(context);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::vector<unsigned char> pixels = ReadTarget();
+	for (auto [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{17, 40}, std::pair{63, 63}})
+		ExpectColour(At(pixels, x, y), {int(std::lround(255.0 * x / 63)), int(std::lround(255.0 * y / 63)), 64, 255}, "copied texel");
+	copy.reset();
 }
