@@ -6,13 +6,18 @@
 
 namespace vanto::vulkan
 {
-	SamplerState::SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &desc)
+	SamplerState::SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &d) : vulkanPlatform(platform), desc(d)
 	{
 		renderPlatform = platform;
-		default_slot = desc.slot;
-		if (!platform || !platform->GetDevice())
+		default_slot = d.slot;
+		Create();
+	}
+
+	void SamplerState::Create()
+	{
+		if (!vulkanPlatform || !vulkanPlatform->GetDevice())
 			return;
-		device = platform->GetDevice();
+		device = vulkanPlatform->GetDevice();
 		VkSamplerCreateInfo info{};
 		info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
 		info.magFilter = ToVulkanFilter(int(desc.filtering));
@@ -30,6 +35,13 @@ namespace vanto::vulkan
 			mSampler = VK_NULL_HANDLE;
 	}
 
+	void *SamplerState::AsVulkanSampler()
+	{
+		if (!mSampler)
+			Create();
+		return mSampler ? &mSampler : nullptr;
+	}
+
 	SamplerState::~SamplerState()
 	{
 		InvalidateDeviceObjects();
@@ -40,5 +52,6 @@ namespace vanto::vulkan
 		if (device && mSampler)
 			vkDestroySampler(device, mSampler, nullptr);
 		mSampler = VK_NULL_HANDLE;
+		device = VK_NULL_HANDLE;
 	}
 }

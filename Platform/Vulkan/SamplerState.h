@@ -14,9 +14,14 @@ namespace vanto::vulkan
 		SamplerState(RenderPlatform *platform, const crossplatform::SamplerStateDesc &desc);
 		~SamplerState() override;
 		void InvalidateDeviceObjects() override;
-		void *AsVulkanSampler() override { return mSampler ? &mSampler : nullptr; }
+		// Made again on first use after the device was invalidated and restored.
+		void *AsVulkanSampler() override;
 
 	private:
+		void Create();
+
+		RenderPlatform *vulkanPlatform = nullptr;
+		crossplatform::SamplerStateDesc desc;
 		// The device itself, not the platform: the platform's base deletes its
 		// sampler states after the Vulkan part of the platform is gone.
 		VkDevice device = VK_NULL_HANDLE;

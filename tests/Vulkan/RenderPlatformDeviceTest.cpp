@@ -268,3 +268,32 @@ TEST_F(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)
 		ExpectColour(At(pixels, x, y), {int(std::lround(255.0 * x / 63)), int(std::lround(255.0 * y / 63)), 64, 255}, "copied texel");
 	copy.reset();
 }
+
+TEST_F(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
+{
+	debug.reset();
+	target.reset();
+	constants.InvalidateDeviceObjects();
+	platform.InvalidateDeviceObjects();
+	EXPECT_EQ(platform.GetDevice(), VK_NULL_HANDLE);
+	platform.RestoreDeviceObjects(device.GetDeviceRecord());
+	// Effects are loaded again after a restore; their sampler states come back.
+	debug.reset(platform.CreateEffect("debug"));
+	constants.RestoreDeviceObjects(&platform);
+	constants.LinkToEffect(debug.get(), "DebugConstants");
+	target.reset(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
+	target->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
+
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
+	constants.rect = {-1.0f, -1.0f, 2.0f, 2.0f};
+	{
+		test::StreamCapture err(std::cerr);
+		DrawDebug("textured", "noblend");
+		EXPECT_EQ(err.str(), "") << "every binding, the sampler included, is written";
+	}
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	ExpectColour(At(ReadTarget(), 30, 30), {128, 128, 51, 255}, "dummy texel through a restored sampler");
+}
