@@ -297,3 +297,26 @@ TEST_F(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
 	ASSERT_TRUE(device.SubmitAndWait());
 	ExpectColour(At(ReadTarget(), 30, 30), {128, 128, 51, 255}, "dummy texel through a restored sampler");
 }
+
+TEST_F(VulkanDevice, CreatesRenderPassesForColourDepthAndSampleCounts)
+{
+	struct Case
+	{
+		int colours;
+		PixelFormat colour, depth;
+		bool clear;
+		int samples;
+	} cases[] = {
+		{1, PixelFormat::RGBA_8_UNORM, PixelFormat::UNKNOWN, false, 1},
+		{1, PixelFormat::RGBA_16_FLOAT, PixelFormat::D_32_FLOAT, true, 0},
+		{0, PixelFormat::UNKNOWN, PixelFormat::D_32_FLOAT, false, 1}, // depth only
+		{2, PixelFormat::RGBA_32_FLOAT, PixelFormat::D_32_FLOAT, false, platform.GetDummyMultisampleCount()},
+	};
+	for (const Case &c : cases)
+	{
+		VkRenderPass pass = VK_NULL_HANDLE;
+		EXPECT_EQ(platform.CreateVulkanRenderPass(&pass, c.colours, c.colour, c.depth, c.clear, c.samples), VK_SUCCESS);
+		EXPECT_NE(pass, VK_NULL_HANDLE);
+		vkDestroyRenderPass(platform.GetDevice(), pass, nullptr);
+	}
+}
