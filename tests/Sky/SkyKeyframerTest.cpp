@@ -428,3 +428,46 @@ TEST(SkyKeyframer, DateRoundTrips)
 		EXPECT_EQ(c.d, d);
 	}
 }
+
+TEST(SkyKeyframer, EveryStoredPropertyReadsBackWhatWasWritten)
+{
+	EnvironmentSky e;
+	SkyKeyframer &k = e.k;
+	// By name the values are stored as given; only the atmosphere model limits its own.
+	struct Case
+	{
+		const char *name;
+		float value;
+	};
+	const Case floats[] = {
+		{"LatitudeRadians", 3.0f}, {"LongitudeRadians", -5.0f}, {"MaxStarMagnitude", 4.5f}, {"StarBrightness", 20000.0f},
+		{"BackgroundBrightness", 2.0f}, {"MaxDistanceKm", 1.0f}, {"MaxAltitudeKm", 30.0f},
+		{"OvercastEffectStrength", 0.75f}, {"MaxSunRadiance", 1000.0f}, {"BrightnessPower", 0.5f},
+		{"OzoneStrength", 0.9f}, {"Emissivity", 5.0f}, {"MoonAlbedo", 0.2f}, {"TimezoneHours", -3.0f},
+		{"SunRadiusArcMinutes", 20.0f}, {"MoonRadiusArcMinutes", 18.0f}, {"planetRadiusKm", 6000.0f},
+		{"atmosphereThicknessKm", 80.0f}, {"colourwavelengthsnm.x", 700.0f}, {"ColourWavelengthsNmBlue", 400.0f},
+		{"sunirradiance.z", 30.0f}, {"SunIrradianceRed", 31.0f},
+	};
+	for (const Case &c : floats)
+	{
+		EXPECT_TRUE(k.HasFloat(c.name)) << c.name;
+		k.SetFloat(c.name, c.value);
+		EXPECT_FLOAT_EQ(c.value, k.GetFloat(c.name)) << c.name;
+	}
+	EXPECT_NEAR(45.0f, (k.SetFloat("LongitudeDegrees", 45.0f), k.GetFloat("LongitudeDegrees")), 1e-4f);
+	const char *ints[] = {"StartDayNumber", "NumAltitudes", "NumElevations", "NumDistances"};
+	int n = 5;
+	for (const char *name : ints)
+	{
+		EXPECT_TRUE(k.HasInt(name)) << name;
+		k.SetInt(name, n);
+		EXPECT_EQ(n, k.GetInt(name, nullptr)) << name;
+		n++;
+	}
+	k.SetInt("AdjustSunRadius", 0);
+	EXPECT_EQ(0, k.GetInt("adjustsunradius", nullptr));
+	// The direction names are read-only.
+	float before = k.GetFloat("sunelevation");
+	k.SetFloat("sunelevation", 1.0f);
+	EXPECT_EQ(before, k.GetFloat("sunelevation"));
+}
