@@ -2,6 +2,11 @@
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Platform/CrossPlatform/StructuredBuffer.h"
+#include "Platform/CrossPlatform/TextRenderer.h"
 #include "Platform/CrossPlatform/Buffer.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/Layout.h"
@@ -39,15 +44,37 @@ namespace vanto::crossplatform
 		}
 	}
 
+	struct RenderPlatform::DebugBuffers
+	{
+		ConstantBuffer<DebugConstants> debugConstants;
+		ConstantBuffer<SolidConstants> solidConstants;
+		StructuredBuffer<vec4> textureQueryResult;
+	};
+
 	RenderPlatform::RenderPlatform(base::MemoryInterface *m) : memoryInterface(m)
 	{
 		immediateContext.renderPlatform = this;
+		debugBuffers = new DebugBuffers;
+		debugConstants = &debugBuffers->debugConstants;
+		solidConstants = &debugBuffers->solidConstants;
+		textureQueryResult = &debugBuffers->textureQueryResult;
+		gpuProfiler = new GpuProfiler;
 	}
 
 	RenderPlatform::~RenderPlatform()
 	{
 		// Derived destructors have already released their API objects; this
 		// releases what the base owns without calling back into them.
+		delete textRenderer;
+		textRenderer = nullptr;
+		DeleteDebugEffects();
+		delete debugBuffers;
+		debugBuffers = nullptr;
+		debugConstants = nullptr;
+		solidConstants = nullptr;
+		textureQueryResult = nullptr;
+		delete gpuProfiler;
+		gpuProfiler = nullptr;
 		DeleteStandardRenderStates();
 		DeleteShaders();
 		for (auto &entry : samplerStates)
@@ -78,17 +105,69 @@ namespace vanto::crossplatform
 		standardRenderStates[STANDARD_TEST_DEPTH_LESS_EQUAL] = CreateRenderState(DepthState(true, false, DepthComparison::LESS_EQUAL));
 		standardRenderStates[STANDARD_TEST_DEPTH_GREATER_EQUAL] = CreateRenderState(DepthState(true, false, DepthComparison::GREATER_EQUAL));
 		standardRenderStates[STANDARD_DEPTH_DISABLE] = CreateRenderState(DepthState(false, false, DepthComparison::GREATER_EQUAL));
+
+		delete textRenderer;
+		textRenderer = new TextRenderer;
+		textRenderer->RestoreDeviceObjects(this);
+		solidConstants->RestoreDeviceObjects(this);
+		debugConstants->RestoreDeviceObjects(this);
+		gpuProfiler->RestoreDeviceObjects(this);
+		textureQueryResult->InvalidateDeviceObjects();
+		textureQueryResult->RestoreDeviceObjects(this, 1, true, true, nullptr);
 	}
 
 	void RenderPlatform::InvalidateDeviceObjects()
 	{
+		ReleaseDebugObjects();
 		DeleteStandardRenderStates();
 		DeleteShaders();
+	}
+
+	void RenderPlatform::ReleaseDebugObjects()
+	{
+		if (gpuProfiler)
+			gpuProfiler->InvalidateDeviceObjects();
+		if (textRenderer)
+			textRenderer->InvalidateDeviceObjects();
+		delete textRenderer;
+		textRenderer = nullptr;
+		solidConstants->InvalidateDeviceObjects();
+		debugConstants->InvalidateDeviceObjects();
+		DeleteDebugEffects();
+		textureQueryResult->InvalidateDeviceObjects();
+	}
+
+	void RenderPlatform::DeleteDebugEffects()
+	{
+		delete debugEffect;
+		debugEffect = nullptr;
+		delete solidEffect;
+		solidEffect = nullptr;
+		delete copyEffect;
+		copyEffect = nullptr;
+		texturedTechnique = untexturedTechnique = showVolumeTechnique = nullptr;
+		volumeTextureResource = imageTextureResource = ShaderResource();
 	}
 
 	void RenderPlatform::RecompileShaders()
 	{
 		DeleteShaders();
+		DeleteDebugEffects();
+		if (textRenderer)
+			textRenderer->RecompileShaders();
+		debugEffect = CreateEffect("debug", EffectDefines());
+		if (debugEffect)
+		{
+			texturedTechnique = debugEffect->GetTechniqueByName("textured");
+			untexturedTechnique = debugEffect->GetTechniqueByName("untextured");
+			showVolumeTechnique = debugEffect->GetTechniqueByName("show_volume");
+			volumeTextureResource = debugEffect->GetShaderResource("volumeTexture");
+			imageTextureResource = debugEffect->GetShaderResource("imageTexture");
+		}
+		solidEffect = CreateEffect("solid", EffectDefines());
+		copyEffect = CreateEffect("copy", EffectDefines());
+		solidConstants->LinkToEffect(solidEffect, "SolidConstants");
+		debugConstants->LinkToEffect(debugEffect, "DebugConstants");
 	}
 
 	void RenderPlatform::DeleteShaders()

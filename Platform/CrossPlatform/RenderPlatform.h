@@ -10,6 +10,7 @@
 #include "Platform/CrossPlatform/Query.h"
 #include "Platform/CrossPlatform/SceneLightRecord.h"
 #include "Platform/CrossPlatform/Shader.h"
+#include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/Topology.h"
 
@@ -35,6 +36,14 @@ namespace vanto::crossplatform
 	struct RenderStateDesc;
 	class Material;
 	class Mesh;
+	class TextRenderer;
+	class GpuProfiler;
+	struct DebugConstants;
+	struct SolidConstants;
+	template <typename T>
+	class ConstantBuffer;
+	template <typename T>
+	class StructuredBuffer;
 
 	enum StandardRenderState : int
 	{
@@ -149,6 +158,18 @@ namespace vanto::crossplatform
 		// Shows a depth texture; viewport and projection default to the whole texture and the view's projection.
 		void DrawDepth(DeviceContext &deviceContext, int x1, int y1, int dx, int dy, Texture *texture, const int4 *viewport = nullptr, const float *proj = nullptr);
 
+		// Reads one texel back through a compute pass; the value may be frames late.
+		vec4 TexelQuery(DeviceContext &deviceContext, int queryId, int2 pos, Texture *texture);
+		// A grid of lineCount + 1 lines in each direction on the z = centre.z plane.
+		void DrawGrid(DeviceContext &deviceContext, vec3 centre, float squareSize, float brightness, int lineCount);
+		// The viewport as fractions of the texture; (0, 0, 1, 1) without both.
+		static vec4 ViewportToTexCoordsXYWH(const Viewport *viewport, const Texture *texture);
+		Effect *GetDebugEffect() { return debugEffect; }
+		ConstantBuffer<DebugConstants> &GetDebugConstantBuffer() { return *debugConstants; }
+		ConstantBuffer<SolidConstants> &GetSolidConstantBuffer() { return *solidConstants; }
+		GpuProfiler *GetGpuProfiler() { return gpuProfiler; }
+		TextRenderer *GetTextRenderer() { return textRenderer; }
+
 		DeviceContext &GetImmediateContext() { return immediateContext; }
 		static ContextState &GetContextState(DeviceContext &deviceContext) { return deviceContext.contextState; }
 		base::MemoryInterface *GetMemoryInterface() const { return memoryInterface; }
@@ -192,9 +213,29 @@ namespace vanto::crossplatform
 		std::map<std::string, Shader *> shaders;		// owned
 		std::map<StandardRenderState, RenderState *> standardRenderStates; // owned
 
+		// The platform's own debug objects.
+		Effect *solidEffect = nullptr; // owned
+		Effect *copyEffect = nullptr;  // owned
+		Effect *debugEffect = nullptr; // owned
+		EffectTechnique *texturedTechnique = nullptr;
+		EffectTechnique *untexturedTechnique = nullptr;
+		EffectTechnique *showVolumeTechnique = nullptr;
+		ShaderResource volumeTextureResource;
+		ShaderResource imageTextureResource;
+		// The three buffers live in one owned holder, defined where they are made.
+		struct DebugBuffers;
+		DebugBuffers *debugBuffers = nullptr;
+		ConstantBuffer<DebugConstants> *debugConstants = nullptr;
+		ConstantBuffer<SolidConstants> *solidConstants = nullptr;
+		StructuredBuffer<vec4> *textureQueryResult = nullptr;
+		GpuProfiler *gpuProfiler = nullptr;							 // owned
+		TextRenderer *textRenderer = nullptr;						 // owned
+
 	private:
 		void DeleteShaders();
 		void DeleteStandardRenderStates();
+		void DeleteDebugEffects();
+		void ReleaseDebugObjects();
 		void BuildEffectVariants(const char *filename, std::vector<EffectDefineOptions> options, const EffectDefines &defines);
 	};
 }
