@@ -48,7 +48,7 @@ namespace vanto::sky
 	SkyKeyframer::SkyKeyframer(base::MemoryInterface *memory, AtmosphereInterface *atmosphereArgument, int numElevations,
 							   int numDistances, float maxDistanceKm)
 		: BaseKeyframer(memory), MaxDistanceKm(maxDistanceKm), NumElevations(numElevations), NumDistances(numDistances),
-		  interpolatedKeyframe(memory), atmosphere(memory)
+		  interpolatedKeyframe(memory), atmosphere(memory), cpuSkyGenerator(memory)
 	{
 		CheckErrno();
 		ColourWavelengthsNm = GetDefaultColourWavelengthsNm();

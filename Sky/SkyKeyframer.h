@@ -13,6 +13,9 @@
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/BaseKeyframer.h"
 #include "Sky/CloudOvercastInterface.h"
+#include "Sky/CpuSkyGenerator.h"
+#include "Sky/SkyGeneratorParameters.h"
+#include "Sky/SkyInterface.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/StarCatalogue.h"
 
@@ -46,13 +49,7 @@ namespace vanto::sky
 		void Clear();
 	};
 
-	struct SkyLightingState
-	{
-		crossplatform::vec3 DirectionToSun{0.0f, 0.0f, 0.0f};
-		crossplatform::vec3 DirectionToMoon{0.0f, 0.0f, 0.0f};
-	};
-
-	class SkyKeyframer : public base::PolymorphicBase, public BaseKeyframer
+	class SkyKeyframer : public base::PolymorphicBase, public BaseKeyframer, public SkyInterface
 	{
 	public:
 		// atmosphere: null uses the keyframer's own model; NoAtmosphere() means none at all.
@@ -127,7 +124,7 @@ namespace vanto::sky
 		const crossplatform::vec3 &GetSunIrradiance() const { return SunIrradiance; }
 		const float4 &GetBaseOzone() const { return BaseOzone; }
 		const float4 &GetStarlightColour() const { return starlightColour; }
-		const float4 &GetColourWavelengthsNm() const { return ColourWavelengthsNm; }
+		float4 GetColourWavelengthsNm() const override { return ColourWavelengthsNm; }
 		const float4 &GetRayleigh() const { return Rayleigh; }
 		const crossplatform::vec3 &GetMoonColour() const { return MoonColour; }
 
@@ -168,8 +165,8 @@ namespace vanto::sky
 		void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const override;
 
 		// Time in days.
-		float GetTime() const { return interpolatedKeyframe.time; }
-		void SetTime(float t);
+		float GetTime() const override { return interpolatedKeyframe.time; }
+		void SetTime(float t) override;
 		void AdvanceTime(float dt) { SetTime(GetTime() + dt); }
 		float GetTimeStep() const { return timeStep; }
 		virtual void PushTime();
@@ -215,11 +212,60 @@ namespace vanto::sky
 		std::set<std::string> GetHighlightedConstellations() const { return highlightedConstellations; }
 
 		// Lighting.
-		crossplatform::vec3 GetDirectionToSunAt(float t);
-		crossplatform::vec3 GetDirectionToMoonAt(float t);
-		crossplatform::vec3 GetDirectionToSun() const;
-		crossplatform::vec3 GetDirectionToMoon() const;
-		const SkyLightingState &GetLightingState() const { return lightingState; }
+		crossplatform::vec3 GetDirectionToSunAt(float t) override;
+		crossplatform::vec3 GetDirectionToMoonAt(float t) override;
+		crossplatform::vec3 GetDirectionToSun() const override;
+		crossplatform::vec3 GetDirectionToMoon() const override;
+		const SkyLightingState &GetLightingState() const override { return lightingState; }
+		crossplatform::vec3 GetKeyframeDirectionToSun(int index);
+		crossplatform::vec3 GetKeyframeDirectionToMoon(int index);
+		crossplatform::vec3 GetDirectionToLight() override;
+		crossplatform::vec3 GetDirectionToLightAt(float t) override;
+		crossplatform::vec3 GetSunlightAt(float t, float altitudeKm) override;
+		crossplatform::vec3 GetMoonlightAt(float t, float altitudeKm) override;
+		float4 GetDirectLightAt(float t, float altitudeKm);
+		crossplatform::vec3 GetDirectLight(float altitudeKm) override;
+		float4 GetAmbient(float altitudeKm) override;
+		crossplatform::vec3 GetMoonIrradiance();
+		float4 GetMoonlight();
+		crossplatform::vec2 GetShadowAltitudeScaleOffset() override;
+		float GetHazeEccentricity() const override { return interpolatedKeyframe.HazeEccentricity; }
+		int GetSubdivisionGeneration() const override { return BaseKeyframer::GetSubdivisionGeneration(); }
+
+		// Atmosphere and table queries. Loss, inscatter and skylight blend the
+		// current and next ring slots' tables; while the ring is being made
+		// again they give no loss and no light.
+		float GetAltitudeTexCoord(float altitudeKm) const;
+		float4 LookupLoss(float altitudeKm, float elevation, float distanceKm);
+		float4 LookupInscatter(bool inscatter, float altitudeKm, float elevation, float distanceKm);
+		float4 LookupSkylight(float altitudeKm, float elevation, float distanceKm);
+		virtual float4 GetLoss(float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm);
+		virtual float4 GetInscatter(bool inscatter, float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm);
+		float4 GetSkylight(float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm);
+		float4 GetMieRayleighRatio() const override;
+		float GetHorizonElevation(float altitudeKm) override;
+		HorizonRayStruct GetHorizonRay(float altitudeKm, const crossplatform::vec3 &direction) override;
+		float4 GetPhaseRatio(float cosine, float mieMultiplier) override;
+		float GetVisibilityKm(float altitudeKm) override;
+		float GetHazeForVisibility(float altitudeKm, float visibilityKm) override;
+		float GetTemperatureK(float altitudeKm) const override;
+		float CalcHazeForVisibility(int index, float altitudeKm, float visibilityKm);
+		float CalcVisibilityForKeyframe(int index, float altitudeKm);
+		virtual float GetDistanceToSpace(float elevation, float altitudeKm);
+		virtual float GetDistanceToBelowGround(float elevation, float altitudeKm);
+
+		// Sky table parameters for the generators.
+		void FillGeneratorParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables, InfraredParameters &infrared,
+									 const SkyKeyframe &k, float fillFraction);
+		// Slot 0 and 1 (current and next subdivision) are asked for in full; slot 2 by twice the
+		// current interpolation, so it is complete half way through the subdivision.
+		void GetSubdivisionTableParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
+										   InfraredParameters &infrared, int slot);
+		crossplatform::uint3 GetTableSize() const;
+		float GetSubdivisionBrightness(int slot) const;
+		float GetKeyframeLightLevel(int index);
+		void MakeKeyframeTables(const SkyKeyframe &k);
+		const CpuSkyGenerator &GetCpuSkyGenerator() const { return cpuSkyGenerator; }
 		void UpdateLightingState();
 		float CalcTotalLight(const SkyKeyframe &k);
 		HazeStruct MakeHazeStruct(const SkyKeyframe &k) const;
@@ -252,6 +298,11 @@ namespace vanto::sky
 		void RebuildOverrideChecksum();
 		void WarnIfInvalid(const SubdivisionState &s, float t) const;
 		float CurrentBrightness();
+		// Computes a record's brightness factor and shadow altitude when not yet done.
+		void CompleteBrightness(SkySubdivision &record);
+		// The two ring records a query at time t blends, and the blend weight.
+		float RingBlend(float t, bool warn, const SkySubdivision *&u1, const SkySubdivision *&u2);
+		void MakeCpuTables();
 		float *ComponentOf(const char *name, float4 *wavelengths, crossplatform::vec3 *irradiance, bool warn) const;
 
 		float MaxDistanceKm;
@@ -308,6 +359,7 @@ namespace vanto::sky
 		std::deque<float> timeStack;
 
 		AtmosphericScattering atmosphere;
+		CpuSkyGenerator cpuSkyGenerator;
 		std::set<std::string> highlightedConstellations;
 		float timeStep = 0.0f;
 	};

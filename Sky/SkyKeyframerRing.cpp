@@ -100,19 +100,23 @@ namespace vanto::sky
 			R.keyframe.MoonElevation = std::asin(std::clamp(R.directionToMoon.z, -1.0f, 1.0f));
 			R.keyframe.MoonAzimuth = std::atan2(R.directionToMoon.x, R.directionToMoon.y);
 		}
-		if (R.brightnessFactor == 0.0f)
-		{
-			R.brightnessFactor = BrightnessPower == 1.0f ? 1.0f : std::pow(CalcTotalLight(R.keyframe), BrightnessPower - 1.0f);
-			float sz = R.directionToSun.z;
-			float c = std::sqrt(std::max(0.0f, 1.0f - sz * sz));
-			float sign = sz > 0.0f ? -1.0f : 1.0f;
-			float r = atmosphere.GetPlanetRadiusKm();
-			// A sun on the horizon leaves c = 0: the shadow is then as high as the tables go.
-			float h = c > 0.0f ? sign * r * (1.0f - c) / c - 0.001f : MaxAltitudeKm;
-			R.shadowAltitudeKm = std::max(-1.0f, h);
-			if (R.shadowAltitudeKm >= MaxAltitudeKm)
-				R.shadowAltitudeKm = MaxAltitudeKm;
-		}
+		CompleteBrightness(R);
+	}
+
+	void SkyKeyframer::CompleteBrightness(SkySubdivision &R)
+	{
+		if (R.brightnessFactor != 0.0f)
+			return;
+		R.brightnessFactor = BrightnessPower == 1.0f ? 1.0f : std::pow(CalcTotalLight(R.keyframe), BrightnessPower - 1.0f);
+		float sz = R.directionToSun.z;
+		float c = std::sqrt(std::max(0.0f, 1.0f - sz * sz));
+		float sign = sz > 0.0f ? -1.0f : 1.0f;
+		float r = atmosphere.GetPlanetRadiusKm();
+		// A sun on the horizon leaves c = 0: the shadow is then as high as the tables go.
+		float h = c > 0.0f ? sign * r * (1.0f - c) / c - 0.001f : MaxAltitudeKm;
+		R.shadowAltitudeKm = std::max(-1.0f, h);
+		if (R.shadowAltitudeKm >= MaxAltitudeKm)
+			R.shadowAltitudeKm = MaxAltitudeKm;
 	}
 
 	void SkyKeyframer::GetSubdivisionRecords(const SubdivisionState &s, const SkySubdivision *&u1, const SkySubdivision *&u2)
@@ -252,7 +256,10 @@ namespace vanto::sky
 			UpdateSubdivisionSlot(i);
 		UpdateSubdivisions(relight, GetTime(), target);
 		if (needsRegeneration)
+		{
+			cpuSkyGenerator.ResetProgress();
 			RegenerateSubdivisions();
+		}
 		for (int i = 0; i < 3; i++)
 			UpdateSubdivisionSlot(i);
 		CheckErrno();
@@ -262,6 +269,7 @@ namespace vanto::sky
 		CheckErrno();
 		overcast = cloudKeyframer ? cloudKeyframer->GetOvercast(GetTime()) : vec3(0.0f, 0.0f, 1.0f);
 		overcast.x *= OvercastEffectStrength;
+		MakeCpuTables();
 	}
 
 	vec3 SkyKeyframer::GetDirectionToSunAt(float t)

@@ -1,0 +1,54 @@
+#pragma once
+// What the renderers (sky, clouds, lightning, atmospherics) ask of the sky:
+// time, sun and moon, light at an altitude, haze and the horizon. The sky
+// keyframer implements it; renderers hold only this interface.
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Sky/Float4.h"
+#include "Sky/HorizonRayStruct.h"
+
+namespace vanto::sky
+{
+	// Directions (x east, y north, z up) of the sun and moon at the current time.
+	struct SkyLightingState
+	{
+		crossplatform::vec3 DirectionToSun{0.0f, 0.0f, 0.0f};
+		crossplatform::vec3 DirectionToMoon{0.0f, 0.0f, 0.0f};
+	};
+
+	// Times in days, altitudes in km; light as linear RGB in the colour wavelengths.
+	class SkyInterface
+	{
+	public:
+		virtual float GetTime() const = 0;
+		virtual void SetTime(float t) = 0;
+		virtual float4 GetColourWavelengthsNm() const = 0;
+		virtual float GetHazeEccentricity() const = 0;
+		// The sun by day, the moon by night, turning between them just below the horizon.
+		// Throws RuntimeError before the first update.
+		virtual crossplatform::vec3 GetDirectionToLight() = 0;
+		virtual crossplatform::vec3 GetDirectionToLightAt(float t) = 0;
+		virtual crossplatform::vec3 GetDirectionToSunAt(float t) = 0;
+		virtual crossplatform::vec3 GetDirectionToSun() const = 0;
+		virtual crossplatform::vec3 GetDirectionToMoonAt(float t) = 0;
+		virtual crossplatform::vec3 GetDirectionToMoon() const = 0;
+		virtual crossplatform::vec3 GetSunlightAt(float t, float altitudeKm) = 0;
+		virtual crossplatform::vec3 GetMoonlightAt(float t, float altitudeKm) = 0;
+		virtual crossplatform::vec3 GetDirectLight(float altitudeKm) = 0;
+		virtual float4 GetAmbient(float altitudeKm) = 0;
+		virtual float4 GetMieRayleighRatio() const = 0;
+		// (scale, offset) mapping an altitude to 0 at the planet's shadow and 1 at the tables' top.
+		virtual crossplatform::vec2 GetShadowAltitudeScaleOffset() = 0;
+		virtual float GetHorizonElevation(float altitudeKm) = 0;
+		virtual HorizonRayStruct GetHorizonRay(float altitudeKm, const crossplatform::vec3 &direction) = 0;
+		virtual float4 GetPhaseRatio(float cosine, float mieMultiplier) = 0;
+		virtual float GetVisibilityKm(float altitudeKm) = 0;
+		virtual float GetHazeForVisibility(float altitudeKm, float visibilityKm) = 0;
+		virtual const SkyLightingState &GetLightingState() const = 0;
+		virtual float GetTemperatureK(float altitudeKm) const = 0;
+		// Changes whenever a ring record the renderers use is regenerated.
+		virtual int GetSubdivisionGeneration() const = 0;
+
+	protected:
+		~SkyInterface() = default;
+	};
+}

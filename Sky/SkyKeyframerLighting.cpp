@@ -1,0 +1,184 @@
+// SkyKeyframer: the light the renderers ask for. Queries at a time blend
+// what they compute for the two ring records around that time.
+#include "Base/Reports.h"
+#include "Base/RuntimeError.h"
+#include "Sky/Ephemeris.h"
+#include "Sky/SkyKeyframer.h"
+#include "Sky/SkyLightingMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace vanto::sky
+{
+	using crossplatform::vec2;
+	using crossplatform::vec3;
+
+	namespace
+	{
+		vec3 ToVec3(const float4 &v)
+		{
+			return vec3(v.x, v.y, v.z);
+		}
+
+		vec3 Blend(float f, const vec3 &a, const vec3 &b)
+		{
+			return (1.0f - f) * a + f * b;
+		}
+
+		float4 Blend(float f, const float4 &a, const float4 &b)
+		{
+			return a * (1.0f - f) + b * f;
+		}
+
+		// The dominant light: the sun down to just below the horizon, then the moon.
+		vec3 LightFrom(const vec3 &sun, const vec3 &moon)
+		{
+			float f = std::clamp((sun.z + 0.2f) / 0.01f, 0.0f, 1.0f);
+			vec3 d = SlerpDirection(moon, sun, f);
+			d = d / length(d);
+			if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z))
+				std::cerr << "Bad light vector" << std::endl;
+			return d;
+		}
+	}
+
+	float SkyKeyframer::RingBlend(float t, bool warn, const SkySubdivision *&u1, const SkySubdivision *&u2)
+	{
+		SubdivisionState s = GetSubdivisionAtTime(t);
+		if (warn)
+			WarnIfInvalid(s, t);
+		GetSubdivisionRecords(s, u1, u2);
+		return s.interpolation;
+	}
+
+	vec3 SkyKeyframer::GetKeyframeDirectionToSun(int index)
+	{
+		const SkyKeyframe *k = GetSkyKeyframe(index);
+		if (!k->automaticSunPosition)
+			return ToVec3(DirectionFromAzimuthElevation(k->SunAzimuth, k->SunElevation));
+		if (!atmosphereInterface)
+			return vec3(0.0f, 0.0f, 0.0f);
+		return atmosphere.GetDirectionToSun(GetDayNumber(GetKeyframeDaytime(index)), LatitudeRadians, LongitudeRadians);
+	}
+
+	vec3 SkyKeyframer::GetKeyframeDirectionToMoon(int index)
+	{
+		const SkyKeyframe *k = GetSkyKeyframe(index);
+		if (!k->automaticMoonPosition)
+			return ToVec3(DirectionFromAzimuthElevation(k->MoonAzimuth, k->MoonElevation));
+		if (!atmosphereInterface)
+			return vec3(0.0f, 0.0f, 0.0f);
+		return atmosphere.GetDirectionToMoon(GetDayNumber(GetKeyframeDaytime(index)), LatitudeRadians, LongitudeRadians);
+	}
+
+	vec3 SkyKeyframer::GetDirectionToLight()
+	{
+		if (!initialized)
+			throw base::RuntimeError(
+				"SkyKeyframer has not been initialized. Call environment Update at least once before calling this function.");
+		const SkySubdivision *u1, *u2;
+		RingBlend(GetTime(), true, u1, u2);
+		return LightFrom(GetDirectionToSun(), GetDirectionToMoon());
+	}
+
+	vec3 SkyKeyframer::GetDirectionToLightAt(float t)
+	{
+		return LightFrom(GetDirectionToSunAt(t), GetDirectionToMoonAt(t));
+	}
+
+	vec3 SkyKeyframer::GetSunlightAt(float t, float altitudeKm)
+	{
+		const SkySubdivision *u[2];
+		float f = RingBlend(t, true, u[0], u[1]);
+		vec3 light[2];
+		for (int i = 0; i < 2; i++)
+		{
+			float visible = CalcSunVisibleFraction(u[i]->directionToSun, atmosphere.GetSunRadiusArcMinutes(), u[i]->directionToMoon,
+												   atmosphere.GetMoonRadiusArcMinutes());
+			light[i] = atmosphere.GetSunlight(altitudeKm, SunIrradiance, u[i]->directionToSun, MakeHazeStruct(u[i]->keyframe)) *
+					   (u[i]->brightnessFactor * visible);
+		}
+		return Blend(f, light[0], light[1]);
+	}
+
+	vec3 SkyKeyframer::GetMoonlightAt(float t, float altitudeKm)
+	{
+		const SkySubdivision *u[2];
+		float f = RingBlend(t, true, u[0], u[1]);
+		vec3 light[2];
+		for (int i = 0; i < 2; i++)
+			light[i] = atmosphere.GetMoonlight(altitudeKm, u[i]->directionToMoon, u[i]->directionToSun, MakeHazeStruct(u[i]->keyframe)) *
+					   u[i]->brightnessFactor;
+		return Blend(f, light[0], light[1]) * (MoonColour * MoonAlbedo) * SunIrradiance;
+	}
+
+	float4 SkyKeyframer::GetDirectLightAt(float t, float altitudeKm)
+	{
+		const SkySubdivision *u[2];
+		float f = RingBlend(t, true, u[0], u[1]);
+		vec3 irradiance[2];
+		for (int i = 0; i < 2; i++)
+		{
+			HazeStruct haze = MakeHazeStruct(u[i]->keyframe);
+			vec3 sunlight = atmosphere.GetSunlight(altitudeKm, SunIrradiance, u[i]->directionToSun, haze) * u[i]->brightnessFactor;
+			vec3 moonlight = atmosphere.GetMoonlight(altitudeKm, u[i]->directionToMoon, u[i]->directionToSun, haze) *
+							 (SunIrradiance * (u[i]->brightnessFactor * MoonAlbedo));
+			irradiance[i] = sunlight + moonlight;
+		}
+		vec3 r = Blend(f, irradiance[0], irradiance[1]);
+		return float4(r.x, r.y, r.z, 0.0f);
+	}
+
+	vec3 SkyKeyframer::GetDirectLight(float altitudeKm)
+	{
+		return ToVec3(GetDirectLightAt(GetTime(), altitudeKm));
+	}
+
+	float4 SkyKeyframer::GetAmbient(float altitudeKm)
+	{
+		if (needsRegeneration)
+			return float4(0.0f, 0.0f, 0.0f, 0.0f);
+		const SkySubdivision *u[2];
+		float f = RingBlend(GetTime(), false, u[0], u[1]);
+		const float4 irradiance(SunIrradiance.x, SunIrradiance.y, SunIrradiance.z, 0.0f);
+		float4 ambient[2];
+		for (int i = 0; i < 2; i++)
+			ambient[i] = atmosphere.GetAmbientLight(ColourWavelengthsNm, altitudeKm, irradiance, MoonColour * MoonAlbedo,
+													starlightColour, u[i]->directionToSun, u[i]->directionToMoon,
+													MakeHazeStruct(u[i]->keyframe), overcast) *
+						 u[i]->brightnessFactor;
+		return Blend(f, ambient[0], ambient[1]);
+	}
+
+	vec3 SkyKeyframer::GetMoonIrradiance()
+	{
+		const SkySubdivision *u1, *u2;
+		float f = RingBlend(GetTime(), true, u1, u2);
+		float brightness = (1.0f - f) * u1->brightnessFactor + f * u2->brightnessFactor;
+		return (MoonColour * MoonAlbedo) * SunIrradiance * brightness;
+	}
+
+	float4 SkyKeyframer::GetMoonlight()
+	{
+		const SkySubdivision *u[2];
+		float f = RingBlend(GetTime(), true, u[0], u[1]);
+		vec3 light[2];
+		for (int i = 0; i < 2; i++)
+			light[i] = SunIrradiance * (atmosphere.GetMoonIlluminationFactor(u[i]->directionToMoon, u[i]->directionToSun) *
+										MoonAlbedo * u[i]->brightnessFactor);
+		vec3 r = MoonColour * Blend(f, light[0], light[1]);
+		return float4(r.x, r.y, r.z, 0.0f);
+	}
+
+	vec2 SkyKeyframer::GetShadowAltitudeScaleOffset()
+	{
+		const SkySubdivision &r1 = subdivisions[ringPosition % 3];
+		const SkySubdivision &r2 = subdivisions[(ringPosition + 1) % 3];
+		SubdivisionState s = GetSubdivisionAtTime(GetTime());
+		float b = (1.0f - s.interpolation) * r1.shadowAltitudeKm + s.interpolation * r2.shadowAltitudeKm;
+		float c = std::max(1.0f, MaxAltitudeKm - b);
+		return vec2(1.0f / c, -b / c);
+	}
+}

@@ -1,0 +1,255 @@
+// SkyKeyframer: the atmosphere questions answered for the renderers, the
+// sky table parameters of each ring slot, and the CPU tables the loss,
+// inscatter and skylight lookups read.
+#include "Base/Reports.h"
+#include "Sky/AtmosphericFormulas.h"
+#include "Sky/SkyKeyframer.h"
+#include "Sky/SkyLightingMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	using crossplatform::vec3;
+
+	namespace
+	{
+		const float degreesToRadiansPerArcMinute = 3.1415927f / 180.0f / 60.0f;
+
+		vec3 DirectionOf(float azimuth, float elevation)
+		{
+			return vec3(std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation), std::sin(elevation));
+		}
+
+		// Broken ranges (zero or non-finite) read the first cell rather than leave the table.
+		float FiniteOrZero(float x)
+		{
+			return std::isfinite(x) ? x : 0.0f;
+		}
+	}
+
+	float SkyKeyframer::GetAltitudeTexCoord(float altitudeKm) const
+	{
+		float f = FiniteOrZero((altitudeKm - MinAltitudeKm) / (MaxAltitudeKm - MinAltitudeKm));
+		return std::sqrt(std::clamp(f, 0.0f, 1.0f));
+	}
+
+	float4 SkyKeyframer::LookupLoss(float altitudeKm, float elevation, float distanceKm)
+	{
+		int a = ringPosition % 3, b = (ringPosition + 1) % 3;
+		if (needsRegeneration || !cpuSkyGenerator.IsSlotComplete(a) || !cpuSkyGenerator.IsSlotComplete(b))
+			return float4(1.0f, 1.0f, 1.0f, 1.0f);
+		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
+		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
+		float w = GetAltitudeTexCoord(altitudeKm);
+		float4 loss1 = cpuSkyGenerator.GetLossTable(a).Trilinear(u, v, w);
+		float4 loss2 = cpuSkyGenerator.GetLossTable(b).Trilinear(u, v, w);
+		float t = GetSubdivisionAtTime(GetTime()).interpolation;
+		return loss1 * (1.0f - t) + loss2 * t;
+	}
+
+	float4 SkyKeyframer::LookupInscatter(bool inscatter, float altitudeKm, float elevation, float distanceKm)
+	{
+		int a = ringPosition % 3, b = (ringPosition + 1) % 3;
+		if (needsRegeneration || !cpuSkyGenerator.IsSlotComplete(a) || !cpuSkyGenerator.IsSlotComplete(b))
+			return float4(0.0f, 0.0f, 0.0f, 0.0f);
+		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
+		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
+		float w = GetAltitudeTexCoord(altitudeKm);
+		const Texture3D4 &t1 = inscatter ? cpuSkyGenerator.GetInscatterTable(a) : cpuSkyGenerator.GetSkylightTable(a);
+		const Texture3D4 &t2 = inscatter ? cpuSkyGenerator.GetInscatterTable(b) : cpuSkyGenerator.GetSkylightTable(b);
+		float t = GetSubdivisionAtTime(GetTime()).interpolation;
+		return t1.Trilinear(u, v, w) * (1.0f - t) + t2.Trilinear(u, v, w) * t;
+	}
+
+	float4 SkyKeyframer::LookupSkylight(float altitudeKm, float elevation, float distanceKm)
+	{
+		return LookupInscatter(false, altitudeKm, elevation, distanceKm);
+	}
+
+	float4 SkyKeyframer::GetLoss(float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm)
+	{
+		float4 maxLoss = LookupLoss(altitudeKm, elevation, maxDistanceKm);
+		if (minDistanceKm != 0.0f)
+			return maxLoss / LookupLoss(altitudeKm, elevation, minDistanceKm);
+		return maxLoss;
+	}
+
+	float4 SkyKeyframer::GetInscatter(bool inscatter, float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm)
+	{
+		float4 maxInsc = LookupInscatter(inscatter, altitudeKm, elevation, maxDistanceKm);
+		if (minDistanceKm != 0.0f)
+			return maxInsc - LookupInscatter(inscatter, altitudeKm, elevation, minDistanceKm);
+		return maxInsc;
+	}
+
+	float4 SkyKeyframer::GetSkylight(float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm)
+	{
+		return GetInscatter(false, altitudeKm, elevation, minDistanceKm, maxDistanceKm);
+	}
+
+	float4 SkyKeyframer::GetMieRayleighRatio() const
+	{
+		return interpolatedKeyframe.Mie / Rayleigh;
+	}
+
+	float SkyKeyframer::GetHorizonElevation(float altitudeKm)
+	{
+		return atmosphere.GetHorizonElevation(altitudeKm);
+	}
+
+	HorizonRayStruct SkyKeyframer::GetHorizonRay(float altitudeKm, const vec3 &direction)
+	{
+		AtmosphereInterface *a = atmosphereInterface ? atmosphereInterface : &atmosphere;
+		return a->GetHorizonRay(altitudeKm, direction);
+	}
+
+	float4 SkyKeyframer::GetPhaseRatio(float cosine, float mieMultiplier)
+	{
+		return atmosphere.GetPhaseRatio(cosine, mieMultiplier, MakeHazeStruct(interpolatedKeyframe));
+	}
+
+	float SkyKeyframer::GetVisibilityKm(float altitudeKm)
+	{
+		return atmosphere.GetVisibilityKm(altitudeKm, MakeHazeStruct(interpolatedKeyframe));
+	}
+
+	float SkyKeyframer::GetHazeForVisibility(float altitudeKm, float visibilityKm)
+	{
+		return atmosphere.GetHazeForVisibility(altitudeKm, visibilityKm, MakeHazeStruct(interpolatedKeyframe));
+	}
+
+	float SkyKeyframer::GetTemperatureK(float altitudeKm) const
+	{
+		return StandardAtmosphereTemperature(interpolatedKeyframe.SeaLevelTemperatureK, altitudeKm);
+	}
+
+	float SkyKeyframer::CalcHazeForVisibility(int index, float altitudeKm, float visibilityKm)
+	{
+		PushTime();
+		UpdateKeyframeAutomaticPositions(index);
+		float haze = atmosphere.GetHazeForVisibility(altitudeKm, visibilityKm, MakeHazeStruct(interpolatedKeyframe));
+		PopTime();
+		return haze;
+	}
+
+	float SkyKeyframer::CalcVisibilityForKeyframe(int index, float altitudeKm)
+	{
+		PushTime();
+		const SkyKeyframe *k = GetSkyKeyframe(index);
+		UpdateKeyframeAutomaticPositions(index);
+		float visibility = atmosphere.GetVisibilityKm(altitudeKm, MakeHazeStruct(*k));
+		PopTime();
+		return visibility;
+	}
+
+	float SkyKeyframer::GetDistanceToSpace(float elevation, float altitudeKm)
+	{
+		return atmosphere.GetDistanceToSpace(elevation, altitudeKm);
+	}
+
+	float SkyKeyframer::GetDistanceToBelowGround(float elevation, float altitudeKm)
+	{
+		return atmosphere.GetDistanceToBelowGround(elevation, altitudeKm);
+	}
+
+	void SkyKeyframer::FillGeneratorParameters(SkyGeneratorParameters &p, AtmosphereTables &tables, InfraredParameters &infrared,
+											   const SkyKeyframe &k, float fillFraction)
+	{
+		const int64_t tableSize = int64_t(NumElevations) * NumDistances * NumAltitudes;
+		tables.densityTable = atmosphere.GetDensityTable();
+		tables.lightPathTable = atmosphere.GetLightPathTable();
+		tables.blackBodyTable = atmosphere.EnsureBlackBodyTable(ColourWavelengthsNm);
+		tables.tablesVersion = atmosphere.GetTablesVersion();
+		tables.tableSize = atmosphere.GetTableSize();
+		tables.atmosphereThicknessKm = atmosphere.GetAtmosphereThicknessKm();
+		p.numElevations = NumElevations;
+		p.numDistances = NumDistances;
+		p.numAltitudes = NumAltitudes;
+		p.minAltitudeKm = MinAltitudeKm;
+		p.maxAltitudeKm = MaxAltitudeKm;
+		p.maxDistanceKm = MaxDistanceKm;
+		p.sunIrradiance = float4(SunIrradiance.x, SunIrradiance.y, SunIrradiance.z, 0.0f);
+		p.starlight = starlightColour;
+		p.directionToSun = DirectionOf(k.SunAzimuth, k.SunElevation);
+		p.directionToMoon = DirectionOf(k.MoonAzimuth, k.MoonElevation);
+		p.hazeStruct = MakeHazeStruct(k);
+		p.ozone = BaseOzone * OzoneStrength;
+		p.moonIrradiance = (MoonColour * MoonAlbedo) * atmosphere.GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
+		p.sunRadiusRadians = atmosphere.GetSunRadiusArcMinutes() * degreesToRadiansPerArcMinute;
+		p.moonRadiusRadians = atmosphere.GetMoonRadiusArcMinutes() * degreesToRadiansPerArcMinute;
+		double limit = std::isfinite(fillFraction) ? std::trunc(double(tableSize) * fillFraction) : 0.0;
+		p.fillLimit = int32_t(std::clamp(limit, 0.0, double(std::min<int64_t>(tableSize, INT32_MAX))));
+		p.storeAsColours = k.StoreAsColours;
+		p.horizon = k.Horizon;
+		p.zenith = k.Zenith;
+		infrared.emissivity = Emissivity;
+		infrared.seaLevelTemperatureK = k.SeaLevelTemperatureK;
+		tables.planetRadiusKm = atmosphere.GetPlanetRadiusKm();
+		p.keyframeChecksum = k.checksum;
+	}
+
+	void SkyKeyframer::GetSubdivisionTableParameters(SkyGeneratorParameters &p, AtmosphereTables &tables,
+													 InfraredParameters &infrared, int slot)
+	{
+		SkySubdivision &record = subdivisions[((ringPosition + slot) % 3 + 3) % 3];
+		SkyKeyframe &k = record.keyframe;
+		float t = GetSubdivisionAtTime(GetTime()).interpolation;
+		float fillFraction = slot == 2 ? 2.0f * t : 1.0f;
+		if (k.AutoMie)
+			k.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, k.Haze);
+		FillGeneratorParameters(p, tables, infrared, k, fillFraction);
+		CompleteBrightness(record);
+		float visible = CalcSunVisibleFraction(record.directionToSun, atmosphere.GetSunRadiusArcMinutes(), record.directionToMoon,
+											   atmosphere.GetMoonRadiusArcMinutes());
+		p.sunIrradiance = p.sunIrradiance * (visible * record.brightnessFactor);
+		p.starlight = p.starlight * record.brightnessFactor;
+		p.shadowAltitudeKm = record.shadowAltitudeKm;
+	}
+
+	crossplatform::uint3 SkyKeyframer::GetTableSize() const
+	{
+		return crossplatform::uint3(uint32_t(NumDistances), uint32_t(NumElevations), uint32_t(NumAltitudes));
+	}
+
+	float SkyKeyframer::GetSubdivisionBrightness(int slot) const
+	{
+		return subdivisions[((ringPosition + slot) % 3 + 3) % 3].brightnessFactor;
+	}
+
+	float SkyKeyframer::GetKeyframeLightLevel(int index)
+	{
+		return CalcTotalLight(*GetSkyKeyframe(index));
+	}
+
+	void SkyKeyframer::MakeKeyframeTables(const SkyKeyframe &k)
+	{
+		for (int i = 0; i < GetNumKeyframes(); i++)
+			if (GetSkyKeyframe(i) == &k)
+			{
+				SkyGeneratorParameters p;
+				AtmosphereTables tables;
+				InfraredParameters infrared;
+				FillGeneratorParameters(p, tables, infrared, k, 1.0f);
+				cpuSkyGenerator.MakeKeyframeTables(ColourWavelengthsNm, atmosphereInterface, p);
+				return;
+			}
+	}
+
+	void SkyKeyframer::MakeCpuTables()
+	{
+		if (!atmosphereInterface)
+			return;
+		cpuSkyGenerator.SetOvercast(overcast);
+		for (int slot = 0; slot < 3; slot++)
+		{
+			SkyGeneratorParameters p;
+			AtmosphereTables tables;
+			InfraredParameters infrared;
+			GetSubdivisionTableParameters(p, tables, infrared, slot);
+			cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphereInterface, p, tables,
+										  infrared);
+		}
+	}
+}
