@@ -1,0 +1,116 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Projection of a cubemap onto the spherical-harmonic basis, and texel
+// queries of a cubemap read as a six-layer array.
+#include "Bindings.glsl"
+#include "SphericalHarmonicsConstants.sl"
+
+struct SphericalHarmonicsSample
+{
+	vec4 direction;        // xyz
+	vec4 shaderData;
+	float coefficients[16];
+};
+
+TEXTURE_BINDING(0) uniform textureCube cubemapTexture;
+TEXTURE_BINDING(2) uniform texture2DArray cubemapAsTexture2DArray;
+SAMPLER_BINDING(4) uniform sampler cubeSamplerState;
+STRUCTURED_BUFFER_BINDING(1) samplesBuffer { SphericalHarmonicsSample samples[]; };
+RW_STRUCTURED_BUFFER_BINDING(0) samplesBufferRW { SphericalHarmonicsSample samplesRW[]; };
+RW_STRUCTURED_BUFFER_BINDING(1) targetBuffer { vec4 targets[]; };
+
+#ifdef VANTO_COMPUTE_SHADER
+#if defined(CS_Jitter)
+layout(local_size_x = 16) in;
+#elif defined(CS_Encode)
+layout(local_size_x = 64) in;
+#else
+layout(local_size_x = 1) in;
+#endif
+
+float Hash(uint n)
+{
+	n = (n << 13u) ^ n;
+	n = n * (n * n * 15731u + 789221u) + 1376312589u;
+	return float(n & 0x7fffffffu) / float(0x7fffffff);
+}
+
+// Stratified random directions over the sphere with their basis values.
+void CS_Jitter()
+{
+	uint i = gl_GlobalInvocationID.x;
+	if (int(i) >= numJitterSamples)
+		return;
+	uint a = i % uint(sqrtJitterSamples), b = i / uint(sqrtJitterSamples);
+	float u = (float(a) + Hash(i * 2u + uint(randomSeed) * 7919u)) / float(sqrtJitterSamples);
+	float v = (float(b) + Hash(i * 2u + 1u + uint(randomSeed) * 7919u)) / float(sqrtJitterSamples);
+	float cosTheta = 1.0 - 2.0 * v;
+	float sinTheta = sqrt(max(0.0, 1.0 - cosTheta * cosTheta));
+	float phi = 6.28318531 * u;
+	vec3 d = vec3(sinTheta * cos(phi), sinTheta * sin(phi), cosTheta);
+	samplesRW[i].direction = vec4(d, 0.0);
+	for (int k = 0; k < 16; k++)
+		samplesRW[i].coefficients[k] = ShBasis(k, d);
+}
+
+// Directions through a cube face in the usual face order, st in [-1, 1].
+vec3 FaceDirection(int face, vec2 st)
+{
+	switch (face)
+	{
+	case 0: return vec3(1.0, -st.y, -st.x);
+	case 1: return vec3(-1.0, -st.y, st.x);
+	case 2: return vec3(st.x, 1.0, st.y);
+	case 3: return vec3(st.x, -1.0, -st.y);
+	case 4: return vec3(st.x, -st.y, 1.0);
+	}
+	return vec3(-st.x, -st.y, -1.0);
+}
+
+float AreaElement(float x, float y)
+{
+	return atan(x * y, sqrt(x * x + y * y + 1.0));
+}
+
+// One group per coefficient: every thread integrates a share of a dense
+// grid over the six faces, weighting each cell by its solid angle; the
+// group then sums the shares. A grid this dense keeps the result within a
+// fraction of a percent of a texel-by-texel integration.
+const int kGrid = 64;
+shared vec4 partial[64];
+void CS_Encode()
+{
+	int coefficient = int(gl_WorkGroupID.x);
+	uint t = gl_LocalInvocationIndex;
+	vec4 sum = vec4(0.0);
+	float cell = 2.0 / float(kGrid);
+	for (int n = int(t); n < 6 * kGrid * kGrid; n += 64)
+	{
+		int face = n / (kGrid * kGrid);
+		int xy = n % (kGrid * kGrid);
+		float x0 = -1.0 + float(xy % kGrid) * cell, y0 = -1.0 + float(xy / kGrid) * cell;
+		float w = AreaElement(x0, y0) - AreaElement(x0, y0 + cell) - AreaElement(x0 + cell, y0) + AreaElement(x0 + cell, y0 + cell);
+		vec3 d = normalize(FaceDirection(face, vec2(x0, y0) + 0.5 * cell));
+		vec4 c = textureLod(samplerCube(cubemapTexture, cubeSamplerState), d, 0.0);
+		sum += c * (w * ShBasis(coefficient, d));
+	}
+	partial[t] = sum;
+	barrier();
+	for (uint stride = 32u; stride > 0u; stride >>= 1)
+	{
+		if (t < stride)
+			partial[t] += partial[t + stride];
+		barrier();
+	}
+	if (t == 0u && coefficient < numCoefficients)
+		targets[coefficient] = partial[0];
+}
+
+// One group per probe: the texel at probeStart + group position of one layer.
+void CS_ProbeQuery()
+{
+	ivec2 pos = probeStart.xy + ivec2(gl_WorkGroupID.xy);
+	vec4 c = texelFetch(sampler2DArray(cubemapAsTexture2DArray, cubeSamplerState), ivec3(pos, probeStart.z), 0);
+	targets[gl_WorkGroupID.y * uint(probeGridSize.x) + gl_WorkGroupID.x] = c;
+}
+#endif
