@@ -18,6 +18,10 @@ namespace vanto::math
 {
 	class RandomNumberGenerator;
 }
+namespace vanto::sky
+{
+	class SkyInterface;
+}
 
 namespace vanto::clouds
 {
@@ -117,6 +121,10 @@ namespace vanto::clouds
 		int IncrementChangeCounter() { return ++changeCounter; }
 		const CloudSubdivisionState &GetSubdivisionState(int slot) const { return subdivisionStates[slot]; }
 		crossplatform::vec2 GetLoopWindOffset() const { return loopWindOffset; }
+
+		// The sky that gives the light directions and the air temperature; may be null.
+		void SetSkyInterface(sky::SkyInterface *sky) { skyInterface = sky; }
+		sky::SkyInterface *GetSkyInterface() const { return skyInterface; }
 
 		// ---- Generation parameters and layer queries ----
 		CloudGeneratorParameters GetGeneratorParameters(int i);
@@ -245,6 +253,7 @@ namespace vanto::clouds
 		int windStamp = 0;
 		CloudKeyframe defaultKeyframe;
 		CloudKeyframe clearKeyframe;
+		sky::SkyInterface *skyInterface = nullptr;
 		CloudSubdivisionState subdivisionStates[3];
 		float lastUpdateTime = 0.0f;
 		int changeCounter = 0;

@@ -1,7 +1,9 @@
 // Generation parameters for the GPU cloud generator and the layer's geometric,
 // precipitation and optical-depth queries.
 #include "Clouds/CloudKeyframer.h"
+#include "Base/RuntimeError.h"
 #include "Clouds/CloudNoise3D.h"
+#include "Sky/SkyInterface.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +25,30 @@ namespace vanto::clouds
 		void CopyMatrix(float out[16], const math::Matrix4x4 &m)
 		{
 			std::memcpy(out, static_cast<const float *>(m), 16 * sizeof(float));
+		}
+
+		// The sky's light direction and sea-level temperature; light from above and a
+		// standard atmosphere without a sky, or before the sky's first update (when
+		// its light query throws).
+		void FillSkyValues(sky::SkyInterface *sky, float lightDirection[3], float &temperatureK)
+		{
+			lightDirection[0] = 0.0f;
+			lightDirection[1] = 0.0f;
+			lightDirection[2] = 1.0f;
+			temperatureK = StandardSeaLevelTemperatureK;
+			if (!sky)
+				return;
+			temperatureK = sky->GetTemperatureK(0.0f);
+			try
+			{
+				const crossplatform::vec3 light = sky->GetDirectionToLight();
+				lightDirection[0] = light.x;
+				lightDirection[1] = light.y;
+				lightDirection[2] = light.z;
+			}
+			catch (const base::RuntimeError &)
+			{
+			}
 		}
 	}
 
@@ -95,11 +121,7 @@ namespace vanto::clouds
 		p.generationTarget = cache.generationTarget;
 		p.wrapCopy = p.wrap;
 		p.stamp = int(stamp);
-		// Light from straight above and a standard sea-level temperature until a sky is attached.
-		p.lightDirection[0] = 0.0f;
-		p.lightDirection[1] = 0.0f;
-		p.lightDirection[2] = 1.0f;
-		p.temperatureK = StandardSeaLevelTemperatureK;
+		FillSkyValues(skyInterface, p.lightDirection, p.temperatureK);
 		p.WorleyNoise = K.WorleyNoise;
 		p.WorleyScale = K.WorleyScale;
 		p.valid = 1;
@@ -124,7 +146,7 @@ namespace vanto::clouds
 		p.cornerMetres[0] = corner.x;
 		p.cornerMetres[1] = corner.y;
 		p.cornerMetres[2] = corner.z;
-		p.lightDirection[2] = 1.0f;
+		FillSkyValues(skyInterface, p.lightDirection, p.temperatureK);
 		const float e = K.extinction;
 		p.extinctions[0] = e;
 		p.extinctions[1] = e / 12.566371f;
@@ -133,7 +155,6 @@ namespace vanto::clouds
 		p.noisePhase = K.time;
 		p.wrapCopy = cloudGrid.GetWrap();
 		p.cloudiness = K.cloudiness;
-		p.temperatureK = StandardSeaLevelTemperatureK;
 		return p;
 	}
 

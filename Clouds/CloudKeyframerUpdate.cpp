@@ -2,6 +2,7 @@
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
+#include "Sky/SkyInterface.h"
 
 #include <bit>
 #include <cmath>
@@ -148,7 +149,16 @@ namespace vanto::clouds
 	{
 		CloudSubdivisionState &state = subdivisionStates[slot];
 		const CloudKeyframe &k = state.keyframe;
-		const math::Vector3 light(0.0f, 0.0f, 1.0f);
+		math::Vector3 light(0.0f, 0.0f, 1.0f);
+		if (skyInterface)
+		{
+			const crossplatform::vec3 l = skyInterface->GetDirectionToLightAt(k.time);
+			const crossplatform::vec3 sun = skyInterface->GetDirectionToSunAt(k.time);
+			const crossplatform::vec3 moon = skyInterface->GetDirectionToMoonAt(k.time);
+			light = math::Vector3(l.x, l.y, l.z);
+			state.sunDirection = math::Vector3(sun.x, sun.y, sun.z);
+			state.moonDirection = math::Vector3(moon.x, moon.y, moon.z);
+		}
 		ApplyKeyframeToGrid(&k);
 		cloudGrid.GetLightSpaceSetup(state.lightSpace, light, k.cloudBase * 1000.0f, k.cloudWidth * 1000.0f,
 									 k.cloudHeight * 1000.0f);

@@ -1,6 +1,8 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/NoiseGenerator.h"
+#include "Base/RuntimeError.h"
+#include "Sky/SkyInterface.h"
 #include "Platform/CrossPlatform/TextFileInput.h"
 #include "Platform/CrossPlatform/TextFileOutput.h"
 #include "support/StreamCapture.h"
@@ -677,4 +679,80 @@ TEST_F(CloudKeyframerTest, ResetRestartsTheRing)
 	layer.Update(0.205f);
 	for (int slot = 0; slot < 3; ++slot)
 		EXPECT_NE(layer.GetSubdivisionState(slot).checksum, 0);
+}
+
+namespace
+{
+	// A sky with a fixed low sun, answering only what a cloud layer asks.
+	class FixedSky : public vanto::sky::SkyInterface
+	{
+	public:
+		using vec2 = vanto::crossplatform::vec2;
+		using vec3 = vanto::crossplatform::vec3;
+		using float4 = vanto::sky::float4;
+		bool updated = true;
+		vec3 sun{0.6f, 0.0f, 0.8f};
+		float GetTime() const override { return 0.0f; }
+		void SetTime(float) override {}
+		float4 GetColourWavelengthsNm() const override { return float4(); }
+		float GetHazeEccentricity() const override { return 0.0f; }
+		vec3 GetDirectionToLight() override
+		{
+			if (!updated)
+				throw vanto::base::RuntimeError("light asked before the first update");
+			return sun;
+		}
+		vec3 GetDirectionToLightAt(float) override { return sun; }
+		vec3 GetDirectionToSunAt(float) override { return sun; }
+		vec3 GetDirectionToSun() const override { return sun; }
+		vec3 GetDirectionToMoonAt(float) override { return vec3(0.0f, -1.0f, 0.0f); }
+		vec3 GetDirectionToMoon() const override { return vec3(0.0f, -1.0f, 0.0f); }
+		vec3 GetSunlightAt(float, float) override { return vec3(); }
+		vec3 GetMoonlightAt(float, float) override { return vec3(); }
+		vec3 GetDirectLight(float) override { return vec3(); }
+		float4 GetAmbient(float) override { return float4(); }
+		float4 GetMieRayleighRatio() const override { return float4(); }
+		vec2 GetShadowAltitudeScaleOffset() override { return vec2(); }
+		float GetHorizonElevation(float) override { return 0.0f; }
+		vanto::sky::HorizonRayStruct GetHorizonRay(float, const vec3 &) override { return vanto::sky::HorizonRayStruct(); }
+		float4 GetPhaseRatio(float, float) override { return float4(); }
+		float GetVisibilityKm(float) override { return 0.0f; }
+		float GetHazeForVisibility(float, float) override { return 0.0f; }
+		const vanto::sky::SkyLightingState &GetLightingState() const override { return state; }
+		float GetTemperatureK(float) const override { return 280.0f; }
+		int GetSubdivisionGeneration() const override { return 0; }
+
+	private:
+		vanto::sky::SkyLightingState state;
+	};
+}
+
+TEST_F(CloudKeyframerTest, SlotsAndRecordsTakeTheLightFromTheSky)
+{
+	FixedSky sky;
+	CloudKeyframer layer(nullptr, false);
+	layer.SetInt("GridWidth", 32);
+	layer.SetSkyInterface(&sky);
+	Add(layer, 0.1f, 0.4f);
+	layer.Update(0.205f);
+	const CloudSubdivisionState &slot = layer.GetSubdivisionState(layer.GetRingPosition());
+	EXPECT_FLOAT_EQ(slot.sunDirection.x, 0.6f);
+	EXPECT_FLOAT_EQ(slot.moonDirection.y, -1.0f);
+	EXPECT_FLOAT_EQ(slot.lightSpace.direction.z, 0.8f);
+	const CloudGeneratorParameters p = layer.GetGeneratorParameters(0);
+	EXPECT_FLOAT_EQ(p.lightDirection[0], 0.6f);
+	EXPECT_FLOAT_EQ(p.lightDirection[2], 0.8f);
+	EXPECT_EQ(p.temperatureK, 280.0f);
+	EXPECT_FLOAT_EQ(layer.GetInterpolatedGeneratorParameters().lightDirection[0], 0.6f);
+
+	// Before the sky's first update its light query throws: light from above instead.
+	sky.updated = false;
+	vanto::test::StreamCapture capture(std::cerr);
+	const CloudGeneratorParameters early = layer.GetInterpolatedGeneratorParameters();
+	EXPECT_EQ(early.lightDirection[2], 1.0f);
+	EXPECT_EQ(early.temperatureK, 280.0f);
+
+	CloudKeyframer alone(nullptr, false);
+	EXPECT_EQ(alone.GetInterpolatedGeneratorParameters().temperatureK, 288.15f);
+	EXPECT_EQ(alone.GetInterpolatedGeneratorParameters().lightDirection[2], 1.0f);
 }
