@@ -59,6 +59,10 @@ namespace vanto::clouds
 		void SaveToText(crossplatform::TextOutput &out) const override;
 		// Keys that are absent leave their fields unchanged.
 		void LoadFromText(crossplatform::TextInput &in) override;
+		// Its own chunk (no bare keyframe record before it); the id, offsets,
+		// masks and regional precipitation are not stored.
+		void Save(sky::Output &out) const override;
+		bool Load(sky::Input &in, base::MemoryInterface *memoryInterface) override;
 
 		void SetMask(int id, const Mask &mask);
 		const Mask *GetMask(int id) const;

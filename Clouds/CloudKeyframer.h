@@ -57,6 +57,10 @@ namespace vanto::clouds
 		void SetDefaults();
 		void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const override;
 		void LoadFromText(crossplatform::TextInput &in) override;
+		// The keyframer chunk, then the layer's chunk with the keyframes again
+		// and the grid and shadow settings.
+		void Save(sky::Output &out) const override;
+		bool Load(sky::Input &in) override;
 		void SetSecondsPerDay(float seconds);
 		float GetSecondsPerDay() const { return secondsPerDay; }
 		bool Is2D() const { return is2D; }

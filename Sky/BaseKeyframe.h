@@ -13,8 +13,16 @@ namespace vanto::crossplatform
 	class TextOutput;
 }
 
+namespace vanto::base
+{
+	class MemoryInterface;
+}
+
 namespace vanto::sky
 {
+	class Input;
+	class Output;
+
 	// One property's value: an int or a float in the same 32 bits.
 	union KeyframeValue
 	{
@@ -40,6 +48,10 @@ namespace vanto::sky
 		// MaxStoredUniqueId) is reported and replaced by a fresh id.
 		virtual void LoadFromText(crossplatform::TextInput &in);
 		virtual void SaveToText(crossplatform::TextOutput &out) const;
+		// The binary record of the sequence file. Load returns false when the
+		// record is truncated or damaged (reported); the id is never stored.
+		virtual void Save(Output &out) const;
+		virtual bool Load(Input &in, base::MemoryInterface *memoryInterface);
 
 		// Names are compared case-insensitively: float "time"; int "uid",
 		// "uniqueid", "unique_id". Unknown names read as 0 and are ignored

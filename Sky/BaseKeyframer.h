@@ -13,6 +13,9 @@
 
 namespace vanto::sky
 {
+	class Input;
+	class Output;
+
 	class BaseKeyframer
 	{
 	public:
@@ -62,6 +65,11 @@ namespace vanto::sky
 		virtual void LoadFromText(crossplatform::TextInput &in);
 		// The "keyframes" array only when withKeyframes; the loop keys always.
 		virtual void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const;
+		// The keyframer chunk of the sequence file: the keyframes, then the loop
+		// settings. Load replaces the list; false when the chunk is truncated or
+		// damaged (reported).
+		virtual void Save(Output &out) const;
+		virtual bool Load(Input &in);
 		virtual KeyframePosition GetKeyframeInterpolation(double t) const;
 		// Checksum of the keyframer's own settings.
 		virtual int GetChecksum() const { return 0; }

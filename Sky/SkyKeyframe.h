@@ -31,6 +31,8 @@ namespace vanto::sky
 		int GetChecksum() const override;
 		void LoadFromText(crossplatform::TextInput &in) override;
 		void SaveToText(crossplatform::TextOutput &out) const override;
+		void Save(Output &out) const override;
+		bool Load(Input &in, base::MemoryInterface *memoryInterface) override;
 		// Every setter clears the checksum, whatever the name. The Mie names
 		// are 1000 times the stored values and can't be set while AutoMie is on.
 		bool HasFloat(const char *name) const override;

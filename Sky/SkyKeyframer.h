@@ -163,6 +163,8 @@ namespace vanto::sky
 		int GetDefaultInt(const char *name) const override;
 		void LoadFromText(crossplatform::TextInput &in) override;
 		void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const override;
+		void Save(Output &out) const override;
+		bool Load(Input &in) override;
 
 		// Time in days.
 		float GetTime() const override { return interpolatedKeyframe.time; }

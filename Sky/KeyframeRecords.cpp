@@ -1,0 +1,259 @@
+// Binary records of the keyframe, the keyframer, the sky keyframe and the sky
+// keyframer in the sequence file, written field by field, little-endian.
+#include "Sky/BaseKeyframer.h"
+#include "Sky/Calendar.h"
+#include "Sky/SaturatingCast.h"
+#include "Sky/SequenceChunks.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <climits>
+#include <iostream>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		// The smallest keyframe record (a magic and a size or a time), which
+		// bounds how many a chunk can hold.
+		constexpr uint32_t SmallestKeyframeRecord = 8;
+		// Years far outside any sequence would overflow the calendar arithmetic.
+		constexpr int32_t LargestYear = 1000000;
+	}
+
+	void BaseKeyframe::Save(Output &out) const
+	{
+		WriteU32(out, Magic::Keyframe);
+		WriteF32(out, time);
+	}
+
+	bool BaseKeyframe::Load(Input &in, base::MemoryInterface *)
+	{
+		uint32_t magic = 0;
+		if (!ReadU32(in, magic))
+		{
+			ReportTruncated("BaseKeyframe");
+			return false;
+		}
+		if (magic != Magic::Keyframe)
+		{
+			SequenceReports() << "BaseKeyframe::Load - not found magic number in file - possibly out of date file." << std::endl;
+			return false;
+		}
+		if (!ReadF32(in, time))
+		{
+			ReportTruncated("BaseKeyframe");
+			return false;
+		}
+		return true;
+	}
+
+	void BaseKeyframer::Save(Output &out) const
+	{
+		ChunkWriter chunk(out, Magic::Keyframer);
+		WriteU32(out, uint32_t(keyframes.size()));
+		for (const BaseKeyframe *k : keyframes)
+			k->Save(out);
+		WriteBool(out, DayLoop);
+		WriteF32(out, LoopRange);
+		WriteF32(out, LoopStart);
+		chunk.Close();
+	}
+
+	bool BaseKeyframer::Load(Input &in)
+	{
+		if (!in.Good())
+		{
+			ReportTruncated("BaseKeyframer");
+			return false;
+		}
+		keyframesSorted = false;
+		ChunkReader r(in, "BaseKeyframer");
+		if (!r.Open(Magic::Keyframer, "BaseKeyframer::Load - not found magic number in file - possibly out of date file."))
+			return false;
+		uint32_t n = 0;
+		if (!r.U32(n))
+			return r.Close();
+		if (n > r.Remaining() / SmallestKeyframeRecord)
+		{
+			r.Fail("the keyframe count does not fit in its chunk");
+			return false;
+		}
+		DeleteAllKeyframes();
+		for (uint32_t j = 0; j < n; ++j)
+		{
+			BaseKeyframe *k = CreateKeyframe(float(double(j) / double(n)));
+			if (!k || !k->Load(in, memoryInterface))
+			{
+				r.MarkFailed();
+				break;
+			}
+			if (!r.CheckPosition())
+				break;
+		}
+		OnKeyframesLoaded();
+		if (r.Failed())
+			return false;
+		r.Bool(DayLoop) && r.F32(LoopRange) && r.F32(LoopStart);
+		return r.Close();
+	}
+
+	void SkyKeyframe::Save(Output &out) const
+	{
+		BaseKeyframe::Save(out);
+		ChunkWriter chunk(out, Magic::SkyKeyframe);
+		for (int i = 0; i < 4; ++i)
+			WriteF32(out, 0.0f);
+		WriteF32(out, Haze);
+		WriteF32(out, HazeBaseKm);
+		WriteF32(out, HazeScaleKm);
+		WriteF32(out, SunAzimuth);
+		WriteF32(out, SunElevation);
+		WriteF32(out, MoonAzimuth);
+		WriteF32(out, MoonElevation);
+		WriteU8(out, 0);
+		WriteF32(out, 1.0f);
+		WriteF32(out, Mie.x);
+		WriteF32(out, Mie.y);
+		WriteF32(out, Mie.z);
+		WriteF32(out, Mie.w);
+		WriteF32(out, HazeEccentricity);
+		WriteF32(out, daytime);
+		WriteF32(out, SeaLevelTemperatureK);
+		WriteBool(out, StoreAsColours != 0.0f);
+		WriteBool(out, AutoMie);
+		chunk.Close();
+	}
+
+	bool SkyKeyframe::Load(Input &in, base::MemoryInterface *memory)
+	{
+		if (!BaseKeyframe::Load(in, memory))
+			return false;
+		checksum = 0;
+		ChunkReader r(in, "SkyKeyframe");
+		if (!r.Open(Magic::SkyKeyframe, "SkyKeyframe::Load - not found magic number in file - possibly out of date file."))
+			return false;
+		SeaLevelTemperatureK = 288.15f;
+		float reservedFloat = 0.0f;
+		uint8_t reservedByte = 0;
+		uint8_t storeAsColours = StoreAsColours != 0.0f;
+		r.Skip(16) && r.F32(Haze) && r.F32(HazeBaseKm) && r.F32(HazeScaleKm) && r.F32(SunAzimuth) && r.F32(SunElevation) &&
+			r.F32(MoonAzimuth) && r.F32(MoonElevation) && r.U8(reservedByte) && r.F32(reservedFloat) && r.F32(Mie.x) &&
+			r.F32(Mie.y) && r.F32(Mie.z) && r.F32(Mie.w) && r.F32(HazeEccentricity) && r.F32(daytime) &&
+			r.F32(SeaLevelTemperatureK) && r.U8(storeAsColours) && r.Bool(AutoMie);
+		StoreAsColours = storeAsColours ? 1.0f : 0.0f;
+		return r.Close();
+	}
+
+	void SkyKeyframer::Save(Output &out) const
+	{
+		BaseKeyframer::Save(out);
+		ChunkWriter chunk(out, Magic::SkyKeyframer);
+		int year = 2000, month = 1, day = 1;
+		DateFromDayNumber(double(StartDayNumber), year, month, day);
+		const int dayInYear = StartDayNumber - int(DayNumberFromDate(year, 1, 1));
+		WriteU8(out, 2);
+		WriteU8(out, 2);
+		WriteF32(out, LatitudeRadians);
+		WriteF32(out, LongitudeRadians);
+		WriteF32(out, TimezoneHours);
+		WriteI32(out, year);
+		WriteI32(out, dayInYear);
+		WriteF32(out, MaxDistanceKm);
+		WriteI32(out, NumAltitudes);
+		WriteI32(out, NumElevations);
+		WriteI32(out, NumDistances);
+		WriteBool(out, LinkKeyframeTimeAndDaytime);
+		WriteU8(out, 0);
+		WriteF32(out, GetTime());
+		WriteF32(out, MaxAltitudeKm);
+		WriteF32(out, MaxStarMagnitude);
+		WriteF32(out, StarBrightness);
+		WriteF32(out, atmosphere.GetSunRadiusArcMinutes());
+		WriteF32(out, atmosphere.GetMoonRadiusArcMinutes());
+		WriteF32(out, OvercastEffectStrength);
+		WriteF32(out, BackgroundBrightness);
+		chunk.Close();
+	}
+
+	bool SkyKeyframer::Load(Input &in)
+	{
+		if (!in.Good())
+		{
+			ReportTruncated("SkyKeyframer");
+			return false;
+		}
+		SetLinkKeyframeTimeAndDaytime(true);
+		LinkKeyframeDaytimes();
+		if (!BaseKeyframer::Load(in))
+			return false;
+		ChunkReader r(in, "SkyKeyframer");
+		if (!r.Open(Magic::SkyKeyframer, "SkyKeyframer::Load::Load - not found magic number in file - possibly out of date file."))
+			return false;
+
+		uint8_t sunFlag = 2, moonFlag = 2;
+		r.U8(sunFlag) && r.U8(moonFlag);
+		if (sunFlag != 2 || moonFlag != 2)
+			for (BaseKeyframe *b : keyframes)
+			{
+				SkyKeyframe *k = static_cast<SkyKeyframe *>(b);
+				if (sunFlag != 2)
+					k->automaticSunPosition = sunFlag != 0;
+				if (moonFlag != 2)
+					k->automaticMoonPosition = moonFlag != 0;
+			}
+
+		float latitude = LatitudeRadians, longitude = LongitudeRadians;
+		if (r.F32(latitude))
+			SetLatitudeRadians(latitude);
+		if (r.F32(longitude))
+			SetLongitudeRadians(longitude);
+		r.F32(TimezoneHours);
+		int32_t year = 0, dayInYear = 0;
+		if (r.I32(year) && r.I32(dayInYear))
+		{
+			if (year < -LargestYear || year > LargestYear)
+				r.Fail("the start year is out of range");
+			else
+				StartDayNumber = SaturateToInt(DayNumberFromDate(year, 1, 1) + double(dayInYear), INT_MIN / 2, INT_MAX / 2);
+		}
+		float maxDistanceKm = MaxDistanceKm;
+		if (r.F32(maxDistanceKm))
+			SetMaxDistanceKm(maxDistanceKm);
+		int32_t numAltitudes = 8, numElevations = 64, numDistances = 32;
+		r.I32(numAltitudes) && r.I32(numElevations) && r.I32(numDistances);
+		if (r.Failed())
+			return false;
+		SetNumAltitudes(numAltitudes);
+		SetNumElevations(numElevations);
+		SetNumDistances(numDistances);
+		bool link = LinkKeyframeTimeAndDaytime;
+		uint8_t reserved = 0;
+		if (r.Bool(link))
+			SetLinkKeyframeTimeAndDaytime(link);
+		LinkKeyframeDaytimes();
+		float time = GetTime(), maxAltitudeKm = MaxAltitudeKm, maxStarMagnitude = MaxStarMagnitude,
+			  starBrightness = StarBrightness;
+		if (r.U8(reserved) && r.F32(time))
+			SetTime(time);
+		if (r.F32(maxAltitudeKm))
+			SetMaxAltitudeKm(maxAltitudeKm);
+		if (r.F32(maxStarMagnitude))
+			SetMaxStarMagnitude(maxStarMagnitude);
+		if (r.F32(starBrightness))
+		{
+			SetStarBrightness(starBrightness);
+			RefilterStars();
+		}
+		float sunRadius = atmosphere.GetSunRadiusArcMinutes(), moonRadius = atmosphere.GetMoonRadiusArcMinutes();
+		if (r.F32(sunRadius))
+			atmosphere.SetSunRadiusArcMinutes(sunRadius);
+		if (r.F32(moonRadius))
+			atmosphere.SetMoonRadiusArcMinutes(moonRadius);
+		float overcastEffect = OvercastEffectStrength, backgroundBrightness = BackgroundBrightness;
+		if (r.F32(overcastEffect))
+			SetOvercastEffectStrength(overcastEffect);
+		if (r.F32(backgroundBrightness))
+			SetBackgroundBrightness(backgroundBrightness);
+		return r.Close();
+	}
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A sequence with non-default values in every stored field kind, shared by
+// the environment tests and the fixture-file writer.
+#include "Clouds/Environment.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vanto::test
+{
+	inline void FillSequence(clouds::Environment &env)
+	{
+		sky::SkyKeyframer &sky = *env.skyKeyframer;
+		sky.SetLatitudeRadians(0.9f);
+		sky.SetLongitudeRadians(-0.1f);
+		sky.SetTimezoneHours(1.0f);
+		sky.SetDate(2024, 6, 21);
+		sky.SetMaxAltitudeKm(20.0f);
+		sky.SetStarBrightness(1500.0f);
+		sky.SetOvercastEffectStrength(0.75f);
+		sky.SetTime(0.375f);
+		for (int i = 0; i < sky.GetNumKeyframes(); ++i)
+		{
+			sky::SkyKeyframe *k = sky.GetSkyKeyframe(i);
+			k->Haze = 2.0f + float(i);
+			k->HazeBaseKm = 0.25f * float(i);
+			k->SeaLevelTemperatureK = 280.0f + float(i);
+			k->AutoMie = i % 2 == 0;
+			k->StoreAsColours = float(i % 2);
+		}
+		for (clouds::CloudKeyframer *layer : {env.cloudKeyframer, env.cloud2DKeyframer})
+		{
+			for (float t : {0.0f, 0.25f, 0.5f, 0.75f})
+			{
+				clouds::CloudKeyframe *k = layer->CreateKeyframe(t);
+				k->cloudiness = 0.2f + t;
+				k->windSpeed = 10.0f * t;
+				k->octaves = 2 + int(4.0f * t);
+				k->WorleyNoise = t;
+				k->EdgeWorleyScale = 20.0f + t;
+			}
+			layer->SortKeyframes();
+			layer->GetCloudGrid().SetGridWidth(64);
+			layer->GetCloudGrid().SetGridLength(64);
+			layer->SetCloudShadowRange(50.0f);
+			layer->SetGodraysSteps(12);
+			layer->LoopRange = 2.0f;
+		}
+	}
+
+	inline std::string FixturePath(const char *name)
+	{
+		std::string here = __FILE__;
+		return here.substr(0, here.find_last_of('/')) + "/fixtures/" + name;
+	}
+}
