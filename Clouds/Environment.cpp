@@ -92,6 +92,9 @@ namespace vanto::clouds
 			skyKeyframer = NewSkyKeyframer(memoryInterface, 32, 32, 300.0f);
 		if (skyKeyframer)
 			skyKeyframer->SetCloudKeyframer(cloudKeyframer);
+		for (CloudKeyframer *layer : {cloudKeyframer, cloud2DKeyframer})
+			if (layer)
+				layer->SetSkyInterface(skyKeyframer);
 		keyframersCreated = true;
 	}
 
@@ -228,6 +231,9 @@ namespace vanto::clouds
 			{
 				if (sky)
 					sky->SetCloudKeyframer(clouds);
+				for (CloudKeyframer *layer : {clouds, clouds2D})
+					if (layer)
+						layer->SetSkyInterface(sky);
 				valid = ReadSequence(in, sky, clouds, clouds2D);
 			}
 			DeleteKeyframer(clouds);

@@ -83,6 +83,8 @@ TEST_F(EnvironmentTest, NewEnvironmentHoldsThreeTiedKeyframers)
 	EXPECT_FALSE(env.cloudKeyframer->Is2D());
 	EXPECT_TRUE(env.cloud2DKeyframer->Is2D());
 	EXPECT_EQ(env.skyKeyframer->GetCloudKeyframer(), env.cloudKeyframer);
+	EXPECT_EQ(env.cloudKeyframer->GetSkyInterface(), env.skyKeyframer);
+	EXPECT_EQ(env.cloud2DKeyframer->GetSkyInterface(), env.skyKeyframer);
 	EXPECT_EQ(env.memoryInterface, vanto::base::GetDefaultMemoryInterface());
 }
 
