@@ -1,6 +1,7 @@
 #include "Platform/Vulkan/EffectPass.h"
 #include "Platform/Vulkan/Conversions.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
+#include "Platform/Vulkan/PlatformStructuredBuffer.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Shader.h"
 #include "Platform/Vulkan/Texture.h"
@@ -208,8 +209,26 @@ namespace vanto::vulkan
 			write(uint32_t(GenerateTextureWriteSlot(s)), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &images.back(), nullptr);
 			state.rwTextureSlotsBound |= 1u << s;
 		}
-		if (structuredBufferSlotList.count + rwStructuredBufferSlotList.count > 0)
-			VANTO_WARN_ONCE << "Structured buffers are not bound on Vulkan yet (pass " << name << ")." << std::endl;
+		auto bindStructured = [&](const crossplatform::SlotList &list, crossplatform::SlotMap<crossplatform::PlatformStructuredBuffer *> &map, int base, bool rw) {
+			for (int i = 0; i < list.count; ++i)
+			{
+				int s = list.slots[i];
+				auto *sb = static_cast<PlatformStructuredBuffer *>(map.at(s));
+				if (!sb)
+				{
+					VANTO_WARN_ONCE << "Pass " << name << " has no structured buffer at slot " << s << "." << std::endl;
+					continue;
+				}
+				sb->ActualApply(deviceContext, this, s, rw);
+				VkBuffer *bf = sb->GetCurrentBuffer();
+				if (!bf || !*bf)
+					continue;
+				buffers.push_back({*bf, sb->GetOffset(), sb->GetSize()});
+				write(uint32_t(base + s), VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr, &buffers.back());
+			}
+		};
+		bindStructured(structuredBufferSlotList, state.applyStructuredBuffers, 100, false);
+		bindStructured(rwStructuredBufferSlotList, state.applyRwStructuredBuffers, 200, true);
 		for (int i = 0; i < samplerSlotList.count; ++i)
 		{
 			int s = samplerSlotList.slots[i];

@@ -2,6 +2,7 @@
 #include "Platform/Vulkan/Effect.h"
 #include "Platform/Vulkan/EffectPass.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
+#include "Platform/Vulkan/PlatformStructuredBuffer.h"
 #include "Platform/Vulkan/RenderPasses.h"
 #include "Platform/Vulkan/RenderState.h"
 #include "Platform/Vulkan/SamplerState.h"
@@ -322,8 +323,7 @@ namespace vanto::vulkan
 
 	crossplatform::PlatformStructuredBuffer *RenderPlatform::CreatePlatformStructuredBuffer()
 	{
-		VANTO_WARN << "Structured buffers are not available on Vulkan yet." << std::endl;
-		return nullptr;
+		return new PlatformStructuredBuffer();
 	}
 
 	crossplatform::Buffer *RenderPlatform::CreateBuffer()
