@@ -1,8 +1,11 @@
 #include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/Effect.h"
+#include "Platform/Vulkan/Layout.h"
 #include "Platform/Vulkan/EffectPass.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
 #include "Platform/Vulkan/PlatformStructuredBuffer.h"
+#include "Platform/Vulkan/Query.h"
 #include "Platform/Vulkan/RenderPasses.h"
 #include "Platform/Vulkan/RenderState.h"
 #include "Platform/Vulkan/SamplerState.h"
@@ -11,6 +14,7 @@
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
 
 #include <cstring>
 #include <iterator>
@@ -133,9 +137,12 @@ namespace vanto::vulkan
 			pass->Apply(deviceContext, true);
 			return true;
 		}
-		// Vertex and index buffers belong to the buffer classes; none are bound yet.
-		if (!state.applyVertexBuffers.empty() || state.indexBuffer)
-			VANTO_WARN_ONCE << "Vertex and index buffers are not bound on Vulkan yet." << std::endl;
+		// Pending vertex and index uploads are copied before the render pass begins.
+		for (auto &[slot, buffer] : state.applyVertexBuffers)
+			if (buffer)
+				static_cast<Buffer *>(buffer)->Upload(deviceContext);
+		if (state.indexBuffer)
+			static_cast<Buffer *>(state.indexBuffer)->Upload(deviceContext);
 
 		pass->Apply(deviceContext, false);
 		VkFramebuffer framebuffer = GetActiveVulkanFramebuffer(deviceContext);
@@ -164,6 +171,15 @@ namespace vanto::vulkan
 		VkRect2D scissor{{v.x, v.y}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
 		vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
 		vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+		for (auto &[slot, buffer] : state.applyVertexBuffers)
+		{
+			VkBuffer vb = buffer ? static_cast<Buffer *>(buffer)->AsVulkanBuffer() : VK_NULL_HANDLE;
+			VkDeviceSize offset = 0;
+			if (vb && slot >= 0)
+				vkCmdBindVertexBuffers(commandBuffer, uint32_t(slot), 1, &vb, &offset);
+		}
+		if (auto *ib = static_cast<Buffer *>(state.indexBuffer); ib && ib->AsVulkanBuffer() && ib->IsIndexBuffer())
+			vkCmdBindIndexBuffer(commandBuffer, ib->AsVulkanBuffer(), 0, ib->GetIndexType());
 		return true;
 	}
 
@@ -204,6 +220,12 @@ namespace vanto::vulkan
 		if (pass && pass->IsCompute())
 		{
 			VANTO_WARN << "DrawIndexed with a compute pass; use DispatchCompute." << std::endl;
+			return;
+		}
+		auto *indices = static_cast<Buffer *>(deviceContext.contextState.indexBuffer);
+		if (!indices || !indices->IsIndexBuffer() || !indices->AsVulkanBuffer())
+		{
+			VANTO_WARN << "DrawIndexed without an index buffer draws nothing." << std::endl;
 			return;
 		}
 		if (!ApplyContextState(deviceContext, true))
@@ -328,14 +350,14 @@ namespace vanto::vulkan
 
 	crossplatform::Buffer *RenderPlatform::CreateBuffer()
 	{
-		VANTO_WARN << "Vertex and index buffers are not available on Vulkan yet." << std::endl;
-		return nullptr;
+		return new Buffer();
 	}
 
-	crossplatform::Layout *RenderPlatform::CreateLayout(int, const crossplatform::LayoutDesc *)
+	crossplatform::Layout *RenderPlatform::CreateLayout(int count, const crossplatform::LayoutDesc *desc)
 	{
-		VANTO_WARN << "Vertex layouts are not available on Vulkan yet." << std::endl;
-		return nullptr;
+		auto *layout = new Layout();
+		layout->SetDesc(desc, count);
+		return layout;
 	}
 
 	crossplatform::RenderState *RenderPlatform::CreateRenderState(const crossplatform::RenderStateDesc &desc)
@@ -343,10 +365,17 @@ namespace vanto::vulkan
 		return new RenderState(desc);
 	}
 
-	crossplatform::Query *RenderPlatform::CreateQuery(crossplatform::QueryType)
+	crossplatform::Query *RenderPlatform::CreateQuery(crossplatform::QueryType type)
 	{
-		VANTO_WARN << "Queries are not available on Vulkan yet." << std::endl;
-		return nullptr;
+		// Vulkan timestamps are never disjoint: the emulated query gives their frequency.
+		if (type == crossplatform::QUERY_TIMESTAMP_DISJOINT)
+		{
+			VkPhysicalDeviceProperties properties{};
+			if (vulkanPhysicalDevice && *vulkanPhysicalDevice)
+				vkGetPhysicalDeviceProperties(*vulkanPhysicalDevice, &properties);
+			return new crossplatform::EmulatedDisjointQuery(properties.limits.timestampPeriod);
+		}
+		return new Query(type);
 	}
 
 	crossplatform::Shader *RenderPlatform::CreateShader()

@@ -1,6 +1,7 @@
 // The Vulkan render platform on a real device (lavapipe), with the Khronos
 // validation layer on: the test plays the host, records through the
 // platform, submits, waits and reads the pixels back.
+#include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
 #include "support/StreamCapture.h"
@@ -10,6 +11,10 @@
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Platform/CrossPlatform/Layout.h"
+#include "Platform/CrossPlatform/Query.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -319,4 +324,105 @@ TEST_F(VulkanDevice, CreatesRenderPassesForColourDepthAndSampleCounts)
 		EXPECT_NE(pass, VK_NULL_HANDLE);
 		vkDestroyRenderPass(platform.GetDevice(), pass, nullptr);
 	}
+}
+
+TEST_F(VulkanDevice, IndexedDrawsUseTheIndexBufferAndVertexUploadsAreRecordedOncePerFill)
+{
+	crossplatform::LayoutDesc desc{"POSITION", 0, PixelFormat::RGBA_32_FLOAT, 0, 0, false, 0};
+	std::unique_ptr<crossplatform::Layout> layout(platform.CreateLayout(1, &desc));
+	ASSERT_NE(layout, nullptr);
+	EXPECT_EQ(layout->GetStructSize(), 16);
+	layout->Apply(context);
+	EXPECT_EQ(context.contextState.currentLayout, nullptr) << "pipelines take their vertex input from the pass";
+	layout->Unapply(context);
+
+	const float vertices[16] = {};
+	std::unique_ptr<vulkan::Buffer> vertexBuffer(static_cast<vulkan::Buffer *>(platform.CreateBuffer()));
+	vertexBuffer->EnsureVertexBuffer(&platform, 4, layout.get(), vertices);
+	EXPECT_TRUE(vertexBuffer->IsUploadPending());
+	// Corners 0, 1, 2 of the quad: the triangle on the bottom-left half.
+	const uint16_t indices[3] = {0, 1, 2};
+	std::unique_ptr<vulkan::Buffer> indexBuffer(static_cast<vulkan::Buffer *>(platform.CreateBuffer()));
+	indexBuffer->EnsureIndexBuffer(&platform, 3, 2, indices);
+	EXPECT_EQ(indexBuffer->GetIndexType(), VK_INDEX_TYPE_UINT16);
+
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.debugColour = {1.0f, 0.0f, 0.0f, 1.0f};
+	DrawDebug("clear", nullptr);
+	{
+		vanto::test::StreamCapture err(std::cerr);
+		platform.SetIndexBuffer(context, nullptr);
+		debug->SetConstantBuffer(context, &constants);
+		debug->Apply(context, "untextured", "noblend");
+		platform.DrawIndexed(context, 3, 0, 0);
+		debug->Unapply(context);
+		EXPECT_THAT(err.str(), HasSubstr("without an index buffer"));
+	}
+	crossplatform::Buffer *vb = vertexBuffer.get();
+	platform.SetVertexBuffers(context, 0, 1, &vb, layout.get());
+	platform.SetIndexBuffer(context, indexBuffer.get());
+	constants.rect = {-1.0f, -1.0f, 2.0f, 2.0f};
+	constants.multiplier = {0.0f, 1.0f, 0.0f, 1.0f};
+	debug->SetConstantBuffer(context, &constants);
+	debug->Apply(context, "untextured", "noblend");
+	platform.DrawIndexed(context, 3, 0, 0);
+	EXPECT_FALSE(vertexBuffer->IsUploadPending());
+	EXPECT_FALSE(indexBuffer->IsUploadPending());
+	crossplatform::DeviceContext &c = context;
+	void *refill = vertexBuffer->Map(c);
+	ASSERT_NE(refill, nullptr);
+	vertexBuffer->Unmap(c);
+	EXPECT_TRUE(vertexBuffer->IsUploadPending()) << "a refill makes the copy pending again";
+	platform.DrawIndexed(context, 3, 0, 0);
+	EXPECT_FALSE(vertexBuffer->IsUploadPending());
+	debug->Unapply(context);
+	target->deactivateRenderTarget(context);
+	platform.SetVertexBuffers(context, 0, 0, nullptr, nullptr);
+	platform.SetIndexBuffer(context, nullptr);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::vector<unsigned char> pixels = ReadTarget();
+	ExpectColour(At(pixels, 5, 58), {0, 255, 0, 255}, "inside the indexed triangle");
+	ExpectColour(At(pixels, 58, 5), {255, 0, 0, 255}, "outside the indexed triangle");
+
+	// An index buffer fill releases earlier vertex data.
+	vertexBuffer->EnsureIndexBuffer(&platform, 0, 2, nullptr);
+	EXPECT_EQ(vertexBuffer->AsVulkanBuffer(), VK_NULL_HANDLE);
+}
+
+TEST_F(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequency)
+{
+	std::unique_ptr<crossplatform::Query> disjoint(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP_DISJOINT));
+	ASSERT_NE(dynamic_cast<crossplatform::EmulatedDisjointQuery *>(disjoint.get()), nullptr);
+	crossplatform::TimestampDisjointData disjointData;
+	ASSERT_TRUE(disjoint->GetData(context, &disjointData, sizeof(disjointData)));
+	EXPECT_GT(disjointData.frequency, 0u);
+
+	std::unique_ptr<crossplatform::Query> start(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP));
+	std::unique_ptr<crossplatform::Query> end(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP));
+	start->RestoreDeviceObjects(&platform);
+	end->RestoreDeviceObjects(&platform);
+	for (int frame = 10; frame < 15; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		uint64_t a = 0, b = 0;
+		bool gotA = start->GetData(context, &a, sizeof(a));
+		bool gotB = end->GetData(context, &b, sizeof(b));
+		EXPECT_EQ(gotA, frame >= 13) << "frame " << frame;
+		EXPECT_EQ(gotB, frame >= 13) << "frame " << frame;
+		if (gotA && gotB)
+		{
+			EXPECT_GE(b, a);
+		}
+		start->End(context);
+		target->activateRenderTarget(context);
+		DrawDebug("clear", nullptr);
+		target->deactivateRenderTarget(context);
+		end->End(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	start->InvalidateDeviceObjects();
+	end->InvalidateDeviceObjects();
 }
