@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vanto::base
@@ -47,8 +48,21 @@ namespace vanto::base
 	bool RunCommandLine(const char *commandLine, CommandOutputCallback outputCallback, int timeoutMilliseconds)
 	{
 		std::string command = commandLine ? commandLine : "";
+		return RunCommandLine(posix::SplitCommandLine(command), std::move(outputCallback), timeoutMilliseconds);
+	}
+
+	bool RunCommandLine(const std::vector<std::string> &arguments, CommandOutputCallback outputCallback, int timeoutMilliseconds)
+	{
+		std::string command;
+		for (const std::string &a : arguments)
+			command += (command.empty() ? "" : " ") + a;
+		if (arguments.empty())
+		{
+			VANTO_WARN << "Error: Could not find the executable for " << command << std::endl;
+			return false;
+		}
 		posix::ChildProcess child;
-		int startError = child.Start(posix::SplitCommandLine(command));
+		int startError = child.Start(arguments);
 		if (startError != 0)
 		{
 			VANTO_WARN << "Error: Could not find the executable for " << command << std::endl;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vanto::base
 {
@@ -12,4 +13,6 @@ namespace vanto::base
 	// only when the program ran and exited with code 0; a program that stays
 	// silent (no output, not ended) for the time-out is killed and reported.
 	bool RunCommandLine(const char *commandLine, CommandOutputCallback outputCallback, int timeoutMilliseconds = 60000);
+	// The same with the arguments already separated (arguments[0] is the program).
+	bool RunCommandLine(const std::vector<std::string> &arguments, CommandOutputCallback outputCallback, int timeoutMilliseconds = 60000);
 }

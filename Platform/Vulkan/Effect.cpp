@@ -1,9 +1,15 @@
 #include "Platform/Vulkan/Effect.h"
 #include "Platform/Vulkan/EffectPass.h"
 
+#include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
+#include "Base/RunCommandLine.h"
+#include "Platform/Vulkan/EffectRebuildCommand.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
+
+#include <iostream>
 
 namespace vanto::vulkan
 {
@@ -15,6 +21,35 @@ namespace vanto::vulkan
 		passes_by_index[index] = pass;
 		passes_by_name[pass->name] = pass;
 		return pass;
+	}
+
+	bool Effect::RebuildEffect(crossplatform::RenderPlatform *renderPlatform, const char *filename)
+	{
+		if (!renderPlatform || !filename)
+			return true;
+		EffectRebuildSettings settings;
+		settings.buildMode = int(renderPlatform->GetShaderBuildMode());
+		settings.sourceRoot = base::EnvironmentVariables::GetVantoEnvironmentVariable("VANTO");
+		settings.buildRoot = base::EnvironmentVariables::GetVantoEnvironmentVariable("VANTO_BUILD");
+		settings.platformName = renderPlatform->GetName();
+		settings.configFileName = renderPlatform->GetEffectCompilerConfigFilename();
+		settings.shaderBinaryPath = renderPlatform->GetShaderBinaryPath();
+		settings.effectName = filename;
+		std::vector<std::string> command = BuildEffectRebuildCommand(settings);
+		if (command.empty())
+			return true;
+		// The compiler's own messages go to the error stream unchanged; a
+		// failing exit is reported and the effect is read as it was compiled.
+		bool ok = base::RunCommandLine(command, [](const std::string &text) { std::cerr << text; });
+		if (!ok)
+			VANTO_WARN << "Effect " << filename << ": the effect compiler failed; loading the compiled effect as it stands." << std::endl;
+		return ok;
+	}
+
+	void Effect::Load(crossplatform::RenderPlatform *renderPlatform, const char *filename, const crossplatform::EffectDefines &defines)
+	{
+		RebuildEffect(renderPlatform, filename);
+		crossplatform::Effect::Load(renderPlatform, filename, defines);
 	}
 
 	crossplatform::EffectTechnique *Effect::CreateTechnique()

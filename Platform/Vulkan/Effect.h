@@ -23,6 +23,11 @@ namespace vanto::vulkan
 	class Effect : public crossplatform::Effect
 	{
 	public:
+		// Rebuilds the effect through the effect compiler when the platform's
+		// build mode asks for it and VANTO is set, then reads the compiled file.
+		void Load(crossplatform::RenderPlatform *renderPlatform, const char *filename, const crossplatform::EffectDefines &defines = {}) override;
+		// Runs the compiler; false when a rebuild was wanted and failed.
+		static bool RebuildEffect(crossplatform::RenderPlatform *renderPlatform, const char *filename);
 		crossplatform::EffectTechnique *CreateTechnique() override;
 		crossplatform::EffectTechnique *GetTechniqueByIndex(int index) override;
 		void SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s) override;

@@ -263,7 +263,7 @@ namespace vanto::vulkan
 		if (!writes.empty())
 			vkUpdateDescriptorSets(vulkanPlatform->GetDevice(), uint32_t(writes.size()), writes.data(), 0, nullptr);
 
-		crossplatform::PixelFormat key = IsCompute() ? crossplatform::PixelFormat::UNKNOWN : vulkanPlatform->GetActivePixelFormat(deviceContext);
+		PipelineKey key = IsCompute() ? PipelineKey() : GetActivePipelineKey(deviceContext);
 		auto entry = pipelines.find(key);
 		if (entry == pipelines.end())
 		{
@@ -276,10 +276,21 @@ namespace vanto::vulkan
 		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
 	}
 
-	VkRenderPass EffectPass::GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext, crossplatform::PixelFormat format)
+	EffectPass::PipelineKey EffectPass::GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const
+	{
+		PipelineKey key;
+		key.colour = vulkanPlatform->GetActivePixelFormat(deviceContext);
+		key.depth = vulkanPlatform->GetActiveDepthFormat();
+		crossplatform::Texture *colour = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0].texture;
+		key.samples = colour && colour->GetSampleCount() > 1 ? colour->GetSampleCount() : 1;
+		return key;
+	}
+
+	VkRenderPass EffectPass::GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext)
 	{
 		if (VkRenderPass own = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext))
 			return own;
+		PipelineKey format = GetActivePipelineKey(deviceContext);
 		auto entry = pipelines.find(format);
 		if (entry == pipelines.end())
 		{
@@ -291,7 +302,7 @@ namespace vanto::vulkan
 		return entry->second.mRenderPass;
 	}
 
-	void EffectPass::InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, crossplatform::PixelFormat key)
+	void EffectPass::InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, const PipelineKey &key)
 	{
 		VkDevice device = vulkanPlatform->GetDevice();
 		VkPipelineCacheCreateInfo cacheInfo{};
@@ -323,7 +334,7 @@ namespace vanto::vulkan
 		{
 			// The host's target is loaded, not discarded, so that every draw
 			// in its own render pass keeps what the earlier ones wrote.
-			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, key, crossplatform::PixelFormat::UNKNOWN, false, 1);
+			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, key.colour, crossplatform::PixelFormat::UNKNOWN, false, 1);
 			VANTO_ASSERT(result == VK_SUCCESS);
 			renderPass = entry.mRenderPass;
 		}

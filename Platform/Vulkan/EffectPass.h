@@ -1,7 +1,7 @@
 #pragma once
 // A pass on Vulkan: one descriptor set layout and pipeline layout from the
 // pass's slots, descriptor sets in three per-frame lists, and one pipeline
-// per colour-target format.
+// per combination of target formats and sample count, made on first use.
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Shader.h"
@@ -9,6 +9,7 @@
 #include <vulkan/vulkan.h>
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace vanto::vulkan
@@ -27,7 +28,7 @@ namespace vanto::vulkan
 		// with the pipeline; the pass decides compute or graphics by its shaders.
 		void Apply(crossplatform::DeviceContext &deviceContext, bool asCompute) override;
 		// The render pass a draw of this pass to the active target begins.
-		VkRenderPass GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext, crossplatform::PixelFormat format);
+		VkRenderPass GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext);
 		bool IsCompute() const { return shaders[crossplatform::SHADERTYPE_COMPUTE] != nullptr; }
 		void InvalidateDeviceObjects();
 
@@ -35,6 +36,21 @@ namespace vanto::vulkan
 		static int GenerateTextureWriteSlot(int slot) { return slot + 200; }
 		static int GenerateSamplerSlot(int slot) { return slot + 300; }
 		static int GenerateConstantSlot(int slot) { return slot; }
+
+		// What a graphics pipeline depends on besides the pass's own states:
+		// the attachments' formats and sample count of the active targets.
+		struct PipelineKey
+		{
+			crossplatform::PixelFormat colour = crossplatform::PixelFormat::UNKNOWN;
+			crossplatform::PixelFormat depth = crossplatform::PixelFormat::UNKNOWN;
+			int samples = 1;
+			bool operator<(const PipelineKey &o) const
+			{
+				return std::tie(colour, depth, samples) < std::tie(o.colour, o.depth, o.samples);
+			}
+		};
+		PipelineKey GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const;
+		size_t GetPipelineCount() const { return pipelines.size(); }
 
 	private:
 		struct RenderPassPipeline
@@ -47,14 +63,14 @@ namespace vanto::vulkan
 		void Initialize();
 		VkDescriptorSet AllocateDescriptorSet();
 		void ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set);
-		void InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, crossplatform::PixelFormat key);
+		void InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, const PipelineKey &key);
 		crossplatform::Shader *PixelShader() const;
 		VkShaderStageFlags Stages(bool (crossplatform::Shader::*uses)(int) const, int slot) const;
 
 		RenderPlatform *vulkanPlatform = nullptr;
 		VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
 		VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-		std::map<crossplatform::PixelFormat, RenderPassPipeline> pipelines;
+		std::map<PipelineKey, RenderPassPipeline> pipelines;
 		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
 		int64_t lastFrameNumber = 0;
 		int mInternalFrameIndex = 0;

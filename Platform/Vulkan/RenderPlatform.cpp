@@ -10,6 +10,7 @@
 #include "Platform/Vulkan/RenderState.h"
 #include "Platform/Vulkan/SamplerState.h"
 #include "Platform/Vulkan/Shader.h"
+#include "Platform/Vulkan/Framebuffer.h"
 #include "Platform/Vulkan/Texture.h"
 
 #include "Base/Reports.h"
@@ -146,8 +147,7 @@ namespace vanto::vulkan
 
 		pass->Apply(deviceContext, false);
 		VkFramebuffer framebuffer = GetActiveVulkanFramebuffer(deviceContext);
-		crossplatform::PixelFormat format = GetActivePixelFormat(deviceContext);
-		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext, format);
+		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext);
 		if (!framebuffer || !renderPass)
 			return false;
 		// The render pass loads the target in its attachment layout.
@@ -156,6 +156,8 @@ namespace vanto::vulkan
 			texture->SetLayout(commandBuffer,
 							   texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
 							   target.layer, target.mip);
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			static_cast<Texture *>(fb->GetDepthTexture())->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, 0, 0);
 		VkClearValue clearValues[2] = {};
 		clearValues[1].depthStencil = {0.0f, 0};
 		crossplatform::Viewport v = GetViewport(deviceContext, 0);
@@ -262,6 +264,8 @@ namespace vanto::vulkan
 		if (auto *texture = static_cast<Texture *>(t.texture))
 			texture->NoteLayout(texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
 								t.layer, t.mip);
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			static_cast<Texture *>(fb->GetDepthTexture())->NoteLayout(VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, 0, 0);
 	}
 
 	void RenderPlatform::DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,
@@ -322,10 +326,26 @@ namespace vanto::vulkan
 		return texture;
 	}
 
-	crossplatform::BaseFramebuffer *RenderPlatform::CreateFramebuffer(const char *)
+	crossplatform::BaseFramebuffer *RenderPlatform::CreateFramebuffer(const char *name)
 	{
-		VANTO_WARN << "Framebuffers are not available on Vulkan yet." << std::endl;
+		return new Framebuffer(name);
+	}
+
+	Framebuffer *RenderPlatform::GetActiveDepthFramebuffer()
+	{
+		crossplatform::RenderTargetStack &stack = crossplatform::BaseFramebuffer::GetFrameBufferStack();
+		if (stack.empty())
+			return nullptr;
+		Framebuffer *fb = Framebuffer::OwnerOf(stack.top());
+		if (fb && fb->IsDepthActive() && fb->IsColourActive() && fb->HasDepthAttachment() && fb->GetTexture() && fb->GetTexture()->IsValid())
+			return fb;
 		return nullptr;
+	}
+
+	crossplatform::PixelFormat RenderPlatform::GetActiveDepthFormat()
+	{
+		Framebuffer *fb = GetActiveDepthFramebuffer();
+		return fb ? fb->GetDepthTexture()->GetFormat() : crossplatform::PixelFormat::UNKNOWN;
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)
@@ -383,9 +403,31 @@ namespace vanto::vulkan
 		return new Shader();
 	}
 
-	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *)
+	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
+											   crossplatform::Texture *depth)
 	{
-		std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Too many targets \n";
+		// Binds the list (rather than only warning): draws go to the first
+		// colour target's layer 0, mip 0.
+		if (count <= 0 || count > 8 || !targets || !targets[0])
+		{
+			std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Too many targets \n";
+			return;
+		}
+		if (count > 1)
+			VANTO_WARN_ONCE << "ActivateRenderTargets: only the first of " << count << " colour targets is drawn to on Vulkan." << std::endl;
+		if (depth)
+			VANTO_WARN_ONCE << "ActivateRenderTargets: a depth target in a list is not attached on Vulkan; use a framebuffer." << std::endl;
+		auto *record = new crossplatform::TargetsAndViewport();
+		record->temporary = true;
+		record->num = count;
+		for (int i = 0; i < count; ++i)
+		{
+			record->textureTargets[i] = {targets[i], 0, 0};
+			record->rtFormats[i] = targets[i] ? targets[i]->GetFormat() : crossplatform::PixelFormat::UNKNOWN;
+		}
+		record->viewport = {0, 0, targets[0]->GetWidth(), targets[0]->GetLength()};
+		crossplatform::BaseFramebuffer::GetFrameBufferStack().push(record);
+		SetViewports(deviceContext, 1, &record->viewport);
 	}
 
 	void RenderPlatform::DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext)
@@ -507,10 +549,12 @@ namespace vanto::vulkan
 		return result;
 	}
 
-	VkFramebuffer RenderPlatform::GetActiveVulkanFramebuffer(crossplatform::DeviceContext &)
+	VkFramebuffer RenderPlatform::GetActiveVulkanFramebuffer(crossplatform::DeviceContext &deviceContext)
 	{
 		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
 		const crossplatform::TextureTarget &t = targets.textureTargets[0];
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			return fb->GetVulkanFramebuffer(deviceContext, t.layer);
 		if (t.texture)
 		{
 			VkFramebuffer vfb = static_cast<Texture *>(t.texture)->GetFramebuffer(t.layer, t.mip);
@@ -521,8 +565,10 @@ namespace vanto::vulkan
 		return host ? *host : VK_NULL_HANDLE;
 	}
 
-	VkRenderPass RenderPlatform::GetActiveVulkanRenderPass(crossplatform::DeviceContext &)
+	VkRenderPass RenderPlatform::GetActiveVulkanRenderPass(crossplatform::DeviceContext &deviceContext)
 	{
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			return fb->GetVulkanRenderPass(deviceContext);
 		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
 		if (auto *texture = static_cast<Texture *>(targets.textureTargets[0].texture))
 			return texture->GetRenderPass();

@@ -12,6 +12,7 @@
 namespace vanto::vulkan
 {
 	class Texture;
+	class Framebuffer;
 
 	class RenderPlatform : public crossplatform::RenderPlatform
 	{
@@ -95,6 +96,9 @@ namespace vanto::vulkan
 		// The active colour texture's format, or the default targets' format
 		// that the host gave for its own target.
 		crossplatform::PixelFormat GetActivePixelFormat(crossplatform::DeviceContext &deviceContext);
+		// The depth format of the active targets when a framebuffer with an
+		// active depth attachment is on top, else UNKNOWN.
+		crossplatform::PixelFormat GetActiveDepthFormat();
 		crossplatform::Texture *GetDummyTexture(int shaderResourceType);
 		// The sample count of the multisampled dummy: the smallest count above
 		// one that the device supports for sampled colour images.
@@ -105,6 +109,7 @@ namespace vanto::vulkan
 
 	private:
 		void DeleteDummyTextures();
+		Framebuffer *GetActiveDepthFramebuffer();
 		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
 		void UpdateTargetLayouts(crossplatform::DeviceContext &deviceContext);
 

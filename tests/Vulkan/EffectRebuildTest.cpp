@@ -1,0 +1,115 @@
+// Loading an effect on Vulkan runs the effect compiler first (argument
+// vector, no shell): a newer source is rebuilt and the new techniques load;
+// a failing compiler is reported and the compiled effect is read as it stands.
+#include "Platform/Vulkan/Effect.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+#include "support/StreamCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace vanto;
+using vanto::test::StreamCapture;
+namespace fs = std::filesystem;
+
+namespace
+{
+	// A source root holding one effect source of our own, the shared GLSL and
+	// SL folders linked in, and a build root whose bin/Ekt is the built compiler.
+	class VulkanEffectRebuild : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			root = fs::temp_directory_path() / ("vanto_rebuild_" + std::to_string(::getpid()));
+			fs::remove_all(root);
+			fs::create_directories(root / "src/Platform/CrossPlatform/EKT");
+			fs::create_directories(root / "src/Platform/Vulkan");
+			fs::create_directories(root / "build/bin");
+			fs::create_directories(root / "out");
+			fs::create_directory_symlink(fs::path(VANTO_SOURCE_DIR) / "Platform/Vulkan/GLSL", root / "src/Platform/Vulkan/GLSL");
+			fs::create_directory_symlink(fs::path(VANTO_SOURCE_DIR) / "Platform/CrossPlatform/SL", root / "src/Platform/CrossPlatform/SL");
+			fs::create_symlink(VANTO_EKT_PATH, root / "build/bin/Ekt");
+			setenv("VANTO", (root / "src").c_str(), 1);
+			setenv("VANTO_BUILD", (root / "build").c_str(), 1);
+			platform.SetShaderBinaryPath((root / "out").c_str());
+		}
+
+		void TearDown() override
+		{
+			unsetenv("VANTO");
+			unsetenv("VANTO_BUILD");
+			fs::remove_all(root);
+		}
+
+		void WriteSource(const char *technique)
+		{
+			fs::path p = root / "src/Platform/CrossPlatform/EKT/rebuilt.ekt";
+			std::ofstream(p) << "BlendState NoBlend false,(false),0,0,1,0,1,0,(15)\n"
+							 << "DepthStencilState DisableDepth false,0,0\n"
+							 << "RasterizerState RenderNoCull (false,CULL_NONE,0,0,false,FILL_SOLID,false,false,false)\n"
+							 << "technique " << technique << "\n{\n\tpass p0\n\t{\n\t\trasterizer: RenderNoCull\n\t\tdepthstencil: DisableDepth\n"
+							 << "\t\tblend: NoBlend\n\t\tvertex: test_pattern.glsl(VS_Pattern)\n\t\tpixel: test_pattern.glsl(PS_Pattern)\n\t}\n}\n";
+			// Newer than anything built before, whatever the clock's resolution.
+			fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(++generation));
+		}
+
+		std::unique_ptr<crossplatform::Effect> Load()
+		{
+			std::unique_ptr<crossplatform::Effect> effect(platform.CreateEffect());
+			effect->Load(&platform, "rebuilt");
+			return effect;
+		}
+
+		fs::path root;
+		int generation = 0;
+		vulkan::RenderPlatform platform;
+	};
+}
+
+TEST_F(VulkanEffectRebuild, RebuildsANewerSourceOnLoadAndReadsTheNewTechniques)
+{
+	WriteSource("first");
+	auto effect = Load();
+	EXPECT_TRUE(fs::exists(root / "out/rebuilt.ekto"));
+	EXPECT_NE(effect->GetTechniqueByName("first"), nullptr);
+
+	WriteSource("second");
+	effect = Load();
+	EXPECT_NE(effect->GetTechniqueByName("second"), nullptr);
+	EXPECT_EQ(effect->GetTechniqueByName("first"), nullptr);
+}
+
+TEST_F(VulkanEffectRebuild, ReportsAFailingCompilerAndKeepsTheCompiledEffect)
+{
+	WriteSource("kept");
+	Load();
+	// A source the compiler refuses: the old compiled effect stays and loads.
+	fs::path p = root / "src/Platform/CrossPlatform/EKT/rebuilt.ekt";
+	std::ofstream(p) << "technique broken\n{\n\tpass p0\n\t{\n\t\tvertex: missing.glsl(Nothing)\n\t}\n}\n";
+	fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(30));
+	StreamCapture err(std::cerr);
+	auto effect = Load();
+	EXPECT_THAT(err.str(), ::testing::HasSubstr("the effect compiler failed"));
+	EXPECT_NE(effect->GetTechniqueByName("kept"), nullptr);
+}
+
+TEST_F(VulkanEffectRebuild, WithoutTheRebuildBitOrTheSourceRootNothingRuns)
+{
+	WriteSource("first");
+	platform.SetShaderBuildMode(0);
+	StreamCapture err(std::cerr);
+	EXPECT_TRUE(vulkan::Effect::RebuildEffect(&platform, "rebuilt"));
+	EXPECT_FALSE(fs::exists(root / "out/rebuilt.ekto"));
+	platform.SetShaderBuildMode(2);
+	unsetenv("VANTO");
+	EXPECT_TRUE(vulkan::Effect::RebuildEffect(&platform, "rebuilt"));
+	EXPECT_FALSE(fs::exists(root / "out/rebuilt.ekto"));
+	EXPECT_EQ(err.str(), "");
+}
