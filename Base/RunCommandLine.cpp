@@ -45,10 +45,12 @@ namespace vanto::base
 		}
 	}
 
+	static bool Run(const std::vector<std::string> &arguments, const std::string &command, CommandOutputCallback outputCallback, int timeoutMilliseconds);
+
 	bool RunCommandLine(const char *commandLine, CommandOutputCallback outputCallback, int timeoutMilliseconds)
 	{
 		std::string command = commandLine ? commandLine : "";
-		return RunCommandLine(posix::SplitCommandLine(command), std::move(outputCallback), timeoutMilliseconds);
+		return Run(posix::SplitCommandLine(command), command, std::move(outputCallback), timeoutMilliseconds);
 	}
 
 	bool RunCommandLine(const std::vector<std::string> &arguments, CommandOutputCallback outputCallback, int timeoutMilliseconds)
@@ -56,6 +58,12 @@ namespace vanto::base
 		std::string command;
 		for (const std::string &a : arguments)
 			command += (command.empty() ? "" : " ") + a;
+		return Run(arguments, command, std::move(outputCallback), timeoutMilliseconds);
+	}
+
+	// command is the text that reports name the program by.
+	static bool Run(const std::vector<std::string> &arguments, const std::string &command, CommandOutputCallback outputCallback, int timeoutMilliseconds)
+	{
 		if (arguments.empty())
 		{
 			VANTO_WARN << "Error: Could not find the executable for " << command << std::endl;
