@@ -1,7 +1,7 @@
 #include "Platform/CrossPlatform/TextFileInput.h"
 #include "Platform/CrossPlatform/TextFileOutput.h"
 #include "Sky/SkyKeyframer.h"
-#include "Sky/SolarSpectrum.h"
+#include "Sky/SolarIrradiance.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Sky/SkyLightingMath.h"
-#include "Sky/SolarSpectrum.h"
+#include "Sky/SolarIrradiance.h"
 
 #include <gtest/gtest.h>
 

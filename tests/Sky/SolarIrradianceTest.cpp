@@ -1,4 +1,4 @@
-#include "Sky/SolarSpectrum.h"
+#include "Sky/SolarIrradiance.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -17,7 +17,7 @@ namespace
 	}
 }
 
-TEST(SolarSpectrum, BuiltInTableIsTheDataFile)
+TEST(SolarIrradiance, BuiltInTableIsTheDataFile)
 {
 	std::ifstream file(DataDir() + "/wehrli1985.csv");
 	ASSERT_TRUE(file) << DataDir();
@@ -41,7 +41,7 @@ TEST(SolarSpectrum, BuiltInTableIsTheDataFile)
 		ASSERT_GT(kWehrliSpectrum[i].wavelengthNm, kWehrliSpectrum[i - 1].wavelengthNm) << i;
 }
 
-TEST(SolarSpectrum, SampleRowsAndInterpolation)
+TEST(SolarIrradiance, SampleRowsAndInterpolation)
 {
 	struct Case
 	{
@@ -56,7 +56,7 @@ TEST(SolarSpectrum, SampleRowsAndInterpolation)
 		EXPECT_NEAR(SolarIrradianceAtWavelength(c.wavelengthNm), c.expected, c.tolerance) << c.wavelengthNm;
 }
 
-TEST(SolarSpectrum, IntegratesToTheSolarConstant)
+TEST(SolarIrradiance, IntegratesToTheSolarConstant)
 {
 	double trapezoid = 0.0;
 	for (int i = 1; i < kWehrliSpectrumSize; i++)
@@ -73,7 +73,7 @@ TEST(SolarSpectrum, IntegratesToTheSolarConstant)
 	EXPECT_NEAR(sum, trapezoid, 0.5);
 }
 
-TEST(SolarSpectrum, OutsideTheTableTakesTheNearestEnd)
+TEST(SolarIrradiance, OutsideTheTableTakesTheNearestEnd)
 {
 	EXPECT_EQ(SolarIrradianceAtWavelength(100.0), 0.005);
 	EXPECT_EQ(SolarIrradianceAtWavelength(-5.0), 0.005);

@@ -1,4 +1,4 @@
-#include "Sky/SolarSpectrum.h"
+#include "Sky/SolarIrradiance.h"
 
 #include <algorithm>
 
