@@ -197,17 +197,7 @@ namespace vanto::math
 	{
 		if (r == rows && c == columns)
 			return;
-		if (r > rows || c > columns)
-		{
-			const unsigned need = Padded(r) * Padded(c);
-			const bool reallocate = capacity < need;
-			if (reallocate)
-				Allocate(need + 8);
-			if (reallocate || stride < c || Storage() < Padded(r) * stride)
-				stride = Padded(c);
-		}
-		rows = r;
-		columns = c;
+		ResizeInPlace(r, c);
 		for (unsigned i = 0; i < Padded(r); i++)
 			for (unsigned j = 0; j < Padded(c); j++)
 				if (i >= r || j >= c)
