@@ -296,6 +296,8 @@ namespace vanto::sky
 		const crossplatform::vec3 &GetOvercast() const { return overcast; }
 
 	private:
+		struct BodyTrack;
+		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
 		void CheckErrno();
 		void RebuildOverrideChecksum();
 		void WarnIfInvalid(const SubdivisionState &s, float t) const;

@@ -272,62 +272,64 @@ namespace vanto::sky
 		MakeCpuTables();
 	}
 
-	vec3 SkyKeyframer::GetDirectionToSunAt(float t)
+	// Where one body's direction comes from: its keyframe angles, its override
+	// flag and the two models that can place it automatically.
+	struct SkyKeyframer::BodyTrack
 	{
-		KeyframePosition p = GetKeyframeInterpolation(t);
-		if (!(p.interpolation >= 0.0f && p.interpolation <= 1.0f))
-			VANTO_WARN << "interp out of range." << std::endl;
+		float SkyKeyframe::*azimuth;
+		float SkyKeyframe::*elevation;
+		bool SkyKeyframe::*automatic;
+		int overrideFlag;
+		vec3 (AtmosphericScattering::*direction)(double, float, float);
+		void (Ephemeris::*azimuthElevation)(float &, float &, double, float, float) const;
+	};
+
+	vec3 SkyKeyframer::GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body)
+	{
 		const SkyKeyframe *k1 = GetSkyKeyframe(p.index), *k2 = GetSkyKeyframe(p.index + 1);
-		float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
 		float az, el;
-		if (overrideFlags & OVERRIDE_SUN)
+		if (overrideFlags & body.overrideFlag)
 		{
-			InterpolateAzimuthElevation(0.0f, overrideKeyframe.SunAzimuth, overrideKeyframe.SunElevation,
-										overrideKeyframe.SunAzimuth, overrideKeyframe.SunElevation, az, el);
+			InterpolateAzimuthElevation(0.0f, overrideKeyframe.*body.azimuth, overrideKeyframe.*body.elevation,
+										overrideKeyframe.*body.azimuth, overrideKeyframe.*body.elevation, az, el);
 			return ToVec3(DirectionFromAzimuthElevation(az, el));
 		}
-		if (k1->automaticSunPosition && k2->automaticSunPosition)
+		if (k1->*body.automatic && k2->*body.automatic)
 		{
 			if (!atmosphereInterface)
 				return vec3(0.0f, 0.0f, 0.0f);
+			float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
 			float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
-			return atmosphere.GetDirectionToSun(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
+			return (atmosphere.*body.direction)(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
 		}
-		float az1 = k1->SunAzimuth, el1 = k1->SunElevation, az2 = k2->SunAzimuth, el2 = k2->SunElevation;
-		if (ephemeris && k1->automaticSunPosition)
-			ephemeris->GetSunAzimuthElevation(az1, el1, GetDayNumber(GetKeyframeTime(p.index)), LatitudeRadians, LongitudeRadians);
-		if (ephemeris && k2->automaticSunPosition)
-			ephemeris->GetSunAzimuthElevation(az2, el2, GetDayNumber(GetKeyframeTime(p.index + 1)), LatitudeRadians, LongitudeRadians);
+		float az1 = k1->*body.azimuth, el1 = k1->*body.elevation, az2 = k2->*body.azimuth, el2 = k2->*body.elevation;
+		if (ephemeris && k1->*body.automatic)
+			(ephemeris->*body.azimuthElevation)(az1, el1, GetDayNumber(GetKeyframeTime(p.index)), LatitudeRadians,
+												LongitudeRadians);
+		if (ephemeris && k2->*body.automatic)
+			(ephemeris->*body.azimuthElevation)(az2, el2, GetDayNumber(GetKeyframeTime(p.index + 1)), LatitudeRadians,
+												LongitudeRadians);
 		InterpolateAzimuthElevation(p.interpolation, az1, el1, az2, el2, az, el);
 		return ToVec3(DirectionFromAzimuthElevation(az, el));
 	}
 
+	vec3 SkyKeyframer::GetDirectionToSunAt(float t)
+	{
+		static const BodyTrack sun{&SkyKeyframe::SunAzimuth,		 &SkyKeyframe::SunElevation,
+								   &SkyKeyframe::automaticSunPosition, OVERRIDE_SUN,
+								   &AtmosphericScattering::GetDirectionToSun, &Ephemeris::GetSunAzimuthElevation};
+		KeyframePosition p = GetKeyframeInterpolation(t);
+		if (!(p.interpolation >= 0.0f && p.interpolation <= 1.0f))
+			VANTO_WARN << "interp out of range." << std::endl;
+		return GetDirectionToBodyAt(p, sun);
+	}
+
 	vec3 SkyKeyframer::GetDirectionToMoonAt(float t)
 	{
-		KeyframePosition p = GetKeyframeInterpolation(t);
-		const SkyKeyframe *k1 = GetSkyKeyframe(p.index), *k2 = GetSkyKeyframe(p.index + 1);
-		float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
-		float az, el;
-		if (overrideFlags & OVERRIDE_MOON)
-		{
-			InterpolateAzimuthElevation(0.0f, overrideKeyframe.MoonAzimuth, overrideKeyframe.MoonElevation,
-										overrideKeyframe.MoonAzimuth, overrideKeyframe.MoonElevation, az, el);
-			return ToVec3(DirectionFromAzimuthElevation(az, el));
-		}
-		if (k1->automaticMoonPosition && k2->automaticMoonPosition)
-		{
-			if (!atmosphereInterface)
-				return vec3(0.0f, 0.0f, 0.0f);
-			float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
-			return atmosphere.GetDirectionToMoon(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
-		}
-		float az1 = k1->MoonAzimuth, el1 = k1->MoonElevation, az2 = k2->MoonAzimuth, el2 = k2->MoonElevation;
-		if (ephemeris && k1->automaticMoonPosition)
-			ephemeris->GetMoonAzimuthElevation(az1, el1, GetDayNumber(GetKeyframeTime(p.index)), LatitudeRadians, LongitudeRadians);
-		if (ephemeris && k2->automaticMoonPosition)
-			ephemeris->GetMoonAzimuthElevation(az2, el2, GetDayNumber(GetKeyframeTime(p.index + 1)), LatitudeRadians, LongitudeRadians);
-		InterpolateAzimuthElevation(p.interpolation, az1, el1, az2, el2, az, el);
-		return ToVec3(DirectionFromAzimuthElevation(az, el));
+		static const BodyTrack moon{&SkyKeyframe::MoonAzimuth,		  &SkyKeyframe::MoonElevation,
+									&SkyKeyframe::automaticMoonPosition, OVERRIDE_MOON,
+									&AtmosphericScattering::GetDirectionToMoon, &Ephemeris::GetMoonAzimuthElevation};
+		return GetDirectionToBodyAt(GetKeyframeInterpolation(t), moon);
 	}
 
 	void SkyKeyframer::UpdateLightingState()
