@@ -288,7 +288,7 @@ namespace vanto::crossplatform
 			p->changed = true;
 	}
 
-	void Effect::Apply(DeviceContext &deviceContext, EffectTechnique *technique, int pass)
+	void Effect::BeginApply(EffectTechnique *technique)
 	{
 		if (apply_count != 0)
 		{
@@ -297,49 +297,35 @@ namespace vanto::crossplatform
 		}
 		apply_count++;
 		currentTechnique = technique;
-		if (technique)
+	}
+
+	void Effect::MakePassCurrent(DeviceContext &deviceContext, EffectTechnique *technique, EffectPass *p)
+	{
+		if (!p)
 		{
-			EffectPass *p = technique->GetPass(pass < 0 ? 0 : pass);
-			if (p)
-			{
-				ContextState &state = RenderPlatform::GetContextState(deviceContext);
-				state.InvalidateState();
-				state.currentEffectPass = p;
-				state.currentTechnique = technique;
-				state.currentEffect = this;
-			}
-			else
-			{
-				VANTO_BREAK("No pass found");
-			}
+			VANTO_BREAK("No pass found");
+			return;
 		}
+		ContextState &state = RenderPlatform::GetContextState(deviceContext);
+		state.InvalidateState();
+		state.currentEffectPass = p;
+		state.currentTechnique = technique;
+		state.currentEffect = this;
+	}
+
+	void Effect::Apply(DeviceContext &deviceContext, EffectTechnique *technique, int pass)
+	{
+		BeginApply(technique);
+		if (technique)
+			MakePassCurrent(deviceContext, technique, technique->GetPass(pass < 0 ? 0 : pass));
 		currentPass = pass;
 	}
 
 	void Effect::Apply(DeviceContext &deviceContext, EffectTechnique *technique, const char *passname)
 	{
-		if (apply_count != 0)
-		{
-			VANTO_BREAK("Effect::Apply without a corresponding Unapply!");
-			apply_count = 0;
-		}
-		apply_count++;
-		currentTechnique = technique;
-		if (!technique)
-			return;
-		EffectPass *p = passname ? technique->GetPass(passname) : technique->GetPass(0);
-		if (p)
-		{
-			ContextState &state = RenderPlatform::GetContextState(deviceContext);
-			state.InvalidateState();
-			state.currentEffectPass = p;
-			state.currentTechnique = technique;
-			state.currentEffect = this;
-		}
-		else
-		{
-			VANTO_BREAK("No pass found");
-		}
+		BeginApply(technique);
+		if (technique)
+			MakePassCurrent(deviceContext, technique, passname ? technique->GetPass(passname) : technique->GetPass(0));
 	}
 
 	void Effect::Apply(DeviceContext &deviceContext, const char *techname, int pass)

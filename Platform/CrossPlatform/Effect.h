@@ -103,5 +103,10 @@ namespace vanto::crossplatform
 	protected:
 		void DeleteTextureResources();
 		void DeleteRenderStates();
+
+	private:
+		// The bookkeeping shared by every Apply form: one Apply per Unapply.
+		void BeginApply(EffectTechnique *technique);
+		void MakePassCurrent(DeviceContext &deviceContext, EffectTechnique *technique, EffectPass *pass);
 	};
 }

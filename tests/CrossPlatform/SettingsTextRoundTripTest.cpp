@@ -15,6 +15,14 @@ using namespace vanto::crossplatform;
 
 namespace
 {
+	// Appended rather than "n" + std::string, on which GCC 12 reports a false -Wrestrict.
+	std::string NamedKey(size_t i)
+	{
+		std::string key = "n";
+		key += std::to_string(100 + i);
+		return key;
+	}
+
 	// Values the plain quoted form cannot carry, and some it can.
 	const char *const awkwardTexts[] = {
 		"line\nfeed", "cr\r\nlf", "quote\"", "\"", "\"\"", "brace{", "}", "[x]", "a{b}c[d]e", "trail  ", "tab\t",
@@ -50,7 +58,7 @@ namespace
 		for (size_t i = 0; i < std::size(awkwardTexts); i++)
 		{
 			awkward[i]->Set("t", awkwardTexts[i]);
-			named->Set(("n" + std::to_string(100 + i)).c_str(), awkwardTexts[i]);
+			named->Set(NamedKey(i).c_str(), awkwardTexts[i]);
 		}
 	}
 
@@ -94,7 +102,7 @@ namespace
 		for (size_t i = 0; i < std::size(awkwardTexts); i++)
 		{
 			EXPECT_STREQ(awkward[i]->Get("t", "(absent)"), awkwardTexts[i]) << "element " << i;
-			EXPECT_STREQ(named->Get(("n" + std::to_string(100 + i)).c_str(), "(absent)"), awkwardTexts[i]);
+			EXPECT_STREQ(named->Get(NamedKey(i).c_str(), "(absent)"), awkwardTexts[i]);
 		}
 		EXPECT_EQ(in.GetNameAt(11), nullptr) << "top level holds exactly its eleven values";
 	}
