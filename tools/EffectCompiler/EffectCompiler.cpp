@@ -274,7 +274,9 @@ namespace vanto::vulkan
 			bool first = true;
 			for (uint32_t s : slots[letter])
 			{
-				uses += (first ? "" : ",") + std::to_string(s);
+				if (!first)
+					uses += ',';
+				uses += std::to_string(s);
 				first = false;
 			}
 			uses += ')';
