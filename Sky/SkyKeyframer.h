@@ -296,6 +296,9 @@ namespace vanto::sky
 		const crossplatform::vec3 &GetOvercast() const { return overcast; }
 
 	private:
+		// Float properties that are plain members, read and written by name.
+		using PlainFloat = float SkyKeyframer::*;
+		static PlainFloat FindPlainFloat(const char *name);
 		struct BodyTrack;
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
 		void CheckErrno();

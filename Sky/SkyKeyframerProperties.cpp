@@ -18,11 +18,6 @@ namespace vanto::sky
 	{
 		const char *const directionNames[] = {"sunazimuth", "sunelevation", "moonazimuth", "moonelevation",
 											  "sunazimuthdegrees", "sunelevationdegrees", "moonazimuthdegrees", "moonelevationdegrees"};
-		const char *const plainFloatNames[] = {"MaxStarMagnitude", "StarBrightness", "BackgroundBrightness", "MaxDistanceKm",
-											   "MaxAltitudeKm", "OvercastEffectStrength", "MaxSunRadiance", "BrightnessPower",
-											   "OzoneStrength", "Emissivity", "MoonAlbedo", "TimezoneHours",
-											   "LatitudeRadians", "LongitudeRadians"};
-
 		bool IsOneOf(const char *name, const char *const *names, size_t count)
 		{
 			for (size_t i = 0; i < count; i++)
@@ -78,9 +73,38 @@ namespace vanto::sky
 		return nullptr;
 	}
 
+	SkyKeyframer::PlainFloat SkyKeyframer::FindPlainFloat(const char *name)
+	{
+		struct Entry
+		{
+			const char *name;
+			PlainFloat member;
+		};
+		static const Entry entries[] = {
+			{"MaxStarMagnitude", &SkyKeyframer::MaxStarMagnitude},
+			{"StarBrightness", &SkyKeyframer::StarBrightness},
+			{"BackgroundBrightness", &SkyKeyframer::BackgroundBrightness},
+			{"MaxDistanceKm", &SkyKeyframer::MaxDistanceKm},
+			{"MaxAltitudeKm", &SkyKeyframer::MaxAltitudeKm},
+			{"OvercastEffectStrength", &SkyKeyframer::OvercastEffectStrength},
+			{"MaxSunRadiance", &SkyKeyframer::MaxSunRadiance},
+			{"BrightnessPower", &SkyKeyframer::BrightnessPower},
+			{"OzoneStrength", &SkyKeyframer::OzoneStrength},
+			{"Emissivity", &SkyKeyframer::Emissivity},
+			{"MoonAlbedo", &SkyKeyframer::MoonAlbedo},
+			{"TimezoneHours", &SkyKeyframer::TimezoneHours},
+			{"LatitudeRadians", &SkyKeyframer::LatitudeRadians},
+			{"LongitudeRadians", &SkyKeyframer::LongitudeRadians},
+		};
+		for (const Entry &e : entries)
+			if (NamesEqual(name, e.name))
+				return e.member;
+		return nullptr;
+	}
+
 	bool SkyKeyframer::HasFloat(const char *name) const
 	{
-		return IsOneOf(name, plainFloatNames, std::size(plainFloatNames)) || NamesEqual(name, "LatitudeDegrees") ||
+		return FindPlainFloat(name) || NamesEqual(name, "LatitudeDegrees") ||
 			   NamesEqual(name, "LongitudeDegrees") || NamesEqual(name, "atmosphereThicknessKm") ||
 			   NamesEqual(name, "planetRadiusKm") || NamesEqual(name, "SunRadiusArcMinutes") ||
 			   NamesEqual(name, "MoonRadiusArcMinutes") || IsOneOf(name, directionNames, std::size(directionNames)) ||
@@ -90,22 +114,8 @@ namespace vanto::sky
 
 	float SkyKeyframer::GetFloat(const char *name) const
 	{
-		struct Entry
-		{
-			const char *name;
-			const float *value;
-		};
-		const Entry entries[] = {
-			{"MaxStarMagnitude", &MaxStarMagnitude}, {"StarBrightness", &StarBrightness},
-			{"BackgroundBrightness", &BackgroundBrightness}, {"MaxDistanceKm", &MaxDistanceKm},
-			{"MaxAltitudeKm", &MaxAltitudeKm}, {"OvercastEffectStrength", &OvercastEffectStrength},
-			{"MaxSunRadiance", &MaxSunRadiance}, {"BrightnessPower", &BrightnessPower}, {"OzoneStrength", &OzoneStrength},
-			{"Emissivity", &Emissivity}, {"MoonAlbedo", &MoonAlbedo}, {"TimezoneHours", &TimezoneHours},
-			{"LatitudeRadians", &LatitudeRadians}, {"LongitudeRadians", &LongitudeRadians},
-		};
-		for (const Entry &e : entries)
-			if (NamesEqual(name, e.name))
-				return *e.value;
+		if (PlainFloat member = FindPlainFloat(name))
+			return this->*member;
 		if (NamesEqual(name, "LatitudeDegrees"))
 			return LatitudeRadians * 180.0f / 3.1415927f;
 		if (NamesEqual(name, "LongitudeDegrees"))
@@ -139,25 +149,11 @@ namespace vanto::sky
 
 	void SkyKeyframer::SetFloat(const char *name, float value)
 	{
-		struct Entry
+		if (PlainFloat member = FindPlainFloat(name))
 		{
-			const char *name;
-			float *value;
-		};
-		const Entry entries[] = {
-			{"MaxStarMagnitude", &MaxStarMagnitude}, {"StarBrightness", &StarBrightness},
-			{"BackgroundBrightness", &BackgroundBrightness}, {"MaxDistanceKm", &MaxDistanceKm},
-			{"MaxAltitudeKm", &MaxAltitudeKm}, {"OvercastEffectStrength", &OvercastEffectStrength},
-			{"MaxSunRadiance", &MaxSunRadiance}, {"BrightnessPower", &BrightnessPower}, {"OzoneStrength", &OzoneStrength},
-			{"Emissivity", &Emissivity}, {"MoonAlbedo", &MoonAlbedo}, {"TimezoneHours", &TimezoneHours},
-			{"LatitudeRadians", &LatitudeRadians}, {"LongitudeRadians", &LongitudeRadians},
-		};
-		for (const Entry &e : entries)
-			if (NamesEqual(name, e.name))
-			{
-				*e.value = value;
-				return;
-			}
+			this->*member = value;
+			return;
+		}
 		if (NamesEqual(name, "LatitudeDegrees"))
 			LatitudeRadians = value * 0.017453292f;
 		else if (NamesEqual(name, "LongitudeDegrees"))
