@@ -204,7 +204,7 @@ namespace vanto::clouds
 		CheckWindOffsets();
 	}
 
-	// ---- Clamped setters ----
+	// ---- Clamped setters (float limits live in the settings table) ----
 
 	void CloudKeyframer::SetEdgeNoiseOctaves(int v)
 	{
@@ -212,15 +212,15 @@ namespace vanto::clouds
 	}
 	void CloudKeyframer::SetCloudShadowStrength(float v)
 	{
-		CloudShadowStrength = Clamp(v, 0.0f, 1.0f);
+		SetFloat("CloudShadowStrength", v);
 	}
 	void CloudKeyframer::SetCloudShadowRange(float v)
 	{
-		CloudShadowRange = Clamp(v, 1.0f, 200.0f);
+		SetFloat("CloudShadowRange", v);
 	}
 	void CloudKeyframer::SetMaxCloudDistanceKm(float v)
 	{
-		MaxCloudDistanceKm = Clamp(v, 1.0f, 1000.0f);
+		SetFloat("MaxCloudDistanceKm", v);
 	}
 	void CloudKeyframer::SetMaxPrecipitationParticles(int v)
 	{
@@ -228,35 +228,35 @@ namespace vanto::clouds
 	}
 	void CloudKeyframer::SetPrecipitationThresholdKm(float v)
 	{
-		PrecipitationThresholdKm = Clamp(v, 0.0f, 100.0f);
+		SetFloat("PrecipitationThresholdKm", v);
 	}
 	void CloudKeyframer::SetPrecipitationRadiusMetres(float v)
 	{
-		PrecipitationRadiusMetres = Clamp(v, 1.0f, 1000.0f);
+		SetFloat("PrecipitationRadiusMetres", v);
 	}
 	void CloudKeyframer::SetRainFallSpeedMS(float v)
 	{
-		RainFallSpeedMS = Clamp(v, 0.0f, 1000.0f);
+		SetFloat("RainFallSpeedMS", v);
 	}
 	void CloudKeyframer::SetSnowFallSpeedMS(float v)
 	{
-		SnowFallSpeedMS = Clamp(v, 0.0f, 6.0f);
+		SetFloat("SnowFallSpeedMS", v);
 	}
 	void CloudKeyframer::SetRainDropSizeMm(float v)
 	{
-		RainDropSizeMm = Clamp(v, 2.5f, 1000.0f);
+		SetFloat("RainDropSizeMm", v);
 	}
 	void CloudKeyframer::SetSnowFlakeSizeMm(float v)
 	{
-		SnowFlakeSizeMm = Clamp(v, 0.0f, 100.0f);
+		SetFloat("SnowFlakeSizeMm", v);
 	}
 	void CloudKeyframer::SetVorticityConfinement(float v)
 	{
-		VorticityConfinement = Clamp(v, 0.0f, 1.0f);
+		SetFloat("VorticityConfinement", v);
 	}
 	void CloudKeyframer::SetViscosity(float v)
 	{
-		Viscosity = Clamp(v, 0.0f, 1.0f);
+		SetFloat("Viscosity", v);
 	}
 
 	// ---- Properties by name ----
