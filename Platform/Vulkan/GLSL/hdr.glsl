@@ -9,7 +9,7 @@
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture2DMS imageTextureMS;
 TEXTURE_BINDING(2) uniform texture2D glowTexture;
-SAMPLER_BINDING(3) uniform sampler clampSamplerState;
+SAMPLER_BINDING(1) uniform sampler clampSamplerState; // the platform-wide sampler of this name sits at slot 1
 
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoords;

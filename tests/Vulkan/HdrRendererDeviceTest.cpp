@@ -1,0 +1,128 @@
+// The HDR renderer on lavapipe: a known float image tone-mapped into an
+// 8-bit target through the "hdr" effect, checked pixel by pixel against
+// the exposure-and-gamma formula and the infra-red grey levels.
+#include "RendererDeviceFixture.h"
+#include "support/StreamCapture.h"
+
+#include "Platform/CrossPlatform/HdrRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	// At least 35 x 35 so that the 1/35-size glow target is not empty.
+	constexpr int kWidth = 72, kHeight = 40;
+
+	// Ramps with values above 1 and a few negative ones, distinct per pixel.
+	vec4 ImageTexel(int x, int y)
+	{
+		return vec4(0.075f * float(x) - 0.5f, 0.05f * float(y), 0.001f * float(x * y), 0.25f + 0.01f * float(x));
+	}
+
+	int ToByte(float v)
+	{
+		return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+	}
+
+	float ToneMapped(float c, float exposure, float gamma)
+	{
+		return std::pow(std::max(c * exposure, 0.0f), gamma);
+	}
+
+	class HdrDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			test::RendererDeviceTest::SetUp();
+			image.reset(platform.CreateTexture("hdr image"));
+			image->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_32_FLOAT);
+			target.reset(platform.CreateTexture("tone mapped"));
+			target->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_8_UNORM, false, true);
+			test::StreamCapture errors(std::cerr);
+			hdr.RestoreDeviceObjects(&platform);
+			hdr.SetBufferSize(kWidth, kHeight);
+			restoreReports = errors.str();
+		}
+
+		void TearDown() override
+		{
+			hdr.InvalidateDeviceObjects();
+			image.reset();
+			target.reset();
+			test::RendererDeviceTest::TearDown();
+		}
+
+		void Upload()
+		{
+			std::vector<vec4> texels;
+			for (int y = 0; y < kHeight; y++)
+				for (int x = 0; x < kWidth; x++)
+					texels.push_back(ImageTexel(x, y));
+			image->setTexels(context, texels.data(), 0, int(texels.size()));
+		}
+
+		std::unique_ptr<crossplatform::Texture> image, target;
+		crossplatform::HdrRenderer hdr;
+		std::string restoreReports;
+	};
+}
+
+TEST_F(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
+{
+	struct Case
+	{
+		const char *name;
+		bool infraRed;
+		float exposure, gamma;
+	};
+	// The effect's sampler agrees with the platform's other effects, and every texture gets a size.
+	EXPECT_EQ(restoreReports, "");
+	const vec3 factors(0.2f, 0.5f, 0.3f);
+	for (const Case &c : {Case{"exposure_gamma", false, 0.8f, 1.0f / 2.2f}, Case{"bright_linear", false, 2.5f, 1.0f},
+						  Case{"infra_red", true, 1.5f, 0.5f}})
+	{
+		SCOPED_TRACE(c.name);
+		device.Begin();
+		Upload();
+		target->activateRenderTarget(context);
+		if (c.infraRed)
+			hdr.RenderInfraRed(context, image.get(), factors, c.exposure, c.gamma);
+		else
+			hdr.Render(context, image.get(), c.exposure, c.gamma);
+		target->deactivateRenderTarget(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+		std::vector<unsigned char> pixels = Read(target.get());
+		ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+		test::WritePng(std::string("vulkan-hdr-") + c.name + ".png", kWidth, kHeight, pixels);
+
+		int wrong = 0;
+		for (int y = 0; y < kHeight; y++)
+			for (int x = 0; x < kWidth; x++)
+			{
+				const vec4 in = ImageTexel(x, y);
+				vec4 want;
+				if (c.infraRed)
+				{
+					const float grey = ToneMapped(in.x * factors.x + in.y * factors.y + in.z * factors.z, c.exposure, c.gamma);
+					want = vec4(grey, grey, grey, in.w);
+				}
+				else
+					want = vec4(ToneMapped(in.x, c.exposure, c.gamma), ToneMapped(in.y, c.exposure, c.gamma),
+								ToneMapped(in.z, c.exposure, c.gamma), in.w);
+				const unsigned char *p = &pixels[size_t(y * kWidth + x) * 4];
+				const int expected[4] = {ToByte(want.x), ToByte(want.y), ToByte(want.z), ToByte(want.w)};
+				for (int i = 0; i < 4; i++)
+					if (std::abs(int(p[i]) - expected[i]) > 1 && wrong++ < 8)
+						ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << i << ": " << int(p[i]) << ", want " << expected[i];
+			}
+		EXPECT_EQ(wrong, 0);
+	}
+}

@@ -1,0 +1,104 @@
+// The spherical-harmonics renderer on lavapipe: a cubemap with known
+// band-limited content is projected by the "spherical_harmonics" effect and
+// the coefficients read back match the CPU texel-by-texel projection.
+#include "RendererDeviceFixture.h"
+
+#include "Platform/CrossPlatform/SphericalHarmonics.h"
+#include "Platform/CrossPlatform/SphericalHarmonicsRenderer.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace vanto;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kFaceSize = 32;
+
+	// Every coefficient of the content set to a distinct, sizeable value in
+	// each channel, so a wrong sign, index or face shows in the result.
+	std::vector<vec4> ContentCoefficients()
+	{
+		std::vector<vec4> c(16);
+		for (int i = 0; i < 16; i++)
+		{
+			const float s = (i % 3 == 1) ? -1.0f : 1.0f;
+			c[size_t(i)] = vec4(s * (0.3f + 0.05f * float(i)), -s * (0.6f - 0.03f * float(i)), 0.25f + 0.02f * float(i * i % 7), 0.0f);
+		}
+		c[0] = vec4(4.0f, 3.0f, 2.0f, 3.5449077f); // alpha: 1 everywhere
+		return c;
+	}
+
+	class ShDevice : public test::RendererDeviceTest
+	{
+	protected:
+		// The content evaluated at texel centres, faces in order, rows from the top.
+		std::unique_ptr<crossplatform::Texture> MakeCubemap(const std::vector<vec4> &content)
+		{
+			std::unique_ptr<crossplatform::Texture> cube(platform.CreateTexture("sh source"));
+			cube->ensureTextureArraySizeAndFormat(&platform, kFaceSize, kFaceSize, 1, 1, crossplatform::PixelFormat::RGBA_32_FLOAT, false, false,
+												  true);
+			texels.resize(size_t(6 * kFaceSize * kFaceSize));
+			for (int face = 0; face < 6; face++)
+				for (int y = 0; y < kFaceSize; y++)
+					for (int x = 0; x < kFaceSize; x++)
+						texels[size_t((face * kFaceSize + y) * kFaceSize + x)] =
+							crossplatform::EvaluateSh(content, crossplatform::CubeTexelDirection(face, x, y, kFaceSize));
+			cube->setTexels(context, texels.data(), 0, int(texels.size()));
+			return cube;
+		}
+
+		std::vector<vec4> CpuProjection(int bands) const
+		{
+			return crossplatform::ProjectCubemapOntoSh(bands, kFaceSize, [this](int face, int x, int y) {
+				return texels[size_t((face * kFaceSize + y) * kFaceSize + x)];
+			});
+		}
+
+		std::vector<vec4> texels;
+	};
+
+	float Component(const vec4 &v, int i)
+	{
+		return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w;
+	}
+}
+
+TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePercent)
+{
+	const std::vector<vec4> content = ContentCoefficients();
+	crossplatform::SphericalHarmonicsRenderer sh;
+	sh.RestoreDeviceObjects(&platform);
+	device.Begin();
+	std::unique_ptr<crossplatform::Texture> cube = MakeCubemap(content);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<vec4> reference = CpuProjection(4);
+
+	// The copy queued in frame 1 is the one read back in frame 4, when the
+	// three frames in flight have certainly finished it.
+	for (int frame = 1; frame <= 3; frame++)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		sh.CalcSphericalHarmonics(context, cube.get());
+		ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
+	}
+	context.frameNumber = 4;
+	const vec4 *read = sh.GetProbeResultsBuffer().OpenReadBuffer(context);
+	ASSERT_NE(read, nullptr);
+	ASSERT_EQ(sh.GetProbeResultsBuffer().GetCount(), 16);
+	for (int i = 0; i < 16; i++)
+		for (int c = 0; c < 4; c++)
+		{
+			const float want = Component(reference[size_t(i)], c);
+			const float got = Component(read[i], c);
+			// Alpha is constant, so its higher coefficients are zero: allow a small absolute slack there.
+			EXPECT_NEAR(got, want, 0.03f * std::fabs(want) + 1e-3f) << "coefficient " << i << " channel " << c;
+		}
+	// The content is band-limited, so the projection gives its coefficients back.
+	EXPECT_NEAR(read[6].y, content[6].y, 0.03f * std::fabs(content[6].y));
+	sh.GetProbeResultsBuffer().CloseReadBuffer(context);
+	sh.InvalidateDeviceObjects();
+}
