@@ -4,6 +4,7 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/PixelFormatVulkan.h"
 #include "Platform/Vulkan/Conversions.h"
+#include "Platform/Vulkan/TextureFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,16 +16,71 @@ namespace vanto::vulkan
 		InvalidateDeviceObjects();
 	}
 
-	bool Texture::LoadFromFile(crossplatform::RenderPlatform *, const char *filename)
+	bool Texture::LoadFromFile(crossplatform::RenderPlatform *r, const char *filename)
 	{
-		VANTO_WARN << "Texture files are not loaded on Vulkan yet: " << (filename ? filename : "") << std::endl;
-		return false;
+		return LoadTextureArray(r, {filename ? filename : ""});
 	}
 
-	bool Texture::LoadTextureArray(crossplatform::RenderPlatform *, const std::vector<std::string> &)
+	bool Texture::LoadTextureArray(crossplatform::RenderPlatform *r, const std::vector<std::string> &filenames)
 	{
-		VANTO_WARN << "Texture arrays are not loaded from files on Vulkan yet." << std::endl;
-		return false;
+		InvalidateDeviceObjects();
+		pendingTexels.clear();
+		textureLoadComplete = true;
+		auto *platform = static_cast<RenderPlatform *>(r);
+		if (filenames.empty())
+			return false;
+		if (!platform || !platform->GetDevice())
+		{
+			VANTO_WARN << "Texture files need a render platform with a device: " << filenames[0] << std::endl;
+			return false;
+		}
+		std::vector<std::string> folders = platform->GetTexturePathsList();
+		std::vector<TextureFileImage> images(filenames.size());
+		for (size_t i = 0; i < filenames.size(); ++i)
+		{
+			std::string problem;
+			std::string path = FindTextureFile(filenames[i], folders, &problem);
+			if (path.empty())
+				VANTO_WARN << "Failed to find texture file " << filenames[i] << " (" << problem << ")" << std::endl;
+			else if (!DecodeTextureFile(path, images[i], &problem))
+				VANTO_WARN << "Failed to load the texture: " << filenames[i] << " (" << path << ": " << problem << ")" << std::endl;
+		}
+		const int w = images[0].width, l = images[0].height;
+		if (w == 0)
+			return false; // reported above; the texture stays invalid
+		const int layers = int(filenames.size());
+		bool made = layers == 1 ? ensureTexture2DSizeAndFormat(platform, w, l, crossplatform::PixelFormat::RGBA_8_UNORM)
+								: ensureTextureArraySizeAndFormat(platform, w, l, layers, 1, crossplatform::PixelFormat::RGBA_8_UNORM);
+		if (!made && !IsValid())
+			return false;
+		// Layers whose file is missing or of another size are uploaded as zeros
+		// rather than left undefined.
+		const size_t layerBytes = size_t(w) * size_t(l) * 4;
+		pendingTexels.assign(layerBytes * size_t(layers), 0);
+		for (int i = 0; i < layers; ++i)
+		{
+			const TextureFileImage &image = images[size_t(i)];
+			if (image.width == w && image.height == l)
+				std::memcpy(pendingTexels.data() + layerBytes * size_t(i), image.texels.data(), layerBytes);
+			else if (image.width != 0)
+				VANTO_WARN << "Texture file " << filenames[size_t(i)] << " is " << image.width << "x" << image.height << ", not " << w << "x" << l
+						   << " like the first of its array; its layer stays empty." << std::endl;
+		}
+		if (name.empty())
+			SetName(filenames[0].c_str());
+		textureLoadComplete = false;
+		return true;
+	}
+
+	void Texture::FinishLoading(crossplatform::DeviceContext &deviceContext)
+	{
+		if (textureLoadComplete || !RenderPlatform::GetCommandBuffer(deviceContext))
+			return;
+		textureLoadComplete = true;
+		if (!pendingTexels.empty())
+			setTexels(deviceContext, pendingTexels.data(), 0, width * length * LayerCount());
+		pendingTexels.clear();
+		pendingTexels.shrink_to_fit();
 	}
 
 	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *, void *, void *, bool, int, int, crossplatform::PixelFormat, bool)
@@ -53,6 +109,8 @@ namespace vanto::vulkan
 		mFramebuffers.clear();
 		views.clear();
 		layouts.clear();
+		pendingTexels.clear();
+		textureLoadComplete = true;
 		mRenderPass = VK_NULL_HANDLE;
 		mImage = VK_NULL_HANDLE;
 		mMemory = VK_NULL_HANDLE;
@@ -243,7 +301,8 @@ namespace vanto::vulkan
 
 	void *Texture::AsVulkanImageView(int type, int index, int mip)
 	{
-		if (!mImage)
+		// A loaded file's texels are not on the device before FinishLoading.
+		if (!mImage || !textureLoadComplete)
 			return nullptr;
 		int firstMip = mip < 0 ? 0 : std::min(mip, mips - 1), mipCount = mip < 0 ? mips : 1;
 		if (imageType == VK_IMAGE_TYPE_3D)

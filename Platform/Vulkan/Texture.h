@@ -5,6 +5,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -18,8 +19,13 @@ namespace vanto::vulkan
 		explicit Texture(const char *name = nullptr) : crossplatform::Texture(name) {}
 		~Texture() override;
 
+		// Files are found only in the platform's texture folders and decoded to
+		// 8-bit RGBA; the image is made at once and its texels upload at the
+		// first FinishLoading with a command buffer. One file makes a 2D
+		// texture, several a texture array of the first file's size.
 		bool LoadFromFile(crossplatform::RenderPlatform *renderPlatform, const char *filename) override;
 		bool LoadTextureArray(crossplatform::RenderPlatform *renderPlatform, const std::vector<std::string> &filenames) override;
+		void FinishLoading(crossplatform::DeviceContext &deviceContext) override;
 		bool IsValid() const override { return mImage != VK_NULL_HANDLE; }
 		void InvalidateDeviceObjects() override;
 		bool IsComputable() const override { return computable; }
@@ -62,6 +68,7 @@ namespace vanto::vulkan
 		VkImageAspectFlags Aspect() const;
 
 		RenderPlatform *vulkanPlatform = nullptr;
+		std::vector<uint8_t> pendingTexels; // decoded files waiting for FinishLoading
 		VkImage mImage = VK_NULL_HANDLE;
 		VkDeviceMemory mMemory = VK_NULL_HANDLE;
 		VkImageType imageType = VK_IMAGE_TYPE_2D;

@@ -1,5 +1,6 @@
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vanto::vulkan
@@ -225,12 +226,72 @@ namespace vanto::vulkan
 		return 0;
 	}
 
+	uint32_t HeadlessDevice::TexelBytes(VkFormat format, VkImageAspectFlags aspect)
+	{
+		if (aspect == VK_IMAGE_ASPECT_STENCIL_BIT)
+			return 1;
+		switch (format)
+		{
+		case VK_FORMAT_R8_UNORM:
+		case VK_FORMAT_R8_SNORM:
+			return 1;
+		case VK_FORMAT_R16_SFLOAT:
+		case VK_FORMAT_D16_UNORM:
+			return 2;
+		case VK_FORMAT_R8G8B8A8_UNORM:
+		case VK_FORMAT_R8G8B8A8_SNORM:
+		case VK_FORMAT_R8G8B8A8_SRGB:
+		case VK_FORMAT_B8G8R8A8_UNORM:
+		case VK_FORMAT_R16G16_SFLOAT:
+		case VK_FORMAT_R32_SFLOAT:
+		case VK_FORMAT_R32_UINT:
+		case VK_FORMAT_B10G11R11_UFLOAT_PACK32:
+		case VK_FORMAT_D32_SFLOAT:
+		case VK_FORMAT_D32_SFLOAT_S8_UINT: // the depth aspect alone
+		case VK_FORMAT_D24_UNORM_S8_UINT:
+			return 4;
+		case VK_FORMAT_R16G16B16_SFLOAT:
+			return 6;
+		case VK_FORMAT_R16G16B16A16_SFLOAT:
+		case VK_FORMAT_R32G32_SFLOAT:
+		case VK_FORMAT_R32G32_UINT:
+			return 8;
+		case VK_FORMAT_R32G32B32_SFLOAT:
+		case VK_FORMAT_R32G32B32_UINT:
+			return 12;
+		case VK_FORMAT_R32G32B32A32_SFLOAT:
+		case VK_FORMAT_R32G32B32A32_UINT:
+			return 16;
+		default:
+			return 0;
+		}
+	}
+
+	std::vector<unsigned char> HeadlessDevice::ReadImage(VkImage image, VkFormat format, VkImageLayout currentLayout, VkImageLayout finalLayout,
+														 VkExtent3D extent, uint32_t layer, uint32_t mip, VkImageAspectFlags aspect)
+	{
+		VkDeviceSize bytes = VkDeviceSize(extent.width) * extent.height * extent.depth * TexelBytes(format, aspect);
+		if (bytes == 0)
+			return {};
+		return CopyImage(image, currentLayout, finalLayout, extent, layer, mip, aspect, bytes, bytes);
+	}
+
 	std::vector<unsigned char> HeadlessDevice::ReadImage(VkImage image, VkImageLayout currentLayout, VkImageLayout finalLayout, uint32_t width,
 														 uint32_t height, uint32_t bytesPerTexel, uint32_t layer, uint32_t mip,
 														 VkImageAspectFlags aspect)
 	{
+		VkDeviceSize texels = VkDeviceSize(width) * height;
+		if (texels == 0 || bytesPerTexel == 0)
+			return {};
+		return CopyImage(image, currentLayout, finalLayout, {width, height, 1}, layer, mip, aspect, texels * std::max(bytesPerTexel, 16u),
+						 texels * bytesPerTexel);
+	}
+
+	std::vector<unsigned char> HeadlessDevice::CopyImage(VkImage image, VkImageLayout currentLayout, VkImageLayout finalLayout, VkExtent3D extent,
+														 uint32_t layer, uint32_t mip, VkImageAspectFlags aspect, VkDeviceSize size,
+														 VkDeviceSize answerBytes)
+	{
 		std::vector<unsigned char> pixels;
-		VkDeviceSize size = VkDeviceSize(width) * height * bytesPerTexel;
 		VkBufferCreateInfo bufferInfo{};
 		bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
 		bufferInfo.size = size;
@@ -262,7 +323,7 @@ namespace vanto::vulkan
 							 &toSource);
 		VkBufferImageCopy region{};
 		region.imageSubresource = {aspect, mip, layer, 1};
-		region.imageExtent = {width, height, 1};
+		region.imageExtent = extent;
 		vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
 		VkImageMemoryBarrier back = toSource;
 		back.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
@@ -283,7 +344,7 @@ namespace vanto::vulkan
 			void *mapped = nullptr;
 			if (vkMapMemory(device, memory, 0, size, 0, &mapped) == VK_SUCCESS)
 			{
-				pixels.assign(static_cast<unsigned char *>(mapped), static_cast<unsigned char *>(mapped) + size);
+				pixels.assign(static_cast<unsigned char *>(mapped), static_cast<unsigned char *>(mapped) + answerBytes);
 				vkUnmapMemory(device, memory);
 			}
 		}

@@ -34,11 +34,21 @@ namespace vanto::vulkan
 		// Ends, submits and waits for the queue to finish.
 		bool SubmitAndWait();
 
-		// Copies a 2D image's layer and mip to host memory, leaving the image in
-		// finalLayout. Records and submits its own commands.
+		// Copies one layer and mip of an image (every slice of a 3D mip) to host
+		// memory, leaving the image in finalLayout; the texel size comes from the
+		// format and aspect. Empty for a format it does not know. Records and
+		// submits its own commands.
+		std::vector<unsigned char> ReadImage(VkImage image, VkFormat format, VkImageLayout currentLayout, VkImageLayout finalLayout,
+											 VkExtent3D extent, uint32_t layer = 0, uint32_t mip = 0,
+											 VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT);
+		// The same for callers that know only their texel size: the copy goes
+		// into room for the largest texel, so a wrong size gives wrong values
+		// but never writes past the buffer; answers width x height x bytesPerTexel bytes.
 		std::vector<unsigned char> ReadImage(VkImage image, VkImageLayout currentLayout, VkImageLayout finalLayout, uint32_t width,
 											 uint32_t height, uint32_t bytesPerTexel, uint32_t layer = 0, uint32_t mip = 0,
 											 VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT);
+		// Bytes per texel that a buffer copy of the format's aspect writes; 0 when unknown.
+		static uint32_t TexelBytes(VkFormat format, VkImageAspectFlags aspect);
 
 		// Validation messages of warning or error severity since the last clear.
 		const std::vector<std::string> &GetValidationMessages() const { return messages; }
@@ -54,6 +64,9 @@ namespace vanto::vulkan
 		static VKAPI_ATTR VkBool32 VKAPI_CALL OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
 														const VkDebugUtilsMessengerCallbackDataEXT *data, void *user);
 		uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const;
+		std::vector<unsigned char> CopyImage(VkImage image, VkImageLayout currentLayout, VkImageLayout finalLayout, VkExtent3D extent,
+											 uint32_t layer, uint32_t mip, VkImageAspectFlags aspect, VkDeviceSize bufferBytes,
+											 VkDeviceSize answerBytes);
 
 		VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
 		VkCommandPool commandPool = VK_NULL_HANDLE;

@@ -1,0 +1,76 @@
+// Texture file names from sequence text resolve only inside the texture
+// folders, and files that are not images are refused with a reason.
+#include "Platform/Vulkan/TextureFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace vanto;
+
+namespace
+{
+	const std::string kFolder = VANTO_SOURCE_DIR "/tests/Vulkan/textures";
+}
+
+TEST(VulkanTextureFile, NamesResolveOnlyInsideTheTextureFolders)
+{
+	struct Case
+	{
+		const char *name;
+		bool found;
+	} cases[] = {
+		{"rgb3x2.png", true},
+		{"sub/nested.png", true},
+		{"sub\\nested.png", true}, // written on Windows
+		{"./rgb3x2.png", true},
+		{"sub/../rgb3x2.png", false},
+		{"../textures/rgb3x2.png", false},
+		{"..", false},
+		{"sub/..", false},
+		{"..\\textures\\rgb3x2.png", false},
+		{"/etc/passwd", false},
+		{"\\etc\\passwd", false},
+		{"C:/Windows/win.ini", false},
+		{"", false},
+		{"missing.png", false},
+	};
+	for (const Case &c : cases)
+	{
+		std::string problem;
+		std::string path = vulkan::FindTextureFile(c.name, {"/nowhere", kFolder + "/"}, &problem);
+		EXPECT_EQ(!path.empty(), c.found) << c.name << ": " << path;
+		EXPECT_EQ(problem.empty(), c.found) << c.name;
+	}
+	// An absolute name is refused even where it exists, and so is the name
+	// on its own: only the folders are searched.
+	std::string problem;
+	EXPECT_EQ(vulkan::FindTextureFile(kFolder + "/rgb3x2.png", {kFolder}, &problem), "");
+	EXPECT_EQ(vulkan::FindTextureFile("tests/Vulkan/textures/rgb3x2.png", {}, &problem), "");
+	EXPECT_EQ(problem, "no texture folder is set");
+	// An empty folder is skipped rather than read as the root folder.
+	EXPECT_EQ(vulkan::FindTextureFile("etc/passwd", {""}, &problem), "");
+	// The last listed folder wins.
+	EXPECT_EQ(vulkan::FindTextureFile("nested.png", {kFolder + "/sub", kFolder}, &problem), kFolder + "/sub/nested.png");
+}
+
+TEST(VulkanTextureFile, DecodesToRgbaAndReportsWhatItCannotRead)
+{
+	vulkan::TextureFileImage image;
+	std::string problem;
+	ASSERT_TRUE(vulkan::DecodeTextureFile(kFolder + "/rgb3x2.png", image, &problem)) << problem;
+	EXPECT_EQ(image.width, 3);
+	EXPECT_EQ(image.height, 2);
+	ASSERT_EQ(image.texels.size(), 24u);
+	EXPECT_EQ(std::vector<uint8_t>(image.texels.begin() + 20, image.texels.end()), (std::vector<uint8_t>{10, 20, 30, 255}))
+		<< "three channels gain an opaque alpha";
+
+	for (const char *bad : {"truncated.png", "missing.png", "sub", "../TextureFileTest.cpp"})
+	{
+		SCOPED_TRACE(bad);
+		image.width = 7;
+		problem.clear();
+		EXPECT_FALSE(vulkan::DecodeTextureFile(kFolder + "/" + bad, image, &problem));
+		EXPECT_FALSE(problem.empty());
+		EXPECT_EQ(image.width, 0);
+		EXPECT_TRUE(image.texels.empty());
+	}
+}
