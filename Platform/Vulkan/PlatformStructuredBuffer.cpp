@@ -99,6 +99,8 @@ namespace vanto::vulkan
 		{
 			mReadBuffers[i] = VK_NULL_HANDLE;
 			mReadMemory[i] = VK_NULL_HANDLE;
+			mReadCopyFrame[i] = -1;
+			mReadHasEarlierCopy[i] = false;
 		}
 		mReadPointer = nullptr;
 		vulkanPlatform = nullptr;
@@ -196,6 +198,9 @@ namespace vanto::vulkan
 							 &barrier, 0, nullptr, 0, nullptr);
 		VkBufferCopy region{mOffset, 0, VkDeviceSize(mTotalSize)};
 		vkCmdCopyBuffer(commandBuffer, mCurrentBuffer->buffer, mReadBuffers[mReadIndex], 1, &region);
+		if (mReadCopyFrame[mReadIndex] >= 0 && mReadCopyFrame[mReadIndex] < deviceContext.frameNumber)
+			mReadHasEarlierCopy[mReadIndex] = true;
+		mReadCopyFrame[mReadIndex] = deviceContext.frameNumber;
 		VkMemoryBarrier toHost{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_HOST_READ_BIT};
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0, nullptr, 0, nullptr);
 	}
@@ -210,7 +215,11 @@ namespace vanto::vulkan
 		// newest one the GPU has certainly finished; this frame's copy, recorded
 		// later into the same buffer, runs only after the CPU has read it.
 		mReadIndex = ReadIndexOfFrame(deviceContext.frameNumber);
-		if (!mReadMemory[mReadIndex])
+		// A read-back buffer that no copy of an earlier frame has reached holds
+		// no results, only whatever the memory held; this frame's copy has not run.
+		const int64_t copied = mReadCopyFrame[mReadIndex];
+		const bool filled = copied >= 0 && (copied < deviceContext.frameNumber || mReadHasEarlierCopy[mReadIndex]);
+		if (!mReadMemory[mReadIndex] || !filled)
 			return nullptr;
 		void *p = nullptr;
 		if (vkMapMemory(vulkanPlatform->GetDevice(), mReadMemory[mReadIndex], 0, VK_WHOLE_SIZE, 0, &p) != VK_SUCCESS)

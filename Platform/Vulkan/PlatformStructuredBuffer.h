@@ -32,7 +32,8 @@ namespace vanto::vulkan
 		void InvalidateDeviceObjects() override;
 		void *GetBuffer(crossplatform::DeviceContext &deviceContext) override;
 		// The copy recorded three frames earlier (its frame has completed), or
-		// null before frame 3.
+		// null before frame 3 and while no copy of an earlier frame has reached
+		// that read-back buffer since the restore.
 		const void *OpenReadBuffer(crossplatform::DeviceContext &deviceContext) override;
 		void CloseReadBuffer(crossplatform::DeviceContext &deviceContext) override;
 		void CopyToReadBuffer(crossplatform::DeviceContext &deviceContext) override;
@@ -62,6 +63,10 @@ namespace vanto::vulkan
 		std::list<PerFrameBuffer>::iterator mFirstBuffer = mBuffers.end();
 		VkBuffer mReadBuffers[kReadBuffers] = {};
 		VkDeviceMemory mReadMemory[kReadBuffers] = {};
+		// Frame of the last copy into each read-back buffer (-1: none since the
+		// restore), and whether a copy of an earlier frame reached it before.
+		int64_t mReadCopyFrame[kReadBuffers] = {-1, -1, -1};
+		bool mReadHasEarlierCopy[kReadBuffers] = {};
 		VkDeviceSize mOffset = 0;
 		void *mReadPointer = nullptr;
 		int mNumElements = 0;

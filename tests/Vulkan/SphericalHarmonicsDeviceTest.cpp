@@ -102,3 +102,38 @@ TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePerc
 	sh.GetProbeResultsBuffer().CloseReadBuffer(context);
 	sh.InvalidateDeviceObjects();
 }
+
+TEST_F(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
+{
+	const std::vector<vec4> content = ContentCoefficients();
+	crossplatform::SphericalHarmonicsRenderer sh;
+	sh.RestoreDeviceObjects(&platform);
+	device.Begin();
+	std::unique_ptr<crossplatform::Texture> cube = MakeCubemap(content);
+	sh.RecompileShaders(); // registers the effect the queries use
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	// Each query reads back the copy made three frames before it; frame 3's
+	// would be frame 0's, which never ran, so it reports no results.
+	const int face = 3;
+	const crossplatform::int2 start(5, 9), grid(4, 3);
+	std::vector<vec4> results(12, vec4(-7.0f, -7.0f, -7.0f, -7.0f));
+	for (int frame = 1; frame <= 4; frame++)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		const bool read = sh.RenderProbes(context, cube.get(), 0, face, start, grid, results.data());
+		EXPECT_EQ(read, frame >= 4) << "frame " << frame;
+		ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
+	}
+	// The frame-4 call returned the texels queried in frame 1.
+	for (int j = 0; j < grid.y; j++)
+		for (int i = 0; i < grid.x; i++)
+		{
+			const vec4 want = texels[size_t((face * kFaceSize + start.y + j) * kFaceSize + start.x + i)];
+			const vec4 &got = results[size_t(j * grid.x + i)];
+			for (int c = 0; c < 4; c++)
+				EXPECT_FLOAT_EQ(Component(got, c), Component(want, c)) << "probe (" << i << ", " << j << ") channel " << c;
+		}
+	sh.InvalidateDeviceObjects();
+}
