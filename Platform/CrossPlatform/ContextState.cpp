@@ -25,6 +25,7 @@ namespace vanto::crossplatform
 		currentTechnique = other.currentTechnique;
 		currentEffect = other.currentEffect;
 		currentLayout = other.currentLayout;
+		topology = other.topology;
 		effectPassValid = other.effectPassValid;
 		buffersValid = other.buffersValid;
 		samplerStateOverridesValid = other.samplerStateOverridesValid;
@@ -44,6 +45,7 @@ namespace vanto::crossplatform
 		rwTextureAssignmentMapValid = false;
 		samplerStateOverridesValid = true;
 		currentLayout = nullptr;
+		topology = Topology::UNDEFINED;
 		textureSlotsBound = 0;
 		rwTextureSlotsBound = 0;
 		constantBufferSlotsBound = 0;

@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/SlotMap.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/TextureAssignment.h"
+#include "Platform/CrossPlatform/Topology.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,8 @@ namespace vanto::crossplatform
 		EffectTechnique *currentTechnique = nullptr;
 		Effect *currentEffect = nullptr;
 		Layout *currentLayout = nullptr;
+		// Set since the current pass was applied; UNDEFINED leaves it to the pass.
+		Topology topology = Topology::UNDEFINED;
 		bool effectPassValid = false;
 		bool buffersValid = false;
 		bool samplerStateOverridesValid = true;

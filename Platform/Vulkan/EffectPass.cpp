@@ -12,7 +12,10 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/RenderState.h"
+#include "Platform/CrossPlatform/PixelFormatVulkan.h"
 #include "Platform/CrossPlatform/SamplerState.h"
+
+#include <algorithm>
 
 namespace vanto::vulkan
 {
@@ -276,13 +279,41 @@ namespace vanto::vulkan
 		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
 	}
 
+	std::vector<EffectPass::VertexElement> EffectPass::VertexInputOf(const crossplatform::Layout *layout)
+	{
+		std::vector<VertexElement> elements;
+		if (!layout)
+			return elements;
+		std::map<int, int> slotSizes;
+		for (const crossplatform::LayoutDesc &d : layout->GetDesc())
+		{
+			int &offset = slotSizes[d.inputSlot];
+			elements.push_back({int(d.format), d.inputSlot, offset, d.perInstance});
+			offset += crossplatform::GetBytesPerPixel(d.format);
+		}
+		return elements;
+	}
+
 	EffectPass::PipelineKey EffectPass::GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const
 	{
 		PipelineKey key;
-		key.colour = vulkanPlatform->GetActivePixelFormat(deviceContext);
+		key.colours = vulkanPlatform->GetActiveColourFormats(deviceContext);
 		key.depth = vulkanPlatform->GetActiveDepthFormat();
 		crossplatform::Texture *colour = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0].texture;
 		key.samples = colour && colour->GetSampleCount() > 1 ? colour->GetSampleCount() : 1;
+		// A topology set on the context after the pass was applied wins over
+		// the pass's own, as a draw call's topology would.
+		const crossplatform::ContextState &state = deviceContext.contextState;
+		if (state.topology != crossplatform::Topology::UNDEFINED)
+			key.topology = ToVulkanTopology(int(state.topology));
+		else if (topology != 0)
+			key.topology = ToVulkanTopology(topology);
+		// The bound layout, else the vertex shader's own.
+		const crossplatform::Layout *layout = state.currentLayout;
+		if (!layout || layout->GetDesc().empty())
+			if (crossplatform::Shader *vs = shaders[crossplatform::SHADERTYPE_VERTEX])
+				layout = &vs->layout;
+		key.vertexInput = VertexInputOf(layout);
 		return key;
 	}
 
@@ -326,15 +357,12 @@ namespace vanto::vulkan
 		}
 
 		VkRenderPass renderPass = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext);
-		int samples = 1;
-		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
-		if (targets.textureTargets[0].texture && targets.textureTargets[0].texture->GetSampleCount() > 1)
-			samples = targets.textureTargets[0].texture->GetSampleCount();
 		if (!renderPass)
 		{
 			// The host's target is loaded, not discarded, so that every draw
 			// in its own render pass keeps what the earlier ones wrote.
-			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, key.colour, crossplatform::PixelFormat::UNKNOWN, false, 1);
+			crossplatform::PixelFormat format = key.colours.empty() ? crossplatform::PixelFormat::UNKNOWN : key.colours[0];
+			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, format, crossplatform::PixelFormat::UNKNOWN, false, 1);
 			VANTO_ASSERT(result == VK_SUCCESS);
 			renderPass = entry.mRenderPass;
 		}
@@ -355,11 +383,31 @@ namespace vanto::vulkan
 			stages[i].module = s->mShaderModule;
 			stages[i].pName = s->entryPoint.empty() ? "main" : s->entryPoint.c_str();
 		}
+		// One binding per vertex-buffer slot the layout uses; its stride is the
+		// size of that slot's elements.
+		std::vector<VkVertexInputBindingDescription> bindings;
+		std::vector<VkVertexInputAttributeDescription> attributes;
+		for (size_t i = 0; i < key.vertexInput.size(); ++i)
+		{
+			const VertexElement &e = key.vertexInput[i];
+			auto format = crossplatform::PixelFormat(e.format);
+			attributes.push_back({uint32_t(i), uint32_t(e.slot), crossplatform::ToVulkanFormat(format), uint32_t(e.offset)});
+			auto b = std::find_if(bindings.begin(), bindings.end(), [&](const VkVertexInputBindingDescription &d) { return d.binding == uint32_t(e.slot); });
+			if (b == bindings.end())
+				b = bindings.insert(bindings.end(), {uint32_t(e.slot), 0, VK_VERTEX_INPUT_RATE_VERTEX});
+			b->stride = std::max(b->stride, uint32_t(e.offset + crossplatform::GetBytesPerPixel(format)));
+			if (e.perInstance)
+				b->inputRate = VK_VERTEX_INPUT_RATE_INSTANCE;
+		}
 		VkPipelineVertexInputStateCreateInfo vertexInput{};
 		vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+		vertexInput.vertexBindingDescriptionCount = uint32_t(bindings.size());
+		vertexInput.pVertexBindingDescriptions = bindings.data();
+		vertexInput.vertexAttributeDescriptionCount = uint32_t(attributes.size());
+		vertexInput.pVertexAttributeDescriptions = attributes.data();
 		VkPipelineInputAssemblyStateCreateInfo inputAssembly{};
 		inputAssembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-		inputAssembly.topology = topology != 0 ? ToVulkanTopology(topology) : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+		inputAssembly.topology = key.topology;
 		VkPipelineViewportStateCreateInfo viewport{};
 		viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
 		viewport.viewportCount = 1;
@@ -379,7 +427,7 @@ namespace vanto::vulkan
 		}
 		VkPipelineMultisampleStateCreateInfo multisample{};
 		multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-		multisample.rasterizationSamples = VkSampleCountFlagBits(samples);
+		multisample.rasterizationSamples = VkSampleCountFlagBits(key.samples);
 		VkPipelineDepthStencilStateCreateInfo depthStencil{};
 		depthStencil.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
 		depthStencil.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
@@ -406,12 +454,13 @@ namespace vanto::vulkan
 			attachment.srcAlphaBlendFactor = ToVulkanBlendFactor(int(b.SrcBlendAlpha));
 			attachment.dstAlphaBlendFactor = ToVulkanBlendFactor(int(b.DestBlendAlpha));
 		}
+		// Every colour attachment of the render pass gets the same state.
+		std::vector<VkPipelineColorBlendAttachmentState> attachments(key.colours.size(), attachment);
 		VkPipelineColorBlendStateCreateInfo blend{};
 		blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
 		blend.logicOp = VK_LOGIC_OP_COPY;
-		bool depthOnly = targets.textureTargets[0].texture && targets.textureTargets[0].texture->depthStencil;
-		blend.attachmentCount = depthOnly ? 0 : 1;
-		blend.pAttachments = &attachment;
+		blend.attachmentCount = uint32_t(attachments.size());
+		blend.pAttachments = attachments.data();
 		for (float &c : blend.blendConstants)
 			c = 1.0f;
 		VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};

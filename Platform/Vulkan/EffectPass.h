@@ -9,7 +9,6 @@
 #include <vulkan/vulkan.h>
 
 #include <map>
-#include <tuple>
 #include <vector>
 
 namespace vanto::vulkan
@@ -37,18 +36,29 @@ namespace vanto::vulkan
 		static int GenerateSamplerSlot(int slot) { return slot + 300; }
 		static int GenerateConstantSlot(int slot) { return slot; }
 
+		// One vertex attribute: location = its index in the key's list.
+		struct VertexElement
+		{
+			int format = 0;
+			int slot = 0;
+			int offset = 0; // within its slot's vertex
+			bool perInstance = false;
+			auto operator<=>(const VertexElement &) const = default;
+		};
 		// What a graphics pipeline depends on besides the pass's own states:
-		// the attachments' formats and sample count of the active targets.
+		// the formats and sample count of the active attachments, the
+		// primitive topology and the vertex input of the bound layout.
 		struct PipelineKey
 		{
-			crossplatform::PixelFormat colour = crossplatform::PixelFormat::UNKNOWN;
+			std::vector<crossplatform::PixelFormat> colours;
 			crossplatform::PixelFormat depth = crossplatform::PixelFormat::UNKNOWN;
 			int samples = 1;
-			bool operator<(const PipelineKey &o) const
-			{
-				return std::tie(colour, depth, samples) < std::tie(o.colour, o.depth, o.samples);
-			}
+			VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+			std::vector<VertexElement> vertexInput;
+			auto operator<=>(const PipelineKey &) const = default;
 		};
+		// The vertex input a layout describes; elements of one slot follow each other.
+		static std::vector<VertexElement> VertexInputOf(const crossplatform::Layout *layout);
 		PipelineKey GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const;
 		size_t GetPipelineCount() const { return pipelines.size(); }
 

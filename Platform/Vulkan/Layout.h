@@ -1,14 +1,12 @@
 #pragma once
-// A vertex layout. Vulkan pipelines take their vertex input from the pass, so
-// applying a layout changes no context state.
+// A vertex layout. Applying it records it on the context (as the
+// cross-platform layout does): the compiled effects carry no vertex layouts,
+// so the bound layout is where a pipeline's vertex input comes from.
 #include "Platform/CrossPlatform/Layout.h"
 
 namespace vanto::vulkan
 {
 	class Layout : public crossplatform::Layout
 	{
-	public:
-		void Apply(crossplatform::DeviceContext &) override {}
-		void Unapply(crossplatform::DeviceContext &) override {}
 	};
 }

@@ -248,7 +248,13 @@ namespace vanto::vulkan
 			VANTO_WARN << "DrawQuad with a compute pass; use DispatchCompute." << std::endl;
 			return;
 		}
-		if (!ApplyContextState(deviceContext, true))
+		// The four corners make a quad only as a strip, whatever topology was set.
+		crossplatform::Topology &topology = deviceContext.contextState.topology;
+		const crossplatform::Topology set = topology;
+		topology = crossplatform::Topology::TRIANGLESTRIP;
+		const bool applied = ApplyContextState(deviceContext, true);
+		topology = set;
+		if (!applied)
 			return;
 		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
 		vkCmdDraw(commandBuffer, 4, 1, 0, 0);
@@ -573,6 +579,20 @@ namespace vanto::vulkan
 		if (auto *texture = static_cast<Texture *>(targets.textureTargets[0].texture))
 			return texture->GetRenderPass();
 		return VK_NULL_HANDLE;
+	}
+
+	void RenderPlatform::SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology)
+	{
+		deviceContext.contextState.topology = topology;
+	}
+
+	std::vector<crossplatform::PixelFormat> RenderPlatform::GetActiveColourFormats(crossplatform::DeviceContext &deviceContext)
+	{
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		const crossplatform::Texture *first = targets.textureTargets[0].texture;
+		if (first && first->depthStencil)
+			return {};
+		return {GetActivePixelFormat(deviceContext)};
 	}
 
 	crossplatform::PixelFormat RenderPlatform::GetActivePixelFormat(crossplatform::DeviceContext &)

@@ -61,7 +61,9 @@ namespace vanto::vulkan
 								   crossplatform::Texture *depth) override;
 		void DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext) override;
 		void SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports) override;
-		void SetTopology(crossplatform::DeviceContext &, crossplatform::Topology) override {}
+		// Recorded on the context; the next draw's pipeline uses it (it wins
+		// over the pass's topology until another pass is applied).
+		void SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology) override;
 		void EnsureEffectIsBuilt(const char *, const std::vector<crossplatform::EffectDefineOptions> & = {}) override {}
 		void StoreRenderState(crossplatform::DeviceContext &) override {}
 		void RestoreRenderState(crossplatform::DeviceContext &) override {}
@@ -96,6 +98,9 @@ namespace vanto::vulkan
 		// The active colour texture's format, or the default targets' format
 		// that the host gave for its own target.
 		crossplatform::PixelFormat GetActivePixelFormat(crossplatform::DeviceContext &deviceContext);
+		// The formats of the colour attachments a draw writes, in attachment
+		// order; none when a depth texture alone is the target.
+		std::vector<crossplatform::PixelFormat> GetActiveColourFormats(crossplatform::DeviceContext &deviceContext);
 		// The depth format of the active targets when a framebuffer with an
 		// active depth attachment is on top, else UNKNOWN.
 		crossplatform::PixelFormat GetActiveDepthFormat();

@@ -333,8 +333,9 @@ TEST_F(VulkanDevice, IndexedDrawsUseTheIndexBufferAndVertexUploadsAreRecordedOnc
 	ASSERT_NE(layout, nullptr);
 	EXPECT_EQ(layout->GetStructSize(), 16);
 	layout->Apply(context);
-	EXPECT_EQ(context.contextState.currentLayout, nullptr) << "pipelines take their vertex input from the pass";
+	EXPECT_EQ(context.contextState.currentLayout, layout.get()) << "pipelines take their vertex input from the bound layout";
 	layout->Unapply(context);
+	EXPECT_EQ(context.contextState.currentLayout, nullptr);
 
 	const float vertices[16] = {};
 	std::unique_ptr<vulkan::Buffer> vertexBuffer(static_cast<vulkan::Buffer *>(platform.CreateBuffer()));
