@@ -1,6 +1,7 @@
 #include "Platform/Vulkan/RenderPasses.h"
 #include "Platform/CrossPlatform/PixelFormatVulkan.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vanto::vulkan
@@ -8,17 +9,23 @@ namespace vanto::vulkan
 	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
 							 crossplatform::PixelFormat depthFormat, bool clear, int samples)
 	{
+		return CreateRenderPass(device, out, std::vector<crossplatform::PixelFormat>(size_t(std::max(colourCount, 0)), colourFormat), depthFormat, clear,
+								samples);
+	}
+
+	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, const std::vector<crossplatform::PixelFormat> &colourFormats,
+							 crossplatform::PixelFormat depthFormat, bool clear, int samples)
+	{
 		bool hasDepth = depthFormat != crossplatform::PixelFormat::UNKNOWN;
 		VkSampleCountFlagBits sampleCount = samples > 1 ? VkSampleCountFlagBits(samples) : VK_SAMPLE_COUNT_1_BIT;
-		if (colourCount < 0)
-			colourCount = 0;
+		const int colourCount = int(colourFormats.size());
 
 		std::vector<VkAttachmentDescription> attachments;
 		std::vector<VkAttachmentReference> colourRefs;
 		for (int i = 0; i < colourCount; ++i)
 		{
 			VkAttachmentDescription a{};
-			a.format = crossplatform::ToVulkanFormat(colourFormat);
+			a.format = crossplatform::ToVulkanFormat(colourFormats[size_t(i)]);
 			a.samples = sampleCount;
 			a.loadOp = clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
 			a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;

@@ -4,6 +4,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include <vector>
+
 namespace vanto::vulkan
 {
 	// colourCount colour attachments of colourFormat, then a depth attachment
@@ -15,5 +17,8 @@ namespace vanto::vulkan
 	// writes visible to the pass and the pass's writes to what follows.
 	// Returns the result of vkCreateRenderPass.
 	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
+							 crossplatform::PixelFormat depthFormat, bool clear, int samples);
+	// The same with one colour attachment per listed format, in that order.
+	VkResult CreateRenderPass(VkDevice device, VkRenderPass *out, const std::vector<crossplatform::PixelFormat> &colourFormats,
 							 crossplatform::PixelFormat depthFormat, bool clear, int samples);
 }

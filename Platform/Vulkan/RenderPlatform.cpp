@@ -71,6 +71,14 @@ namespace vanto::vulkan
 			if (s.second)
 				s.second->InvalidateDeviceObjects();
 		VkDevice device = GetDevice();
+		for (auto &l : listTargets)
+			vkDestroyFramebuffer(device, l.second->framebuffer, nullptr);
+		listTargets.clear();
+		for (int slot = 0; slot < 3; ++slot)
+			DestroyRetiredFramebuffers(slot);
+		for (auto &r : listRenderPasses)
+			vkDestroyRenderPass(device, r.second, nullptr);
+		listRenderPasses.clear();
 		vkDestroyDescriptorPool(device, descriptorPool, nullptr);
 		descriptorPool = VK_NULL_HANDLE;
 		for (VkBuffer b : releaseBuffers)
@@ -131,6 +139,7 @@ namespace vanto::vulkan
 			StartRender(deviceContext);
 			lastFrameNumber = deviceContext.frameNumber;
 			frameIndex = uint8_t((frameIndex + 1) % 3);
+			DestroyRetiredFramebuffers(frameIndex);
 		}
 		RecordMemoryBarrier(commandBuffer);
 		if (pass->IsCompute())
@@ -150,14 +159,10 @@ namespace vanto::vulkan
 		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext);
 		if (!framebuffer || !renderPass)
 			return false;
-		// The render pass loads the target in its attachment layout.
-		const crossplatform::TextureTarget &target = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0];
-		if (auto *texture = static_cast<Texture *>(target.texture))
-			texture->SetLayout(commandBuffer,
-							   texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-							   target.layer, target.mip);
-		if (Framebuffer *fb = GetActiveDepthFramebuffer())
-			static_cast<Texture *>(fb->GetDepthTexture())->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, 0, 0);
+		// The render pass loads its attachments in their attachment layouts.
+		for (const Attachment &a : GetActiveAttachments())
+			a.texture->SetLayout(commandBuffer, a.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+								 a.layer, a.mip);
 		VkClearValue clearValues[2] = {};
 		clearValues[1].depthStencil = {0.0f, 0};
 		crossplatform::Viewport v = GetViewport(deviceContext, 0);
@@ -264,14 +269,9 @@ namespace vanto::vulkan
 
 	void RenderPlatform::UpdateTargetLayouts(crossplatform::DeviceContext &)
 	{
-		// The render pass leaves its attachment in the attachment layout.
-		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
-		const crossplatform::TextureTarget &t = targets.textureTargets[0];
-		if (auto *texture = static_cast<Texture *>(t.texture))
-			texture->NoteLayout(texture->depthStencil ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-								t.layer, t.mip);
-		if (Framebuffer *fb = GetActiveDepthFramebuffer())
-			static_cast<Texture *>(fb->GetDepthTexture())->NoteLayout(VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, 0, 0);
+		// The render pass leaves its attachments in their attachment layouts.
+		for (const Attachment &a : GetActiveAttachments())
+			a.texture->NoteLayout(a.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, a.layer, a.mip);
 	}
 
 	void RenderPlatform::DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,
@@ -350,8 +350,111 @@ namespace vanto::vulkan
 
 	crossplatform::PixelFormat RenderPlatform::GetActiveDepthFormat()
 	{
-		Framebuffer *fb = GetActiveDepthFramebuffer();
-		return fb ? fb->GetDepthTexture()->GetFormat() : crossplatform::PixelFormat::UNKNOWN;
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			return fb->GetDepthTexture()->GetFormat();
+		if (ListTargets *list = GetActiveListTargets())
+			return list->depthFormat;
+		return crossplatform::PixelFormat::UNKNOWN;
+	}
+
+	std::vector<RenderPlatform::Attachment> RenderPlatform::GetActiveAttachments()
+	{
+		std::vector<Attachment> attachments;
+		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		const crossplatform::TextureTarget &first = targets.textureTargets[0];
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+		{
+			attachments.push_back({static_cast<Texture *>(first.texture), first.layer, first.mip, false});
+			attachments.push_back({static_cast<Texture *>(fb->GetDepthTexture()), 0, 0, true});
+		}
+		else if (ListTargets *list = GetActiveListTargets())
+		{
+			for (size_t i = 0; i < list->colourFormats.size(); ++i)
+			{
+				const crossplatform::TextureTarget &t = targets.textureTargets[i];
+				attachments.push_back({static_cast<Texture *>(t.texture), t.layer, t.mip, false});
+			}
+			if (list->depthFormat != crossplatform::PixelFormat::UNKNOWN)
+				attachments.push_back({static_cast<Texture *>(targets.depthTarget.texture), targets.depthTarget.layer, targets.depthTarget.mip, true});
+		}
+		else if (first.texture)
+			attachments.push_back({static_cast<Texture *>(first.texture), first.layer, first.mip, first.texture->depthStencil});
+		return attachments;
+	}
+
+	RenderPlatform::ListTargets *RenderPlatform::GetActiveListTargets()
+	{
+		crossplatform::RenderTargetStack &stack = crossplatform::BaseFramebuffer::GetFrameBufferStack();
+		if (stack.empty())
+			return nullptr;
+		auto it = listTargets.find(stack.top()->m_rt[0]);
+		return it == listTargets.end() ? nullptr : it->second.get();
+	}
+
+	RenderPlatform::ListTargets *RenderPlatform::MakeListTargets(int count, crossplatform::Texture **targets, crossplatform::Texture *depth)
+	{
+		VkDevice device = GetDevice();
+		if (!device)
+			return nullptr;
+		auto list = std::make_unique<ListTargets>();
+		std::vector<VkImageView> views;
+		uint32_t width = ~0u, height = ~0u;
+		auto add = [&](crossplatform::Texture *t) {
+			views.push_back(static_cast<VkImageView>(static_cast<Texture *>(t)->AsVulkanImageView(0, 0, 0)));
+			width = std::min(width, uint32_t(std::max(t->GetWidth(), 1)));
+			height = std::min(height, uint32_t(std::max(t->GetLength(), 1)));
+		};
+		for (int i = 0; i < count; ++i)
+		{
+			list->colourFormats.push_back(targets[i]->GetFormat());
+			add(targets[i]);
+		}
+		if (depth)
+		{
+			list->depthFormat = depth->GetFormat();
+			add(depth);
+		}
+		int samples = std::max(targets[0]->GetSampleCount(), 1);
+		VkRenderPass &renderPass = listRenderPasses[{list->colourFormats, list->depthFormat, samples}];
+		if (!renderPass && CreateRenderPass(device, &renderPass, list->colourFormats, list->depthFormat, false, samples) != VK_SUCCESS)
+		{
+			VANTO_WARN << "ActivateRenderTargets: cannot make a render pass for the listed targets." << std::endl;
+			renderPass = VK_NULL_HANDLE;
+			return nullptr;
+		}
+		list->renderPass = renderPass;
+		VkFramebufferCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+		info.renderPass = renderPass;
+		info.attachmentCount = uint32_t(views.size());
+		info.pAttachments = views.data();
+		info.width = width;
+		info.height = height;
+		info.layers = 1;
+		if (vkCreateFramebuffer(device, &info, nullptr, &list->framebuffer) != VK_SUCCESS)
+		{
+			VANTO_WARN << "ActivateRenderTargets: cannot make a framebuffer for the listed targets." << std::endl;
+			return nullptr;
+		}
+		ListTargets *made = list.get();
+		listTargets[made] = std::move(list);
+		return made;
+	}
+
+	void RenderPlatform::RetireListTargets(const void *marker)
+	{
+		auto it = listTargets.find(marker);
+		if (it == listTargets.end())
+			return;
+		retiredFramebuffers[frameIndex % 3].push_back(it->second->framebuffer);
+		listTargets.erase(it);
+	}
+
+	void RenderPlatform::DestroyRetiredFramebuffers(int slot)
+	{
+		for (VkFramebuffer f : retiredFramebuffers[slot])
+			vkDestroyFramebuffer(GetDevice(), f, nullptr);
+		retiredFramebuffers[slot].clear();
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)
@@ -412,24 +515,42 @@ namespace vanto::vulkan
 	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
 											   crossplatform::Texture *depth)
 	{
-		// Binds the list (rather than only warning): draws go to the first
-		// colour target's layer 0, mip 0.
+		// Binds the list (rather than only warning). One colour target alone
+		// draws through the texture's own render pass; several, or a depth
+		// target, through one render pass with all of them attached.
 		if (count <= 0 || count > 8 || !targets || !targets[0])
 		{
 			std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Too many targets \n";
 			return;
 		}
-		if (count > 1)
-			VANTO_WARN_ONCE << "ActivateRenderTargets: only the first of " << count << " colour targets is drawn to on Vulkan." << std::endl;
-		if (depth)
-			VANTO_WARN_ONCE << "ActivateRenderTargets: a depth target in a list is not attached on Vulkan; use a framebuffer." << std::endl;
+		for (int i = 0; i < count; ++i)
+			if (!targets[i] || !targets[i]->IsValid())
+			{
+				VANTO_WARN << "ActivateRenderTargets: target " << i << " is missing or not created; nothing is bound." << std::endl;
+				return;
+			}
+		if (depth && (!depth->IsValid() || !depth->depthStencil))
+		{
+			VANTO_WARN << "ActivateRenderTargets: the depth target is not a created depth texture; it is not attached." << std::endl;
+			depth = nullptr;
+		}
+		ListTargets *list = count > 1 || depth ? MakeListTargets(count, targets, depth) : nullptr;
+		if ((count > 1 || depth) && !list)
+			return;
 		auto *record = new crossplatform::TargetsAndViewport();
 		record->temporary = true;
 		record->num = count;
 		for (int i = 0; i < count; ++i)
 		{
 			record->textureTargets[i] = {targets[i], 0, 0};
-			record->rtFormats[i] = targets[i] ? targets[i]->GetFormat() : crossplatform::PixelFormat::UNKNOWN;
+			record->rtFormats[i] = targets[i]->GetFormat();
+		}
+		if (list)
+		{
+			record->m_rt[0] = list;
+			record->depthTarget = {depth, 0, 0};
+			record->m_dt = depth;
+			record->depthFormat = list->depthFormat;
 		}
 		record->viewport = {0, 0, targets[0]->GetWidth(), targets[0]->GetLength()};
 		crossplatform::BaseFramebuffer::GetFrameBufferStack().push(record);
@@ -444,6 +565,7 @@ namespace vanto::vulkan
 			VANTO_WARN << "DeactivateRenderTargets with no active targets." << std::endl;
 			return;
 		}
+		RetireListTargets(stack.top()->m_rt[0]);
 		stack.pop();
 		crossplatform::Viewport v = crossplatform::BaseFramebuffer::GetCurrentTargets().viewport;
 		SetViewports(deviceContext, 1, &v);
@@ -561,6 +683,8 @@ namespace vanto::vulkan
 		const crossplatform::TextureTarget &t = targets.textureTargets[0];
 		if (Framebuffer *fb = GetActiveDepthFramebuffer())
 			return fb->GetVulkanFramebuffer(deviceContext, t.layer);
+		if (ListTargets *list = GetActiveListTargets())
+			return list->framebuffer;
 		if (t.texture)
 		{
 			VkFramebuffer vfb = static_cast<Texture *>(t.texture)->GetFramebuffer(t.layer, t.mip);
@@ -575,6 +699,8 @@ namespace vanto::vulkan
 	{
 		if (Framebuffer *fb = GetActiveDepthFramebuffer())
 			return fb->GetVulkanRenderPass(deviceContext);
+		if (ListTargets *list = GetActiveListTargets())
+			return list->renderPass;
 		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
 		if (auto *texture = static_cast<Texture *>(targets.textureTargets[0].texture))
 			return texture->GetRenderPass();
@@ -592,6 +718,8 @@ namespace vanto::vulkan
 		const crossplatform::Texture *first = targets.textureTargets[0].texture;
 		if (first && first->depthStencil)
 			return {};
+		if (ListTargets *list = GetActiveListTargets())
+			return list->colourFormats;
 		return {GetActivePixelFormat(deviceContext)};
 	}
 

@@ -6,7 +6,11 @@
 
 #include <vulkan/vulkan.h>
 
+#include <map>
+#include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 #include <string>
 
 namespace vanto::vulkan
@@ -112,7 +116,35 @@ namespace vanto::vulkan
 		void SetVulkanName(uint64_t, const char *) {}
 		void SetVulkanName(uint64_t, const std::string &) {}
 
+		// A colour or depth attachment of what is active.
+		struct Attachment
+		{
+			Texture *texture = nullptr;
+			int layer = 0;
+			int mip = 0;
+			bool depth = false;
+		};
+		// What a draw writes, colour attachments first, in attachment order.
+		std::vector<Attachment> GetActiveAttachments();
+
 	private:
+		// The render pass and framebuffer of an activated list of several
+		// colour targets or of targets with depth; the list's record points
+		// at it through its first native target.
+		struct ListTargets
+		{
+			VkRenderPass renderPass = VK_NULL_HANDLE;
+			VkFramebuffer framebuffer = VK_NULL_HANDLE;
+			std::vector<crossplatform::PixelFormat> colourFormats;
+			crossplatform::PixelFormat depthFormat = crossplatform::PixelFormat::UNKNOWN;
+		};
+		ListTargets *GetActiveListTargets();
+		ListTargets *MakeListTargets(int count, crossplatform::Texture **targets, crossplatform::Texture *depth);
+		// Framebuffers of deactivated lists are destroyed when the frame ring
+		// comes back to the slot they were retired in, when no frame in
+		// flight can still use them.
+		void RetireListTargets(const void *marker);
+		void DestroyRetiredFramebuffers(int slot);
 		void DeleteDummyTextures();
 		Framebuffer *GetActiveDepthFramebuffer();
 		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
@@ -130,5 +162,8 @@ namespace vanto::vulkan
 		Texture *mDummyTextureCube = nullptr;
 		Texture *mDummyTextureCubeArray = nullptr;
 		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+		std::map<const void *, std::unique_ptr<ListTargets>> listTargets;
+		std::map<std::tuple<std::vector<crossplatform::PixelFormat>, crossplatform::PixelFormat, int>, VkRenderPass> listRenderPasses;
+		std::vector<VkFramebuffer> retiredFramebuffers[3];
 	};
 }

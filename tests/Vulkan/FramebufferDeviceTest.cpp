@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace vanto;
 using crossplatform::PixelFormat;
@@ -126,7 +127,7 @@ TEST_F(VulkanFramebuffer, ClearLeavesAnInactiveFramebufferInactiveAndAnActiveOne
 	EXPECT_EQ(fb->GetDepthTexture(), nullptr) << "no depth format, no depth texture";
 }
 
-TEST_F(VulkanFramebuffer, RendersEachFaceOfACubemap)
+TEST_F(VulkanFramebuffer, ClearsAndDrawsIntoEachFaceOfACubemap)
 {
 	auto fb = Make("cube");
 	fb->SetAsCubemap(16, 1, PixelFormat::RGBA_8_UNORM);
@@ -140,6 +141,8 @@ TEST_F(VulkanFramebuffer, RendersEachFaceOfACubemap)
 		EXPECT_EQ(fb->targetsAndViewport.textureTargets[0].layer, face);
 		const std::vector<int> &c = colours[face];
 		fb->Clear(context, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f, 1.0f);
+		// The face's complement over its right half.
+		DrawRect({0.0f, -1.0f, 1.0f, 2.0f}, {1.0f - c[0] / 255.0f, 1.0f - c[1] / 255.0f, 1.0f - c[2] / 255.0f, 1.0f});
 		fb->Deactivate(context);
 	}
 	ASSERT_TRUE(device.SubmitAndWait());
@@ -147,7 +150,13 @@ TEST_F(VulkanFramebuffer, RendersEachFaceOfACubemap)
 	for (int code : {1, 5})
 		EXPECT_EQ(fb->GetFramebufferCount(code), 6u) << "code " << code;
 	for (int face = 0; face < 6; ++face)
-		ExpectPixel(Read(fb->GetTexture(), 16, face), 16, 8, 8, colours[face], ("face " + std::to_string(face)).c_str());
+	{
+		const std::vector<int> &c = colours[face];
+		std::vector<unsigned char> pixels = Read(fb->GetTexture(), 16, face);
+		std::string where = "face " + std::to_string(face);
+		ExpectPixel(pixels, 16, 3, 8, c, (where + " cleared").c_str());
+		ExpectPixel(pixels, 16, 12, 8, {255 - c[0], 255 - c[1], 255 - c[2], 255}, (where + " drawn").c_str());
+	}
 }
 
 TEST_F(VulkanFramebuffer, KeepsTexturesForTheSameSizeAndLeavesExternalOnesToTheCaller)

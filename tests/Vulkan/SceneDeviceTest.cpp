@@ -8,17 +8,25 @@
 #include "Platform/Vulkan/Framebuffer.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
+#include "support/StreamCapture.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/Layout.h"
+#include "Platform/CrossPlatform/StructuredBuffer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace vanto;
 using crossplatform::PixelFormat;
@@ -28,6 +36,13 @@ namespace
 	struct Rgba
 	{
 		int r, g, b, a;
+	};
+
+	// A vertex of the scene effect's triangle lists.
+	struct SceneVertex
+	{
+		crossplatform::vec4 position; // clip space; z is the depth
+		crossplatform::vec4 colour;
 	};
 
 	class VulkanScene : public ::testing::Test
@@ -177,4 +192,109 @@ TEST_F(VulkanScene, VertexBufferDrawsFollowTheBoundLayoutAndTopology)
 	Rgba middle = At(Read(strip.get(), kSize, kSize), kSize, 16, 16);
 	EXPECT_GT(middle.r + middle.g, 100) << "as a strip the vertices also make the triangles between";
 	EXPECT_EQ(Pass("vertex_colours")->GetPipelineCount(), 3u) << "one pipeline per topology and vertex layout";
+}
+
+TEST_F(VulkanScene, AListOfTwoColourTargetsAndADepthTargetIsDrawnInOnePass)
+{
+	constexpr int kSize = 16;
+	auto first = Target("first", kSize), second = Target("second", kSize);
+	std::unique_ptr<vulkan::Texture> depth(static_cast<vulkan::Texture *>(platform.CreateTexture("depth")));
+	depth->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::D_32_FLOAT, false, false, true);
+	crossplatform::Texture *list[2] = {first.get(), second.get()};
+	device.Begin();
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		context.frameNumber++;
+		platform.ActivateRenderTargets(context, 2, list, depth.get());
+		scene->Apply(context, "two_targets", 0);
+		platform.DrawQuad(context);
+		scene->Unapply(context);
+		platform.DeactivateRenderTargets(context);
+	}
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	ExpectColour(At(Read(first.get(), kSize, kSize), kSize, 5, 9), {255, 128, 0, 255}, "first colour target");
+	ExpectColour(At(Read(second.get(), kSize, kSize), kSize, 5, 9), {0, 64, 255, 255}, "second colour target");
+	std::vector<unsigned char> d =
+		device.ReadImage(depth->GetImage(), depth->GetLayout(0, 0), depth->GetLayout(0, 0), kSize, kSize, 4, 0, 0, VK_IMAGE_ASPECT_DEPTH_BIT);
+	float stored = 0.0f;
+	std::memcpy(&stored, &d[4 * (9 * kSize + 5)], 4);
+	EXPECT_FLOAT_EQ(stored, 0.5f) << "the listed depth target is attached";
+	EXPECT_EQ(Pass("two_targets")->GetPipelineCount(), 1u);
+
+	crossplatform::Texture *broken[2] = {first.get(), nullptr};
+	test::StreamCapture err(std::cerr);
+	platform.ActivateRenderTargets(context, 2, broken, nullptr);
+	EXPECT_THAT(err.str(), ::testing::HasSubstr("nothing is bound"));
+	EXPECT_TRUE(crossplatform::BaseFramebuffer::GetFrameBufferStack().empty());
+}
+
+TEST_F(VulkanScene, TrianglesReadFromAStructuredBufferAreDrawnWithDepthIntoAFramebuffer)
+{
+	constexpr int kSize = 32;
+	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("scene")));
+	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
+	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
+	fb->SetWidthAndHeight(kSize, kSize, 1);
+	fb->RestoreDeviceObjects(&platform);
+	// A near red triangle over the lower-left half, drawn first, then a far
+	// green one over the whole target: the depth test keeps the red.
+	const SceneVertex vertices[6] = {{{-1, -1, 0.25f, 1}, {1, 0, 0, 1}}, {{1, -1, 0.25f, 1}, {1, 0, 0, 1}}, {{-1, 1, 0.25f, 1}, {1, 0, 0, 1}},
+									 {{-1, -1, 0.75f, 1}, {0, 1, 0, 1}}, {{3, -1, 0.75f, 1}, {0, 1, 0, 1}}, {{-1, 3, 0.75f, 1}, {0, 1, 0, 1}}};
+	crossplatform::StructuredBuffer<SceneVertex> buffer;
+	buffer.RestoreDeviceObjects(&platform, 6);
+	device.Begin();
+	std::copy(std::begin(vertices), std::end(vertices), buffer.GetBuffer(context));
+	fb->Activate(context);
+	fb->Clear(context, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+	buffer.Apply(context, scene.get(), "SceneVertices");
+	scene->Apply(context, "buffer_triangles", 0);
+	platform.Draw(context, 3, 0);
+	platform.Draw(context, 3, 3);
+	scene->Unapply(context);
+	scene->UnbindTextures(context);
+	fb->Deactivate(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::vector<unsigned char> colour = Read(fb->GetTexture(), kSize, kSize);
+	ExpectColour(At(colour, kSize, 4, 27), {255, 0, 0, 255}, "near triangle in front of the far one");
+	ExpectColour(At(colour, kSize, 27, 4), {0, 255, 0, 255}, "far triangle where nothing is nearer");
+	auto *depth = static_cast<vulkan::Texture *>(fb->GetDepthTexture());
+	std::vector<unsigned char> d =
+		device.ReadImage(depth->GetImage(), depth->GetLayout(0, 0), depth->GetLayout(0, 0), kSize, kSize, 4, 0, 0, VK_IMAGE_ASPECT_DEPTH_BIT);
+	float nearDepth = 0.0f, farDepth = 0.0f;
+	std::memcpy(&nearDepth, &d[4 * (27 * kSize + 4)], 4);
+	std::memcpy(&farDepth, &d[4 * (4 * kSize + 27)], 4);
+	EXPECT_FLOAT_EQ(nearDepth, 0.25f);
+	EXPECT_FLOAT_EQ(farDepth, 0.75f);
+	buffer.InvalidateDeviceObjects();
+}
+
+TEST_F(VulkanScene, AVolumeFilledByComputeIsSampledByALaterDraw)
+{
+	constexpr int kVolume = 4, kSize = 16;
+	std::unique_ptr<vulkan::Texture> volume(static_cast<vulkan::Texture *>(platform.CreateTexture("volume")));
+	volume->ensureTexture3DSizeAndFormat(&platform, kVolume, kVolume, kVolume, PixelFormat::RGBA_8_UNORM, true);
+	auto slices = Target("slices", kSize);
+	device.Begin();
+	scene->SetUnorderedAccessView(context, "volumeOut", volume.get());
+	scene->Apply(context, "fill_volume", 0);
+	platform.DispatchCompute(context, 1, 1, 1);
+	scene->Unapply(context);
+	scene->UnbindTextures(context);
+	slices->activateRenderTarget(context);
+	scene->SetTexture(context, "volumeTexture", volume.get());
+	scene->Apply(context, "show_volume", 0);
+	platform.DrawQuad(context);
+	scene->Unapply(context);
+	scene->UnbindTextures(context);
+	slices->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	// Pixel (x, y) shows texel (x mod 4, y mod 4, x / 4), whose colour is its position / 3.
+	std::vector<unsigned char> p = Read(slices.get(), kSize, kSize);
+	auto channel = [](int i) { return int(std::lround(255.0 * i / (kVolume - 1))); };
+	for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{10, 3}, std::pair{15, 1}, std::pair{7, 12}})
+		ExpectColour(At(p, kSize, x, y), {channel(x % 4), channel(y % 4), channel(x / 4), 255},
+					 "texel (" + std::to_string(x % 4) + ", " + std::to_string(y % 4) + ", " + std::to_string(x / 4) + ")");
 }
