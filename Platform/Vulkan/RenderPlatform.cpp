@@ -707,6 +707,15 @@ namespace vanto::vulkan
 		return VK_NULL_HANDLE;
 	}
 
+	void RenderPlatform::EnsureEffectIsBuilt(const char *filename, const std::vector<crossplatform::EffectDefineOptions> &options)
+	{
+		// An option without values makes no combination, so nothing is built.
+		for (const crossplatform::EffectDefineOptions &o : options)
+			if (o.options.empty())
+				return;
+		Effect::RebuildEffect(this, filename);
+	}
+
 	void RenderPlatform::SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology)
 	{
 		deviceContext.contextState.topology = topology;

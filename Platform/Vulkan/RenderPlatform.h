@@ -68,7 +68,10 @@ namespace vanto::vulkan
 		// Recorded on the context; the next draw's pipeline uses it (it wins
 		// over the pass's topology until another pass is applied).
 		void SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology) override;
-		void EnsureEffectIsBuilt(const char *, const std::vector<crossplatform::EffectDefineOptions> & = {}) override {}
+		// Runs the effect compiler on the effect's source as loading does, without
+		// loading it: one run builds every variant the source declares, so the
+		// define combinations need no runs of their own.
+		void EnsureEffectIsBuilt(const char *filename, const std::vector<crossplatform::EffectDefineOptions> &options = {}) override;
 		void StoreRenderState(crossplatform::DeviceContext &) override {}
 		void RestoreRenderState(crossplatform::DeviceContext &) override {}
 		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;

@@ -60,10 +60,14 @@ namespace
 			fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(++generation));
 		}
 
-		std::unique_ptr<crossplatform::Effect> Load()
+		// Loads the effect, rebuilding it first unless told not to.
+		std::unique_ptr<crossplatform::Effect> Load(bool rebuild = true)
 		{
+			if (!rebuild)
+				platform.SetShaderBuildMode(0);
 			std::unique_ptr<crossplatform::Effect> effect(platform.CreateEffect());
 			effect->Load(&platform, "rebuilt");
+			platform.SetShaderBuildMode(2);
 			return effect;
 		}
 
@@ -98,6 +102,22 @@ TEST_F(VulkanEffectRebuild, ReportsAFailingCompilerAndKeepsTheCompiledEffect)
 	auto effect = Load();
 	EXPECT_THAT(err.str(), ::testing::HasSubstr("the effect compiler failed"));
 	EXPECT_NE(effect->GetTechniqueByName("kept"), nullptr);
+}
+
+TEST_F(VulkanEffectRebuild, EnsureEffectIsBuiltCompilesANewerSourceWithoutLoadingIt)
+{
+	WriteSource("first");
+	platform.EnsureEffectIsBuilt("rebuilt", {crossplatform::CreateDefineOptions("A", "1")});
+	ASSERT_TRUE(fs::exists(root / "out/rebuilt.ekto"));
+	EXPECT_NE(Load()->GetTechniqueByName("first"), nullptr);
+
+	WriteSource("second");
+	platform.EnsureEffectIsBuilt("rebuilt", {crossplatform::EffectDefineOptions{"A", {}}});
+	EXPECT_NE(Load(false)->GetTechniqueByName("first"), nullptr) << "an option without values builds nothing";
+	platform.EnsureEffectIsBuilt("rebuilt");
+	auto effect = Load(false);
+	EXPECT_NE(effect->GetTechniqueByName("second"), nullptr);
+	EXPECT_EQ(effect->GetTechniqueByName("first"), nullptr);
 }
 
 TEST_F(VulkanEffectRebuild, WithoutTheRebuildBitOrTheSourceRootNothingRuns)

@@ -1,0 +1,25 @@
+# Runs the headless host and checks that it succeeds and writes a PNG that
+# holds a picture, not a flat fill: a PNG signature, more bytes than a flat
+# image compresses to, and many distinct colours as the host counts them.
+#   cmake -DHOST=<vanto-headless-host> -DOUTPUT=<file.png> -P CheckHeadlessFrame.cmake
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${HOST} ${OUTPUT} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the headless host failed (${result})")
+endif()
+if(NOT EXISTS ${OUTPUT})
+  message(FATAL_ERROR "the headless host wrote no ${OUTPUT}")
+endif()
+file(READ ${OUTPUT} signature LIMIT 8 HEX)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "${OUTPUT} is not a PNG")
+endif()
+file(SIZE ${OUTPUT} size)
+if(size LESS 4096)
+  message(FATAL_ERROR "${OUTPUT} holds too little to be a picture (${size} bytes)")
+endif()
+string(REGEX MATCH "([0-9]+) distinct colours" counted "${out}")
+if(NOT counted OR CMAKE_MATCH_1 LESS 100)
+  message(FATAL_ERROR "the frame has too few colours: '${counted}'")
+endif()
