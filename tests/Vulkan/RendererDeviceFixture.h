@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace vanto::test
 	// Writes 8-bit RGBA pixels as a PNG; false on failure.
 	bool WritePng(const std::string &path, int width, int height, const std::vector<unsigned char> &rgba);
 
+	inline std::string DataDir()
+	{
+		const char *env = std::getenv("VANTO_TEST_DATA");
+		return env && *env ? env : VANTO_DATA_DIR;
+	}
+
 	class RendererDeviceTest : public ::testing::Test
 	{
 	protected:
@@ -25,6 +32,8 @@ namespace vanto::test
 		{
 			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
 			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+			// The platform's own text renderer finds the shipped font here.
+			platform.PushTexturePath((DataDir() + "/Textures").c_str());
 			platform.RestoreDeviceObjects(device.GetDeviceRecord());
 			context.platform_context = device.GetCommandBufferPointer();
 			context.renderPlatform = &platform;
