@@ -88,9 +88,133 @@ namespace vanto::vulkan
 		VANTO_WARN << "External textures are not wrapped on Vulkan yet." << std::endl;
 	}
 
-	void Texture::GenerateMips(crossplatform::DeviceContext &)
+	void Texture::GenerateMips(crossplatform::DeviceContext &deviceContext)
 	{
-		VANTO_WARN_ONCE << "Mip generation is not available on Vulkan yet." << std::endl;
+		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
+		if (!commandBuffer || !mImage || mips <= 1)
+			return;
+		FinishLoading(deviceContext);
+		if (depthStencil || samples > 1 || crossplatform::RenderPlatform::IsDepthFormat(pixelFormat))
+		{
+			VANTO_WARN_ONCE << "Texture " << name << ": mips are not generated for depth or multisampled textures." << std::endl;
+			return;
+		}
+		VkFormatProperties properties{};
+		vkGetPhysicalDeviceFormatProperties(*vulkanPlatform->GetVulkanPhysicalDevice(), crossplatform::ToVulkanFormat(pixelFormat), &properties);
+		const VkFormatFeatureFlags features = properties.optimalTilingFeatures;
+		if (!(features & VK_FORMAT_FEATURE_BLIT_SRC_BIT) || !(features & VK_FORMAT_FEATURE_BLIT_DST_BIT))
+		{
+			VANTO_WARN_ONCE << "Texture " << name << ": the device cannot blit format " << int(pixelFormat) << ", so no mips are generated."
+							<< std::endl;
+			return;
+		}
+		const VkFilter filter = (features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+		const bool is3D = imageType == VK_IMAGE_TYPE_3D;
+		const uint32_t layers = uint32_t(is3D ? 1 : LayerCount());
+		for (int m = 1; m < mips; ++m)
+		{
+			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, -1, m - 1);
+			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, -1, m);
+			VkImageBlit blit{};
+			blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(m - 1), 0, layers};
+			blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(m), 0, layers};
+			blit.srcOffsets[1] = {std::max(1, width >> (m - 1)), std::max(1, length >> (m - 1)), is3D ? std::max(1, depth >> (m - 1)) : 1};
+			blit.dstOffsets[1] = {std::max(1, width >> m), std::max(1, length >> m), is3D ? std::max(1, depth >> m) : 1};
+			vkCmdBlitImage(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, filter);
+		}
+		SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+	}
+
+	void Texture::ReleaseReadBacks()
+	{
+		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
+		for (ReadBackBuffer &r : readBacks)
+		{
+			if (device)
+			{
+				vkDestroyBuffer(device, r.buffer, nullptr);
+				vkFreeMemory(device, r.memory, nullptr);
+			}
+			r = {};
+		}
+	}
+
+	void Texture::RecordReadBack(VkCommandBuffer commandBuffer, ReadBackBuffer &readBack, VkDeviceSize bytes)
+	{
+		if (!readBack.buffer)
+		{
+			vulkanPlatform->CreateVulkanBuffer(uint32_t(bytes), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+											   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &readBack.buffer,
+											   &readBack.memory, "texture read-back");
+			if (!readBack.buffer)
+				return;
+		}
+		const bool is3D = imageType == VK_IMAGE_TYPE_3D;
+		const int layers = is3D ? 1 : LayerCount();
+		std::vector<VkImageLayout> previous;
+		for (int a = 0; a < layers; ++a)
+		{
+			previous.push_back(GetLayout(a, 0));
+			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, a, 0);
+		}
+		VkBufferImageCopy region{};
+		// Depth only: a buffer copy takes one aspect at a time.
+		region.imageSubresource = {Aspect() & VK_IMAGE_ASPECT_DEPTH_BIT ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : Aspect(), 0, 0,
+								   uint32_t(layers)};
+		region.imageExtent = {uint32_t(width), uint32_t(length), uint32_t(is3D ? depth : 1)};
+		vkCmdCopyImageToBuffer(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readBack.buffer, 1, &region);
+		VkBufferMemoryBarrier toHost{};
+		toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+		toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+		toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+		toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+		toHost.buffer = readBack.buffer;
+		toHost.size = VK_WHOLE_SIZE;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
+		for (int a = 0; a < layers; ++a)
+			if (previous[size_t(a)] != VK_IMAGE_LAYOUT_UNDEFINED)
+				SetLayout(commandBuffer, previous[size_t(a)], a, 0);
+	}
+
+	void Texture::copyToMemory(crossplatform::DeviceContext &deviceContext, void *target, int firstTexel, int texelCount)
+	{
+		const int bytesPerTexel = FormatByteSize(pixelFormat);
+		const int64_t sliceTexels = int64_t(width) * int64_t(length);
+		const int64_t totalTexels = sliceTexels * (imageType == VK_IMAGE_TYPE_3D ? depth : LayerCount());
+		if (!target || texelCount <= 0)
+			return;
+		if (!mImage || bytesPerTexel == 0 || samples > 1 || firstTexel < 0 || int64_t(firstTexel) + texelCount > totalTexels)
+		{
+			VANTO_WARN << "Texture " << name << ": cannot read back texels " << firstTexel << " to " << int64_t(firstTexel) + texelCount - 1
+					   << (mImage ? "" : " of a texture without an image") << (samples > 1 ? " of a multisampled texture" : "")
+					   << (bytesPerTexel == 0 ? " of a format without a texel size" : "") << "." << std::endl;
+			return;
+		}
+		const size_t bytes = size_t(texelCount) * size_t(bytesPerTexel);
+		const int64_t frame = deviceContext.frameNumber;
+		ReadBackBuffer &readBack = readBacks[((frame % 3) + 3) % 3];
+		// A copy recorded in this frame runs only after the host submits, so
+		// within the frame the buffer still holds the older copy.
+		if (readBack.recordedFrame != frame)
+			readBack.dataFrame = readBack.recordedFrame;
+		const bool ready = readBack.buffer && readBack.dataFrame >= 0 && frame - readBack.dataFrame >= 3;
+		void *mapped = nullptr;
+		if (ready && vkMapMemory(vulkanPlatform->GetDevice(), readBack.memory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS)
+		{
+			std::memcpy(target, static_cast<const uint8_t *>(mapped) + size_t(firstTexel) * size_t(bytesPerTexel), bytes);
+			vkUnmapMemory(vulkanPlatform->GetDevice(), readBack.memory);
+		}
+		else
+			std::memset(target, 0, bytes);
+		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
+		// Each call records a copy; the frame's last one is what frame + 3 reads.
+		if (commandBuffer)
+		{
+			FinishLoading(deviceContext);
+			RecordReadBack(commandBuffer, readBack, VkDeviceSize(totalTexels) * VkDeviceSize(bytesPerTexel));
+			if (readBack.buffer)
+				readBack.recordedFrame = frame;
+		}
 	}
 
 	void Texture::InvalidateDeviceObjects()
@@ -106,6 +230,7 @@ namespace vanto::vulkan
 			vkDestroyImage(device, mImage, nullptr);
 			vkFreeMemory(device, mMemory, nullptr);
 		}
+		ReleaseReadBacks();
 		mFramebuffers.clear();
 		views.clear();
 		layouts.clear();
@@ -304,7 +429,9 @@ namespace vanto::vulkan
 		// A loaded file's texels are not on the device before FinishLoading.
 		if (!mImage || !textureLoadComplete)
 			return nullptr;
-		int firstMip = mip < 0 ? 0 : std::min(mip, mips - 1), mipCount = mip < 0 ? mips : 1;
+		// A storage (read-write) view covers exactly one mip: mip 0 unless asked.
+		const bool storage = (type & 1) != 0;
+		int firstMip = mip < 0 ? 0 : std::min(mip, mips - 1), mipCount = mip < 0 && !storage ? mips : 1;
 		if (imageType == VK_IMAGE_TYPE_3D)
 			return CreateView(VK_IMAGE_VIEW_TYPE_3D, 0, 1, firstMip, mipCount);
 		bool wantsCube = (type & 64) != 0;

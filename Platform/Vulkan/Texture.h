@@ -41,11 +41,22 @@ namespace vanto::vulkan
 											 bool cubemap = false) override;
 		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
 										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
+		// Fills mips 1 and up of every layer (every slice of a 3D texture) from
+		// mip 0 by linear blits, leaving the texture shader-readable.
 		void GenerateMips(crossplatform::DeviceContext &deviceContext) override;
 		// Uploads whole layers (or 3D slices) of mip 0, starting at firstTexel.
 		void setTexels(crossplatform::DeviceContext &deviceContext, const void *src, int firstTexel, int texelCount) override;
 		int GetSampleCount() const override { return samples > 1 ? samples : 0; }
-		void copyToMemory(crossplatform::DeviceContext &, void *, int, int) override {}
+		// Texels of mip 0, counted over layers (or 3D slices) one after another,
+		// in the texture's own texel size. The back end never waits for the
+		// device, so the texels are those of a copy recorded three frames
+		// earlier (frame number - 3 or older, from one of three read-back
+		// buffers; the last copy recorded in that frame); until such a copy
+		// exists the target is zero-filled. Every call also records a copy.
+		void copyToMemory(crossplatform::DeviceContext &deviceContext, void *target, int firstTexel, int texelCount) override;
+		// The length in texels, as every back end answers; the layer count is
+		// NumFaces().
+		int GetLength() const override { return length; }
 
 		VkImage GetImage() const { return mImage; }
 		// Layout of a layer and mip; -1 for either asks for the whole texture
@@ -67,7 +78,18 @@ namespace vanto::vulkan
 		int LayerCount() const { return cubemap ? arraySize * 6 : arraySize; }
 		VkImageAspectFlags Aspect() const;
 
+		struct ReadBackBuffer
+		{
+			VkBuffer buffer = VK_NULL_HANDLE;
+			VkDeviceMemory memory = VK_NULL_HANDLE;
+			int64_t recordedFrame = -1; // frame whose copy was recorded last
+			int64_t dataFrame = -1;		// frame whose copy the CPU sees now
+		};
+		void RecordReadBack(VkCommandBuffer commandBuffer, ReadBackBuffer &readBack, VkDeviceSize bytes);
+		void ReleaseReadBacks();
+
 		RenderPlatform *vulkanPlatform = nullptr;
+		ReadBackBuffer readBacks[3];
 		std::vector<uint8_t> pendingTexels; // decoded files waiting for FinishLoading
 		VkImage mImage = VK_NULL_HANDLE;
 		VkDeviceMemory mMemory = VK_NULL_HANDLE;
