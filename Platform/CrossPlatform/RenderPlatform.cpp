@@ -166,8 +166,12 @@ namespace vanto::crossplatform
 		}
 		solidEffect = CreateEffect("solid", EffectDefines());
 		copyEffect = CreateEffect("copy", EffectDefines());
-		solidConstants->LinkToEffect(solidEffect, "SolidConstants");
-		debugConstants->LinkToEffect(debugEffect, "DebugConstants");
+		// Before the first restore the buffers have no platform object to link;
+		// the recompile that follows the restore links them.
+		if (solidConstants->GetPlatformConstantBuffer())
+			solidConstants->LinkToEffect(solidEffect, "SolidConstants");
+		if (debugConstants->GetPlatformConstantBuffer())
+			debugConstants->LinkToEffect(debugEffect, "DebugConstants");
 	}
 
 	void RenderPlatform::DeleteShaders()

@@ -89,6 +89,27 @@ TEST_F(DebugDrawingTest, LifeCycleOfTheDebugObjects)
 	EXPECT_TRUE(platform.calls.empty());
 }
 
+TEST_F(DebugDrawingTest, RecompileBeforeAnyRestoreLinksNothingAndReportsNothing)
+{
+	RecordingRenderPlatform fresh;
+	folder.Use(fresh);
+	{
+		StreamCapture err(std::cerr);
+		fresh.RecompileShaders();
+		EXPECT_EQ(err.str().find("VANTO_ASSERT"), std::string::npos) << err.str();
+	}
+	ASSERT_NE(fresh.GetDebugEffect(), nullptr);
+	EXPECT_FALSE(fresh.GetDebugConstantBuffer().IsLinkedToEffect(fresh.GetDebugEffect()));
+	EXPECT_FALSE(fresh.GetSolidConstantBuffer().IsLinkedToEffect(fresh.solidEffect));
+
+	// The usual restore-then-recompile links both.
+	fresh.RestoreDeviceObjects(nullptr);
+	fresh.RecompileShaders();
+	EXPECT_TRUE(fresh.GetDebugConstantBuffer().IsLinkedToEffect(fresh.GetDebugEffect()));
+	EXPECT_TRUE(fresh.GetSolidConstantBuffer().IsLinkedToEffect(fresh.solidEffect));
+	fresh.InvalidateDeviceObjects();
+}
+
 TEST_F(DebugDrawingTest, TexelQueryGrowsTheResultBufferAndBoundsTheId)
 {
 	auto *texture = static_cast<RecordingTexture *>(platform.CreateTexture("t"));
