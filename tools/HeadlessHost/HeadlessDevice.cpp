@@ -119,9 +119,11 @@ namespace vanto::vulkan
 		features.samplerAnisotropy = supported.samplerAnisotropy;
 		features.imageCubeArray = supported.imageCubeArray;
 		features.shaderStorageImageExtendedFormats = supported.shaderStorageImageExtendedFormats;
-		if (!features.imageCubeArray || !features.shaderStorageImageExtendedFormats)
+		// Fast clears write textures of any format through one shader.
+		features.shaderStorageImageWriteWithoutFormat = supported.shaderStorageImageWriteWithoutFormat;
+		if (!features.imageCubeArray || !features.shaderStorageImageExtendedFormats || !features.shaderStorageImageWriteWithoutFormat)
 		{
-			failure = "the device lacks imageCubeArray or shaderStorageImageExtendedFormats";
+			failure = "the device lacks imageCubeArray, shaderStorageImageExtendedFormats or shaderStorageImageWriteWithoutFormat";
 			return;
 		}
 

@@ -17,7 +17,7 @@ CONSTANT_BUFFER(DebugConstants, 7)
 	vec4 debugColour;               // 144
 	vec4 depthToLinFadeDistParams;  // 160
 	vec4 frustumTangents;           // 176
-	ivec4 textureSize;              // 192
+	ivec4 clearTextureSize;         // 192: textureSize in the engine record (the GLSL name is a built-in)
 	float displayLod;               // 208
 	float displayLayer;             // 212
 	ivec2 queryPos;                 // 216

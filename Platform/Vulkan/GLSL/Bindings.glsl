@@ -7,6 +7,9 @@
 #define CONSTANT_BUFFER(name, slot) layout(std140, set = 0, binding = slot) uniform name
 #define TEXTURE_BINDING(slot) layout(set = 0, binding = 100 + slot)
 #define RW_TEXTURE_BINDING(slot, format) layout(set = 0, binding = 200 + slot, format)
+// A write-only image of whatever format the bound texture has (needs the
+// device feature shaderStorageImageWriteWithoutFormat).
+#define RW_TEXTURE_BINDING_ANY_FORMAT(slot) layout(set = 0, binding = 200 + slot)
 #define STRUCTURED_BUFFER_BINDING(slot) layout(std430, set = 0, binding = 100 + slot) readonly buffer
 #define RW_STRUCTURED_BUFFER_BINDING(slot) layout(std430, set = 0, binding = 200 + slot) buffer
 #define SAMPLER_BINDING(slot) layout(set = 0, binding = 300 + slot)
