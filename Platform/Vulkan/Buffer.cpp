@@ -19,16 +19,21 @@ namespace vanto::vulkan
 		if (vulkanPlatform && vulkanPlatform->GetDevice())
 		{
 			VkDevice device = vulkanPlatform->GetDevice();
-			if (mapped)
-				vkUnmapMemory(device, mStagingMemory);
+			if (mapped && current < staging.size())
+				vkUnmapMemory(device, staging[current].memory);
 			vkDestroyBuffer(device, mBuffer, nullptr);
-			vkDestroyBuffer(device, mStagingBuffer, nullptr);
 			vkFreeMemory(device, mMemory, nullptr);
-			vkFreeMemory(device, mStagingMemory, nullptr);
+			for (Staging &s : staging)
+			{
+				vkDestroyBuffer(device, s.buffer, nullptr);
+				vkFreeMemory(device, s.memory, nullptr);
+			}
 		}
 		vulkanPlatform = nullptr;
-		mBuffer = mStagingBuffer = VK_NULL_HANDLE;
-		mMemory = mStagingMemory = VK_NULL_HANDLE;
+		staging.clear();
+		current = 0;
+		mBuffer = VK_NULL_HANDLE;
+		mMemory = VK_NULL_HANDLE;
 		mSize = 0;
 		mUploaded = true;
 		mapped = false;
@@ -46,18 +51,16 @@ namespace vanto::vulkan
 			return;
 		}
 		mSize = uint32_t(size);
-		vulkanPlatform->CreateVulkanBuffer(mSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &mStagingBuffer,
-										   &mStagingMemory, "vertex buffer upload");
+		Staging *first = MakeStaging();
 		void *p = nullptr;
-		if (mStagingMemory && vkMapMemory(vulkanPlatform->GetDevice(), mStagingMemory, 0, VK_WHOLE_SIZE, 0, &p) == VK_SUCCESS && p)
+		if (first && vkMapMemory(vulkanPlatform->GetDevice(), first->memory, 0, VK_WHOLE_SIZE, 0, &p) == VK_SUCCESS && p)
 		{
 			// Without data the contents are zero rather than undefined.
 			if (data)
 				std::memcpy(p, data, mSize);
 			else
 				std::memset(p, 0, mSize);
-			vkUnmapMemory(vulkanPlatform->GetDevice(), mStagingMemory);
+			vkUnmapMemory(vulkanPlatform->GetDevice(), first->memory);
 		}
 		vulkanPlatform->CreateVulkanBuffer(mSize, VK_BUFFER_USAGE_TRANSFER_DST_BIT | usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &mBuffer, &mMemory,
 										   name);
@@ -91,12 +94,45 @@ namespace vanto::vulkan
 		Create(r, uint64_t(indexCount) * uint64_t(bytesPerIndex), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, data, "index buffer");
 	}
 
-	void *Buffer::Map(crossplatform::DeviceContext &)
+	Buffer::Staging *Buffer::MakeStaging()
 	{
-		if (!vulkanPlatform || !mStagingMemory || mapped)
+		Staging s;
+		vulkanPlatform->CreateVulkanBuffer(mSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &s.buffer, &s.memory,
+										   "vertex buffer upload");
+		if (!s.buffer)
 			return nullptr;
+		staging.push_back(s);
+		current = staging.size() - 1;
+		return &staging.back();
+	}
+
+	Buffer::Staging *Buffer::FreeStaging(int64_t frameNumber)
+	{
+		// A fill whose copy is not recorded yet is simply replaced.
+		if (!mUploaded && current < staging.size())
+			return &staging[current];
+		// The host has at most three frames in flight; a smaller frame number
+		// than a copy's means the host started counting again.
+		for (size_t i = 0; i < staging.size(); ++i)
+		{
+			const int64_t copied = staging[i].copyFrame;
+			if (copied < 0 || frameNumber - copied >= 3 || frameNumber < copied)
+			{
+				current = i;
+				return &staging[i];
+			}
+		}
+		return MakeStaging();
+	}
+
+	void *Buffer::Map(crossplatform::DeviceContext &deviceContext)
+	{
+		if (!vulkanPlatform || staging.empty() || mapped)
+			return nullptr;
+		Staging *s = FreeStaging(deviceContext.frameNumber);
 		void *p = nullptr;
-		if (vkMapMemory(vulkanPlatform->GetDevice(), mStagingMemory, 0, VK_WHOLE_SIZE, 0, &p) != VK_SUCCESS)
+		if (!s || vkMapMemory(vulkanPlatform->GetDevice(), s->memory, 0, VK_WHOLE_SIZE, 0, &p) != VK_SUCCESS)
 			return nullptr;
 		mapped = true;
 		mUploaded = false;
@@ -105,16 +141,17 @@ namespace vanto::vulkan
 
 	void Buffer::Unmap(crossplatform::DeviceContext &)
 	{
-		if (mapped && vulkanPlatform)
-			vkUnmapMemory(vulkanPlatform->GetDevice(), mStagingMemory);
+		if (mapped && vulkanPlatform && current < staging.size())
+			vkUnmapMemory(vulkanPlatform->GetDevice(), staging[current].memory);
 		mapped = false;
 	}
 
 	void Buffer::Upload(crossplatform::DeviceContext &deviceContext)
 	{
 		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
-		if (mUploaded || !commandBuffer || !mBuffer || !mStagingBuffer)
+		if (mUploaded || !commandBuffer || !mBuffer || current >= staging.size())
 			return;
+		Staging &s = staging[current];
 		// Earlier draws must finish reading before the copy overwrites, and the
 		// copy must land before this draw reads.
 		VkAccessFlags readAccess = isIndexBuffer ? VK_ACCESS_INDEX_READ_BIT : VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT;
@@ -122,7 +159,8 @@ namespace vanto::vulkan
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1,
 							 &before, 0, nullptr, 0, nullptr);
 		VkBufferCopy copyRegion{0, 0, mSize};
-		vkCmdCopyBuffer(commandBuffer, mStagingBuffer, mBuffer, 1, &copyRegion);
+		vkCmdCopyBuffer(commandBuffer, s.buffer, mBuffer, 1, &copyRegion);
+		s.copyFrame = deviceContext.frameNumber;
 		VkMemoryBarrier after{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_TRANSFER_WRITE_BIT, readAccess};
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_VERTEX_INPUT_BIT, 0, 1, &after, 0, nullptr, 0,
 							 nullptr);
