@@ -427,3 +427,40 @@ TEST_F(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequen
 	start->InvalidateDeviceObjects();
 	end->InvalidateDeviceObjects();
 }
+
+TEST_F(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater)
+{
+	std::unique_ptr<crossplatform::Query> query(platform.CreateQuery(crossplatform::QUERY_OCCLUSION));
+	query->RestoreDeviceObjects(&platform);
+	for (int frame = 20; frame < 27; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		uint64_t samples = 99;
+		bool got = query->GetData(context, &samples, sizeof(samples));
+		EXPECT_EQ(got, frame >= 23) << "frame " << frame;
+		if (got)
+		{
+			// Frame N answers frame N - 3: even frames drew half the target, odd ones nothing.
+			if ((frame - 3) % 2 == 0)
+			{
+				EXPECT_GT(samples, 0u) << "frame " << frame;
+			}
+			else
+			{
+				EXPECT_EQ(samples, 0u) << "frame " << frame;
+			}
+		}
+		target->activateRenderTarget(context);
+		constants.debugColour = {0.0f, 0.0f, 0.0f, 1.0f};
+		DrawDebug("clear", nullptr);
+		query->Begin(context);
+		constants.rect = {0.0f, -1.0f, frame % 2 == 0 ? 1.0f : 0.0f, 2.0f};
+		constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
+		DrawDebug("untextured", "noblend");
+		query->End(context);
+		target->deactivateRenderTarget(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	query->InvalidateDeviceObjects();
+}
