@@ -1,14 +1,16 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_samplerless_texture_functions : require
 // Tone mapping of the HDR image: exposure and gamma, the infra-red view,
 // and the bright pass and downscale of the glow chain.
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "HdrConstants.sl"
+#include "PackedColour.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture2DMS imageTextureMS;
-TEXTURE_BINDING(2) uniform texture2D glowTexture;
+TEXTURE_BINDING(2) uniform utexture2D glowTexture; // RGB9E5 in R_32_UINT, written by the glow blur
 SAMPLER_BINDING(1) uniform sampler clampSamplerState; // the platform-wide sampler of this name sits at slot 1
 
 #ifdef VANTO_VERTEX_SHADER
@@ -44,9 +46,19 @@ vec4 ReadImageMS()
 	return texelFetch(sampler2DMS(imageTextureMS, clampSamplerState), pos, 0);
 }
 
+// Packed texels cannot be filtered by the sampler: unpack four and blend them.
 vec4 Glow()
 {
-	return vec4(texture(sampler2D(glowTexture, clampSamplerState), texCoords).rgb, 0.0);
+	ivec2 size = textureSize(glowTexture, 0);
+	vec2 p = texCoords * vec2(size) - 0.5;
+	ivec2 i = ivec2(floor(p));
+	vec2 f = p - vec2(i);
+	ivec2 top = size - 1;
+	vec3 a = UnpackRgb9e5(texelFetch(glowTexture, clamp(i, ivec2(0), top), 0).r);
+	vec3 b = UnpackRgb9e5(texelFetch(glowTexture, clamp(i + ivec2(1, 0), ivec2(0), top), 0).r);
+	vec3 c = UnpackRgb9e5(texelFetch(glowTexture, clamp(i + ivec2(0, 1), ivec2(0), top), 0).r);
+	vec3 d = UnpackRgb9e5(texelFetch(glowTexture, clamp(i + ivec2(1, 1), ivec2(0), top), 0).r);
+	return vec4(mix(mix(a, b, f.x), mix(c, d, f.x), f.y), 0.0);
 }
 
 void PS_ExposureGamma() { outColour = ExposureGamma(ReadImage()); }
