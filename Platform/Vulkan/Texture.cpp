@@ -7,6 +7,7 @@
 #include "Platform/Vulkan/TextureFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vanto::vulkan
@@ -125,6 +126,25 @@ namespace vanto::vulkan
 		SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 	}
 
+	void Texture::ReleaseFinishedUploads(int64_t frameNumber, bool all)
+	{
+		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
+		auto finished = [&](StagingUpload &u) {
+			// A smaller frame number means the host counts again from there.
+			if (frameNumber < u.frame)
+				u.frame = frameNumber;
+			if (device && !all && frameNumber - u.frame < 3)
+				return false;
+			if (device)
+			{
+				vkDestroyBuffer(device, u.buffer, nullptr);
+				vkFreeMemory(device, u.memory, nullptr);
+			}
+			return true;
+		};
+		stagingUploads.erase(std::remove_if(stagingUploads.begin(), stagingUploads.end(), finished), stagingUploads.end());
+	}
+
 	void Texture::ReleaseReadBacks()
 	{
 		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
@@ -231,6 +251,7 @@ namespace vanto::vulkan
 			vkFreeMemory(device, mMemory, nullptr);
 		}
 		ReleaseReadBacks();
+		ReleaseFinishedUploads(0, true);
 		mFramebuffers.clear();
 		views.clear();
 		layouts.clear();
@@ -496,19 +517,28 @@ namespace vanto::vulkan
 			return;
 		}
 		VkDeviceSize bytes = VkDeviceSize(texelCount) * VkDeviceSize(bytesPerTexel);
-		VkBuffer staging = VK_NULL_HANDLE;
-		VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+		if (bytes > VkDeviceSize(UINT32_MAX))
+		{
+			VANTO_WARN << "Texture " << name << ": an upload of " << bytes << " bytes is too large; upload fewer slices at a time." << std::endl;
+			return;
+		}
+		ReleaseFinishedUploads(deviceContext.frameNumber);
+		StagingUpload upload;
+		upload.frame = deviceContext.frameNumber;
 		vulkanPlatform->CreateVulkanBuffer(uint32_t(bytes), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &staging, &stagingMemory,
+										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &upload.buffer, &upload.memory,
 										   nullptr);
+		if (!upload.buffer)
+			return;
+		// The copy runs when the host submits: the staging buffer is kept until
+		// three frames later (or invalidation).
+		stagingUploads.push_back(upload);
 		void *mapped = nullptr;
-		if (!staging || vkMapMemory(vulkanPlatform->GetDevice(), stagingMemory, 0, bytes, 0, &mapped) != VK_SUCCESS)
+		if (vkMapMemory(vulkanPlatform->GetDevice(), upload.memory, 0, bytes, 0, &mapped) != VK_SUCCESS || !mapped)
 			return;
 		std::memcpy(mapped, src, size_t(bytes));
-		vkUnmapMemory(vulkanPlatform->GetDevice(), stagingMemory);
-		// The copy runs when the host submits; the staging buffer lives until invalidation.
-		vulkanPlatform->PushToReleaseManager(staging);
-		vulkanPlatform->PushToReleaseManager(stagingMemory);
+		vkUnmapMemory(vulkanPlatform->GetDevice(), upload.memory);
+		VkBuffer staging = upload.buffer;
 
 		int first = firstTexel / slice, count = texelCount / slice;
 		VkBufferImageCopy region{};

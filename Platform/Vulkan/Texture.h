@@ -70,6 +70,8 @@ namespace vanto::vulkan
 		// render pass loads the attachment, so draws accumulate.
 		VkRenderPass GetRenderPass();
 		VkFramebuffer GetFramebuffer(int layer, int mip);
+		// Staging buffers of setTexels whose copies may still be in flight.
+		size_t GetStagingUploadCount() const { return stagingUploads.size(); }
 
 	private:
 		bool CreateImage(RenderPlatform *platform, VkImageType type, int w, int l, int d, int layers, int mipCount,
@@ -85,11 +87,21 @@ namespace vanto::vulkan
 			int64_t recordedFrame = -1; // frame whose copy was recorded last
 			int64_t dataFrame = -1;		// frame whose copy the CPU sees now
 		};
+		struct StagingUpload
+		{
+			VkBuffer buffer = VK_NULL_HANDLE;
+			VkDeviceMemory memory = VK_NULL_HANDLE;
+			int64_t frame = 0;
+		};
+		// Frees staging buffers whose copies were recorded three or more frames
+		// ago, or all of them.
+		void ReleaseFinishedUploads(int64_t frameNumber, bool all = false);
 		void RecordReadBack(VkCommandBuffer commandBuffer, ReadBackBuffer &readBack, VkDeviceSize bytes);
 		void ReleaseReadBacks();
 
 		RenderPlatform *vulkanPlatform = nullptr;
 		ReadBackBuffer readBacks[3];
+		std::vector<StagingUpload> stagingUploads;
 		std::vector<uint8_t> pendingTexels; // decoded files waiting for FinishLoading
 		VkImage mImage = VK_NULL_HANDLE;
 		VkDeviceMemory mMemory = VK_NULL_HANDLE;

@@ -487,3 +487,28 @@ TEST_F(VulkanTextures, AComputePassWritesStorageImagesOfAVolumeAndOfOneMipOfAnAr
 	effect.reset();
 	fs::remove_all(dir);
 }
+
+TEST_F(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFlight)
+{
+	std::unique_ptr<vulkan::Texture> t = Create("t");
+	t->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::R_32_FLOAT);
+	std::vector<float> out(4);
+	for (int frame = 1; frame < 12; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		const float value[4] = {float(frame), 0.0f, 0.0f, float(frame)};
+		t->setTexels(context, value, 0, 4);
+		t->setTexels(context, value, 0, 4);
+		EXPECT_LE(t->GetStagingUploadCount(), 6u) << "two uploads in each of three frames, frame " << frame;
+		t->copyToMemory(context, out.data(), 0, 4);
+		if (frame > 3)
+		{
+			EXPECT_EQ(out[3], float(frame - 3));
+		}
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	EXPECT_EQ(t->GetStagingUploadCount(), 6u);
+	t->InvalidateDeviceObjects();
+	EXPECT_EQ(t->GetStagingUploadCount(), 0u);
+}
