@@ -431,6 +431,8 @@ namespace vanto::vulkan
 		info.width = width;
 		info.height = height;
 		info.layers = 1;
+		list->width = int(width);
+		list->height = int(height);
 		if (vkCreateFramebuffer(device, &info, nullptr, &list->framebuffer) != VK_SUCCESS)
 		{
 			VANTO_WARN << "ActivateRenderTargets: cannot make a framebuffer for the listed targets." << std::endl;
@@ -552,7 +554,9 @@ namespace vanto::vulkan
 			record->m_dt = depth;
 			record->depthFormat = list->depthFormat;
 		}
-		record->viewport = {0, 0, targets[0]->GetWidth(), targets[0]->GetLength()};
+		// Targets of different sizes are drawn where they all are.
+		record->viewport = list ? crossplatform::Viewport{0, 0, list->width, list->height}
+								: crossplatform::Viewport{0, 0, targets[0]->GetWidth(), targets[0]->GetLength()};
 		crossplatform::BaseFramebuffer::GetFrameBufferStack().push(record);
 		SetViewports(deviceContext, 1, &record->viewport);
 	}

@@ -140,6 +140,7 @@ namespace vanto::vulkan
 			VkFramebuffer framebuffer = VK_NULL_HANDLE;
 			std::vector<crossplatform::PixelFormat> colourFormats;
 			crossplatform::PixelFormat depthFormat = crossplatform::PixelFormat::UNKNOWN;
+			int width = 0, height = 0; // what every attachment covers
 		};
 		ListTargets *GetActiveListTargets();
 		ListTargets *MakeListTargets(int count, crossplatform::Texture **targets, crossplatform::Texture *depth);

@@ -50,11 +50,13 @@ TEST(ContextStateTest, InvalidateStateResetsFlagsNotTables)
 	s.samplerStateOverridesValid = false;
 	s.textureSlotsBound = s.rwTextureSlotsBound = s.constantBufferSlotsBound = 0xff;
 	s.currentLayout = reinterpret_cast<Layout *>(&s);
+	s.topology = Topology::TRIANGLELIST;
 	s.textureAssignmentMap[2].mip = 1;
 	s.InvalidateState();
 	EXPECT_FALSE(s.effectPassValid || s.buffersValid || s.textureAssignmentMapValid || s.rwTextureAssignmentMapValid);
 	EXPECT_TRUE(s.samplerStateOverridesValid);
 	EXPECT_EQ(s.currentLayout, nullptr);
+	EXPECT_EQ(s.topology, Topology::UNDEFINED) << "a newly applied pass draws with its own topology";
 	EXPECT_EQ(s.textureSlotsBound | s.rwTextureSlotsBound | s.constantBufferSlotsBound, 0u);
 	EXPECT_TRUE(s.textureAssignmentMap.usesSlot(2));
 }
