@@ -121,7 +121,33 @@ TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 	ExpectNear(Pixel(p, 64, 2, 2), {0, 0, 0, 255}, 0, "corner outside the sphere");
 }
 
-TEST_F(VulkanDebugDrawing, DepthShowsDistanceAsGreyAndTheFarPlaneAsBlue)
+TEST_F(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitude)
+{
+	const std::vector<int> colours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+										 {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+	vulkan::Texture *cubes = NewTexture();
+	cubes->ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
+	vulkan::Texture *target = MakeTarget(32);
+	device.Begin();
+	for (int layer = 0; layer < 12; ++layer)
+	{
+		// The second cube is white, so showing it instead would show.
+		const std::vector<int> c = layer < 6 ? colours[layer] : std::vector<int>{255, 255, 255, 255};
+		cubes->activateRenderTarget(context, layer, 0);
+		platform.Clear(context, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
+		cubes->deactivateRenderTarget(context);
+	}
+	target->activateRenderTarget(context, 0, 0);
+	platform.DrawTexture(context, 0, 0, 32, 32, cubes, vec4(1.0f, 1.0f, 1.0f, 1.0f), false, 1.0f, false);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	std::vector<unsigned char> p = Read(target, 32, 32);
+	// The middle of the view looks along +z, a quarter turn to the right along +x.
+	ExpectNear(Pixel(p, 32, 16, 16), colours[4], 1, "longitude 0");
+	ExpectNear(Pixel(p, 32, 24, 16), colours[0], 1, "longitude 90 degrees");
+}
+
+TEST_F(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
 {
 	// A reverse-depth projection with a finite far plane: the fade distance is 100.
 	context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.0f, 1.0f, 1.0f, 100.0f));
@@ -141,10 +167,28 @@ TEST_F(VulkanDebugDrawing, DepthShowsDistanceAsGreyAndTheFarPlaneAsBlue)
 		fbs[i]->Clear(context, 0.0f, 0.0f, 0.0f, 1.0f, depths[i]);
 		fbs[i]->Deactivate(context);
 	}
+	// The cube and multisampled views read the first channel of any texture:
+	// a float cubemap and a four-sample float target hold 0.25 there.
+	vulkan::Texture *cube = NewTexture();
+	cube->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, PixelFormat::RGBA_32_FLOAT, false, true, true);
+	for (int face = 0; face < 6; ++face)
+	{
+		cube->activateRenderTarget(context, face, 0);
+		platform.Clear(context, vec4(0.25f, 0.0f, 0.0f, 1.0f));
+		cube->deactivateRenderTarget(context);
+	}
+	vulkan::Texture *multisampled = NewTexture();
+	multisampled->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_32_FLOAT, false, true, false, 4);
+	multisampled->activateRenderTarget(context, 0, 0);
+	platform.Clear(context, vec4(0.25f, 0.0f, 0.0f, 1.0f));
+	multisampled->deactivateRenderTarget(context);
+
 	target->activateRenderTarget(context, 0, 0);
 	platform.Clear(context, vec4(1.0f, 0.0f, 0.0f, 1.0f));
-	platform.DrawDepth(context, 0, 0, 16, 32, fbs[0]->GetDepthTexture(), nullptr, nullptr);
-	platform.DrawDepth(context, 16, 0, 16, 32, fbs[1]->GetDepthTexture(), nullptr, nullptr);
+	platform.DrawDepth(context, 0, 0, 8, 32, fbs[0]->GetDepthTexture(), nullptr, nullptr);
+	platform.DrawDepth(context, 8, 0, 8, 32, fbs[1]->GetDepthTexture(), nullptr, nullptr);
+	platform.DrawDepth(context, 16, 0, 8, 32, cube, nullptr, nullptr);
+	platform.DrawDepth(context, 24, 0, 8, 32, multisampled, nullptr, nullptr);
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 
@@ -154,50 +198,59 @@ TEST_F(VulkanDebugDrawing, DepthShowsDistanceAsGreyAndTheFarPlaneAsBlue)
 	ASSERT_NEAR(fraction, 0.03883f, 1e-4f);
 	const int grey = int(std::lround(std::sqrt(fraction) * 255.0f));
 	std::vector<unsigned char> p = Read(target, 32, 32);
-	ExpectNear(Pixel(p, 32, 8, 16), {grey, grey, grey, 255}, 2, "depth 0.25");
-	ExpectNear(Pixel(p, 32, 24, 16), {0, 0, 64, 255}, 1, "far plane");
+	ExpectNear(Pixel(p, 32, 4, 16), {grey, grey, grey, 255}, 2, "depth 0.25");
+	ExpectNear(Pixel(p, 32, 12, 16), {0, 0, 64, 255}, 1, "far plane");
+	ExpectNear(Pixel(p, 32, 20, 16), {grey, grey, grey, 255}, 2, "cubemap");
+	ExpectNear(Pixel(p, 32, 28, 16), {grey, grey, grey, 255}, 2, "four samples");
 }
 
-TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOf2DAnd3DTextures)
+TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOf2DArrayAnd3DTextures)
 {
 	struct Case
 	{
-		int w, l, d;
+		int w, l, d, layers;
 		PixelFormat format;
 		int bytesPerTexel;
 	};
-	// Sizes that are not multiples of the group sizes, so edge threads must stop.
-	const Case cases[] = {{20, 12, 1, PixelFormat::RGBA_32_FLOAT, 16},
-						  {13, 9, 1, PixelFormat::RGBA_8_UNORM, 4},
-						  {6, 5, 3, PixelFormat::RGBA_32_FLOAT, 16},
-						  {9, 4, 5, PixelFormat::RGBA_8_UNORM, 4}};
+	// Sizes that are not multiples of the group sizes, so edge threads must
+	// stop; each kind in a float format and in RGBA_8_UNORM, which arrays and
+	// volumes clear through their own "u8" techniques.
+	const Case cases[] = {{20, 12, 1, 1, PixelFormat::RGBA_32_FLOAT, 16}, {13, 9, 1, 1, PixelFormat::RGBA_8_UNORM, 4},
+						  {10, 7, 1, 3, PixelFormat::RGBA_32_FLOAT, 16}, {9, 9, 1, 2, PixelFormat::RGBA_8_UNORM, 4},
+						  {6, 5, 3, 1, PixelFormat::RGBA_32_FLOAT, 16},  {9, 4, 5, 1, PixelFormat::RGBA_8_UNORM, 4}};
 	const vec4 colour(0.25f, 0.5f, 0.75f, 1.0f);
 	for (const Case &c : cases)
 	{
-		SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.l) + "x" + std::to_string(c.d) + " format " + std::to_string(int(c.format)));
+		SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.l) + "x" + std::to_string(c.d) + " layers " + std::to_string(c.layers) +
+					 " format " + std::to_string(int(c.format)));
 		vulkan::Texture *t = NewTexture();
-		if (c.d == 1)
-			t->ensureTexture2DSizeAndFormat(&platform, c.w, c.l, c.format, true, false);
-		else
+		if (c.d > 1)
 			t->ensureTexture3DSizeAndFormat(&platform, c.w, c.l, c.d, c.format, true, 1, false);
+		else if (c.layers > 1)
+			t->ensureTextureArraySizeAndFormat(&platform, c.w, c.l, c.layers, 1, c.format, true, false, false);
+		else
+			t->ensureTexture2DSizeAndFormat(&platform, c.w, c.l, c.format, true, false);
 		device.Begin();
 		platform.ClearTexture(context, t, colour);
 		ASSERT_TRUE(device.SubmitAndWait());
-		std::vector<unsigned char> p = Read(t, c.w, c.l, 0, 0, c.d);
-		ASSERT_EQ(p.size(), size_t(c.w * c.l * c.d * c.bytesPerTexel));
-		int wrong = 0;
-		for (size_t i = 0; i < p.size(); i += size_t(c.bytesPerTexel))
+		for (int layer = 0; layer < c.layers; ++layer)
 		{
-			float texel[4];
-			if (c.bytesPerTexel == 16)
-				std::memcpy(texel, &p[i], 16);
-			else
+			std::vector<unsigned char> p = Read(t, c.w, c.l, layer, 0, c.d);
+			ASSERT_EQ(p.size(), size_t(c.w * c.l * c.d * c.bytesPerTexel));
+			int wrong = 0;
+			for (size_t i = 0; i < p.size(); i += size_t(c.bytesPerTexel))
+			{
+				float texel[4];
+				if (c.bytesPerTexel == 16)
+					std::memcpy(texel, &p[i], 16);
+				else
+					for (int k = 0; k < 4; ++k)
+						texel[k] = p[i + size_t(k)] / 255.0f;
 				for (int k = 0; k < 4; ++k)
-					texel[k] = p[i + size_t(k)] / 255.0f;
-			for (int k = 0; k < 4; ++k)
-				wrong += std::fabs(texel[k] - colour[k]) > 1.0f / 254.0f;
+					wrong += std::fabs(texel[k] - colour[k]) > 1.0f / 254.0f;
+			}
+			EXPECT_EQ(wrong, 0) << "layer " << layer;
 		}
-		EXPECT_EQ(wrong, 0);
 	}
 }
 

@@ -170,3 +170,33 @@ TEST_F(VulkanLightProbes, IrradianceMapOfAUniformSkyIsUniformAndALitFaceLightsIt
 		}
 	}
 }
+
+TEST_F(VulkanLightProbes, BlendingMixesTheFilteredMipIntoOneFaceByTheBlendFactor)
+{
+	const float lit[6] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+	device.Begin();
+	vulkan::Texture *cube = MakeCube(16, 5, lit);
+	renderer.RenderMipsByRoughness(context, cube, 0, 0, 0.0f);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<float> filtered = ReadFace(cube, 0, 1, 8);
+
+	// Mip 1 of faces 0 and 1 set to known values; blending 0.25 of the old
+	// into face 0 keeps 0.75 of the filtered light and leaves face 1 alone.
+	device.Begin();
+	for (int face : {0, 1})
+	{
+		cube->activateRenderTarget(context, face, 1);
+		platform.Clear(context, vec4(face == 0 ? 0.5f : 0.3f, 0.0f, 0.0f, 1.0f));
+		cube->deactivateRenderTarget(context);
+	}
+	renderer.RenderMipsByRoughness(context, cube, 0, 0, 0.25f);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<float> blended = ReadFace(cube, 0, 1, 8);
+	const std::vector<float> untouched = ReadFace(cube, 1, 1, 8);
+	for (size_t i = 0; i < blended.size(); ++i)
+	{
+		EXPECT_NEAR(blended[i], 0.75f * filtered[i] + 0.25f * 0.5f, 1e-3f) << "texel " << i;
+		EXPECT_FLOAT_EQ(untouched[i], 0.3f) << "texel " << i;
+	}
+	EXPECT_GT(filtered[size_t(3 * 8 + 3)], 0.5f) << "the lit face is bright at its centre";
+}
