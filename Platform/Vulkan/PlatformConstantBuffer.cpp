@@ -3,6 +3,7 @@
 
 #include "Base/Reports.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vanto::vulkan
@@ -24,26 +25,46 @@ namespace vanto::vulkan
 		if (!vulkanPlatform || !vulkanPlatform->GetDevice() || size == 0)
 			return;
 		regionSize = (size + 255) / 256 * 256;
-		VkDeviceSize total = regionSize * kUploadsPerFrame * kFrames;
-		vulkanPlatform->CreateVulkanBuffer(uint32_t(total), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &mBuffer, &mMemory, nullptr);
+		for (int slot = 0; slot < kFrames; ++slot)
+			AddChunk(slot);
+	}
+
+	bool PlatformConstantBuffer::AddChunk(int frameSlot)
+	{
+		const VkDeviceSize bytes = regionSize * kUploadsPerFrame;
+		if (bytes > VkDeviceSize(UINT32_MAX))
+			return false;
+		Chunk c;
+		vulkanPlatform->CreateVulkanBuffer(uint32_t(bytes), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &c.buffer, &c.memory,
+										   "constant buffer");
 		void *p = nullptr;
-		if (mMemory && vkMapMemory(vulkanPlatform->GetDevice(), mMemory, 0, total, 0, &p) == VK_SUCCESS)
-			mapped = static_cast<unsigned char *>(p);
+		if (!c.memory || vkMapMemory(vulkanPlatform->GetDevice(), c.memory, 0, bytes, 0, &p) != VK_SUCCESS || !p)
+		{
+			vkDestroyBuffer(vulkanPlatform->GetDevice(), c.buffer, nullptr);
+			vkFreeMemory(vulkanPlatform->GetDevice(), c.memory, nullptr);
+			return false;
+		}
+		c.mapped = static_cast<unsigned char *>(p);
+		chunks[frameSlot].push_back(c);
+		return true;
 	}
 
 	void PlatformConstantBuffer::InvalidateDeviceObjects()
 	{
-		if (vulkanPlatform && vulkanPlatform->GetDevice())
+		for (std::vector<Chunk> &slot : chunks)
 		{
-			if (mapped)
-				vkUnmapMemory(vulkanPlatform->GetDevice(), mMemory);
-			vkDestroyBuffer(vulkanPlatform->GetDevice(), mBuffer, nullptr);
-			vkFreeMemory(vulkanPlatform->GetDevice(), mMemory, nullptr);
+			if (vulkanPlatform && vulkanPlatform->GetDevice())
+				for (Chunk &c : slot)
+				{
+					vkUnmapMemory(vulkanPlatform->GetDevice(), c.memory);
+					vkDestroyBuffer(vulkanPlatform->GetDevice(), c.buffer, nullptr);
+					vkFreeMemory(vulkanPlatform->GetDevice(), c.memory, nullptr);
+				}
+			slot.clear();
 		}
-		mapped = nullptr;
-		mBuffer = VK_NULL_HANDLE;
-		mMemory = VK_NULL_HANDLE;
+		mCurrentBuffer = VK_NULL_HANDLE;
+		currentOffset = 0;
 		lastFrame = -1;
 	}
 
@@ -59,7 +80,7 @@ namespace vanto::vulkan
 
 	void PlatformConstantBuffer::ActualApply(crossplatform::DeviceContext &deviceContext, crossplatform::EffectPass *, int)
 	{
-		if (!mapped)
+		if (!vulkanPlatform || chunks[0].empty())
 			return;
 		if (deviceContext.frameNumber != lastFrame)
 		{
@@ -67,15 +88,18 @@ namespace vanto::vulkan
 			frameSlot = vulkanPlatform->GetFrameIndex() % kFrames;
 			uploadsThisFrame = 0;
 		}
-		if (uploadsThisFrame >= kUploadsPerFrame)
+		std::vector<Chunk> &slot = chunks[frameSlot];
+		const size_t chunk = size_t(uploadsThisFrame / kUploadsPerFrame);
+		if (chunk >= slot.size() && !AddChunk(frameSlot))
 		{
-			// Reuse the frame's regions rather than refuse every later upload.
-			VANTO_WARN_ONCE << "More than " << kUploadsPerFrame << " uploads of one constant buffer in a frame; earlier draws may see later data."
-							<< std::endl;
-			uploadsThisFrame = 0;
+			// Out of memory: the draw keeps the previous upload rather than
+			// overwrite a region an earlier draw reads.
+			VANTO_WARN_ONCE << "A constant buffer could not grow past " << uploadsThisFrame << " uploads in a frame." << std::endl;
+			return;
 		}
-		currentOffset = (VkDeviceSize(frameSlot) * kUploadsPerFrame + VkDeviceSize(uploadsThisFrame)) * regionSize;
-		std::memcpy(mapped + currentOffset, data.data(), size_t(dataSize));
+		currentOffset = VkDeviceSize(uploadsThisFrame % kUploadsPerFrame) * regionSize;
+		mCurrentBuffer = slot[chunk].buffer;
+		std::memcpy(slot[chunk].mapped + currentOffset, data.data(), size_t(dataSize));
 		uploadsThisFrame++;
 		changed = false;
 	}

@@ -1,7 +1,9 @@
 #pragma once
 // A constant buffer in host-visible memory: each upload takes the next
-// 256-byte-aligned region of the current frame's part of a three-frame ring,
-// so a frame never overwrites what an earlier frame still reads.
+// 256-byte-aligned region of the current frame's buffers in a three-frame
+// ring, so neither a later draw of the frame nor a later frame overwrites what
+// an earlier draw still reads. A frame that needs more regions than its
+// buffers hold gets another buffer, kept for that ring slot from then on.
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
 
 #include <vulkan/vulkan.h>
@@ -28,15 +30,24 @@ namespace vanto::vulkan
 		// Copies the latest data into a fresh region for the pass applying it.
 		void ActualApply(crossplatform::DeviceContext &deviceContext, crossplatform::EffectPass *pass, int slot) override;
 
-		VkBuffer GetCurrentBuffer() const { return mBuffer; }
+		VkBuffer GetCurrentBuffer() const { return mCurrentBuffer; }
 		VkDeviceSize GetOffset() const { return currentOffset; }
 		VkDeviceSize GetSize() const { return dataSize; }
+		// Buffers of one ring slot, each of kUploadsPerFrame regions.
+		size_t GetBufferCount(int frameSlot) const { return chunks[frameSlot].size(); }
 
 	private:
 		RenderPlatform *vulkanPlatform = nullptr;
-		VkBuffer mBuffer = VK_NULL_HANDLE;
-		VkDeviceMemory mMemory = VK_NULL_HANDLE;
-		unsigned char *mapped = nullptr;
+		struct Chunk
+		{
+			VkBuffer buffer = VK_NULL_HANDLE;
+			VkDeviceMemory memory = VK_NULL_HANDLE;
+			unsigned char *mapped = nullptr;
+		};
+		bool AddChunk(int frameSlot);
+
+		std::vector<Chunk> chunks[kFrames];
+		VkBuffer mCurrentBuffer = VK_NULL_HANDLE;
 		VkDeviceSize dataSize = 0;
 		VkDeviceSize regionSize = 0;
 		VkDeviceSize currentOffset = 0;

@@ -2,6 +2,7 @@
 // validation layer on: the test plays the host, records through the
 // platform, submits, waits and reads the pixels back.
 #include "Platform/Vulkan/Buffer.h"
+#include "Platform/Vulkan/PlatformConstantBuffer.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
 #include "support/StreamCapture.h"
@@ -463,4 +464,45 @@ TEST_F(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater
 		ASSERT_TRUE(device.SubmitAndWait());
 	}
 	query->InvalidateDeviceObjects();
+}
+
+TEST_F(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGrowsInsteadOfOverwriting)
+{
+	auto *pcb = static_cast<vulkan::PlatformConstantBuffer *>(constants.GetPlatformConstantBuffer());
+	ASSERT_NE(pcb, nullptr);
+	const int regions = vulkan::PlatformConstantBuffer::kUploadsPerFrame;
+	std::unique_ptr<vulkan::Texture> first(static_cast<vulkan::Texture *>(platform.CreateTexture("first")));
+	std::unique_ptr<vulkan::Texture> wrapped(static_cast<vulkan::Texture *>(platform.CreateTexture("wrapped")));
+	for (vulkan::Texture *t : {first.get(), wrapped.get()})
+		t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_8_UNORM, false, true);
+	auto clear = [&](vulkan::Texture &t, crossplatform::vec4 colour) {
+		t.activateRenderTarget(context);
+		constants.debugColour = colour;
+		DrawDebug("clear", nullptr);
+		t.deactivateRenderTarget(context);
+	};
+	auto colourOf = [&](vulkan::Texture &t) {
+		std::vector<unsigned char> p = device.ReadImage(t.GetImage(), VK_FORMAT_R8G8B8A8_UNORM, t.GetLayout(0, 0), t.GetLayout(0, 0), {4, 4, 1});
+		return Rgba{p[0], p[1], p[2], p[3]};
+	};
+	for (int frame = 2; frame < 4; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		// Upload 0 and upload `regions` would share a region if the buffer wrapped.
+		clear(*first, {1.0f, 0.0f, 0.0f, 1.0f});
+		target->activateRenderTarget(context);
+		for (int i = 1; i < regions; ++i)
+		{
+			constants.debugColour = {0.0f, 0.0f, float(i) / float(regions), 1.0f};
+			DrawDebug("clear", nullptr);
+		}
+		target->deactivateRenderTarget(context);
+		clear(*wrapped, {0.0f, 1.0f, 0.0f, 1.0f});
+		ASSERT_TRUE(device.SubmitAndWait());
+		ExpectColour(colourOf(*first), {255, 0, 0, 255}, "the frame's first upload");
+		ExpectColour(colourOf(*wrapped), {0, 255, 0, 255}, "the upload past the first buffer's regions");
+		EXPECT_EQ(pcb->GetBufferCount(platform.GetFrameIndex()), 2u) << "frame " << frame;
+	}
+	EXPECT_EQ(pcb->GetBufferCount((platform.GetFrameIndex() + 1) % 3), 1u) << "other ring slots grow only when they need to";
 }
