@@ -4,6 +4,9 @@
 #include "RendererDeviceFixture.h"
 #include "support/StreamCapture.h"
 
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
 
 #include <algorithm>
@@ -125,4 +128,49 @@ TEST_F(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
 			}
 		EXPECT_EQ(wrong, 0);
 	}
+}
+
+TEST_F(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
+{
+	// Left and right halves of a 4-sample float image in two HDR colours,
+	// drawn with the debug effect (edges on pixel boundaries, so every
+	// sample of a pixel holds its half's colour).
+	std::unique_ptr<crossplatform::Texture> ms(platform.CreateTexture("hdr msaa image"));
+	ms->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_16_FLOAT, false, true, false, 4);
+	ASSERT_GT(ms->GetSampleCount(), 1);
+	const vec4 left(3.0f, 0.5f, 0.125f, 1.0f), right(0.25f, 2.0f, 1.0f, 0.5f);
+	auto &constants = platform.GetDebugConstantBuffer();
+	crossplatform::Effect *debug = platform.GetDebugEffect();
+	ASSERT_NE(debug, nullptr);
+	device.Begin();
+	ms->activateRenderTarget(context);
+	for (int half = 0; half < 2; half++)
+	{
+		constants.rect = vec4(half ? 0.0f : -1.0f, -1.0f, 1.0f, 2.0f);
+		constants.multiplier = half ? right : left;
+		debug->SetConstantBuffer(context, &constants);
+		debug->Apply(context, "untextured", "noblend");
+		platform.DrawQuad(context);
+		debug->Unapply(context);
+	}
+	ms->deactivateRenderTarget(context);
+	target->activateRenderTarget(context);
+	const float exposure = 0.4f, gamma = 0.5f;
+	hdr.Render(context, ms.get(), exposure, gamma);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	std::vector<unsigned char> pixels = Read(target.get());
+	ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+	test::WritePng("vulkan-hdr-msaa.png", kWidth, kHeight, pixels);
+
+	for (int x : {0, kWidth / 2 - 1, kWidth / 2, kWidth - 1})
+		for (int y : {0, kHeight / 2, kHeight - 1})
+		{
+			const vec4 &in = x < kWidth / 2 ? left : right;
+			const int expected[4] = {ToByte(ToneMapped(in.x, exposure, gamma)), ToByte(ToneMapped(in.y, exposure, gamma)),
+									 ToByte(ToneMapped(in.z, exposure, gamma)), ToByte(in.w)};
+			const unsigned char *p = &pixels[size_t(y * kWidth + x) * 4];
+			for (int i = 0; i < 4; i++)
+				EXPECT_NEAR(int(p[i]), expected[i], 1) << "pixel (" << x << ", " << y << ") channel " << i;
+		}
 }

@@ -74,32 +74,41 @@ TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePerc
 	device.Begin();
 	std::unique_ptr<crossplatform::Texture> cube = MakeCubemap(content);
 	ASSERT_TRUE(device.SubmitAndWait());
-	const std::vector<vec4> reference = CpuProjection(4);
 
-	// The copy queued in frame 1 is the one read back in frame 4, when the
-	// three frames in flight have certainly finished it.
-	for (int frame = 1; frame <= 3; frame++)
+	// Four bands, then two: the order change recreates the coefficient buffer
+	// with four elements and the encode pass runs one group for each.
+	int64_t frame = 0;
+	for (int bands : {4, 2})
 	{
-		context.frameNumber = frame;
-		device.Begin();
-		sh.CalcSphericalHarmonics(context, cube.get());
-		ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
-	}
-	context.frameNumber = 4;
-	const vec4 *read = sh.GetProbeResultsBuffer().OpenReadBuffer(context);
-	ASSERT_NE(read, nullptr);
-	ASSERT_EQ(sh.GetProbeResultsBuffer().GetCount(), 16);
-	for (int i = 0; i < 16; i++)
-		for (int c = 0; c < 4; c++)
+		SCOPED_TRACE(bands);
+		sh.SetOrder(bands);
+		const int n = bands * bands;
+		const std::vector<vec4> reference = CpuProjection(bands);
+		// The copy queued in the first of three frames is the one read back in
+		// the fourth, when the three frames in flight have certainly finished it.
+		for (int i = 0; i < 3; i++)
 		{
-			const float want = Component(reference[size_t(i)], c);
-			const float got = Component(read[i], c);
-			// Alpha is constant, so its higher coefficients are zero: allow a small absolute slack there.
-			EXPECT_NEAR(got, want, 0.03f * std::fabs(want) + 1e-3f) << "coefficient " << i << " channel " << c;
+			context.frameNumber = ++frame;
+			device.Begin();
+			sh.CalcSphericalHarmonics(context, cube.get());
+			ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
 		}
-	// The content is band-limited, so the projection gives its coefficients back.
-	EXPECT_NEAR(read[6].y, content[6].y, 0.03f * std::fabs(content[6].y));
-	sh.GetProbeResultsBuffer().CloseReadBuffer(context);
+		context.frameNumber = ++frame;
+		const vec4 *read = sh.GetProbeResultsBuffer().OpenReadBuffer(context);
+		ASSERT_NE(read, nullptr);
+		ASSERT_EQ(sh.GetProbeResultsBuffer().GetCount(), n);
+		for (int i = 0; i < n; i++)
+			for (int c = 0; c < 4; c++)
+			{
+				const float want = Component(reference[size_t(i)], c);
+				const float got = Component(read[i], c);
+				// Alpha is constant, so its higher coefficients are zero: allow a small absolute slack there.
+				EXPECT_NEAR(got, want, 0.03f * std::fabs(want) + 1e-3f) << "coefficient " << i << " channel " << c;
+			}
+		// The content is band-limited, so the projection gives its coefficients back.
+		EXPECT_NEAR(read[n - 1].y, content[size_t(n - 1)].y, 0.03f * std::fabs(content[size_t(n - 1)].y));
+		sh.GetProbeResultsBuffer().CloseReadBuffer(context);
+	}
 	sh.InvalidateDeviceObjects();
 }
 
