@@ -16,8 +16,9 @@
 
 namespace vanto::test
 {
-	// Writes 8-bit RGBA pixels as a PNG; false on failure.
-	bool WritePng(const std::string &path, int width, int height, const std::vector<unsigned char> &rgba);
+	// Writes 8-bit RGBA pixels as a PNG of that name in the test program's
+	// folder (the build's tests folder); false on failure.
+	bool WritePng(const std::string &name, int width, int height, const std::vector<unsigned char> &rgba);
 
 	inline std::string DataDir()
 	{
