@@ -156,7 +156,9 @@ namespace vanto::crossplatform
 		if (textRenderer)
 			textRenderer->RecompileShaders();
 		debugEffect = CreateEffect("debug", EffectDefines());
-		if (debugEffect)
+		// Without its file the effect holds nothing, and asking it for resources
+		// would only add warnings to the report of the missing file.
+		if (debugEffect && !debugEffect->groups.empty())
 		{
 			texturedTechnique = debugEffect->GetTechniqueByName("textured");
 			untexturedTechnique = debugEffect->GetTechniqueByName("untextured");

@@ -110,6 +110,20 @@ TEST_F(DebugDrawingTest, RecompileBeforeAnyRestoreLinksNothingAndReportsNothing)
 	fresh.InvalidateDeviceObjects();
 }
 
+TEST_F(DebugDrawingTest, AMissingDebugEffectFileIsReportedWithoutFurtherWarnings)
+{
+	EffectFolder empty;
+	RecordingRenderPlatform fresh;
+	empty.Use(fresh);
+	fresh.RestoreDeviceObjects(nullptr);
+	StreamCapture err(std::cerr);
+	fresh.RecompileShaders();
+	EXPECT_NE(err.str().find("debug.ekto"), std::string::npos) << err.str();
+	EXPECT_EQ(err.str().find("Invalid Shader resource name"), std::string::npos) << err.str();
+	EXPECT_FALSE(fresh.imageTextureResource.valid);
+	fresh.InvalidateDeviceObjects();
+}
+
 TEST_F(DebugDrawingTest, TexelQueryGrowsTheResultBufferAndBoundsTheId)
 {
 	auto *texture = static_cast<RecordingTexture *>(platform.CreateTexture("t"));
