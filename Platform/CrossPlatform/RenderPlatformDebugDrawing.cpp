@@ -404,7 +404,8 @@ namespace vanto::crossplatform
 				if (texture->GetDimension() == 2 && texture->NumFaces() > 1)
 				{
 					technique = u8 ? "compute_clear_2d_array_u8" : "compute_clear_2d_array";
-					debugEffect->SetUnorderedAccessView(deviceContext, u8 ? "FastClearTarget2DArrayU8" : "FastClearTarget2DArray", texture, k, -1);
+					// Each mip is bound by itself: the whole texture would bind mip 0 every time.
+					debugEffect->SetUnorderedAccessView(deviceContext, u8 ? "FastClearTarget2DArrayU8" : "FastClearTarget2DArray", texture, k, m);
 					gx = CeilDiv(W, 8), gy = CeilDiv(L, 8), gz = D;
 				}
 				else if (texture->GetDimension() == 2)
@@ -415,7 +416,7 @@ namespace vanto::crossplatform
 				else if (texture->GetDimension() == 3)
 				{
 					technique = u8 ? "compute_clear_3d_u8" : "compute_clear_3d";
-					debugEffect->SetUnorderedAccessView(deviceContext, u8 ? "FastClearTarget3DU8" : "FastClearTarget3D", texture, k, -1);
+					debugEffect->SetUnorderedAccessView(deviceContext, u8 ? "FastClearTarget3DU8" : "FastClearTarget3D", texture, k, m);
 				}
 				else
 				{

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -204,20 +205,23 @@ TEST_F(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
 	ExpectNear(Pixel(p, 32, 28, 16), {grey, grey, grey, 255}, 2, "four samples");
 }
 
-TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOf2DArrayAnd3DTextures)
+TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOfEveryMipOf2DArrayAnd3DTextures)
 {
 	struct Case
 	{
 		int w, l, d, layers;
 		PixelFormat format;
 		int bytesPerTexel;
+		int mips = 1;
 	};
 	// Sizes that are not multiples of the group sizes, so edge threads must
 	// stop; each kind in a float format and in RGBA_8_UNORM, which arrays and
 	// volumes clear through their own "u8" techniques.
 	const Case cases[] = {{20, 12, 1, 1, PixelFormat::RGBA_32_FLOAT, 16}, {13, 9, 1, 1, PixelFormat::RGBA_8_UNORM, 4},
 						  {10, 7, 1, 3, PixelFormat::RGBA_32_FLOAT, 16}, {9, 9, 1, 2, PixelFormat::RGBA_8_UNORM, 4},
-						  {6, 5, 3, 1, PixelFormat::RGBA_32_FLOAT, 16},  {9, 4, 5, 1, PixelFormat::RGBA_8_UNORM, 4}};
+						  {6, 5, 3, 1, PixelFormat::RGBA_32_FLOAT, 16},  {9, 4, 5, 1, PixelFormat::RGBA_8_UNORM, 4},
+						  // Every mip of arrays and volumes, not mip 0 again and again.
+						  {16, 8, 1, 2, PixelFormat::RGBA_32_FLOAT, 16, 3}, {8, 8, 8, 1, PixelFormat::RGBA_32_FLOAT, 16, 3}};
 	const vec4 colour(0.25f, 0.5f, 0.75f, 1.0f);
 	for (const Case &c : cases)
 	{
@@ -225,32 +229,34 @@ TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOf2DArrayAnd3DTextures)
 					 " format " + std::to_string(int(c.format)));
 		vulkan::Texture *t = NewTexture();
 		if (c.d > 1)
-			t->ensureTexture3DSizeAndFormat(&platform, c.w, c.l, c.d, c.format, true, 1, false);
+			t->ensureTexture3DSizeAndFormat(&platform, c.w, c.l, c.d, c.format, true, c.mips, false);
 		else if (c.layers > 1)
-			t->ensureTextureArraySizeAndFormat(&platform, c.w, c.l, c.layers, 1, c.format, true, false, false);
+			t->ensureTextureArraySizeAndFormat(&platform, c.w, c.l, c.layers, c.mips, c.format, true, false, false);
 		else
 			t->ensureTexture2DSizeAndFormat(&platform, c.w, c.l, c.format, true, false);
 		device.Begin();
 		platform.ClearTexture(context, t, colour);
 		ASSERT_TRUE(device.SubmitAndWait());
 		for (int layer = 0; layer < c.layers; ++layer)
-		{
-			std::vector<unsigned char> p = Read(t, c.w, c.l, layer, 0, c.d);
-			ASSERT_EQ(p.size(), size_t(c.w * c.l * c.d * c.bytesPerTexel));
-			int wrong = 0;
-			for (size_t i = 0; i < p.size(); i += size_t(c.bytesPerTexel))
+			for (int mip = 0; mip < c.mips; ++mip)
 			{
-				float texel[4];
-				if (c.bytesPerTexel == 16)
-					std::memcpy(texel, &p[i], 16);
-				else
+				const int w = std::max(c.w >> mip, 1), l = std::max(c.l >> mip, 1), d = std::max(c.d >> mip, 1);
+				std::vector<unsigned char> p = Read(t, w, l, layer, mip, d);
+				ASSERT_EQ(p.size(), size_t(w * l * d * c.bytesPerTexel));
+				int wrong = 0;
+				for (size_t i = 0; i < p.size(); i += size_t(c.bytesPerTexel))
+				{
+					float texel[4];
+					if (c.bytesPerTexel == 16)
+						std::memcpy(texel, &p[i], 16);
+					else
+						for (int k = 0; k < 4; ++k)
+							texel[k] = p[i + size_t(k)] / 255.0f;
 					for (int k = 0; k < 4; ++k)
-						texel[k] = p[i + size_t(k)] / 255.0f;
-				for (int k = 0; k < 4; ++k)
-					wrong += std::fabs(texel[k] - colour[k]) > 1.0f / 254.0f;
+						wrong += std::fabs(texel[k] - colour[k]) > 1.0f / 254.0f;
+				}
+				EXPECT_EQ(wrong, 0) << "layer " << layer << " mip " << mip;
 			}
-			EXPECT_EQ(wrong, 0) << "layer " << layer;
-		}
 	}
 }
 
