@@ -84,9 +84,58 @@ namespace vanto::vulkan
 		pendingTexels.shrink_to_fit();
 	}
 
-	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *, void *, void *, bool, int, int, crossplatform::PixelFormat, bool)
+	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *r, void *texture, void *, bool makeRenderTarget, int w, int l,
+											crossplatform::PixelFormat format, bool isCube)
 	{
-		VANTO_WARN << "External textures are not wrapped on Vulkan yet." << std::endl;
+		const bool isDepth = crossplatform::RenderPlatform::IsDepthFormat(format);
+		externalLayout = isDepth			? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
+						 : makeRenderTarget ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL
+											: VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+		auto *platform = static_cast<RenderPlatform *>(r);
+		VkImage image = static_cast<VkImage>(texture);
+		if (external_texture && mImage == image && width == w && length == l && pixelFormat == format && cubemap == isCube)
+			return;
+		// The image's size and format cannot be asked of Vulkan: without them the wrapper stays as it was.
+		if (!platform || !platform->GetDevice() || !image || w <= 0 || l <= 0 || crossplatform::ToVulkanFormat(format) == VK_FORMAT_UNDEFINED)
+			return;
+		InvalidateDeviceObjects();
+		vulkanPlatform = platform;
+		renderPlatform = platform;
+		mImage = image;
+		external_texture = true;
+		width = w;
+		length = l;
+		depth = 1;
+		mips = 1;
+		pixelFormat = format;
+		// A host cubemap is one cube: six layers.
+		cubemap = isCube;
+		arraySize = 1;
+		dim = 2;
+		imageType = VK_IMAGE_TYPE_2D;
+		samples = 1;
+		computable = false;
+		renderTarget = makeRenderTarget && !isDepth;
+		depthStencil = isDepth;
+		// The host hands the image over in its usual layout, so its contents are kept.
+		layouts.assign(size_t(LayerCount()), externalLayout);
+		std::string n = std::string("External ") + (makeRenderTarget ? "rt" : "") + (isCube ? " cubemap" : "");
+		SetName(n.c_str());
+	}
+
+	void Texture::SetImageLayout(int resourceState)
+	{
+		const uint16_t state = uint16_t(resourceState);
+		externalLayout = ToVulkanImageLayout(state);
+		if (state != 0xFFFF)
+			std::fill(layouts.begin(), layouts.end(), externalLayout);
+	}
+
+	void Texture::RestoreImageLayout(crossplatform::DeviceContext &deviceContext)
+	{
+		// A layout cannot be changed to undefined; an unknown host layout stays as the last use left it.
+		if (externalLayout != VK_IMAGE_LAYOUT_UNDEFINED)
+			SetLayout(RenderPlatform::GetCommandBuffer(deviceContext), externalLayout);
 	}
 
 	void Texture::GenerateMips(crossplatform::DeviceContext &deviceContext)
@@ -247,9 +296,14 @@ namespace vanto::vulkan
 			vkDestroyRenderPass(device, mRenderPass, nullptr);
 			for (auto &v : views)
 				vkDestroyImageView(device, v.second, nullptr);
-			vkDestroyImage(device, mImage, nullptr);
-			vkFreeMemory(device, mMemory, nullptr);
+			// A host's image is only borrowed.
+			if (!external_texture)
+			{
+				vkDestroyImage(device, mImage, nullptr);
+				vkFreeMemory(device, mMemory, nullptr);
+			}
 		}
+		external_texture = false;
 		ReleaseReadBacks();
 		ReleaseFinishedUploads(0, true);
 		mFramebuffers.clear();

@@ -30,8 +30,19 @@ namespace vanto::vulkan
 		void InvalidateDeviceObjects() override;
 		bool IsComputable() const override { return computable; }
 		void *AsVulkanImageView(int type = 0, int index = -1, int mip = -1) override;
+		// Borrows the host's VkImage (texture) with one mip, one layer (six for a
+		// cubemap) and the size and format given, which Vulkan cannot tell; a
+		// null image, a zero size or an unknown format leaves the wrapper as it
+		// was. The image is taken to be in the host's usual layout: shader-read,
+		// colour attachment for a render target, depth attachment for depth.
 		void InitFromExternalTexture2D(crossplatform::RenderPlatform *renderPlatform, void *texture, void *view, bool makeRenderTarget = false,
 									   int width = 0, int length = 0, crossplatform::PixelFormat format = {}, bool cubemap = false) override;
+		// The host's layout of a wrapped image now, as a Direct3D 12 resource
+		// state; RestoreImageLayout returns the image to it. 0xFFFF (not known)
+		// changes no tracked layout, and the image is then not returned.
+		void SetImageLayout(int resourceState) override;
+		// Returns a wrapped image to the host's layout after the frame's use.
+		void RestoreImageLayout(crossplatform::DeviceContext &deviceContext) override;
 		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
 										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
 										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
@@ -107,6 +118,7 @@ namespace vanto::vulkan
 		VkDeviceMemory mMemory = VK_NULL_HANDLE;
 		VkImageType imageType = VK_IMAGE_TYPE_2D;
 		int samples = 1;
+		VkImageLayout externalLayout = VK_IMAGE_LAYOUT_UNDEFINED;
 		std::vector<VkImageLayout> layouts; // per layer, then mip
 		std::map<uint64_t, VkImageView> views;
 		VkRenderPass mRenderPass = VK_NULL_HANDLE;

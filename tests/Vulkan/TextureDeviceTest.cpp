@@ -512,3 +512,63 @@ TEST_F(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFligh
 	t->InvalidateDeviceObjects();
 	EXPECT_EQ(t->GetStagingUploadCount(), 0u);
 }
+
+TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayout)
+{
+	std::unique_ptr<crossplatform::Effect> debug(platform.CreateEffect("debug"));
+	ASSERT_NE(debug, nullptr);
+	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
+	constants.RestoreDeviceObjects(&platform);
+	constants.LinkToEffect(debug.get(), "DebugConstants");
+	// The host's image, in the colour-attachment layout it keeps between frames.
+	std::unique_ptr<vulkan::Texture> host = Create("host");
+	host->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_8_UNORM, false, true);
+	device.Begin();
+	host->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::unique_ptr<vulkan::Texture> wrapper = Create("wrapper");
+	// Without an image, a size or a format nothing is wrapped.
+	wrapper->InitFromExternalTexture2D(&platform, nullptr, nullptr, true, 8, 8, PixelFormat::RGBA_8_UNORM);
+	wrapper->InitFromExternalTexture2D(&platform, host->GetImage(), nullptr, true, 0, 8, PixelFormat::RGBA_8_UNORM);
+	EXPECT_FALSE(wrapper->IsValid());
+	wrapper->InitFromExternalTexture2D(&platform, host->GetImage(), nullptr, true, 8, 8, PixelFormat::RGBA_8_UNORM);
+	ASSERT_TRUE(wrapper->IsValid());
+	EXPECT_TRUE(wrapper->external_texture);
+	EXPECT_EQ(wrapper->GetName(), "External rt");
+	EXPECT_EQ(wrapper->GetLayout(0, 0), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+	void *view = wrapper->AsVulkanImageView(16);
+	wrapper->InitFromExternalTexture2D(&platform, host->GetImage(), nullptr, true, 8, 8, PixelFormat::RGBA_8_UNORM);
+	EXPECT_EQ(wrapper->AsVulkanImageView(16), view) << "wrapping the same image again keeps the views";
+
+	for (int frame = 2; frame < 4; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		wrapper->SetImageLayout(4); // the host's render-target state
+		wrapper->activateRenderTarget(context);
+		constants.debugColour = {frame == 2 ? 1.0f : 0.0f, 0.0f, 1.0f, 1.0f};
+		debug->SetConstantBuffer(context, &constants);
+		debug->Apply(context, "clear", 0);
+		platform.DrawQuad(context);
+		debug->Unapply(context);
+		wrapper->deactivateRenderTarget(context);
+		// Sampled afterwards, then handed back in the host's layout.
+		wrapper->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+		wrapper->RestoreImageLayout(context);
+		EXPECT_EQ(wrapper->GetLayout(0, 0), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+		ASSERT_TRUE(device.SubmitAndWait());
+		std::vector<unsigned char> p =
+			device.ReadImage(host->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+							 {8, 8, 1});
+		EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 4), (std::vector<int>{frame == 2 ? 255 : 0, 0, 255, 255})) << "frame " << frame;
+	}
+	// Releasing the wrapper leaves the host's image alive: the validation layer
+	// would report its use after destruction.
+	wrapper.reset();
+	device.Begin();
+	host->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+	ASSERT_TRUE(device.SubmitAndWait());
+	debug.reset();
+	constants.InvalidateDeviceObjects();
+}
