@@ -101,6 +101,17 @@ namespace vanto::vulkan
 			return false;
 		}
 		int w = 0, h = 0, channels = 0;
+		// The header first: a small file must not make the decoder allocate
+		// more than any device could hold as one texture.
+		if (stbi_info_from_memory(static_cast<const stbi_uc *>(contents), int(bytes), &w, &h, &channels) &&
+			(w > kMaxTextureFileSize || h > kMaxTextureFileSize))
+		{
+			loader->FreeFileContents(contents);
+			if (problem)
+				*problem = "the image is " + std::to_string(w) + "x" + std::to_string(h) + ", more than " + std::to_string(kMaxTextureFileSize) +
+						   " texels a side";
+			return false;
+		}
 		stbi_uc *texels = stbi_load_from_memory(static_cast<const stbi_uc *>(contents), int(bytes), &w, &h, &channels, 4);
 		loader->FreeFileContents(contents);
 		if (!texels || w <= 0 || h <= 0)

@@ -26,8 +26,11 @@ namespace vanto::vulkan
 	// reason in *problem. Empty folders are skipped.
 	std::string FindTextureFile(const std::string &name, const std::vector<std::string> &folders, std::string *problem);
 
+	// The largest width or height of an image file: the 2D limit of common devices.
+	constexpr int kMaxTextureFileSize = 16384;
+
 	// Reads the file through the process-wide file loader and decodes any image
 	// format stb_image reads to 8-bit RGBA. False, with the reason in *problem,
-	// when it cannot be read or decoded.
+	// when it cannot be read or decoded, or is larger than kMaxTextureFileSize a side.
 	bool DecodeTextureFile(const std::string &path, TextureFileImage &image, std::string *problem);
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace vanto;
 
 namespace
@@ -73,4 +77,18 @@ TEST(VulkanTextureFile, DecodesToRgbaAndReportsWhatItCannotRead)
 		EXPECT_EQ(image.width, 0);
 		EXPECT_TRUE(image.texels.empty());
 	}
+}
+
+TEST(VulkanTextureFile, RefusesImagesLargerThanAnyDeviceHoldsBeforeDecodingThem)
+{
+	// A PNG header that claims 100000 x 8 texels, with no image data behind it.
+	const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xa0,
+									0,	  0,   0,	8,	 8,	   6,	 0,	   0,	 0,	  0, 0, 0,	0,	 0,	  0,   0,	'I', 'E', 'N', 'D'};
+	std::filesystem::path file = std::filesystem::temp_directory_path() / ("vanto_huge_" + std::to_string(getpid()) + ".png");
+	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(header), sizeof(header));
+	vulkan::TextureFileImage image;
+	std::string problem;
+	EXPECT_FALSE(vulkan::DecodeTextureFile(file.string(), image, &problem));
+	EXPECT_EQ(problem, "the image is 100000x8, more than 16384 texels a side");
+	std::filesystem::remove(file);
 }
