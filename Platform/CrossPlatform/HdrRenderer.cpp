@@ -1,9 +1,11 @@
 #include "Platform/CrossPlatform/HdrRenderer.h"
 
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanto::crossplatform
@@ -14,6 +16,8 @@ namespace vanto::crossplatform
 		constexpr int kBoxPasses = 3;
 		constexpr float kGlowSigma = 6.0f / 3.0f;
 		const vec4 kClearColour(0.5f, 0.5f, 0.2f, 1.0f);
+		// Profiler scopes are keyed by the label's address, so each level has one static label.
+		const char *const kLevelLabels[] = {"0", "1", "2", "3"};
 
 		int DivideRoundingUp(int a, int b)
 		{
@@ -128,11 +132,13 @@ namespace vanto::crossplatform
 	{
 		if (width <= 0 || height <= 0 || !renderPlatform)
 			return;
+		// Small views would halve or divide to nothing, and a device cannot make
+		// a 0x0 image, so every texture keeps at least one texel a side.
 		int w = width, h = height;
 		for (int i = 0; i < kGlowLevels; i++)
 		{
-			w /= 2;
-			h /= 2;
+			w = std::max(w / 2, 1);
+			h = std::max(h / 2, 1);
 			if (brightTextures[i])
 				brightTextures[i]->ensureTexture2DSizeAndFormat(renderPlatform, w, h, PixelFormat::RGBA_16_FLOAT, false, true, false, 1, 0, false,
 																 kClearColour, 1.0f, 0);
@@ -141,8 +147,8 @@ namespace vanto::crossplatform
 															   kClearColour, 1.0f, 0);
 		}
 		if (glowTarget)
-			glowTarget->ensureTexture2DSizeAndFormat(renderPlatform, width / 35, height / 35, PixelFormat::RGBA_16_FLOAT, false, true, false, 1, 0,
-													 false, kClearColour, 1.0f, 0);
+			glowTarget->ensureTexture2DSizeAndFormat(renderPlatform, std::max(width / 35, 1), std::max(height / 35, 1), PixelFormat::RGBA_16_FLOAT,
+													 false, true, false, 1, 0, false, kClearColour, 1.0f, 0);
 	}
 
 	void HdrRenderer::SetImage(DeviceContext &deviceContext, Texture *image, bool msaa)
@@ -159,6 +165,7 @@ namespace vanto::crossplatform
 	{
 		if (!hdrEffect || !renderPlatform)
 			return;
+		ProfileScope scope(deviceContext, "HDR");
 		hdrConstants.exposure = exposure;
 		hdrConstants.gamma = gamma;
 		hdrConstants.offset = vec2(offsetX, 0.0f);
@@ -187,6 +194,7 @@ namespace vanto::crossplatform
 		// The frame composition always passes its image; without one there is nothing to show.
 		if (!hdrEffect || !renderPlatform || !image)
 			return;
+		ProfileScope scope(deviceContext, "RenderInfraRed");
 		const bool msaa = image->GetSampleCount() >= 2;
 		SetImage(deviceContext, image, msaa);
 		hdrConstants.exposure = exposure;
@@ -238,8 +246,10 @@ namespace vanto::crossplatform
 	{
 		if (!gaussianEffect || !hdrEffect || !renderPlatform)
 			return;
+		ProfileScope scope(deviceContext, "RenderGlowTexture");
 		if (glowTechnique && brightTextures[0])
 		{
+			ProfileScope downscaleScope(deviceContext, "downscale");
 			hdrEffect->SetTexture(deviceContext, "imageTexture", image, -1, -1);
 			hdrEffect->SetTexture(deviceContext, "imageTextureMS", image, -1, -1);
 			hdrConstants.offset = vec2(1.0f / float(width), 1.0f / float(height));
@@ -262,7 +272,10 @@ namespace vanto::crossplatform
 			}
 		}
 		for (int j = 0; j < kGlowLevels; j++)
+		{
+			ProfileScope levelScope(deviceContext, kLevelLabels[j]);
 			Blur(deviceContext, j);
+		}
 	}
 
 	void HdrRenderer::Blur(DeviceContext &deviceContext, int level)
@@ -272,17 +285,21 @@ namespace vanto::crossplatform
 		if (!src || !dst)
 			return;
 		const int w = src->GetWidth(), l = src->GetLength();
-		// Columns: one group per column.
-		gaussianEffect->SetTexture(deviceContext, "g_texInput", src, -1, -1);
-		gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", dst, -1, -1);
-		static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, true);
-		gaussianEffect->SetConstantBuffer(deviceContext, &hdrExtraConstants);
-		gaussianColTechnique = gaussianEffect->GetTechniqueByName("vanto_gaussian_col");
-		gaussianEffect->Apply(deviceContext, gaussianColTechnique, 0);
-		renderPlatform->DispatchCompute(deviceContext, w, 1, 1);
-		gaussianEffect->UnbindTextures(deviceContext);
-		gaussianEffect->Unapply(deviceContext);
+		{
+			// Columns: one group per column.
+			ProfileScope columnScope(deviceContext, "H");
+			gaussianEffect->SetTexture(deviceContext, "g_texInput", src, -1, -1);
+			gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", dst, -1, -1);
+			static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, true);
+			gaussianEffect->SetConstantBuffer(deviceContext, &hdrExtraConstants);
+			gaussianColTechnique = gaussianEffect->GetTechniqueByName("vanto_gaussian_col");
+			gaussianEffect->Apply(deviceContext, gaussianColTechnique, 0);
+			renderPlatform->DispatchCompute(deviceContext, w, 1, 1);
+			gaussianEffect->UnbindTextures(deviceContext);
+			gaussianEffect->Unapply(deviceContext);
+		}
 		// Rows: one group per row.
+		ProfileScope rowScope(deviceContext, "W");
 		gaussianEffect->SetTexture(deviceContext, "g_texInput", src, -1, -1);
 		gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", dst, -1, -1);
 		static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, false);

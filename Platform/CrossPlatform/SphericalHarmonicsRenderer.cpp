@@ -2,6 +2,7 @@
 
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -112,6 +113,7 @@ namespace vanto::crossplatform
 	{
 		if (order == 0 || !renderPlatform)
 			return;
+		ProfileScope scope(deviceContext, "Calc Spherical Harmonics");
 		const int n = order * order;
 		if (coefficientsBuffer.GetCount() == 0)
 		{
@@ -122,22 +124,28 @@ namespace vanto::crossplatform
 			RecompileShaders();
 		if (!shEffect)
 			return;
-		shConstants.numBands = order;
-		shConstants.numCoefficients = n;
-		shConstants.sqrtJitterSamples = kSqrtJitterSamples;
-		shConstants.numJitterSamples = kJitterSamples;
-		shConstants.invNumJitterSamples = 1.0f / float(kJitterSamples);
-		shConstants.randomSeed = randomSeed;
+		{
+			ProfileScope clearScope(deviceContext, "clear");
+			shConstants.numBands = order;
+			shConstants.numCoefficients = n;
+			shConstants.sqrtJitterSamples = kSqrtJitterSamples;
+			shConstants.numJitterSamples = kJitterSamples;
+			shConstants.invNumJitterSamples = 1.0f / float(kJitterSamples);
+			shConstants.randomSeed = randomSeed;
+		}
+		{
+			ProfileScope jitterScope(deviceContext, "jitter");
+			samplesBuffer.ApplyAsUnorderedAccessView(deviceContext, shEffect, "samplesBufferRW");
+			shEffect->SetTexture(deviceContext, "cubemapTexture", cubemap, -1, -1);
+			shEffect->SetConstantBuffer(deviceContext, &shConstants);
+			shEffect->Apply(deviceContext, "jitter", 0);
+			renderPlatform->DispatchCompute(deviceContext, (kJitterSamples + kJitterGroupSize - 1) / kJitterGroupSize, 1, 1);
+			shEffect->UnbindTextures(deviceContext);
+			shEffect->SetUnorderedAccessView(deviceContext, "samplesBufferRW", nullptr, -1, -1);
+			shEffect->Unapply(deviceContext);
+		}
 
-		samplesBuffer.ApplyAsUnorderedAccessView(deviceContext, shEffect, "samplesBufferRW");
-		shEffect->SetTexture(deviceContext, "cubemapTexture", cubemap, -1, -1);
-		shEffect->SetConstantBuffer(deviceContext, &shConstants);
-		shEffect->Apply(deviceContext, "jitter", 0);
-		renderPlatform->DispatchCompute(deviceContext, (kJitterSamples + kJitterGroupSize - 1) / kJitterGroupSize, 1, 1);
-		shEffect->UnbindTextures(deviceContext);
-		shEffect->SetUnorderedAccessView(deviceContext, "samplesBufferRW", nullptr, -1, -1);
-		shEffect->Unapply(deviceContext);
-
+		ProfileScope encodeScope(deviceContext, "encode");
 		shEffect->SetTexture(deviceContext, "cubemapTexture", cubemap, -1, -1);
 		samplesBuffer.Apply(deviceContext, shEffect, "samplesBuffer");
 		coefficientsBuffer.ApplyAsUnorderedAccessView(deviceContext, shEffect, "targetBuffer");
@@ -252,6 +260,7 @@ namespace vanto::crossplatform
 		if (!lightProbesEffect)
 			return;
 		EffectTechnique *technique = lightProbesEffect->GetTechniqueByName("irradiance_map");
+		ProfileScope scope(deviceContext, "RenderEnvmap draw");
 		const bool one = face >= 0 && face < 6;
 		for (int f = one ? face : 0; f < (one ? face + 1 : 6); f++)
 		{

@@ -1,6 +1,7 @@
 // The HDR renderer on the recording platform: texture sizes, the tone-map
 // and infra-red passes with their bindings and constants, and the debug view.
 #include "EffectFixtures.h"
+#include "ProfileScopeRecorder.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
 #include "support/RecordingRenderPlatform.h"
 
@@ -44,7 +45,9 @@ namespace
 							   "texture glowTexture 2d read_only 2\r\n{\r\n";
 			for (const char *t : {"exposure_gamma", "glow_exposure_gamma", "infra_red"})
 				text += std::string("\ttechnique ") + t + "\n\t{\n" + Pass("main") + "\n" + Pass("msaa") + "\n\t}\n";
-			text += "\ttechnique vanto_glow\n\t{\n" + Pass("p0") + "\n\t}\n}\n";
+			for (const char *t : {"vanto_glow", "downscale2"})
+				text += std::string("\ttechnique ") + t + "\n\t{\n" + Pass("p0") + "\n\t}\n";
+			text += "}\n";
 			folder.WriteRaw("hdr.ekto", text);
 			folder.Use(platform);
 			ctx.renderPlatform = &platform;
@@ -211,4 +214,67 @@ TEST_F(HdrRendererTest, ScheduleBuildsBothEffectsWithTheBlurDefines)
 		after += line == "CreateEffect";
 	EXPECT_EQ(after - before, 2);
 	hdr.ScheduleRecompileShaders(nullptr); // nothing
+}
+
+TEST_F(HdrRendererTest, SmallViewsKeepEveryTextureAtLeastOneTexelASide)
+{
+	// A device cannot make a 0x0 image: levels and the 1/35 glow target stop at one texel.
+	struct Case
+	{
+		int w, h;
+		int levels[4][2];
+		int glow[2];
+	};
+	const Case cases[] = {{20, 10, {{10, 5}, {5, 2}, {2, 1}, {1, 1}}, {1, 1}},
+						  {1, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {1, 1}},
+						  {100, 34, {{50, 17}, {25, 8}, {12, 4}, {6, 2}}, {2, 1}}};
+	HdrRenderer hdr;
+	hdr.RestoreDeviceObjects(&platform);
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+		hdr.SetBufferSize(c.w, c.h);
+		for (int i = 0; i < 4; i++)
+		{
+			EXPECT_EQ(hdr.brightTextures[i]->GetWidth(), c.levels[i][0]);
+			EXPECT_EQ(hdr.brightTextures[i]->GetLength(), c.levels[i][1]);
+			EXPECT_EQ(hdr.glowTextures[i]->GetWidth(), c.levels[i][0]);
+			EXPECT_EQ(hdr.glowTextures[i]->GetLength(), c.levels[i][1]);
+		}
+		EXPECT_EQ(hdr.GetGlowTexture()->GetWidth(), c.glow[0]);
+		EXPECT_EQ(hdr.GetGlowTexture()->GetLength(), c.glow[1]);
+	}
+}
+
+TEST_F(HdrRendererTest, EachPassRunsInsideItsProfilingScopes)
+{
+	HdrRenderer hdr;
+	hdr.RestoreDeviceObjects(&platform);
+	hdr.SetBufferSize(64, 32);
+	RecordingTexture *image = MakeImage(1);
+	{
+		ProfileScopeRecorder recorder(ctx, platform.calls);
+		hdr.Render(ctx, image, 1.0f, 1.0f);
+		hdr.RenderInfraRed(ctx, image, vec3(1, 1, 1), 1.0f, 1.0f);
+		hdr.RenderWithDistortion(ctx, image, 0.0f, 1.0f, 1.0f); // no label
+		const std::string expected = "HDR{[DrawQuad]}RenderInfraRed{[DrawQuad]}";
+		EXPECT_EQ(recorder.gpu.trace.Text(), expected);
+		EXPECT_EQ(recorder.cpu.trace.Text(), expected);
+	}
+
+	// The glow chain, which nothing switches on, nests its own scopes inside "HDR".
+	folder.WriteRaw("gaussian.ekto", "texture g_texInput 2d read_only 0\ntexture g_rwtOutput 2d read_write 1000\n{\n"
+									 "\ttechnique vanto_gaussian_col\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tcompute: g_cs.spv(main),(c:(13),t:(0,1000))\n\t\t}\n\t}\n"
+									 "\ttechnique vanto_gaussian_row\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tcompute: g_cs.spv(main),(c:(13),t:(0,1000))\n\t\t}\n\t}\n}\n");
+	hdr.gaussianEffect = platform.CreateEffect("gaussian", EffectDefines());
+	ASSERT_NE(hdr.gaussianEffect, nullptr);
+	hdr.doGlow = true;
+	ProfileScopeRecorder recorder(ctx, platform.calls);
+	hdr.Render(ctx, image, 1.0f, 1.0f);
+	std::string blur;
+	for (const char *level : {"0", "1", "2", "3"})
+		blur += std::string(level) + "{H{[DispatchCompute]}W{[DispatchCompute]}}";
+	const std::string expected = "HDR{RenderGlowTexture{downscale{[DrawQuad][DrawQuad][DrawQuad][DrawQuad]}" + blur + "}[DrawQuad]}";
+	EXPECT_EQ(recorder.gpu.trace.Text(), expected);
+	EXPECT_EQ(recorder.cpu.trace.Text(), expected);
 }

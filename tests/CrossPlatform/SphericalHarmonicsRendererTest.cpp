@@ -2,6 +2,7 @@
 // sizes, the jitter and encode passes, roughness mips, probe queries and the
 // irradiance map.
 #include "EffectFixtures.h"
+#include "ProfileScopeRecorder.h"
 #include "Platform/CrossPlatform/SphericalHarmonicsRenderer.h"
 #include "support/RecordingRenderPlatform.h"
 
@@ -239,4 +240,23 @@ TEST_F(ShRendererTest, InvalidateReleasesEveryApiBuffer)
 	EXPECT_EQ(sh.probeQueryBuffer.platformStructuredBuffer, nullptr);
 	EXPECT_EQ(sh.shConstants.platformConstantBuffer, nullptr);
 	EXPECT_EQ(sh.lightProbeConstants.platformConstantBuffer, nullptr);
+}
+
+TEST_F(ShRendererTest, ProjectionAndIrradianceRunInsideTheirProfilingScopes)
+{
+	SphericalHarmonicsRenderer sh;
+	sh.RestoreDeviceObjects(&platform);
+	std::unique_ptr<RecordingTexture> target(new RecordingTexture("irradiance"));
+	target->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, PixelFormat::RGBA_16_FLOAT, false, true, true);
+	ProfileScopeRecorder recorder(ctx, platform.calls);
+	sh.CalcSphericalHarmonics(ctx, cubemap.get());
+	sh.RenderEnvmap(ctx, target.get(), 2, 0.0f);
+	const std::string expected =
+		"Calc Spherical Harmonics{clear{}jitter{[DispatchCompute]}encode{[DispatchCompute]}}RenderEnvmap draw{[DrawQuad]}";
+	EXPECT_EQ(recorder.gpu.trace.Text(), expected);
+	EXPECT_EQ(recorder.cpu.trace.Text(), expected);
+	// Order 0 does nothing, not even an empty scope.
+	sh.SetOrder(0);
+	sh.CalcSphericalHarmonics(ctx, cubemap.get());
+	EXPECT_EQ(recorder.gpu.trace.Text(), expected);
 }

@@ -174,3 +174,29 @@ TEST_F(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 				EXPECT_NEAR(int(p[i]), expected[i], 1) << "pixel (" << x << ", " << y << ") channel " << i;
 		}
 }
+
+TEST_F(HdrDevice, AViewSmallerThanTheGlowDivisorGetsUsableTexturesWithoutReports)
+{
+	// 20 x 12 would give a 0x0 glow target and 1x0 or 0x0 lower levels; the
+	// device cannot create those, so each keeps at least one texel a side.
+	test::StreamCapture errors(std::cerr);
+	hdr.SetBufferSize(20, 12);
+	EXPECT_EQ(errors.str(), "");
+	crossplatform::Texture *glow = hdr.GetGlowTexture();
+	ASSERT_NE(glow, nullptr);
+	EXPECT_TRUE(glow->IsValid());
+	EXPECT_EQ(glow->GetWidth(), 1);
+	EXPECT_EQ(glow->GetLength(), 1);
+	for (int i = 0; i < crossplatform::HdrRenderer::kGlowLevels; i++)
+	{
+		EXPECT_TRUE(hdr.brightTextures[i]->IsValid()) << "level " << i;
+		EXPECT_TRUE(hdr.glowTextures[i]->IsValid()) << "level " << i;
+	}
+	// The glow target is a render target the frame composition can draw into.
+	device.Begin();
+	glow->activateRenderTarget(context);
+	platform.Clear(context, vec4(0.25f, 0.5f, 0.75f, 1.0f));
+	glow->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	EXPECT_EQ(errors.str(), "");
+}
