@@ -159,6 +159,12 @@ namespace vanto::crossplatform
 			BeginDraw(deviceContext);
 		if (numIndices != 0 && renderPlatform)
 		{
+			// Applying an effect pass after BeginDraw, as the scene renderer does
+			// for each run's material, forgets the context's layout and topology;
+			// back ends that build their pipeline at the draw need both again.
+			if (layout)
+				layout->Apply(deviceContext);
+			renderPlatform->SetTopology(deviceContext, Topology::TRIANGLELIST);
 			renderPlatform->SetVertexBuffers(deviceContext, 0, 1, &vertexBuffer, layout);
 			renderPlatform->SetIndexBuffer(deviceContext, indexBuffer);
 			renderPlatform->DrawIndexed(deviceContext, subMesh->triangleCount * 3, subMesh->indexOffset, 0);

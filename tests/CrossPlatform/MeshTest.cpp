@@ -156,6 +156,29 @@ TEST_F(MeshTest, DrawBindsBuffersAndDrawsTheRun)
 	EXPECT_EQ(mesh.vertexBuffer, nullptr);
 }
 
+TEST_F(MeshTest, APassAppliedAfterBeginDrawKeepsTheLayoutAndTopologyOfTheDraw)
+{
+	// The scene renderer's order: begin, apply the run's effect (which resets
+	// the context's layout and topology), draw.
+	std::unique_ptr<Effect> effect(platform.CreateEffect());
+	auto *technique = effect->EnsureTechniqueExists("", "solid");
+	technique->AddPass("p0", 0);
+	Mesh mesh;
+	mesh.InitializeShape(&platform, 1);
+	mesh.SetSubMesh(0, 0, 36, nullptr);
+	mesh.BeginDraw(ctx);
+	effect->Apply(ctx, technique, 0);
+	ASSERT_EQ(ctx.contextState.currentLayout, nullptr);
+	platform.topology = Topology::UNDEFINED; // as a back end forgets it on Apply
+	mesh.Draw(ctx, 0);
+	ASSERT_EQ(platform.calls.size(), 1u);
+	EXPECT_EQ(platform.calls[0].state.currentLayout, mesh.layout);
+	EXPECT_EQ(platform.topology, Topology::TRIANGLELIST);
+	effect->Unapply(ctx);
+	mesh.EndDraw(ctx);
+	EXPECT_EQ(ctx.contextState.currentLayout, nullptr);
+}
+
 TEST_F(MeshTest, MaterialBindsDiffuseTextureAndCubemap)
 {
 	EffectFolder folder;

@@ -5,9 +5,10 @@
 #include "SolidConstants.sl"
 
 #ifdef VANTO_VERTEX_SHADER
+// Locations follow the mesh vertex: position, texture coordinates, normal.
 layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 texCoordsIn;
+layout(location = 1) in vec2 texCoordsIn;
+layout(location = 2) in vec3 normal;
 layout(location = 0) out vec3 worldNormal;
 layout(location = 1) out vec2 texCoords;
 
