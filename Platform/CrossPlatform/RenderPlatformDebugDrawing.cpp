@@ -139,6 +139,13 @@ namespace vanto::crossplatform
 			technique = debugEffect->GetTechniqueByName("show_cubemap");
 			debugEffect->SetTexture(deviceContext, "cubeTexture", texture, -1, -1);
 		}
+		else if (texture && texture->GetFormat() == PixelFormat::R_32_UINT)
+		{
+			// The HDR glow keeps RGB9E5 colour in 32-bit unsigned texels, which
+			// the float "textured" view cannot read; this view unpacks them.
+			technique = debugEffect->GetTechniqueByName("show_packed_colour");
+			debugEffect->SetTexture(deviceContext, "packedColourTexture", texture, -1, -1);
+		}
 		else if (texture)
 		{
 			technique = texturedTechnique;

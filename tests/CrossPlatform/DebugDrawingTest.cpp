@@ -27,10 +27,11 @@ namespace
 			const std::string ps = "pixel: debug_ps.spv(main),(c:(7),t:(0,1,2))";
 			const std::string cs = "compute: debug_cs.spv(main),(c:(7),t:(0,1000))";
 			folder.WriteRaw("debug.ekto", "texture imageTexture 2d read_only 0\ntexture volumeTexture 3d read_only 1\n"
-										  "texture cubeTexture cubemap read_only 2\n"
+										  "texture cubeTexture cubemap read_only 2\ntexture packedColourTexture 2d read_only 5\n"
 										  "texture textureQueryResults structuredbuffer read_write 1000\n{\n" +
 											  Technique("clear", "p0", ps) + Technique("textured", "noblend", ps) + Technique("untextured", "noblend", ps) +
 											  Technique("show_volume", "noblend", ps) + Technique("draw_cubemap_sphere", "p0", ps) +
+											  Technique("show_packed_colour", "noblend", "pixel: debug_ps.spv(main),(c:(7),t:(5))") +
 											  Technique("texel_query", "p0", cs) + "}\n");
 			folder.WriteRaw("solid.ekto", "{\n" + Technique("solid", "p0", "pixel: solid_ps.spv(main),(c:(13))") + "}\n");
 			folder.WriteRaw("copy.ekto", "{\n}\n");
@@ -188,6 +189,16 @@ TEST_F(DebugDrawingTest, QuadsTexturesCubemapsAndText)
 	platform.calls.clear();
 	platform.DrawTexture(ctx, 0, 0, 10, 10, nullptr, 1.0f);
 	EXPECT_EQ(platform.calls[0].state.currentTechnique, platform.untexturedTechnique);
+	// 32-bit unsigned texels (the packed glow) go through their own view, not the float one.
+	auto *packed = static_cast<RecordingTexture *>(platform.CreateTexture("p"));
+	packed->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::R_32_UINT, true, false, false, 1, 0, false, vec4(), 1.0f, 0);
+	platform.calls.clear();
+	platform.DrawTexture(ctx, 0, 0, 10, 10, packed, 1.0f);
+	ASSERT_EQ(platform.calls.size(), 1u);
+	EXPECT_EQ(platform.calls[0].state.currentTechnique, platform.GetDebugEffect()->GetTechniqueByName("show_packed_colour"));
+	EXPECT_EQ(platform.calls[0].state.textureAssignmentMap.at(5).texture, packed);
+	EXPECT_FALSE(platform.calls[0].state.textureAssignmentMap.usesSlot(0));
+	delete packed;
 
 	// The cubemap sphere draws in its own viewport and gives the caller's back.
 	platform.calls.clear();

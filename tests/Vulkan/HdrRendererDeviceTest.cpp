@@ -200,3 +200,26 @@ TEST_F(HdrDevice, AViewSmallerThanTheGlowDivisorGetsUsableTexturesWithoutReports
 	ASSERT_TRUE(device.SubmitAndWait());
 	EXPECT_EQ(errors.str(), "");
 }
+
+TEST_F(HdrDevice, TheDebugViewUnpacksTheGlowLevels)
+{
+	// The glow levels are R_32_UINT holding RGB9E5 colour: (1, 0.5, 0.25) is
+	// mantissas 256, 128 and 64 under the exponent 2^(16 - 15 - 9).
+	const uint32_t packed = 256u | (128u << 9) | (64u << 18) | (16u << 27);
+	crossplatform::Texture *glow = hdr.glowTextures[0];
+	std::vector<uint32_t> texels(size_t(glow->GetWidth() * glow->GetLength()), packed);
+	device.Begin();
+	glow->setTexels(context, texels.data(), 0, int(texels.size()));
+	target->activateRenderTarget(context);
+	platform.Clear(context, vec4(0.0f, 0.0f, 0.0f, 1.0f));
+	hdr.RenderDebug(context, 0, 0, kWidth);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	std::vector<unsigned char> pixels = Read(target.get());
+	test::WritePng("vulkan-hdr-debug.png", kWidth, kHeight, pixels);
+	// Quads of 72/4 - 8 = 10 by 10 * 20/36 = 5 pixels; the glow row starts at y = 5 + 8.
+	const unsigned char *p = &pixels[size_t(15 * kWidth + 5) * 4];
+	const int expected[4] = {255, 128, 64, 255};
+	for (int i = 0; i < 4; i++)
+		EXPECT_NEAR(int(p[i]), expected[i], 1) << "channel " << i;
+}

@@ -7,12 +7,15 @@
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "DebugConstants.sl"
+#include "PackedColour.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture3D volumeTexture;
 TEXTURE_BINDING(2) uniform textureCube cubeTexture;
 TEXTURE_BINDING(3) uniform texture2DMS imageTextureMS;
 TEXTURE_BINDING(4) uniform textureCubeArray cubeTextureArray;
+// R_32_UINT textures hold RGB9E5-packed colour (the HDR glow); they cannot be sampled as float.
+TEXTURE_BINDING(5) uniform utexture2D packedColourTexture;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 // Depth formats need not support linear filtering.
@@ -113,6 +116,15 @@ void PS_ShowVolume()
 void PS_ShowCubemap()
 {
 	vec4 c = textureLod(samplerCube(cubeTexture, clampSamplerState), LatLongDirection(texCoords), displayLod);
+	colour = ApplyGamma(c * multiplier);
+}
+
+void PS_ShowPackedColour()
+{
+	int lod = int(displayLod);
+	ivec2 size = textureSize(packedColourTexture, lod);
+	ivec2 texel = clamp(ivec2(texCoords * vec2(size)), ivec2(0), size - ivec2(1));
+	vec4 c = vec4(UnpackRgb9e5(texelFetch(packedColourTexture, texel, lod).r), 1.0);
 	colour = ApplyGamma(c * multiplier);
 }
 
