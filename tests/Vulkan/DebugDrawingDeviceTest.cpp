@@ -1,10 +1,10 @@
 // The platform's debug drawing on lavapipe with validation on: the cubemap
 // sphere, depth display, fast compute clears, texel queries and mip copies,
 // checked on the pixels they write.
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Framebuffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/PixelFormatVulkan.h"
@@ -24,25 +24,19 @@ using crossplatform::vec4;
 
 namespace
 {
-	class VulkanDebugDrawing : public ::testing::Test
+	class VulkanDebugDrawing : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			ASSERT_NE(platform.GetDebugEffect(), nullptr);
 		}
 
 		void TearDown() override
 		{
 			textures.clear();
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			test::DeviceTest::TearDown();
 		}
 
 		vulkan::Texture *NewTexture()
@@ -77,9 +71,6 @@ namespace
 				EXPECT_NEAR(got[i], want[i], tolerance) << where << " channel " << i;
 		}
 
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		std::vector<std::unique_ptr<vulkan::Texture>> textures;
 	};
 }

@@ -1,11 +1,11 @@
 // Framebuffers and render-target lists on lavapipe with validation on: colour
 // and depth attachments, cubemap faces, clears and the pipelines made per
 // target combination.
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/EffectPass.h"
 #include "Platform/Vulkan/Framebuffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -22,24 +22,13 @@ using crossplatform::PixelFormat;
 
 namespace
 {
-	class VulkanFramebuffer : public ::testing::Test
+	class VulkanFramebuffer : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			ASSERT_NE(platform.GetDebugEffect(), nullptr);
-		}
-
-		void TearDown() override
-		{
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
 
 		std::unique_ptr<vulkan::Framebuffer> Make(const char *name)
@@ -76,10 +65,6 @@ namespace
 			for (int i = 0; i < 4; ++i)
 				EXPECT_NEAR(q[i], want[size_t(i)], 1) << where << " channel " << i;
 		}
-
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 	};
 }
 

@@ -44,7 +44,7 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			test::RendererDeviceTest::SetUp();
+			ASSERT_NO_FATAL_FAILURE(test::RendererDeviceTest::SetUp());
 			image.reset(platform.CreateTexture("hdr image"));
 			image->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_32_FLOAT);
 			target.reset(platform.CreateTexture("tone mapped"));

@@ -1,9 +1,9 @@
 // The light_probes effect on lavapipe with validation on: cubemap mips
 // filtered by roughness, and the irradiance of spherical harmonics rendered
 // into a cubemap, checked on the texels they write.
-#include "Platform/Vulkan/RenderPlatform.h"
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Texture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Platform/CrossPlatform/SphericalHarmonicsRenderer.h"
@@ -19,17 +19,12 @@ using crossplatform::vec4;
 
 namespace
 {
-	class VulkanLightProbes : public ::testing::Test
+	class VulkanLightProbes : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			renderer.RestoreDeviceObjects(&platform);
 			renderer.RecompileShaders();
 		}
@@ -38,8 +33,7 @@ namespace
 		{
 			renderer.InvalidateDeviceObjects();
 			textures.clear();
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			test::DeviceTest::TearDown();
 		}
 
 		// A float cubemap that can be drawn into, its faces cleared to the given values.
@@ -69,9 +63,6 @@ namespace
 			return red;
 		}
 
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		crossplatform::SphericalHarmonicsRenderer renderer;
 		std::vector<std::unique_ptr<vulkan::Texture>> textures;
 	};

@@ -1,12 +1,12 @@
 // The Vulkan render platform on a real device (lavapipe), with the Khronos
 // validation layer on: the test plays the host, records through the
 // platform, submits, waits and reads the pixels back.
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
 #include "support/StreamCapture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
@@ -35,17 +35,12 @@ namespace
 		int r, g, b, a;
 	};
 
-	class VulkanDevice : public ::testing::Test
+	class VulkanDevice : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			debug.reset(platform.CreateEffect("debug"));
 			ASSERT_NE(debug, nullptr);
 			constants.RestoreDeviceObjects(&platform);
@@ -59,8 +54,7 @@ namespace
 			target.reset();
 			debug.reset();
 			constants.InvalidateDeviceObjects();
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			test::DeviceTest::TearDown();
 		}
 
 		void DrawDebug(const char *technique, const char *pass)
@@ -83,9 +77,6 @@ namespace
 		}
 
 		static constexpr int kSize = 64;
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		std::unique_ptr<crossplatform::Effect> debug;
 		crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
 		std::unique_ptr<vulkan::Texture> target;

@@ -3,13 +3,13 @@
 // several colour targets with depth in one render pass, triangle lists read
 // from a structured buffer into colour and depth, a volume filled by compute
 // and sampled by a draw, and draws into every face of a cubemap framebuffer.
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/EffectPass.h"
 #include "Platform/Vulkan/Framebuffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
 #include "support/StreamCapture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -45,17 +45,12 @@ namespace
 		crossplatform::vec4 colour;
 	};
 
-	class VulkanScene : public ::testing::Test
+	class VulkanScene : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			scene.reset(platform.CreateEffect("scene"));
 			ASSERT_NE(scene, nullptr);
 			ASSERT_NE(platform.GetDebugEffect(), nullptr);
@@ -64,8 +59,7 @@ namespace
 		void TearDown() override
 		{
 			scene.reset();
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			test::DeviceTest::TearDown();
 		}
 
 		std::unique_ptr<vulkan::Texture> Target(const char *name, int size, PixelFormat format = PixelFormat::RGBA_8_UNORM)
@@ -105,9 +99,6 @@ namespace
 			return static_cast<vulkan::EffectPass *>(scene->GetTechniqueByName(technique)->GetPass(0));
 		}
 
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		std::unique_ptr<crossplatform::Effect> scene;
 	};
 

@@ -1,9 +1,9 @@
 // Shader modules on lavapipe with validation on: only whole SPIR-V files
 // become modules; anything else is reported and makes none.
-#include "Platform/Vulkan/RenderPlatform.h"
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Shader.h"
 #include "support/StreamCapture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,13 @@
 using namespace vanto;
 using ::testing::HasSubstr;
 
-TEST(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
+namespace
 {
-	vulkan::HeadlessDevice device(true);
-	ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+	using VulkanShaderModules = test::DeviceTest;
+}
+
+TEST_F(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
+{
 	namespace fs = std::filesystem;
 	fs::path dir = fs::temp_directory_path() / ("vanto_spirv_" + std::to_string(getpid()));
 	fs::create_directories(dir);
@@ -35,9 +38,6 @@ TEST(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
 	write("magic.spv", wrongMagic);
 	write("short.spv", good.substr(0, 16));
 
-	vulkan::RenderPlatform platform;
-	platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-	platform.RestoreDeviceObjects(device.GetDeviceRecord());
 	platform.SetShaderBinaryPath(dir.string().c_str());
 	struct Case
 	{
@@ -61,7 +61,5 @@ TEST(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
 		}
 		shader.Release();
 	}
-	platform.InvalidateDeviceObjects();
 	fs::remove_all(dir);
-	EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 }

@@ -1,11 +1,10 @@
 // Structured buffers on lavapipe with validation: the per-frame rings, their
 // growth, and compute results read back three frames later.
-#include "Platform/Vulkan/PlatformStructuredBuffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
-#include "tools/EffectCompiler/ProgramRunner.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "DeviceTestFixture.h"
 
-#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/Vulkan/PlatformStructuredBuffer.h"
+#include "tools/EffectCompiler/ProgramRunner.h"
+
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
@@ -22,32 +21,13 @@ using math_vec4 = crossplatform::vec4;
 
 namespace
 {
-	class VulkanBuffers : public ::testing::Test
+	class VulkanBuffers : public test::DeviceTest
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-		}
-
-		void TearDown() override
-		{
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
-		}
-
 		static vulkan::PlatformStructuredBuffer *Of(crossplatform::StructuredBuffer<math_vec4> &b)
 		{
 			return static_cast<vulkan::PlatformStructuredBuffer *>(b.platformStructuredBuffer);
 		}
-
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 	};
 }
 

@@ -1,16 +1,15 @@
 // Textures on lavapipe with the validation layer on: image files loaded
 // through the texture folders, uploads and read-backs of every kind and
 // format the renderers use, mips, re-creation and storage-image writes.
-#include "Platform/Vulkan/RenderPlatform.h"
+#include "DeviceTestFixture.h"
+
 #include "Platform/Vulkan/Texture.h"
 #include "Platform/Vulkan/TextureFile.h"
 #include "support/StreamCapture.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
-#include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/PixelFormatVulkan.h"
 
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <tuple>
 #include <cstring>
@@ -34,31 +32,9 @@ namespace
 {
 	const std::string kFixtures = VANTO_SOURCE_DIR "/tests/Vulkan/textures";
 
-	std::string DataDir()
-	{
-		const char *env = std::getenv("VANTO_TEST_DATA");
-		return env && *env ? env : VANTO_DATA_DIR;
-	}
-
-	class VulkanTextures : public ::testing::Test
+	class VulkanTextures : public test::DeviceTest
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
-		}
-
-		void TearDown() override
-		{
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
-		}
-
 		std::unique_ptr<vulkan::Texture> Create(const char *name)
 		{
 			return std::unique_ptr<vulkan::Texture>(static_cast<vulkan::Texture *>(platform.CreateTexture(name)));
@@ -98,10 +74,6 @@ namespace
 			return device.ReadImage(t.GetImage(), t.GetLayout(layer, 0), t.GetLayout(layer, 0), uint32_t(t.width), uint32_t(t.length), 4,
 									uint32_t(layer));
 		}
-
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 	};
 }
 
@@ -126,12 +98,12 @@ TEST_F(VulkanTextures, LoadsImageFilesThroughTheTextureFoldersAndUploadsThemAtFi
 														  10, 20, 30, 255}));
 
 	// The shipped debug font, compared texel for texel with its decoded file.
-	platform.PushTexturePath((DataDir() + "/Textures").c_str());
+	platform.PushTexturePath((test::DataDir() + "/Textures").c_str());
 	std::unique_ptr<vulkan::Texture> font = Create("Font16.png");
 	ASSERT_TRUE(font->IsValid());
 	vulkan::TextureFileImage file;
 	std::string problem;
-	ASSERT_TRUE(vulkan::DecodeTextureFile(DataDir() + "/Textures/Font16.png", file, &problem)) << problem;
+	ASSERT_TRUE(vulkan::DecodeTextureFile(test::DataDir() + "/Textures/Font16.png", file, &problem)) << problem;
 	EXPECT_EQ(font->GetWidth(), file.width);
 	EXPECT_EQ(font->GetLength(), file.height);
 	device.Begin();

@@ -1,12 +1,11 @@
 // Vertex-buffer refills on lavapipe with validation on: a refill never
 // overwrites staging data whose copy an earlier draw of this frame, or of the
 // two frames before, still has to make.
-#include "Platform/Vulkan/Buffer.h"
-#include "Platform/Vulkan/RenderPlatform.h"
-#include "Platform/Vulkan/Texture.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "DeviceTestFixture.h"
 
-#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/Vulkan/Buffer.h"
+#include "Platform/Vulkan/Texture.h"
+
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/Layout.h"
 
@@ -25,16 +24,12 @@ namespace
 		float x, y, r, g, b, a;
 	};
 
-	class VulkanVertexBuffers : public ::testing::Test
+	class VulkanVertexBuffers : public test::DeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
+			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
 			scene.reset(platform.CreateEffect("scene"));
 			ASSERT_NE(scene, nullptr);
 			layout.reset(platform.CreateLayout(2, desc));
@@ -49,8 +44,7 @@ namespace
 			buffer.reset();
 			layout.reset();
 			scene.reset();
-			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			test::DeviceTest::TearDown();
 		}
 
 		// One triangle over the whole target in a single colour.
@@ -99,9 +93,6 @@ namespace
 
 		const crossplatform::LayoutDesc desc[2] = {{"POSITION", 0, PixelFormat::RG_32_FLOAT, 0, 0, false, 0},
 												   {"COLOR", 0, PixelFormat::RGBA_32_FLOAT, 0, 8, false, 0}};
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		std::unique_ptr<crossplatform::Effect> scene;
 		std::unique_ptr<crossplatform::Layout> layout;
 		std::unique_ptr<vulkan::Buffer> buffer;
