@@ -23,4 +23,15 @@ vec2 QuadTexCoord(vec2 corner)
 	return vec2(corner.x, 1.0 - corner.y);
 }
 
+// The rect of the whole target.
+const vec4 kQuadFullTarget = vec4(-1.0, -1.0, 2.0, 2.0);
+
+// Clip position of vertex i of a quad over rect, and its texture coordinate.
+vec4 QuadVertex(int vertexIndex, vec4 rect, out vec2 texCoord)
+{
+	vec2 corner = QuadCorner(vertexIndex);
+	texCoord = QuadTexCoord(corner);
+	return QuadClipPosition(corner, rect);
+}
+
 #endif

@@ -29,16 +29,12 @@ layout(location = 0) out vec2 texCoords;
 // The whole target, whatever rect holds (clears leave it zero).
 void VS_FullQuad()
 {
-	vec2 corner = QuadCorner(gl_VertexIndex);
-	texCoords = QuadTexCoord(corner);
-	gl_Position = QuadClipPosition(corner, vec4(-1.0, -1.0, 2.0, 2.0));
+	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
 }
 
 void VS_Quad()
 {
-	vec2 corner = QuadCorner(gl_VertexIndex);
-	texCoords = QuadTexCoord(corner);
-	gl_Position = QuadClipPosition(corner, rect);
+	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoords);
 }
 
 #ifdef VS_CubemapSphere

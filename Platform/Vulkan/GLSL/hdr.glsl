@@ -18,9 +18,8 @@ layout(location = 0) out vec2 texCoords;
 
 void VS_Main()
 {
-	vec2 corner = QuadCorner(gl_VertexIndex);
-	texCoords = QuadTexCoord(corner) + offset;
-	gl_Position = QuadClipPosition(corner, vec4(-1.0, -1.0, 2.0, 2.0));
+	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
+	texCoords += offset;
 }
 #endif
 

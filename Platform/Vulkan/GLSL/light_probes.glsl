@@ -4,6 +4,7 @@
 // roughness, and the irradiance of spherical-harmonic coefficients.
 #include "Bindings.glsl"
 #include "Quad.glsl"
+#include "CubeFace.glsl"
 #include "LightProbeConstants.sl"
 #include "SphericalHarmonicsConstants.sl"
 
@@ -19,29 +20,13 @@ layout(location = 0) out vec2 texCoords;
 // The whole face; texCoords run with the face's texels (v down).
 void VS_Face()
 {
-	vec2 corner = QuadCorner(gl_VertexIndex);
-	texCoords = QuadTexCoord(corner);
-	gl_Position = QuadClipPosition(corner, vec4(-1.0, -1.0, 2.0, 2.0));
+	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
 }
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
 layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 colour;
-
-// The direction a cube lookup gives the point st (in [-1, 1], t down) of a face.
-vec3 FaceDirection(int f, vec2 st)
-{
-	switch (f)
-	{
-	case 0: return vec3(1.0, -st.y, -st.x);
-	case 1: return vec3(-1.0, -st.y, st.x);
-	case 2: return vec3(st.x, 1.0, st.y);
-	case 3: return vec3(st.x, -1.0, -st.y);
-	case 4: return vec3(st.x, -st.y, 1.0);
-	}
-	return vec3(-st.x, -st.y, -1.0);
-}
 
 vec2 Hammersley(uint i, uint n)
 {

@@ -3,6 +3,7 @@
 // Projection of a cubemap onto the spherical-harmonic basis, and texel
 // queries of a cubemap read as a six-layer array.
 #include "Bindings.glsl"
+#include "CubeFace.glsl"
 #include "SphericalHarmonicsConstants.sl"
 
 struct SphericalHarmonicsSample
@@ -51,20 +52,6 @@ void CS_Jitter()
 	samplesRW[i].direction = vec4(d, 0.0);
 	for (int k = 0; k < 16; k++)
 		samplesRW[i].coefficients[k] = ShBasis(k, d);
-}
-
-// Directions through a cube face in the usual face order, st in [-1, 1].
-vec3 FaceDirection(int face, vec2 st)
-{
-	switch (face)
-	{
-	case 0: return vec3(1.0, -st.y, -st.x);
-	case 1: return vec3(-1.0, -st.y, st.x);
-	case 2: return vec3(st.x, 1.0, st.y);
-	case 3: return vec3(st.x, -1.0, -st.y);
-	case 4: return vec3(st.x, -st.y, 1.0);
-	}
-	return vec3(-st.x, -st.y, -1.0);
 }
 
 float AreaElement(float x, float y)
