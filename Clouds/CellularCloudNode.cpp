@@ -360,6 +360,28 @@ namespace vanto::clouds
 		{
 			return (delta >= 0.0f && x > highest) || (delta <= 0.0f && x < lowest);
 		}
+
+		// Sums density x step over up to count steps from x along a unit direction,
+		// stopping once the march leaves the box (horizontally only without wrapping).
+		template <class Density>
+		float MarchDensity(Vector3 x, const Vector3 &direction, float step, int count, const Vector3 &lower,
+						   const Vector3 &upper, bool wrap, Density density)
+		{
+			if (step == 0.0f)
+				return 0.0f;
+			const Vector3 dx = direction * step;
+			float sum = 0.0f;
+			for (int s = 0; s < count; ++s)
+			{
+				sum += density(x) * step;
+				x += dx;
+				if (!wrap && (HasLeft(x.x, dx.x, lower.x, upper.x) || HasLeft(x.y, dx.y, lower.y, upper.y)))
+					break;
+				if (HasLeft(x.z, dx.z, lower.z, upper.z))
+					break;
+			}
+			return std::max(sum, 0.0f);
+		}
 	}
 
 	float CellularCloudNode::GetOpticalDepthToLight(float base, float width, float height, const Vector3 &p,
@@ -376,21 +398,9 @@ namespace vanto::clouds
 		if (d.z > 1e-6f && lower.z > x.z)
 			x += d * ((lower.z - x.z) / d.z);
 		step = step * (2.0f - std::fabs(d.z));
-		const Vector3 dx = d * step;
-		float sum = 0.0f;
-		if (step != 0.0f)
-		{
-			for (int s = 0; s < n; ++s)
-			{
-				sum += GetDensityAtPosition(base, width, height, x, phase, humidity, reserved, divisor) * step;
-				x += dx;
-				if (!Wrap && (HasLeft(x.x, dx.x, lower.x, upper.x) || HasLeft(x.y, dx.y, lower.y, upper.y)))
-					break;
-				if (HasLeft(x.z, dx.z, lower.z, upper.z))
-					break;
-			}
-		}
-		return std::max(sum, 0.0f);
+		return MarchDensity(x, d, step, n, lower, upper, Wrap, [&](const Vector3 &at) {
+			return GetDensityAtPosition(base, width, height, at, phase, humidity, reserved, divisor);
+		});
 	}
 
 	float CellularCloudNode::GetOpticalDepthAlong(const Vector3 &start, const Vector3 &end, float phase, float base,
@@ -407,24 +417,11 @@ namespace vanto::clouds
 			x1 = start + d * ((base - start.z) / d.z);
 		}
 		const float s = (end - x1).Magnitude() / 64.0f;
-		const Vector3 dx = d * s;
-		Vector3 x = x1;
-		float sum = 0.0f;
-		if (s != 0.0f)
-		{
-			const Vector3 lowest(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z));
-			const Vector3 highest(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z));
-			for (int step = 0; step < 64; ++step)
-			{
-				sum += GetDensityAtPosition(base, width, height, x, phase, humidity, reserved, divisor) * s;
-				x += dx;
-				if (!Wrap && (HasLeft(x.x, dx.x, lowest.x, highest.x) || HasLeft(x.y, dx.y, lowest.y, highest.y)))
-					break;
-				if (HasLeft(x.z, dx.z, lowest.z, highest.z))
-					break;
-			}
-		}
-		return std::max(sum, 0.0f);
+		const Vector3 lowest(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z));
+		const Vector3 highest(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z));
+		return MarchDensity(x1, d, s, 64, lowest, highest, Wrap, [&](const Vector3 &at) {
+			return GetDensityAtPosition(base, width, height, at, phase, humidity, reserved, divisor);
+		});
 	}
 
 	// ---- Light space ---------------------------------------------------------
