@@ -454,16 +454,20 @@ namespace vanto::math
 		}
 	}
 
+	void Orientation::TransformNormal(Vector3 &out, const Matrix4x4 &m, const Vector3 &n) const
+	{
+		VANTO_ASSERT(MatrixValid);
+		Vector3 r;
+		Multiply3(r, m, n);
+		r.Normalise();
+		out.Define(r);
+	}
+
+	// With scale, normals go through the inverse transpose (then renormalise).
 	void Orientation::LocalToGlobalNormal(Vector3 &out, const Vector3 &n) const
 	{
 		if (hasScale)
-		{
-			VANTO_ASSERT(MatrixValid);
-			Vector3 r;
-			Multiply3(r, inverse, n);
-			r.Normalise();
-			out.Define(r);
-		}
+			TransformNormal(out, inverse, n);
 		else
 			LocalToGlobalDirection(out, n);
 	}
@@ -471,13 +475,7 @@ namespace vanto::math
 	void Orientation::GlobalToLocalNormal(Vector3 &out, const Vector3 &n) const
 	{
 		if (hasScale)
-		{
-			VANTO_ASSERT(MatrixValid);
-			Vector3 r;
-			Multiply3(r, matrix, n);
-			r.Normalise();
-			out.Define(r);
-		}
+			TransformNormal(out, matrix, n);
 		else
 			GlobalToLocalDirection(out, n);
 	}

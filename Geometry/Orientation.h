@@ -109,6 +109,8 @@ namespace vanto::math
 		void SetQuaternionFromMatrix();
 		void AxisFromQuaternion(Vector3 &out, int axis) const;
 		void UpdateScales();
+		// Normal n through the 3x3 part of m, renormalised.
+		void TransformNormal(Vector3 &out, const Matrix4x4 &m, const Vector3 &n) const;
 
 		Quaternion quaternion;
 		Matrix4x4 matrix;
