@@ -284,31 +284,27 @@ namespace vanto::crossplatform
 		Texture *dst = glowTextures[level];
 		if (!src || !dst)
 			return;
+		BlurPass(deviceContext, src, dst, true);
+		BlurPass(deviceContext, src, dst, false);
+	}
+
+	// Columns first ("H", one group per column), then rows ("W", one group per row).
+	void HdrRenderer::BlurPass(DeviceContext &deviceContext, Texture *src, Texture *dst, bool columns)
+	{
 		const int w = src->GetWidth(), l = src->GetLength();
-		{
-			// Columns: one group per column.
-			ProfileScope columnScope(deviceContext, "H");
-			gaussianEffect->SetTexture(deviceContext, "g_texInput", src, -1, -1);
-			gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", dst, -1, -1);
-			static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, true);
-			gaussianEffect->SetConstantBuffer(deviceContext, &hdrExtraConstants);
-			gaussianColTechnique = gaussianEffect->GetTechniqueByName("vanto_gaussian_col");
-			gaussianEffect->Apply(deviceContext, gaussianColTechnique, 0);
-			renderPlatform->DispatchCompute(deviceContext, w, 1, 1);
-			gaussianEffect->UnbindTextures(deviceContext);
-			gaussianEffect->Unapply(deviceContext);
-		}
-		// Rows: one group per row.
-		ProfileScope rowScope(deviceContext, "W");
+		ProfileScope scope(deviceContext, columns ? "H" : "W");
 		gaussianEffect->SetTexture(deviceContext, "g_texInput", src, -1, -1);
 		gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", dst, -1, -1);
-		static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, false);
+		static_cast<HdrExtraConstants &>(hdrExtraConstants) = MakeGlowBlurConstants(w, l, columns);
 		gaussianEffect->SetConstantBuffer(deviceContext, &hdrExtraConstants);
-		gaussianRowTechnique = gaussianEffect->GetTechniqueByName("vanto_gaussian_row");
-		gaussianEffect->Apply(deviceContext, gaussianRowTechnique, 0);
-		renderPlatform->DispatchCompute(deviceContext, l, 1, 1);
+		EffectTechnique *&technique = columns ? gaussianColTechnique : gaussianRowTechnique;
+		technique = gaussianEffect->GetTechniqueByName(columns ? "vanto_gaussian_col" : "vanto_gaussian_row");
+		gaussianEffect->Apply(deviceContext, technique, 0);
+		renderPlatform->DispatchCompute(deviceContext, columns ? w : l, 1, 1);
 		gaussianEffect->UnbindTextures(deviceContext);
-		gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", nullptr, -1, -1);
+		// The row pass finishes the blur, so it lets go of the output.
+		if (!columns)
+			gaussianEffect->SetUnorderedAccessView(deviceContext, "g_rwtOutput", nullptr, -1, -1);
 		gaussianEffect->Unapply(deviceContext);
 	}
 

@@ -63,5 +63,6 @@ namespace vanto::crossplatform
 		void SizeTextures();
 		void SetImage(DeviceContext &deviceContext, Texture *image, bool msaa);
 		void Blur(DeviceContext &deviceContext, int level);
+		void BlurPass(DeviceContext &deviceContext, Texture *src, Texture *dst, bool columns);
 	};
 }
