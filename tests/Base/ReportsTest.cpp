@@ -9,18 +9,11 @@
 
 using namespace vanto::base;
 using vanto::test::FakeDebugger;
+using vanto::test::CountOf;
 using vanto::test::StreamCapture;
 
 namespace
 {
-	int CountOf(const std::string &text, const std::string &what)
-	{
-		int n = 0;
-		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-			n++;
-		return n;
-	}
-
 	std::string Prefix(int line, const char *tag = "): warning B0001: ")
 	{
 		return std::string(__FILE__) + "(" + std::to_string(line) + tag;

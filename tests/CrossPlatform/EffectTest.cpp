@@ -8,14 +8,6 @@ using namespace vanto::test;
 
 namespace
 {
-	int CountOf(const std::string &text, const std::string &what)
-	{
-		int n = 0;
-		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-			n++;
-		return n;
-	}
-
 	struct EffectTest : ::testing::Test
 	{
 		EffectTest()

@@ -8,6 +8,15 @@
 
 namespace vanto::test
 {
+	// How many times a text (a report line, say) occurs in captured output.
+	inline int CountOf(const std::string &text, const std::string &what)
+	{
+		int n = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+			n++;
+		return n;
+	}
+
 	// Redirects a stream into a string for the lifetime of the object.
 	class StreamCapture
 	{
