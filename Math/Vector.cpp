@@ -368,6 +368,13 @@ namespace vanto::math
 			throw BadSize();
 	}
 
+	void Vector::RequireThree(const Vector &a, const Vector &b) const
+	{
+		RequireThree();
+		a.RequireThree();
+		b.RequireThree();
+	}
+
 	namespace
 	{
 		void Cross3(float *out, const float *a, const float *b)
@@ -379,23 +386,29 @@ namespace vanto::math
 			out[1] = y;
 			out[2] = z;
 		}
+
+		// out += sign * (a x (a x b))
+		void AddDoubleCross3(float *out, const float *a, const float *b, float sign)
+		{
+			float c[3], d[3];
+			Cross3(c, a, b);
+			Cross3(d, a, c);
+			for (unsigned i = 0; i < 3; i++)
+				out[i] += sign * d[i];
+		}
 	}
 
 	// The three-element forms would touch missing storage for shorter
 	// vectors, so they check the sizes.
 	void Vector::SetCross(const Vector &a, const Vector &b)
 	{
-		RequireThree();
-		a.RequireThree();
-		b.RequireThree();
+		RequireThree(a, b);
 		Cross3(values, a.values, b.values);
 	}
 
 	void Vector::AddCross(const Vector &a, const Vector &b)
 	{
-		RequireThree();
-		a.RequireThree();
-		b.RequireThree();
+		RequireThree(a, b);
 		float c[3];
 		Cross3(c, a.values, b.values);
 		for (unsigned i = 0; i < 3; i++)
@@ -404,26 +417,14 @@ namespace vanto::math
 
 	void Vector::AddDoubleCross(const Vector &a, const Vector &b)
 	{
-		RequireThree();
-		a.RequireThree();
-		b.RequireThree();
-		float c[3], d[3];
-		Cross3(c, a.values, b.values);
-		Cross3(d, a.values, c);
-		for (unsigned i = 0; i < 3; i++)
-			values[i] += d[i];
+		RequireThree(a, b);
+		AddDoubleCross3(values, a.values, b.values, 1.0f);
 	}
 
 	void Vector::SubtractDoubleCross(const Vector &a, const Vector &b)
 	{
-		RequireThree();
-		a.RequireThree();
-		b.RequireThree();
-		float c[3], d[3];
-		Cross3(c, a.values, b.values);
-		Cross3(d, a.values, c);
-		for (unsigned i = 0; i < 3; i++)
-			values[i] -= d[i];
+		RequireThree(a, b);
+		AddDoubleCross3(values, a.values, b.values, -1.0f);
 	}
 
 	Vector Cross(const Vector &a, const Vector &b)

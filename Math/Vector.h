@@ -119,6 +119,8 @@ namespace vanto::math
 		// Makes room for one more element, keeping every element.
 		void Grow();
 		void RequireThree() const;
+		// This vector and both operands.
+		void RequireThree(const Vector &a, const Vector &b) const;
 	};
 
 	// Sum over a's elements; b must be at least as long.
