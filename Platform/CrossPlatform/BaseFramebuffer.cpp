@@ -59,9 +59,8 @@ namespace vanto::crossplatform
 		d.viewport = {left, top, right - left, bottom - top};
 	}
 
-	bool BaseFramebuffer::RestoreDeviceObjects(RenderPlatform *platform)
+	void BaseFramebuffer::ReleaseOwnedTextures()
 	{
-		renderPlatform = platform;
 		if (!externalColour)
 		{
 			delete colourTexture;
@@ -72,6 +71,12 @@ namespace vanto::crossplatform
 			delete depthTexture;
 			depthTexture = nullptr;
 		}
+	}
+
+	bool BaseFramebuffer::RestoreDeviceObjects(RenderPlatform *platform)
+	{
+		renderPlatform = platform;
+		ReleaseOwnedTextures();
 		if (platform)
 		{
 			if (!externalColour)
@@ -84,10 +89,7 @@ namespace vanto::crossplatform
 
 	void BaseFramebuffer::InvalidateDeviceObjects()
 	{
-		if (!externalColour)
-			delete colourTexture;
-		if (!externalDepth)
-			delete depthTexture;
+		ReleaseOwnedTextures();
 		colourTexture = nullptr;
 		depthTexture = nullptr;
 	}

@@ -61,6 +61,8 @@ namespace vanto::crossplatform
 											Texture **textures = nullptr, int numTextures = 0, Texture *depthTexture = nullptr);
 		// The top of the stack, or the default targets when it is empty.
 		static TargetsAndViewport &GetCurrentTargets();
+		// Deletes the colour and depth textures this framebuffer made (not external ones).
+		void ReleaseOwnedTextures();
 
 		int width = 0;
 		int height = 0;

@@ -147,16 +147,7 @@ namespace vanto::vulkan
 
 	void Framebuffer::DeleteOwnedTextures()
 	{
-		if (!externalColour)
-		{
-			delete colourTexture;
-			colourTexture = nullptr;
-		}
-		if (!externalDepth)
-		{
-			delete depthTexture;
-			depthTexture = nullptr;
-		}
+		ReleaseOwnedTextures();
 		ClearFramebuffers();
 	}
 
