@@ -81,16 +81,11 @@ namespace vanto::crossplatform
 		}
 		delete glowTarget;
 		glowTarget = nullptr;
-		delete hdrEffect;
-		hdrEffect = nullptr;
-		delete gaussianEffect;
-		gaussianEffect = nullptr;
-		exposureGammaTechnique = glowExposureGammaTechnique = glowTechnique = nullptr;
-		gaussianRowTechnique = gaussianColTechnique = nullptr;
+		DeleteEffects();
 		renderPlatform = nullptr;
 	}
 
-	void HdrRenderer::RecompileShaders()
+	void HdrRenderer::DeleteEffects()
 	{
 		delete hdrEffect;
 		hdrEffect = nullptr;
@@ -98,6 +93,11 @@ namespace vanto::crossplatform
 		gaussianEffect = nullptr;
 		exposureGammaTechnique = glowExposureGammaTechnique = glowTechnique = nullptr;
 		gaussianRowTechnique = gaussianColTechnique = nullptr;
+	}
+
+	void HdrRenderer::RecompileShaders()
+	{
+		DeleteEffects();
 		if (!renderPlatform)
 			return;
 		hdrEffect = renderPlatform->CreateEffect("hdr", EffectDefines());

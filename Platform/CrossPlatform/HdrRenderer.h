@@ -61,6 +61,8 @@ namespace vanto::crossplatform
 
 	private:
 		void SizeTextures();
+		// Deletes both effects and forgets their techniques.
+		void DeleteEffects();
 		void SetImage(DeviceContext &deviceContext, Texture *image, bool msaa);
 		void Blur(DeviceContext &deviceContext, int level);
 		void BlurPass(DeviceContext &deviceContext, Texture *src, Texture *dst, bool columns);
