@@ -120,6 +120,18 @@ namespace
 				profiler.EndFrame(context);
 		}
 
+		// One frame: B nested in A, the timestamps 0 to 3 in turn.
+		void FrameWithBInsideA()
+		{
+			profiler.StartFrame(context);
+			platform.ticks = {0, 1, 2, 3};
+			profiler.Begin(context, kA);
+			profiler.Begin(context, kB);
+			profiler.End(context);
+			profiler.End(context);
+			profiler.EndFrame(context);
+		}
+
 		base::ProfileData *Child(base::ProfileData *parent, const char *name)
 		{
 			auto it = parent->children.find(name);
@@ -206,13 +218,7 @@ TEST_F(GpuProfilerTest, TimesAreCappedAt100Milliseconds)
 TEST_F(GpuProfilerTest, MaxLevelOneMeasuresOnlyTopLevelScopes)
 {
 	Restore(1);
-	profiler.StartFrame(context);
-	platform.ticks = {0, 1, 2, 3};
-	profiler.Begin(context, kA);
-	profiler.Begin(context, kB);
-	profiler.End(context);
-	profiler.End(context);
-	profiler.EndFrame(context);
+	FrameWithBInsideA();
 	EXPECT_EQ(platform.Count("BeginEvent A"), 1);
 	EXPECT_EQ(platform.Count("BeginEvent B"), 1);
 	EXPECT_EQ(platform.Count("EndEvent"), 2);
@@ -257,13 +263,7 @@ TEST_F(GpuProfilerTest, ScopesAreKeyedByNameAddress)
 TEST_F(GpuProfilerTest, IdleChildScopesArePruned)
 {
 	Restore(3);
-	profiler.StartFrame(context);
-	platform.ticks = {0, 1, 2, 3};
-	profiler.Begin(context, kA);
-	profiler.Begin(context, kB);
-	profiler.End(context);
-	profiler.End(context);
-	profiler.EndFrame(context);
+	FrameWithBInsideA();
 	base::ProfileData *a = Child(profiler.GetRoot(), kA);
 	ASSERT_NE(Child(a, kB), nullptr);
 	// B idles under A, which stays in use.
