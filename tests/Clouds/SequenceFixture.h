@@ -49,9 +49,9 @@ namespace vanto::test
 		}
 	}
 
+	// The build names the folder: __FILE__ may be relative to the build folder (ccache's base_dir).
 	inline std::string FixturePath(const char *name)
 	{
-		std::string here = __FILE__;
-		return here.substr(0, here.find_last_of('/')) + "/fixtures/" + name;
+		return std::string(VANTO_CLOUDS_FIXTURES_DIR) + "/" + name;
 	}
 }
