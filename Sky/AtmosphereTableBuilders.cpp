@@ -1,4 +1,5 @@
 #include "Sky/AtmosphereTableBuilders.h"
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/HalfFloat.h"
 
@@ -37,7 +38,7 @@ namespace vanto::sky
 			float4 cell(0.0f, 0.0f, 0.0f, 1.0f);
 			if (i < N - 1)
 			{
-				const float altitudeKm = thicknessKm * float(i) / float(N - 1);
+				const float altitudeKm = DensityTableAltitudeKm(i, N, thicknessKm);
 				cell = float4(StandardAtmosphereDensity(altitudeKm), model->GetOzoneDensity(altitudeKm), 0.0f,
 							  StandardAtmosphereTemperature(288.15f, altitudeKm) / 288.15f);
 			}
@@ -75,20 +76,15 @@ namespace vanto::sky
 		for (uint32_t i = 0; i < rows; i++)
 		{
 			const float altitudeKm = float(i) / float(rows) * maxAltitudeKm;
+			const float horizon = HorizonElevation(R, altitudeKm);
 			for (uint32_t j = 0; j < columns; j++)
 			{
-				const float s = std::clamp(2.0f * float(j) / float(columns) - 1.0f, -1.0f, 1.0f);
-				const float elevation = std::asin(s);
+				// Columns crowd toward the row's horizon, where the path to space
+				// changes fastest, and reach the zenith.
+				const float elevation = LightPathColumnElevation(int(j), int(columns), horizon);
 				const float P = model->GetOpticalLengthToSpace(elevation, altitudeKm);
 				const float Q = model->GetOzoneLength(elevation, altitudeKm);
-				// The sun's disc sinks linearly behind the geometric horizon.
-				const float dip = -std::acos(std::min(R / (R + altitudeKm), 1.0f));
-				const float d = elevation - dip;
-				float visibility = 1.0f;
-				if (d < -sunRadius)
-					visibility = 0.0f;
-				else if (d < sunRadius)
-					visibility = std::max(1.0f - (sunRadius - d) / (2.0f * sunRadius), 0.0f);
+				const float visibility = VisibleDiscFraction(elevation, horizon, sunRadius);
 				const size_t index = size_t(i) * columns + j;
 				if (floatOutput && halfOutput)
 				{

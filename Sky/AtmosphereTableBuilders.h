@@ -16,7 +16,9 @@ namespace vanto::sky
 	void FillDensityTable(AtmosphereInterface *model, int32_t N, void *out, int32_t channelOrder, bool floatOutput);
 
 	// rows x columns cells, cell (j, i) at i * columns + j: row i for altitude
-	// i / rows * maxAltitudeKm, column j for sin(elevation) = 2 j / columns - 1.
+	// i / rows * maxAltitudeKm, column j for LightPathColumnElevation(j,
+	// columns, horizon of the row) (AtmosphereOptics.h): from the horizon,
+	// densely, up to the zenith.
 	// Each is (air optical length to space, visible fraction of the sun's disc
 	// above the horizon, 0, ozone length), as floats, as halves (with
 	// floatOutput and halfOutput), or as bytes (only the visibility scaled to

@@ -1,5 +1,6 @@
 #include "Sky/AtmosphericScattering.h"
 #include "Base/Reports.h"
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphereTableBuilders.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/Float4Operators.h"
@@ -133,18 +134,21 @@ namespace vanto::sky
 	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)
 	{
 		GetDensityTable();
-		const float u = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
-		const float4 cell = densityTable.Linear(u);
+		const float4 cell = densityTable.Linear(DensityTableCoordinate(altitudeKm, tableSize, atmosphereThicknessKm));
 		return {cell.x, cell.y, GetHazeFactor(altitudeKm, haze)};
 	}
 
 	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm)
 	{
 		GetLightPathTable();
-		const float u = std::clamp(0.5f + 0.5f * std::sin(elevation), 0.0f, 1.0f);
+		const float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
+		const float u = LightPathColumnCoordinate(elevation, tableSize, horizon);
 		const float v = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
 		const float4 cell = lightPathTable.Bilinear(u, v);
-		return {cell.x, cell.y, cell.w};
+		// The disc's visible part is exact here; the table's column 0 only
+		// reaches down to the horizon.
+		const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
+		return {cell.x, VisibleDiscFraction(elevation, horizon, sunRadius), cell.w};
 	}
 
 	float AtmosphericScattering::GetOpticalLengthToSpace(float elevation, float altitudeKm)
@@ -186,27 +190,7 @@ namespace vanto::sky
 
 	float AtmosphericScattering::GetHazeColumn(float elevation, float altitudeKm, const HazeStruct &haze)
 	{
-		// The haze profile is written as a sphere of the planet's radius
-		// about a point shifted down by the haze base.
-		const float R = planetRadiusKm;
-		const float r = R + (altitudeKm - haze.hazeBaseKm);
-		const float c = std::cos(elevation);
-		const float q = R * R - r * r * c * c;
-		float s = std::sin(elevation);
-		const float Hs = haze.hazeScaleKm;
-		if (elevation < 0.0f && q > 0.0f)
-			return 1000000.0f;
-		if (!(Hs > 0.0f))
-			return 0.0f;
-		const float rc = s < 0.0f ? r * c : r;
-		const float d1 = r - R, d2 = rc - R;
-		float column = 0.0f;
-		// A descending ray first passes down to its tangent point.
-		if (s < 0.0f)
-			column += (Hs / s) * (ClampedExp(-d1 / Hs) - ClampedExp(-d2 / Hs));
-		s = std::max(std::fabs(s), 0.01f);
-		column += (Hs / s) * ClampedExp(-std::fabs(d2) / Hs);
-		return haze.haze * column;
+		return haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm);
 	}
 
 	float4 AtmosphericScattering::GetTransmittance(const vec3 &positionKm, const vec3 &direction,

@@ -52,6 +52,8 @@ namespace vanto::sky
 									float emissivity) override;
 		float4 GetPhaseRatio(float cosine, float mieMultiplier, const HazeStruct &haze) override;
 		float GetVisibilityKm(float altitudeKm, const HazeStruct &haze) override;
+		// The Mie multiplier for GetPhaseRatio of an inscatter result (InscatterMieMultiplier).
+		static float GetMieMultiplier(const float4 &inscatter, const HazeStruct &haze);
 		float GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze) override;
 		float GetOzoneDensity(float altitudeKm) override;
 		float4 GetTransmittanceToLight(float altitudeKm, const vec3 &direction, const HazeStruct &haze) override;

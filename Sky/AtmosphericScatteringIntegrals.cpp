@@ -2,6 +2,7 @@
 // emission, and the quantities derived from them. These are the CPU
 // reference of the sky shaders.
 #include "Base/Reports.h"
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/Float4Operators.h"
@@ -110,7 +111,6 @@ namespace vanto::sky
 		if (startKm > endKm)
 			return {0.0f, 0.0f, 0.0f, 0.0f};
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
-		const vec3 irradianceRgb(irradiance.x, irradiance.y, irradiance.z);
 		float4 radiance(0.0f, 0.0f, 0.0f, 0.0f);
 		// Far to near: each new sample lies in front of everything gathered so far.
 		for (int i = 0; i < n; i++)
@@ -132,10 +132,16 @@ namespace vanto::sky
 			}
 			else if (mode == IntegrationMode::Inscatter)
 			{
-				vec3 moon = GetMoonlight(s.altitudeKm, moonDirection, sunDirection, haze);
-				moon = vec3(moon.x * moonColour.x * irradiance.x, moon.y * moonColour.y * irradiance.y,
-							moon.z * moonColour.z * irradiance.z);
-				const vec3 sun = GetSunlight(s.altitudeKm, irradianceRgb, sunDirection, haze);
+				// Each sample sees the sun and moon over its own horizon: the ray
+				// heads north (+y), so the sample lies that far round the planet.
+				const vec3 at(0.0f, s.distanceKm * cosE, altitudeKm + s.distanceKm * sinE);
+				const float4 toMoon = GetTransmittance(at, moonDirection, haze);
+				const float4 toSun = GetTransmittance(at, sunDirection, haze);
+				const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
+				const vec3 moon(toMoon.x * moonPhase * moonColour.x * irradiance.x,
+								toMoon.y * moonPhase * moonColour.y * irradiance.y,
+								toMoon.z * moonPhase * moonColour.z * irradiance.z);
+				const vec3 sun(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
 				light = FromVec3(moon + sun, 0.0f);
 				// The overcast shades the light over the stretch of the layer the
 				// segment crosses at this sample's height.
@@ -207,6 +213,11 @@ namespace vanto::sky
 		auto ratio = [](float num, float den) { return den != 0.0f ? num / den : 0.0f; };
 		return {ratio(weighted.x, scattering.x), ratio(weighted.y, scattering.y), ratio(weighted.z, scattering.z),
 				ratio(weighted.w, scattering.w)};
+	}
+
+	float AtmosphericScattering::GetMieMultiplier(const float4 &inscatter, const HazeStruct &haze)
+	{
+		return InscatterMieMultiplier(inscatter, haze);
 	}
 
 	float AtmosphericScattering::GetVisibilityKm(float altitudeKm, const HazeStruct &haze)

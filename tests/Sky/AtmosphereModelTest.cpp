@@ -1,3 +1,4 @@
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphereTableBuilders.h"
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/HalfFloat.h"
@@ -285,6 +286,16 @@ TEST(AtmosphereTables, DensityTableContents)
 	EXPECT_EQ(cells[10].w, StandardAtmosphereTemperature(288.15f, h) / 288.15f);
 	EXPECT_EQ(cells[63].x, 0.0f);
 	EXPECT_EQ(cells[63].w, 1.0f);
+	// Lookups read the altitudes the cells were filled for: the visibility of
+	// clear air follows the density of the cell and, between cells, the profile.
+	const HazeStruct air = ClearAir();
+	for (float altitudeKm : {h, 64.0f * 10.5f / 63.0f, 1.3f})
+	{
+		const double density = StandardAtmosphereDensity(altitudeKm);
+		const float4 &R = air.rayleigh;
+		const double expected = std::log(10.0) / density * (1.0 / R.x + 1.0 / R.y + 1.0 / R.z) / 3.0;
+		EXPECT_NEAR(model.GetVisibilityKm(altitudeKm, air) / expected, 1.0, 0.005) << altitudeKm;
+	}
 
 	float4 one[1];
 	FillDensityTable(&model, 1, one, 0, true);
@@ -307,14 +318,18 @@ TEST(AtmosphereTables, LightPathTableCells)
 	AtmosphericScattering model;
 	const float4 *cells = model.GetLightPathTable();
 	ASSERT_NE(cells, nullptr);
-	// Top row at 63/64 of the thickness, last column at sin(elevation) = 0.96875.
+	// Top row at 63/64 of the thickness; the last column looks straight up,
+	// column 0 along the row's horizon, where half the sun shows.
 	const float4 corner = cells[63 * 64 + 63];
-	EXPECT_EQ(corner.x, model.GetOpticalLengthToSpace(std::asin(0.96875f), 63.0f));
-	EXPECT_EQ(corner.w, model.GetOzoneLength(std::asin(0.96875f), 63.0f));
+	EXPECT_EQ(corner.x, model.GetOpticalLengthToSpace(1.5707963f, 63.0f));
+	EXPECT_EQ(corner.w, model.GetOzoneLength(1.5707963f, 63.0f));
 	EXPECT_EQ(corner.y, 1.0f);
-	// The horizontal column at the ground sees half the sun.
-	EXPECT_EQ(cells[32].y, 0.5f);
-	EXPECT_EQ(cells[0].y, 0.0f);
+	EXPECT_EQ(cells[0].y, 0.5f);
+	const float horizon = -std::acos(6378.0f / (6378.0f + 63.0f));
+	EXPECT_EQ(cells[63 * 64].x, model.GetOpticalLengthToSpace(horizon, 63.0f));
+	EXPECT_EQ(cells[63 * 64].y, 0.5f);
+	// Columns crowd toward the horizon: the second lies within a tenth of a degree of it.
+	EXPECT_LT(LightPathColumnElevation(1, 64, 0.0f), 0.1f * 3.1415927f / 180.0f);
 
 	std::vector<uint16_t> halves(4 * 8 * 4);
 	ASSERT_TRUE(FillLightPathTable(&model, 6378.0f, 16.0f, 4, 8, halves.data(), 0, true, false, 64.0f, true));

@@ -1,0 +1,135 @@
+#include "Sky/AtmosphereOptics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		constexpr float kHalfPi = 1.5707963f;
+		constexpr float kPi = 3.1415927f;
+
+		// exp of a non-positive argument, 0 well before it would underflow.
+		float DecayExp(float x)
+		{
+			return x < -80.0f ? 0.0f : std::exp(x);
+		}
+	}
+
+	float DensityTableAltitudeKm(int i, int n, float thicknessKm)
+	{
+		return n > 1 ? thicknessKm * float(i) / float(n - 1) : 0.0f;
+	}
+
+	float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm)
+	{
+		if (n < 1)
+			return 0.0f;
+		const float f = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 1.0f;
+		return f * float(n - 1) / float(n);
+	}
+
+	float LightPathColumnElevation(int j, int n, float horizonElevation)
+	{
+		const float u = n > 1 ? float(j) / float(n - 1) : 0.0f;
+		return horizonElevation + (kHalfPi - horizonElevation) * u * u;
+	}
+
+	float LightPathColumnCoordinate(float elevation, int n, float horizonElevation)
+	{
+		if (n < 1)
+			return 0.0f;
+		const float span = kHalfPi - horizonElevation;
+		const float f = span > 0.0f ? std::clamp((elevation - horizonElevation) / span, 0.0f, 1.0f) : 0.0f;
+		return std::sqrt(f) * float(n - 1) / float(n);
+	}
+
+	float HorizonElevation(float planetRadiusKm, float altitudeKm)
+	{
+		if (!(altitudeKm > 0.0f))
+			return 0.0f;
+		return -std::acos(std::min(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0f));
+	}
+
+	float VisibleDiscFraction(float elevation, float horizonElevation, float discRadius)
+	{
+		const float d = elevation - horizonElevation;
+		if (d < -discRadius)
+			return 0.0f;
+		if (d < discRadius)
+			return std::max(1.0f - (discRadius - d) / (2.0f * discRadius), 0.0f);
+		return 1.0f;
+	}
+
+	float ScaledErfc(float y)
+	{
+		y = std::max(y, 0.0f);
+		if (y < 2.5f)
+		{
+			// erfc(y) = t P(t) exp(-y^2) with t = 1 / (1 + p y): the exponential cancels.
+			const float t = 1.0f / (1.0f + 0.3275911f * y);
+			return t * (0.254829592f + t * (-0.284496736f + t * (1.421413741f + t * (-1.453152027f + t * 1.061405429f))));
+		}
+		// The asymptotic series, good to 0.3 % from 2.5 on.
+		const float s = 1.0f / (y * y);
+		return 0.56418958f / y * (1.0f - 0.5f * s * (1.0f - 1.5f * s * (1.0f - 2.5f * s)));
+	}
+
+	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm)
+	{
+		const float R = planetRadiusKm;
+		const float r0 = R + altitudeKm, rBase = R + baseKm;
+		// The planet hides rays below the horizon: take the grazing one instead.
+		float mu = std::sin(std::max(elevation, HorizonElevation(R, altitudeKm)));
+		const float H = scaleKm;
+		// Distance from radius r along cosine m (inside the base sphere) out to it.
+		auto toBaseSphere = [&](float r, float m) {
+			const float disc = (rBase - r) * (rBase + r) + r * r * m * m;
+			return -r * m + std::sqrt(std::max(disc, 0.0f));
+		};
+		if (!(H > 0.0f))
+			return r0 < rBase ? toBaseSphere(r0, mu) : 0.0f;
+		// Column of the exponential part from radius r (at or above the base)
+		// up along cosine m >= 0: the Chapman function of a large sphere.
+		auto upward = [&](float r, float m) {
+			const float x = r / (2.0f * H);
+			return H * DecayExp(-(r - rBase) / H) * std::sqrt(kPi * x) * ScaledErfc(m * std::sqrt(x));
+		};
+		if (r0 < rBase)
+		{
+			// Full density out to the base sphere, then the exponential above it.
+			const float d = toBaseSphere(r0, mu);
+			const float muExit = std::clamp((r0 * mu + d) / rBase, 0.0f, 1.0f);
+			return d + upward(rBase, muExit);
+		}
+		if (mu >= 0.0f)
+			return upward(r0, mu);
+		// Descending: down to the tangent point and up again. Radius of the
+		// tangent point above the base, without cancellation.
+		const float m = -mu;
+		const float tangentAboveBase = (r0 - rBase) - r0 * m * m / (1.0f + std::sqrt(std::max(1.0f - m * m, 0.0f)));
+		if (tangentAboveBase >= 0.0f)
+		{
+			const float rt = rBase + tangentAboveBase;
+			const float level = H * DecayExp(-tangentAboveBase / H) * std::sqrt(kPi * rt / (2.0f * H));
+			return 2.0f * level - upward(r0, m);
+		}
+		// The ray dips into the full-density layer: down to it, the chord
+		// through it, and out above it.
+		const float rt = rBase + tangentAboveBase;
+		const float halfChord = std::sqrt(std::max((rBase - rt) * (rBase + rt), 0.0f));
+		const float muBase = halfChord / rBase;
+		return 2.0f * upward(rBase, muBase) - upward(r0, m) + 2.0f * halfChord;
+	}
+
+	float InscatterMieMultiplier(const float4 &inscatter, const HazeStruct &haze)
+	{
+		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
+		if (!(mieLight > 0.0f) || !(haze.mie.x > 0.0f))
+			return 0.0f;
+		// All Mie: a multiplier large enough that the Mie phase alone remains.
+		const float ratio = rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f;
+		return ratio * haze.rayleigh.x / haze.mie.x;
+	}
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Pure pieces of the atmosphere's ray optics, shared by the CPU integrals and
+// their GPU ports: where the cells of the density and light-path tables lie,
+// the visible part of a light's disc at the horizon and the haze column to
+// space over the curved planet. Plain inputs, no state.
+
+#include "Sky/HazeStruct.h"
+
+namespace vanto::sky
+{
+	// Density table: cell i of n holds altitude thickness * i / (n - 1), so the
+	// last cell sits at the top. The coordinate for a lookup that puts cell i
+	// at i / n (Texture1D4::Linear).
+	float DensityTableAltitudeKm(int i, int n, float thicknessKm);
+	float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm);
+
+	// Light-path table columns, dense near the horizon: column j of n is at the
+	// elevation horizon + (pi/2 - horizon) * (j / (n - 1))^2, from the
+	// geometric horizon of its row (column 0) to the zenith (the last column).
+	// Elevations below the horizon read column 0. The coordinate puts column j
+	// at j / n (Texture2D4::Bilinear).
+	float LightPathColumnElevation(int j, int n, float horizonElevation);
+	float LightPathColumnCoordinate(float elevation, int n, float horizonElevation);
+
+	// Elevation of the geometric horizon seen from an altitude (0 at or below
+	// the ground).
+	float HorizonElevation(float planetRadiusKm, float altitudeKm);
+
+	// The part of a light's disc of angular radius discRadius above the
+	// horizon, a linear fade over the disc's diameter.
+	float VisibleDiscFraction(float elevation, float horizonElevation, float discRadius);
+
+	// exp(y^2) erfc(y) for y >= 0, to a few parts in a thousand, in single
+	// precision without under- or overflow.
+	float ScaledErfc(float y);
+
+	// Column of haze (km at full density) from a point at altitudeKm along a
+	// ray at the elevation to space, for haze at full density below baseKm and
+	// falling as exp(-(h - base) / scaleKm) above, over a sphere of
+	// planetRadiusKm. Rays below the geometric horizon are taken along the
+	// horizon (the planet hides what lies further down).
+	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm);
+
+	// Inscatter holds the light scattered once in x, y, z (Rayleigh and Mie
+	// together, before their phase functions) and the Mie part of x in w.
+	// The Mie multiplier that GetPhaseRatio weighs the two phase functions
+	// with for it: Mie over Rayleigh in red, relative to the coefficients'
+	// ratio; green and blue follow by the ratio of the coefficients. 0 without
+	// Mie light.
+	float InscatterMieMultiplier(const float4 &inscatter, const HazeStruct &haze);
+}
