@@ -1,0 +1,354 @@
+#include "Clouds/MixedResolutionCompositor.h"
+
+#include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/CubeFaceMatrices.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/CrossPlatform/ViewStruct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::PixelFormat;
+	using crossplatform::Texture;
+	using crossplatform::ViewStruct;
+	using math::Matrix4x4;
+
+	namespace
+	{
+		// Half the angle of a cube face's texel row, over the texel count: a
+		// little above pi / 2 so that footprints never leave gaps between texels.
+		constexpr float kFaceAngle = 1.5757964f;
+		// Cosine of the cone around the look direction in which a cubemap view
+		// updates whole faces.
+		constexpr float kFacingCosine = 0.8f;
+		constexpr float kPixelRangeScale = 1.0f;
+		constexpr int kFramebuffer0LayersWithDepth = 2;
+		const vec4 kClearDepth(0.0f, 0.0f, 0.0f, 0.0f);
+		const vec4 kClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+
+		// Ring position of each view's near/far textures, by view id.
+		std::map<int, int> &StochasticFrameCounters()
+		{
+			static std::map<int, int> counters;
+			return counters;
+		}
+
+		int GroupCount(int pixels)
+		{
+			return (pixels + MixedResolutionCompositor::kThreadGroupEdge - 1) / MixedResolutionCompositor::kThreadGroupEdge;
+		}
+
+		Matrix4x4 Transposed(const Matrix4x4 &m)
+		{
+			Matrix4x4 t;
+			m.Transpose(t);
+			return t;
+		}
+
+		// transpose(centred view * proj), read by the shaders as clip = viewProj * pos.
+		mat4 ShaderViewProj(const ViewStruct &view, bool reverseDepth)
+		{
+			Matrix4x4 proj = view.proj;
+			// The forward form flips the depth offset row, as the shaders expect.
+			if (!reverseDepth)
+				for (int i = 12; i < 16; i++)
+					proj.m[i] = -proj.m[i];
+			mat4 out;
+			crossplatform::MakeCentredViewProjMatrix(out, view.view, proj);
+			crossplatform::transpose(out);
+			return out;
+		}
+
+		void EnsureCubeArray(DeviceContext &deviceContext, crossplatform::RenderPlatform *r, Texture *t, int size, int layers, PixelFormat format,
+							 const vec4 &clear)
+		{
+			if (t && t->ensureTextureArraySizeAndFormat(r, size, size, layers, 1, format, true, false, true))
+				r->ClearTexture(deviceContext, t, clear);
+		}
+	}
+
+	MixedResolutionCompositor::~MixedResolutionCompositor()
+	{
+		InvalidateDeviceObjects();
+	}
+
+	void MixedResolutionCompositor::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
+	{
+		renderPlatform = r;
+		mixedResolutionConstants.RestoreDeviceObjects(r);
+		RecompileShaders();
+		cubeMatricesSet = false;
+	}
+
+	void MixedResolutionCompositor::InvalidateDeviceObjects()
+	{
+		renderPlatform = nullptr;
+		mixedResolutionConstants.InvalidateDeviceObjects();
+		delete effect;
+		effect = nullptr;
+		minmaxTechnique = stochasticTechnique = stochasticMsaaTechnique = nullptr;
+		stochasticTwoEyesTechnique = stochasticTwoEyesMsaaTechnique = nullptr;
+	}
+
+	void MixedResolutionCompositor::RecompileShaders()
+	{
+		delete effect;
+		effect = nullptr;
+		minmaxTechnique = stochasticTechnique = stochasticMsaaTechnique = nullptr;
+		stochasticTwoEyesTechnique = stochasticTwoEyesMsaaTechnique = nullptr;
+		if (!renderPlatform)
+			return;
+		effect = renderPlatform->CreateEffect("mixed_resolution", crossplatform::EffectDefines());
+		if (!effect)
+			return;
+		mixedResolutionConstants.LinkToEffect(effect, "MixedResolutionConstants");
+		minmaxTechnique = effect->GetTechniqueByName("minmax");
+		stochasticTechnique = effect->GetTechniqueByName("downscale_stochastic_compute");
+		stochasticMsaaTechnique = effect->GetTechniqueByName("downscale_stochastic_compute_msaa");
+		stochasticTwoEyesTechnique = effect->GetTechniqueByName("downscale_stochastic_two_eyes");
+		stochasticTwoEyesMsaaTechnique = effect->GetTechniqueByName("downscale_stochastic_two_eyes_msaa");
+		sourceTexture1 = effect->GetShaderResource("sourceTexture1");
+		sourceTexture2 = effect->GetShaderResource("sourceTexture2");
+		sourceTexture3 = effect->GetShaderResource("sourceTexture3");
+		previousCombinedTexture = effect->GetShaderResource("previousCombinedTexture");
+		targetTexture = effect->GetShaderResource("targetTexture");
+		targetTexture2 = effect->GetShaderResource("targetTexture2");
+		targetTexture3 = effect->GetShaderResource("targetTexture3");
+		nextUpdateTexture = effect->GetShaderResource("nextUpdateTexture");
+		updateTexture = effect->GetShaderResource("updateTexture");
+		sourceDepthTexture = effect->GetShaderResource("sourceDepthTexture");
+		sourceMSDepthTexture = effect->GetShaderResource("sourceMSDepthTexture");
+	}
+
+	void MixedResolutionCompositor::RemoveView(int viewId)
+	{
+		StochasticFrameCounters().erase(viewId);
+	}
+
+	int MixedResolutionCompositor::GetStochasticFrameCounter(int viewId)
+	{
+		const auto &counters = StochasticFrameCounters();
+		auto it = counters.find(viewId);
+		return it == counters.end() ? -1 : it->second;
+	}
+
+	void MixedResolutionCompositor::SetFaceViewRegions(const ViewStruct &view, const ViewStruct *alternateEyeView, TwoResFramebuffer *fb, bool twoEyes,
+													   bool cubemap)
+	{
+		const Matrix4x4 invViewProj = Transposed(view.invViewProj);
+		Matrix4x4 invViewProjAlternateEye;
+		if (alternateEyeView)
+			invViewProjAlternateEye = Transposed(alternateEyeView->invViewProj);
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			vec4 range;
+			if (cubemap)
+			{
+				Matrix4x4 faceView;
+				crossplatform::GetCubeMatrix(faceView, f, true, false);
+				mat4 m;
+				m = static_cast<const float *>(faceView);
+				vec4 t = m * vec4(0.0f, 0.0f, 1.0f, 1.0f);
+				if (t.w <= 0.0f)
+					continue;
+				t /= t.w;
+				const Matrix4x4 &v = view.view;
+				const float c = -(t.x * v(0, 2) + t.y * v(1, 2) + t.z * v(2, 2));
+				range = c > kFacingCosine ? vec4(0.0f, 0.0f, 1.0f, 1.0f) : vec4(0.0f, 0.0f, 0.0f, 0.0f);
+			}
+			else
+			{
+				range = crossplatform::GetCubeFaceClipRange(f, invViewProj);
+				if (twoEyes && alternateEyeView)
+				{
+					const vec4 other = crossplatform::GetCubeFaceClipRange(f, invViewProjAlternateEye);
+					range = vec4(std::min(range.x, other.x), std::min(range.y, other.y), std::max(range.z, other.z), std::max(range.w, other.w));
+				}
+			}
+			fb->SetFaceViewRegion(f, range);
+		}
+	}
+
+	void MixedResolutionCompositor::EnsureTextures(DeviceContext &deviceContext, TwoResFramebuffer *fb, bool useDepth)
+	{
+		const int s = fb->GetSize();
+		for (int i = 0; i < 2; i++)
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetCombinedDepthTexture(i), s, 1, fb->GetDepthFormat(), kClearDepth);
+		for (int i = 0; i < TwoResFramebuffer::kNearFarTextures; i++)
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetNearFarTexture(i), s, 1, fb->GetDepthFormat(), kClearDepth);
+		for (int i = 0; i < TwoResFramebuffer::kFramebuffers; i++)
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(i), s, i == 0 && useDepth ? kFramebuffer0LayersWithDepth : 1,
+							fb->GetColourFormat(), kClearColour);
+		for (int i = 0; i < 2; i++)
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetUpdateTexture(i), s, 1, PixelFormat::RGBA_8_UNORM, kClearDepth);
+		fb->SwapUpdateTextures();
+	}
+
+	void MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb, int &maxGridX, int &maxGridY, int &activeFaceCount)
+	{
+		MixedResolutionConstants &c = mixedResolutionConstants;
+		int k = 0;
+		uint32_t gridX = 0, gridY = 0;
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 target = fb->GetFaceTargetRange(f);
+			c.faceTargetRanges[f] = uint4(uint32_t(target.x), uint32_t(target.y), uint32_t(target.z), uint32_t(target.w));
+			// Taken before the push: the ranges of two and three frames back.
+			const int4 older = fb->GetPreviousTargetRanges(f);
+			fb->PushTargetRange(f, target);
+			const int4 update(std::min(target.x, older.x), std::min(target.y, older.y), std::max(target.z, older.z), std::max(target.w, older.w));
+			fb->SetUpdateRange(f, update);
+			const uint4 u(uint32_t(update.x), uint32_t(update.y), uint32_t(update.z), uint32_t(update.w));
+			c.faceUpdateRanges[f] = u;
+			if (u.z > u.x && u.w > u.y)
+			{
+				c.activeFaces[k++] = uint4(uint32_t(f), 0, 0, 0);
+				gridX = std::max(gridX, u.z - u.x);
+				gridY = std::max(gridY, u.w - u.y);
+			}
+		}
+		cubeMatricesSet = true;
+		maxGridX = int(gridX);
+		maxGridY = int(gridY);
+		activeFaceCount = k;
+	}
+
+	void MixedResolutionCompositor::DownscaleDepth(DeviceContext &deviceContext, Texture *depthTexture, const int4 *depthViewports,
+												   const ViewStruct *alternateEyeView, TwoResFramebuffer *fb, float maxDistanceMetres,
+												   float thresholdDistanceMetres, float depthSamplingPixelRange, bool twoEyes, bool cubemap, bool useDepth,
+												   float depthTemporalAlpha)
+	{
+		if (!fb || !renderPlatform)
+			return;
+		const ViewStruct &view = deviceContext.viewStruct;
+		MixedResolutionConstants &c = mixedResolutionConstants;
+		SetFaceViewRegions(view, alternateEyeView, fb, twoEyes, cubemap);
+
+		int4 viewport;
+		if (depthViewports)
+			viewport = depthViewports[twoEyes ? 1 : 0];
+		else if (depthTexture)
+			viewport = int4(0, 0, depthTexture->GetWidth(), depthTexture->GetLength());
+		const int s = fb->GetSize();
+		if (cubemap || viewport.z == 0 || viewport.w == 0)
+		{
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(0), s, 1, fb->GetColourFormat(), kClearColour);
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(3), s, 1, fb->GetColourFormat(), kClearColour);
+			return;
+		}
+		if (!depthTexture || !depthTexture->IsValid())
+			return;
+		fb->SetProjection(view.proj);
+		if (s == 0)
+			return;
+
+		crossplatform::ProfileScope downscaleScope(deviceContext, "DownscaleDepth");
+		bool msaa = false;
+		{
+			crossplatform::ProfileScope initialScope(deviceContext, "Initial");
+			msaa = depthTexture->GetSampleCount() > 0;
+			EnsureTextures(deviceContext, fb, useDepth);
+			const float W = float(depthTexture->GetWidth()), L = float(depthTexture->GetLength());
+			const int secondEyeX = depthViewports ? depthViewports[2].x : 0;
+			c.depthViewportTexCoords[0] = vec4((float(viewport.x) + 0.5f) / W, (float(viewport.y) + 0.5f) / L, float(viewport.z) / W, float(viewport.w) / L);
+			c.depthViewportTexCoords[1] = vec4((float(secondEyeX) + 0.5f) / W, (float(viewport.y) + 0.5f) / L, float(viewport.z) / W, float(viewport.w) / L);
+			c.fullResDims = int2(depthTexture->GetWidth(), depthTexture->GetLength());
+			c.depthViewportDims = int2(viewport.z, viewport.w);
+			c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(view, maxDistanceMetres);
+			// The larger half field of view, and a cube texel's size across it.
+			const float a = std::max(std::atan(1.0f / view.proj.m[0]), std::atan(1.0f / view.proj.m[5]));
+			const float g = kFaceAngle / float(s) / a;
+			c.sampleRange = vec2(depthSamplingPixelRange * g, depthSamplingPixelRange * g);
+			const float h = kPixelRangeScale * g * depthSamplingPixelRange + 1.0f;
+			c.depthSamplingRange = vec4(-h, -h, h, h);
+			const crossplatform::Frustum &fr = view.frustum;
+			c.tanHalfFovAndOffset = vec4(fr.tanHalfHorizontalFov, fr.tanHalfVerticalFov, fr.horizontalOffset, fr.verticalOffset);
+			c.depthTemporalAlpha = depthTemporalAlpha;
+			c.unitDims = int2(1, 1);
+			c.thresholdDepth = crossplatform::GetDepthFromDistance(thresholdDistanceMetres, view.proj);
+			c.thresholdFraction = std::max(thresholdDistanceMetres, minimumThresholdDistance) / maxDistanceMetres;
+		}
+		if (!effect)
+			return;
+
+		const char *passName = useDepth ? (view.frustum.reverseDepth ? "reverse_depth" : "forward_depth") : "no_depth";
+		crossplatform::EffectTechnique *technique = nullptr;
+		int ring = 0;
+		{
+			crossplatform::ProfileScope effectScope(deviceContext, "Effect");
+			effect->SetTexture(deviceContext, sourceMSDepthTexture, msaa ? depthTexture : nullptr);
+			effect->SetTexture(deviceContext, sourceDepthTexture, msaa ? nullptr : depthTexture);
+			int &counter = StochasticFrameCounters()[view.view_id];
+			counter = (counter + 1) % 3;
+			ring = counter;
+			c.stochasticOffset = kStochasticOffsets[ring];
+			if (Texture *t = fb->GetNearFarTexture(ring))
+				c.lowResDims = int2(t->GetWidth(), t->GetLength());
+			if (twoEyes)
+				technique = msaa ? stochasticTwoEyesMsaaTechnique : stochasticTwoEyesTechnique;
+			else
+				technique = msaa ? stochasticMsaaTechnique : stochasticTechnique;
+			const bool reverse = view.frustum.reverseDepth;
+			c.viewProj = ShaderViewProj(view, reverse);
+			// Each eye's matrix comes from its own view, in either depth convention.
+			if (alternateEyeView)
+				c.viewProjAlternateEye = ShaderViewProj(*alternateEyeView, reverse);
+		}
+
+		Texture *ringTextures[3] = {fb->GetNearFarTexture(ring), fb->GetNearFarTexture((ring + 1) % 3), fb->GetNearFarTexture((ring + 2) % 3)};
+		int gridX = 0, gridY = 0, faces = 0;
+		{
+			crossplatform::ProfileScope stochasticScope(deviceContext, "Stochastic");
+			if (!cubeMatricesSet)
+				for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+				{
+					Matrix4x4 m;
+					crossplatform::GetCubeInvViewProjMatrix(m, f, true, false);
+					c.faceInvViewProj[f] = static_cast<const float *>(m);
+				}
+			SetRanges(fb, gridX, gridY, faces);
+			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
+			effect->SetTexture(deviceContext, sourceTexture1, fb->GetCombinedDepthTexture(0));
+			effect->SetUnorderedAccessView(deviceContext, targetTexture, ringTextures[0]);
+			effect->SetUnorderedAccessView(deviceContext, targetTexture2, ringTextures[1]);
+			effect->SetUnorderedAccessView(deviceContext, targetTexture3, ringTextures[2]);
+			effect->SetUnorderedAccessView(deviceContext, nextUpdateTexture, fb->GetUpdateTexture(0));
+			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(1));
+			effect->Apply(deviceContext, technique, passName);
+			renderPlatform->DispatchCompute(deviceContext, GroupCount(gridX), GroupCount(gridY), faces);
+			for (const crossplatform::ShaderResource *rw : {&targetTexture, &targetTexture2, &targetTexture3, &nextUpdateTexture})
+				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);
+			effect->UnbindTextures(deviceContext);
+			effect->Unapply(deviceContext);
+		}
+
+		crossplatform::ProfileScope aggregateScope(deviceContext, "Aggregate");
+		if (useDepth)
+		{
+			fb->SwapCombinedDepthTextures();
+			effect->SetTexture(deviceContext, sourceTexture1, ringTextures[0]);
+			effect->SetTexture(deviceContext, sourceTexture2, ringTextures[1]);
+			effect->SetTexture(deviceContext, sourceTexture3, ringTextures[2]);
+			effect->SetTexture(deviceContext, previousCombinedTexture, fb->GetCombinedDepthTexture(1));
+			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(0));
+			effect->SetUnorderedAccessView(deviceContext, targetTexture, fb->GetCombinedDepthTexture(0));
+			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
+			effect->Apply(deviceContext, minmaxTechnique, passName);
+			renderPlatform->DispatchCompute(deviceContext, GroupCount(gridX), GroupCount(gridY), faces);
+			effect->Unapply(deviceContext);
+		}
+		// Leaves no binding of either pass behind for the passes that follow.
+		effect->Apply(deviceContext, technique, passName);
+		effect->UnbindTextures(deviceContext);
+		effect->Unapply(deviceContext);
+	}
+}

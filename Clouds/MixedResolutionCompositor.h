@@ -1,0 +1,86 @@
+#pragma once
+// Downscales the host's full-resolution depth into a view's two-resolution
+// framebuffer before the low-resolution cloud passes: each cube-face texel
+// keeps the nearest and the farthest depth of its footprint on the screen
+// and whether a silhouette crosses it, so that upsampling can pick near or
+// far samples instead of blurring across edges. It also decides which part
+// of each cube face the view sees and must be updated this frame.
+#include "Clouds/MixedResolutionConstants.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/ShaderResource.h"
+
+namespace vanto::crossplatform
+{
+	class Effect;
+	class EffectTechnique;
+	class RenderPlatform;
+	class Texture;
+	struct DeviceContext;
+	struct ViewStruct;
+}
+
+namespace vanto::clouds
+{
+	using crossplatform::int4;
+
+	class TwoResFramebuffer;
+
+	class MixedResolutionCompositor
+	{
+	public:
+		static constexpr int kThreadGroupEdge = 8;
+		// Footprint shifts, in footprint widths, of the three frames of the ring.
+		static constexpr vec2 kStochasticOffsets[3] = {vec2(0.4f, -0.3f), vec2(-0.4f, -0.3f), vec2(0.0f, 0.5f)};
+
+		MixedResolutionCompositor() = default;
+		MixedResolutionCompositor(const MixedResolutionCompositor &) = delete;
+		MixedResolutionCompositor &operator=(const MixedResolutionCompositor &) = delete;
+		~MixedResolutionCompositor();
+
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		void InvalidateDeviceObjects();
+		void RecompileShaders();
+
+		// depthViewports: null, or three (x, y, width, height) viewports of the
+		// depth texture: the first for a single view; with two eyes the second
+		// gives the first eye and the third the x of the second eye.
+		void DownscaleDepth(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, const int4 *depthViewports,
+							const crossplatform::ViewStruct *alternateEyeView, TwoResFramebuffer *framebuffer, float maxDistanceMetres,
+							float thresholdDistanceMetres, float depthSamplingPixelRange, bool twoEyes, bool cubemap, bool useDepth,
+							float depthTemporalAlpha);
+
+		// Forgets a view's place in the ring of near/far textures; the frame
+		// owner calls it when the view is removed. Counters are shared by
+		// every compositor of the process, as view ids are.
+		static void RemoveView(int viewId);
+		// The view's last ring position (0 to 2), or -1 before its first downscale.
+		static int GetStochasticFrameCounter(int viewId);
+
+		crossplatform::Effect *GetEffect() const { return effect; }
+		crossplatform::ConstantBuffer<MixedResolutionConstants> &GetConstantBuffer() { return mixedResolutionConstants; }
+
+		// Lower bound in metres of the threshold distance; hosts set it directly.
+		float minimumThresholdDistance = 0.1f;
+
+	private:
+		void SetFaceViewRegions(const crossplatform::ViewStruct &view, const crossplatform::ViewStruct *alternateEyeView, TwoResFramebuffer *fb,
+								bool twoEyes, bool cubemap);
+		// Sets the ranges of every face; returns the largest update range and
+		// the number of faces to dispatch.
+		void SetRanges(TwoResFramebuffer *fb, int &maxGridX, int &maxGridY, int &activeFaceCount);
+		void EnsureTextures(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *fb, bool useDepth);
+
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		crossplatform::Effect *effect = nullptr;
+		crossplatform::EffectTechnique *minmaxTechnique = nullptr;
+		crossplatform::EffectTechnique *stochasticTechnique = nullptr;
+		crossplatform::EffectTechnique *stochasticMsaaTechnique = nullptr;
+		crossplatform::EffectTechnique *stochasticTwoEyesTechnique = nullptr;
+		crossplatform::EffectTechnique *stochasticTwoEyesMsaaTechnique = nullptr;
+		crossplatform::ConstantBuffer<MixedResolutionConstants> mixedResolutionConstants;
+		crossplatform::ShaderResource sourceTexture1, sourceTexture2, sourceTexture3, previousCombinedTexture;
+		crossplatform::ShaderResource targetTexture, targetTexture2, targetTexture3, nextUpdateTexture, updateTexture;
+		crossplatform::ShaderResource sourceDepthTexture, sourceMSDepthTexture;
+		bool cubeMatricesSet = false;
+	};
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The low-resolution cloud targets of one view, laid out as cube faces
+// around the camera, and the bookkeeping that spreads their update over
+// frames: which part of each face the view sees, the pixel ranges of the
+// last three frames and the range being updated now. The depth downscale
+// sizes most targets and fills them; the cloud passes draw into them.
+#include "Platform/CrossPlatform/AmortizationPattern.h"
+#include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
+namespace vanto::crossplatform
+{
+	class RenderPlatform;
+	class Texture;
+	struct DeviceContext;
+	struct ViewStruct;
+}
+
+namespace vanto::clouds
+{
+	using crossplatform::int4;
+	using crossplatform::mat4;
+	using crossplatform::vec4;
+
+	// The amortization record of a view: the same record as the platform layer's.
+	using AmortizationStruct = crossplatform::AmortizationPattern;
+
+	class TwoResFramebuffer
+	{
+	public:
+		static constexpr int kFaces = 6;
+		static constexpr int kMaxSize = 4096;
+		static constexpr int kFramebuffers = 4;
+		static constexpr int kNearFarTextures = 3;
+
+		explicit TwoResFramebuffer(int frameCounter);
+		TwoResFramebuffer(const TwoResFramebuffer &) = delete;
+		TwoResFramebuffer &operator=(const TwoResFramebuffer &) = delete;
+		virtual ~TwoResFramebuffer();
+
+		// Makes every target again (sized ones only when the size is positive).
+		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		// Deletes every target and returns to size 0.
+		virtual void InvalidateDeviceObjects();
+		// Framebuffers 0, 1 and 2 as colour targets, no depth.
+		virtual void Activate(crossplatform::DeviceContext &deviceContext);
+		virtual void Deactivate(crossplatform::DeviceContext &deviceContext);
+		// Framebuffers 0 and 1 as colour targets, no depth.
+		virtual void ActivateColour(crossplatform::DeviceContext &deviceContext);
+		// The volume textures are never sized, so there is nothing to activate.
+		virtual void ActivateVolume(crossplatform::DeviceContext &deviceContext, int index);
+		virtual void DeactivateVolume(crossplatform::DeviceContext &deviceContext);
+
+		// Called every frame: only a changed size makes the targets again.
+		void SetResolution(int newSize);
+		int GetSize() const { return size; }
+		void SetAmortization(int factor) { amortizationStruct.SetAmortization(factor); }
+		AmortizationStruct &GetAmortizationStruct() { return amortizationStruct; }
+		void CompleteFrame(int frameCounter);
+		int GetLastUsedFrame() const { return lastUsedFrame; }
+		void SetViewStruct(const crossplatform::ViewStruct &) {}
+
+		// Index 0 to 3; anything else gives null.
+		crossplatform::Texture *GetFramebuffer(int index) const;
+		// Negative indices mean 0; indices past the last give the last.
+		crossplatform::Texture *GetNearFarTexture(int index) const;
+		crossplatform::Texture *GetCombinedDepthTexture(int index) const;
+		crossplatform::Texture *GetUpdateTexture(int index) const;
+		crossplatform::Texture *GetLightpassTexture() const { return lightpassTexture; }
+		// Index 0 or 1; anything else gives null.
+		crossplatform::Texture *GetVolumeTexture(int index) const;
+		void SwapCombinedDepthTextures();
+		void SwapUpdateTextures();
+		bool IsLightpassCleared() const { return lightpassCleared; }
+		void SetLightpassCleared(bool cleared) { lightpassCleared = cleared; }
+
+		crossplatform::PixelFormat GetDepthFormat() const { return depthFormat; }
+		void SetDepthFormat(crossplatform::PixelFormat f) { depthFormat = f; }
+		crossplatform::PixelFormat GetColourFormat() const { return colourFormat; }
+		void SetColourFormat(crossplatform::PixelFormat f) { colourFormat = f; }
+		void SetProjection(const float *m);
+		const mat4 &GetProjection() const { return projection; }
+
+		// Face index 0 to 5: others are ignored (setters) or give zeros (getters).
+		void SetFaceViewRegion(int face, const vec4 &region);
+		vec4 GetFaceViewRegion(int face) const;
+		// The pixels of the face's view region, widened by a pixel and a half.
+		int4 GetFaceTargetRange(int face) const;
+		// Shifts the face's three-deep history and makes the range the newest.
+		void PushTargetRange(int face, const int4 &range);
+		// The union of the face's ranges one and two pushes back.
+		int4 GetPreviousTargetRanges(int face) const;
+		void SetUpdateRange(int face, const int4 &range);
+		int4 GetUpdateRange(int face) const;
+
+		// Clears the framebuffer to (0, 0, 0, 1) unless it holds that already.
+		void EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index);
+		void SetFramebufferCleared(int index, bool cleared);
+
+		// Captioned tiles of the depth, stochastic and update textures.
+		void RenderDebug(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *reference, int x, int y, int width, int height);
+
+	private:
+		void DeleteTargets();
+
+		int size = 0;
+		vec4 faceViewRegions[kFaces];
+		int4 targetRanges[kFaces];
+		int4 previousTargetRanges[kFaces];
+		int4 olderTargetRanges[kFaces];
+		int4 updateRanges[kFaces];
+		mat4 projection;
+		AmortizationStruct amortizationStruct;
+		int activeVolumeIndex = 0;
+		crossplatform::PixelFormat depthFormat = crossplatform::PixelFormat::RGBA_32_FLOAT;
+		crossplatform::PixelFormat colourFormat = crossplatform::PixelFormat::RGBA_16_FLOAT;
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		crossplatform::Texture *nearFarTextures[kNearFarTextures] = {};
+		crossplatform::Texture *combinedDepthTextures[2] = {};
+		crossplatform::Texture *updateTextures[2] = {};
+		crossplatform::Texture *lightpassTexture = nullptr;
+		crossplatform::Texture *volumeTextures[2] = {};
+		crossplatform::Texture *framebuffers[kFramebuffers] = {};
+		bool framebufferCleared[kFramebuffers] = {};
+		bool lightpassCleared = false;
+		int lastUsedFrame = 0;
+	};
+}

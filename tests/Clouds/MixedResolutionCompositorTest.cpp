@@ -1,0 +1,368 @@
+// The depth downscale on the recording platform: face regions and ranges,
+// the dispatch sizes, the ring of near/far textures and its offsets, the
+// technique and pass chosen for each kind of view, and the constants.
+#include "Clouds/MixedResolutionCompositor.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "CrossPlatform/EffectFixtures.h"
+#include "CrossPlatform/ProfileScopeRecorder.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "support/RecordingRenderPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+using namespace vanto;
+using clouds::MixedResolutionCompositor;
+using clouds::MixedResolutionConstants;
+using clouds::TwoResFramebuffer;
+using crossplatform::int4;
+using crossplatform::uint4;
+using crossplatform::vec2;
+using crossplatform::vec4;
+using test::RecordedCall;
+using test::RecordingRenderPlatform;
+using test::RecordingTexture;
+
+namespace
+{
+	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+	std::string MixedResolutionEffect()
+	{
+		std::string text = "texture sourceDepthTexture 2d read_only 0\n"
+						   "texture sourceMSDepthTexture 2dms read_only 1\n"
+						   "texture sourceTexture1 2d read_only 2 array\n"
+						   "texture sourceTexture2 2d read_only 3 array\n"
+						   "texture sourceTexture3 2d read_only 4 array\n"
+						   "texture previousCombinedTexture 2d read_only 5 array\n"
+						   "texture updateTexture 2d read_only 6 array\n"
+						   "texture targetTexture 2d read_write 1000 array\n"
+						   "texture targetTexture2 2d read_write 1001 array\n"
+						   "texture targetTexture3 2d read_write 1002 array\n"
+						   "texture nextUpdateTexture 2d read_write 1003 array\n{\n";
+		for (const char *t : {"minmax", "downscale_stochastic_compute", "downscale_stochastic_compute_msaa", "downscale_stochastic_two_eyes",
+							  "downscale_stochastic_two_eyes_msaa"})
+		{
+			text += std::string("\ttechnique ") + t + "\n\t{\n";
+			for (const char *p : {"reverse_depth", "forward_depth", "no_depth"})
+				text += std::string("\t\tpass ") + p +
+						"\n\t\t{\n\t\t\tcompute: mr_cs.spv(main),(c:(11),t:(0,1,2,3,4,5,6,1000,1001,1002,1003))\n\t\t}\n";
+			text += "\t}\n";
+		}
+		return text + "}\n";
+	}
+
+	crossplatform::ViewStruct MakeView(int id, const float direction[3], float fovDegrees, bool reverse, float eyeShift = 0.0f)
+	{
+		crossplatform::ViewStruct v;
+		v.view_id = id;
+		const float up[3] = {0.0f, direction[1] != 0.0f ? 0.0f : 1.0f, direction[1] != 0.0f ? 1.0f : 0.0f};
+		const float position[3] = {eyeShift, 0.0f, 0.0f};
+		crossplatform::MakeViewMatrixFromDirection(v.view, direction, up, position);
+		const float fov = fovDegrees * kDegrees;
+		v.proj = reverse ? crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, 0.5f, 0.0f)
+						 : crossplatform::MakeDepthForwardProjectionMatrix(fov, fov, 0.5f, 10000.0f);
+		crossplatform::ViewStruct::Init(v);
+		return v;
+	}
+
+	const float kPlusX[3] = {1, 0, 0}, kPlusY[3] = {0, 1, 0}, kPlusZ[3] = {0, 0, 1};
+
+	struct MixedResolutionCompositorTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("mixed_resolution.ekto", MixedResolutionEffect());
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			compositor.RestoreDeviceObjects(&platform);
+			framebuffer.RestoreDeviceObjects(&platform);
+			framebuffer.SetResolution(64);
+			depth = MakeDepth(0);
+			MixedResolutionCompositor::RemoveView(kView);
+			MixedResolutionCompositor::RemoveView(kView + 1);
+		}
+		void TearDown() override
+		{
+			MixedResolutionCompositor::RemoveView(kView);
+			MixedResolutionCompositor::RemoveView(kView + 1);
+		}
+
+		RecordingTexture *MakeDepth(int samples)
+		{
+			textures.emplace_back(new RecordingTexture("depth"));
+			textures.back()->ensureTexture2DSizeAndFormat(&platform, 128, 96, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, samples, 0,
+														  false, vec4(), 0.0f, 0);
+			return textures.back().get();
+		}
+
+		// One downscale of the context's view with the usual settings.
+		void Downscale(bool useDepth = true, bool twoEyes = false, const crossplatform::ViewStruct *alternate = nullptr,
+					   crossplatform::Texture *depthTexture = nullptr, float threshold = 250.0f, bool cubemap = false)
+		{
+			compositor.DownscaleDepth(context, depthTexture ? depthTexture : depth, nullptr, alternate, &framebuffer, 80000.0f, threshold, 1.5f,
+									  twoEyes, cubemap, useDepth, 0.1f);
+		}
+
+		std::vector<const RecordedCall *> Dispatches() const
+		{
+			std::vector<const RecordedCall *> out;
+			for (const RecordedCall &c : platform.calls)
+				if (c.kind == "DispatchCompute")
+					out.push_back(&c);
+			return out;
+		}
+
+		static MixedResolutionConstants ConstantsOf(const RecordedCall &call)
+		{
+			MixedResolutionConstants c;
+			std::memcpy(&c, call.constantBuffers.at(11).data(), sizeof(c));
+			return c;
+		}
+
+		static crossplatform::Texture *RwTexture(const RecordedCall &call, int slot)
+		{
+			crossplatform::ContextState state = call.state;
+			return state.rwTextureAssignmentMap.usesSlot(slot) ? state.rwTextureAssignmentMap[slot].texture : nullptr;
+		}
+
+		static constexpr int kView = 71;
+		test::EffectFolder folder;
+		RecordingRenderPlatform platform;
+		crossplatform::DeviceContext context;
+		MixedResolutionCompositor compositor;
+		TwoResFramebuffer framebuffer{0};
+		std::vector<std::unique_ptr<RecordingTexture>> textures;
+		RecordingTexture *depth = nullptr;
+	};
+}
+
+TEST_F(MixedResolutionCompositorTest, LoadsTheEffectAndItsConstants)
+{
+	ASSERT_NE(compositor.GetEffect(), nullptr);
+	auto *cb = static_cast<test::RecordingPlatformConstantBuffer *>(compositor.GetConstantBuffer().GetPlatformConstantBuffer());
+	ASSERT_NE(cb, nullptr);
+	ASSERT_EQ(cb->links.size(), 1u);
+	EXPECT_EQ(cb->links[0].name, "MixedResolutionConstants");
+	EXPECT_EQ(cb->links[0].bindingIndex, 11);
+	EXPECT_EQ(cb->size, 1240u);
+}
+
+TEST_F(MixedResolutionCompositorTest, OneDispatchCoversTheLargestUpdateRangeOfEveryActiveFace)
+{
+	// Towards a cube corner: the view sees large parts of +x, +y and +z
+	// (faces 0, 2 and 4), the largest 58 by 64 texels.
+	const float corner[3] = {1.0f, 1.0f, 1.2f};
+	context.viewStruct = MakeView(kView, corner, 94.5f, true);
+	Downscale();
+	std::vector<const RecordedCall *> dispatches = Dispatches();
+	ASSERT_EQ(dispatches.size(), 2u); // stochastic and minmax
+	for (const RecordedCall *d : dispatches)
+	{
+		EXPECT_EQ(d->args[0], 8);
+		EXPECT_EQ(d->args[1], 8);
+		EXPECT_EQ(d->args[2], 3);
+	}
+	MixedResolutionConstants c = ConstantsOf(*dispatches[0]);
+	EXPECT_EQ(c.activeFaces[0], uint4(0, 0, 0, 0));
+	EXPECT_EQ(c.activeFaces[1], uint4(2, 0, 0, 0));
+	EXPECT_EQ(c.activeFaces[2], uint4(4, 0, 0, 0));
+	for (int f = 0; f < 6; f++)
+	{
+		const int4 target = framebuffer.GetFaceTargetRange(f);
+		EXPECT_EQ(c.faceTargetRanges[f], uint4(target.x, target.y, target.z, target.w)) << f;
+		EXPECT_EQ(framebuffer.GetUpdateRange(f), target) << "nothing older yet, face " << f;
+	}
+
+	// Turning to look along -x: the update range joins this frame's range
+	// with those of two and three frames back, so +x leaves the dispatch for
+	// one frame, comes back for two and then drops out.
+	const float minusX[3] = {-1.0f, 0.0f, 0.0f};
+	const bool stillActive[] = {false, true, true, false};
+	for (int frame = 0; frame < 4; frame++)
+	{
+		context.viewStruct = MakeView(kView, minusX, 60.0f, true);
+		Downscale();
+		dispatches = Dispatches();
+		c = ConstantsOf(*dispatches[dispatches.size() - 2]);
+		const int faces = dispatches.back()->args[2];
+		bool active = false;
+		for (int k = 0; k < faces; k++)
+			active = active || c.activeFaces[k].x == 0;
+		EXPECT_EQ(active, stillActive[frame]) << frame;
+		EXPECT_EQ(c.faceTargetRanges[0], uint4(0, 0, 0, 0)) << frame;
+	}
+	EXPECT_EQ(c.faceUpdateRanges[0], uint4(0, 0, 0, 0)) << "an empty range once the history ran out";
+	EXPECT_EQ(c.faceTargetRanges[1], uint4(12, 12, 51, 51)) << "-x is in view";
+}
+
+TEST_F(MixedResolutionCompositorTest, RingOfNearFarTexturesAndOffsetsAdvancesPerView)
+{
+	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
+	struct Step
+	{
+		int ring;
+		vec2 offset;
+	} steps[] = {{1, vec2(-0.4f, -0.3f)}, {2, vec2(0.0f, 0.5f)}, {0, vec2(0.4f, -0.3f)}, {1, vec2(-0.4f, -0.3f)}};
+	for (const Step &s : steps)
+	{
+		const size_t before = Dispatches().size();
+		Downscale();
+		const RecordedCall &stochastic = *Dispatches()[before];
+		EXPECT_EQ(RwTexture(stochastic, 0), framebuffer.GetNearFarTexture(s.ring));
+		EXPECT_EQ(RwTexture(stochastic, 1), framebuffer.GetNearFarTexture((s.ring + 1) % 3));
+		EXPECT_EQ(RwTexture(stochastic, 2), framebuffer.GetNearFarTexture((s.ring + 2) % 3));
+		EXPECT_EQ(ConstantsOf(stochastic).stochasticOffset, s.offset);
+		EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), s.ring);
+	}
+	// Another view starts its own ring.
+	context.viewStruct = MakeView(kView + 1, kPlusZ, 60.0f, true);
+	Downscale();
+	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView + 1), 1);
+	// A removed view is forgotten and starts again at the beginning.
+	MixedResolutionCompositor::RemoveView(kView);
+	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), -1);
+	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
+	const size_t before = Dispatches().size();
+	Downscale();
+	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), framebuffer.GetNearFarTexture(1));
+}
+
+TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTexture)
+{
+	RecordingTexture *msDepth = MakeDepth(4);
+	struct Case
+	{
+		bool useDepth, reverse, twoEyes, msaa;
+		const char *technique, *pass;
+		size_t dispatches;
+	} cases[] = {
+		{true, true, false, false, "downscale_stochastic_compute", "reverse_depth", 2},
+		{true, false, false, false, "downscale_stochastic_compute", "forward_depth", 2},
+		{false, true, false, false, "downscale_stochastic_compute", "no_depth", 1},
+		{true, true, false, true, "downscale_stochastic_compute_msaa", "reverse_depth", 2},
+		{true, true, true, false, "downscale_stochastic_two_eyes", "reverse_depth", 2},
+		{true, false, true, true, "downscale_stochastic_two_eyes_msaa", "forward_depth", 2},
+	};
+	for (const Case &c : cases)
+	{
+		platform.calls.clear();
+		context.viewStruct = MakeView(kView, kPlusZ, 60.0f, c.reverse);
+		const crossplatform::ViewStruct second = MakeView(kView, kPlusZ, 60.0f, c.reverse, 0.065f);
+		crossplatform::Texture *combinedBefore = framebuffer.GetCombinedDepthTexture(0);
+		Downscale(c.useDepth, c.twoEyes, c.twoEyes ? &second : nullptr, c.msaa ? msDepth : depth);
+		const std::vector<const RecordedCall *> dispatches = Dispatches();
+		ASSERT_EQ(dispatches.size(), c.dispatches) << c.technique << " " << c.pass;
+		const RecordedCall &stochastic = *dispatches[0];
+		crossplatform::Effect *effect = compositor.GetEffect();
+		EXPECT_STREQ(effect->GetTechniqueName(stochastic.state.currentTechnique), c.technique);
+		EXPECT_EQ(stochastic.state.currentEffectPass->name, c.pass);
+		crossplatform::ContextState state = stochastic.state;
+		EXPECT_EQ(state.textureAssignmentMap[c.msaa ? 1 : 0].texture, c.msaa ? msDepth : depth) << c.technique;
+		EXPECT_EQ(state.textureAssignmentMap[c.msaa ? 0 : 1].texture, nullptr) << c.technique;
+		EXPECT_EQ(framebuffer.GetFramebuffer(0)->GetArraySize(), c.useDepth ? 2 : 1);
+		if (c.useDepth)
+		{
+			EXPECT_STREQ(effect->GetTechniqueName(dispatches[1]->state.currentTechnique), "minmax");
+			EXPECT_EQ(dispatches[1]->state.currentEffectPass->name, c.pass);
+			EXPECT_EQ(RwTexture(*dispatches[1], 0), framebuffer.GetCombinedDepthTexture(0));
+			EXPECT_NE(framebuffer.GetCombinedDepthTexture(0), combinedBefore) << "the pair is swapped before the minmax pass";
+		}
+		else
+			EXPECT_EQ(framebuffer.GetCombinedDepthTexture(0), combinedBefore);
+	}
+}
+
+TEST_F(MixedResolutionCompositorTest, SecondEyeMatrixComesFromTheSecondEyeInBothDepthConventions)
+{
+	for (bool reverse : {true, false})
+	{
+		platform.calls.clear();
+		context.viewStruct = MakeView(kView, kPlusZ, 60.0f, reverse);
+		const crossplatform::ViewStruct second = MakeView(kView, kPlusX, 60.0f, reverse);
+		Downscale(true, true, &second);
+		const MixedResolutionConstants c = ConstantsOf(*Dispatches()[0]);
+		// The second eye looks along +x: the shaders' clip = m * (1, 0, 0, 1) lies ahead of it, on its axis.
+		const crossplatform::mat4 &m = c.viewProjAlternateEye;
+		const float clipX = m.m[0] + m.m[12], clipY = m.m[1] + m.m[13], clipW = m.m[3] + m.m[15];
+		EXPECT_GT(clipW, 0.0f) << reverse;
+		EXPECT_NEAR(clipX / clipW, 0.0f, 1e-5f) << reverse;
+		EXPECT_NEAR(clipY / clipW, 0.0f, 1e-5f) << reverse;
+		EXPECT_NE(c.viewProjAlternateEye, c.viewProj);
+	}
+}
+
+TEST_F(MixedResolutionCompositorTest, ThresholdFractionHasAFloor)
+{
+	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
+	struct Case
+	{
+		float threshold, fraction;
+	} cases[] = {{0.05f, 0.1f / 80000.0f}, {0.0f, 0.1f / 80000.0f}, {400.0f, 400.0f / 80000.0f}};
+	for (const Case &c : cases)
+	{
+		platform.calls.clear();
+		Downscale(true, false, nullptr, nullptr, c.threshold);
+		EXPECT_FLOAT_EQ(ConstantsOf(*Dispatches()[0]).thresholdFraction, c.fraction) << c.threshold;
+	}
+	compositor.minimumThresholdDistance = 10.0f;
+	platform.calls.clear();
+	Downscale(true, false, nullptr, nullptr, 2.0f);
+	EXPECT_FLOAT_EQ(ConstantsOf(*Dispatches()[0]).thresholdFraction, 10.0f / 80000.0f);
+}
+
+TEST_F(MixedResolutionCompositorTest, ConstantsDescribeTheDepthViewportAndFootprint)
+{
+	context.viewStruct = MakeView(kView, kPlusZ, 90.0f, true);
+	const int4 viewports[3] = {int4(0, 0, 0, 0), int4(8, 4, 48, 80), int4(70, 0, 0, 0)};
+	compositor.DownscaleDepth(context, depth, viewports, nullptr, &framebuffer, 80000.0f, 250.0f, 2.0f, true, false, true, 0.25f);
+	const MixedResolutionConstants c = ConstantsOf(*Dispatches()[0]);
+	EXPECT_EQ(c.fullResDims, crossplatform::int2(128, 96));
+	EXPECT_EQ(c.depthViewportDims, crossplatform::int2(48, 80));
+	EXPECT_EQ(c.lowResDims, crossplatform::int2(64, 64));
+	EXPECT_EQ(c.unitDims, crossplatform::int2(1, 1));
+	EXPECT_EQ(c.depthViewportTexCoords[0], vec4(8.5f / 128.0f, 4.5f / 96.0f, 48.0f / 128.0f, 80.0f / 96.0f));
+	EXPECT_EQ(c.depthViewportTexCoords[1], vec4(70.5f / 128.0f, 4.5f / 96.0f, 48.0f / 128.0f, 80.0f / 96.0f));
+	// 90 degrees: a face texel spans about 2 / 64 of the clip range.
+	const float g = 1.5757964f / 64.0f / (std::numbers::pi_v<float> / 4.0f);
+	EXPECT_NEAR(c.sampleRange.x, 2.0f * g, 1e-6f);
+	EXPECT_NEAR(c.depthSamplingRange.z, 2.0f * g + 1.0f, 1e-6f);
+	EXPECT_FLOAT_EQ(c.depthTemporalAlpha, 0.25f);
+	EXPECT_FLOAT_EQ(c.tanHalfFovAndOffset.x, 1.0f);
+}
+
+TEST_F(MixedResolutionCompositorTest, CubemapsAndMissingDepthStopBeforeAnyPass)
+{
+	// A cubemap view updates the faces near its look direction and downscales nothing.
+	context.viewStruct = MakeView(kView, kPlusZ, 90.0f, true);
+	Downscale(true, false, nullptr, nullptr, 250.0f, true);
+	EXPECT_TRUE(Dispatches().empty());
+	EXPECT_EQ(framebuffer.GetFaceViewRegion(4), vec4(0, 0, 1, 1));
+	EXPECT_EQ(framebuffer.GetFaceViewRegion(5), vec4(0, 0, 0, 0));
+	EXPECT_TRUE(framebuffer.GetFramebuffer(0)->IsValid());
+	EXPECT_TRUE(framebuffer.GetFramebuffer(3)->IsValid());
+	EXPECT_FALSE(framebuffer.GetNearFarTexture(0)->IsValid());
+
+	// A depth viewport but no depth texture: face regions only.
+	TwoResFramebuffer other(0);
+	other.RestoreDeviceObjects(&platform);
+	other.SetResolution(64);
+	const int4 viewports[3] = {int4(0, 0, 128, 96)};
+	compositor.DownscaleDepth(context, nullptr, viewports, nullptr, &other, 80000.0f, 250.0f, 1.5f, false, false, true, 0.1f);
+	EXPECT_TRUE(Dispatches().empty());
+	EXPECT_EQ(other.GetFaceTargetRange(4), int4(0, 0, 64, 64));
+	EXPECT_FALSE(other.GetFramebuffer(0)->IsValid());
+	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), -1);
+}
+
+TEST_F(MixedResolutionCompositorTest, ProfilingScopesNestAroundThePasses)
+{
+	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
+	test::ProfileScopeRecorder recorder(context, platform.calls);
+	Downscale();
+	EXPECT_EQ(recorder.cpu.trace.Text(), "DownscaleDepth{Initial{}Effect{}Stochastic{[DispatchCompute]}Aggregate{[DispatchCompute]}}");
+}

@@ -1,0 +1,204 @@
+// The depth downscale of the "mixed_resolution" effect on lavapipe with
+// validation on: a view that looks straight at one cube face sees a depth
+// image of a near wall with a sharp edge in front of a sloping ground, four
+// host pixels to a face texel. Every texel's nearest and farthest depth and
+// edge flag must equal the min/max over its footprint, worked out on the CPU.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/DepthFootprint.h"
+#include "Clouds/MixedResolutionCompositor.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using namespace vanto;
+using clouds::DepthConvention;
+using clouds::DepthFootprint;
+using clouds::MixedResolutionCompositor;
+using clouds::MixedResolutionConstants;
+using clouds::TwoResFramebuffer;
+using crossplatform::vec2;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kLowRes = 16, kFactor = 4, kFullRes = kLowRes * kFactor;
+	constexpr int kFace = 4; // +z
+	constexpr int kViewId = 3;
+	constexpr float kNear = 0.5f, kMaxDistance = 10000.0f, kThreshold = 50.0f;
+	constexpr int kWallColumns = 26; // not a multiple of the factor: one column of texels straddles the edge
+
+	// Reverse depth of an infinite projection: near / distance.
+	std::vector<float> MakeDepthImage()
+	{
+		std::vector<float> depth(size_t(kFullRes * kFullRes));
+		for (int y = 0; y < kFullRes; y++)
+			for (int x = 0; x < kFullRes; x++)
+			{
+				const float distance = x < kWallColumns ? 20.0f : 300.0f + 5.0f * float(y) + 3.0f * float(x);
+				depth[size_t(y * kFullRes + x)] = kNear / distance;
+			}
+		return depth;
+	}
+
+	vec4 TexelAt(const std::vector<unsigned char> &bytes, int x, int y)
+	{
+		vec4 v;
+		std::memcpy(&v, &bytes[size_t(y * kLowRes + x) * 16], 16);
+		return v;
+	}
+
+	unsigned char Grey(float distance)
+	{
+		// Log scale from 10 m to 10 km.
+		const float t = std::clamp(std::log10(distance / 10.0f) / 3.0f, 0.0f, 1.0f);
+		return static_cast<unsigned char>(255.0f * (1.0f - t));
+	}
+
+	class MixedResolutionDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void TearDown() override
+		{
+			MixedResolutionCompositor::RemoveView(kViewId);
+			compositor.InvalidateDeviceObjects();
+			framebuffer.InvalidateDeviceObjects();
+			depthTexture.reset();
+			RendererDeviceTest::TearDown();
+		}
+
+		MixedResolutionCompositor compositor;
+		TwoResFramebuffer framebuffer{0};
+		std::unique_ptr<crossplatform::Texture> depthTexture;
+	};
+}
+
+TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlope)
+{
+	MixedResolutionCompositor::RemoveView(kViewId);
+	compositor.RestoreDeviceObjects(&platform);
+	ASSERT_NE(compositor.GetEffect(), nullptr);
+	framebuffer.RestoreDeviceObjects(&platform);
+	framebuffer.SetResolution(kLowRes);
+
+	// Looking along +z with 90-degree fields of view: the screen is face 4.
+	crossplatform::ViewStruct &view = context.viewStruct;
+	view.view_id = kViewId;
+	const float look[3] = {0, 0, 1}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
+	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+	const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, kNear, 0.0f);
+	crossplatform::ViewStruct::Init(view);
+
+	depthTexture.reset(platform.CreateTexture("host depth"));
+	depthTexture->ensureTexture2DSizeAndFormat(&platform, kFullRes, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+	const std::vector<float> depth = MakeDepthImage();
+
+	// Two frames: the ring's first texture gets this frame's shifted footprints,
+	// the other two start from the centred ones; the second frame shifts again.
+	std::vector<unsigned char> nearFar[2][3], combined[2];
+	MixedResolutionConstants constants[2];
+	for (int frame = 0; frame < 2; frame++)
+	{
+		context.frameNumber = frame + 1;
+		device.Begin();
+		if (frame == 0)
+			depthTexture->setTexels(context, depth.data(), 0, kFullRes * kFullRes);
+		// A footprint of exactly one face texel: pixel range 1.
+		compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false, true,
+								  0.1f);
+		ASSERT_TRUE(device.SubmitAndWait());
+		constants[frame] = compositor.GetConstantBuffer();
+		for (int i = 0; i < 3; i++)
+			nearFar[frame][i] = Read(framebuffer.GetNearFarTexture(i), 16, kFace);
+		combined[frame] = Read(framebuffer.GetCombinedDepthTexture(0), 16, kFace);
+		ASSERT_EQ(combined[frame].size(), size_t(kLowRes * kLowRes * 16));
+	}
+	const MixedResolutionConstants &c = constants[0];
+	ASSERT_EQ(c.faceUpdateRanges[kFace], crossplatform::uint4(0, 0, kLowRes, kLowRes));
+
+	const vec2 noOffset(0.0f, 0.0f);
+	const vec2 offset1 = MixedResolutionCompositor::kStochasticOffsets[1], offset2 = MixedResolutionCompositor::kStochasticOffsets[2];
+	int edges = 0;
+	for (int y = 0; y < kLowRes; y++)
+		for (int x = 0; x < kLowRes; x++)
+		{
+			SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+			// Unshifted footprints are the factor-4 blocks of the screen.
+			const DepthFootprint centred = clouds::GetDepthFootprint(c, kFace, x, y, noOffset, 0);
+			ASSERT_EQ(centred.x1 - centred.x0, kFactor);
+			ASSERT_EQ(centred.y1 - centred.y0, kFactor);
+			ASSERT_EQ(centred.x0 % kFactor, 0);
+			ASSERT_EQ(centred.y0 % kFactor, 0);
+			const vec4 reference = clouds::DownscaleFootprint(depth, kFullRes, centred, DepthConvention::Reverse, c);
+			edges += reference.z > 0.5f ? 1 : 0;
+
+			// Frame 1 wrote ring texture 1 shifted; textures 2 and 0 are centred and exact.
+			EXPECT_EQ(TexelAt(nearFar[0][2], x, y), reference);
+			EXPECT_EQ(TexelAt(nearFar[0][0], x, y), reference);
+			const vec4 shifted = TexelAt(nearFar[0][1], x, y);
+			EXPECT_EQ(shifted, clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kFace, x, y, offset1, 0),
+														  DepthConvention::Reverse, c));
+			// Whatever the shift, it stays within the footprint grown by one
+			// footprint on each side.
+			DepthFootprint grown{std::max(centred.x0 - kFactor, 0), std::max(centred.y0 - kFactor, 0), std::min(centred.x1 + kFactor, kFullRes),
+								 std::min(centred.y1 + kFactor, kFullRes)};
+			const vec4 bound = clouds::DownscaleFootprint(depth, kFullRes, grown, DepthConvention::Reverse, c);
+			EXPECT_LE(shifted.x, bound.x);
+			EXPECT_GE(shifted.y, bound.y);
+			EXPECT_GE(shifted.x, reference.y) << "a shifted footprint overlaps the centred one";
+
+			// The combined depth spans all three: nearest of the nearest, farthest of the farthest.
+			const vec4 both = TexelAt(combined[0], x, y);
+			EXPECT_EQ(both.x, std::max(reference.x, shifted.x));
+			EXPECT_EQ(both.y, std::min(reference.y, shifted.y));
+			EXPECT_EQ(both.w, 1.0f);
+			const float spread = clouds::DepthToDistanceFraction(both.y, c.depthToLinFadeDistParams) -
+								 clouds::DepthToDistanceFraction(both.x, c.depthToLinFadeDistParams);
+			EXPECT_EQ(both.z, spread > c.thresholdFraction ? 1.0f : 0.0f);
+
+			// Frame 2 shifts ring texture 2 and leaves the other two as they were.
+			EXPECT_EQ(TexelAt(nearFar[1][2], x, y), clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kFace, x, y, offset2, 0),
+																			   DepthConvention::Reverse, c));
+			EXPECT_EQ(TexelAt(nearFar[1][0], x, y), reference);
+			EXPECT_EQ(TexelAt(nearFar[1][1], x, y), shifted);
+		}
+	// The wall's edge crosses one column of texels, and only there does the
+	// depth jump by more than the threshold.
+	EXPECT_EQ(edges, kLowRes);
+
+	// Source depth, then the combined nearest, farthest and edge flags of
+	// face 4, each texel drawn over its footprint.
+	const int W = kFullRes * 4, H = kFullRes;
+	std::vector<unsigned char> rgba(size_t(W * H * 4), 255);
+	auto pixel = [&](int panel, int x, int y) { return &rgba[size_t(y * W + panel * kFullRes + x) * 4]; };
+	for (int y = 0; y < H; y++)
+		for (int x = 0; x < kFullRes; x++)
+		{
+			unsigned char *p = pixel(0, x, y);
+			p[0] = p[1] = p[2] = Grey(kNear / depth[size_t(y * kFullRes + x)]);
+		}
+	for (int ty = 0; ty < kLowRes; ty++)
+		for (int tx = 0; tx < kLowRes; tx++)
+		{
+			const vec4 t = TexelAt(combined[0], tx, ty);
+			const DepthFootprint f = clouds::GetDepthFootprint(c, kFace, tx, ty, noOffset, 0);
+			for (int y = f.y0; y < f.y1; y++)
+				for (int x = f.x0; x < f.x1; x++)
+				{
+					unsigned char *n = pixel(1, x, y), *fa = pixel(2, x, y), *e = pixel(3, x, y);
+					n[0] = n[1] = n[2] = Grey(kNear / t.x);
+					fa[0] = fa[1] = fa[2] = Grey(kNear / t.y);
+					e[0] = t.z > 0.5f ? 255 : 0;
+					e[1] = e[2] = 0;
+				}
+		}
+	EXPECT_TRUE(test::WritePng("mixed-resolution-downscale.png", W, H, rgba));
+}
