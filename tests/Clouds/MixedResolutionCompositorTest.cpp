@@ -279,7 +279,8 @@ TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTe
 
 TEST_F(MixedResolutionCompositorTest, SecondEyeMatrixComesFromTheSecondEyeInBothDepthConventions)
 {
-	for (bool reverse : {true, false})
+	// Forward first, so that nothing is left from an earlier reverse-depth frame.
+	for (bool reverse : {false, true})
 	{
 		platform.calls.clear();
 		context.viewStruct = MakeView(kView, kPlusZ, 60.0f, reverse);

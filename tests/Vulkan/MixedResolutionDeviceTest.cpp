@@ -202,3 +202,63 @@ TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 		}
 	EXPECT_TRUE(test::WritePng("mixed-resolution-downscale.png", W, H, rgba));
 }
+
+TEST_F(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
+{
+	MixedResolutionCompositor::RemoveView(kViewId);
+	compositor.RestoreDeviceObjects(&platform);
+	framebuffer.RestoreDeviceObjects(&platform);
+	framebuffer.SetResolution(kLowRes);
+
+	// Side by side in one depth texture: the first eye looks along +z, the
+	// second along +x, both with forward depth.
+	const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+	const float origin[3] = {0, 0, 0}, up[3] = {0, 1, 0}, alongZ[3] = {0, 0, 1}, alongX[3] = {1, 0, 0};
+	crossplatform::ViewStruct &first = context.viewStruct;
+	crossplatform::ViewStruct second;
+	first.view_id = second.view_id = kViewId;
+	crossplatform::MakeViewMatrixFromDirection(first.view, alongZ, up, origin);
+	crossplatform::MakeViewMatrixFromDirection(second.view, alongX, up, origin);
+	first.proj = crossplatform::MakeDepthForwardProjectionMatrix(quarterTurn, quarterTurn, kNear, kMaxDistance);
+	second.proj = first.proj;
+	crossplatform::ViewStruct::Init(first);
+	crossplatform::ViewStruct::Init(second);
+	ASSERT_FALSE(first.frustum.reverseDepth);
+
+	const int width = 2 * kFullRes;
+	std::vector<float> depth(size_t(width * kFullRes));
+	for (int y = 0; y < kFullRes; y++)
+		for (int x = 0; x < width; x++)
+			depth[size_t(y * width + x)] = x < kFullRes ? 0.3f + 0.01f * float((x * 7 + y * 3) % 11) : 0.9f - 0.002f * float(x + 2 * y);
+	depthTexture.reset(platform.CreateTexture("host depth"));
+	depthTexture->ensureTexture2DSizeAndFormat(&platform, width, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+	const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, width, kFullRes), crossplatform::int4(0, 0, kFullRes, kFullRes),
+											  crossplatform::int4(kFullRes, 0, kFullRes, kFullRes)};
+	device.Begin();
+	depthTexture->setTexels(context, depth.data(), 0, width * kFullRes);
+	compositor.DownscaleDepth(context, depthTexture.get(), viewports, &second, &framebuffer, kMaxDistance, kThreshold, 1.0f, true, false, true, 0.1f);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const MixedResolutionConstants c = compositor.GetConstantBuffer();
+
+	for (int face : {0, 4})
+	{
+		// Ring texture 2 holds the centred footprints.
+		const std::vector<unsigned char> texels = Read(framebuffer.GetNearFarTexture(2), 16, face);
+		ASSERT_EQ(texels.size(), size_t(kLowRes * kLowRes * 16));
+		int secondEyeTexels = 0;
+		for (int y = 0; y < kLowRes; y++)
+			for (int x = 0; x < kLowRes; x++)
+			{
+				DepthFootprint f = clouds::GetDepthFootprint(c, face, x, y, vec2(), 0);
+				if (f.IsEmpty())
+				{
+					f = clouds::GetDepthFootprint(c, face, x, y, vec2(), 1);
+					secondEyeTexels++;
+				}
+				ASSERT_FALSE(f.IsEmpty()) << "face " << face << " texel " << x << "," << y;
+				EXPECT_EQ(TexelAt(texels, x, y), clouds::DownscaleFootprint(depth, width, f, DepthConvention::Forward, c))
+					<< "face " << face << " texel " << x << "," << y;
+			}
+		EXPECT_EQ(secondEyeTexels, face == 0 ? kLowRes * kLowRes : 0) << face;
+	}
+}
