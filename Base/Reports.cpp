@@ -4,6 +4,7 @@
 #include "Platform/Posix/System.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace vanto::base
 {
@@ -13,6 +14,15 @@ namespace vanto::base
 		std::atomic<bool> &DebugBreakFlag()
 		{
 			static std::atomic<bool> flag{true};
+			return flag;
+		}
+
+		std::atomic<bool> &DetailReportFlag()
+		{
+			static std::atomic<bool> flag{[] {
+				const char *v = std::getenv("VANTO_VERBOSE");
+				return v && *v;
+			}()};
 			return flag;
 		}
 
@@ -32,6 +42,16 @@ namespace vanto::base
 	bool DebugBreaksEnabled()
 	{
 		return DebugBreakFlag();
+	}
+
+	void EnableDetailReports(bool enable)
+	{
+		DetailReportFlag() = enable;
+	}
+
+	bool DetailReportsEnabled()
+	{
+		return DetailReportFlag();
 	}
 
 	RuntimeError::RuntimeError(const std::string &message)

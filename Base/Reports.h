@@ -11,6 +11,9 @@ namespace vanto::base
 {
 	void EnableDebugBreaks(bool enable);
 	bool DebugBreaksEnabled();
+	// Detail lines (VANTO_INFO_DETAIL): off unless VANTO_VERBOSE is set or they are enabled here.
+	void EnableDetailReports(bool enable);
+	bool DetailReportsEnabled();
 
 	namespace detail
 	{
@@ -39,6 +42,11 @@ namespace vanto::base
 	::vanto::base::detail::FirstTime([]() -> bool & { static bool once = false; return once; }()) << VANTO_REPORT_PREFIX("): warning B0001: ")
 
 #define VANTO_INFO std::cout << VANTO_REPORT_PREFIX("): info: ")
+
+// An info line for events that recur in normal running (once a frame or so):
+// swallowed unless detail reports are on.
+#define VANTO_INFO_DETAIL \
+	(::vanto::base::DetailReportsEnabled() ? std::cout : ::vanto::base::detail::NullStream()) << VANTO_REPORT_PREFIX("): info: ")
 
 #define VANTO_BREAK(msg)                                                          \
 	do                                                                            \

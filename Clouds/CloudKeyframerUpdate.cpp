@@ -130,7 +130,7 @@ namespace vanto::clouds
 		if (i == 0 || i == 1)
 		{
 			++subdivisionGeneration;
-			VANTO_INFO << "Cloud subdivision Restart" << std::endl;
+			VANTO_INFO_DETAIL << "Cloud subdivision Restart" << std::endl;
 		}
 		const sky::KeyframePosition p2 = GetKeyframeInterpolation(k.time);
 		*smoothingFrom = subdivisionStates[(r + 2) % 3].keyframe;

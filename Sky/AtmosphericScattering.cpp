@@ -131,6 +131,13 @@ namespace vanto::sky
 		return blackBodyTable.GetDataPointer();
 	}
 
+	void AtmosphericScattering::BuildTables(const float4 &wavelengthsNm)
+	{
+		GetDensityTable();
+		GetLightPathTable();
+		EnsureBlackBodyTable(wavelengthsNm);
+	}
+
 	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)
 	{
 		GetDensityTable();

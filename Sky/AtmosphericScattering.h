@@ -64,6 +64,9 @@ namespace vanto::sky
 		const float4 *GetLightPathTable();
 		// Rebuilt when stale or when the wavelengths differ from the last build.
 		const float4 *EnsureBlackBodyTable(const float4 &wavelengthsNm);
+		// Builds every table that queries would build on first need, so that
+		// queries after it only read and may run on several threads at once.
+		void BuildTables(const float4 &wavelengthsNm);
 		int GetTableSize() const { return tableSize; }
 		// The quadratic step spacing, GetIntegrationSteps() entries each (null
 		// if they could not be allocated).

@@ -2,6 +2,7 @@
 
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
+#include "Base/ThreadPool.h"
 #include "Sky/HalfFloat.h"
 
 #include <algorithm>
@@ -20,6 +21,9 @@ namespace vanto::sky
 			return n > 0 ? float(i) / float(n) : 0.0f;
 		}
 
+		// Cells a thread takes at a time: small enough that a restart drops old work quickly.
+		constexpr int kCellsPerChunk = 8;
+
 		uint8_t ToByte(float v)
 		{
 			float b = 255.0f * v;
@@ -30,7 +34,34 @@ namespace vanto::sky
 		}
 	}
 
-	CpuSkyGenerator::CpuSkyGenerator(base::MemoryInterface *mi) : memoryInterface(mi)
+	// The cells [first, end) of one slot: loss, inscatter and skylight for
+	// each cell's distance, elevation and altitude.
+	static void ComputeSkyCells(AtmosphereInterface &atmosphere, const SkyGeneratorParameters &p, const float4 &wavelengthsNm,
+						 const vec3 &moonColour, const vec3 &overcast, float4 *lossCells, float4 *inscCells,
+						 float4 *skylCells, int first, int end)
+	{
+		const int X = p.numDistances, Y = p.numElevations, Z = p.numAltitudes;
+		const float altitudeRange = p.maxAltitudeKm - p.minAltitudeKm;
+		for (int a = first; a < end; a++)
+		{
+			const int i = a % X, j = (a / X) % Y, k = a / (X * Y);
+			// Inverse of the keyframer's table coordinates.
+			float u = CellCoordinate(i, X), v = CellCoordinate(j, Y), w = CellCoordinate(k, Z);
+			float distanceKm = u * u * p.maxDistanceKm;
+			float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
+			float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
+			lossCells[a] = atmosphere.GetLoss(altitudeKm, elevation, 0.0f, distanceKm, p.hazeStruct, false, 0, false, 0.0f);
+			inscCells[a] = atmosphere.GetInscatter(true, altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
+												   p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
+												   wavelengthsNm, overcast, false, 0);
+			skylCells[a] = atmosphere.GetSkylight(altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
+												  p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
+												  wavelengthsNm, overcast, false, 0);
+		}
+	}
+
+	CpuSkyGenerator::CpuSkyGenerator(base::MemoryInterface *mi)
+		: memoryInterface(mi), tableThreads(base::ThreadPool::Shared().GetWorkerCount())
 	{
 		for (int i = 0; i < NumSlots; i++)
 		{
@@ -40,75 +71,203 @@ namespace vanto::sky
 		}
 	}
 
-	CpuSkyGenerator::~CpuSkyGenerator() = default;
+	CpuSkyGenerator::~CpuSkyGenerator()
+	{
+		std::unique_lock lock(mutex);
+		queue.clear();
+		for (int i = 0; i < NumSlots; i++)
+			slotEpoch[i]++;
+		idle.wait(lock, [this] { return !draining; });
+	}
+
+	void CpuSkyGenerator::SetTableThreads(int threads)
+	{
+		tableThreads = std::clamp(threads, 1, 64);
+	}
 
 	void CpuSkyGenerator::MakeSkyTables(crossplatform::DeviceContext *deviceContext, const float4 &wavelengthsNm, int slot,
 										AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
 										const AtmosphereTables &tables, const InfraredParameters &infrared)
 	{
-		if (!IsSlot(slot))
-		{
-			GpuSkyGenerator::MakeSkyTables(deviceContext, wavelengthsNm, slot, atmosphere, parameters, tables, infrared);
+		FinishTables();
+		queueing = false;
+		if (IsSlot(slot) && !SizeTables(slot, parameters))
 			return;
-		}
-		const int x = parameters.numDistances, y = parameters.numElevations, z = parameters.numAltitudes;
-		if (x != loss[slot].GetWidth() || y != loss[slot].GetLength() || z != loss[slot].GetDepth())
-		{
-			const float4 none(0.0f, 0.0f, 0.0f, 0.0f);
-			loss[slot].Resize(x, y, z, false, false, none);
-			insc[slot].Resize(x, y, z, false, false, none);
-			skyl[slot].Resize(x, y, z, false, false, none);
-			loss[slot].Zero();
-			insc[slot].Zero();
-			skyl[slot].Zero();
-			fillProgress[slot] = 0;
-			// A failed allocation leaves the tables empty: nothing can be made.
-			if (!loss[slot].GetNumValues() || !insc[slot].GetNumValues() || !skyl[slot].GetNumValues())
-				return;
-		}
 		GpuSkyGenerator::MakeSkyTables(deviceContext, wavelengthsNm, slot, atmosphere, parameters, tables, infrared);
+	}
+
+	void CpuSkyGenerator::QueueSkyTables(const float4 &wavelengthsNm, int slot, const AtmosphereInterface &atmosphere,
+										 const SkyGeneratorParameters &parameters)
+	{
+		if (IsSlot(slot) && !SizeTables(slot, parameters))
+			return;
+		queueing = true;
+		queuedSettings.planetRadiusKm = atmosphere.GetPlanetRadiusKm();
+		queuedSettings.atmosphereThicknessKm = atmosphere.GetAtmosphereThicknessKm();
+		queuedSettings.sunRadiusArcMinutes = atmosphere.GetSunRadiusArcMinutes();
+		queuedSettings.moonRadiusArcMinutes = atmosphere.GetMoonRadiusArcMinutes();
+		queuedSettings.integrationSteps = atmosphere.GetIntegrationSteps();
+		const AtmosphereTables noTables;
+		const InfraredParameters noInfrared;
+		GpuSkyGenerator::MakeSkyTables(nullptr, wavelengthsNm, slot, nullptr, parameters, noTables, noInfrared);
+		queueing = false;
+	}
+
+	bool CpuSkyGenerator::SizeTables(int slot, const SkyGeneratorParameters &p)
+	{
+		const int64_t cells = int64_t(std::max(0, p.numDistances)) * std::max(0, p.numElevations) * std::max(0, p.numAltitudes);
+		if (cells <= 0 || cells > INT32_MAX)
+			return false;
+		// The tables themselves are resized with the slot's first cells, where nothing reads them.
+		const int size[3] = {p.numDistances, p.numElevations, p.numAltitudes};
+		if (!std::equal(size, size + 3, slotSize[slot]))
+		{
+			std::copy(size, size + 3, slotSize[slot]);
+			slotCells[slot] = int(cells);
+			fillProgress[slot] = 0;
+		}
+		return true;
+	}
+
+	void CpuSkyGenerator::FinishTables()
+	{
+		std::unique_lock lock(mutex);
+		idle.wait(lock, [this] { return !draining && queue.empty(); });
 	}
 
 	bool CpuSkyGenerator::IsSlotComplete(int slot) const
 	{
-		if (!IsSlot(slot))
+		if (!IsSlot(slot) || slotCells[slot] <= 0 || fillProgress[slot] < slotCells[slot])
 			return false;
-		const int n = loss[slot].GetNumValues();
-		return n > 0 && fillProgress[slot] >= n && insc[slot].GetNumValues() == n && skyl[slot].GetNumValues() == n;
+		std::lock_guard lock(mutex);
+		return doneEpoch[slot] == slotEpoch[slot].load() && doneCells[slot] >= slotCells[slot];
 	}
 
 	void CpuSkyGenerator::FillCells(int slot, int first, int end, const float4 &wavelengthsNm, AtmosphereInterface *atmosphere,
 									const SkyGeneratorParameters &p)
 	{
+		Batch b;
+		b.slot = slot;
+		// Cells from the first on make a new start of the slot.
+		b.epoch = first == 0 ? ++slotEpoch[slot] : slotEpoch[slot].load();
+		b.first = first;
+		b.end = end;
+		b.parameters = p;
+		b.wavelengthsNm = wavelengthsNm;
+		b.overcast = overcast;
+		b.atmosphere = queueing ? nullptr : atmosphere;
+		b.settings = queuedSettings;
+		if (!queueing)
+		{
+			if (!atmosphere)
+			{
+				VANTO_WARN << "sky tables of slot " << slot << " cannot be made: no atmosphere." << std::endl;
+				return;
+			}
+			Run(b);
+			return;
+		}
+		std::lock_guard lock(mutex);
+		queue.push_back(b);
+		if (!draining)
+		{
+			draining = true;
+			base::ThreadPool::Shared().Submit([this] { Drain(); });
+		}
+	}
+
+	void CpuSkyGenerator::Drain()
+	{
+		for (;;)
+		{
+			Batch b;
+			{
+				std::lock_guard lock(mutex);
+				if (queue.empty())
+				{
+					draining = false;
+					idle.notify_all();
+					return;
+				}
+				b = queue.front();
+				queue.pop_front();
+			}
+			Run(b);
+		}
+	}
+
+	void CpuSkyGenerator::Run(const Batch &b)
+	{
+		const int slot = b.slot;
+		if (b.epoch != slotEpoch[slot].load())
+			return;
+		const SkyGeneratorParameters &p = b.parameters;
+		const int X = p.numDistances, Y = p.numElevations, Z = p.numAltitudes;
+		if (X != loss[slot].GetWidth() || Y != loss[slot].GetLength() || Z != loss[slot].GetDepth())
+		{
+			const float4 none(0.0f, 0.0f, 0.0f, 0.0f);
+			loss[slot].Resize(X, Y, Z, false, false, none);
+			insc[slot].Resize(X, Y, Z, false, false, none);
+			skyl[slot].Resize(X, Y, Z, false, false, none);
+			loss[slot].Zero();
+			insc[slot].Zero();
+			skyl[slot].Zero();
+		}
 		float4 *lossCells = loss[slot].GetDataPointer();
 		float4 *inscCells = insc[slot].GetDataPointer();
 		float4 *skylCells = skyl[slot].GetDataPointer();
-		if (!lossCells || !inscCells || !skylCells || !atmosphere)
+		const int end = std::min(b.end, loss[slot].GetNumValues());
+		if (!lossCells || !inscCells || !skylCells || insc[slot].GetNumValues() != loss[slot].GetNumValues() ||
+			skyl[slot].GetNumValues() != loss[slot].GetNumValues())
 		{
-			VANTO_WARN << "sky tables of slot " << slot << " cannot be made: no cells or no atmosphere." << std::endl;
+			VANTO_WARN << "sky tables of slot " << slot << " cannot be made: no cells." << std::endl;
 			return;
 		}
-		const int X = loss[slot].GetWidth(), Y = loss[slot].GetLength();
-		end = std::min(end, loss[slot].GetNumValues());
-		// The moon's colour without its phase, which the integrals apply themselves.
-		float phase = atmosphere->GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
-		vec3 moonColour = phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f);
-		const float altitudeRange = p.maxAltitudeKm - p.minAltitudeKm;
-		for (int a = std::max(0, first); a < end; a++)
+		// Queries on several threads must find every lazily built table made.
+		AtmosphereInterface *a = b.atmosphere;
+		int threads = tableThreads;
+		if (!a)
 		{
-			const int i = a % X, j = (a / X) % Y, k = a / (X * Y);
-			// Inverse of the keyframer's table coordinates.
-			float u = CellCoordinate(i, X), v = CellCoordinate(j, Y), w = CellCoordinate(k, loss[slot].GetDepth());
-			float distanceKm = u * u * p.maxDistanceKm;
-			float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
-			float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
-			lossCells[a] = atmosphere->GetLoss(altitudeKm, elevation, 0.0f, distanceKm, p.hazeStruct, false, 0, false, 0.0f);
-			inscCells[a] = atmosphere->GetInscatter(true, altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
-													p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
-													wavelengthsNm, overcast, false, 0);
-			skylCells[a] = atmosphere->GetSkylight(altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
-												   p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
-												   wavelengthsNm, overcast, false, 0);
+			if (!model || modelSettings != b.settings)
+			{
+				if (!model)
+					model = std::make_unique<AtmosphericScattering>(memoryInterface);
+				model->SetPlanetRadiusKm(b.settings.planetRadiusKm);
+				model->SetAtmosphereThicknessKm(b.settings.atmosphereThicknessKm);
+				model->SetSunRadiusArcMinutes(b.settings.sunRadiusArcMinutes);
+				model->SetMoonRadiusArcMinutes(b.settings.moonRadiusArcMinutes);
+				model->SetIntegrationSteps(b.settings.integrationSteps);
+				modelSettings = b.settings;
+			}
+			model->BuildTables(b.wavelengthsNm);
+			a = model.get();
+		}
+		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))
+			scattering->BuildTables(b.wavelengthsNm);
+		else
+			threads = 1;
+		// The moon's colour without its phase, which the integrals apply themselves.
+		const float phase = a->GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
+		const vec3 moonColour = phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f);
+		const std::atomic<uint64_t> &epoch = slotEpoch[slot];
+		std::atomic<bool> dropped{false};
+		auto cells = [&](int from, int to) {
+			// A restarted slot leaves the rest of the old work undone.
+			if (epoch.load() != b.epoch)
+			{
+				dropped = true;
+				return;
+			}
+			ComputeSkyCells(*a, p, b.wavelengthsNm, moonColour, b.overcast, lossCells, inscCells, skylCells, from, to);
+		};
+		const int first = std::max(0, b.first);
+		base::ThreadPool::Shared().ParallelFor(end - first, kCellsPerChunk, threads,
+											   [&](int from, int to) { cells(first + from, first + to); });
+		std::lock_guard lock(mutex);
+		if (!dropped && b.epoch == epoch.load())
+		{
+			doneEpoch[slot] = b.epoch;
+			doneCells[slot] = b.end;
 		}
 	}
 

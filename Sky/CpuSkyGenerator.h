@@ -4,11 +4,26 @@
 // Z altitude) integrated through the atmosphere model cell by cell, so the
 // sky keyframer can answer table queries without a device. Also writes light
 // tables (sunlight by altitude) as bytes, halves or floats.
+//
+// Cells are independent, so they are made on several threads of the shared
+// pool; a cell's value never depends on which thread made it or on how the
+// range was split. MakeSkyTables makes the cells before it returns.
+// QueueSkyTables (the frame's form) only hands them over: they are made in
+// the background, in the order queued, with the generator's own copy of the
+// atmosphere model, and a slot's tables may be read once IsSlotComplete says
+// so. A slot restarted or resized while its cells are being made drops the
+// old work at the next chunk.
 #include "Base/MemoryInterface.h"
+#include "Sky/AtmosphericScattering.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/Texture3D4.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace vanto::sky
 {
@@ -16,6 +31,7 @@ namespace vanto::sky
 	{
 	public:
 		explicit CpuSkyGenerator(base::MemoryInterface *memoryInterface);
+		// Drops queued cells and waits for the ones being made.
 		~CpuSkyGenerator() override;
 		CpuSkyGenerator(const CpuSkyGenerator &) = delete;
 		CpuSkyGenerator &operator=(const CpuSkyGenerator &) = delete;
@@ -24,10 +40,22 @@ namespace vanto::sky
 		void InvalidateDeviceObjects() override {}
 		void RecompileShaders() override {}
 		bool CanPerformGpuGeneration() const override { return true; }
-		// Sizes the slot's tables to the parameters first (a new size restarts the slot).
+		// Sizes the slot's tables to the parameters first (a new size restarts
+		// the slot) and makes its cells up to the fill limit before returning,
+		// with the given atmosphere. Waits for queued work first.
 		void MakeSkyTables(crossplatform::DeviceContext *deviceContext, const float4 &wavelengthsNm, int slot,
 						   AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
 						   const AtmosphereTables &tables, const InfraredParameters &infrared) override;
+		// The same progress and restarts, but the cells are made in the
+		// background with a copy of the model's settings; returns at once.
+		void QueueSkyTables(const float4 &wavelengthsNm, int slot, const AtmosphereInterface &atmosphere,
+							const SkyGeneratorParameters &parameters);
+		// Waits until every queued cell is made.
+		void FinishTables();
+		// Threads that make one range of cells (the caller's included), 1 to 64; the default is the shared pool's size.
+		void SetTableThreads(int threads);
+		int GetTableThreads() const { return tableThreads.load(); }
+
 		// The cloud layer (fraction, base km, thickness km) the skylight is dimmed by.
 		void SetOvercast(const crossplatform::vec3 &o) { overcast = o; }
 		// Whether the slot's tables hold every cell for the keyframe they were made for.
@@ -47,6 +75,7 @@ namespace vanto::sky
 							const crossplatform::vec3 &directionToSun, const HazeStruct &haze, uint32_t start,
 							int32_t count, uint32_t bytesPerTexel);
 
+		// A slot's tables; stable while the slot is complete or after FinishTables.
 		const Texture3D4 &GetLossTable(int slot) const { return loss[Slot(slot)]; }
 		const Texture3D4 &GetInscatterTable(int slot) const { return insc[Slot(slot)]; }
 		const Texture3D4 &GetSkylightTable(int slot) const { return skyl[Slot(slot)]; }
@@ -56,7 +85,32 @@ namespace vanto::sky
 					   const SkyGeneratorParameters &parameters) override;
 
 	private:
+		// The model settings the background copy is made with.
+		struct ModelSettings
+		{
+			float planetRadiusKm = 0.0f, atmosphereThicknessKm = 0.0f, sunRadiusArcMinutes = 0.0f,
+				  moonRadiusArcMinutes = 0.0f;
+			int integrationSteps = 0;
+			bool operator==(const ModelSettings &) const = default;
+		};
+		// Cells [first, end) of one slot for one start of it (epoch).
+		struct Batch
+		{
+			int slot = 0;
+			uint64_t epoch = 0;
+			int first = 0, end = 0;
+			SkyGeneratorParameters parameters;
+			float4 wavelengthsNm;
+			crossplatform::vec3 overcast;
+			// Null: the background copy of the model, made with settings.
+			AtmosphereInterface *atmosphere = nullptr;
+			ModelSettings settings;
+		};
+
 		static int Slot(int slot) { return IsSlot(slot) ? slot : 0; }
+		void Run(const Batch &batch);
+		void Drain();
+		bool SizeTables(int slot, const SkyGeneratorParameters &parameters);
 
 		base::MemoryInterface *memoryInterface;
 		int32_t lightTableSize = 0;
@@ -64,5 +118,26 @@ namespace vanto::sky
 		Texture3D4 insc[NumSlots];
 		Texture3D4 skyl[NumSlots];
 		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
+		std::atomic<int> tableThreads;
+
+		// Frame side: the call in progress and the cell count each slot was started for.
+		bool queueing = false;
+		ModelSettings queuedSettings;
+		int slotCells[NumSlots] = {0, 0, 0};
+		int slotSize[NumSlots][3] = {};
+		// Bumped by every start of a slot; work of an older epoch is dropped.
+		std::atomic<uint64_t> slotEpoch[NumSlots] = {0, 0, 0};
+
+		// Shared with the background, under mutex.
+		mutable std::mutex mutex;
+		std::condition_variable idle;
+		std::deque<Batch> queue;
+		bool draining = false;
+		uint64_t doneEpoch[NumSlots] = {0, 0, 0};
+		int doneCells[NumSlots] = {0, 0, 0};
+
+		// Background only.
+		std::unique_ptr<AtmosphericScattering> model;
+		ModelSettings modelSettings;
 	};
 }

@@ -268,6 +268,12 @@ namespace vanto::sky
 		float GetKeyframeLightLevel(int index);
 		void MakeKeyframeTables(const SkyKeyframe &k);
 		const CpuSkyGenerator &GetCpuSkyGenerator() const { return cpuSkyGenerator; }
+		// The update hands the CPU tables' cells to other threads (with the
+		// keyframer's own model): lookups stay neutral, or use the one ready
+		// slot, until a slot is complete. This waits until every cell is made.
+		void FinishTables();
+		// Threads that make the CPU tables' cells; the results are the same for any number.
+		void SetTableThreads(int threads);
 		void UpdateLightingState();
 		float CalcTotalLight(const SkyKeyframe &k);
 		HazeStruct MakeHazeStruct(const SkyKeyframe &k) const;
@@ -310,6 +316,9 @@ namespace vanto::sky
 		// The two ring records a query at time t blends, and the blend weight.
 		float RingBlend(float t, bool warn, const SkySubdivision *&u1, const SkySubdivision *&u2);
 		void MakeCpuTables();
+		// The ring slots the table lookups blend and the weight of the second;
+		// false when no slot is ready.
+		bool GetTableBlend(int &current, int &next, float &t);
 		float *ComponentOf(const char *name, float4 *wavelengths, crossplatform::vec3 *irradiance, bool warn) const;
 
 		float MaxDistanceKm;

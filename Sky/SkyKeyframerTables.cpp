@@ -35,31 +35,51 @@ namespace vanto::sky
 		return std::sqrt(std::clamp(f, 0.0f, 1.0f));
 	}
 
+	bool SkyKeyframer::GetTableBlend(int &a, int &b, float &t)
+	{
+		a = ringPosition % 3;
+		b = (ringPosition + 1) % 3;
+		if (needsRegeneration)
+			return false;
+		const bool current = cpuSkyGenerator.IsSlotComplete(a), next = cpuSkyGenerator.IsSlotComplete(b);
+		t = GetSubdivisionAtTime(GetTime()).interpolation;
+		// A slot still being made leaves the other to stand for both.
+		if (!next)
+			t = 0.0f;
+		if (!current)
+			t = 1.0f;
+		return current || next;
+	}
+
 	float4 SkyKeyframer::LookupLoss(float altitudeKm, float elevation, float distanceKm)
 	{
-		int a = ringPosition % 3, b = (ringPosition + 1) % 3;
-		if (needsRegeneration || !cpuSkyGenerator.IsSlotComplete(a) || !cpuSkyGenerator.IsSlotComplete(b))
+		int a, b;
+		float t;
+		if (!GetTableBlend(a, b, t))
 			return float4(1.0f, 1.0f, 1.0f, 1.0f);
 		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
 		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
 		float w = GetAltitudeTexCoord(altitudeKm);
+		if (t == 0.0f || t == 1.0f)
+			return cpuSkyGenerator.GetLossTable(t == 0.0f ? a : b).Trilinear(u, v, w);
 		float4 loss1 = cpuSkyGenerator.GetLossTable(a).Trilinear(u, v, w);
 		float4 loss2 = cpuSkyGenerator.GetLossTable(b).Trilinear(u, v, w);
-		float t = GetSubdivisionAtTime(GetTime()).interpolation;
 		return loss1 * (1.0f - t) + loss2 * t;
 	}
 
 	float4 SkyKeyframer::LookupInscatter(bool inscatter, float altitudeKm, float elevation, float distanceKm)
 	{
-		int a = ringPosition % 3, b = (ringPosition + 1) % 3;
-		if (needsRegeneration || !cpuSkyGenerator.IsSlotComplete(a) || !cpuSkyGenerator.IsSlotComplete(b))
+		int a, b;
+		float t;
+		if (!GetTableBlend(a, b, t))
 			return float4(0.0f, 0.0f, 0.0f, 0.0f);
 		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
 		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
 		float w = GetAltitudeTexCoord(altitudeKm);
 		const Texture3D4 &t1 = inscatter ? cpuSkyGenerator.GetInscatterTable(a) : cpuSkyGenerator.GetSkylightTable(a);
 		const Texture3D4 &t2 = inscatter ? cpuSkyGenerator.GetInscatterTable(b) : cpuSkyGenerator.GetSkylightTable(b);
-		float t = GetSubdivisionAtTime(GetTime()).interpolation;
+		if (t == 0.0f || t == 1.0f)
+			return (t == 0.0f ? t1 : t2).Trilinear(u, v, w);
 		return t1.Trilinear(u, v, w) * (1.0f - t) + t2.Trilinear(u, v, w) * t;
 	}
 
@@ -196,7 +216,9 @@ namespace vanto::sky
 		SkySubdivision &record = subdivisions[((ringPosition + slot) % 3 + 3) % 3];
 		SkyKeyframe &k = record.keyframe;
 		float t = GetSubdivisionAtTime(GetTime()).interpolation;
-		float fillFraction = slot == 2 ? 2.0f * t : 1.0f;
+		// The slot after next is made over the whole current subdivision, in
+		// step with its interpolation, so every frame carries the same share.
+		float fillFraction = slot == 2 ? t : 1.0f;
 		if (k.AutoMie)
 			k.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, k.Haze);
 		FillGeneratorParameters(p, tables, infrared, k, fillFraction);
@@ -242,14 +264,30 @@ namespace vanto::sky
 		if (!atmosphereInterface)
 			return;
 		cpuSkyGenerator.SetOvercast(overcast);
+		// The keyframer's own model is copied into the background; another
+		// interface may not bear queries from other threads, so it is used here.
+		const bool background = atmosphereInterface == &atmosphere;
 		for (int slot = 0; slot < 3; slot++)
 		{
 			SkyGeneratorParameters p;
 			AtmosphereTables tables;
 			InfraredParameters infrared;
 			GetSubdivisionTableParameters(p, tables, infrared, slot);
-			cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphereInterface, p, tables,
-										  infrared);
+			if (background)
+				cpuSkyGenerator.QueueSkyTables(ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphere, p);
+			else
+				cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphereInterface, p,
+											  tables, infrared);
 		}
+	}
+
+	void SkyKeyframer::FinishTables()
+	{
+		cpuSkyGenerator.FinishTables();
+	}
+
+	void SkyKeyframer::SetTableThreads(int threads)
+	{
+		cpuSkyGenerator.SetTableThreads(threads);
 	}
 }

@@ -1,3 +1,4 @@
+#include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/NoiseGenerator.h"
@@ -679,6 +680,27 @@ TEST_F(CloudKeyframerTest, ResetRestartsTheRing)
 	layer.Update(0.205f);
 	for (int slot = 0; slot < 3; ++slot)
 		EXPECT_NE(layer.GetSubdivisionState(slot).checksum, 0);
+}
+
+// Restarting a slot happens in the frame path: its line is a detail report, silent by default.
+TEST_F(CloudKeyframerTest, SlotRestartsReportOnlyAsDetail)
+{
+	const bool wasOn = vanto::base::DetailReportsEnabled();
+	for (bool detail : {false, true})
+	{
+		vanto::base::EnableDetailReports(detail);
+		CloudKeyframer layer(nullptr, false);
+		layer.SetInt("GridWidth", 32);
+		Add(layer, 0.1f, 0.4f);
+		vanto::test::StreamCapture capture(std::cout);
+		layer.Update(0.205f);
+		EXPECT_EQ(detail, capture.str().find("info: Cloud subdivision Restart") != std::string::npos) << capture.str();
+		if (!detail)
+		{
+			EXPECT_EQ("", capture.str());
+		}
+	}
+	vanto::base::EnableDetailReports(wasOn);
 }
 
 namespace

@@ -64,6 +64,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 	{
 		k.SetTime(0.0025f * float(frame));
 		k.Update();
+		k.FinishTables();
 		const int ring = k.GetRingPosition(), n = k.GetSubdivisionNumber();
 		const float t = k.GetSubdivisionAtTime(k.GetTime()).interpolation;
 		ASSERT_EQ(n, k.GetSubdivisionAtTime(k.GetTime()).index);
@@ -82,7 +83,8 @@ TEST(SkyTables, UpdateLoopOverADay)
 			InfraredParameters infrared;
 			k.GetSubdivisionTableParameters(p, tables, infrared, slot);
 			EXPECT_EQ(r.keyframe.checksum, p.keyframeChecksum);
-			EXPECT_EQ(slot == 2 ? std::min(cells, int(float(cells) * 2.0f * t)) : cells, p.fillLimit);
+			// The slot after next is made over the whole subdivision.
+			EXPECT_EQ(slot == 2 ? int(float(cells) * t) : cells, p.fillLimit);
 			float visible = sky::CalcSunVisibleFraction(r.directionToSun, model.GetSunRadiusArcMinutes(), r.directionToMoon,
 														 model.GetMoonRadiusArcMinutes());
 			EXPECT_FLOAT_EQ(25.0f * visible * r.brightnessFactor, p.sunIrradiance.x);
@@ -93,9 +95,12 @@ TEST(SkyTables, UpdateLoopOverADay)
 			// What the CPU tables hold: all of slots 0 and 1, slot 2 up to its limit.
 			EXPECT_EQ(p.fillLimit, k.GetCpuSkyGenerator().GetProgress((ring + slot) % 3));
 		}
-		if (t >= 0.5f)
+		EXPECT_TRUE(k.GetCpuSkyGenerator().IsSlotComplete(ring));
+		EXPECT_TRUE(k.GetCpuSkyGenerator().IsSlotComplete((ring + 1) % 3));
+		if (t >= 0.5f && t < 1.0f)
 		{
-			EXPECT_TRUE(k.GetCpuSkyGenerator().IsSlotComplete((ring + 2) % 3));
+			EXPECT_FALSE(k.GetCpuSkyGenerator().IsSlotComplete((ring + 2) % 3)) << t;
+			EXPECT_GE(k.GetCpuSkyGenerator().GetProgress((ring + 2) % 3), cells / 2);
 			halfwayChecks++;
 		}
 		// The lighting state runs with the ephemeris.
@@ -178,11 +183,13 @@ TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 	};
 	expectNeutral();
 	k.Update();
+	k.FinishTables();
 	float4 loss = k.LookupLoss(1.0f, 0.2f, 50.0f);
 	EXPECT_LT(loss.x, 1.0f);
 	k.Reset();
 	expectNeutral();
 	k.Update();
+	k.FinishTables();
 
 	// Between two distances.
 	float4 a = k.GetLoss(1.0f, 0.2f, 0.0f, 50.0f), b = k.LookupLoss(1.0f, 0.2f, 50.0f);
@@ -367,4 +374,105 @@ TEST(CpuSkyGenerator, LightTableTexels)
 	// Past the end nothing is written.
 	EXPECT_TRUE(g.FillLightTable(&model, altitudes, bytes.data(), 0, 1.0f, irradiance, toSun, haze, 4, 0, 4));
 	EXPECT_EQ(7, bytes[4]);
+}
+
+namespace
+{
+	// One slot's parameters from a keyframer at a time of day with the sun up.
+	SkyGeneratorParameters SlotParameters(SkyKeyframer &k, int keyframeChecksum)
+	{
+		k.SetLatitudeRadians(0.8f);
+		k.SetTime(0.4f);
+		k.Update();
+		k.FinishTables();
+		SkyGeneratorParameters p;
+		AtmosphereTables tables;
+		InfraredParameters infrared;
+		k.GetSubdivisionTableParameters(p, tables, infrared, 0);
+		p.keyframeChecksum = keyframeChecksum;
+		return p;
+	}
+
+	bool SameCells(const sky::Texture3D4 &a, const sky::Texture3D4 &b)
+	{
+		return a.GetNumValues() == b.GetNumValues() && a.GetNumValues() > 0 &&
+			   std::memcmp(a.GetDataPointer(), b.GetDataPointer(), sizeof(float4) * size_t(a.GetNumValues())) == 0;
+	}
+
+	void ExpectSameTables(const CpuSkyGenerator &a, int slotA, const CpuSkyGenerator &b, int slotB)
+	{
+		EXPECT_TRUE(SameCells(a.GetLossTable(slotA), b.GetLossTable(slotB)));
+		EXPECT_TRUE(SameCells(a.GetInscatterTable(slotA), b.GetInscatterTable(slotB)));
+		EXPECT_TRUE(SameCells(a.GetSkylightTable(slotA), b.GetSkylightTable(slotB)));
+	}
+}
+
+// Cells are made on several threads, directly or in the background with the
+// generator's own copy of the model: the tables are the same bit for bit.
+TEST(CpuSkyGenerator, TablesAreTheSameForAnyNumberOfThreads)
+{
+	SkyKeyframer k(nullptr, nullptr, 16, 12, 300.0f);
+	SkyGeneratorParameters p = SlotParameters(k, 11);
+	p.fillLimit = 16 * 12 * k.GetNumAltitudes();
+	AtmosphereTables tables;
+	InfraredParameters infrared;
+	CpuSkyGenerator one(nullptr);
+	one.SetTableThreads(1);
+	one.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+	ASSERT_TRUE(one.IsSlotComplete(0));
+	for (int threads : {2, 8})
+	{
+		CpuSkyGenerator direct(nullptr), background(nullptr);
+		direct.SetTableThreads(threads);
+		background.SetTableThreads(threads);
+		direct.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 1, &k.GetAtmosphere(), p, tables, infrared);
+		// In pieces, as frames hand them over.
+		for (int limit : {5, 100, 101, p.fillLimit})
+		{
+			SkyGeneratorParameters q = p;
+			q.fillLimit = limit;
+			background.QueueSkyTables(k.GetColourWavelengthsNm(), 2, k.GetAtmosphere(), q);
+		}
+		background.FinishTables();
+		ASSERT_TRUE(direct.IsSlotComplete(1));
+		ASSERT_TRUE(background.IsSlotComplete(2));
+		ExpectSameTables(one, 0, direct, 1);
+		ExpectSameTables(one, 0, background, 2);
+	}
+}
+
+// A slot restarted (new keyframe or size) while its cells are being made
+// drops the old work: what it ends with is the new keyframe's tables.
+TEST(CpuSkyGenerator, RestartWhileBeingMadeLeavesOnlyTheNewTables)
+{
+	SkyKeyframer k(nullptr, nullptr, 16, 16, 300.0f);
+	SkyGeneratorParameters p = SlotParameters(k, 21);
+	SkyGeneratorParameters q = p;
+	q.keyframeChecksum = 22;
+	q.directionToSun = vec3(0.0f, 0.96f, 0.28f);
+	q.fillLimit = p.fillLimit = 16 * 16 * k.GetNumAltitudes();
+	AtmosphereTables tables;
+	InfraredParameters infrared;
+	CpuSkyGenerator expected(nullptr), g(nullptr);
+	expected.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), q, tables, infrared);
+
+	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
+	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), q);
+	EXPECT_EQ(q.fillLimit, g.GetProgress(0));
+	g.FinishTables();
+	ASSERT_TRUE(g.IsSlotComplete(0));
+	ExpectSameTables(expected, 0, g, 0);
+
+	// Smaller tables replace larger ones the same way.
+	SkyGeneratorParameters small = q;
+	small.numDistances = 8;
+	small.keyframeChecksum = 23;
+	small.fillLimit = 8 * 16 * k.GetNumAltitudes();
+	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
+	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), small);
+	g.FinishTables();
+	expected.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 1, &k.GetAtmosphere(), small, tables, infrared);
+	ASSERT_TRUE(g.IsSlotComplete(0));
+	EXPECT_EQ(8, g.GetLossTable(0).GetWidth());
+	ExpectSameTables(expected, 1, g, 0);
 }

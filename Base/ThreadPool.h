@@ -1,0 +1,45 @@
+#pragma once
+// A small pool of worker threads for work that splits into independent
+// pieces (table cells, say). Tasks run in the order they were submitted;
+// ParallelFor splits a range into chunks that the calling thread and up to
+// threads - 1 helpers from the pool take in turn, so it never waits on a pool
+// that is busy elsewhere: the caller does the chunks nobody else took.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vanto::base
+{
+	class ThreadPool
+	{
+	public:
+		// At least one worker.
+		explicit ThreadPool(int workers);
+		// Runs what is still queued, then joins the workers.
+		~ThreadPool();
+		ThreadPool(const ThreadPool &) = delete;
+		ThreadPool &operator=(const ThreadPool &) = delete;
+
+		int GetWorkerCount() const { return int(workers.size()); }
+		void Submit(std::function<void()> task);
+		// Calls body(begin, end) for chunks of [0, count) of at most grain
+		// items on the calling thread and at most threads - 1 pool workers;
+		// returns when every chunk is done. Which thread runs a chunk varies,
+		// so the body must give the same result wherever it runs.
+		void ParallelFor(int count, int grain, int threads, const std::function<void(int, int)> &body);
+
+		// The process's pool, one worker per hardware thread (at least two), built on first use.
+		static ThreadPool &Shared();
+
+	private:
+		void Run(std::stop_token stop);
+
+		std::mutex mutex;
+		std::condition_variable_any wake;
+		std::deque<std::function<void()>> tasks;
+		std::vector<std::jthread> workers;
+	};
+}

@@ -1,0 +1,166 @@
+// The sky keyframer's CPU tables as a game sees them: the per-frame update
+// over a simulated day at several game speeds (mean, median and worst frame
+// of the updating thread), the time from a reset to complete tables, and the
+// cost of one table cell.
+//
+// Frame costs are the updating thread's own CPU time, so work handed to
+// other threads is not counted against the frame. For instruction counts run
+// the cell benchmark under callgrind, e.g.
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ComputeSkyCells*'
+//     build/benchmarks/bench_SkyTables --benchmark_filter=SkyTableCells
+#include "Sky/CpuSkyGenerator.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+using vanto::sky::AtmosphereTables;
+using vanto::sky::CpuSkyGenerator;
+using vanto::sky::InfraredParameters;
+using vanto::sky::SkyGeneratorParameters;
+using vanto::sky::SkyKeyframer;
+
+namespace
+{
+	double ThreadCpuMicroseconds()
+	{
+		timespec ts{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+		return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) * 1e-3;
+	}
+
+	double WallMilliseconds()
+	{
+		using namespace std::chrono;
+		return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+	}
+
+	// The tables a game starts with: the defaults of a new sequence (128 x 64 x 4 cells).
+	void MakeDefaultSky(SkyKeyframer &k)
+	{
+		k.SetDefaults();
+		k.SetLatitudeRadians(0.8f);
+		k.SetStartDayNumber(172);
+	}
+
+	// Waits for tables being made off the updating thread, where the keyframer does that.
+	template <typename K>
+	void FinishTables(K &k)
+	{
+		if constexpr (requires { k.FinishTables(); })
+			k.FinishTables();
+	}
+
+	template <typename K>
+	void SetTableThreads(K &k, int threads)
+	{
+		if constexpr (requires { k.SetTableThreads(threads); })
+			k.SetTableThreads(threads);
+	}
+
+	// 60 frames a second at range(0) times real time, over range(1) thousandths of a day.
+	void SkyUpdateOverADay(benchmark::State &state)
+	{
+		const double speed = double(state.range(0));
+		const double daysPerFrame = speed / (86400.0 * 60.0);
+		const int frames = int(double(state.range(1)) / 1000.0 / daysPerFrame);
+		std::vector<double> cost;
+		cost.reserve(size_t(frames));
+		for (auto _ : state)
+		{
+			SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
+			MakeDefaultSky(k);
+			k.SetTime(0.0f);
+			k.Update();
+			FinishTables(k);
+			cost.clear();
+			for (int frame = 1; frame <= frames; frame++)
+			{
+				k.SetTime(float(double(frame) * daysPerFrame));
+				const double t0 = ThreadCpuMicroseconds();
+				k.Update();
+				cost.push_back(ThreadCpuMicroseconds() - t0);
+			}
+			FinishTables(k);
+		}
+		std::vector<double> sorted = cost;
+		std::sort(sorted.begin(), sorted.end());
+		double sum = 0.0;
+		for (double c : cost)
+			sum += c;
+		const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+		const double worst = sorted.empty() ? 0.0 : sorted.back();
+		state.counters["frames"] = double(cost.size());
+		state.counters["mean_us"] = cost.empty() ? 0.0 : sum / double(cost.size());
+		state.counters["median_us"] = median;
+		state.counters["p999_us"] = sorted.empty() ? 0.0 : sorted[sorted.size() * 999 / 1000];
+		state.counters["worst_us"] = worst;
+		state.counters["worst_over_median"] = median > 0.0 ? worst / median : 0.0;
+	}
+
+	// From a reset to complete tables: how long the update blocks its thread
+	// and how long until the three slots hold what they should; range(0) threads.
+	void SkyTablesResetToComplete(benchmark::State &state)
+	{
+		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
+		MakeDefaultSky(k);
+		SetTableThreads(k, int(state.range(0)));
+		k.SetTime(0.3f);
+		k.Update();
+		FinishTables(k);
+		double blocked = 0.0, worstBlocked = 0.0, rebuild = 0.0;
+		for (auto _ : state)
+		{
+			k.Reset();
+			const double w0 = WallMilliseconds();
+			k.Update();
+			const double w1 = WallMilliseconds();
+			FinishTables(k);
+			const double w2 = WallMilliseconds();
+			blocked += w1 - w0;
+			worstBlocked = std::max(worstBlocked, w1 - w0);
+			rebuild += w2 - w0;
+		}
+		const double n = double(state.iterations());
+		state.counters["update_ms"] = blocked / n;
+		state.counters["worst_update_ms"] = worstBlocked;
+		state.counters["rebuild_ms"] = rebuild / n;
+	}
+
+	// One slot's cells made on one thread, for time and instructions per cell.
+	void SkyTableCells(benchmark::State &state)
+	{
+		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
+		MakeDefaultSky(k);
+		k.SetTime(0.3f);
+		k.Update();
+		FinishTables(k);
+		SkyGeneratorParameters p;
+		AtmosphereTables tables;
+		InfraredParameters infrared;
+		k.GetSubdivisionTableParameters(p, tables, infrared, 0);
+		CpuSkyGenerator g(nullptr);
+		SetTableThreads(g, 1);
+		const int cells = int(state.range(0));
+		p.fillLimit = cells;
+		int checksum = 1;
+		for (auto _ : state)
+		{
+			// A new checksum restarts the slot.
+			p.keyframeChecksum = checksum++;
+			g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+			benchmark::DoNotOptimize(g.GetLossTable(0).GetDataPointer());
+		}
+		state.counters["cells"] = double(cells) * double(state.iterations());
+		state.counters["per_cell"] = benchmark::Counter(double(cells) * double(state.iterations()),
+														benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+}
+
+BENCHMARK(SkyUpdateOverADay)->Args({1, 100})->Args({60, 1000})->Args({1000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SkyTablesResetToComplete)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SkyTableCells)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond);

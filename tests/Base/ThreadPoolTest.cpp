@@ -1,0 +1,61 @@
+#include "Base/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using vanto::base::ThreadPool;
+
+// Every index is visited once, in chunks no larger than the grain, whatever
+// the split; counts that leave a short last chunk or fewer chunks than threads included.
+TEST(ThreadPool, ParallelForVisitsEveryIndexOnce)
+{
+	ThreadPool pool(3);
+	struct
+	{
+		int count, grain, threads;
+	} cases[] = {{0, 4, 4}, {1, 4, 8}, {10, 3, 1}, {10, 3, 4}, {1000, 7, 8}, {64, 64, 2}, {5, 0, 2}};
+	for (auto c : cases)
+	{
+		std::vector<std::atomic<int>> seen(size_t(c.count));
+		std::atomic<bool> oversized{false};
+		pool.ParallelFor(c.count, c.grain, c.threads, [&](int begin, int end) {
+			if (end - begin > std::max(1, c.grain))
+				oversized = true;
+			for (int i = begin; i < end; i++)
+				seen[size_t(i)]++;
+		});
+		for (int i = 0; i < c.count; i++)
+			EXPECT_EQ(1, seen[size_t(i)].load()) << c.count << " " << c.grain << " " << c.threads << " at " << i;
+		EXPECT_FALSE(oversized);
+	}
+}
+
+// A ParallelFor inside a task of the same pool does not wait on the busy workers.
+TEST(ThreadPool, NestedParallelForOnABusyPoolCompletes)
+{
+	ThreadPool pool(1);
+	std::atomic<int> sum{0};
+	std::atomic<bool> done{false};
+	pool.Submit([&] {
+		pool.ParallelFor(100, 1, 4, [&](int begin, int end) { sum += end - begin; });
+		done = true;
+	});
+	// The destructor runs what is queued before joining.
+	while (!done)
+		std::this_thread::yield();
+	EXPECT_EQ(100, sum.load());
+}
+
+TEST(ThreadPool, QueuedTasksRunBeforeThePoolCloses)
+{
+	std::atomic<int> ran{0};
+	{
+		ThreadPool pool(2);
+		for (int i = 0; i < 50; i++)
+			pool.Submit([&] { ran++; });
+	}
+	EXPECT_EQ(50, ran.load());
+	EXPECT_GE(ThreadPool::Shared().GetWorkerCount(), 2);
+}
