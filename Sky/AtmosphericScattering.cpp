@@ -208,6 +208,11 @@ namespace vanto::sky
 		const vec3 up = P / distanceFromCentre;
 		const float altitudeKm = Dot(P, up) - planetRadiusKm;
 		const float elevation = kHalfPi - std::acos(std::clamp(Dot(up, direction), -1.0f, 1.0f));
+		return GetTransmittanceAt(elevation, altitudeKm, haze);
+	}
+
+	float4 AtmosphericScattering::GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze)
+	{
 		const LightPath path = LookupLightPath(elevation, altitudeKm);
 		const float hazeColumn = GetHazeColumn(elevation, altitudeKm, haze);
 		const float v = path.visibleFraction;

@@ -76,6 +76,10 @@ namespace vanto::sky
 		int GetTablesVersion() const { return tablesVersion; }
 
 	protected:
+		// The transmittance toward a light at an elevation over the horizon of
+		// a point at an altitude, with the visible part of its disc in w; what
+		// GetTransmittance asks once it has the point's own horizon.
+		virtual float4 GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze);
 		void OnIntegrationStepsChanged() override;
 		void OnAtmosphereThicknessChanged() override;
 		void OnPlanetRadiusChanged() override;

@@ -231,15 +231,17 @@ namespace vanto::sky
 			if (!model || modelSettings != b.settings)
 			{
 				if (!model)
-					model = std::make_unique<AtmosphericScattering>(memoryInterface);
+					model = std::make_unique<CachedLightAtmosphere>(memoryInterface);
 				model->SetPlanetRadiusKm(b.settings.planetRadiusKm);
 				model->SetAtmosphereThicknessKm(b.settings.atmosphereThicknessKm);
 				model->SetSunRadiusArcMinutes(b.settings.sunRadiusArcMinutes);
 				model->SetMoonRadiusArcMinutes(b.settings.moonRadiusArcMinutes);
 				model->SetIntegrationSteps(b.settings.integrationSteps);
+				model->ForgetLights();
 				modelSettings = b.settings;
 			}
 			model->BuildTables(b.wavelengthsNm);
+			model->UseSlotLights(slot, p.directionToSun, p.directionToMoon, p.hazeStruct, p.maxDistanceKm, threads);
 			a = model.get();
 		}
 		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))

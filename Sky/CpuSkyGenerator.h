@@ -7,14 +7,15 @@
 //
 // Cells are independent, so they are made on several threads of the shared
 // pool; a cell's value never depends on which thread made it or on how the
-// range was split. MakeSkyTables makes the cells before it returns.
-// QueueSkyTables (the frame's form) only hands them over: they are made in
-// the background, in the order queued, with the generator's own copy of the
-// atmosphere model, and a slot's tables may be read once IsSlotComplete says
-// so. A slot restarted or resized while its cells are being made drops the
-// old work at the next chunk.
+// range was split. MakeSkyTables makes the cells before it returns, with the
+// atmosphere it is given. QueueSkyTables (the frame's form) only hands them
+// over: they are made in the background, in the order queued, with the
+// generator's own copy of the atmosphere model, which tabulates each slot's
+// light by altitude; a slot's tables may be read once IsSlotComplete says so.
+// A slot restarted or resized while its cells are being made drops the old
+// work at the next chunk.
 #include "Base/MemoryInterface.h"
-#include "Sky/AtmosphericScattering.h"
+#include "Sky/CachedLightAtmosphere.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/Texture3D4.h"
 
@@ -137,7 +138,7 @@ namespace vanto::sky
 		int doneCells[NumSlots] = {0, 0, 0};
 
 		// Background only.
-		std::unique_ptr<AtmosphericScattering> model;
+		std::unique_ptr<CachedLightAtmosphere> model;
 		ModelSettings modelSettings;
 	};
 }

@@ -131,7 +131,10 @@ namespace
 		state.counters["rebuild_ms"] = rebuild / n;
 	}
 
-	// One slot's cells made on one thread, for time and instructions per cell.
+	// range(0) cells of one slot made on one thread, range(1) 0: directly with
+	// the keyframer's model (MakeSkyTables), 1: in the background with the
+	// generator's own model as the keyframer's update does it (QueueSkyTables),
+	// including whatever that model prepares per slot.
 	void SkyTableCells(benchmark::State &state)
 	{
 		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
@@ -143,16 +146,25 @@ namespace
 		AtmosphereTables tables;
 		InfraredParameters infrared;
 		k.GetSubdivisionTableParameters(p, tables, infrared, 0);
-		CpuSkyGenerator g(nullptr);
-		SetTableThreads(g, 1);
 		const int cells = int(state.range(0));
+		const bool background = state.range(1) != 0;
 		p.fillLimit = cells;
-		int checksum = 1;
 		for (auto _ : state)
 		{
-			// A new checksum restarts the slot.
-			p.keyframeChecksum = checksum++;
-			g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+			CpuSkyGenerator g(nullptr);
+			SetTableThreads(g, 1);
+			if constexpr (requires { g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p); })
+			{
+				if (background)
+				{
+					g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
+					g.FinishTables();
+				}
+				else
+					g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+			}
+			else
+				g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
 			benchmark::DoNotOptimize(g.GetLossTable(0).GetDataPointer());
 		}
 		state.counters["cells"] = double(cells) * double(state.iterations());
@@ -163,4 +175,4 @@ namespace
 
 BENCHMARK(SkyUpdateOverADay)->Args({1, 100})->Args({60, 1000})->Args({1000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SkyTablesResetToComplete)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SkyTableCells)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SkyTableCells)->Args({4096, 0})->Args({4096, 1})->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -160,7 +160,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 			ExpectFloat4Near(model.GetInscatter(true, cellAltitude, cellElevation, 0.0f, cellDistance, p.sunIrradiance, moonColour,
 												p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
 												k.GetColourWavelengthsNm(), k.GetOvercast(), false, 0),
-							 inscCell, 1e-4f);
+							 inscCell, 2e-3f); // the tabulated light's tolerance
 			EXPECT_LT(lossCell.x, 1.0f);
 			EXPECT_GT(lossCell.x, 0.0f);
 		}
@@ -408,7 +408,8 @@ namespace
 }
 
 // Cells are made on several threads, directly or in the background with the
-// generator's own copy of the model: the tables are the same bit for bit.
+// generator's own model: each way gives the same tables bit for bit whatever
+// the number of threads and however the frames split the work.
 TEST(CpuSkyGenerator, TablesAreTheSameForAnyNumberOfThreads)
 {
 	SkyKeyframer k(nullptr, nullptr, 16, 12, 300.0f);
@@ -416,10 +417,13 @@ TEST(CpuSkyGenerator, TablesAreTheSameForAnyNumberOfThreads)
 	p.fillLimit = 16 * 12 * k.GetNumAltitudes();
 	AtmosphereTables tables;
 	InfraredParameters infrared;
-	CpuSkyGenerator one(nullptr);
-	one.SetTableThreads(1);
-	one.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
-	ASSERT_TRUE(one.IsSlotComplete(0));
+	CpuSkyGenerator first(nullptr);
+	first.SetTableThreads(1);
+	first.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+	first.QueueSkyTables(k.GetColourWavelengthsNm(), 1, k.GetAtmosphere(), p);
+	first.FinishTables();
+	ASSERT_TRUE(first.IsSlotComplete(0));
+	ASSERT_TRUE(first.IsSlotComplete(1));
 	for (int threads : {2, 8})
 	{
 		CpuSkyGenerator direct(nullptr), background(nullptr);
@@ -436,8 +440,48 @@ TEST(CpuSkyGenerator, TablesAreTheSameForAnyNumberOfThreads)
 		background.FinishTables();
 		ASSERT_TRUE(direct.IsSlotComplete(1));
 		ASSERT_TRUE(background.IsSlotComplete(2));
-		ExpectSameTables(one, 0, direct, 1);
-		ExpectSameTables(one, 0, background, 2);
+		ExpectSameTables(first, 0, direct, 1);
+		ExpectSameTables(first, 1, background, 2);
+	}
+}
+
+// The background model tabulates the light of each slot by altitude: its
+// tables stay within 0.2% of the direct integrals (or 1e-5 of the table's
+// largest value, for cells near zero) for a high sun, a low sun, twilight and night.
+TEST(CpuSkyGenerator, TabulatedLightMatchesTheDirectIntegrals)
+{
+	SkyKeyframer k(nullptr, nullptr, 16, 16, 300.0f);
+	AtmosphereTables tables;
+	InfraredParameters infrared;
+	const float relative = 2e-3f, absolute = 1e-5f;
+	for (float elevationDegrees : {60.0f, 3.0f, -3.0f, -30.0f})
+	{
+		SkyGeneratorParameters p = SlotParameters(k, 31);
+		const float e = elevationDegrees * pi / 180.0f;
+		p.directionToSun = vec3(0.3f * std::cos(e), 0.95393920f * std::cos(e), std::sin(e));
+		p.directionToMoon = vec3(-0.6f, 0.0f, 0.8f);
+		p.fillLimit = 16 * 16 * k.GetNumAltitudes();
+		CpuSkyGenerator direct(nullptr), background(nullptr);
+		direct.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+		background.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
+		background.FinishTables();
+		for (int table = 0; table < 3; table++)
+		{
+			auto pick = [&](const CpuSkyGenerator &g) -> const sky::Texture3D4 & {
+				return table == 0 ? g.GetLossTable(0) : table == 1 ? g.GetInscatterTable(0) : g.GetSkylightTable(0);
+			};
+			const sky::Texture3D4 &a = pick(direct), &b = pick(background);
+			ASSERT_EQ(a.GetNumValues(), b.GetNumValues());
+			const float *x = &a.GetDataPointer()->x, *y = &b.GetDataPointer()->x;
+			const int n = 4 * a.GetNumValues();
+			float largest = 0.0f, worst = 0.0f;
+			for (int i = 0; i < n; i++)
+				largest = std::max(largest, std::fabs(x[i]));
+			for (int i = 0; i < n; i++)
+				if (std::fabs(x[i] - y[i]) > absolute * largest)
+					worst = std::max(worst, RelativeError(x[i], y[i]));
+			EXPECT_LE(worst, relative) << "table " << table << ", sun at " << elevationDegrees << " degrees";
+		}
 	}
 }
 
@@ -454,7 +498,8 @@ TEST(CpuSkyGenerator, RestartWhileBeingMadeLeavesOnlyTheNewTables)
 	AtmosphereTables tables;
 	InfraredParameters infrared;
 	CpuSkyGenerator expected(nullptr), g(nullptr);
-	expected.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), q, tables, infrared);
+	expected.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), q);
+	expected.FinishTables();
 
 	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
 	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), q);
@@ -471,7 +516,8 @@ TEST(CpuSkyGenerator, RestartWhileBeingMadeLeavesOnlyTheNewTables)
 	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
 	g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), small);
 	g.FinishTables();
-	expected.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 1, &k.GetAtmosphere(), small, tables, infrared);
+	expected.QueueSkyTables(k.GetColourWavelengthsNm(), 1, k.GetAtmosphere(), small);
+	expected.FinishTables();
 	ASSERT_TRUE(g.IsSlotComplete(0));
 	EXPECT_EQ(8, g.GetLossTable(0).GetWidth());
 	ExpectSameTables(expected, 1, g, 0);

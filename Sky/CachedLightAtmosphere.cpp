@@ -1,0 +1,162 @@
+#include "Sky/CachedLightAtmosphere.h"
+
+#include "Base/ThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		// The model clamps optical depths at 10: a channel beyond reads
+		// exp(-10), so deeper depths are stored as 10.
+		constexpr float kDeepest = 10.0f;
+		// Between entries that differ by more (in optical depth, or in the
+		// visible part of the disc) interpolation is not trusted.
+		constexpr float kLargestDepthStep = 0.1f;
+		constexpr float kLargestVisibleStep = 0.05f;
+
+		bool SameHaze(const HazeStruct &a, const HazeStruct &b)
+		{
+			return std::memcmp(&a, &b, sizeof(HazeStruct)) == 0;
+		}
+
+		// Whether the square of four entries can be interpolated.
+		bool Smooth(const float4 &a, const float4 &b, const float4 &c, const float4 &d)
+		{
+			const float4 *e[4] = {&a, &b, &c, &d};
+			float lo[4], hi[4];
+			for (int k = 0; k < 4; k++)
+				lo[k] = hi[k] = static_cast<const float *>(a)[k];
+			int deep[3] = {0, 0, 0}, dark = 0;
+			for (const float4 *p : e)
+			{
+				const float *v = static_cast<const float *>(*p);
+				for (int k = 0; k < 4; k++)
+				{
+					lo[k] = std::min(lo[k], v[k]);
+					hi[k] = std::max(hi[k], v[k]);
+				}
+				for (int k = 0; k < 3; k++)
+					deep[k] += v[k] == kDeepest;
+				dark += !(v[3] > 0.0f);
+			}
+			if (dark == 4)
+				return true;
+			if (dark != 0 || hi[3] - lo[3] > kLargestVisibleStep)
+				return false;
+			for (int k = 0; k < 3; k++)
+				if ((deep[k] != 0 && deep[k] != 4) || hi[k] - lo[k] > kLargestDepthStep)
+					return false;
+			return true;
+		}
+	}
+
+	CachedLightAtmosphere::CachedLightAtmosphere(base::MemoryInterface *mi) : AtmosphericScattering(mi)
+	{
+		for (auto &slot : lights)
+			for (Light &light : slot)
+				light.depth.SetMemoryInterface(mi);
+	}
+
+	bool CachedLightAtmosphere::Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads)
+	{
+		light.valid = false;
+		float4 *cells = light.depth.Resize(ElevationEntries, AltitudeEntries, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+		if (!cells)
+			return false;
+		light.lowestElevation = elevation - halfSpan;
+		light.highestElevation = elevation + halfSpan;
+		const float thicknessKm = atmosphereThicknessKm;
+		const float lowest = light.lowestElevation, step = 2.0f * halfSpan / float(ElevationEntries - 1);
+		// Entries are independent; the model's tables are made before this.
+		base::ThreadPool::Shared().ParallelFor(AltitudeEntries, 8, threads, [&](int first, int end) {
+			for (int j = first; j < end; j++)
+			{
+				const float altitudeKm = thicknessKm * float(j) / float(AltitudeEntries - 1);
+				for (int i = 0; i < ElevationEntries; i++)
+				{
+					const float4 t = AtmosphericScattering::GetTransmittanceAt(lowest + step * float(i), altitudeKm, haze);
+					float4 &c = cells[j * ElevationEntries + i];
+					c.w = t.w;
+					const float channel[3] = {t.x, t.y, t.z};
+					for (int k = 0; k < 3; k++)
+					{
+						const float ratio = t.w > 0.0f ? channel[k] / t.w : 0.0f;
+						static_cast<float *>(c)[k] = ratio > std::exp(-kDeepest) * 1.001f ? -std::log(ratio) : kDeepest;
+					}
+				}
+			}
+		});
+		light.haze = haze;
+		light.valid = true;
+		return true;
+	}
+
+	void CachedLightAtmosphere::UseSlotLights(int slot, const vec3 &sunDirection, const vec3 &moonDirection,
+											  const HazeStruct &haze, float reachKm, int threads)
+	{
+		activeSlot = -1;
+		if (slot < 0 || slot > 2 || !(planetRadiusKm > 0.0f) || !(reachKm >= 0.0f))
+			return;
+		// A sample reachKm away sees a light at most the angle it subtends at
+		// the planet's centre higher or lower than the viewer does.
+		const float halfSpan = std::min(0.5f, reachKm / planetRadiusKm * 1.05f + 1e-3f);
+		const vec3 *directions[2] = {&sunDirection, &moonDirection};
+		for (int b = 0; b < 2; b++)
+		{
+			Light &light = lights[slot][b];
+			const float elevation = std::asin(std::clamp(directions[b]->z, -1.0f, 1.0f));
+			const bool same = light.valid && SameHaze(light.haze, haze) &&
+							  light.lowestElevation == elevation - halfSpan && light.highestElevation == elevation + halfSpan;
+			if (!same && !Tabulate(light, elevation, halfSpan, haze, threads))
+				return;
+		}
+		activeSlot = slot;
+	}
+
+	void CachedLightAtmosphere::ForgetLights()
+	{
+		for (auto &slot : lights)
+			for (Light &light : slot)
+				light.valid = false;
+		activeSlot = -1;
+	}
+
+	bool CachedLightAtmosphere::Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const
+	{
+		if (!light.valid || !(elevation >= light.lowestElevation && elevation <= light.highestElevation))
+			return false;
+		const float x = (elevation - light.lowestElevation) / (light.highestElevation - light.lowestElevation) *
+						float(ElevationEntries - 1);
+		const float y = altitudeKm / atmosphereThicknessKm * float(AltitudeEntries - 1);
+		const int i = std::clamp(int(x), 0, ElevationEntries - 2), j = std::clamp(int(y), 0, AltitudeEntries - 2);
+		const float fx = x - float(i), fy = y - float(j);
+		const float4 *row = light.depth.GetDataPointer() + j * ElevationEntries + i;
+		const float4 &a = row[0], &b = row[1], &c = row[ElevationEntries], &d = row[ElevationEntries + 1];
+		if (!Smooth(a, b, c, d))
+			return false;
+		const float4 v = (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
+		if (!(v.w > 0.0f))
+			result = float4(0.0f, 0.0f, 0.0f, 0.0f);
+		else
+			result = float4(v.w * std::exp(-v.x), v.w * std::exp(-v.y), v.w * std::exp(-v.z), v.w);
+		return true;
+	}
+
+	float4 CachedLightAtmosphere::GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze)
+	{
+		if (activeSlot >= 0 && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm)
+		{
+			for (const Light &light : lights[activeSlot])
+			{
+				float4 result;
+				if (SameHaze(light.haze, haze) && Interpolate(light, elevation, altitudeKm, result))
+					return result;
+			}
+		}
+		return AtmosphericScattering::GetTransmittanceAt(elevation, altitudeKm, haze);
+	}
+}
