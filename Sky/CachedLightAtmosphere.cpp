@@ -1,6 +1,7 @@
 #include "Sky/CachedLightAtmosphere.h"
 
 #include "Base/ThreadPool.h"
+#include "Sky/MemoryInterfaceArrays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,11 +55,20 @@ namespace vanto::sky
 		}
 	}
 
-	CachedLightAtmosphere::CachedLightAtmosphere(base::MemoryInterface *mi) : AtmosphericScattering(mi)
+	CachedLightAtmosphere::CachedLightAtmosphere(base::MemoryInterface *mi) : AtmosphericScattering(mi), memory(mi)
 	{
 		for (auto &slot : lights)
 			for (Light &light : slot)
 				light.depth.SetMemoryInterface(mi);
+		source.SetMemoryInterface(mi);
+	}
+
+	CachedLightAtmosphere::~CachedLightAtmosphere()
+	{
+		for (auto &slot : lights)
+			for (Light &light : slot)
+				MemoryInterfaceFree(light.smooth, memory);
+		MemoryInterfaceFree(sourceSmooth, memory);
 	}
 
 	bool CachedLightAtmosphere::Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads)
@@ -90,6 +100,18 @@ namespace vanto::sky
 				}
 			}
 		});
+		if (!light.smooth)
+			light.smooth = static_cast<unsigned char *>(
+				MemoryInterfaceAllocate(size_t(AltitudeEntries) * ElevationEntries, memory));
+		if (!light.smooth)
+			return false;
+		for (int j = 0; j + 1 < AltitudeEntries; j++)
+			for (int i = 0; i + 1 < ElevationEntries; i++)
+			{
+				const float4 *e = cells + j * ElevationEntries + i;
+				light.smooth[j * ElevationEntries + i] = Smooth(e[0], e[1], e[ElevationEntries], e[ElevationEntries + 1]);
+			}
+		light.entriesPerRadian = float(ElevationEntries - 1) / (2.0f * halfSpan);
 		light.haze = haze;
 		light.valid = true;
 		return true;
@@ -123,22 +145,23 @@ namespace vanto::sky
 			for (Light &light : slot)
 				light.valid = false;
 		activeSlot = -1;
+		sourceValid = false;
 	}
 
 	bool CachedLightAtmosphere::Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const
 	{
-		if (!light.valid || !(elevation >= light.lowestElevation && elevation <= light.highestElevation))
+		const float x = (elevation - light.lowestElevation) * light.entriesPerRadian;
+		if (!(x >= 0.0f && x <= float(ElevationEntries - 1)))
 			return false;
-		const float x = (elevation - light.lowestElevation) / (light.highestElevation - light.lowestElevation) *
-						float(ElevationEntries - 1);
 		const float y = altitudeKm / atmosphereThicknessKm * float(AltitudeEntries - 1);
-		const int i = std::clamp(int(x), 0, ElevationEntries - 2), j = std::clamp(int(y), 0, AltitudeEntries - 2);
-		const float fx = x - float(i), fy = y - float(j);
-		const float4 *row = light.depth.GetDataPointer() + j * ElevationEntries + i;
-		const float4 &a = row[0], &b = row[1], &c = row[ElevationEntries], &d = row[ElevationEntries + 1];
-		if (!Smooth(a, b, c, d))
+		const int i = std::min(int(x), ElevationEntries - 2), j = std::min(int(y), AltitudeEntries - 2);
+		const int at = j * ElevationEntries + i;
+		if (!light.smooth[at])
 			return false;
-		const float4 v = (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
+		const float fx = x - float(i), fy = y - float(j);
+		const float4 *e = light.depth.GetDataPointer() + at;
+		const float4 v = (e[0] * (1.0f - fx) + e[1] * fx) * (1.0f - fy) +
+						 (e[ElevationEntries] * (1.0f - fx) + e[ElevationEntries + 1] * fx) * fy;
 		if (!(v.w > 0.0f))
 			result = float4(0.0f, 0.0f, 0.0f, 0.0f);
 		else
@@ -148,15 +171,101 @@ namespace vanto::sky
 
 	float4 CachedLightAtmosphere::GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze)
 	{
-		if (activeSlot >= 0 && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm)
+		// Both lights of a slot are tabulated with the slot's haze.
+		if (activeSlot >= 0 && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm &&
+			SameHaze(lights[activeSlot][0].haze, haze))
 		{
+			float4 result;
 			for (const Light &light : lights[activeSlot])
-			{
-				float4 result;
-				if (SameHaze(light.haze, haze) && Interpolate(light, elevation, altitudeKm, result))
+				if (Interpolate(light, elevation, altitudeKm, result))
 					return result;
-			}
 		}
 		return AtmosphericScattering::GetTransmittanceAt(elevation, altitudeKm, haze);
+	}
+
+	namespace
+	{
+		// The skylight asks for the column above a sample in one step.
+		constexpr float kUp = 1.5707963f, kWholeColumnKm = 100000.0f;
+		// Relative change between neighbouring source entries beyond which the model answers.
+		constexpr float kLargestSourceStep = 0.05f;
+
+		bool Same(const float4 &a, const float4 &b)
+		{
+			return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+		}
+
+		bool Same(const vec3 &a, const vec3 &b)
+		{
+			return a.x == b.x && a.y == b.y && a.z == b.z;
+		}
+
+		bool SmallStep(const float4 &a, const float4 &b)
+		{
+			const float *p = static_cast<const float *>(a), *q = static_cast<const float *>(b);
+			for (int k = 0; k < 4; k++)
+			{
+				const float largest = std::max(std::fabs(p[k]), std::fabs(q[k]));
+				if (std::fabs(p[k] - q[k]) > kLargestSourceStep * largest)
+					return false;
+			}
+			return true;
+		}
+	}
+
+	void CachedLightAtmosphere::UseSkylightSource(const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+												  const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+												  const float4 &wavelengthsNm, const vec3 &overcastLayer)
+	{
+		const SourceKey key{irradiance, ambient, wavelengthsNm, moonColour, sunDirection, moonDirection, overcastLayer, haze};
+		if (sourceValid && Same(key.irradiance, sourceKey.irradiance) && Same(key.ambient, sourceKey.ambient) &&
+			Same(key.wavelengthsNm, sourceKey.wavelengthsNm) && Same(key.moonColour, sourceKey.moonColour) &&
+			Same(key.sunDirection, sourceKey.sunDirection) && Same(key.moonDirection, sourceKey.moonDirection) &&
+			Same(key.overcastLayer, sourceKey.overcastLayer) && SameHaze(key.haze, sourceKey.haze))
+			return;
+		sourceValid = false;
+		float4 *cells = source.Resize(AltitudeEntries, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+		if (!sourceSmooth)
+			sourceSmooth = static_cast<unsigned char *>(MemoryInterfaceAllocate(size_t(AltitudeEntries), memory));
+		if (!cells || !sourceSmooth)
+			return;
+		for (int j = 0; j < AltitudeEntries; j++)
+		{
+			const float altitudeKm = atmosphereThicknessKm * float(j) / float(AltitudeEntries - 1);
+			cells[j] = AtmosphericScattering::GetInscatter(true, altitudeKm, kUp, 0.0f, kWholeColumnKm, irradiance, moonColour,
+														   ambient, sunDirection, moonDirection, haze, wavelengthsNm,
+														   overcastLayer, false, 1);
+		}
+		for (int j = 0; j + 1 < AltitudeEntries; j++)
+			sourceSmooth[j] = SmallStep(cells[j], cells[j + 1]);
+		sourceKey = key;
+		sourceValid = true;
+	}
+
+	float4 CachedLightAtmosphere::GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
+											   const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+											   const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+											   const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround,
+											   int steps)
+	{
+		if (sourceValid && inscatter && steps == 1 && elevation == kUp && startKm == 0.0f && endKm == kWholeColumnKm &&
+			!fadeBelowGround && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm &&
+			Same(irradiance, sourceKey.irradiance) && Same(ambient, sourceKey.ambient) &&
+			Same(wavelengthsNm, sourceKey.wavelengthsNm) && Same(moonColour, sourceKey.moonColour) &&
+			Same(sunDirection, sourceKey.sunDirection) && Same(moonDirection, sourceKey.moonDirection) &&
+			Same(overcastLayer, sourceKey.overcastLayer) && SameHaze(haze, sourceKey.haze))
+		{
+			const float y = altitudeKm / atmosphereThicknessKm * float(AltitudeEntries - 1);
+			const int j = std::min(int(y), AltitudeEntries - 2);
+			if (sourceSmooth[j])
+			{
+				const float f = y - float(j);
+				const float4 *cells = source.GetDataPointer();
+				return cells[j] * (1.0f - f) + cells[j + 1] * f;
+			}
+		}
+		return AtmosphericScattering::GetInscatter(inscatter, altitudeKm, elevation, startKm, endKm, irradiance, moonColour,
+												   ambient, sunDirection, moonDirection, haze, wavelengthsNm, overcastLayer,
+												   fadeBelowGround, steps);
 	}
 }

@@ -10,6 +10,7 @@
 // the horizon, a shadowed column) and for any other question the model
 // itself answers.
 #include "Sky/AtmosphericScattering.h"
+#include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 
 namespace vanto::sky
@@ -22,6 +23,9 @@ namespace vanto::sky
 		static constexpr int ElevationEntries = 65;
 
 		explicit CachedLightAtmosphere(base::MemoryInterface *memoryInterface = nullptr);
+		~CachedLightAtmosphere() override;
+		CachedLightAtmosphere(const CachedLightAtmosphere &) = delete;
+		CachedLightAtmosphere &operator=(const CachedLightAtmosphere &) = delete;
 
 		// Makes the tables of a slot (0 to 2) for its lights and haze, over the
 		// elevations a sample up to reachKm from the viewer can see them at,
@@ -36,20 +40,48 @@ namespace vanto::sky
 	protected:
 		float4 GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze) override;
 
+	public:
+		// The skylight's source at a sample is the one-step inscatter of the
+		// column above it, which for one slot's sky depends on altitude alone:
+		// it is tabulated per batch (its overcast may change) and interpolated.
+		void UseSkylightSource(const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+							   const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+							   const float4 &wavelengthsNm, const vec3 &overcastLayer);
+		float4 GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
+							const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+							const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
+							const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround,
+							int steps) override;
+
 	private:
 		struct Light
 		{
 			bool valid = false;
 			float lowestElevation = 0.0f, highestElevation = 0.0f;
+			float entriesPerRadian = 0.0f;
 			HazeStruct haze;
 			// Per entry: optical depth of x, y, z over the visible fraction, and the visible fraction in w.
 			Texture2D4 depth;
+			// Per square of four entries (by its first entry): 1 when it may be interpolated.
+			unsigned char *smooth = nullptr;
+		};
+		// What the skylight source table was made for.
+		struct SourceKey
+		{
+			float4 irradiance, ambient, wavelengthsNm;
+			vec3 moonColour, sunDirection, moonDirection, overcastLayer;
+			HazeStruct haze;
 		};
 
 		bool Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads);
 		bool Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const;
 
+		base::MemoryInterface *memory;
 		Light lights[3][2];
 		int activeSlot = -1;
+		bool sourceValid = false;
+		SourceKey sourceKey;
+		Texture1D4 source;
+		unsigned char *sourceSmooth = nullptr;
 	};
 }

@@ -243,6 +243,9 @@ namespace vanto::sky
 			model->BuildTables(b.wavelengthsNm);
 			model->UseSlotLights(slot, p.directionToSun, p.directionToMoon, p.hazeStruct, p.maxDistanceKm, threads);
 			a = model.get();
+			const float phase = a->GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
+			model->UseSkylightSource(p.sunIrradiance, phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f),
+									 p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct, b.wavelengthsNm, b.overcast);
 		}
 		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))
 			scattering->BuildTables(b.wavelengthsNm);

@@ -7,7 +7,9 @@
 // other threads is not counted against the frame. For instruction counts run
 // the cell benchmark under callgrind, e.g.
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ComputeSkyCells*'
-//     build/benchmarks/bench_SkyTables --benchmark_filter=SkyTableCells
+//     build/benchmarks/bench_SkyTables --benchmark_filter=SkyTableCells/4096/0
+// and the difference between the 8192- and the 4096-cell runs over 8192 is
+// the cost of a cell (the keyframer that supplies the parameters makes cells too).
 #include "Sky/CpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 
@@ -112,13 +114,15 @@ namespace
 		k.SetTime(0.3f);
 		k.Update();
 		FinishTables(k);
-		double blocked = 0.0, worstBlocked = 0.0, rebuild = 0.0;
+		double blocked = 0.0, worstBlocked = 0.0, rebuild = 0.0, cpu = 0.0, worstCpu = 0.0;
 		for (auto _ : state)
 		{
 			k.Reset();
-			const double w0 = WallMilliseconds();
+			const double w0 = WallMilliseconds(), c0 = ThreadCpuMicroseconds();
 			k.Update();
-			const double w1 = WallMilliseconds();
+			const double w1 = WallMilliseconds(), c1 = ThreadCpuMicroseconds();
+			cpu += (c1 - c0) * 1e-3;
+			worstCpu = std::max(worstCpu, (c1 - c0) * 1e-3);
 			FinishTables(k);
 			const double w2 = WallMilliseconds();
 			blocked += w1 - w0;
@@ -129,6 +133,9 @@ namespace
 		state.counters["update_ms"] = blocked / n;
 		state.counters["worst_update_ms"] = worstBlocked;
 		state.counters["rebuild_ms"] = rebuild / n;
+		// The update's own CPU time: on a busy machine its wall time also counts waits for a core.
+		state.counters["update_cpu_ms"] = cpu / n;
+		state.counters["worst_update_cpu_ms"] = worstCpu;
 	}
 
 	// range(0) cells of one slot made on one thread, range(1) 0: directly with
@@ -148,26 +155,35 @@ namespace
 		k.GetSubdivisionTableParameters(p, tables, infrared, 0);
 		const int cells = int(state.range(0));
 		const bool background = state.range(1) != 0;
-		p.fillLimit = cells;
-		for (auto _ : state)
-		{
-			CpuSkyGenerator g(nullptr);
-			SetTableThreads(g, 1);
+		CpuSkyGenerator g(nullptr);
+		SetTableThreads(g, 1);
+		auto make = [&] {
 			if constexpr (requires { g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p); })
 			{
 				if (background)
 				{
 					g.QueueSkyTables(k.GetColourWavelengthsNm(), 0, k.GetAtmosphere(), p);
 					g.FinishTables();
+					return;
 				}
-				else
-					g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
 			}
-			else
-				g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+			g.MakeSkyTables(nullptr, k.GetColourWavelengthsNm(), 0, &k.GetAtmosphere(), p, tables, infrared);
+		};
+		// The model's own tables are made once, not per slot.
+		p.fillLimit = 1;
+		p.keyframeChecksum = 1;
+		make();
+		p.fillLimit = cells;
+		for (auto _ : state)
+		{
+			// A new slot: new keyframe, the sun a little further on.
+			p.keyframeChecksum++;
+			p.directionToSun.x += 1e-4f;
+			make();
 			benchmark::DoNotOptimize(g.GetLossTable(0).GetDataPointer());
 		}
 		state.counters["cells"] = double(cells) * double(state.iterations());
+		// Per cell of wall time: the background's cells are made on another thread.
 		state.counters["per_cell"] = benchmark::Counter(double(cells) * double(state.iterations()),
 														benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
@@ -175,4 +191,4 @@ namespace
 
 BENCHMARK(SkyUpdateOverADay)->Args({1, 100})->Args({60, 1000})->Args({1000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SkyTablesResetToComplete)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SkyTableCells)->Args({4096, 0})->Args({4096, 1})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SkyTableCells)->Args({4096, 0})->Args({4096, 1})->Args({8192, 0})->Args({8192, 1})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
