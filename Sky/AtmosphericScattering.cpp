@@ -24,6 +24,8 @@ namespace vanto::sky
 	AtmosphericScattering::AtmosphericScattering(base::MemoryInterface *mi)
 		: lightPathTable(mi), blackBodyTable(mi), densityTable(mi), memoryInterface(mi)
 	{
+		for (MultipleScatteringTable &m : multipleScattering)
+			m.table.SetMemoryInterface(mi);
 		SetSunRadiusArcMinutes(16.0f);
 		SetMoonRadiusArcMinutes(16.0f);
 		SetIntegrationSteps(16);

@@ -57,6 +57,25 @@ namespace vanto::sky
 		float GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze) override;
 		float GetOzoneDensity(float altitudeKm) override;
 		float4 GetTransmittanceToLight(float altitudeKm, const vec3 &direction, const HazeStruct &haze) override;
+		// The mean radiance of the light of every order scattered at the point
+		// (over the whole sphere, the ground black), per unit irradiance.
+		float4 GetAmbientLight(const float4 &wavelengthsNm, float altitudeKm, const float4 &irradiance,
+							   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
+							   const vec3 &moonDirection, const HazeStruct &haze, const vec3 &overcastLayer) override;
+
+		// Mean radiance of the light scattered once or more at an altitude with
+		// the light at an elevation of the given sine, per unit irradiance (w
+		// 0): the source of the skylight. Each scattering after the first is
+		// taken as isotropic, and the orders sum as a geometric series of the
+		// fraction of light that the air around the point scatters back to it.
+		float4 GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
+		// The same integrated directly, without the table (what a cell holds).
+		float4 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
+		// The table's extent: altitudes from 0 to the thickness (square-root
+		// spaced), sines of the light's elevation from this minimum to 1.
+		static constexpr int kMultipleScatteringAltitudes = 16;
+		static constexpr int kMultipleScatteringElevations = 32;
+		static constexpr float kMultipleScatteringMinSine = -0.4f;
 
 		Ephemeris &GetEphemeris() { return ephemeris; }
 		// The tables, built when stale; tableSize cells (tableSize squared for the light path).
@@ -122,6 +141,17 @@ namespace vanto::sky
 						 const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround, int steps,
 						 float emissivity);
 
+		// Multiple-scattering tables for the last few haze records.
+		struct MultipleScatteringTable
+		{
+			HazeStruct haze;
+			int tablesVersion = -1;
+			unsigned long long lastUse = 0;
+			Texture2D4 table;
+		};
+		static constexpr int kMultipleScatteringTables = 3;
+		const Texture2D4 &EnsureMultipleScattering(const HazeStruct &haze);
+
 		Ephemeris ephemeris;
 		int tableSize = 64;
 		Texture2D4 lightPathTable;
@@ -138,5 +168,7 @@ namespace vanto::sky
 		int stepArraySize = 0;
 		base::MemoryInterface *memoryInterface = nullptr;
 		int tablesVersion = 0;
+		MultipleScatteringTable multipleScattering[kMultipleScatteringTables];
+		unsigned long long multipleScatteringUses = 0;
 	};
 }

@@ -123,12 +123,22 @@ namespace vanto::sky
 			float4 light(0.0f, 0.0f, 0.0f, 0.0f);
 			if (mode == IntegrationMode::Skylight)
 			{
-				// One step of the column straight up stands for the sky above the sample.
-				float4 up = GetInscatter(true, std::max(s.altitudeKm, 0.0f), kHalfPi, 0.0f, 100000.0f, irradiance,
-										 moonColour, ambient, sunDirection, moonDirection, haze, wavelengthsNm,
-										 overcastLayer, false, 1);
-				up *= GetPhaseRatio(0.0f, up.w, haze);
-				light = up + ambient;
+				// The light scattered at the sample, with the sun and moon over
+				// the sample's own horizon (the ray heads north, +y), below the
+				// overcast as the inscatter is.
+				const vec3 P(0.0f, s.distanceKm * cosE, planetRadiusKm + altitudeKm + s.distanceKm * sinE);
+				const vec3 up = P / std::sqrt(P.x * P.x + P.y * P.y + P.z * P.z);
+				const float sinSun = up.x * sunDirection.x + up.y * sunDirection.y + up.z * sunDirection.z;
+				const float sinMoon = up.x * moonDirection.x + up.y * moonDirection.y + up.z * moonDirection.z;
+				const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
+				const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
+											moonPhase * moonColour.z * irradiance.z, 0.0f);
+				float4 scattered = GetMultipleScattering(s.altitudeKm, sinSun, haze) * irradiance;
+				if (moonPhase > 0.0f)
+					scattered += GetMultipleScattering(s.altitudeKm, sinMoon, haze) * moonIrradiance;
+				scattered *= 1.0f - GetLayerFactor(overcastLayer, s.altitudeKm);
+				light = scattered + ambient;
+				light.w = 0.0f;
 			}
 			else if (mode == IntegrationMode::Inscatter)
 			{
@@ -152,7 +162,14 @@ namespace vanto::sky
 			}
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
 			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
+			// w carries the Mie part of red (ExpV leaves loss.w 0, so it is kept apart).
+			const float mieRed = scatteringPerKm.x > 0.0f
+									 ? light.x * scatteredFraction.x * (haze.mie.x * density.haze * haze.haze) /
+										   scatteringPerKm.x
+									 : 0.0f;
+			const float mieSoFar = radiance.w * loss.x + mieRed;
 			radiance = radiance * loss + light * scatteredFraction;
+			radiance.w = mieSoFar;
 			if (mode == IntegrationMode::Emission)
 			{
 				const float temperatureK = StandardAtmosphereTemperature(haze.seaLevelTemperatureK, s.altitudeKm);
@@ -163,8 +180,134 @@ namespace vanto::sky
 				radiance = radiance * transparency + blackBody * (1.0f - transparency);
 			}
 		}
-		radiance.w = 0.0f;
+		if (mode != IntegrationMode::Inscatter)
+			radiance.w = 0.0f;
 		return radiance;
+	}
+
+	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,
+															const HazeStruct &haze)
+	{
+		// Directions over the sphere (midpoints in the cosine of the zenith
+		// angle and in azimuth, the half toward +y mirrored), each marched to
+		// space or the ground with steps crowding toward the point.
+		constexpr int kZenith = 10, kAzimuth = 6, kSteps = 12;
+		constexpr float kPi = 3.1415927f;
+		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
+		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
+		const float weight = (2.0f / kZenith) * (2.0f * kPi / kAzimuth) / (4.0f * kPi);
+		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f);
+		for (int iz = 0; iz < kZenith; iz++)
+		{
+			const float mu = -1.0f + (float(iz) + 0.5f) * 2.0f / kZenith;
+			const float sinZ = std::sqrt(1.0f - mu * mu);
+			const float elevation = std::asin(mu);
+			float lengthKm = GetDistanceToSpace(elevation, altitudeKm);
+			const float groundKm = GetDistanceToSphere(elevation, altitudeKm, 0.0f, false);
+			if (mu < 0.0f && groundKm >= 0.0f && groundKm < lengthKm)
+				lengthKm = groundKm;
+			if (!(lengthKm > 0.0f))
+				continue;
+			for (int ia = 0; ia < kAzimuth; ia++)
+			{
+				const float phi = (float(ia) + 0.5f) * kPi / kAzimuth;
+				const vec3 dir(sinZ * std::cos(phi), sinZ * std::sin(phi), mu);
+				const float cosine = dir.x * light.x + dir.y * light.y + dir.z * light.z;
+				const float phaseR = RayleighPhase(cosine), phaseM = HenyeyGreenstein(haze.hazeEccentricity, cosine);
+				float4 depth(0.0f, 0.0f, 0.0f, 0.0f);
+				for (int k = 0; k < kSteps; k++)
+				{
+					const float a = float(k) / kSteps, b = float(k + 1) / kSteps, m = 0.5f * (a + b);
+					const float t = lengthKm * m * m, ds = lengthKm * (b * b - a * a);
+					const vec3 at(dir.x * t, dir.y * t, altitudeKm + dir.z * t);
+					const float horizontal = std::sqrt(at.x * at.x + at.y * at.y), vertical = planetRadiusKm + at.z;
+					const float h = std::sqrt(horizontal * horizontal + vertical * vertical) - planetRadiusKm;
+					const Density density = LookupDensity(h, haze);
+					const float4 rayleigh = haze.rayleigh * density.air;
+					const float4 mie = haze.mie * (density.haze * haze.haze);
+					const float4 extinction = rayleigh + mie + haze.ozone * (density.ozone * haze.ozoneStrength);
+					const float4 halfDepth = extinction * (0.5f * ds);
+					depth += halfDepth;
+					const float4 view = ExpV(-depth);
+					const float4 sun = GetTransmittance(at, light, haze);
+					once += view * (rayleigh * phaseR + mie * phaseM) * sun * (weight * ds);
+					back += view * (rayleigh + mie) * (weight * ds);
+					depth += halfDepth;
+				}
+			}
+		}
+		// Every further order adds the fraction back of the one before.
+		auto sum = [](float first, float fraction) { return first / (1.0f - std::min(fraction, 0.99f)); };
+		return {sum(once.x, back.x), sum(once.y, back.y), sum(once.z, back.z), 0.0f};
+	}
+
+	const Texture2D4 &AtmosphericScattering::EnsureMultipleScattering(const HazeStruct &haze)
+	{
+		GetDensityTable();
+		GetLightPathTable();
+		auto same = [](const HazeStruct &a, const HazeStruct &b) {
+			auto eq4 = [](const float4 &p, const float4 &q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+			return a.haze == b.haze && a.hazeBaseKm == b.hazeBaseKm && a.hazeScaleKm == b.hazeScaleKm &&
+				   a.hazeEccentricity == b.hazeEccentricity && eq4(a.mie, b.mie) && eq4(a.rayleigh, b.rayleigh) &&
+				   eq4(a.ozone, b.ozone) && a.ozoneStrength == b.ozoneStrength;
+		};
+		multipleScatteringUses++;
+		MultipleScatteringTable *oldest = &multipleScattering[0];
+		for (MultipleScatteringTable &m : multipleScattering)
+		{
+			if (m.tablesVersion == tablesVersion && same(m.haze, haze) && m.table.GetDataPointer())
+			{
+				m.lastUse = multipleScatteringUses;
+				return m.table;
+			}
+			if (m.lastUse < oldest->lastUse)
+				oldest = &m;
+		}
+		MultipleScatteringTable &m = *oldest;
+		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
+		float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+		for (int j = 0; cells && j < Y; j++)
+		{
+			const float f = float(j) / float(Y - 1);
+			const float altitudeKm = atmosphereThicknessKm * f * f;
+			for (int i = 0; i < X; i++)
+			{
+				const float sine = kMultipleScatteringMinSine + (1.0f - kMultipleScatteringMinSine) * float(i) / float(X - 1);
+				cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
+			}
+		}
+		m.haze = haze;
+		m.tablesVersion = tablesVersion;
+		m.lastUse = multipleScatteringUses;
+		return m.table;
+	}
+
+	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)
+	{
+		const Texture2D4 &table = EnsureMultipleScattering(haze);
+		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
+		const float s = std::clamp((sinLightElevation - kMultipleScatteringMinSine) / (1.0f - kMultipleScatteringMinSine), 0.0f, 1.0f);
+		const float a = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 0.0f;
+		float4 r = table.Bilinear(s * float(X - 1) / float(X), std::sqrt(a) * float(Y - 1) / float(Y));
+		r.w = 0.0f;
+		return r;
+	}
+
+	float4 AtmosphericScattering::GetAmbientLight(const float4 &, float altitudeKm, const float4 &irradiance,
+												  const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
+												  const vec3 &moonDirection, const HazeStruct &haze,
+												  const vec3 &overcastLayer)
+	{
+		const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
+		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
+									moonPhase * moonColour.z * irradiance.z, 0.0f);
+		float4 light = GetMultipleScattering(altitudeKm, sunDirection.z, haze) * irradiance;
+		if (moonPhase > 0.0f)
+			light += GetMultipleScattering(altitudeKm, moonDirection.z, haze) * moonIrradiance;
+		light *= 1.0f - GetLayerFactor(overcastLayer, altitudeKm);
+		light += ambient;
+		light.w = 0.0f;
+		return light;
 	}
 
 	float4 AtmosphericScattering::GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm,

@@ -116,24 +116,39 @@ TEST_F(ScatteringIntegrals, FadeBelowGroundAndExtraAbsorption)
 	EXPECT_NEAR(absorbed.x, std::exp(-20.0f * 0.01f), 1e-4f);
 }
 
-TEST_F(ScatteringIntegrals, InscatterGrowsFromNothingAndKeepsWZero)
+TEST_F(ScatteringIntegrals, InscatterGrowsFromNothingAndCarriesItsMiePart)
 {
 	const float4 near = Inscatter(0.0f, 0.1f, 0.0f, 1.0f);
 	const float4 far = Inscatter(0.0f, 0.1f, 0.0f, 50.0f);
 	EXPECT_GT(near.x, 0.0f);
 	EXPECT_GT(far.x, near.x);
 	EXPECT_GT(far.z, far.x); // blue sky
-	EXPECT_EQ(near.w, 0.0f);
-	EXPECT_EQ(far.w, 0.0f);
+	// w is the Mie part of red: some of it in haze, none without.
+	EXPECT_GT(near.w, 0.0f);
+	EXPECT_LT(far.w, far.x);
+	EXPECT_GT(far.w, near.w);
+	haze.haze = 0.0f;
+	EXPECT_EQ(Inscatter(0.0f, 0.1f, 0.0f, 50.0f).w, 0.0f);
 	EXPECT_EQ(Skylight(0.0f, 0.1f, 0.0f, 50.0f, noAmbient).w, 0.0f);
 	EXPECT_EQ(Emission(0.0f, 0.1f, 0.0f, 50.0f, 0.5f, float4(10000.0f, 11000.0f, 12000.0f, 0.0f)).w, 0.0f);
 	// Shorter segments converge on zero.
 	EXPECT_LT(Inscatter(0.0f, 0.1f, 0.0f, 0.001f).x, near.x * 0.01f);
 }
 
-TEST_F(ScatteringIntegrals, InscatterIsSymmetricAboutTheVertical)
+TEST_F(ScatteringIntegrals, MieMultiplierWeighsBothPhaseFunctions)
 {
-	// Only the sun's elevation matters to a view ray given by its elevation.
+	// A third of red scattered by haze: its phase is a third Henyey-Greenstein.
+	const float4 insc(3.0f, 2.0f, 1.0f, 1.0f);
+	const float m = AtmosphericScattering::GetMieMultiplier(insc, haze);
+	const float c = 0.8f;
+	const float expected = (HenyeyGreenstein(haze.hazeEccentricity, c) + 2.0f * 0.0596831f * (1.0f + c * c)) / 3.0f;
+	EXPECT_NEAR(model.GetPhaseRatio(c, m, haze).x, expected, 1e-5f * expected);
+	EXPECT_EQ(AtmosphericScattering::GetMieMultiplier(float4(3.0f, 2.0f, 1.0f, 0.0f), haze), 0.0f);
+}
+
+TEST_F(ScatteringIntegrals, EachSampleSeesTheSunOverItsOwnHorizon)
+{
+	// Mirror images about the view's vertical plane see the same sky.
 	for (double azimuth : {0.3, 1.9, 4.4})
 	{
 		const float4 a = Inscatter(1.0f, 0.2f, 0.0f, 20.0f, 0, Direction(azimuth, 0.4));
@@ -141,8 +156,19 @@ TEST_F(ScatteringIntegrals, InscatterIsSymmetricAboutTheVertical)
 		EXPECT_NEAR(a.x, b.x, 1e-5f * a.x);
 		EXPECT_NEAR(a.z, b.z, 1e-5f * a.z);
 	}
-	// Without sun or moon above the horizon there is nothing to scatter.
+	// With the sun just set, the air far off toward it is still lit and the
+	// air far off away from it is not; skylight follows.
 	moonColour = vec3(0.0f, 0.0f, 0.0f);
+	const float set = -float(2.0 * kPi / 180.0);
+	const float4 toward = Inscatter(0.0f, 0.02f, 0.0f, 300.0f, 0, Direction(0.0, set));
+	const float4 away = Inscatter(0.0f, 0.02f, 0.0f, 300.0f, 0, Direction(kPi, set));
+	EXPECT_GT(toward.x, 10.0f * away.x);
+	const float4 skyToward = model.GetSkylight(0.0f, 0.02f, 0.0f, 300.0f, irradiance, moonColour, noAmbient,
+											   Direction(0.0, set), moon, haze, wavelengths, noOvercast, false, 0);
+	const float4 skyAway = model.GetSkylight(0.0f, 0.02f, 0.0f, 300.0f, irradiance, moonColour, noAmbient,
+											 Direction(kPi, set), moon, haze, wavelengths, noOvercast, false, 0);
+	EXPECT_GT(skyToward.z, skyAway.z);
+	// Without sun or moon above the horizon anywhere along the ray there is nothing to scatter.
 	ExpectFloat4(Inscatter(1.0f, 0.2f, 0.0f, 20.0f, 0, Direction(1.0, -0.3)), 0, 0, 0, 0);
 }
 
