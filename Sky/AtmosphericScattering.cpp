@@ -140,6 +140,12 @@ namespace vanto::sky
 		EnsureBlackBodyTable(wavelengthsNm);
 	}
 
+	void AtmosphericScattering::BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze)
+	{
+		BuildTables(wavelengthsNm);
+		EnsureMultipleScattering(haze);
+	}
+
 	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)
 	{
 		GetDensityTable();

@@ -12,6 +12,8 @@
 #include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 
+#include <mutex>
+
 namespace vanto::sky
 {
 	class AtmosphericScattering : public AtmosphereModel
@@ -86,6 +88,9 @@ namespace vanto::sky
 		// Builds every table that queries would build on first need, so that
 		// queries after it only read and may run on several threads at once.
 		void BuildTables(const float4 &wavelengthsNm);
+		// The same, with the multiple-scattering table of the haze record:
+		// skylight queries for that record then only read.
+		void BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze);
 		int GetTableSize() const { return tableSize; }
 		// The quadratic step spacing, GetIntegrationSteps() entries each (null
 		// if they could not be allocated).
@@ -146,7 +151,6 @@ namespace vanto::sky
 		{
 			HazeStruct haze;
 			int tablesVersion = -1;
-			unsigned long long lastUse = 0;
 			Texture2D4 table;
 		};
 		static constexpr int kMultipleScatteringTables = 3;
@@ -168,7 +172,9 @@ namespace vanto::sky
 		int stepArraySize = 0;
 		base::MemoryInterface *memoryInterface = nullptr;
 		int tablesVersion = 0;
+		// A hit only reads; a miss replaces the tables in turn, under the lock.
 		MultipleScatteringTable multipleScattering[kMultipleScatteringTables];
-		unsigned long long multipleScatteringUses = 0;
+		int nextMultipleScattering = 0;
+		std::mutex multipleScatteringMutex;
 	};
 }

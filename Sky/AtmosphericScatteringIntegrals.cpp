@@ -251,19 +251,20 @@ namespace vanto::sky
 				   a.hazeEccentricity == b.hazeEccentricity && eq4(a.mie, b.mie) && eq4(a.rayleigh, b.rayleigh) &&
 				   eq4(a.ozone, b.ozone) && a.ozoneStrength == b.ozoneStrength;
 		};
-		multipleScatteringUses++;
-		MultipleScatteringTable *oldest = &multipleScattering[0];
-		for (MultipleScatteringTable &m : multipleScattering)
-		{
-			if (m.tablesVersion == tablesVersion && same(m.haze, haze) && m.table.GetDataPointer())
-			{
-				m.lastUse = multipleScatteringUses;
-				return m.table;
-			}
-			if (m.lastUse < oldest->lastUse)
-				oldest = &m;
-		}
-		MultipleScatteringTable &m = *oldest;
+		auto find = [&]() -> const Texture2D4 * {
+			for (const MultipleScatteringTable &m : multipleScattering)
+				if (m.tablesVersion == tablesVersion && same(m.haze, haze) && m.table.GetDataPointer())
+					return &m.table;
+			return nullptr;
+		};
+		if (const Texture2D4 *table = find())
+			return *table;
+		std::lock_guard lock(multipleScatteringMutex);
+		if (const Texture2D4 *table = find())
+			return *table;
+		MultipleScatteringTable &m = multipleScattering[nextMultipleScattering];
+		nextMultipleScattering = (nextMultipleScattering + 1) % kMultipleScatteringTables;
+		m.tablesVersion = -1;
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
 		float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
 		for (int j = 0; cells && j < Y; j++)
@@ -278,7 +279,6 @@ namespace vanto::sky
 		}
 		m.haze = haze;
 		m.tablesVersion = tablesVersion;
-		m.lastUse = multipleScatteringUses;
 		return m.table;
 	}
 

@@ -42,6 +42,8 @@ namespace vanto::sky
 	{
 		const int X = p.numDistances, Y = p.numElevations, Z = p.numAltitudes;
 		const float altitudeRange = p.maxAltitudeKm - p.minAltitudeKm;
+		vec3 suns[CpuSkyGenerator::TableAzimuths], moons[CpuSkyGenerator::TableAzimuths];
+		CpuSkyGenerator::GetTableLightDirections(p.directionToSun, p.directionToMoon, suns, moons);
 		for (int a = first; a < end; a++)
 		{
 			const int i = a % X, j = (a / X) % Y, k = a / (X * Y);
@@ -51,12 +53,17 @@ namespace vanto::sky
 			float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
 			float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
 			lossCells[a] = atmosphere.GetLoss(altitudeKm, elevation, 0.0f, distanceKm, p.hazeStruct, false, 0, false, 0.0f);
-			inscCells[a] = atmosphere.GetInscatter(true, altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
-												   p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
-												   wavelengthsNm, overcast, false, 0);
-			skylCells[a] = atmosphere.GetSkylight(altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
-												  p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
-												  wavelengthsNm, overcast, false, 0);
+			float4 insc(0.0f, 0.0f, 0.0f, 0.0f), skylight(0.0f, 0.0f, 0.0f, 0.0f);
+			for (int n = 0; n < CpuSkyGenerator::TableAzimuths; n++)
+			{
+				insc += atmosphere.GetInscatter(true, altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
+												p.starlight, suns[n], moons[n], p.hazeStruct, wavelengthsNm, overcast, false, 0);
+				skylight += atmosphere.GetSkylight(altitudeKm, elevation, 0.0f, distanceKm, p.sunIrradiance, moonColour,
+												   p.starlight, suns[n], moons[n], p.hazeStruct, wavelengthsNm, overcast,
+												   false, 0);
+			}
+			inscCells[a] = insc * (1.0f / CpuSkyGenerator::TableAzimuths);
+			skylCells[a] = skylight * (1.0f / CpuSkyGenerator::TableAzimuths);
 		}
 	}
 
@@ -133,6 +140,21 @@ namespace vanto::sky
 	{
 		std::unique_lock lock(mutex);
 		idle.wait(lock, [this] { return !draining && queue.empty(); });
+	}
+
+	void CpuSkyGenerator::GetTableLightDirections(const vec3 &sun, const vec3 &moon, vec3 suns[TableAzimuths],
+												  vec3 moons[TableAzimuths])
+	{
+		const float sunAzimuth = std::atan2(sun.x, sun.y);
+		const float relative[TableAzimuths] = {0.78539816f, 2.3561945f};
+		for (int k = 0; k < TableAzimuths; k++)
+		{
+			const float turn = relative[k] - sunAzimuth, c = std::cos(turn), s = std::sin(turn);
+			// A turn clockwise seen from above, as azimuths run (x east, y north).
+			auto rotate = [&](const vec3 &v) { return vec3(v.x * c + v.y * s, -v.x * s + v.y * c, v.z); };
+			suns[k] = rotate(sun);
+			moons[k] = rotate(moon);
+		}
 	}
 
 	bool CpuSkyGenerator::IsSlotComplete(int slot) const
@@ -242,13 +264,15 @@ namespace vanto::sky
 			}
 			model->BuildTables(b.wavelengthsNm);
 			model->UseSlotLights(slot, p.directionToSun, p.directionToMoon, p.hazeStruct, p.maxDistanceKm, threads);
+			// The skylight's table of the slot's haze, made with the slot's lights.
+			model->BuildTables(b.wavelengthsNm, p.hazeStruct);
 			a = model.get();
 			const float phase = a->GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
 			model->UseSkylightSource(p.sunIrradiance, phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f),
 									 p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct, b.wavelengthsNm, b.overcast);
 		}
 		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))
-			scattering->BuildTables(b.wavelengthsNm);
+			scattering->BuildTables(b.wavelengthsNm, p.hazeStruct);
 		else
 			threads = 1;
 		// The moon's colour without its phase, which the integrals apply themselves.

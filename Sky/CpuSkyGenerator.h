@@ -77,6 +77,15 @@ namespace vanto::sky
 							int32_t count, uint32_t bytesPerTexel);
 
 		// A slot's tables; stable while the slot is complete or after FinishTables.
+		// The tables have no azimuth: a cell holds the mean over view azimuths
+		// of what the integrals give for a view heading north. These are the
+		// sun and moon directions (turned together about the zenith) of the
+		// two-point rule for that mean: the sun 45 and 135 degrees from the view.
+		static constexpr int TableAzimuths = 2;
+		static void GetTableLightDirections(const crossplatform::vec3 &sun, const crossplatform::vec3 &moon,
+											crossplatform::vec3 suns[TableAzimuths],
+											crossplatform::vec3 moons[TableAzimuths]);
+
 		const Texture3D4 &GetLossTable(int slot) const { return loss[Slot(slot)]; }
 		const Texture3D4 &GetInscatterTable(int slot) const { return insc[Slot(slot)]; }
 		const Texture3D4 &GetSkylightTable(int slot) const { return skyl[Slot(slot)]; }

@@ -132,7 +132,9 @@ namespace vanto::sky
 		SetMaxStarMagnitude(6.0f);
 		SetStarBrightness(2000.0f);
 		SetBackgroundBrightness(0.0001f);
-		SetOzoneStrength(0.5f);
+		// 0.05 gives the base ozone a vertical depth of about 300 Dobson units
+		// (0.044 at 630 nm, 0.029 at 540 nm); ten times that turns sunsets blue.
+		SetOzoneStrength(0.05f);
 		SetEmissivity(0.0f);
 		atmosphere.SetSunRadiusArcMinutes(16.0f);
 		atmosphere.SetMoonRadiusArcMinutes(16.0f);

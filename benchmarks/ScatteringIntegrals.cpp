@@ -53,3 +53,24 @@ static void BM_LossInscatterSkylightGrid(benchmark::State &state)
 	state.SetItemsProcessed(state.iterations() * kAltitudes * kElevations * kDistances);
 }
 BENCHMARK(BM_LossInscatterSkylightGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The multiple-scattering table of one haze record, built anew each time (a
+// new haze, as each new subdivision of the sky brings).
+static void BM_MultipleScatteringTable(benchmark::State &state)
+{
+	AtmosphericScattering model;
+	const float4 wavelengths(630.0f, 540.0f, 450.0f, 0.0f);
+	HazeStruct haze{};
+	haze.hazeScaleKm = 0.5f;
+	haze.hazeEccentricity = 0.82f;
+	haze.mie = MieCoefficientsFromHaze(wavelengths, 1.0f);
+	haze.rayleigh = RayleighScatteringCoefficients(wavelengths);
+	haze.ozone = float4(0.06f, 0.04f, 0.01f, 0.0f);
+	haze.ozoneStrength = 0.05f;
+	for (auto _ : state)
+	{
+		haze.haze += 0.01f;
+		benchmark::DoNotOptimize(model.GetMultipleScattering(1.0f, 0.5f, haze));
+	}
+}
+BENCHMARK(BM_MultipleScatteringTable)->Unit(benchmark::kMillisecond);

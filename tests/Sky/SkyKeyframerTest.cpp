@@ -51,8 +51,12 @@ TEST(SkyKeyframer, ConstructionAndDefaults)
 	EXPECT_EQ(4, k.GetNumKeyframes());
 	EXPECT_EQ(128, k.GetNumElevations());
 	EXPECT_EQ(64, k.GetNumDistances());
-	EXPECT_EQ(0.5f, k.GetOzoneStrength());
 	EXPECT_EQ(0.0001f, k.GetBackgroundBrightness());
+	// The ozone straight up is about the usual 300 Dobson units: an optical
+	// depth near 0.035 at 630 nm and 0.025 at 540 nm (Chappuis band).
+	const float column = k.GetAtmosphere().GetOzoneLength(1.5707963f, 0.0f);
+	EXPECT_NEAR(column * k.GetBaseOzone().x * k.GetOzoneStrength(), 0.035f, 0.015f);
+	EXPECT_NEAR(column * k.GetBaseOzone().y * k.GetOzoneStrength(), 0.025f, 0.01f);
 	EXPECT_EQ("Sun.png", k.GetSunTexture());
 	EXPECT_EQ("Moon.png", k.GetMoonTexture());
 	EXPECT_EQ(32, k.GetDefaultInt("NumElevations"));

@@ -157,10 +157,16 @@ TEST(SkyTables, UpdateLoopOverADay)
 			float4 inscCell = g.GetInscatterTable(ring).Trilinear(float(i) / 8.0f, float(j) / 8.0f, float(z) / float(k.GetNumAltitudes()));
 			float phase = model.GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
 			vec3 moonColour = phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f);
-			ExpectFloat4Near(model.GetInscatter(true, cellAltitude, cellElevation, 0.0f, cellDistance, p.sunIrradiance, moonColour,
-												p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct,
-												k.GetColourWavelengthsNm(), k.GetOvercast(), false, 0),
-							 inscCell, 2e-3f); // the tabulated light's tolerance
+			// The mean over view azimuths: the sun turned to two azimuths from the view.
+			vec3 suns[CpuSkyGenerator::TableAzimuths], moons[CpuSkyGenerator::TableAzimuths];
+			CpuSkyGenerator::GetTableLightDirections(p.directionToSun, p.directionToMoon, suns, moons);
+			float4 meanInsc(0.0f, 0.0f, 0.0f, 0.0f);
+			for (int n = 0; n < CpuSkyGenerator::TableAzimuths; n++)
+				meanInsc += model.GetInscatter(true, cellAltitude, cellElevation, 0.0f, cellDistance, p.sunIrradiance,
+											   moonColour, p.starlight, suns[n], moons[n], p.hazeStruct,
+											   k.GetColourWavelengthsNm(), k.GetOvercast(), false, 0) *
+							(1.0f / CpuSkyGenerator::TableAzimuths);
+			ExpectFloat4Near(meanInsc, inscCell, 2e-3f); // the tabulated light's tolerance
 			EXPECT_LT(lossCell.x, 1.0f);
 			EXPECT_GT(lossCell.x, 0.0f);
 		}
