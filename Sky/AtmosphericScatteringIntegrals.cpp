@@ -191,7 +191,7 @@ namespace vanto::sky
 		// Directions over the sphere (midpoints in the cosine of the zenith
 		// angle and in azimuth, the half toward +y mirrored), each marched to
 		// space or the ground with steps crowding toward the point.
-		constexpr int kZenith = 10, kAzimuth = 6, kSteps = 12;
+		constexpr int kZenith = 8, kAzimuth = 4, kSteps = 10;
 		constexpr float kPi = 3.1415927f;
 		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
 		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);

@@ -61,7 +61,7 @@ namespace
 			{
 				// The instrumented build checks the code paths, not the last digit.
 				res.altitudes = 10;
-				res.sunElevations = 14;
+				res.sunElevations = 20;
 				res.zenithNodes = 5;
 				res.azimuths = 5;
 				res.orders = 3;
