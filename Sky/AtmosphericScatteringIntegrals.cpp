@@ -229,7 +229,12 @@ namespace vanto::sky
 					const float4 halfDepth = extinction * (0.5f * ds);
 					depth += halfDepth;
 					const float4 view = ExpV(-depth);
-					const float4 sun = GetTransmittance(at, light, haze);
+					// The model's own transmittance, whatever a derived model caches,
+					// so that the table depends on the haze record alone.
+					const float r = h + planetRadiusKm;
+					const float sinLight = (at.x * light.x + at.y * light.y + vertical * light.z) / r;
+					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
+						kHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
 					once += view * (rayleigh * phaseR + mie * phaseM) * sun * (weight * ds);
 					back += view * (rayleigh + mie) * (weight * ds);
 					depth += halfDepth;
