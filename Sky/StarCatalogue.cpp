@@ -1,12 +1,13 @@
 #include "Sky/StarCatalogue.h"
+#include "Base/BoundedFileRead.h"
 #include "Base/Reports.h"
 #include "Sky/BuiltInStars.h"
 #include "Sky/ConstellationTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace vanto::sky
 {
@@ -16,6 +17,8 @@ namespace vanto::sky
 		// Lines are read to this many characters, and shorter ones padded with
 		// blanks, as the catalogue trims trailing blanks.
 		constexpr size_t MaxLineLength = 254;
+		// The Yale catalogue's file is 1.7 MB; a file ten times larger is not a star file.
+		constexpr size_t MaxStarFileBytes = 16u << 20;
 
 		// A fixed-column number: blanks read as 0, anything else unparsable
 		// marks the line malformed.
@@ -94,15 +97,19 @@ namespace vanto::sky
 
 	bool StarCatalogue::LoadStarFile(const char *filename, float limit)
 	{
-		std::ifstream file(filename ? filename : "");
-		if (!file)
+		const char *name = filename ? filename : "(null)";
+		std::string text, error;
+		if (!filename || !base::ReadBoundedFile(filename, MaxStarFileBytes, text, error))
 		{
-			VANTO_WARN << "Can't open star file " << (filename ? filename : "(null)") << std::endl;
+			VANTO_WARN << "Can't open star file " << name << (error.empty() ? "" : ": " + error) << std::endl;
 			return false;
 		}
 		std::vector<std::string> lines;
-		for (std::string line; std::getline(file, line);)
+		for (size_t start = 0; start < text.size();)
 		{
+			size_t end = std::min(text.find('\n', start), text.size());
+			std::string line = text.substr(start, end - start);
+			start = end + 1;
 			if (!line.empty() && line.back() == '\r')
 				line.pop_back();
 			if (line.empty())
@@ -115,9 +122,12 @@ namespace vanto::sky
 		for (int i = 0; i < NumConstellations; i++)
 			rowOfAbbreviation[constellationTable[i].abbreviation] = i;
 
-		DeleteConstellations();
-		allStars.clear();
-		allStars.reserve(lines.size());
+		// The new stars are gathered apart, so that a file without a single
+		// readable line leaves the catalogue as it was.
+		std::vector<Star> stars;
+		std::map<std::string, std::set<int>> members;
+		stars.reserve(lines.size());
+		size_t readable = 0;
 		for (size_t n = 0; n < lines.size(); n++)
 		{
 			const std::string &line = lines[n];
@@ -126,9 +136,10 @@ namespace vanto::sky
 				!ReadNumber(line, 83, 3, decD) || !ReadNumber(line, 86, 2, decM) || !ReadNumber(line, 88, 2, decS) ||
 				!ReadNumber(line, 102, 4, magnitude))
 			{
-				VANTO_WARN << filename << ": malformed star line " << n + 1 << " skipped." << std::endl;
+				VANTO_WARN << name << ": malformed star line " << n + 1 << " skipped." << std::endl;
 				continue;
 			}
+			readable++;
 			if (magnitude > double(limit))
 				continue;
 			// The sign stands before the degrees and applies to the whole
@@ -139,7 +150,7 @@ namespace vanto::sky
 			star.declination = sign * (std::fabs(decD) * Pi / 180.0 + decM * Pi / (180.0 * 60.0) + decS * Pi / (180.0 * 3600.0));
 			star.magnitude = magnitude;
 			star.constellation = -1;
-			int index = int(allStars.size());
+			int index = int(stars.size());
 
 			// Flamsteed numbers and blanks before the abbreviation are dropped.
 			std::string abbreviation = line.substr(11, 3);
@@ -156,15 +167,22 @@ namespace vanto::sky
 					std::cerr << "Constellation " << abbreviation << " not found\n";
 				else
 				{
-					Constellation *&c = constellations[constellationTable[row->second].name];
-					if (!c)
-						c = new Constellation;
-					c->stars.insert(index);
+					members[constellationTable[row->second].name].insert(index);
 					star.constellation = int8_t(row->second);
 				}
 			}
-			allStars.push_back(star);
+			stars.push_back(star);
 		}
+		if (readable == 0)
+		{
+			VANTO_WARN << "Star file " << name << " holds no star line; the stars are kept." << std::endl;
+			return false;
+		}
+
+		DeleteConstellations();
+		allStars = std::move(stars);
+		for (auto &[constellationName, indices] : members)
+			constellations[constellationName] = new Constellation{std::move(indices)};
 		SetMaxMagnitude(limit);
 		return true;
 	}

@@ -36,9 +36,10 @@ namespace vanto::sky
 		void SetMaxMagnitude(float limit);
 		float GetMaxMagnitude() const { return maxMagnitude; }
 		// Replaces the stars from "UrsaMajor.txt", or the named file, keeping
-		// those of magnitude at most limit. Returns false, changing nothing,
-		// when the file cannot be opened. Malformed lines are reported and
-		// skipped; an empty line ends the file.
+		// those of magnitude at most limit. Returns false with a report,
+		// changing nothing, when the file cannot be read (a folder, a read
+		// error, more than 16 MiB) or holds no well-formed star line.
+		// Malformed lines are reported and skipped; an empty line ends the file.
 		bool LoadStarFile(float limit);
 		bool LoadStarFile(const char *filename, float limit);
 		// Writes the stars and constellations as initialiser text.

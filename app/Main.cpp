@@ -2,31 +2,35 @@
 // the frame-rendering demo once the render path exists. It checks the base
 // services, then loads a sequence (the file named on the command line, or
 // the default one), steps it through a day and prints the sun and moon.
+#include "Base/BoundedFileRead.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TextFileInput.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <exception>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
+	// A sequence file is at most this large; a device such as /dev/zero never ends.
+	constexpr size_t MaxSequenceBytes = size_t(64) << 20;
+
 	// Binary sequences start with their header byte; anything else is read as text.
 	bool LoadSequence(vanto::clouds::Environment &env, const char *path)
 	{
-		std::ifstream file(path, std::ios::binary);
-		if (!file)
+		std::string bytes, error;
+		if (!vanto::base::ReadBoundedFile(path, MaxSequenceBytes, bytes, error))
 		{
-			VANTO_WARN << "Cannot open " << path << std::endl;
+			std::cerr << "celvane-demo: cannot read " << path << ": " << error << std::endl;
 			return false;
 		}
-		const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 		if (!bytes.empty() && uint8_t(bytes[0]) == 0xD3)
 		{
 			vanto::clouds::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
@@ -37,36 +41,63 @@ namespace
 		env.LoadFromText(text);
 		return true;
 	}
+
+	// What the program printed must have reached its output (a full disk or
+	// a closed pipe is a failure, not a success).
+	bool OutputWritten()
+	{
+		std::cout.flush();
+		const int failure = std::fflush(stdout) != 0 ? errno : 0;
+		if (!failure && !std::ferror(stdout) && std::cout)
+			return true;
+		std::cerr << "celvane-demo: cannot write the output" << (failure ? std::string(": ") + std::strerror(failure) : "") << std::endl;
+		return false;
+	}
+
+	int Run(int argc, char **argv)
+	{
+		using namespace vanto::base;
+		MemoryInterface *memory = GetDefaultMemoryInterface();
+		double *values = new (memory) double[4]{1.0, 2.0, 3.0, 4.0};
+		double sum = values[0] + values[1] + values[2] + values[3];
+		operator delete[](values, memory);
+		VANTO_INFO << "Celvane base services ready, checksum " << sum << std::endl;
+		if (sum != 10.0)
+			return 1;
+
+		vanto::clouds::Environment env(memory);
+		env.New();
+		if (argc > 1 && !LoadSequence(env, argv[1]))
+			return 1;
+		std::printf("Sequence: %d sky, %d cloud and %d 2D cloud keyframes\n", env.skyKeyframer->GetNumKeyframes(),
+					env.cloudKeyframer->GetNumKeyframes(), env.cloud2DKeyframer->GetNumKeyframes());
+		std::printf("%6s %8s  %-24s %-24s %8s\n", "time", "daytime", "direction to sun", "direction to moon", "overcast");
+		for (int step = 0; step <= 24; step += 3)
+		{
+			env.skyKeyframer->SetTime(float(step) / 24.0f);
+			env.SetRealTime(step * 3600.0);
+			env.Update();
+			const auto sun = env.skyKeyframer->GetDirectionToSun();
+			const auto moon = env.skyKeyframer->GetDirectionToMoon();
+			std::printf("%6.3f %8.3f  (%6.3f, %6.3f, %6.3f)   (%6.3f, %6.3f, %6.3f)   %8.3f\n", env.skyKeyframer->GetTime(),
+						env.skyKeyframer->GetDaytime(), sun.x, sun.y, sun.z, moon.x, moon.y, moon.z,
+						env.skyKeyframer->GetOvercast().x);
+		}
+		return OutputWritten() ? 0 : 1;
+	}
 }
 
 int main(int argc, char **argv)
 {
-	using namespace vanto::base;
-	MemoryInterface *memory = GetDefaultMemoryInterface();
-	double *values = new (memory) double[4]{1.0, 2.0, 3.0, 4.0};
-	double sum = values[0] + values[1] + values[2] + values[3];
-	operator delete[](values, memory);
-	VANTO_INFO << "Celvane base services ready, checksum " << sum << std::endl;
-	if (sum != 10.0)
-		return 1;
-
-	vanto::clouds::Environment env(memory);
-	env.New();
-	if (argc > 1 && !LoadSequence(env, argv[1]))
-		return 1;
-	std::printf("Sequence: %d sky, %d cloud and %d 2D cloud keyframes\n", env.skyKeyframer->GetNumKeyframes(),
-				env.cloudKeyframer->GetNumKeyframes(), env.cloud2DKeyframer->GetNumKeyframes());
-	std::printf("%6s %8s  %-24s %-24s %8s\n", "time", "daytime", "direction to sun", "direction to moon", "overcast");
-	for (int step = 0; step <= 24; step += 3)
+	// The engine reports its own faults; anything thrown past it still ends
+	// in one clear line and a failed exit.
+	try
 	{
-		env.skyKeyframer->SetTime(float(step) / 24.0f);
-		env.SetRealTime(step * 3600.0);
-		env.Update();
-		const auto sun = env.skyKeyframer->GetDirectionToSun();
-		const auto moon = env.skyKeyframer->GetDirectionToMoon();
-		std::printf("%6.3f %8.3f  (%6.3f, %6.3f, %6.3f)   (%6.3f, %6.3f, %6.3f)   %8.3f\n", env.skyKeyframer->GetTime(),
-					env.skyKeyframer->GetDaytime(), sun.x, sun.y, sun.z, moon.x, moon.y, moon.z,
-					env.skyKeyframer->GetOvercast().x);
+		return Run(argc, argv);
 	}
-	return 0;
+	catch (const std::exception &e)
+	{
+		std::cerr << "celvane-demo: error: " << e.what() << std::endl;
+		return 1;
+	}
 }

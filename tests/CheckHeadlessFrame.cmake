@@ -1,6 +1,7 @@
 # Runs the headless host and checks that it succeeds and writes a PNG that
 # holds a picture, not a flat fill: a PNG signature, more bytes than a flat
-# image compresses to, and many distinct colours as the host counts them.
+# image compresses to, and many distinct colours as the host counts them;
+# and that a frame it cannot write (to /dev/full) fails with a report.
 #   cmake -DHOST=<vanto-headless-host> -DOUTPUT=<file.png> -P CheckHeadlessFrame.cmake
 file(REMOVE ${OUTPUT})
 execute_process(COMMAND ${HOST} ${OUTPUT} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -22,4 +23,10 @@ endif()
 string(REGEX MATCH "([0-9]+) distinct colours" counted "${out}")
 if(NOT counted OR CMAKE_MATCH_1 LESS 100)
   message(FATAL_ERROR "the frame has too few colours: '${counted}'")
+endif()
+
+# A frame that cannot be written is a failure, reported as such.
+execute_process(COMMAND ${HOST} /dev/full RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0 OR NOT err MATCHES "cannot write /dev/full" OR out MATCHES "Wrote /dev/full")
+  message(FATAL_ERROR "writing to /dev/full: expected a failed exit and a report, got '${result}': ${out}${err}")
 endif()

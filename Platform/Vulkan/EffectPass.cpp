@@ -117,6 +117,7 @@ namespace vanto::vulkan
 
 	void EffectPass::Apply(crossplatform::DeviceContext &deviceContext, bool)
 	{
+		pipelineBound = false;
 		if (!vulkanPlatform || !vulkanPlatform->GetDevice())
 			return;
 		if (deviceContext.frameNumber != lastFrameNumber)
@@ -274,7 +275,8 @@ namespace vanto::vulkan
 			InitPipeline(deviceContext, entry->second, key);
 		}
 		VkPipelineBindPoint bindPoint = IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
-		if (entry->second.mPipeline)
+		pipelineBound = entry->second.mPipeline != VK_NULL_HANDLE;
+		if (pipelineBound)
 			vkCmdBindPipeline(commandBuffer, bindPoint, entry->second.mPipeline);
 		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
 	}
@@ -352,7 +354,10 @@ namespace vanto::vulkan
 			info.stage.pName = cs->entryPoint.empty() ? "main" : cs->entryPoint.c_str();
 			info.layout = pipelineLayout;
 			if (!cs->mShaderModule || vkCreateComputePipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+			{
 				entry.mPipeline = VK_NULL_HANDLE;
+				VANTO_WARN << "Pass " << name << " has no usable compute shader; it dispatches nothing." << std::endl;
+			}
 			return;
 		}
 
@@ -484,7 +489,10 @@ namespace vanto::vulkan
 		info.layout = pipelineLayout;
 		info.renderPass = renderPass;
 		if (vkCreateGraphicsPipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+		{
 			entry.mPipeline = VK_NULL_HANDLE;
+			VANTO_WARN << "Pass " << name << " could not make its pipeline; it draws nothing." << std::endl;
+		}
 	}
 
 	void EffectPass::InvalidateDeviceObjects()

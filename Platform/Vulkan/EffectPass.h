@@ -29,6 +29,10 @@ namespace vanto::vulkan
 		// The render pass a draw of this pass to the active target begins.
 		VkRenderPass GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext);
 		bool IsCompute() const { return shaders[crossplatform::SHADERTYPE_COMPUTE] != nullptr; }
+		// Whether the last Apply bound a pipeline: a pass without its shaders
+		// (a cut-short effect file, a module that failed to load) has none,
+		// and a draw or dispatch of it must be skipped.
+		bool HasBoundPipeline() const { return pipelineBound; }
 		void InvalidateDeviceObjects();
 
 		static int GenerateTextureSlot(int slot) { return slot + 100; }
@@ -87,6 +91,7 @@ namespace vanto::vulkan
 		std::vector<VkDescriptorSet> descriptorSets[kFrames];
 		size_t i_desc[kFrames] = {};
 		bool initialised = false;
+		bool pipelineBound = false;
 		std::vector<VkDescriptorSetLayoutBinding> layoutBindings;
 	};
 }

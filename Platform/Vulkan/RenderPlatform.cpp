@@ -145,7 +145,7 @@ namespace vanto::vulkan
 		if (pass->IsCompute())
 		{
 			pass->Apply(deviceContext, true);
-			return true;
+			return pass->HasBoundPipeline();
 		}
 		// Pending vertex and index uploads are copied before the render pass begins.
 		for (auto &[slot, buffer] : state.applyVertexBuffers)
@@ -155,6 +155,9 @@ namespace vanto::vulkan
 			static_cast<Buffer *>(state.indexBuffer)->Upload(deviceContext);
 
 		pass->Apply(deviceContext, false);
+		// A pass without a pipeline (reported when it was made) draws nothing.
+		if (!pass->HasBoundPipeline())
+			return false;
 		VkFramebuffer framebuffer = GetActiveVulkanFramebuffer(deviceContext);
 		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext);
 		if (!framebuffer || !renderPass)

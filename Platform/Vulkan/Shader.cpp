@@ -1,11 +1,12 @@
 #include "Platform/Vulkan/Shader.h"
 #include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/Vulkan/SpirvValidation.h"
 
 #include "Base/FileLoader.h"
 #include "Base/Reports.h"
 
 #include <cstdint>
-#include <cstring>
+#include <string>
 
 namespace vanto::vulkan
 {
@@ -40,12 +41,11 @@ namespace vanto::vulkan
 			VANTO_WARN << "Failed to load the shader:" << (file ? file : "") << std::endl;
 			return;
 		}
-		// A module needs whole 32-bit words starting with the SPIR-V magic number.
-		uint32_t magic = 0;
-		if (size >= 4)
-			std::memcpy(&magic, data, 4);
-		if (size < 20 || size % 4 != 0 || magic != 0x07230203)
-			VANTO_WARN << "Not a SPIR-V file: " << (file ? file : "") << std::endl;
+		// A module needs whole 32-bit words of valid SPIR-V: drivers trust
+		// what they are given.
+		std::string fault = "not whole 32-bit words";
+		if (size % 4 != 0 || !ValidateSpirv(static_cast<const uint32_t *>(data), size / 4, fault))
+			VANTO_WARN << "Not a SPIR-V file: " << (file ? file : "") << ": " << fault << std::endl;
 		else if (platform && platform->GetDevice())
 		{
 			VkShaderModuleCreateInfo info{};

@@ -246,19 +246,21 @@ TEST(Profiler, RegistryHoldsOneProfilerPerThread)
 
 	DefaultProfiler profilers[4];
 	std::vector<std::thread> threads;
-	std::vector<bool> ownFound(4, false);
+	// One whole byte per thread: a vector<bool> packs them into one word
+	// that all four would write.
+	bool ownFound[4] = {};
 	for (int i = 0; i < 4; i++)
 		threads.emplace_back([&, i] {
 			uint32_t id = GetThreadId();
 			for (int k = 0; k < 1000; k++)
 				SetProfilingInterface(id, &profilers[i]);
-			ownFound[size_t(i)] = GetProfilingInterface(id) == &profilers[i];
+			bool found = GetProfilingInterface(id) == &profilers[i];
 			SetProfilingInterface(id, nullptr);
-			ownFound[size_t(i)] = ownFound[size_t(i)] && GetProfilingInterface(id) == nullptr;
+			ownFound[i] = found && GetProfilingInterface(id) == nullptr;
 		});
 	for (auto &thread : threads)
 		thread.join();
 	for (int i = 0; i < 4; i++)
-		EXPECT_TRUE(ownFound[size_t(i)]) << i;
+		EXPECT_TRUE(ownFound[i]) << i;
 	EXPECT_NE(GetThreadId(), 0u);
 }

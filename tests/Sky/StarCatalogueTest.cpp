@@ -164,6 +164,35 @@ TEST(StarCatalogue, LoadStarFileColumnsAndErrors)
 	EXPECT_EQ(4, c.GetNumStars());
 }
 
+TEST(StarCatalogue, FilesWithoutStarsAreRefusedAndKeepTheCatalogue)
+{
+	std::string empty = WriteTemp("");
+	std::string blankFirst = WriteTemp("\n" + StarLine(" 33    Psc", "000013.0", "-061601", " 4.61") + "\n");
+	std::string malformed = WriteTemp(std::string(120, '\0') + "\n");
+	struct Case
+	{
+		std::string path, report;
+	} cases[] = {
+		{testing::TempDir(), "is a folder"},
+		{empty, "holds no star line"},
+		{blankFirst, "holds no star line"},
+		{malformed, "holds no star line"},
+		{"/proc/self/mem", "Can't open star file /proc/self/mem: "}, // a read error
+		{"/dev/zero", "is larger than"},							// never ends
+	};
+	for (const Case &c : cases)
+	{
+		StarCatalogue catalogue;
+		vanto::test::StreamCapture err(std::cerr);
+		EXPECT_FALSE(catalogue.LoadStarFile(c.path.c_str(), 7.0f)) << c.path;
+		EXPECT_NE(std::string::npos, err.str().find(c.report)) << c.path << ": " << err.str();
+		EXPECT_EQ(9110, catalogue.GetNumStars()) << c.path;
+		EXPECT_EQ(88u, catalogue.GetConstellations().size()) << c.path;
+	}
+	for (const std::string &path : {empty, blankFirst, malformed})
+		std::remove(path.c_str());
+}
+
 TEST(StarCatalogue, WriteStarsAsSource)
 {
 	StarCatalogue c;

@@ -245,3 +245,52 @@ TEST_F(EktRun, ReportsSamplersWithoutDeclarationAndMissingSources)
 	EXPECT_EQ(compileError.exitCode, 1);
 	EXPECT_THAT(compileError.output, HasSubstr("cannot read the effect source"));
 }
+
+TEST_F(EktRun, RefusesUnreadableSourcesConfigurationsAndOutputFoldersWithAFailedExit)
+{
+	std::ofstream(dir / "not_a_folder") << "x";
+	const std::string fixture = VANTO_TEST_EFFECTS_DIR "/fixture.ekt";
+	const std::string include = std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR;
+	struct Case
+	{
+		std::vector<std::string> argv;
+		int exitCode;
+		std::string report;
+	} cases[] = {
+		{{VANTO_EKT_PATH, fixture, include, "-O" + (dir / "not_a_folder").string()}, 1, "cannot make the folder"},
+		{{VANTO_EKT_PATH, fixture, include, "-O" + (dir / "out").string(), "-M" + (dir / "not_a_folder" / "m").string()}, 1,
+		 "cannot make the folder"},
+		{{VANTO_EKT_PATH, dir.string(), "-O" + (dir / "out").string()}, 1, "cannot read the effect source: is a folder"},
+		{{VANTO_EKT_PATH, "/dev/null", "-O" + (dir / "out").string()}, 1, "defines no technique"},
+		{{VANTO_EKT_PATH, "/proc/self/mem", "-O" + (dir / "out").string()}, 1, "cannot read the effect source: Input/output error"},
+		{{VANTO_EKT_PATH, fixture, "-P/dev/zero", "-O" + (dir / "out").string()}, 2, "cannot read configuration /dev/zero: is larger than"},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult r = RunProgram(c.argv);
+		EXPECT_EQ(r.exitCode, c.exitCode) << c.argv[1] << " " << c.argv.back() << "\n" << r.output;
+		EXPECT_THAT(r.output, HasSubstr(c.report)) << c.argv.back();
+		EXPECT_THAT(r.output, ::testing::Not(HasSubstr("terminate"))) << c.argv.back();
+	}
+	std::vector<std::string> written;
+	if (fs::exists(dir / "out"))
+		for (auto &entry : fs::directory_iterator(dir / "out"))
+			written.push_back(entry.path().filename().string());
+	EXPECT_TRUE(written.empty()) << written.front();
+}
+
+TEST_F(EktRun, DepfileEscapesBlanksHashesAndDollarsAsMakeAndNinjaRead)
+{
+	fs::path odd = dir / "a b#c$d";
+	fs::create_directories(odd);
+	fs::copy_file(VANTO_TEST_EFFECTS_DIR "/fixture.ekt", odd / "fx.ekt");
+	ProgramResult r = RunProgram({VANTO_EKT_PATH, (odd / "fx.ekt").string(),
+								  std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR, "-O" + odd.string(),
+								  "-M" + (dir / "m").string(), "--depfile", (dir / "fx.d").string()});
+	ASSERT_EQ(r.exitCode, 0) << r.output;
+	const std::string escaped = (dir / "a\\ b\\#c$$d").string();
+	std::string depfile = ReadFile(dir / "fx.d");
+	EXPECT_EQ(depfile.rfind(escaped + "/fx.ekto:", 0), 0u) << depfile;
+	EXPECT_THAT(depfile, HasSubstr(" \\\n  " + escaped + "/fx.ekt"));
+	EXPECT_THAT(depfile, HasSubstr("fixture.glsl"));
+}

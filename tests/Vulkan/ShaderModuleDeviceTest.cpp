@@ -1,5 +1,5 @@
-// Shader modules on lavapipe with validation on: only whole SPIR-V files
-// become modules; anything else is reported and makes none.
+// Shader modules on lavapipe with validation on: only whole, valid SPIR-V
+// files become modules; anything else is reported and makes none.
 #include "DeviceTestFixture.h"
 
 #include "Platform/Vulkan/Shader.h"
@@ -22,7 +22,7 @@ namespace
 	using VulkanShaderModules = test::DeviceTest;
 }
 
-TEST_F(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
+TEST_F(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 {
 	namespace fs = std::filesystem;
 	fs::path dir = fs::temp_directory_path() / ("vanto_spirv_" + std::to_string(getpid()));
@@ -32,7 +32,19 @@ TEST_F(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
 	ASSERT_GT(good.size(), 20u);
 	std::string wrongMagic = good;
 	wrongMagic[0] = 0;
+	// Valid header, body of one-word instructions with an opcode SPIR-V lacks.
+	std::string garbage = good.substr(0, 20);
+	for (int i = 0; i < 64; ++i)
+		garbage += std::string("\xff\xff\x01\x00", 4);
+	// Valid header, first instruction claiming more words than the file holds.
+	std::string overlong = good;
+	overlong[22] = overlong[23] = char(0x7f);
+	std::string hugeBound = good;
+	hugeBound.replace(12, 4, std::string(4, char(0xff)));
 	auto write = [&](const char *name, const std::string &bytes) { std::ofstream(dir / name, std::ios::binary) << bytes; };
+	write("garbage.spv", garbage);
+	write("overlong.spv", overlong);
+	write("bound.spv", hugeBound);
 	write("good.spv", good);
 	write("partial.spv", good.substr(0, good.size() - 2));
 	write("magic.spv", wrongMagic);
@@ -48,6 +60,9 @@ TEST_F(VulkanShaderModules, OnlyWholeSpirvFilesBecomeModules)
 		{"magic.spv", "Not a SPIR-V file: magic.spv"},
 		{"short.spv", "Not a SPIR-V file: short.spv"},
 		{"missing.spv", "Failed to load the shader:missing.spv"},
+		{"garbage.spv", "Not a SPIR-V file: garbage.spv: "},
+		{"overlong.spv", "Not a SPIR-V file: overlong.spv: the instruction at word 5 runs past the end"},
+		{"bound.spv", "Not a SPIR-V file: bound.spv: id bound 4294967295"},
 	};
 	for (const Case &c : cases)
 	{

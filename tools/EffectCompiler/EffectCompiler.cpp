@@ -1,6 +1,8 @@
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 
+#include "Base/BoundedFileRead.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,15 +19,37 @@ namespace vanto::vulkan
 {
 	namespace
 	{
+		// Sources, configurations, records and SPIR-V are far smaller than
+		// this; a device such as /dev/zero never ends.
+		constexpr size_t MaxInputBytes = size_t(64) << 20;
+
+		bool ReadWholeFile(const std::string &path, std::string &out, std::string &error)
+		{
+			return base::ReadBoundedFile(path, MaxInputBytes, out, error);
+		}
+
 		bool ReadWholeFile(const std::string &path, std::string &out)
 		{
-			std::ifstream in(path, std::ios::binary);
-			if (!in)
-				return false;
-			std::ostringstream s;
-			s << in.rdbuf();
-			out = s.str();
-			return true;
+			std::string error;
+			return ReadWholeFile(path, out, error);
+		}
+
+		// A leftover temporary file goes; failing to remove it is no new fault.
+		void RemoveQuietly(const std::string &path)
+		{
+			std::error_code ignored;
+			fs::remove(path, ignored);
+		}
+
+		// The folder exists when this returns true; otherwise error says why.
+		bool MakeFolder(const std::string &folder, std::string &error)
+		{
+			std::error_code ec;
+			fs::create_directories(folder, ec);
+			if (fs::is_directory(folder))
+				return true;
+			error = "cannot make the folder " + folder + ": " + (ec ? ec.message() : "a file of that name is in the way");
+			return false;
 		}
 
 		// Writes through a temporary file so that a reader never sees half a file.
@@ -91,13 +115,20 @@ namespace vanto::vulkan
 			return deps;
 		}
 
+		// A path as Make and Ninja read a depfile: a blank or '#' gets a
+		// backslash (and the backslashes right before it are doubled, so that
+		// they stay backslashes), '$' is written twice.
 		std::string EscapeMake(const std::string &path)
 		{
 			std::string out;
+			size_t backslashes = 0;
 			for (char c : path)
 			{
-				if (c == ' ')
-					out += '\\';
+				if (c == ' ' || c == '#')
+					out.append(backslashes + 1, '\\');
+				else if (c == '$')
+					out += '$';
+				backslashes = c == '\\' ? backslashes + 1 : 0;
 				out += c;
 			}
 			return out;
@@ -186,9 +217,10 @@ namespace vanto::vulkan
 		if (file.empty())
 			return true;
 		std::string text;
-		if (!ReadWholeFile(file, text))
+		std::string why;
+		if (!ReadWholeFile(file, text, why))
 		{
-			error = "cannot read configuration " + file;
+			error = "cannot read configuration " + file + ": " + why;
 			return false;
 		}
 		nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
@@ -483,14 +515,14 @@ namespace vanto::vulkan
 		{
 			Error(key.line, "compiling " + ref.file + (ref.entry.empty() ? "" : "(" + ref.entry + ")") + " for " + stage +
 								" failed:\n" + compiled.output);
-			fs::remove(tempPath);
+			RemoveQuietly(tempPath);
 			return false;
 		}
 		ProgramResult validated = RunProgram({config.spirvVal, "--target-env", config.targetEnvironment, tempPath});
 		if (!validated.started || validated.exitCode != 0)
 		{
 			Error(key.line, "SPIR-V of " + ref.file + " for " + stage + " is not valid:\n" + validated.output);
-			fs::remove(tempPath);
+			RemoveQuietly(tempPath);
 			return false;
 		}
 		std::string bytes;
@@ -515,7 +547,7 @@ namespace vanto::vulkan
 		}
 		if (!ok)
 		{
-			fs::remove(tempPath);
+			RemoveQuietly(tempPath);
 			return false;
 		}
 		out.uses = ResourceUses(out.reflection);
@@ -537,15 +569,17 @@ namespace vanto::vulkan
 	{
 		std::string ekto = (fs::path(options.outputDir) / (effectName + ".ekto")).string();
 		std::string record = (fs::path(options.intermediateDir) / (effectName + ".deps")).string();
-		std::string text;
-		if (!ReadWholeFile(options.sourceFile, text))
+		std::string text, why;
+		if (!ReadWholeFile(options.sourceFile, text, why))
 		{
-			Error(0, "cannot read the effect source");
+			Error(0, "cannot read the effect source: " + why);
 			return 1;
 		}
-		std::error_code ec;
-		fs::create_directories(options.outputDir, ec);
-		fs::create_directories(options.intermediateDir, ec);
+		if (!MakeFolder(options.outputDir, why) || !MakeFolder(options.intermediateDir, why))
+		{
+			Error(0, why);
+			return 1;
+		}
 
 		if (!UpToDate(ekto))
 		{
@@ -553,6 +587,8 @@ namespace vanto::vulkan
 			EffectSource source = ParseEffectSource(text, diagnostics);
 			for (const SourceDiagnostic &d : diagnostics)
 				Error(d.line, d.message);
+			if (!errors && std::none_of(source.groups.begin(), source.groups.end(), [](const SourceGroup &g) { return !g.techniques.empty(); }))
+				Error(0, "the effect source defines no technique");
 			if (errors)
 				return 1;
 

@@ -3,6 +3,7 @@
 //   Ekt effect.ekt -I"dir;dir" -Pconfig.json -Ooutput [-Mintermediate] [-F] [--depfile file]
 #include "tools/EffectCompiler/EffectCompiler.h"
 
+#include <exception>
 #include <iostream>
 
 int main(int argc, char **argv)
@@ -18,5 +19,15 @@ int main(int argc, char **argv)
 				  << std::endl;
 		return 2;
 	}
-	return EffectCompiler(options, config, std::cerr).Run();
+	// Faults are reported where they are found; anything thrown past that
+	// still ends in one line and a failed build step.
+	try
+	{
+		return EffectCompiler(options, config, std::cerr).Run();
+	}
+	catch (const std::exception &e)
+	{
+		std::cerr << "Ekt: error: " << options.sourceFile << ": " << e.what() << std::endl;
+		return 1;
+	}
 }
