@@ -72,6 +72,9 @@ namespace
 		std::printf("Sequence: %d sky, %d cloud and %d 2D cloud keyframes\n", env.skyKeyframer->GetNumKeyframes(),
 					env.cloudKeyframer->GetNumKeyframes(), env.cloud2DKeyframer->GetNumKeyframes());
 		std::printf("%6s %8s  %-24s %-24s %8s\n", "time", "daytime", "direction to sun", "direction to moon", "overcast");
+		// Stepping the day takes seconds: find out first that the output goes somewhere.
+		if (!OutputWritten())
+			return 1;
 		for (int step = 0; step <= 24; step += 3)
 		{
 			env.skyKeyframer->SetTime(float(step) / 24.0f);

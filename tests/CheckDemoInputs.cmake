@@ -18,7 +18,7 @@ foreach(case "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot 
   endif()
 endforeach()
 
-# One whole run (seconds long), its output going nowhere.
+# A run whose output goes nowhere.
 execute_process(COMMAND ${DEMO} OUTPUT_FILE /dev/full RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT err MATCHES "cannot write the output")
   message(FATAL_ERROR "writing to /dev/full: expected a failed exit and a report, got '${rc}': ${err}")
