@@ -44,9 +44,9 @@ namespace vanto::vulkan
 		// The folder exists when this returns true; otherwise error says why.
 		bool MakeFolder(const std::string &folder, std::string &error)
 		{
-			std::error_code ec;
+			std::error_code ec, ignored;
 			fs::create_directories(folder, ec);
-			if (fs::is_directory(folder))
+			if (fs::is_directory(folder, ignored))
 				return true;
 			error = "cannot make the folder " + folder + ": " + (ec ? ec.message() : "a file of that name is in the way");
 			return false;
