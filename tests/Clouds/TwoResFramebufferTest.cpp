@@ -186,3 +186,46 @@ TEST(TwoResFramebuffer, CompleteFrameAdvancesTheAmortizationOverTheWholeFace)
 	fb.SetResolution(16);
 	EXPECT_EQ(fb.GetAmortizationStruct().GetFrameCounter(), 0);
 }
+
+TEST(TwoResFramebuffer, DebugPanelTilesTheDepthStochasticAndUpdateTextures)
+{
+	class PanelPlatform : public RecordingRenderPlatform
+	{
+	public:
+		using RecordingRenderPlatform::DrawTexture;
+		void DrawTexture(crossplatform::DeviceContext &, int x, int y, int w, int h, crossplatform::Texture *t, vec4, bool, float, bool) override
+		{
+			tiles.push_back({x, y, w, h, t->GetName()});
+		}
+		void Print(crossplatform::DeviceContext &, int x, int y, const char *text, const float *, const float *) override
+		{
+			captions.push_back({x, y, 0, 0, text});
+		}
+		struct Item
+		{
+			int x, y, w, h;
+			std::string name;
+			bool operator==(const Item &) const = default;
+		};
+		std::vector<Item> tiles, captions;
+	};
+	PanelPlatform platform;
+	crossplatform::DeviceContext context;
+	TwoResFramebuffer fb(0);
+	fb.RestoreDeviceObjects(&platform);
+	fb.SetResolution(16);
+	fb.GetCombinedDepthTexture(0)->ensureTextureArraySizeAndFormat(&platform, 16, 16, 1, 1, crossplatform::PixelFormat::RGBA_32_FLOAT, true, false, true);
+	// Tiles a third of the width wide; the panel is as tall as the width (square faces), tiles half that.
+	fb.RenderDebug(context, nullptr, 10, 20, 300, 600);
+	using Item = PanelPlatform::Item;
+	const std::vector<Item> tiles = {
+		{114, 20, 100, 150, "combinedDepthTexture 0 "}, {218, 20, 100, 150, "combinedDepthTexture 1 "}, {114, 170, 100, 150, "nearFarTexture 0 "},
+		{218, 170, 100, 150, "nearFarTexture 1 "},		 {114, 320, 100, 150, "nearFarTexture 2 "},		  {10, 20, 100, 150, "updateTexture 0 "},
+		{10, 170, 100, 150, "updateTexture 1 "},
+	};
+	EXPECT_EQ(platform.tiles, tiles);
+	const std::vector<Item> captions = {{114, 20, 0, 0, "Depth 0"},		 {218, 20, 0, 0, "Depth 1"},	{114, 170, 0, 0, "Stochastic 0"},
+										{218, 170, 0, 0, "Stochastic 1"}, {114, 320, 0, 0, "Stochastic 2"}, {10, 20, 0, 0, "Update 0"},
+										{10, 170, 0, 0, "Update 1"}};
+	EXPECT_EQ(platform.captions, captions);
+}
