@@ -8,6 +8,7 @@
 #include "Clouds/DepthFootprint.h"
 #include "Clouds/MixedResolutionCompositor.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 
@@ -261,4 +262,50 @@ TEST_F(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeTh
 			}
 		EXPECT_EQ(secondEyeTexels, face == 0 ? kLowRes * kLowRes : 0) << face;
 	}
+}
+
+TEST_F(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheCompositorUses)
+{
+	compositor.RestoreDeviceObjects(&platform);
+	crossplatform::Effect *effect = compositor.GetEffect();
+	ASSERT_NE(effect, nullptr);
+	for (const char *name : {"minmax", "downscale_stochastic_compute", "downscale_stochastic_compute_msaa", "downscale_stochastic_two_eyes",
+							 "downscale_stochastic_two_eyes_msaa"})
+	{
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(name);
+		ASSERT_NE(technique, nullptr) << name;
+		EXPECT_EQ(technique->NumPasses(), 3) << name;
+		for (const char *pass : {"reverse_depth", "forward_depth", "no_depth"})
+		{
+			crossplatform::EffectPass *p = technique->GetPass(pass);
+			ASSERT_NE(p, nullptr) << name << " " << pass;
+			EXPECT_TRUE(p->HasShader(crossplatform::SHADERTYPE_COMPUTE)) << name << " " << pass;
+		}
+	}
+	using crossplatform::ShaderResourceType;
+	const int array2d = crossplatform::SRT_TEXTURE_2D | crossplatform::SRT_ARRAY;
+	const struct
+	{
+		const char *name;
+		int type;
+	} resources[] = {
+		{"sourceDepthTexture", crossplatform::SRT_TEXTURE_2D},
+		{"sourceMSDepthTexture", crossplatform::SRT_TEXTURE_2D | crossplatform::SRT_MS},
+		{"sourceTexture1", array2d},
+		{"sourceTexture2", array2d},
+		{"sourceTexture3", array2d},
+		{"previousCombinedTexture", array2d},
+		{"updateTexture", array2d},
+		{"targetTexture", array2d | crossplatform::SRT_RW},
+		{"targetTexture2", array2d | crossplatform::SRT_RW},
+		{"targetTexture3", array2d | crossplatform::SRT_RW},
+		{"nextUpdateTexture", array2d | crossplatform::SRT_RW},
+	};
+	for (const auto &r : resources)
+	{
+		const crossplatform::ShaderResource resource = effect->GetShaderResource(r.name);
+		EXPECT_TRUE(resource.valid) << r.name;
+		EXPECT_EQ(int(resource.shaderResourceType), r.type) << r.name;
+	}
+	EXPECT_TRUE(effect->IsLinkedToConstantBuffer(&compositor.GetConstantBuffer()));
 }
