@@ -3,6 +3,8 @@
 // element of the structured buffer "fontChars" per drawn character.
 #include "Platform/CrossPlatform/ShaderValueTypes.h"
 
+#include <cstddef>
+
 namespace vanto::crossplatform
 {
 	struct TextConstants
@@ -20,5 +22,7 @@ namespace vanto::crossplatform
 	};
 
 	static_assert(sizeof(TextConstants) == 48);
+	static_assert(offsetof(TextConstants, background) == 16 && offsetof(TextConstants, rect) == 32);
 	static_assert(sizeof(FontChar) == 32);
+	static_assert(offsetof(FontChar, texc) == 16);
 }

@@ -1,5 +1,6 @@
 #include "tools/EffectCompiler/SpirvReflection.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -13,9 +14,16 @@ namespace vanto::vulkan
 		enum : uint32_t
 		{
 			OpName = 5,
+			OpMemberName = 6,
 			OpMemberDecorate = 72,
 			OpEntryPoint = 15,
+			OpExecutionMode = 16,
 			OpCapability = 17,
+			OpTypeBool = 20,
+			OpTypeInt = 21,
+			OpTypeFloat = 22,
+			OpTypeVector = 23,
+			OpTypeMatrix = 24,
 			OpTypeImage = 25,
 			OpTypeSampler = 26,
 			OpTypeSampledImage = 27,
@@ -23,15 +31,22 @@ namespace vanto::vulkan
 			OpTypeRuntimeArray = 29,
 			OpTypeStruct = 30,
 			OpTypePointer = 32,
+			OpConstant = 43,
 			OpVariable = 59,
 			OpDecorate = 71,
 			OpFunction = 54,
 			DecorationBlock = 2,
 			DecorationBufferBlock = 3,
+			DecorationArrayStride = 6,
+			DecorationMatrixStride = 7,
 			DecorationNonWritable = 24,
+			DecorationLocation = 30,
 			DecorationBinding = 33,
 			DecorationDescriptorSet = 34,
+			DecorationOffset = 35,
+			ExecutionModeLocalSize = 17,
 			StorageUniformConstant = 0,
+			StorageInput = 1,
 			StorageUniform = 2,
 			StorageStorageBuffer = 12,
 			CapabilityStorageImageReadWithoutFormat = 55
@@ -56,6 +71,81 @@ namespace vanto::vulkan
 			uint32_t opcode = 0;
 			std::vector<uint32_t> operands; // words after the result id
 		};
+
+		// What the block layout needs of the module: types, constants,
+		// member names and the offset and stride decorations.
+		struct LayoutInfo
+		{
+			std::map<uint32_t, TypeInfo> types;
+			std::map<uint32_t, uint32_t> constants;
+			std::map<uint32_t, uint32_t> arrayStrides;
+			std::map<std::pair<uint32_t, uint32_t>, std::string> memberNames;
+			std::map<std::pair<uint32_t, uint32_t>, uint32_t> memberOffsets, matrixStrides;
+
+			// Bytes a value of the type occupies; matrixStride applies to a
+			// matrix member (its column stride).
+			uint32_t SizeOf(uint32_t typeId, uint32_t matrixStride, int depth = 0) const
+			{
+				auto t = types.find(typeId);
+				if (t == types.end() || depth > 16)
+					return 0;
+				const std::vector<uint32_t> &op = t->second.operands;
+				switch (t->second.opcode)
+				{
+				case OpTypeBool:
+					return 4;
+				case OpTypeInt:
+				case OpTypeFloat:
+					return op.empty() ? 0 : op[0] / 8;
+				case OpTypeVector:
+					return op.size() < 2 ? 0 : op[1] * SizeOf(op[0], 0, depth + 1);
+				case OpTypeMatrix:
+					return op.size() < 2 ? 0 : op[1] * (matrixStride ? matrixStride : SizeOf(op[0], 0, depth + 1));
+				case OpTypeArray:
+				{
+					auto length = op.size() < 2 ? constants.end() : constants.find(op[1]);
+					auto stride = arrayStrides.find(typeId);
+					if (length == constants.end())
+						return 0;
+					return length->second * (stride != arrayStrides.end() ? stride->second : SizeOf(op[0], matrixStride, depth + 1));
+				}
+				case OpTypeStruct:
+					return StructSize(typeId, depth + 1);
+				default:
+					return 0;
+				}
+			}
+
+			// The end of the struct's last member.
+			uint32_t StructSize(uint32_t typeId, int depth = 0) const
+			{
+				uint32_t end = 0;
+				for (const SpirvBlockMember &m : Members(typeId, depth))
+					end = std::max(end, m.offset + m.size);
+				return end;
+			}
+
+			std::vector<SpirvBlockMember> Members(uint32_t typeId, int depth = 0) const
+			{
+				std::vector<SpirvBlockMember> members;
+				auto t = types.find(typeId);
+				if (t == types.end() || t->second.opcode != OpTypeStruct)
+					return members;
+				for (uint32_t i = 0; i < t->second.operands.size(); ++i)
+				{
+					SpirvBlockMember m;
+					auto key = std::make_pair(typeId, i);
+					auto name = memberNames.find(key);
+					auto offset = memberOffsets.find(key);
+					auto stride = matrixStrides.find(key);
+					m.name = name != memberNames.end() ? name->second : "";
+					m.offset = offset != memberOffsets.end() ? offset->second : 0;
+					m.size = SizeOf(t->second.operands[i], stride != matrixStrides.end() ? stride->second : 0, depth);
+					members.push_back(m);
+				}
+				return members;
+			}
+		};
 	}
 
 	bool ReflectSpirv(const std::vector<uint32_t> &words, SpirvReflection &out, std::string &error)
@@ -70,7 +160,9 @@ namespace vanto::vulkan
 		std::map<uint32_t, std::set<uint32_t>> decorations;
 		std::map<uint32_t, uint32_t> bindings, sets;
 		std::map<uint32_t, uint32_t> memberCount, nonWritableMembers;
-		std::map<uint32_t, TypeInfo> types;
+		LayoutInfo layout;
+		std::map<uint32_t, TypeInfo> &types = layout.types;
+		std::set<uint32_t> locations;
 		std::map<uint32_t, std::pair<uint32_t, uint32_t>> variables; // id -> (pointer type, storage)
 		std::vector<uint32_t> variableOrder;
 		std::set<uint32_t> referenced;
@@ -106,9 +198,17 @@ namespace vanto::vulkan
 					if (count > 3)
 						out.entryPoints.push_back(ReadString(w + 3, count - 3));
 					break;
+				case OpExecutionMode:
+					if (count > 5 && w[2] == ExecutionModeLocalSize)
+						std::copy(w + 3, w + 6, out.localSize);
+					break;
 				case OpName:
 					if (count > 2)
 						names[w[1]] = ReadString(w + 2, count - 2);
+					break;
+				case OpMemberName:
+					if (count > 3)
+						layout.memberNames[{w[1], w[2]}] = ReadString(w + 3, count - 3);
 					break;
 				case OpDecorate:
 					if (count > 2)
@@ -118,12 +218,29 @@ namespace vanto::vulkan
 							bindings[w[1]] = w[3];
 						if (w[2] == DecorationDescriptorSet && count > 3)
 							sets[w[1]] = w[3];
+						if (w[2] == DecorationArrayStride && count > 3)
+							layout.arrayStrides[w[1]] = w[3];
+						if (w[2] == DecorationLocation)
+							locations.insert(w[1]);
 					}
 					break;
 				case OpMemberDecorate:
 					if (count > 3 && w[3] == DecorationNonWritable)
 						nonWritableMembers[w[1]]++;
+					if (count > 4 && w[3] == DecorationOffset)
+						layout.memberOffsets[{w[1], w[2]}] = w[4];
+					if (count > 4 && w[3] == DecorationMatrixStride)
+						layout.matrixStrides[{w[1], w[2]}] = w[4];
 					break;
+				case OpConstant:
+					if (count > 3)
+						layout.constants[w[2]] = w[3];
+					break;
+				case OpTypeBool:
+				case OpTypeInt:
+				case OpTypeFloat:
+				case OpTypeVector:
+				case OpTypeMatrix:
 				case OpTypeImage:
 				case OpTypeSampler:
 				case OpTypeSampledImage:
@@ -158,6 +275,8 @@ namespace vanto::vulkan
 		for (uint32_t id : variableOrder)
 		{
 			auto [pointerType, storage] = variables[id];
+			if (storage == StorageInput && locations.count(id))
+				++out.inputLocations;
 			if (storage != StorageUniformConstant && storage != StorageUniform && storage != StorageStorageBuffer)
 				continue;
 			if (!bindings.count(id))
@@ -204,7 +323,11 @@ namespace vanto::vulkan
 						r.readOnly = nonWritableMembers[typeId] >= memberCount[typeId] && memberCount[typeId] > 0;
 					}
 					else if (dec.count(DecorationBlock))
+					{
 						r.kind = SpirvResourceKind::UniformBuffer;
+						r.members = layout.Members(typeId);
+						r.blockSize = layout.StructSize(typeId);
+					}
 				}
 			}
 			r.name = names[id];

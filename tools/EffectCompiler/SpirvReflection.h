@@ -32,6 +32,14 @@ namespace vanto::vulkan
 		None = 0xffffffff
 	};
 
+	// One member of a uniform block as the std140 layout places it.
+	struct SpirvBlockMember
+	{
+		std::string name;
+		uint32_t offset = 0;
+		uint32_t size = 0; // bytes the member occupies (arrays and matrices by their strides)
+	};
+
 	struct SpirvResource
 	{
 		std::string name; // the variable's name, or its block's name when the variable has none
@@ -43,6 +51,10 @@ namespace vanto::vulkan
 		bool multisampled = false;
 		bool readOnly = false; // storage buffers: every member NonWritable
 		bool used = false;     // referenced from a function body
+		// Uniform blocks: the members in declaration order, and the block's
+		// size up to the end of its last member.
+		std::vector<SpirvBlockMember> members;
+		uint32_t blockSize = 0;
 	};
 
 	struct SpirvReflection
@@ -52,6 +64,10 @@ namespace vanto::vulkan
 		// Storage images read without a declared format need a device feature
 		// the system does not ask for.
 		bool readsImagesWithoutFormat = false;
+		// Compute modules: the thread-group size (LocalSize), 0 elsewhere.
+		uint32_t localSize[3] = {0, 0, 0};
+		// Input variables at a location: a vertex module's vertex attributes.
+		uint32_t inputLocations = 0;
 	};
 
 	// Parses a module; false with a reason when the words are not SPIR-V.
