@@ -35,7 +35,8 @@ namespace vanto::crossplatform
 		virtual ~Effect();
 		// Reads the compiled effect file; the defines are for back ends that rebuild it.
 		virtual void Load(RenderPlatform *renderPlatform, const char *filename, const EffectDefines &defines = {});
-		virtual void Compile() {}
+		// Runs the back end's effect compiler on a source file; nothing by default.
+		virtual void Compile(const char *filename) { (void)filename; }
 		// A technique of the default group; techniques of named groups are reached through their group.
 		virtual EffectTechnique *GetTechniqueByName(const char *name);
 		virtual EffectTechnique *GetTechniqueByIndex(int index) = 0;

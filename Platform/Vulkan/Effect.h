@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/EffectTechnique.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vanto::vulkan
@@ -28,6 +29,11 @@ namespace vanto::vulkan
 		void Load(crossplatform::RenderPlatform *renderPlatform, const char *filename, const crossplatform::EffectDefines &defines = {}) override;
 		// Runs the compiler; false when a rebuild was wanted and failed.
 		static bool RebuildEffect(crossplatform::RenderPlatform *renderPlatform, const char *filename);
+		// Compiles a source found on the platform's shader paths (".ekt" is
+		// added to a name without a dot) into its compiled-shader folder.
+		void Compile(const char *filename) override;
+		// The engine source root Compile uses when VANTO is not set.
+		static void SetDefaultSourceRoot(const std::string &root);
 		crossplatform::EffectTechnique *CreateTechnique() override;
 		crossplatform::EffectTechnique *GetTechniqueByIndex(int index) override;
 		void SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s) override;

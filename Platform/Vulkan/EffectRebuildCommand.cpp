@@ -20,7 +20,7 @@ namespace vanto::vulkan
 
 		std::vector<std::string> argv = {
 			buildRoot + "/bin/Ekt",
-			s.sourceRoot + "/Platform/CrossPlatform/EKT/" + s.effectName + ".ekt",
+			s.sourceFile.empty() ? s.sourceRoot + "/Platform/CrossPlatform/EKT/" + s.effectName + ".ekt" : s.sourceFile,
 			"-I" + sourcePlatformPath + "/GLSL;" + s.sourceRoot + "/Platform/CrossPlatform/SL",
 			"-P" + sourcePlatformPath + "/" + s.configFileName,
 			"-O" + outDir,

@@ -16,6 +16,7 @@ namespace vanto::vulkan
 		std::string configFileName;     // "GLSL/GLSL.json", relative to the platform's source folder
 		std::string shaderBinaryPath;   // where the compiled effects go
 		std::string effectName;         // the name given to Load, without extension
+		std::string sourceFile;         // a source found elsewhere; empty: the EKT folder's <effectName>.ekt
 	};
 
 	// Empty when nothing is to be rebuilt: build mode without bit 2, or no

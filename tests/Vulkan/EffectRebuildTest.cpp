@@ -133,3 +133,35 @@ TEST_F(VulkanEffectRebuild, WithoutTheRebuildBitOrTheSourceRootNothingRuns)
 	EXPECT_FALSE(fs::exists(root / "out/rebuilt.ekto"));
 	EXPECT_EQ(err.str(), "");
 }
+
+TEST_F(VulkanEffectRebuild, CompileFindsTheSourceOnTheShaderPathsOrReportsIt)
+{
+	WriteSource("compiled");
+	fs::create_directories(root / "src/Platform/CrossPlatform/EKT/folder.old");
+	fs::copy_file(root / "src/Platform/CrossPlatform/EKT/rebuilt.ekt", root / "src/Platform/CrossPlatform/EKT/folder.old/rebuilt.ekt");
+	platform.PushShaderPath((root / "src/Platform/CrossPlatform/EKT").c_str());
+	struct Case
+	{
+		const char *name;
+		bool compiles; // else the report names the source
+	} cases[] = {
+		{"rebuilt", true},			   // ".ekt" added to a name without a dot
+		{"rebuilt.ekt", true},
+		{"folder.old/rebuilt", false}, // a dot in the name: looked for as it stands
+		{"nowhere", false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		fs::remove(root / "out/rebuilt.ekto");
+		vulkan::Effect effect;
+		effect.renderPlatform = &platform;
+		StreamCapture err(std::cerr);
+		effect.Compile(c.name);
+		EXPECT_EQ(fs::exists(root / "out/rebuilt.ekto"), c.compiles);
+		if (c.compiles)
+			EXPECT_EQ(effect.filenameInUse, (root / "src/Platform/CrossPlatform/EKT/rebuilt.ekt").string());
+		else
+			EXPECT_THAT(err.str(), ::testing::HasSubstr(std::string("Failed to find shader source file ") + c.name + "\n"));
+	}
+}
