@@ -135,10 +135,10 @@ namespace vanto::crossplatform
 			return numbers;
 		}
 
-		// Slots 0 to 31, and 1000 to 1031 for read-write resources.
+		// Plain slots, and the same with the read-write offset.
 		bool IsFileSlotInRange(int slot)
 		{
-			return (slot >= 0 && slot < 32) || (slot >= 1000 && slot < 1032);
+			return bindings::InKind(slot, 0) || bindings::InKind(slot, bindings::kReadWriteSlotOffset);
 		}
 
 		std::string AfterFirstBlank(const std::string &line)
@@ -588,8 +588,8 @@ namespace vanto::crossplatform
 							Report("resource slot " + std::to_string(slot) + " out of range: " + line);
 							continue;
 						}
-						bool rw = slot >= 1000;
-						uint32_t bit = 1u << ((rw ? slot - 1000 : slot) & 31);
+						bool rw = bindings::IsReadWriteSlot(slot);
+						uint32_t bit = 1u << (bindings::SlotIndex(slot) & 31);
 						switch (use.letter)
 						{
 						case 'c':

@@ -1,5 +1,7 @@
 #include "Platform/CrossPlatform/EffectPass.h"
 
+#include "Platform/CrossPlatform/BindingOffsets.h"
+
 namespace vanto::crossplatform
 {
 	EffectPass::EffectPass(RenderPlatform *r, EffectTechnique *t) : renderPlatform(r), technique(t)
@@ -17,15 +19,15 @@ namespace vanto::crossplatform
 
 	bool EffectPass::usesTextureSlot(int slot) const
 	{
-		if (slot >= 1000)
-			return usesRwTextureSlot(slot - 1000);
+		if (bindings::IsReadWriteSlot(slot))
+			return usesRwTextureSlot(bindings::SlotIndex(slot));
 		return (textureSlots & Bit(slot)) != 0;
 	}
 
 	bool EffectPass::usesStructuredBufferSlot(int slot) const
 	{
-		if (slot >= 1000)
-			return usesRwStructuredBufferSlot(slot - 1000);
+		if (bindings::IsReadWriteSlot(slot))
+			return usesRwStructuredBufferSlot(bindings::SlotIndex(slot));
 		return (structuredBufferSlots & Bit(slot)) != 0;
 	}
 

@@ -32,8 +32,8 @@ namespace vanto::crossplatform
 		virtual ~EffectPass();
 		virtual void Apply(DeviceContext &deviceContext, bool asCompute) = 0;
 
-		// Slot tests; for textures and structured buffers a slot of 1000 or more
-		// asks the read-write mask for slot - 1000.
+		// Slot tests; for textures and structured buffers a slot that carries the
+		// read-write offset (bindings::kReadWriteSlotOffset) asks the read-write mask.
 		bool usesTextureSlot(int slot) const;
 		bool usesRwTextureSlot(int slot) const { return (rwTextureSlots & Bit(slot)) != 0; }
 		bool usesStructuredBufferSlot(int slot) const;

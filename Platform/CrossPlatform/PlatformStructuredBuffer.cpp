@@ -1,21 +1,13 @@
 #include "Platform/CrossPlatform/PlatformStructuredBuffer.h"
 
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/BindingOffsets.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
 namespace vanto::crossplatform
 {
-	namespace
-	{
-		// Read-write slots may be numbered from 1000 in effect files.
-		int TableIndex(int slot)
-		{
-			return slot >= 1000 ? slot - 1000 : slot;
-		}
-	}
-
 	void PlatformStructuredBuffer::Apply(DeviceContext &deviceContext, Effect *effect, const char *name)
 	{
 		int slot = effect ? effect->GetSlot(name) : -1;
@@ -25,7 +17,7 @@ namespace vanto::crossplatform
 			return;
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		state.applyStructuredBuffers[TableIndex(slot)] = this;
+		state.applyStructuredBuffers[bindings::SlotIndex(slot)] = this;
 	}
 
 	void PlatformStructuredBuffer::ApplyAsUnorderedAccessView(DeviceContext &deviceContext, Effect *effect, const char *name)
@@ -34,6 +26,6 @@ namespace vanto::crossplatform
 		if (slot < 0)
 			return;
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		state.applyRwStructuredBuffers[TableIndex(slot)] = this;
+		state.applyRwStructuredBuffers[bindings::SlotIndex(slot)] = this;
 	}
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "Platform/CrossPlatform/BindingOffsets.h"
 #include <cstdint>
 #include <string>
 
@@ -30,15 +32,12 @@ namespace vanto::crossplatform
 	{
 		ShaderResourceType shaderResourceType = SRT_UNKNOWN;
 		void *platform_shader_resource = nullptr;
-		int slot = -1; // read-write slots keep the file's numbering (1000 and above)
+		int slot = -1; // read-write slots keep the file's numbering (bindings::kReadWriteSlotOffset and above)
 		int dimensions = -1;
 		bool valid = false;
 		std::string name = "none";
 	};
 
-	// Slots of read-write resources may be written as 1000 plus the slot.
-	inline int SlotIndex(int slot)
-	{
-		return slot >= 1000 ? slot - 1000 : slot;
-	}
+	// Slots of read-write resources may carry the read-write offset.
+	using bindings::SlotIndex;
 }

@@ -181,9 +181,9 @@ namespace
 				if (!added || r.kind == SpirvResourceKind::Sampler)
 					continue;
 				xp::ShaderResource known = effect.effect->GetShaderResource(r.name.c_str());
-				int slot = int(r.binding % 100);
-				if (r.kind == SpirvResourceKind::StorageImage || (r.kind == SpirvResourceKind::StorageBuffer && !r.readOnly))
-					slot += 1000;
+				namespace bindings = xp::bindings;
+				const bool readWrite = r.kind == SpirvResourceKind::StorageImage || (r.kind == SpirvResourceKind::StorageBuffer && !r.readOnly);
+				const int slot = readWrite ? bindings::ReadWriteSlot(int(r.binding) - bindings::kReadWriteOffset) : int(r.binding) - bindings::kReadOnlyOffset;
 				EXPECT_EQ(known.slot, slot) << r.name << ": the effect file's slot";
 			}
 		std::set<std::string> builtResources, listedResources, listedBuffers;

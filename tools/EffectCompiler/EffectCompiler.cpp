@@ -1,4 +1,5 @@
 #include "tools/EffectCompiler/EffectCompiler.h"
+#include "Platform/CrossPlatform/BindingOffsets.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 
 #include "Base/BoundedFileRead.h"
@@ -17,8 +18,17 @@ namespace fs = std::filesystem;
 
 namespace vanto::vulkan
 {
+	namespace bindings = crossplatform::bindings;
+
 	namespace
 	{
+		// The effect file's slot of a resource at a read-only binding, and of
+		// one at a read-write binding (which the file numbers with the
+		// read-write offset).
+		bool IsReadWriteBinding(const SpirvResource &r) { return int(r.binding) >= bindings::kReadWriteOffset; }
+		int ReadOnlySlot(const SpirvResource &r) { return int(r.binding) - bindings::kReadOnlyOffset; }
+		int ReadWriteFileSlot(const SpirvResource &r) { return bindings::ReadWriteSlot(int(r.binding) - bindings::kReadWriteOffset); }
+
 		// Sources, configurations, records and SPIR-V are far smaller than
 		// this; a device such as /dev/zero never ends.
 		constexpr size_t MaxInputBytes = size_t(64) << 20;
@@ -276,19 +286,19 @@ namespace vanto::vulkan
 				slots['c'].insert(r.binding);
 				break;
 			case SpirvResourceKind::SampledImage:
-				slots['t'].insert(r.binding - 100);
+				slots['t'].insert(ReadOnlySlot(r));
 				break;
 			case SpirvResourceKind::StorageImage:
-				slots['u'].insert(1000 + r.binding - 200);
+				slots['u'].insert(ReadWriteFileSlot(r));
 				break;
 			case SpirvResourceKind::StorageBuffer:
-				if (r.binding >= 200)
-					slots['z'].insert(1000 + r.binding - 200);
+				if (IsReadWriteBinding(r))
+					slots['z'].insert(ReadWriteFileSlot(r));
 				else
-					slots['b'].insert(r.binding - 100);
+					slots['b'].insert(ReadOnlySlot(r));
 				break;
 			case SpirvResourceKind::Sampler:
-				slots['s'].insert(r.binding - 300);
+				slots['s'].insert(r.binding - bindings::kSamplerOffset);
 				break;
 			default:
 				break;
@@ -321,7 +331,8 @@ namespace vanto::vulkan
 		std::vector<std::string> faults;
 		if (reflection.readsImagesWithoutFormat)
 			faults.push_back("a storage image is read without a declared format; give it a format qualifier");
-		auto inRange = [](uint32_t b, uint32_t base) { return b >= base && b < base + 32; };
+		using namespace bindings;
+		auto inRange = [](uint32_t b, int offset) { return InKind(int(b), offset); };
 		for (const SpirvResource &r : reflection.resources)
 		{
 			std::string what = "'" + r.name + "' (binding " + std::to_string(r.binding) + ")";
@@ -330,29 +341,30 @@ namespace vanto::vulkan
 			switch (r.kind)
 			{
 			case SpirvResourceKind::UniformBuffer:
-				if (!inRange(r.binding, 0))
+				if (!inRange(r.binding, kConstantBufferOffset))
 					faults.push_back(what + ": constant buffers bind at their slot, 0 to 31");
 				break;
 			case SpirvResourceKind::SampledImage:
-				if (!inRange(r.binding, 100))
-					faults.push_back(what + ": textures bind at 100 + slot");
+				if (!inRange(r.binding, kReadOnlyOffset))
+					faults.push_back(what + ": textures bind at " + std::to_string(kReadOnlyOffset) + " + slot");
 				break;
 			case SpirvResourceKind::StorageImage:
-				if (!inRange(r.binding, 200))
-					faults.push_back(what + ": read-write textures bind at 200 + slot");
+				if (!inRange(r.binding, kReadWriteOffset))
+					faults.push_back(what + ": read-write textures bind at " + std::to_string(kReadWriteOffset) + " + slot");
 				break;
 			case SpirvResourceKind::StorageBuffer:
-				if (inRange(r.binding, 100))
+				if (inRange(r.binding, kReadOnlyOffset))
 				{
 					if (!r.readOnly)
-						faults.push_back(what + ": a structured buffer at 100 + slot must be readonly");
+						faults.push_back(what + ": a structured buffer at " + std::to_string(kReadOnlyOffset) + " + slot must be readonly");
 				}
-				else if (!inRange(r.binding, 200))
-					faults.push_back(what + ": structured buffers bind at 100 + slot, read-write ones at 200 + slot");
+				else if (!inRange(r.binding, kReadWriteOffset))
+					faults.push_back(what + ": structured buffers bind at " + std::to_string(kReadOnlyOffset) + " + slot, read-write ones at " +
+									 std::to_string(kReadWriteOffset) + " + slot");
 				break;
 			case SpirvResourceKind::Sampler:
-				if (!inRange(r.binding, 300))
-					faults.push_back(what + ": samplers bind at 300 + slot");
+				if (!inRange(r.binding, kSamplerOffset))
+					faults.push_back(what + ": samplers bind at " + std::to_string(kSamplerOffset) + " + slot");
 				break;
 			case SpirvResourceKind::CombinedImageSampler:
 				faults.push_back(what + ": use a separate texture and sampler, not a combined sampler");
@@ -377,17 +389,17 @@ namespace vanto::vulkan
 			switch (r.kind)
 			{
 			case SpirvResourceKind::SampledImage:
-				out << "texture " << r.name << ' ' << ShapeWord(r) << " read " << (r.binding - 100) << (r.arrayed ? " array" : "") << eol;
+				out << "texture " << r.name << ' ' << ShapeWord(r) << " read " << ReadOnlySlot(r) << (r.arrayed ? " array" : "") << eol;
 				break;
 			case SpirvResourceKind::StorageImage:
-				out << "texture " << r.name << ' ' << ShapeWord(r) << " read_write " << (1000 + r.binding - 200)
+				out << "texture " << r.name << ' ' << ShapeWord(r) << " read_write " << ReadWriteFileSlot(r)
 					<< (r.arrayed ? " array" : "") << eol;
 				break;
 			case SpirvResourceKind::StorageBuffer:
-				if (r.binding >= 200)
-					out << "texture " << r.name << " RWStructuredBuffer read_write " << (1000 + r.binding - 200) << eol;
+				if (IsReadWriteBinding(r))
+					out << "texture " << r.name << " RWStructuredBuffer read_write " << ReadWriteFileSlot(r) << eol;
 				else
-					out << "texture " << r.name << " StructuredBuffer read " << (r.binding - 100) << eol;
+					out << "texture " << r.name << " StructuredBuffer read " << ReadOnlySlot(r) << eol;
 				break;
 			default:
 				break;
@@ -505,6 +517,8 @@ namespace vanto::vulkan
 										 "-D" + stageMacro.at(stage) + "=1"};
 		if (!ref.entry.empty() && ref.entry != "main")
 			argv.push_back("-D" + ref.entry + "=main");
+		for (const bindings::GlslDefine &d : bindings::kGlslBindingDefines)
+			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
 		for (const std::string &d : ref.defines)
 			argv.push_back("-D" + d);
 		for (const std::string &p : options.includePaths)
@@ -634,7 +648,7 @@ namespace vanto::vulkan
 				const StateDeclaration *s = source.FindState("SamplerState", r.name);
 				if (!s)
 					Error(0, "sampler '" + r.name + "' has no SamplerState declaration");
-				else if (uint32_t(s->samplerSlot) + 300 != r.binding)
+				else if (uint32_t(s->samplerSlot + bindings::kSamplerOffset) != r.binding)
 					Error(s->line, "SamplerState " + r.name + " has slot " + std::to_string(s->samplerSlot) + " but the shaders bind it at " +
 									   std::to_string(r.binding));
 			}

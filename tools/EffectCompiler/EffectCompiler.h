@@ -53,10 +53,9 @@ namespace vanto::vulkan
 	// The uses text of a module's resources (only those the entry point reaches).
 	std::string ResourceUses(const SpirvReflection &reflection);
 
-	// Faults of a module against the binding rules: set 0; constant buffers at
-	// their slot, read-only resources at 100 + slot, read-write at 200 + slot,
-	// samplers at 300 + slot; separate images and samplers; explicit formats
-	// on storage images that are read.
+	// Faults of a module against the binding rules (BindingOffsets.h): set 0;
+	// every resource at its slot plus its kind's offset; separate images and
+	// samplers; explicit formats on storage images that are read.
 	std::vector<std::string> CheckBindings(const SpirvReflection &reflection);
 
 	// The text of the ".ekto" file (CR LF line ends).
