@@ -55,7 +55,7 @@ namespace vanto::vulkan
 	{
 		initialised = true;
 		VkDevice device = vulkanPlatform->GetDevice();
-		const uint32_t perKind = kFrames * kSetsPerFrame;
+		const uint32_t perKind = RenderPlatform::kFramesInFlight * kSetsPerFrame;
 		std::vector<VkDescriptorPoolSize> sizes;
 		auto addSize = [&](VkDescriptorType type, int count) {
 			if (count > 0)
@@ -74,19 +74,20 @@ namespace vanto::vulkan
 		vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool);
 
 		layoutBindings.clear();
-		auto add = [&](const crossplatform::SlotList &list, int base, VkDescriptorType type, bool (crossplatform::Shader::*uses)(int) const) {
+		using namespace crossplatform::bindings;
+		auto add = [&](const crossplatform::SlotList &list, int offset, VkDescriptorType type, bool (crossplatform::Shader::*uses)(int) const) {
 			for (int i = 0; i < list.count; ++i)
 			{
 				int slot = list.slots[i];
-				layoutBindings.push_back({uint32_t(base + slot), type, 1, Stages(uses, slot), nullptr});
+				layoutBindings.push_back({uint32_t(offset + slot), type, 1, Stages(uses, slot), nullptr});
 			}
 		};
-		add(textureSlotList, 100, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &crossplatform::Shader::usesTextureSlot);
-		add(rwTextureSlotList, 200, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &crossplatform::Shader::usesRwTextureSlot);
-		add(structuredBufferSlotList, 100, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesStructuredBufferSlot);
-		add(rwStructuredBufferSlotList, 200, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesRwStructuredBufferSlot);
-		add(samplerSlotList, 300, VK_DESCRIPTOR_TYPE_SAMPLER, &crossplatform::Shader::usesSamplerSlot);
-		add(constantBufferSlotList, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &crossplatform::Shader::usesConstantBufferSlot);
+		add(textureSlotList, kReadOnlyOffset, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &crossplatform::Shader::usesTextureSlot);
+		add(rwTextureSlotList, kReadWriteOffset, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &crossplatform::Shader::usesRwTextureSlot);
+		add(structuredBufferSlotList, kReadOnlyOffset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesStructuredBufferSlot);
+		add(rwStructuredBufferSlotList, kReadWriteOffset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &crossplatform::Shader::usesRwStructuredBufferSlot);
+		add(samplerSlotList, kSamplerOffset, VK_DESCRIPTOR_TYPE_SAMPLER, &crossplatform::Shader::usesSamplerSlot);
+		add(constantBufferSlotList, kConstantBufferOffset, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &crossplatform::Shader::usesConstantBufferSlot);
 
 		VkDescriptorSetLayoutCreateInfo layoutInfo{};
 		layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
@@ -117,31 +118,40 @@ namespace vanto::vulkan
 
 	void EffectPass::Apply(crossplatform::DeviceContext &deviceContext, bool)
 	{
+		if (!vulkanPlatform || !vulkanPlatform->GetDevice())
+			return;
+		Apply(deviceContext, IsCompute() ? RenderPlatform::DrawTarget() : vulkanPlatform->GetActiveDrawTarget(deviceContext));
+	}
+
+	void EffectPass::Apply(crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target)
+	{
 		pipelineBound = false;
 		if (!vulkanPlatform || !vulkanPlatform->GetDevice())
 			return;
+		// The sets of the platform's frame slot are free again once its
+		// frame changes: the frame that used them last is done.
+		const int frameSlot = vulkanPlatform->GetFrameIndex();
 		if (deviceContext.frameNumber != lastFrameNumber)
 		{
-			mInternalFrameIndex = (mInternalFrameIndex + 1) % kFrames;
-			i_desc[mInternalFrameIndex] = 0;
+			i_desc[frameSlot] = 0;
 			lastFrameNumber = deviceContext.frameNumber;
 		}
 		if (!initialised)
 			Initialize();
-		std::vector<VkDescriptorSet> &sets = descriptorSets[mInternalFrameIndex];
-		if (i_desc[mInternalFrameIndex] >= sets.size())
+		std::vector<VkDescriptorSet> &sets = descriptorSets[frameSlot];
+		if (i_desc[frameSlot] >= sets.size())
 		{
 			sets.push_back(AllocateDescriptorSet());
-			i_desc[mInternalFrameIndex] = sets.size() - 1;
+			i_desc[frameSlot] = sets.size() - 1;
 		}
-		VkDescriptorSet set = sets[i_desc[mInternalFrameIndex]];
+		VkDescriptorSet set = sets[i_desc[frameSlot]];
 		VANTO_ASSERT(set != VK_NULL_HANDLE);
 		if (set)
-			ApplyDescriptorSet(deviceContext, set);
-		i_desc[mInternalFrameIndex]++;
+			ApplyDescriptorSet(deviceContext, set, target);
+		i_desc[frameSlot]++;
 	}
 
-	void EffectPass::ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set)
+	void EffectPass::ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set, const RenderPlatform::DrawTarget &target)
 	{
 		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
 		if (!commandBuffer)
@@ -213,7 +223,7 @@ namespace vanto::vulkan
 			write(uint32_t(GenerateTextureWriteSlot(s)), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &images.back(), nullptr);
 			state.rwTextureSlotsBound |= 1u << s;
 		}
-		auto bindStructured = [&](const crossplatform::SlotList &list, crossplatform::SlotMap<crossplatform::PlatformStructuredBuffer *> &map, int base, bool rw) {
+		auto bindStructured = [&](const crossplatform::SlotList &list, crossplatform::SlotMap<crossplatform::PlatformStructuredBuffer *> &map, int offset, bool rw) {
 			for (int i = 0; i < list.count; ++i)
 			{
 				int s = list.slots[i];
@@ -228,11 +238,11 @@ namespace vanto::vulkan
 				if (!bf || !*bf)
 					continue;
 				buffers.push_back({*bf, sb->GetOffset(), sb->GetSize()});
-				write(uint32_t(base + s), VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr, &buffers.back());
+				write(uint32_t(offset + s), VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr, &buffers.back());
 			}
 		};
-		bindStructured(structuredBufferSlotList, state.applyStructuredBuffers, 100, false);
-		bindStructured(rwStructuredBufferSlotList, state.applyRwStructuredBuffers, 200, true);
+		bindStructured(structuredBufferSlotList, state.applyStructuredBuffers, crossplatform::bindings::kReadOnlyOffset, false);
+		bindStructured(rwStructuredBufferSlotList, state.applyRwStructuredBuffers, crossplatform::bindings::kReadWriteOffset, true);
 		for (int i = 0; i < samplerSlotList.count; ++i)
 		{
 			int s = samplerSlotList.slots[i];
@@ -267,17 +277,14 @@ namespace vanto::vulkan
 		if (!writes.empty())
 			vkUpdateDescriptorSets(vulkanPlatform->GetDevice(), uint32_t(writes.size()), writes.data(), 0, nullptr);
 
-		PipelineKey key = IsCompute() ? PipelineKey() : GetActivePipelineKey(deviceContext);
+		PipelineKey key = IsCompute() ? PipelineKey() : MakePipelineKey(deviceContext, target);
 		auto entry = pipelines.find(key);
 		if (entry == pipelines.end())
-		{
-			entry = pipelines.emplace(key, RenderPassPipeline()).first;
-			InitPipeline(deviceContext, entry->second, key);
-		}
+			entry = pipelines.emplace(key, CreatePipeline(key, target.renderPass)).first;
 		VkPipelineBindPoint bindPoint = IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
-		pipelineBound = entry->second.mPipeline != VK_NULL_HANDLE;
+		pipelineBound = entry->second != VK_NULL_HANDLE;
 		if (pipelineBound)
-			vkCmdBindPipeline(commandBuffer, bindPoint, entry->second.mPipeline);
+			vkCmdBindPipeline(commandBuffer, bindPoint, entry->second);
 		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
 	}
 
@@ -296,13 +303,13 @@ namespace vanto::vulkan
 		return elements;
 	}
 
-	EffectPass::PipelineKey EffectPass::GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const
+	EffectPass::PipelineKey EffectPass::MakePipelineKey(const crossplatform::DeviceContext &deviceContext,
+														const RenderPlatform::DrawTarget &target) const
 	{
 		PipelineKey key;
-		key.colours = vulkanPlatform->GetActiveColourFormats(deviceContext);
-		key.depth = vulkanPlatform->GetActiveDepthFormat();
-		crossplatform::Texture *colour = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0].texture;
-		key.samples = colour && colour->GetSampleCount() > 1 ? colour->GetSampleCount() : 1;
+		key.colours = target.colours;
+		key.depth = target.depth;
+		key.samples = target.samples;
 		// A topology set on the context after the pass was applied wins over
 		// the pass's own, as a draw call's topology would.
 		const crossplatform::ContextState &state = deviceContext.contextState;
@@ -321,28 +328,14 @@ namespace vanto::vulkan
 
 	VkRenderPass EffectPass::GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext)
 	{
-		if (VkRenderPass own = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext))
-			return own;
-		PipelineKey format = GetActivePipelineKey(deviceContext);
-		auto entry = pipelines.find(format);
-		if (entry == pipelines.end())
-		{
-			if (!initialised)
-				Initialize();
-			entry = pipelines.emplace(format, RenderPassPipeline()).first;
-			InitPipeline(deviceContext, entry->second, format);
-		}
-		return entry->second.mRenderPass;
+		return vulkanPlatform->GetActiveDrawTarget(deviceContext).renderPass;
 	}
 
-	void EffectPass::InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, const PipelineKey &key)
+	VkPipeline EffectPass::CreatePipeline(const PipelineKey &key, VkRenderPass renderPass) const
 	{
 		VkDevice device = vulkanPlatform->GetDevice();
-		VkPipelineCacheCreateInfo cacheInfo{};
-		cacheInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
-		VkResult result = vkCreatePipelineCache(device, &cacheInfo, nullptr, &entry.mPipelineCache);
-		VANTO_ASSERT(result == VK_SUCCESS);
-
+		VkPipelineCache cache = vulkanPlatform->GetPipelineCache();
+		VkPipeline pipeline = VK_NULL_HANDLE;
 		if (IsCompute())
 		{
 			auto *cs = static_cast<Shader *>(shaders[crossplatform::SHADERTYPE_COMPUTE]);
@@ -353,23 +346,12 @@ namespace vanto::vulkan
 			info.stage.module = cs->mShaderModule;
 			info.stage.pName = cs->entryPoint.empty() ? "main" : cs->entryPoint.c_str();
 			info.layout = pipelineLayout;
-			if (!cs->mShaderModule || vkCreateComputePipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+			if (!cs->mShaderModule || vkCreateComputePipelines(device, cache, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
 			{
-				entry.mPipeline = VK_NULL_HANDLE;
+				pipeline = VK_NULL_HANDLE;
 				VANTO_WARN << "Pass " << name << " has no usable compute shader; it dispatches nothing." << std::endl;
 			}
-			return;
-		}
-
-		VkRenderPass renderPass = vulkanPlatform->GetActiveVulkanRenderPass(deviceContext);
-		if (!renderPass)
-		{
-			// The host's target is loaded, not discarded, so that every draw
-			// in its own render pass keeps what the earlier ones wrote.
-			crossplatform::PixelFormat format = key.colours.empty() ? crossplatform::PixelFormat::UNKNOWN : key.colours[0];
-			result = vulkanPlatform->CreateVulkanRenderPass(&entry.mRenderPass, 1, format, crossplatform::PixelFormat::UNKNOWN, false, 1);
-			VANTO_ASSERT(result == VK_SUCCESS);
-			renderPass = entry.mRenderPass;
+			return pipeline;
 		}
 
 		auto *vs = static_cast<Shader *>(shaders[crossplatform::SHADERTYPE_VERTEX]);
@@ -377,7 +359,7 @@ namespace vanto::vulkan
 		if (!vs || !ps || !vs->mShaderModule || !ps->mShaderModule)
 		{
 			VANTO_WARN << "Pass " << name << " lacks a loaded vertex or pixel shader; it draws nothing." << std::endl;
-			return;
+			return VK_NULL_HANDLE;
 		}
 		VkPipelineShaderStageCreateInfo stages[2] = {};
 		for (int i = 0; i < 2; ++i)
@@ -488,11 +470,12 @@ namespace vanto::vulkan
 		info.pDynamicState = &dynamic;
 		info.layout = pipelineLayout;
 		info.renderPass = renderPass;
-		if (vkCreateGraphicsPipelines(device, entry.mPipelineCache, 1, &info, nullptr, &entry.mPipeline) != VK_SUCCESS)
+		if (vkCreateGraphicsPipelines(device, cache, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
 		{
-			entry.mPipeline = VK_NULL_HANDLE;
+			pipeline = VK_NULL_HANDLE;
 			VANTO_WARN << "Pass " << name << " could not make its pipeline; it draws nothing." << std::endl;
 		}
+		return pipeline;
 	}
 
 	void EffectPass::InvalidateDeviceObjects()
@@ -501,11 +484,7 @@ namespace vanto::vulkan
 		if (device)
 		{
 			for (auto &p : pipelines)
-			{
-				vkDestroyRenderPass(device, p.second.mRenderPass, nullptr);
-				vkDestroyPipeline(device, p.second.mPipeline, nullptr);
-				vkDestroyPipelineCache(device, p.second.mPipelineCache, nullptr);
-			}
+				vkDestroyPipeline(device, p.second, nullptr);
 			vkDestroyPipelineLayout(device, pipelineLayout, nullptr);
 			vkDestroyDescriptorSetLayout(device, descriptorSetLayout, nullptr);
 			vkDestroyDescriptorPool(device, descriptorPool, nullptr);
@@ -514,7 +493,7 @@ namespace vanto::vulkan
 		pipelineLayout = VK_NULL_HANDLE;
 		descriptorSetLayout = VK_NULL_HANDLE;
 		descriptorPool = VK_NULL_HANDLE;
-		for (int i = 0; i < kFrames; ++i)
+		for (int i = 0; i < RenderPlatform::kFramesInFlight; ++i)
 		{
 			descriptorSets[i].clear();
 			i_desc[i] = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // A pass on Vulkan: one descriptor set layout and pipeline layout from the
-// pass's slots, descriptor sets in three per-frame lists, and one pipeline
-// per combination of target formats and sample count, made on first use.
+// pass's slots, descriptor sets in one list per frame slot, and one pipeline
+// per combination of draw target and vertex input, made on first use through
+// the platform's pipeline cache.
+#include "Platform/CrossPlatform/BindingOffsets.h"
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Shader.h"
+#include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
@@ -13,12 +16,9 @@
 
 namespace vanto::vulkan
 {
-	class RenderPlatform;
-
 	class EffectPass : public crossplatform::EffectPass
 	{
 	public:
-		static constexpr int kFrames = 3;
 		static constexpr int kSetsPerFrame = 256;
 
 		EffectPass(crossplatform::RenderPlatform *renderPlatform, crossplatform::EffectTechnique *technique);
@@ -26,6 +26,8 @@ namespace vanto::vulkan
 		// Writes the context's bindings into a fresh descriptor set and binds it
 		// with the pipeline; the pass decides compute or graphics by its shaders.
 		void Apply(crossplatform::DeviceContext &deviceContext, bool asCompute) override;
+		// The same for a draw whose target the platform has worked out.
+		void Apply(crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target);
 		// The render pass a draw of this pass to the active target begins.
 		VkRenderPass GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext);
 		bool IsCompute() const { return shaders[crossplatform::SHADERTYPE_COMPUTE] != nullptr; }
@@ -35,10 +37,10 @@ namespace vanto::vulkan
 		bool HasBoundPipeline() const { return pipelineBound; }
 		void InvalidateDeviceObjects();
 
-		static int GenerateTextureSlot(int slot) { return slot + 100; }
-		static int GenerateTextureWriteSlot(int slot) { return slot + 200; }
-		static int GenerateSamplerSlot(int slot) { return slot + 300; }
-		static int GenerateConstantSlot(int slot) { return slot; }
+		static int GenerateTextureSlot(int slot) { return crossplatform::bindings::kReadOnlyOffset + slot; }
+		static int GenerateTextureWriteSlot(int slot) { return crossplatform::bindings::kReadWriteOffset + slot; }
+		static int GenerateSamplerSlot(int slot) { return crossplatform::bindings::kSamplerOffset + slot; }
+		static int GenerateConstantSlot(int slot) { return crossplatform::bindings::kConstantBufferOffset + slot; }
 
 		// One vertex attribute: location = its index in the key's list.
 		struct VertexElement
@@ -50,7 +52,7 @@ namespace vanto::vulkan
 			auto operator<=>(const VertexElement &) const = default;
 		};
 		// What a graphics pipeline depends on besides the pass's own states:
-		// the formats and sample count of the active attachments, the
+		// the formats and sample count of the draw's attachments, the
 		// primitive topology and the vertex input of the bound layout.
 		struct PipelineKey
 		{
@@ -63,33 +65,27 @@ namespace vanto::vulkan
 		};
 		// The vertex input a layout describes; elements of one slot follow each other.
 		static std::vector<VertexElement> VertexInputOf(const crossplatform::Layout *layout);
-		PipelineKey GetActivePipelineKey(crossplatform::DeviceContext &deviceContext) const;
+		// The target's part of the key, and the pass's and context's topology and vertex input.
+		PipelineKey MakePipelineKey(const crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target) const;
 		size_t GetPipelineCount() const { return pipelines.size(); }
 
 	private:
-		struct RenderPassPipeline
-		{
-			VkPipeline mPipeline = VK_NULL_HANDLE;
-			VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
-			VkRenderPass mRenderPass = VK_NULL_HANDLE;
-		};
-
 		void Initialize();
 		VkDescriptorSet AllocateDescriptorSet();
-		void ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set);
-		void InitPipeline(crossplatform::DeviceContext &deviceContext, RenderPassPipeline &entry, const PipelineKey &key);
+		void ApplyDescriptorSet(crossplatform::DeviceContext &deviceContext, VkDescriptorSet set, const RenderPlatform::DrawTarget &target);
+		VkPipeline CreatePipeline(const PipelineKey &key, VkRenderPass renderPass) const;
 		crossplatform::Shader *PixelShader() const;
 		VkShaderStageFlags Stages(bool (crossplatform::Shader::*uses)(int) const, int slot) const;
 
 		RenderPlatform *vulkanPlatform = nullptr;
 		VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
 		VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-		std::map<PipelineKey, RenderPassPipeline> pipelines;
+		std::map<PipelineKey, VkPipeline> pipelines; // compute passes: one, under the empty key
 		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
 		int64_t lastFrameNumber = 0;
-		int mInternalFrameIndex = 0;
-		std::vector<VkDescriptorSet> descriptorSets[kFrames];
-		size_t i_desc[kFrames] = {};
+		// Per frame slot of the platform: the sets, and the next one to use.
+		std::vector<VkDescriptorSet> descriptorSets[RenderPlatform::kFramesInFlight];
+		size_t i_desc[RenderPlatform::kFramesInFlight] = {};
 		bool initialised = false;
 		bool pipelineBound = false;
 		std::vector<VkDescriptorSetLayoutBinding> layoutBindings;

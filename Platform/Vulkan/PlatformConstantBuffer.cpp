@@ -25,7 +25,7 @@ namespace vanto::vulkan
 		if (!vulkanPlatform || !vulkanPlatform->GetDevice() || size == 0)
 			return;
 		regionSize = (size + 255) / 256 * 256;
-		for (int slot = 0; slot < kFrames; ++slot)
+		for (int slot = 0; slot < RenderPlatform::kFramesInFlight; ++slot)
 			AddChunk(slot);
 	}
 
@@ -85,7 +85,7 @@ namespace vanto::vulkan
 		if (deviceContext.frameNumber != lastFrame)
 		{
 			lastFrame = deviceContext.frameNumber;
-			frameSlot = vulkanPlatform->GetFrameIndex() % kFrames;
+			frameSlot = vulkanPlatform->GetFrameIndex();
 			uploadsThisFrame = 0;
 		}
 		std::vector<Chunk> &slot = chunks[frameSlot];

@@ -5,6 +5,7 @@
 // an earlier draw still reads. A frame that needs more regions than its
 // buffers hold gets another buffer, kept for that ring slot from then on.
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
+#include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
@@ -18,7 +19,6 @@ namespace vanto::vulkan
 	class PlatformConstantBuffer : public crossplatform::PlatformConstantBuffer
 	{
 	public:
-		static constexpr int kFrames = 3;
 		static constexpr int kUploadsPerFrame = 256;
 
 		~PlatformConstantBuffer() override;
@@ -46,7 +46,7 @@ namespace vanto::vulkan
 		};
 		bool AddChunk(int frameSlot);
 
-		std::vector<Chunk> chunks[kFrames];
+		std::vector<Chunk> chunks[RenderPlatform::kFramesInFlight];
 		VkBuffer mCurrentBuffer = VK_NULL_HANDLE;
 		VkDeviceSize dataSize = 0;
 		VkDeviceSize regionSize = 0;

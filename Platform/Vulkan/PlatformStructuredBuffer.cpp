@@ -12,11 +12,6 @@ namespace vanto::vulkan
 	namespace
 	{
 		constexpr VkMemoryPropertyFlags kHostMemory = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-
-		int ReadIndexOfFrame(int64_t frameNumber)
-		{
-			return int(((frameNumber % 3) + 3) % 3);
-		}
 	}
 
 	PlatformStructuredBuffer::~PlatformStructuredBuffer()
@@ -42,10 +37,9 @@ namespace vanto::vulkan
 		mSlots = (mTotalSize + 255) / 256;
 		if (!vulkanPlatform || !vulkanPlatform->GetDevice() || mSlots == 0)
 			return;
-		AddPerFrameBuffer(initData);
+		for (int i = 0; i < RenderPlatform::kFramesInFlight; ++i)
+			AddPerFrameBuffer(initData);
 		mFirstBuffer = mBuffers.begin();
-		AddPerFrameBuffer(initData);
-		AddPerFrameBuffer(initData);
 		mCurrentBuffer = mBuffers.end();
 		if (mComputable)
 			for (int i = 0; i < kReadBuffers; ++i)
@@ -188,7 +182,7 @@ namespace vanto::vulkan
 		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
 		if (!mComputable || !commandBuffer || mCurrentBuffer == mBuffers.end())
 			return;
-		mReadIndex = ReadIndexOfFrame(deviceContext.frameNumber);
+		mReadIndex = RenderPlatform::FrameSlot(deviceContext.frameNumber);
 		if (!mReadBuffers[mReadIndex])
 			return;
 		// Shader writes must land before the copy, and the copy before the host reads.
@@ -207,14 +201,14 @@ namespace vanto::vulkan
 
 	const void *PlatformStructuredBuffer::OpenReadBuffer(crossplatform::DeviceContext &deviceContext)
 	{
-		if (!mComputable || deviceContext.frameNumber < 3 || !vulkanPlatform)
+		if (!mComputable || deviceContext.frameNumber < RenderPlatform::kFramesInFlight || !vulkanPlatform)
 			return nullptr;
 		if (mReadPointer)
 			CloseReadBuffer(deviceContext);
-		// With three frames in flight, the copy made three frames ago is the
-		// newest one the GPU has certainly finished; this frame's copy, recorded
-		// later into the same buffer, runs only after the CPU has read it.
-		mReadIndex = ReadIndexOfFrame(deviceContext.frameNumber);
+		// The copy made kFramesInFlight frames ago is the newest one the GPU
+		// has certainly finished; this frame's copy, recorded later into the
+		// same buffer, runs only after the CPU has read it.
+		mReadIndex = RenderPlatform::FrameSlot(deviceContext.frameNumber);
 		// A read-back buffer that no copy of an earlier frame has reached holds
 		// no results, only whatever the memory held; this frame's copy has not run.
 		const int64_t copied = mReadCopyFrame[mReadIndex];

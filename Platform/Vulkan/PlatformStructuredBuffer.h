@@ -5,9 +5,11 @@
 // turns frame by frame and grow geometrically when a frame needs more regions.
 // Computable buffers also have three read-back buffers.
 #include "Platform/CrossPlatform/PlatformStructuredBuffer.h"
+#include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
 
@@ -24,7 +26,8 @@ namespace vanto::vulkan
 			VkBufferView bufferView = VK_NULL_HANDLE;
 			VkDeviceMemory memory = VK_NULL_HANDLE;
 		};
-		static constexpr int kReadBuffers = 3;
+		// One read-back buffer per frame slot.
+		static constexpr int kReadBuffers = RenderPlatform::kFramesInFlight;
 
 		~PlatformStructuredBuffer() override;
 		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead,
@@ -65,7 +68,11 @@ namespace vanto::vulkan
 		VkDeviceMemory mReadMemory[kReadBuffers] = {};
 		// Frame of the last copy into each read-back buffer (-1: none since the
 		// restore), and whether a copy of an earlier frame reached it before.
-		int64_t mReadCopyFrame[kReadBuffers] = {-1, -1, -1};
+		std::array<int64_t, kReadBuffers> mReadCopyFrame = [] {
+			std::array<int64_t, kReadBuffers> none;
+			none.fill(-1);
+			return none;
+		}();
 		bool mReadHasEarlierCopy[kReadBuffers] = {};
 		VkDeviceSize mOffset = 0;
 		void *mReadPointer = nullptr;

@@ -92,7 +92,7 @@ namespace vanto::vulkan
 		// The newest entry that is old enough to be finished and not read yet.
 		int best = -1;
 		for (int i = 0; i < kQueryLatency; ++i)
-			if (!doneQuery[i] && slotFrame[i] >= 0 && slotFrame[i] <= deviceContext.frameNumber - kFramesInFlight &&
+			if (!doneQuery[i] && slotFrame[i] >= 0 && slotFrame[i] <= deviceContext.frameNumber - RenderPlatform::kFramesInFlight &&
 				(best < 0 || slotFrame[i] > slotFrame[best]))
 				best = i;
 		if (best < 0)

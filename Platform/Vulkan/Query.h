@@ -3,6 +3,7 @@
 // query latency. Results are read without waiting, from the newest entry whose
 // frame is at least three frames old (so the GPU has finished it).
 #include "Platform/CrossPlatform/Query.h"
+#include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
@@ -15,7 +16,6 @@ namespace vanto::vulkan
 	class Query : public crossplatform::Query
 	{
 	public:
-		static constexpr int kFramesInFlight = 3;
 
 		explicit Query(crossplatform::QueryType t) : crossplatform::Query(t) {}
 		~Query() override;

@@ -59,6 +59,10 @@ namespace vanto::vulkan
 		info.poolSizeCount = uint32_t(std::size(poolSizes));
 		info.pPoolSizes = poolSizes;
 		vkCreateDescriptorPool(GetDevice(), &info, nullptr, &descriptorPool);
+		VkPipelineCacheCreateInfo cacheInfo{};
+		cacheInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
+		VkResult result = vkCreatePipelineCache(GetDevice(), &cacheInfo, nullptr, &pipelineCache);
+		VANTO_ASSERT(result == VK_SUCCESS);
 	}
 
 	void RenderPlatform::InvalidateDeviceObjects()
@@ -74,11 +78,13 @@ namespace vanto::vulkan
 		for (auto &l : listTargets)
 			vkDestroyFramebuffer(device, l.second->framebuffer, nullptr);
 		listTargets.clear();
-		for (int slot = 0; slot < 3; ++slot)
+		for (int slot = 0; slot < kFramesInFlight; ++slot)
 			DestroyRetiredFramebuffers(slot);
-		for (auto &r : listRenderPasses)
+		for (auto &r : loadingRenderPasses)
 			vkDestroyRenderPass(device, r.second, nullptr);
-		listRenderPasses.clear();
+		loadingRenderPasses.clear();
+		vkDestroyPipelineCache(device, pipelineCache, nullptr);
+		pipelineCache = VK_NULL_HANDLE;
 		vkDestroyDescriptorPool(device, descriptorPool, nullptr);
 		descriptorPool = VK_NULL_HANDLE;
 		for (VkBuffer b : releaseBuffers)
@@ -138,8 +144,8 @@ namespace vanto::vulkan
 		{
 			StartRender(deviceContext);
 			lastFrameNumber = deviceContext.frameNumber;
-			frameIndex = uint8_t((frameIndex + 1) % 3);
-			DestroyRetiredFramebuffers(frameIndex);
+			frameIndex = uint8_t(FrameSlot(frameIndex + 1));
+			DestroyRetiredFramebuffers(GetFrameIndex());
 		}
 		RecordMemoryBarrier(commandBuffer);
 		if (pass->IsCompute())
@@ -154,13 +160,12 @@ namespace vanto::vulkan
 		if (state.indexBuffer)
 			static_cast<Buffer *>(state.indexBuffer)->Upload(deviceContext);
 
-		pass->Apply(deviceContext, false);
+		const DrawTarget target = GetActiveDrawTarget(deviceContext);
+		pass->Apply(deviceContext, target);
 		// A pass without a pipeline (reported when it was made) draws nothing.
 		if (!pass->HasBoundPipeline())
 			return false;
-		VkFramebuffer framebuffer = GetActiveVulkanFramebuffer(deviceContext);
-		VkRenderPass renderPass = pass->GetVulkanRenderPass(deviceContext);
-		if (!framebuffer || !renderPass)
+		if (!target.framebuffer || !target.renderPass)
 			return false;
 		// The render pass loads its attachments in their attachment layouts.
 		for (const Attachment &a : GetActiveAttachments())
@@ -171,8 +176,8 @@ namespace vanto::vulkan
 		crossplatform::Viewport v = GetViewport(deviceContext, 0);
 		VkRenderPassBeginInfo begin{};
 		begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-		begin.renderPass = renderPass;
-		begin.framebuffer = framebuffer;
+		begin.renderPass = target.renderPass;
+		begin.framebuffer = target.framebuffer;
 		begin.renderArea = {{0, 0}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
 		begin.clearValueCount = 2;
 		begin.pClearValues = clearValues;
@@ -417,12 +422,10 @@ namespace vanto::vulkan
 			list->depthFormat = depth->GetFormat();
 			add(depth);
 		}
-		int samples = std::max(targets[0]->GetSampleCount(), 1);
-		VkRenderPass &renderPass = listRenderPasses[{list->colourFormats, list->depthFormat, samples}];
-		if (!renderPass && CreateRenderPass(device, &renderPass, list->colourFormats, list->depthFormat, false, samples) != VK_SUCCESS)
+		VkRenderPass renderPass = GetLoadingRenderPass(list->colourFormats, list->depthFormat, std::max(targets[0]->GetSampleCount(), 1));
+		if (!renderPass)
 		{
 			VANTO_WARN << "ActivateRenderTargets: cannot make a render pass for the listed targets." << std::endl;
-			renderPass = VK_NULL_HANDLE;
 			return nullptr;
 		}
 		list->renderPass = renderPass;
@@ -451,7 +454,7 @@ namespace vanto::vulkan
 		auto it = listTargets.find(marker);
 		if (it == listTargets.end())
 			return;
-		retiredFramebuffers[frameIndex % 3].push_back(it->second->framebuffer);
+		retiredFramebuffers[GetFrameIndex()].push_back(it->second->framebuffer);
 		listTargets.erase(it);
 	}
 
@@ -682,6 +685,35 @@ namespace vanto::vulkan
 		VANTO_ASSERT(result == VK_SUCCESS);
 		SetVulkanName(uint64_t(*out), "RenderPass");
 		return result;
+	}
+
+	VkRenderPass RenderPlatform::GetLoadingRenderPass(const std::vector<crossplatform::PixelFormat> &colourFormats,
+													  crossplatform::PixelFormat depthFormat, int samples)
+	{
+		VkRenderPass &renderPass = loadingRenderPasses[{colourFormats, depthFormat, samples}];
+		if (!renderPass && CreateRenderPass(GetDevice(), &renderPass, colourFormats, depthFormat, false, samples) != VK_SUCCESS)
+			renderPass = VK_NULL_HANDLE;
+		return renderPass;
+	}
+
+	RenderPlatform::DrawTarget RenderPlatform::GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext)
+	{
+		DrawTarget target;
+		target.colours = GetActiveColourFormats(deviceContext);
+		target.depth = GetActiveDepthFormat();
+		const crossplatform::Texture *colour = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0].texture;
+		target.samples = colour && colour->GetSampleCount() > 1 ? colour->GetSampleCount() : 1;
+		target.framebuffer = GetActiveVulkanFramebuffer(deviceContext);
+		target.renderPass = GetActiveVulkanRenderPass(deviceContext);
+		if (!target.renderPass)
+		{
+			// The host's target is loaded, not discarded, so that every draw
+			// in its own render pass keeps what the earlier ones wrote.
+			crossplatform::PixelFormat format = target.colours.empty() ? crossplatform::PixelFormat::UNKNOWN : target.colours[0];
+			target.renderPass = GetLoadingRenderPass({format}, crossplatform::PixelFormat::UNKNOWN, 1);
+			VANTO_ASSERT(target.renderPass != VK_NULL_HANDLE);
+		}
+		return target;
 	}
 
 	VkFramebuffer RenderPlatform::GetActiveVulkanFramebuffer(crossplatform::DeviceContext &deviceContext)

@@ -21,6 +21,17 @@ namespace vanto::vulkan
 	class RenderPlatform : public crossplatform::RenderPlatform
 	{
 	public:
+		// Frames the host may have in flight: per-frame resources come in this
+		// many slots, and a slot is used again only when its last frame is done.
+		static constexpr int kFramesInFlight = 3;
+		// The slot of a frame number (negative numbers too). GetFrameIndex is
+		// the slot of the frame being recorded: it steps on at every frame
+		// change that ApplyContextState sees.
+		static constexpr int FrameSlot(int64_t frameNumber)
+		{
+			return int(((frameNumber % kFramesInFlight) + kFramesInFlight) % kFramesInFlight);
+		}
+
 		explicit RenderPlatform(base::MemoryInterface *memoryInterface = nullptr);
 		~RenderPlatform() override;
 
@@ -93,6 +104,25 @@ namespace vanto::vulkan
 								VkDeviceMemory *outMemory, const char *name);
 		VkResult CreateVulkanRenderPass(VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,
 										crossplatform::PixelFormat depthFormat, bool clear, int samples);
+		// The platform's render pass that loads attachments of these formats
+		// and sample count; made on first use, kept until invalidation.
+		VkRenderPass GetLoadingRenderPass(const std::vector<crossplatform::PixelFormat> &colourFormats, crossplatform::PixelFormat depthFormat,
+										  int samples);
+		// The device-wide cache every pipeline is created through.
+		VkPipelineCache GetPipelineCache() const { return pipelineCache; }
+
+		// What a draw writes, worked out once per draw: the attachment formats
+		// and sample count its pipeline must match, and the render pass and
+		// framebuffer it begins.
+		struct DrawTarget
+		{
+			std::vector<crossplatform::PixelFormat> colours;
+			crossplatform::PixelFormat depth = crossplatform::PixelFormat::UNKNOWN;
+			int samples = 1;
+			VkRenderPass renderPass = VK_NULL_HANDLE;
+			VkFramebuffer framebuffer = VK_NULL_HANDLE;
+		};
+		DrawTarget GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext);
 		// Handles released at InvalidateDeviceObjects, when the host is done with them.
 		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
 		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
@@ -167,7 +197,8 @@ namespace vanto::vulkan
 		Texture *mDummyTextureCubeArray = nullptr;
 		VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
 		std::map<const void *, std::unique_ptr<ListTargets>> listTargets;
-		std::map<std::tuple<std::vector<crossplatform::PixelFormat>, crossplatform::PixelFormat, int>, VkRenderPass> listRenderPasses;
-		std::vector<VkFramebuffer> retiredFramebuffers[3];
+		std::map<std::tuple<std::vector<crossplatform::PixelFormat>, crossplatform::PixelFormat, int>, VkRenderPass> loadingRenderPasses;
+		VkPipelineCache pipelineCache = VK_NULL_HANDLE;
+		std::vector<VkFramebuffer> retiredFramebuffers[kFramesInFlight];
 	};
 }

@@ -261,12 +261,12 @@ namespace vanto::vulkan
 		}
 		const size_t bytes = size_t(texelCount) * size_t(bytesPerTexel);
 		const int64_t frame = deviceContext.frameNumber;
-		ReadBackBuffer &readBack = readBacks[((frame % 3) + 3) % 3];
+		ReadBackBuffer &readBack = readBacks[RenderPlatform::FrameSlot(frame)];
 		// A copy recorded in this frame runs only after the host submits, so
 		// within the frame the buffer still holds the older copy.
 		if (readBack.recordedFrame != frame)
 			readBack.dataFrame = readBack.recordedFrame;
-		const bool ready = readBack.buffer && readBack.dataFrame >= 0 && frame - readBack.dataFrame >= 3;
+		const bool ready = readBack.buffer && readBack.dataFrame >= 0 && frame - readBack.dataFrame >= RenderPlatform::kFramesInFlight;
 		void *mapped = nullptr;
 		if (ready && vkMapMemory(vulkanPlatform->GetDevice(), readBack.memory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS)
 		{

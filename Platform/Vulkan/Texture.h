@@ -2,6 +2,7 @@
 // A texture as a Vulkan image with its views, the layout each layer and mip is
 // in, and framebuffers for drawing into a layer and mip.
 #include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
@@ -111,7 +112,7 @@ namespace vanto::vulkan
 		void ReleaseReadBacks();
 
 		RenderPlatform *vulkanPlatform = nullptr;
-		ReadBackBuffer readBacks[3];
+		ReadBackBuffer readBacks[RenderPlatform::kFramesInFlight];
 		std::vector<StagingUpload> stagingUploads;
 		std::vector<uint8_t> pendingTexels; // decoded files waiting for FinishLoading
 		VkImage mImage = VK_NULL_HANDLE;

@@ -495,5 +495,5 @@ TEST_F(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGro
 		ExpectColour(colourOf(*wrapped), {0, 255, 0, 255}, "the upload past the first buffer's regions");
 		EXPECT_EQ(pcb->GetBufferCount(platform.GetFrameIndex()), 2u) << "frame " << frame;
 	}
-	EXPECT_EQ(pcb->GetBufferCount((platform.GetFrameIndex() + 1) % 3), 1u) << "other ring slots grow only when they need to";
+	EXPECT_EQ(pcb->GetBufferCount(vulkan::RenderPlatform::FrameSlot(platform.GetFrameIndex() + 1)), 1u) << "other ring slots grow only when they need to";
 }
