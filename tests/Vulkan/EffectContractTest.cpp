@@ -41,38 +41,34 @@ namespace vanto::test
 		return names[int(kind)];
 	}
 
-	static std::map<std::string, EffectContract> &Registry()
+	// The tables of one kind by name, filled as the files that register them start.
+	template <class Table>
+	static std::map<std::string, Table> &Registry()
 	{
-		static std::map<std::string, EffectContract> contracts;
-		return contracts;
+		static std::map<std::string, Table> tables;
+		return tables;
 	}
 
 	bool RegisterEffectContract(EffectContract contract)
 	{
 		std::string name = contract.effect;
-		return Registry().emplace(name, std::move(contract)).second;
+		return Registry<EffectContract>().emplace(name, std::move(contract)).second;
 	}
 
 	const std::map<std::string, EffectContract> &EffectContracts()
 	{
-		return Registry();
-	}
-
-	static std::map<std::string, RecordLayout> &LayoutRegistry()
-	{
-		static std::map<std::string, RecordLayout> layouts;
-		return layouts;
+		return Registry<EffectContract>();
 	}
 
 	bool RegisterRecordLayout(RecordLayout layout)
 	{
 		std::string name = layout.name;
-		return LayoutRegistry().emplace(name, std::move(layout)).second;
+		return Registry<RecordLayout>().emplace(name, std::move(layout)).second;
 	}
 
 	const std::map<std::string, RecordLayout> &RecordLayouts()
 	{
-		return LayoutRegistry();
+		return Registry<RecordLayout>();
 	}
 }
 
