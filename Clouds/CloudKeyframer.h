@@ -71,6 +71,7 @@ namespace vanto::clouds
 		const CloudKeyframe *GetKeyframe(int index) const override;
 		CloudKeyframe *GetKeyframe(int index) override;
 		CloudKeyframe *CreateKeyframe(float time) override;
+		CloudKeyframe *AppendLoadedKeyframe(float time) override;
 		void SortKeyframes() override;
 		int GetNumKeyframes() const override;
 		// Removes the keyframe when the index is valid; the ring follows the list either way.
@@ -203,6 +204,8 @@ namespace vanto::clouds
 		void SetViscosity(float v);
 
 	private:
+		// A keyframe with the default keyframe's values and a fresh id, at this time.
+		CloudKeyframe *NewDefaultKeyframe(float time);
 		friend struct CloudKeyframerSettings;
 
 		void RefreshSubdivision(int slot, const sky::SubdivisionState &s, int i);

@@ -34,21 +34,35 @@ namespace vanto::clouds
 		return k ? static_cast<CloudKeyframe *>(k) : &clearKeyframe;
 	}
 
+	CloudKeyframe *CloudKeyframer::NewDefaultKeyframe(float time)
+	{
+		CloudKeyframe *k = new (memoryInterface) CloudKeyframe();
+		// The template's values, but the keyframe keeps the fresh id it was given.
+		const int id = k->uniqueId;
+		*k = defaultKeyframe;
+		k->uniqueId = id;
+		k->checksum = 0;
+		k->time = time;
+		return k;
+	}
+
+	CloudKeyframe *CloudKeyframer::AppendLoadedKeyframe(float time)
+	{
+		CloudKeyframe *k = NewDefaultKeyframe(time);
+		keyframes.push_back(k);
+		keyframesSorted = false;
+		return k;
+	}
+
 	CloudKeyframe *CloudKeyframer::CreateKeyframe(float time)
 	{
 		const int i = GetKeyframeIndexAtTime(time) + 1;
-		CloudKeyframe *k = new (memoryInterface) CloudKeyframe();
+		CloudKeyframe *k = nullptr;
 		if (keyframes.empty())
-		{
-			// The template's values, but the keyframe keeps the fresh id it was given.
-			const int id = k->uniqueId;
-			*k = defaultKeyframe;
-			k->uniqueId = id;
-			k->checksum = 0;
-			k->time = time;
-		}
+			k = NewDefaultKeyframe(time);
 		else
 		{
+			k = new (memoryInterface) CloudKeyframe();
 			k->time = time;
 			InterpolateKeyframeAtItsTime(*k);
 		}

@@ -2,6 +2,7 @@
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
+#include "Clouds/SaturatingCast.h"
 #include "Sky/SkyInterface.h"
 
 #include <bit>
@@ -405,7 +406,7 @@ namespace vanto::clouds
 		// The heading goes the short way round: 6.2 to 0.1 radians passes through 2 pi, not pi.
 		out.windDirection = k1.windDirection + AngleDifference(k1.windDirection, k2.windDirection) * f;
 		out.fractionalOctaves = lerp(float(k1.octaves), float(k2.octaves));
-		out.octaves = int(out.fractionalOctaves);
+		out.octaves = SaturatingCast<int>(out.fractionalOctaves);
 
 		float t1 = k1.time, t2 = k2.time;
 		float o1x = k1.offsetx, o1y = k1.offsety, o2x = k2.offsetx, o2y = k2.offsety;

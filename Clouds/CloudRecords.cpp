@@ -49,10 +49,10 @@ namespace vanto::clouds
 		checksum = 0;
 		uint8_t blob = 0;
 		float reserved = 0.0f;
-		r.F32(time) && r.F32(cloudiness) && r.F32(windSpeed) && r.F32(windDirection) && r.F32(cloudBase) &&
-			r.F32(cloudHeight) && r.F32(directLight) && r.F32(indirectLight) && r.F32(ambientLight) &&
-			r.F32(precipitation) && r.F32(fractalAmplitude) && r.F32(fractalWavelength) && r.F32(edgeSharpness) &&
-			r.I32(octaves) && r.F32(persistence) && r.F32(extinction) && r.F32(rainToSnow) && r.F32(diffusivity) &&
+		r.Time(time, "time") && r.F32(cloudiness, "cloudiness") && r.F32(windSpeed, "windSpeed") && r.F32(windDirection, "windDirection") && r.F32(cloudBase, "cloudBase") &&
+			r.F32(cloudHeight, "cloudHeight") && r.F32(directLight, "directLight") && r.F32(indirectLight, "indirectLight") && r.F32(ambientLight, "ambientLight") &&
+			r.F32(precipitation, "precipitation") && r.F32(fractalAmplitude, "fractalAmplitude") && r.F32(fractalWavelength, "fractalWavelength") && r.F32(edgeSharpness, "edgeSharpness") &&
+			r.I32(octaves) && r.F32(persistence, "persistence") && r.F32(extinction, "extinction") && r.F32(rainToSnow, "rainToSnow") && r.F32(diffusivity, "diffusivity") &&
 			r.U8(blob);
 		if (blob && !r.Stopped())
 		{
@@ -61,10 +61,10 @@ namespace vanto::clouds
 			uint32_t length = 0;
 			r.U32(length) && r.Skip(length);
 		}
-		r.F32(reserved) && r.F32(churn) && r.F32(lightAsymmetry) && r.F32(godrayStrength) && r.F32(baseNoiseFactor) &&
-			r.F32(distributionBaseLayer) && r.F32(distributionTransition) && r.F32(upperDensity) &&
-			r.F32(precipitationWindEffect) && r.F32(precipitationWaver) && r.F32(cloudWidth) && r.F32(WorleyNoise) &&
-			r.F32(WorleyScale) && r.F32(EdgeWorleyNoise) && r.F32(EdgeWorleyScale);
+		r.F32(reserved) && r.F32(churn, "churn") && r.F32(lightAsymmetry, "lightAsymmetry") && r.F32(godrayStrength, "godrayStrength") && r.F32(baseNoiseFactor, "baseNoiseFactor") &&
+			r.F32(distributionBaseLayer, "distributionBaseLayer") && r.F32(distributionTransition, "distributionTransition") && r.F32(upperDensity, "upperDensity") &&
+			r.F32(precipitationWindEffect, "precipitationWindEffect") && r.F32(precipitationWaver, "precipitationWaver") && r.F32(cloudWidth, "cloudWidth") && r.F32(WorleyNoise, "WorleyNoise") &&
+			r.F32(WorleyScale, "WorleyScale") && r.F32(EdgeWorleyNoise, "EdgeWorleyNoise") && r.F32(EdgeWorleyScale, "EdgeWorleyScale");
 		return r.Close();
 	}
 
@@ -145,13 +145,13 @@ namespace vanto::clouds
 				cloudGrid.SetWrap(wrap);
 			if (r.U8(reserved) && r.U32(resolution))
 				cloudGrid.SetNoiseResolution(ClampedSize(resolution));
-			if (r.F32(period))
+			if (r.F32(period, "NoisePeriod"))
 				cloudGrid.SetNoisePeriod(period);
 			r.Bool(OverrideWind);
-			if (r.F32(shadowRange))
+			if (r.F32(shadowRange, "CloudShadowRange"))
 				SetCloudShadowRange(shadowRange);
 			r.I32(ShadowTextureSize) && r.I32(GodraysSteps);
-			if (r.F32(shadowStrength))
+			if (r.F32(shadowStrength, "CloudShadowStrength"))
 				SetCloudShadowStrength(shadowStrength);
 		}
 		if (!ExplicitOffsets)

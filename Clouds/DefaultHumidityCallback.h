@@ -2,31 +2,42 @@
 #include "Clouds/HumidityCallbackInterface.h"
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 namespace vanto::clouds
 {
 	// The height profile every cloud layer shares: full density below the base
 	// layer, blending to the upper density above it, and fading to three
-	// quarters within one transition of the top. The fields are atomic because
-	// the one shared instance is written by whichever layer applied a keyframe
-	// last and read by every grid computing densities.
+	// quarters within one transition of the top. The one shared instance is
+	// written by whichever layer applied a keyframe last and read by every grid
+	// computing densities, so a profile is published as one unit: readers
+	// never see the fields of two different profiles (a sequence lock; reads
+	// take no lock and retry only while a write is under way).
 	class DefaultHumidityCallback : public HumidityCallbackInterface
 	{
 	public:
+		struct Profile
+		{
+			float baseLayer, transition, upperDensity, lowerDensity;
+		};
+
 		DefaultHumidityCallback();
 		DefaultHumidityCallback(const DefaultHumidityCallback &) = delete;
 		DefaultHumidityCallback &operator=(const DefaultHumidityCallback &) = delete;
 
 		float GetHumidityMultiplier(float x, float y, float heightFraction) const override;
 
-		float GetBaseLayer() const { return baseLayer.load(std::memory_order_relaxed); }
-		float GetTransition() const { return transition.load(std::memory_order_relaxed); }
-		float GetUpperDensity() const { return upperDensity.load(std::memory_order_relaxed); }
-		float GetLowerDensity() const { return lowerDensity.load(std::memory_order_relaxed); }
-		void SetBaseLayer(float value) { baseLayer.store(value, std::memory_order_relaxed); }
-		void SetTransition(float value) { transition.store(value, std::memory_order_relaxed); }
-		void SetUpperDensity(float value) { upperDensity.store(value, std::memory_order_relaxed); }
-		// Copies the three keyframe values the profile follows.
+		// One profile as a whole.
+		Profile GetProfile() const;
+		float GetBaseLayer() const { return GetProfile().baseLayer; }
+		float GetTransition() const { return GetProfile().transition; }
+		float GetUpperDensity() const { return GetProfile().upperDensity; }
+		float GetLowerDensity() const { return GetProfile().lowerDensity; }
+		void SetBaseLayer(float value);
+		void SetTransition(float value);
+		void SetUpperDensity(float value);
+		// Copies the three keyframe values the profile follows, as one change.
 		void SetProfile(float baseLayerValue, float transitionValue, float upperDensityValue);
 
 		static constexpr float InitialBaseLayer = 0.46f;
@@ -35,10 +46,17 @@ namespace vanto::clouds
 		static constexpr float InitialLowerDensity = 1.0f;
 
 	private:
+		template <typename Change>
+		void Write(Change change);
+
+		// Odd while a write is under way; every write moves it on by two.
+		std::atomic<uint32_t> sequence{0};
 		std::atomic<float> baseLayer{InitialBaseLayer};
 		std::atomic<float> transition{InitialTransition};
 		std::atomic<float> upperDensity{InitialUpperDensity};
 		std::atomic<float> lowerDensity{InitialLowerDensity};
+		// Writers come from several layers; one at a time.
+		std::mutex writers;
 	};
 
 	// The one profile shared by every cloud layer; built on first use (thread-safe).

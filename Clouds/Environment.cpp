@@ -263,34 +263,61 @@ namespace vanto::clouds
 				cloud2DKeyframer->SaveToText(*sub, true);
 	}
 
-	void Environment::LoadFromText(crossplatform::TextInput &in)
+	bool Environment::LoadFromText(crossplatform::TextInput &in)
 	{
 		if (!in.Good())
 		{
-			sky::SequenceReports() << "Environment::LoadFromText - the sequence text could not be read; the environment is unchanged."
-					  << std::endl;
-			return;
+			VANTO_WARN << "The sequence text could not be read; the environment is unchanged." << std::endl;
+			return false;
+		}
+		// The reader hands out an empty object for a name it does not hold: an
+		// object with no values and no keyframes is one the text lacks.
+		auto find = [&in](const char *name) -> crossplatform::TextInput * {
+			crossplatform::TextInput *sub = in.GetSubElement(name);
+			return sub && sub->Good() && (sub->GetNameAt(0) || sub->HasArray("keyframes")) ? sub : nullptr;
+		};
+		crossplatform::TextInput *skyText = skyKeyframer ? find("skyKeyframer") : nullptr;
+		crossplatform::TextInput *cloudText = cloudKeyframer ? find("cloudKeyframer") : nullptr;
+		crossplatform::TextInput *cloud2DText = cloud2DKeyframer ? find("cloud2DKeyframer") : nullptr;
+		if (!skyText && !cloudText && !cloud2DText)
+		{
+			VANTO_WARN << "The sequence text holds no skyKeyframer, cloudKeyframer or cloud2DKeyframer object; the "
+						  "environment is unchanged."
+					   << std::endl;
+			return false;
 		}
 		if (skyKeyframer)
-			if (crossplatform::TextInput *sub = in.GetSubElement("skyKeyframer"))
-				skyKeyframer->LoadFromText(*sub);
+		{
+			if (skyText)
+				skyKeyframer->LoadFromText(*skyText);
+			else
+				VANTO_WARN << "The sequence text has no skyKeyframer object; the sky keeps its sequence." << std::endl;
+		}
 		if (cloudKeyframer)
 		{
 			cloudKeyframer->SetSecondsPerDay(SecondsPerDay);
-			if (crossplatform::TextInput *sub = in.GetSubElement("cloudKeyframer"))
-				cloudKeyframer->LoadFromText(*sub);
+			if (cloudText)
+				cloudKeyframer->LoadFromText(*cloudText);
 			else
+			{
+				VANTO_WARN << "The sequence text has no cloudKeyframer object; the cloud layer takes its defaults." << std::endl;
 				cloudKeyframer->SetDefaults();
+			}
 		}
 		if (cloud2DKeyframer)
 		{
 			if (skyKeyframer)
 				cloud2DKeyframer->SetSecondsPerDay(SecondsPerDay);
-			if (crossplatform::TextInput *sub = in.GetSubElement("cloud2DKeyframer"))
-				cloud2DKeyframer->LoadFromText(*sub);
+			if (cloud2DText)
+				cloud2DKeyframer->LoadFromText(*cloud2DText);
 			else
+			{
+				VANTO_WARN << "The sequence text has no cloud2DKeyframer object; the 2D cloud layer takes its defaults."
+						   << std::endl;
 				cloud2DKeyframer->SetDefaults();
+			}
 		}
+		return true;
 	}
 
 	void Environment::New()

@@ -50,7 +50,11 @@ namespace vanto::clouds
 		bool Load(sky::Input &in);
 		// The objects "skyKeyframer", "cloudKeyframer" and "cloud2DKeyframer", with their keyframes.
 		void SaveToText(crossplatform::TextOutput &out) const;
-		void LoadFromText(crossplatform::TextInput &in);
+		// Each keyframer reads its object. A missing object is reported: the
+		// sky keeps its sequence and a cloud layer takes its defaults. A text
+		// with none of the three objects (or one that cannot be read) changes
+		// nothing and returns false.
+		bool LoadFromText(crossplatform::TextInput &in);
 
 		// Default content: the sky's default sequence and each layer's defaults.
 		void New();

@@ -15,7 +15,13 @@ namespace vanto::sky
 		{
 			if (!std::isfinite(x))
 				return x;
-			x -= turn * std::trunc(x / turn);
+			// Far from zero the product of whole turns is inexact by more than
+			// a turn, and the loops would run for ages; fmod removes the whole
+			// turns exactly, in constant time.
+			if (std::fabs(x) < 1e12)
+				x -= turn * std::trunc(x / turn);
+			else
+				x = std::fmod(x, turn);
 			while (x > turn)
 				x -= turn;
 			while (x < 0.0)

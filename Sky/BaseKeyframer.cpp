@@ -3,6 +3,7 @@
 #include "Sky/PropertyNames.h"
 #include "Sky/SaturatingCast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -100,21 +101,25 @@ namespace vanto::sky
 		return const_cast<BaseKeyframe *>(static_cast<const BaseKeyframer *>(this)->GetKeyframe(index));
 	}
 
+	BaseKeyframe *BaseKeyframer::AppendLoadedKeyframe(float time)
+	{
+		BaseKeyframe *k = CreateKeyframe(time);
+		auto i = std::find(keyframes.begin(), keyframes.end(), k);
+		if (i != keyframes.end())
+		{
+			keyframes.erase(i);
+			keyframes.push_back(k);
+		}
+		return k;
+	}
+
 	void BaseKeyframer::SortKeyframes()
 	{
-		// A bubble pass that swaps only strictly later keyframes is stable and
-		// still terminates when a time is NaN, unlike a comparison sort.
-		bool swapped = true;
-		while (swapped)
-		{
-			swapped = false;
-			for (size_t i = 1; i < keyframes.size(); i++)
-				if (keyframes[i - 1]->time > keyframes[i]->time)
-				{
-					std::swap(keyframes[i - 1], keyframes[i]);
-					swapped = true;
-				}
-		}
+		// NaN times order after every other, so the comparison stays a strict
+		// weak order whatever the times hold.
+		std::stable_sort(keyframes.begin(), keyframes.end(), [](const BaseKeyframe *a, const BaseKeyframe *b) {
+			return a->time < b->time || (!isnan(a->time) && isnan(b->time));
+		});
 		keyframesSorted = true;
 	}
 

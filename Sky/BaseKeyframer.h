@@ -48,6 +48,10 @@ namespace vanto::sky
 		// Makes a keyframe of the derived kind at this time, filled from the
 		// sequence there, inserts it and clears keyframesSorted.
 		virtual BaseKeyframe *CreateKeyframe(float time) = 0;
+		// A keyframe that a load is about to read: the keyframer's default
+		// keyframe at this time, appended so the list keeps the stored order,
+		// in constant time. The load settles the derived state once at its end.
+		virtual BaseKeyframe *AppendLoadedKeyframe(float time);
 		// Stable: keyframes with equal times keep their order.
 		virtual void SortKeyframes();
 		virtual int GetNumKeyframes() const;
@@ -59,7 +63,7 @@ namespace vanto::sky
 		virtual int GetKeyframeIndexAtTime(double t) const;
 		virtual void OnKeyframesLoaded() {}
 		// Replaces the whole list with the "keyframes" array (each made with
-		// CreateKeyframe at i/n and then read), then reads "DayLoop",
+		// AppendLoadedKeyframe at i/n and then read), then reads "DayLoop",
 		// "LoopRange" and "LoopStart" and sorts. An input that is not good
 		// leaves everything as it was.
 		virtual void LoadFromText(crossplatform::TextInput &in);

@@ -4,9 +4,11 @@
 #include "Sky/Calendar.h"
 #include "Sky/SaturatingCast.h"
 #include "Sky/SequenceChunks.h"
+#include "Sky/SequenceLimits.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <climits>
+#include <cmath>
 #include <iostream>
 
 namespace vanto::sky
@@ -39,11 +41,18 @@ namespace vanto::sky
 			SequenceReports() << "BaseKeyframe::Load - not found magic number in file - possibly out of date file." << std::endl;
 			return false;
 		}
-		if (!ReadF32(in, time))
+		float read = 0.0f;
+		if (!ReadF32(in, read))
 		{
 			ReportTruncated("BaseKeyframe");
 			return false;
 		}
+		if (!std::isfinite(read))
+			ReportRefused("BaseKeyframe", "time", read, "is not a finite number");
+		else if (!IsSensibleTime(read))
+			ReportRefused("BaseKeyframe", "time", read, "lies beyond the sequence time limit");
+		else
+			time = read;
 		return true;
 	}
 
@@ -81,7 +90,7 @@ namespace vanto::sky
 		DeleteAllKeyframes();
 		for (uint32_t j = 0; j < n; ++j)
 		{
-			BaseKeyframe *k = CreateKeyframe(float(double(j) / double(n)));
+			BaseKeyframe *k = AppendLoadedKeyframe(float(double(j) / double(n)));
 			if (!k || !k->Load(in, memoryInterface))
 			{
 				r.MarkFailed();
@@ -93,7 +102,7 @@ namespace vanto::sky
 		OnKeyframesLoaded();
 		if (r.Failed())
 			return false;
-		r.Bool(DayLoop) && r.F32(LoopRange) && r.F32(LoopStart);
+		r.Bool(DayLoop) && r.Time(LoopRange, "LoopRange") && r.Time(LoopStart, "LoopStart");
 		return r.Close();
 	}
 
@@ -136,10 +145,10 @@ namespace vanto::sky
 		float reservedFloat = 0.0f;
 		uint8_t reservedByte = 0;
 		uint8_t storeAsColours = StoreAsColours != 0.0f;
-		r.Skip(16) && r.F32(Haze) && r.F32(HazeBaseKm) && r.F32(HazeScaleKm) && r.F32(SunAzimuth) && r.F32(SunElevation) &&
-			r.F32(MoonAzimuth) && r.F32(MoonElevation) && r.U8(reservedByte) && r.F32(reservedFloat) && r.F32(Mie.x) &&
-			r.F32(Mie.y) && r.F32(Mie.z) && r.F32(Mie.w) && r.F32(HazeEccentricity) && r.F32(daytime) &&
-			r.F32(SeaLevelTemperatureK) && r.U8(storeAsColours) && r.Bool(AutoMie);
+		r.Skip(16) && r.F32(Haze, "Haze") && r.F32(HazeBaseKm, "HazeBaseKm") && r.F32(HazeScaleKm, "HazeScaleKm") && r.F32(SunAzimuth, "SunAzimuth") && r.F32(SunElevation, "SunElevation") &&
+			r.F32(MoonAzimuth, "MoonAzimuth") && r.F32(MoonElevation, "MoonElevation") && r.U8(reservedByte) && r.F32(reservedFloat) && r.F32(Mie.x, "Mie.x") &&
+			r.F32(Mie.y, "Mie.y") && r.F32(Mie.z, "Mie.z") && r.F32(Mie.w, "Mie.w") && r.F32(HazeEccentricity, "HazeEccentricity") && r.Time(daytime, "daytime") &&
+			r.F32(SeaLevelTemperatureK, "SeaLevelTemperatureK") && r.U8(storeAsColours) && r.Bool(AutoMie);
 		StoreAsColours = storeAsColours ? 1.0f : 0.0f;
 		return r.Close();
 	}
@@ -203,11 +212,11 @@ namespace vanto::sky
 			}
 
 		float latitude = LatitudeRadians, longitude = LongitudeRadians;
-		if (r.F32(latitude))
+		if (r.F32(latitude, "LatitudeRadians"))
 			SetLatitudeRadians(latitude);
-		if (r.F32(longitude))
+		if (r.F32(longitude, "LongitudeRadians"))
 			SetLongitudeRadians(longitude);
-		r.F32(TimezoneHours);
+		r.F32(TimezoneHours, "TimezoneHours");
 		int32_t year = 0, dayInYear = 0;
 		if (r.I32(year) && r.I32(dayInYear))
 		{
@@ -217,7 +226,7 @@ namespace vanto::sky
 				StartDayNumber = SaturateToInt(DayNumberFromDate(year, 1, 1) + double(dayInYear), INT_MIN / 2, INT_MAX / 2);
 		}
 		float maxDistanceKm = MaxDistanceKm;
-		if (r.F32(maxDistanceKm))
+		if (r.F32(maxDistanceKm, "MaxDistanceKm"))
 			SetMaxDistanceKm(maxDistanceKm);
 		int32_t numAltitudes = 8, numElevations = 64, numDistances = 32;
 		r.I32(numAltitudes) && r.I32(numElevations) && r.I32(numDistances);
@@ -226,6 +235,7 @@ namespace vanto::sky
 		SetNumAltitudes(numAltitudes);
 		SetNumElevations(numElevations);
 		SetNumDistances(numDistances);
+		LimitTableCells();
 		bool link = LinkKeyframeTimeAndDaytime;
 		uint8_t reserved = 0;
 		if (r.Bool(link))
@@ -233,26 +243,26 @@ namespace vanto::sky
 		LinkKeyframeDaytimes();
 		float time = GetTime(), maxAltitudeKm = MaxAltitudeKm, maxStarMagnitude = MaxStarMagnitude,
 			  starBrightness = StarBrightness;
-		if (r.U8(reserved) && r.F32(time))
+		if (r.U8(reserved) && r.Time(time, "Time"))
 			SetTime(time);
-		if (r.F32(maxAltitudeKm))
+		if (r.F32(maxAltitudeKm, "MaxAltitudeKm"))
 			SetMaxAltitudeKm(maxAltitudeKm);
-		if (r.F32(maxStarMagnitude))
+		if (r.F32(maxStarMagnitude, "MaxStarMagnitude"))
 			SetMaxStarMagnitude(maxStarMagnitude);
-		if (r.F32(starBrightness))
+		if (r.F32(starBrightness, "StarBrightness"))
 		{
 			SetStarBrightness(starBrightness);
 			RefilterStars();
 		}
 		float sunRadius = atmosphere.GetSunRadiusArcMinutes(), moonRadius = atmosphere.GetMoonRadiusArcMinutes();
-		if (r.F32(sunRadius))
+		if (r.F32(sunRadius, "SunRadiusArcMinutes"))
 			atmosphere.SetSunRadiusArcMinutes(sunRadius);
-		if (r.F32(moonRadius))
+		if (r.F32(moonRadius, "MoonRadiusArcMinutes"))
 			atmosphere.SetMoonRadiusArcMinutes(moonRadius);
 		float overcastEffect = OvercastEffectStrength, backgroundBrightness = BackgroundBrightness;
-		if (r.F32(overcastEffect))
+		if (r.F32(overcastEffect, "OvercastEffectStrength"))
 			SetOvercastEffectStrength(overcastEffect);
-		if (r.F32(backgroundBrightness))
+		if (r.F32(backgroundBrightness, "BackgroundBrightness"))
 			SetBackgroundBrightness(backgroundBrightness);
 		return r.Close();
 	}

@@ -3,10 +3,21 @@
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
 #include "Sky/BaseKeyframer.h"
+#include "Sky/SequenceLimits.h"
 #include "Sky/UniqueIds.h"
 
 namespace vanto::sky
 {
+	float TimeFromText(const crossplatform::TextInput &in, const char *name, float current)
+	{
+		const float t = in.Get(name, current);
+		if (IsSensibleTime(t))
+			return t;
+		VANTO_WARN << "Settings text time " << name << " = " << t << " lies beyond the sequence time limit; it keeps the value "
+				   << current << std::endl;
+		return current;
+	}
+
 	void BaseKeyframe::SaveToText(crossplatform::TextOutput &out) const
 	{
 		out.Set("time", time);
@@ -59,15 +70,24 @@ namespace vanto::sky
 			size_t n = array.size();
 			for (size_t i = 0; i < n; i++)
 			{
-				BaseKeyframe *k = CreateKeyframe(float(i) / float(n));
+				const float provisional = float(i) / float(n);
+				BaseKeyframe *k = AppendLoadedKeyframe(provisional);
 				if (k && array[i])
+				{
 					k->LoadFromText(*array[i]);
+					if (!IsSensibleTime(k->time))
+					{
+						VANTO_WARN << "Keyframe " << i << " has the time " << k->time
+								   << ", beyond the sequence time limit; it takes the time " << provisional << std::endl;
+						k->time = provisional;
+					}
+				}
 			}
 		}
 		OnKeyframesLoaded();
 		DayLoop = in.Get("DayLoop", DayLoop);
-		LoopRange = in.Get("LoopRange", LoopRange);
-		LoopStart = in.Get("LoopStart", LoopStart);
+		LoopRange = TimeFromText(in, "LoopRange", LoopRange);
+		LoopStart = TimeFromText(in, "LoopStart", LoopStart);
 		SortKeyframes();
 	}
 }

@@ -1,5 +1,7 @@
 #include "Sky/SequenceChunks.h"
+#include "Sky/SequenceLimits.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace vanto::sky
@@ -41,6 +43,12 @@ namespace vanto::sky
 	void ReportTruncated(const char *record)
 	{
 		SequenceReports() << record << "::Load - the sequence file ends inside this record." << std::endl;
+	}
+
+	void ReportRefused(const char *record, const char *field, float value, const char *why)
+	{
+		SequenceReports() << record << "::Load - " << field << " " << value << " " << why
+						  << "; the value was refused and the field keeps its value." << std::endl;
 	}
 
 	ChunkReader::ChunkReader(Input &i, const char *r) : in(i), record(r) {}
@@ -123,7 +131,28 @@ namespace vanto::sky
 	bool ChunkReader::Bool(bool &v) { return !stopped && After(ReadBool(in, v)); }
 	bool ChunkReader::U32(uint32_t &v) { return !stopped && After(ReadU32(in, v)); }
 	bool ChunkReader::I32(int32_t &v) { return !stopped && After(ReadI32(in, v)); }
-	bool ChunkReader::F32(float &v) { return !stopped && After(ReadF32(in, v)); }
+	bool ChunkReader::F32(float &v, const char *field) { return Checked(v, field, false); }
+	bool ChunkReader::Time(float &v, const char *field) { return Checked(v, field, true); }
+
+	bool ChunkReader::Checked(float &v, const char *field, bool time)
+	{
+		if (stopped)
+			return false;
+		float read = 0.0f;
+		const bool whole = ReadF32(in, read);
+		if (whole)
+		{
+			if (!field)
+				v = read;
+			else if (!std::isfinite(read))
+				ReportRefused(record, field, read, "is not a finite number");
+			else if (time && !IsSensibleTime(read))
+				ReportRefused(record, field, read, "lies beyond the sequence time limit");
+			else
+				v = read;
+		}
+		return After(whole);
+	}
 
 	uint32_t ChunkReader::Remaining() const
 	{

@@ -53,7 +53,13 @@ namespace vanto::sky
 		bool Bool(bool &v);
 		bool U32(uint32_t &v);
 		bool I32(int32_t &v);
-		bool F32(float &v);
+		// A non-finite value is refused with a report naming the field and v
+		// keeps its value; the record goes on. Without a field name (reserved
+		// fields) any value is taken.
+		bool F32(float &v, const char *field = nullptr);
+		// A keyframe or keyframer time: refused like a non-finite value when
+		// it lies beyond the sequence time limit.
+		bool Time(float &v, const char *field);
 		// Skips n bytes of the chunk; n beyond the chunk's end is damage.
 		bool Skip(uint32_t n);
 
@@ -77,6 +83,7 @@ namespace vanto::sky
 
 	private:
 		bool After(bool readWhole);
+		bool Checked(float &v, const char *field, bool time);
 
 		Input &in;
 		const char *record;
@@ -88,6 +95,8 @@ namespace vanto::sky
 
 	// The report line of a stream that ended inside a record.
 	void ReportTruncated(const char *record);
+	// The report line of a value refused by a reader; the field keeps its value.
+	void ReportRefused(const char *record, const char *field, float value, const char *why);
 
 	// Where the sequence readers' report lines go: the error stream, or
 	// nowhere while a QuietSequenceReports lives on this thread (a second

@@ -2,6 +2,8 @@
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
 #include "Sky/PropertyNames.h"
+#include "Sky/SaturatingCast.h"
+#include "Sky/SequenceLimits.h"
 
 #include <bit>
 #include <cmath>
@@ -138,7 +140,7 @@ namespace vanto::sky
 	int SkyKeyframe::GetInt(const char *name) const
 	{
 		if (NamesEqual(name, "StoreAsColours"))
-			return int(StoreAsColours);
+			return SaturateToInt(StoreAsColours);
 		if (const bool *flag = const_cast<SkyKeyframe *>(this)->FlagField(name))
 			return *flag ? 1 : 0;
 		return BaseKeyframe::GetInt(name);
@@ -264,7 +266,8 @@ namespace vanto::sky
 		// its checks; setting it again here would bypass them.
 		for (int i = 0; const char *name = in.GetNameAt(i); i++)
 		{
-			if (IsIdName(name))
+			// Times are read below, with their limit.
+			if (IsIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime"))
 				continue;
 			if (HasFloat(name))
 				SetFloat(name, in.Get(name, GetFloat(name)));
@@ -282,7 +285,9 @@ namespace vanto::sky
 		MoonElevation = in.Get("MoonElevation", MoonElevation);
 		Mie = in.Get("Mie", crossplatform::vec4(Mie.x, Mie.y, Mie.z, Mie.w));
 		HazeEccentricity = in.Get("HazeEccentricity", HazeEccentricity);
-		daytime = in.Get("daytime", daytime);
+		daytime = TimeFromText(in, "daytime", daytime);
+		if (!IsSensibleTime(daytime))
+			daytime = time;
 		SeaLevelTemperatureK = in.Get("SeaLevelTemperatureK", SeaLevelTemperatureK);
 		// Absent means false here, not the current value.
 		StoreAsColours = in.Get("StoreAsColours", false) ? 1.0f : 0.0f;

@@ -5,6 +5,8 @@
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/Calendar.h"
 #include "Sky/PropertyNames.h"
+#include "Sky/SequenceChunks.h"
+#include "Sky/SequenceLimits.h"
 #include "Sky/SkyLightingMath.h"
 
 #include <bit>
@@ -162,6 +164,26 @@ namespace vanto::sky
 	void SkyKeyframer::SetNumAltitudes(int v) { VANTO_CHANGED_ONLY(NumAltitudes, Limited(v, 1, 64), OnSettingsChanged()); }
 	void SkyKeyframer::SetNumElevations(int v) { VANTO_CHANGED_ONLY(NumElevations, Limited(v, 2, 2048), OnSettingsChanged()); }
 	void SkyKeyframer::SetNumDistances(int v) { VANTO_CHANGED_ONLY(NumDistances, Limited(v, 2, 512), OnSettingsChanged()); }
+	void SkyKeyframer::LimitTableCells()
+	{
+		const auto cells = [this] { return (long long)NumAltitudes * NumElevations * NumDistances; };
+		if (cells() <= LargestSkyTableCells)
+			return;
+		const int altitudes = NumAltitudes, elevations = NumElevations, distances = NumDistances;
+		while (cells() > LargestSkyTableCells)
+		{
+			if (NumElevations >= NumDistances && NumElevations >= NumAltitudes && NumElevations > 2)
+				SetNumElevations(NumElevations / 2);
+			else if (NumDistances >= NumAltitudes && NumDistances > 2)
+				SetNumDistances(NumDistances / 2);
+			else
+				SetNumAltitudes(NumAltitudes / 2);
+		}
+		SequenceReports() << "SkyKeyframer - sky tables of " << altitudes << " altitudes, " << elevations << " elevations and " << distances
+				   << " distances exceed " << LargestSkyTableCells << " cells; reduced to " << NumAltitudes << ", "
+				   << NumElevations << " and " << NumDistances << "." << std::endl;
+	}
+
 	void SkyKeyframer::SetBrightnessPower(float v) { VANTO_CHANGED_ONLY(BrightnessPower, Limited(v, 1e-5f, 1.0f), OnSettingsChanged()); }
 	void SkyKeyframer::SetOvercastEffectStrength(float v) { VANTO_CHANGED_ONLY(OvercastEffectStrength, v, OnSettingsChanged()); }
 	void SkyKeyframer::SetMaxStarMagnitude(float v) { VANTO_CHANGED_ONLY(MaxStarMagnitude, v, RefilterStars()); }

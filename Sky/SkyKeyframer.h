@@ -183,6 +183,7 @@ namespace vanto::sky
 		const SkyKeyframe *GetSkyKeyframe(int index) const { return static_cast<const SkyKeyframe *>(GetKeyframe(index)); }
 		SkyKeyframe *GetSkyKeyframe(int index) { return static_cast<SkyKeyframe *>(GetKeyframe(index)); }
 		BaseKeyframe *CreateKeyframe(float t) override;
+		BaseKeyframe *AppendLoadedKeyframe(float t) override;
 		void SortKeyframes() override;
 		void OnKeyframesLoaded() override;
 		void DeleteKeyframe(int index);
@@ -302,6 +303,10 @@ namespace vanto::sky
 		const crossplatform::vec3 &GetOvercast() const { return overcast; }
 
 	private:
+		// Halves the largest table size until one table holds at most
+		// LargestSkyTableCells cells, with a report; readers call it after
+		// taking the sizes a sequence asks for.
+		void LimitTableCells();
 		// Float properties that are plain members, read and written by name.
 		using PlainFloat = float SkyKeyframer::*;
 		static PlainFloat FindPlainFloat(const char *name);

@@ -3,6 +3,7 @@
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
 #include "Sky/PropertyNames.h"
+#include "Sky/SequenceLimits.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
 
@@ -48,6 +49,9 @@ namespace vanto::sky
 		const char *component;
 		if (NameStartsWith(name, "colourwavelengthsnm"))
 		{
+			// The whole vector (the settings text's own key) has no component.
+			if (NamesEqual(name, "colourwavelengthsnm"))
+				return nullptr;
 			int i = ComponentIndex(name, 19, dotted, component);
 			if (i < 0)
 			{
@@ -315,6 +319,7 @@ namespace vanto::sky
 			if (HasInt(name))
 				SetInt(name, in.Get(name, GetInt(name, nullptr)));
 		}
+		LimitTableCells();
 		float4 ozone;
 		ozone = in.Get("BaseOzone", vec4(BaseOzone.x, BaseOzone.y, BaseOzone.z, BaseOzone.w));
 		SetBaseOzone(ozone);
@@ -335,7 +340,7 @@ namespace vanto::sky
 		SetOzoneStrength(in.Get("OzoneStrength", OzoneStrength));
 		SetEmissivity(in.Get("Emissivity", Emissivity));
 		SetBrightnessPower(in.Get("BrightnessPower", BrightnessPower));
-		SetTime(in.Get("Time", GetTime()));
+		SetTime(TimeFromText(in, "Time", GetTime()));
 		SetTimezoneHours(in.Get("TimezoneHours", TimezoneHours));
 		ColourWavelengthsNm = in.Get("ColourWavelengthsNm", vec4(ColourWavelengthsNm.x, ColourWavelengthsNm.y, ColourWavelengthsNm.z, ColourWavelengthsNm.w));
 		vec3 r = in.Get("Rayleigh", vec3(Rayleigh.x, Rayleigh.y, Rayleigh.z));

@@ -206,6 +206,17 @@ namespace vanto::sky
 		return k;
 	}
 
+	BaseKeyframe *SkyKeyframer::AppendLoadedKeyframe(float t)
+	{
+		SkyKeyframe *k = new (memoryInterface) SkyKeyframe(memoryInterface);
+		keyframes.push_back(k);
+		k->time = t;
+		if (LinkKeyframeTimeAndDaytime)
+			k->daytime = t;
+		keyframesSorted = false;
+		return k;
+	}
+
 	void SkyKeyframer::SortKeyframes()
 	{
 		BaseKeyframer::SortKeyframes();

@@ -38,8 +38,7 @@ namespace
 		}
 		vanto::crossplatform::TextFileInput text;
 		text.Load(bytes);
-		env.LoadFromText(text);
-		return true;
+		return env.LoadFromText(text);
 	}
 
 	// What the program printed must have reached its output (a full disk or

@@ -1,5 +1,6 @@
-// The environment's per-frame update, and loading a sequence of 100
-// keyframes per keyframer from text and from the binary format.
+// The environment's per-frame update, loading a sequence of 100 keyframes
+// per keyframer from text and from the binary format, and loading a cloud
+// layer of many keyframes (whose cost grows as n log n with the count).
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TextFileInput.h"
@@ -75,4 +76,49 @@ namespace
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.GetSize()));
 	}
 	BENCHMARK(LoadHundredKeyframesFromBinary)->Unit(benchmark::kMillisecond);
+
+	// A cloud layer of state.range(0) keyframes stored in reverse order of
+	// time, the worst case for an ordered insert or a bubble sort.
+	Environment &ManyCloudKeyframes(Environment &source, int n)
+	{
+		source.cloudKeyframer->CreateEvenlySpacedKeyframes(n, 1.0f);
+		for (int i = 0; i < n; ++i)
+			source.cloudKeyframer->GetKeyframe(i)->time = 1.0f - float(i) / float(n);
+		return source;
+	}
+
+	void LoadManyCloudKeyframesFromBinary(benchmark::State &state)
+	{
+		Environment source;
+		vanto::clouds::ChunkInputOutput stream;
+		ManyCloudKeyframes(source, int(state.range(0))).Save(stream);
+		Environment env;
+		for (auto _ : state)
+		{
+			stream.Seek(0);
+			if (!env.Load(stream))
+				state.SkipWithError("the sequence did not load");
+			env.cloudKeyframer->SortKeyframes();
+		}
+		state.SetComplexityN(state.range(0));
+	}
+	BENCHMARK(LoadManyCloudKeyframesFromBinary)->RangeMultiplier(4)->Range(4096, 65536)->Unit(benchmark::kMillisecond)->Complexity();
+
+	void LoadManyCloudKeyframesFromText(benchmark::State &state)
+	{
+		Environment source;
+		vanto::crossplatform::TextFileOutput out;
+		ManyCloudKeyframes(source, int(state.range(0))).SaveToText(out);
+		const std::string text = out.getText();
+		Environment env;
+		for (auto _ : state)
+		{
+			vanto::crossplatform::TextFileInput in;
+			in.Load(text);
+			if (!env.LoadFromText(in))
+				state.SkipWithError("the sequence did not load");
+		}
+		state.SetComplexityN(state.range(0));
+	}
+	BENCHMARK(LoadManyCloudKeyframesFromText)->RangeMultiplier(4)->Range(4096, 65536)->Unit(benchmark::kMillisecond)->Complexity();
 }

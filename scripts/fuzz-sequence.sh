@@ -14,7 +14,8 @@ for dir in Base Platform/Posix Math Geometry Platform/CrossPlatform Sky Clouds; 
     [ -e "$f" ] && sources+=("$f")
   done
 done
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+       -fno-sanitize-recover=undefined,float-cast-overflow
        -I"$here" -I"$here/tests" -DVANTO_DATA_DIR="\"$here/data\"")
 # Compile the engine once for both targets (in parallel, only what changed).
 objects=()
@@ -29,7 +30,7 @@ for f in "${sources[@]}"; do
   fi
 done
 for p in "${pids[@]}"; do wait "$p"; done
-link=(-fsanitize=fuzzer,address,undefined -lpthread -ldl)
+link=(-fsanitize=fuzzer,address,undefined,float-cast-overflow -lpthread -ldl)
 clang++ "${flags[@]}" "$here/tests/fuzz/SequenceFuzzer.cpp" "${objects[@]}" "${link[@]}" -o "$out/sequence-file-fuzzer"
 clang++ "${flags[@]}" -DVANTO_FUZZ_TEXT "$here/tests/fuzz/SequenceFuzzer.cpp" "${objects[@]}" "${link[@]}" -o "$out/sequence-text-fuzzer"
 # Seed each corpus with a file this code wrote the first time.

@@ -4,6 +4,7 @@
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,17 @@ namespace vanto::crossplatform
 			return i == text.size();
 		}
 
+		// NaN or infinity never comes from a value that a loader may take:
+		// the value is refused with a report and the caller's default stays.
+		bool Finite(const char *name, double value)
+		{
+			if (std::isfinite(value))
+				return true;
+			VANTO_WARN << "Settings text value " << name << " is not a finite number (" << value
+					   << "); it keeps the value it had" << std::endl;
+			return false;
+		}
+
 		// Component k runs from its start up to the next comma after that
 		// start; the C library's readers stop at the comma by themselves.
 		template <typename Read>
@@ -133,7 +145,10 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[4] = {defaultValue.x, defaultValue.y, defaultValue.z, defaultValue.w};
-		ReadComponents(*text, 4, [&](int k, const char *s) { c[k] = ReadFloat(s); });
+		ReadComponents(*text, 4, [&](int k, const char *s) {
+			if (float v = ReadFloat(s); Finite(name, v))
+				c[k] = v;
+		});
 		return vec4(c[0], c[1], c[2], c[3]);
 	}
 
@@ -143,7 +158,10 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[3] = {defaultValue.x, defaultValue.y, defaultValue.z};
-		ReadComponents(*text, 3, [&](int k, const char *s) { c[k] = ReadFloat(s); });
+		ReadComponents(*text, 3, [&](int k, const char *s) {
+			if (float v = ReadFloat(s); Finite(name, v))
+				c[k] = v;
+		});
 		return vec3(c[0], c[1], c[2]);
 	}
 
@@ -153,7 +171,10 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[2] = {defaultValue.x, defaultValue.y};
-		ReadComponents(*text, 2, [&](int k, const char *s) { c[k] = ReadFloat(s); });
+		ReadComponents(*text, 2, [&](int k, const char *s) {
+			if (float v = ReadFloat(s); Finite(name, v))
+				c[k] = v;
+		});
 		return vec2(c[0], c[1]);
 	}
 
@@ -170,13 +191,19 @@ namespace vanto::crossplatform
 	float TextFileInput::Get(const char *name, float defaultValue) const
 	{
 		const std::string *text = Find(name);
-		return text ? ReadFloat(text->c_str()) : defaultValue;
+		if (!text)
+			return defaultValue;
+		const float value = ReadFloat(text->c_str());
+		return Finite(name, value) ? value : defaultValue;
 	}
 
 	double TextFileInput::Get(const char *name, double defaultValue) const
 	{
 		const std::string *text = Find(name);
-		return text ? ReadReal(text->c_str()) : defaultValue;
+		if (!text)
+			return defaultValue;
+		const double value = ReadReal(text->c_str());
+		return Finite(name, value) ? value : defaultValue;
 	}
 
 	int TextFileInput::Get(const char *name, int defaultValue) const

@@ -179,16 +179,18 @@ TEST_F(EnvironmentTest, WholeSequenceRoundTripsThroughBinaryAndText)
 	EXPECT_EQ(SaveBinary(fromText), bytes);
 }
 
-TEST_F(EnvironmentTest, MissingTextObjectsEmptyTheKeyframersAndNewWritesDefaults)
+TEST_F(EnvironmentTest, MissingTextObjectsGiveLayerDefaultsAndNewWritesDefaults)
 {
 	Environment env;
 	vanto::test::FillSequence(env);
 	TextFileInput in;
 	in.Load(std::string("{\n\"skyKeyframer\": {\n\"LoopRange\": 3\n}\n}\n"));
-	env.LoadFromText(in);
+	{
+		StreamCapture err(std::cerr);
+		EXPECT_TRUE(env.LoadFromText(in));
+	}
 	EXPECT_EQ(env.skyKeyframer->GetNumKeyframes(), 0);
-	EXPECT_EQ(env.cloudKeyframer->GetNumKeyframes(), 0);
-	EXPECT_EQ(env.cloudKeyframer->GetCloudShadowRange(), 50.0f);
+	EXPECT_EQ(env.cloudKeyframer->GetCloudShadowRange(), 100.0f);
 
 	env.New();
 	TextFileOutput out;

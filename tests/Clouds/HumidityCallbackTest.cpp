@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -59,28 +61,48 @@ TEST(DefaultHumidityCallback, SharedInstanceIsOneObjectSafeAcrossThreads)
 	EXPECT_EQ(&shared, &GetDefaultHumidityCallback());
 	const float base = shared.GetBaseLayer(), transition = shared.GetTransition(), upper = shared.GetUpperDensity();
 
-	// Writers and readers at once: every value read is one of the profiles written.
+	// Writers and readers at once: every value read is one of the profiles
+	// written, at heights where the two profiles differ in every field's effect.
+	struct Written
+	{
+		float base, transition, upper;
+	};
+	const Written profiles[2] = {{0.4f, 0.2f, 0.5f}, {0.6f, 0.05f, 0.9f}};
+	const float heights[] = {0.0f, 0.45f, 0.55f, 0.62f, 0.7f, 0.97f, 1.0f};
+	float expected[2][std::size(heights)];
+	for (int p = 0; p < 2; ++p)
+	{
+		DefaultHumidityCallback reference;
+		reference.SetProfile(profiles[p].base, profiles[p].transition, profiles[p].upper);
+		for (size_t i = 0; i < std::size(heights); ++i)
+			expected[p][i] = reference.GetHumidityMultiplier(0, 0, heights[i]);
+	}
+	shared.SetProfile(profiles[0].base, profiles[0].transition, profiles[0].upper);
 	std::vector<std::thread> threads;
-	std::atomic<bool> bad{false};
+	std::atomic<int> torn{0};
 	for (int t = 0; t < 4; ++t)
 	{
 		threads.emplace_back([&, t] {
-			for (int n = 0; n < 2000; ++n)
+			for (int n = 0; n < 200000; ++n)
 			{
 				if (t % 2 == 0)
-					GetDefaultHumidityCallback().SetProfile(0.4f, 0.2f, (n % 2) ? 0.5f : 0.7f);
+				{
+					const Written &w = profiles[n % 2];
+					GetDefaultHumidityCallback().SetProfile(w.base, w.transition, w.upper);
+				}
 				else
 				{
-					const float v = GetDefaultHumidityCallback().GetHumidityMultiplier(0, 0, 0.0f);
-					if (!(v == 1.0f))
-						bad = true;
+					const size_t i = size_t(n) % std::size(heights);
+					const float v = GetDefaultHumidityCallback().GetHumidityMultiplier(0, 0, heights[i]);
+					if (v != expected[0][i] && v != expected[1][i])
+						++torn;
 				}
 			}
 		});
 	}
 	for (std::thread &thread : threads)
 		thread.join();
-	EXPECT_FALSE(bad);
+	EXPECT_EQ(torn, 0);
 	shared.SetProfile(base, transition, upper);
 }
 

@@ -84,6 +84,14 @@ TEST(Angles, Wrapping)
 	EXPECT_EQ(WrapDegrees(-30.0), 330.0);
 	EXPECT_EQ(WrapDegrees(-720.0), 0.0);
 	EXPECT_EQ(WrapDegrees(1e6 + 90.0), 10.0);
+	// Far beyond any date the whole turns are still removed, in constant time.
+	for (double huge : {1e30, -1e30, 3.0e18, 1e300})
+	{
+		const double d = WrapDegrees(huge), r = WrapRadians(huge);
+		EXPECT_TRUE(d >= 0.0 && d < 360.0) << huge;
+		EXPECT_TRUE(r >= 0.0 && r < 6.2831853072 + 1e-6) << huge;
+	}
+	EXPECT_EQ(WrapDegrees(1e30), std::fmod(1e30, 360.0));
 	EXPECT_EQ(WrapDegreesSigned(180.0), 180.0);
 	EXPECT_EQ(WrapDegreesSigned(-180.0), 180.0);
 	EXPECT_EQ(WrapDegreesSigned(270.0), -90.0);
