@@ -87,4 +87,10 @@ namespace vanto::sky
 		v.y /= l;
 		v.z /= l;
 	}
+
+	crossplatform::vec3 DirectionFromAngles(double azimuth, double elevation)
+	{
+		return crossplatform::vec3(float(std::cos(elevation) * std::cos(azimuth)), float(std::cos(elevation) * std::sin(azimuth)),
+								   float(std::sin(elevation)));
+	}
 }

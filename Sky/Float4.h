@@ -125,4 +125,7 @@ namespace vanto::sky
 
 	// Divides by the length in place; a zero vector gives non-finite components.
 	void Normalise(crossplatform::vec3 &v);
+	// The unit vector (cos e cos a, cos e sin a, sin e) of an azimuth and an
+	// elevation in radians.
+	crossplatform::vec3 DirectionFromAngles(double azimuth, double elevation);
 }

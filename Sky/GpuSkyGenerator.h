@@ -1,16 +1,26 @@
 #pragma once
-// The sky table generator's device-independent part: per ring slot, how many
-// cells of the loss, inscatter and skylight tables are done and which
-// keyframe they were made for. A slot restarts when its keyframe changes and
-// is then filled up to each call's fill limit, so the third slot can be
-// spread over many frames. Device generators fill cells on the GPU; the CPU
-// generator fills its own float4 tables.
+// The sky table generator: per ring slot, how many cells of the loss,
+// inscatter and skylight tables are done and which keyframe they were made
+// for. A slot restarts when its keyframe changes and is then filled up to
+// each call's fill limit, so the third slot can be spread over many frames.
+//
+// With a render platform the tables are the sky renderer's 3D textures
+// (altitude x elevation x distance) and the effect "vanto_gpu_sky" fills
+// them, one (altitude, elevation) column per thread, from the atmosphere
+// model's density and light-path tables, which the generator uploads into
+// textures of its own; each call dispatches only the columns between the
+// slot's progress and the fill limit. Without one (the CPU generator) the
+// cells are filled in memory through FillCells.
+#include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/Float4.h"
+#include "Sky/GpuSkyConstants.h"
 #include "Sky/SkyGeneratorParameters.h"
 
 namespace vanto::crossplatform
 {
+	class Effect;
+	class EffectTechnique;
 	class RenderPlatform;
 	class Texture;
 	struct DeviceContext;
@@ -18,15 +28,34 @@ namespace vanto::crossplatform
 
 namespace vanto::sky
 {
+	// The dispatches of one call: for the loss, inscatter and skylight stages
+	// the first column and the column count, for the light table (stage 3) the
+	// first texel and the texel count; thread groups of GpuSkyGenerator::GroupSize.
+	struct GpuSkyWorkRanges
+	{
+		int first[4] = {0, 0, 0, 0};
+		int count[4] = {0, 0, 0, 0};
+		int groups[4] = {0, 0, 0, 0};
+		bool Empty() const { return !groups[0] && !groups[1] && !groups[2] && !groups[3]; }
+	};
+
 	class GpuSkyGenerator
 	{
 	public:
 		static constexpr int NumSlots = 3;
+		// Threads of a group along x; every dispatch is (groups, 1, 1).
+		static constexpr int GroupSize = 8;
 
 		GpuSkyGenerator();
 		virtual ~GpuSkyGenerator();
+		GpuSkyGenerator(const GpuSkyGenerator &) = delete;
+		GpuSkyGenerator &operator=(const GpuSkyGenerator &) = delete;
+
+		// Creates the owned textures and the constant buffer and loads the effect.
 		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		// Releases every device object; the progress stays.
 		virtual void InvalidateDeviceObjects();
+		// Reloads the effect; when it loads, every slot starts again.
 		virtual void RecompileShaders();
 		// Three tables per kind, one per ring slot, and the light table; a null array clears its slots.
 		virtual void SetTargetTables(crossplatform::Texture *const *loss, crossplatform::Texture *const *insc,
@@ -40,14 +69,42 @@ namespace vanto::sky
 		// Every slot is made again from its first cell.
 		void ResetProgress();
 
+		// The dispatch step on its own: dispatches the work between progress
+		// and the parameters' fill limit into the given tables (a null
+		// skylight table skips that stage; a ring index outside 0..2 skips the
+		// light table). False when nothing was dispatched: no work, no device,
+		// no effect or no atmosphere tables.
+		bool DispatchTables(crossplatform::DeviceContext &deviceContext, AtmosphereInterface *atmosphere,
+							const SkyGeneratorParameters &parameters, const AtmosphereTables &tables,
+							const InfraredParameters &infrared, int progress, crossplatform::Texture *loss,
+							crossplatform::Texture *insc, crossplatform::Texture *skyl, int ringIndex);
+		// Columns of each stage between a slot's progress and a fill limit, in
+		// table cells; columns are numAltitudes x numElevations, distances per column.
+		static GpuSkyWorkRanges GetWorkRanges(int numAltitudes, int numElevations, int numDistances, int lightTableWidth,
+											  int progress, int fillLimit);
+		// Texels of the light table along altitude for the tables' altitude count.
+		static int LightTableWidth(int numAltitudes);
+
+		GpuSkyGenerator &SetEnabled(bool e)
+		{
+			enabled = e;
+			return *this;
+		}
+		bool IsEnabled() const { return enabled && CanPerformGpuGeneration(); }
+
 		int GetProgress(int slot) const { return IsSlot(slot) ? fillProgress[slot] : 0; }
 		int GetSlotChecksum(int slot) const { return IsSlot(slot) ? keyframeChecksums[slot] : 0; }
 		crossplatform::Texture *GetTargetLoss(int slot) const { return IsSlot(slot) ? targetLoss[slot] : nullptr; }
 		crossplatform::RenderPlatform *GetRenderPlatform() const { return renderPlatform; }
+		crossplatform::Texture *GetDensityTexture() const { return densityTexture; }
+		crossplatform::Texture *GetOpticalDepthTexture() const { return opticalDepthTexture; }
+		crossplatform::Texture *GetBlackbodyTexture() const { return blackbodyTexture; }
+		crossplatform::Effect *GetEffect() const { return effect; }
+		const crossplatform::ConstantBuffer<GpuSkyConstants> &GetConstants() const { return gpuSkyConstants; }
 
 	protected:
 		static bool IsSlot(int slot) { return slot >= 0 && slot < NumSlots; }
-		// Fills cells [first, end) of the slot's tables; the device generators dispatch here.
+		// Fills cells [first, end) of the slot's tables in memory; the CPU generator's.
 		virtual void FillCells(int slot, int first, int end, const float4 &wavelengthsNm, AtmosphereInterface *atmosphere,
 							   const SkyGeneratorParameters &parameters);
 
@@ -58,5 +115,37 @@ namespace vanto::sky
 		crossplatform::Texture *targetSkyl[NumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *targetLightTable = nullptr;
 		crossplatform::RenderPlatform *renderPlatform = nullptr;
+
+	private:
+		void MakeDeviceTables(crossplatform::DeviceContext &deviceContext, int slot, AtmosphereInterface *atmosphere,
+							  const SkyGeneratorParameters &parameters, const AtmosphereTables &tables,
+							  const InfraredParameters &infrared);
+		// Sizes the slot's three tables; true when any was created or resized.
+		bool EnsureSlotTables(int slot, const SkyGeneratorParameters &parameters);
+		void EnsureAtmosphereTextures(int tableSize);
+		void UploadAtmosphereTables(crossplatform::DeviceContext &deviceContext, const AtmosphereTables &tables);
+		void FillConstants(AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
+						   const AtmosphereTables &tables, const InfraredParameters &infrared);
+		// One compute pass over groups groups, reading the atmosphere textures.
+		void RunPass(crossplatform::DeviceContext &deviceContext, crossplatform::EffectTechnique *technique,
+					 crossplatform::Texture *target, int groups);
+		void BindIfDeclared(crossplatform::DeviceContext &deviceContext, const char *name, crossplatform::Texture *t);
+		bool HasTechniques() const;
+		void DeleteOwnedTextures();
+
+		bool enabled = true;
+		crossplatform::Effect *effect = nullptr;
+		crossplatform::EffectTechnique *lossTechnique = nullptr;
+		crossplatform::EffectTechnique *inscatterTechnique = nullptr;
+		crossplatform::EffectTechnique *skylightTechnique = nullptr;
+		crossplatform::EffectTechnique *lightTableTechnique = nullptr;
+		crossplatform::ConstantBuffer<GpuSkyConstants> gpuSkyConstants;
+		crossplatform::Texture *densityTexture = nullptr;
+		crossplatform::Texture *opticalDepthTexture = nullptr;
+		crossplatform::Texture *blackbodyTexture = nullptr;
+		crossplatform::Texture *inscatterColourTexture = nullptr;
+		int uploadedTablesVersion = 0;
+		bool reportedMissingEffect = false;
+		bool reportedMissingTables = false;
 	};
 }

@@ -25,6 +25,8 @@ namespace vanto::crossplatform
 			y = v[1];
 			return *this;
 		}
+		operator const float *() const { return &x; }
+		operator float *() { return &x; }
 		bool operator==(const vec2 &) const = default;
 	};
 

@@ -1,0 +1,158 @@
+// Pure functions of the sky model's scattering integrals, named as their
+// C++ twins in Sky/AtmosphericScattering*.cpp, Sky/AtmosphereModel.cpp and
+// Sky/AtmosphericFormulas.cpp so the two can be read side by side. Units:
+// km, radians, coefficients per km. Nothing here reads a resource.
+#ifndef VANTO_SKY_SCATTERING_GLSL
+#define VANTO_SKY_SCATTERING_GLSL
+
+const float kHalfPi = 1.5707963;
+
+// 0 below -10 (thin layers vanish exactly), e^10 above 10.
+float ClampedExp(float x)
+{
+	if (x < -10.0)
+		return 0.0;
+	return exp(min(x, 10.0));
+}
+
+// ClampedExp of each component (the C++ ExpV, whose w is 0).
+vec3 ExpV(vec3 x)
+{
+	return vec3(ClampedExp(x.x), ClampedExp(x.y), ClampedExp(x.z));
+}
+
+// The four-float exponential: the argument clamped to [-10, 10], never 0.
+vec3 ExpClamped(vec3 x)
+{
+	return exp(clamp(x, vec3(-10.0), vec3(10.0)));
+}
+
+float RayleighPhase(float cosine)
+{
+	return 0.0596831 * (1.0 + cosine * cosine);
+}
+
+float HenyeyGreenstein(float g, float cosine)
+{
+	float d = 1.0 + g * g - 2.0 * g * cosine;
+	return (1.0 - g * g) / (12.566371 * pow(d, 1.5));
+}
+
+// Full haze below the base, an exponential fall above it.
+float GetHazeFactor(float altitudeKm, float hazeBaseKm, float hazeScaleKm)
+{
+	if (!(hazeScaleKm > 0.0))
+		return altitudeKm <= hazeBaseKm ? 1.0 : 0.0;
+	float h = max(altitudeKm, hazeBaseKm);
+	return min(ClampedExp((hazeBaseKm - h) / hazeScaleKm), 1.0);
+}
+
+// Distance along a ray to a sphere sphereAltitudeKm above the surface: the
+// far crossing, or the near one when the sphere lies wholly ahead; -1 on a
+// miss. The C++ twin works in double precision; here the differences of
+// large squares are factored so that single precision keeps the result.
+float GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitudeKm, float planetRadiusKm)
+{
+	float r = planetRadiusKm + altitudeKm;
+	float Rs = planetRadiusKm + sphereAltitudeKm;
+	float B = 2.0 * r * sin(elevation);
+	float C = (r - Rs) * (r + Rs);
+	float D = B * B - 4.0 * C;
+	if (D < 0.0)
+		return -1.0;
+	float q = sqrt(D);
+	if (B + q >= 0.0)
+		return B > 0.0 ? -2.0 * C / (q + B) : 0.5 * (q - B);
+	return -0.5 * (B + q);
+}
+
+// Where sample i of n lies on [startKm, endKm] (far end first) and its
+// length: the quadratic spacing of the model's step arrays, or uniform steps.
+vec2 GetSamplePlacement(int i, int n, bool quadratic, float startKm, float endKm)
+{
+	float segmentKm = endKm - startKm;
+	if (quadratic)
+	{
+		float a = 1.0 - float(i) / float(n), b = 1.0 - float(i + 1) / float(n);
+		float mid = 1.0 - (float(i) + 0.5) / float(n);
+		return vec2(startKm + segmentKm * (mid * mid), segmentKm * (a * a - b * b));
+	}
+	return vec2(startKm + segmentKm * (float(n - i) - 0.5) / float(n),
+				segmentKm * (float(n - i) / float(n) - float(n - i - 1) / float(n)));
+}
+
+float GetSampleAltitude(float distanceKm, float altitudeKm, float sinElevation, float cosElevation, float planetRadiusKm)
+{
+	float v = planetRadiusKm + altitudeKm + distanceKm * sinElevation;
+	float w = distanceKm * cosElevation;
+	return sqrt(v * v + w * w) - planetRadiusKm;
+}
+
+// Haze column from a point to space for the exponential haze profile, in km
+// of full-density haze times the haze amount's factor left to the caller.
+float GetHazeColumn(float elevation, float altitudeKm, float hazeBaseKm, float hazeScaleKm, float planetRadiusKm)
+{
+	float R = planetRadiusKm;
+	float r = R + (altitudeKm - hazeBaseKm);
+	float c = cos(elevation);
+	float q = R * R - r * r * c * c;
+	float s = sin(elevation);
+	float Hs = hazeScaleKm;
+	if (elevation < 0.0 && q > 0.0)
+		return 1000000.0;
+	if (!(Hs > 0.0))
+		return 0.0;
+	float rc = s < 0.0 ? r * c : r;
+	float d1 = r - R, d2 = rc - R;
+	float column = 0.0;
+	if (s < 0.0)
+		column += (Hs / s) * (ClampedExp(-d1 / Hs) - ClampedExp(-d2 / Hs));
+	s = max(abs(s), 0.01);
+	column += (Hs / s) * ClampedExp(-abs(d2) / Hs);
+	return column;
+}
+
+// Cell pair and weight of a table coordinate: cell i sits at i / n.
+struct AxisSample
+{
+	int i1, i2;
+	float weight;
+};
+
+AxisSample FloorIndex(float u, int n)
+{
+	float s = clamp(u * float(n), -1.0e9, 1.0e9);
+	float f = floor(s);
+	AxisSample a;
+	a.i1 = int(f);
+	a.i2 = a.i1 + 1;
+	a.weight = s - f;
+	return a;
+}
+
+// The lit fraction of the moon's disc times its solid angle.
+float GetMoonIlluminationFactor(vec3 moonDirection, vec3 sunDirection, float moonRadiusRadians)
+{
+	float solidAngle = 6.2831855 * (1.0 - cos(moonRadiusRadians));
+	return solidAngle * 0.5 * (1.0 - dot(sunDirection, moonDirection));
+}
+
+// The table cell (distance, elevation, altitude) of texel (i, j, k) of
+// tables of n = (distances, elevations, altitudes): distance and altitude
+// grow with the square of the coordinate, elevation runs from up to down.
+vec3 TableCellRay(ivec3 ijk, ivec3 n, float maxDistanceKm, float minAltitudeKm, float maxAltitudeKm)
+{
+	float u = float(ijk.x) / float(n.x), v = float(ijk.y) / float(n.y), w = float(ijk.z) / float(n.z);
+	return vec3(u * u * maxDistanceKm, asin(clamp(1.0 - 2.0 * v, -1.0, 1.0)),
+				minAltitudeKm + w * w * (maxAltitudeKm - minAltitudeKm));
+}
+
+// Altitude of light-table texel x of width texels: the table spans from its
+// base altitude to the top of the sky tables (at least 1 km), texel centres.
+float LightTableAltitudeKm(int x, int width, float baseAltitudeKm, float maxAltitudeKm)
+{
+	float range = max(1.0, maxAltitudeKm - baseAltitudeKm);
+	return baseAltitudeKm + range * (float(x) + 0.5) / float(width);
+}
+
+#endif
