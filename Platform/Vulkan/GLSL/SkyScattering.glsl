@@ -88,28 +88,112 @@ float GetSampleAltitude(float distanceKm, float altitudeKm, float sinElevation, 
 	return sqrt(v * v + w * w) - planetRadiusKm;
 }
 
-// Haze column from a point to space for the exponential haze profile, in km
-// of full-density haze times the haze amount's factor left to the caller.
-float GetHazeColumn(float elevation, float altitudeKm, float hazeBaseKm, float hazeScaleKm, float planetRadiusKm)
+// The C++ twins of the functions below are in Sky/AtmosphereOptics.cpp.
+
+// exp of a non-positive argument, 0 well before it would underflow.
+float DecayExp(float x)
 {
-	float R = planetRadiusKm;
-	float r = R + (altitudeKm - hazeBaseKm);
-	float c = cos(elevation);
-	float q = R * R - r * r * c * c;
-	float s = sin(elevation);
-	float Hs = hazeScaleKm;
-	if (elevation < 0.0 && q > 0.0)
-		return 1000000.0;
-	if (!(Hs > 0.0))
+	return x < -80.0 ? 0.0 : exp(x);
+}
+
+// Density table: cell i of n holds altitude thickness * i / (n - 1); the
+// coordinate puts cell i at i / n.
+float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm)
+{
+	if (n < 1)
 		return 0.0;
-	float rc = s < 0.0 ? r * c : r;
-	float d1 = r - R, d2 = rc - R;
-	float column = 0.0;
-	if (s < 0.0)
-		column += (Hs / s) * (ClampedExp(-d1 / Hs) - ClampedExp(-d2 / Hs));
-	s = max(abs(s), 0.01);
-	column += (Hs / s) * ClampedExp(-abs(d2) / Hs);
-	return column;
+	float f = thicknessKm > 0.0 ? clamp(altitudeKm / thicknessKm, 0.0, 1.0) : 1.0;
+	return f * float(n - 1) / float(n);
+}
+
+// Light-path table columns crowd toward each row's horizon and reach the zenith.
+float LightPathColumnCoordinate(float elevation, int n, float horizonElevation)
+{
+	if (n < 1)
+		return 0.0;
+	float span = kHalfPi - horizonElevation;
+	float f = span > 0.0 ? clamp((elevation - horizonElevation) / span, 0.0, 1.0) : 0.0;
+	return sqrt(f) * float(n - 1) / float(n);
+}
+
+float HorizonElevation(float planetRadiusKm, float altitudeKm)
+{
+	if (!(altitudeKm > 0.0))
+		return 0.0;
+	return -acos(min(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0));
+}
+
+// The part of a light's disc above the horizon, a linear fade over its diameter.
+float VisibleDiscFraction(float elevation, float horizonElevation, float discRadius)
+{
+	float d = elevation - horizonElevation;
+	if (d < -discRadius)
+		return 0.0;
+	if (d < discRadius)
+		return max(1.0 - (discRadius - d) / (2.0 * discRadius), 0.0);
+	return 1.0;
+}
+
+// exp(y^2) erfc(y) for y >= 0.
+float ScaledErfc(float y)
+{
+	y = max(y, 0.0);
+	if (y < 2.5)
+	{
+		float t = 1.0 / (1.0 + 0.3275911 * y);
+		return t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+	}
+	float s = 1.0 / (y * y);
+	return 0.56418958 / y * (1.0 - 0.5 * s * (1.0 - 1.5 * s * (1.0 - 2.5 * s)));
+}
+
+// Distance from radius r along cosine m (inside the base sphere) out to it.
+float ToBaseSphere(float r, float m, float rBase)
+{
+	float disc = (rBase - r) * (rBase + r) + r * r * m * m;
+	return -r * m + sqrt(max(disc, 0.0));
+}
+
+// Column of the exponential haze from radius r (at or above the base) up
+// along cosine m >= 0: the Chapman function of a large sphere.
+float UpwardHazeColumn(float r, float m, float rBase, float H)
+{
+	const float kPi = 3.1415927;
+	float x = r / (2.0 * H);
+	return H * DecayExp(-(r - rBase) / H) * sqrt(kPi * x) * ScaledErfc(m * sqrt(x));
+}
+
+// Haze column (km at full density) from a point to space over the curved
+// planet; rays below the geometric horizon are taken along it.
+float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm)
+{
+	const float kPi = 3.1415927;
+	float R = planetRadiusKm;
+	float r0 = R + altitudeKm, rBase = R + baseKm;
+	float mu = sin(max(elevation, HorizonElevation(R, altitudeKm)));
+	float H = scaleKm;
+	if (!(H > 0.0))
+		return r0 < rBase ? ToBaseSphere(r0, mu, rBase) : 0.0;
+	if (r0 < rBase)
+	{
+		float d = ToBaseSphere(r0, mu, rBase);
+		float muExit = clamp((r0 * mu + d) / rBase, 0.0, 1.0);
+		return d + UpwardHazeColumn(rBase, muExit, rBase, H);
+	}
+	if (mu >= 0.0)
+		return UpwardHazeColumn(r0, mu, rBase, H);
+	float m = -mu;
+	float tangentAboveBase = (r0 - rBase) - r0 * m * m / (1.0 + sqrt(max(1.0 - m * m, 0.0)));
+	if (tangentAboveBase >= 0.0)
+	{
+		float rt = rBase + tangentAboveBase;
+		float level = H * DecayExp(-tangentAboveBase / H) * sqrt(kPi * rt / (2.0 * H));
+		return 2.0 * level - UpwardHazeColumn(r0, m, rBase, H);
+	}
+	float rt = rBase + tangentAboveBase;
+	float halfChord = sqrt(max((rBase - rt) * (rBase + rt), 0.0));
+	float muBase = halfChord / rBase;
+	return 2.0 * UpwardHazeColumn(rBase, muBase, rBase, H) - UpwardHazeColumn(r0, m, rBase, H) + 2.0 * halfChord;
 }
 
 // Cell pair and weight of a table coordinate: cell i sits at i / n.

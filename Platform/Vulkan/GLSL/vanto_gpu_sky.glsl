@@ -38,9 +38,8 @@ vec4 DensityCell(int i)
 
 Density LookupDensity(float altitudeKm)
 {
-	float thickness = tableAtmosphereThicknessKm;
-	float u = thickness > 0.0 ? clamp(altitudeKm / thickness, 0.0, 1.0) : 1.0;
-	AxisSample a = FloorIndex(u, int(tableSize.x));
+	int n = int(tableSize.x);
+	AxisSample a = FloorIndex(DensityTableCoordinate(altitudeKm, n, tableAtmosphereThicknessKm), n);
 	vec4 c = DensityCell(a.i1) * (1.0 - a.weight) + DensityCell(a.i2) * a.weight;
 	Density d;
 	d.air = c.x;
@@ -56,38 +55,58 @@ vec4 LightPathCell(int i, int j)
 	return texelFetch(optical_depth_texture, clamp(ivec2(i, j), ivec2(0), n - 1), 0);
 }
 
-vec4 LookupLightPath(float elevation, float altitudeKm)
+// (air length, visible fraction of the light's disc, ozone length) toward a
+// light at an elevation; the visible part is exact, not from the table.
+vec3 LookupLightPath(float elevation, float altitudeKm)
 {
 	float thickness = tableAtmosphereThicknessKm;
-	float u = clamp(0.5 + 0.5 * sin(elevation), 0.0, 1.0);
+	float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
+	float u = LightPathColumnCoordinate(elevation, int(tableSize.x), horizon);
 	float v = thickness > 0.0 ? clamp(altitudeKm / thickness, 0.0, 1.0) : 1.0;
 	AxisSample a = FloorIndex(u, int(tableSize.x));
 	AxisSample b = FloorIndex(v, int(tableSize.y));
 	vec4 r = (LightPathCell(a.i2, b.i1) - LightPathCell(a.i1, b.i1)) * a.weight + LightPathCell(a.i1, b.i1);
 	vec4 s = (LightPathCell(a.i2, b.i2) - LightPathCell(a.i1, b.i2)) * a.weight + LightPathCell(a.i1, b.i2);
-	return (s - r) * b.weight + r;
+	vec4 cell = (s - r) * b.weight + r;
+	return vec3(cell.x, VisibleDiscFraction(elevation, horizon, sunRadiusRadians), cell.w);
 }
 
-// Transmittance from a point toward a light above the atmosphere; w is the
-// visible fraction of the light's disc.
-vec4 GetTransmittanceToLight(float altitudeKm, vec3 direction)
+// Transmittance from a point (km, relative to the point below the viewer;
+// the planet's centre lies R below that) toward a light above the
+// atmosphere; w is the visible fraction of the light's disc.
+vec4 GetTransmittance(vec3 positionKm, vec3 direction)
 {
-	float elevation = kHalfPi - acos(clamp(direction.z, -1.0, 1.0));
-	vec4 path = LookupLightPath(elevation, altitudeKm);
-	float hazeColumn = GetHazeColumn(elevation, altitudeKm, hazeBaseKm, hazeScaleKm, planetRadiusKm);
-	vec3 opticalDepth = -rayleigh * path.x - hazeMie * hazeColumn - ozone * path.w;
+	vec3 P = vec3(positionKm.xy, positionKm.z + planetRadiusKm);
+	vec3 up = P / sqrt(dot(P, P));
+	float altitudeKm = dot(P, up) - planetRadiusKm;
+	float elevation = kHalfPi - acos(clamp(dot(up, direction), -1.0, 1.0));
+	vec3 path = LookupLightPath(elevation, altitudeKm);
+	float hazeColumn = HazeColumnKm(planetRadiusKm, altitudeKm, elevation, hazeBaseKm, hazeScaleKm);
+	vec3 opticalDepth = -rayleigh * path.x - hazeMie * hazeColumn - ozone * path.z;
 	return vec4(path.y * ExpClamped(opticalDepth), path.y);
 }
 
-vec3 GetSunlight(float altitudeKm)
+vec4 GetTransmittanceToLight(float altitudeKm, vec3 direction)
 {
-	return sunIrradiance * GetTransmittanceToLight(altitudeKm, sunDirection).xyz;
+	return GetTransmittance(vec3(0.0, 0.0, altitudeKm), direction);
+}
+
+vec3 GetSunlight(vec3 positionKm)
+{
+	return sunIrradiance * GetTransmittance(positionKm, sunDirection).xyz;
 }
 
 // Sunlight reflected by the moon's lit part, dimmed on its way down.
-vec3 GetMoonlight(float altitudeKm)
+vec3 GetMoonlight(vec3 positionKm)
 {
-	return GetTransmittanceToLight(altitudeKm, moonDirection).xyz * moonIrradiance * sunIrradiance;
+	return GetTransmittance(positionKm, moonDirection).xyz * moonIrradiance * sunIrradiance;
+}
+
+// Where a sample of a view ray lies: the rays head north (+y), so a sample
+// d km away sees the sun and moon over its own horizon.
+vec3 SamplePosition(float distanceKm, float altitudeKm, float sinElevation, float cosElevation)
+{
+	return vec3(0.0, distanceKm * cosElevation, altitudeKm + distanceKm * sinElevation);
 }
 
 vec3 ScatteringPerKm(Density d)
@@ -140,7 +159,8 @@ vec3 IntegrateInscatter(float altitudeKm, float elevation, float startKm, float 
 		float h = GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm);
 		Density d = LookupDensity(h);
 		vec3 scattered = vec3(1.0) - ExpV(-ScatteringPerKm(d) * s.y);
-		radiance = radiance * ExpV(-ExtinctionPerKm(d) * s.y) + (GetSunlight(h) + GetMoonlight(h)) * scattered;
+		vec3 at = SamplePosition(s.x, altitudeKm, sinE, cosE);
+		radiance = radiance * ExpV(-ExtinctionPerKm(d) * s.y) + (GetSunlight(at) + GetMoonlight(at)) * scattered;
 	}
 	return radiance;
 }
@@ -248,8 +268,9 @@ void CS_LightTable()
 	int slot = int(threadOffset.y);
 	vec3 inscatterUp = GetInscatterUp(h);
 	vec3 skylightUp = IntegrateSkylight(h, kHalfPi, 0.0, 100000.0, 1);
-	imageStore(targetTexture, ivec3(x, slot, 0), vec4(GetSunlight(h), 0.0));
-	imageStore(targetTexture, ivec3(x, slot, 1), vec4(GetMoonlight(h), 0.0));
+	vec3 at = vec3(0.0, 0.0, h);
+	imageStore(targetTexture, ivec3(x, slot, 0), vec4(GetSunlight(at), 0.0));
+	imageStore(targetTexture, ivec3(x, slot, 1), vec4(GetMoonlight(at), 0.0));
 	imageStore(targetTexture, ivec3(x, slot, 2), vec4(inscatterUp * RayleighPhase(0.0) + skylightUp, 0.0));
 	imageStore(targetTexture, ivec3(x, slot, 3), GetTransmittanceToLight(h, sunDirection));
 }
