@@ -219,7 +219,9 @@ TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 									cpuTexels[size_t((a * kElevations + e) * kDistances + d)], where.str());
 					}
 			if (Ported(t, s))
+			{
 				EXPECT_LE(compare.Percentile99(), 0.01f) << "worst " << compare.worstText;
+			}
 			if (std::getenv("VANTO_PRINT_SKY"))
 				std::cout << names[t] << " p99 " << compare.Percentile99() << " worst " << compare.worstText << std::endl;
 			if (t == 1)
@@ -255,7 +257,9 @@ TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 			for (int x = 0; x < width; x++)
 				compare.Add(gpuTexels[size_t(r * width + x)], cpuRow[size_t(x)], "light row " + std::to_string(r) + " texel " + std::to_string(x));
 			if (r != 2) // the ambient row takes the skylight's source
+			{
 				EXPECT_LE(compare.Percentile99(), 0.01f) << "worst " << compare.worstText;
+			}
 			if (std::getenv("VANTO_PRINT_SKY"))
 				std::cout << "light row " << r << " p99 " << compare.Percentile99() << " worst " << compare.worstText << std::endl;
 		}

@@ -1,0 +1,77 @@
+// The table of the GPU sky generator's effect and of its constant record
+// (see EffectContract.h).
+#include "EffectContract.h"
+
+#include "Sky/GpuSkyConstants.h"
+
+namespace
+{
+	using namespace vanto::test;
+	using vanto::sky::GpuSkyConstants;
+
+	// Eight threads along x, one (altitude, elevation) column or light-table
+	// texel each: GpuSkyGenerator divides its column counts by GroupSize.
+	const bool kGpuSky = RegisterEffectContract({
+		"vanto_gpu_sky",
+		{
+			{"gpu_insc_compute", "p0", PassKind::Compute, {8, 1, 1}},
+			{"gpu_light_table_compute", "p0", PassKind::Compute, {8, 1, 1}},
+			{"gpu_loss_compute", "p0", PassKind::Compute, {8, 1, 1}},
+			{"gpu_skyl_compute", "p0", PassKind::Compute, {8, 1, 1}},
+		},
+		{
+			{"density_texture", ResourceKind::Texture2D},
+			{"optical_depth_texture", ResourceKind::Texture2D},
+			{"targetTexture", ResourceKind::RwTexture3D},
+		},
+		{
+			{"GpuSkyConstants", 8},
+		},
+	});
+
+	const bool kGpuSkyConstants = RegisterRecordLayout(LayoutOf<GpuSkyConstants>(
+		"GpuSkyConstants",
+		{
+			VANTO_FIELD(GpuSkyConstants, texSize),
+			VANTO_FIELD(GpuSkyConstants, tableSize),
+			VANTO_FIELD(GpuSkyConstants, threadOffset),
+			VANTO_FIELD(GpuSkyConstants, emissivity),
+			VANTO_FIELD(GpuSkyConstants, moonDirection),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved0, "gpuSkyReserved0"),
+			VANTO_FIELD_AS(GpuSkyConstants, half, "halfConstant"),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved1, "gpuSkyReserved1"),
+			VANTO_FIELD(GpuSkyConstants, maxAltitudeKm),
+			VANTO_FIELD(GpuSkyConstants, planetRadiusKm),
+			VANTO_FIELD(GpuSkyConstants, tableAtmosphereThicknessKm),
+			VANTO_FIELD(GpuSkyConstants, hazeBaseKm),
+			VANTO_FIELD(GpuSkyConstants, hazeScaleKm),
+			VANTO_FIELD(GpuSkyConstants, seaLevelTemperatureK),
+			VANTO_FIELD(GpuSkyConstants, rayleigh),
+			VANTO_FIELD(GpuSkyConstants, atmosphereThicknessKm),
+			VANTO_FIELD(GpuSkyConstants, hazeMie),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved2, "gpuSkyReserved2"),
+			VANTO_FIELD(GpuSkyConstants, ozone),
+			VANTO_FIELD(GpuSkyConstants, sunRadiusRadians),
+			VANTO_FIELD(GpuSkyConstants, sunIrradiance),
+			VANTO_FIELD(GpuSkyConstants, maxDistanceKm),
+			VANTO_FIELD(GpuSkyConstants, sunDirection),
+			VANTO_FIELD(GpuSkyConstants, hazeEccentricity),
+			VANTO_FIELD(GpuSkyConstants, secondaryIrradiance),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved3, "gpuSkyReserved3"),
+			VANTO_FIELD(GpuSkyConstants, mieRayleighRatio),
+			VANTO_FIELD(GpuSkyConstants, minAltitudeKm),
+			VANTO_FIELD(GpuSkyConstants, texCoordRange),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved4, "gpuSkyReserved4"),
+			VANTO_FIELD(GpuSkyConstants, storeAsColours),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved5, "gpuSkyReserved5"),
+			VANTO_FIELD(GpuSkyConstants, lightTableAltitudeKm),
+			VANTO_FIELD(GpuSkyConstants, tableDimensions),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved6, "gpuSkyReserved6"),
+			VANTO_FIELD(GpuSkyConstants, moonIrradiance),
+			VANTO_FIELD(GpuSkyConstants, moonRadiusRadians),
+			VANTO_FIELD(GpuSkyConstants, zenith),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved7, "gpuSkyReserved7"),
+			VANTO_FIELD(GpuSkyConstants, horizon),
+			VANTO_FIELD_AS(GpuSkyConstants, reserved8, "gpuSkyReserved8"),
+		}));
+}
