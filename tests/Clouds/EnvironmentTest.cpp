@@ -18,40 +18,20 @@
 using namespace vanto::clouds;
 using vanto::crossplatform::TextFileInput;
 using vanto::crossplatform::TextFileOutput;
+using vanto::test::Bytes;
+using vanto::test::LoadBinary;
+using vanto::test::SaveBinary;
+using vanto::test::SaveText;
 using vanto::test::StreamCapture;
 
 namespace
 {
-	using Bytes = std::vector<uint8_t>;
 
-	// The layers write the shared humidity profile; put it back after each test.
 	struct EnvironmentTest : ::testing::Test
 	{
-		float base = GetDefaultHumidityCallback().GetBaseLayer();
-		float transition = GetDefaultHumidityCallback().GetTransition();
-		float upper = GetDefaultHumidityCallback().GetUpperDensity();
-		~EnvironmentTest() override { GetDefaultHumidityCallback().SetProfile(base, transition, upper); }
+		vanto::test::HumidityProfileKeeper humidityProfile;
 	};
 
-	Bytes SaveBinary(const Environment &env)
-	{
-		ChunkInputOutput stream;
-		env.Save(stream);
-		return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
-	}
-
-	bool LoadBinary(Environment &env, const Bytes &bytes)
-	{
-		ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
-		return env.Load(stream);
-	}
-
-	std::string SaveText(const Environment &env)
-	{
-		TextFileOutput out;
-		env.SaveToText(out);
-		return out.getText();
-	}
 
 	uint32_t U32At(const Bytes &b, size_t at)
 	{

@@ -24,41 +24,22 @@
 using namespace vanto::clouds;
 using vanto::crossplatform::TextFileInput;
 using vanto::crossplatform::TextFileOutput;
+using vanto::test::Bytes;
+using vanto::test::LoadBinary;
+using vanto::test::SaveBinary;
+using vanto::test::SaveText;
 using vanto::test::StreamCapture;
 
 namespace
 {
-	using Bytes = std::vector<uint8_t>;
 	constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 	constexpr float Inf = std::numeric_limits<float>::infinity();
 
 	struct HostileSequenceTest : ::testing::Test
 	{
-		float base = GetDefaultHumidityCallback().GetBaseLayer();
-		float transition = GetDefaultHumidityCallback().GetTransition();
-		float upper = GetDefaultHumidityCallback().GetUpperDensity();
-		~HostileSequenceTest() override { GetDefaultHumidityCallback().SetProfile(base, transition, upper); }
+		vanto::test::HumidityProfileKeeper humidityProfile;
 	};
 
-	Bytes SaveBinary(const Environment &env)
-	{
-		ChunkInputOutput stream;
-		env.Save(stream);
-		return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
-	}
-
-	bool LoadBinary(Environment &env, const Bytes &bytes)
-	{
-		ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
-		return env.Load(stream);
-	}
-
-	std::string SaveText(const Environment &env)
-	{
-		TextFileOutput out;
-		env.SaveToText(out);
-		return out.getText();
-	}
 
 	bool LoadText(Environment &env, const std::string &text)
 	{

@@ -1,7 +1,10 @@
 #pragma once
 // A sequence with non-default values in every stored field kind, shared by
 // the environment tests and the fixture-file writer.
+#include "Clouds/ChunkInputOutput.h"
+#include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/TextFileOutput.h"
 
 #include <cstdint>
 #include <string>
@@ -9,6 +12,37 @@
 
 namespace vanto::test
 {
+	using Bytes = std::vector<uint8_t>;
+
+	// The layers write the shared humidity profile; this puts it back when it goes.
+	struct HumidityProfileKeeper
+	{
+		float base = clouds::GetDefaultHumidityCallback().GetBaseLayer();
+		float transition = clouds::GetDefaultHumidityCallback().GetTransition();
+		float upper = clouds::GetDefaultHumidityCallback().GetUpperDensity();
+		~HumidityProfileKeeper() { clouds::GetDefaultHumidityCallback().SetProfile(base, transition, upper); }
+	};
+
+	inline Bytes SaveBinary(const clouds::Environment &env)
+	{
+		clouds::ChunkInputOutput stream;
+		env.Save(stream);
+		return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
+	}
+
+	inline bool LoadBinary(clouds::Environment &env, const Bytes &bytes)
+	{
+		clouds::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
+		return env.Load(stream);
+	}
+
+	inline std::string SaveText(const clouds::Environment &env)
+	{
+		crossplatform::TextFileOutput out;
+		env.SaveToText(out);
+		return out.getText();
+	}
+
 	inline void FillSequence(clouds::Environment &env)
 	{
 		sky::SkyKeyframer &sky = *env.skyKeyframer;
