@@ -123,6 +123,29 @@ namespace vanto::sky
 		return 2.0f * upward(rBase, muBase) - upward(r0, m) + 2.0f * halfChord;
 	}
 
+	float MultipleScatteringCellSine(int i, int X, float minSine)
+	{
+		return minSine + (1.0f - minSine) * float(i) / float(std::max(X - 1, 1));
+	}
+
+	float MultipleScatteringCellAltitudeKm(int j, int Y, float thicknessKm)
+	{
+		const float f = float(j) / float(std::max(Y - 1, 1));
+		return thicknessKm * f * f;
+	}
+
+	float MultipleScatteringSineCoordinate(float sinLightElevation, int X, float minSine)
+	{
+		const float s = std::clamp((sinLightElevation - minSine) / (1.0f - minSine), 0.0f, 1.0f);
+		return X > 0 ? s * float(X - 1) / float(X) : 0.0f;
+	}
+
+	float MultipleScatteringAltitudeCoordinate(float altitudeKm, int Y, float thicknessKm)
+	{
+		const float a = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 0.0f;
+		return Y > 0 ? std::sqrt(a) * float(Y - 1) / float(Y) : 0.0f;
+	}
+
 	float InscatterMieMultiplier(const float4 &inscatter, const HazeStruct &haze)
 	{
 		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;

@@ -41,6 +41,15 @@ namespace vanto::sky
 	// horizon (the planet hides what lies further down).
 	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm);
 
+	// Multiple-scattering table: cell (i, j) of X sines by Y altitudes holds
+	// the light at the altitude thickness * (j / (Y - 1))^2, square-root
+	// spaced, with the light at the elevation of sine minSine + (1 - minSine)
+	// * i / (X - 1). The coordinates of a lookup put cell (i, j) at (i / X, j / Y).
+	float MultipleScatteringCellSine(int i, int X, float minSine);
+	float MultipleScatteringCellAltitudeKm(int j, int Y, float thicknessKm);
+	float MultipleScatteringSineCoordinate(float sinLightElevation, int X, float minSine);
+	float MultipleScatteringAltitudeCoordinate(float altitudeKm, int Y, float thicknessKm);
+
 	// Inscatter holds the light scattered once in x, y, z (Rayleigh and Mie
 	// together, before their phase functions) and the Mie part of x in w.
 	// The Mie multiplier that GetPhaseRatio weighs the two phase functions

@@ -274,11 +274,10 @@ namespace vanto::sky
 		float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
 		for (int j = 0; cells && j < Y; j++)
 		{
-			const float f = float(j) / float(Y - 1);
-			const float altitudeKm = atmosphereThicknessKm * f * f;
+			const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
 			for (int i = 0; i < X; i++)
 			{
-				const float sine = kMultipleScatteringMinSine + (1.0f - kMultipleScatteringMinSine) * float(i) / float(X - 1);
+				const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
 				cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
 			}
 		}
@@ -291,9 +290,8 @@ namespace vanto::sky
 	{
 		const Texture2D4 &table = EnsureMultipleScattering(haze);
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
-		const float s = std::clamp((sinLightElevation - kMultipleScatteringMinSine) / (1.0f - kMultipleScatteringMinSine), 0.0f, 1.0f);
-		const float a = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 0.0f;
-		float4 r = table.Bilinear(s * float(X - 1) / float(X), std::sqrt(a) * float(Y - 1) / float(Y));
+		float4 r = table.Bilinear(MultipleScatteringSineCoordinate(sinLightElevation, X, kMultipleScatteringMinSine),
+								  MultipleScatteringAltitudeCoordinate(altitudeKm, Y, atmosphereThicknessKm));
 		r.w = 0.0f;
 		return r;
 	}

@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/AtmosphericScattering.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -59,7 +60,7 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::DeleteOwnedTextures()
 	{
-		for (Texture **t : {&densityTexture, &opticalDepthTexture, &blackbodyTexture, &inscatterColourTexture})
+		for (Texture **t : {&densityTexture, &opticalDepthTexture, &blackbodyTexture, &inscatterColourTexture, &multipleScatteringTexture})
 		{
 			if (*t)
 				(*t)->InvalidateDeviceObjects();
@@ -81,7 +82,9 @@ namespace vanto::sky
 			// Made by name only: the inscatter table itself holds the colours,
 			// so nothing sizes or binds this one.
 			inscatterColourTexture = renderPlatform->CreateTexture("inscColourTexture");
+			multipleScatteringTexture = renderPlatform->CreateTexture("ms_tex");
 		}
+		multipleScatteringInputs.clear();
 		gpuSkyConstants.RestoreDeviceObjects(renderPlatform);
 		RecompileShaders();
 	}
@@ -91,9 +94,10 @@ namespace vanto::sky
 		gpuSkyConstants.InvalidateDeviceObjects();
 		delete effect;
 		effect = nullptr;
-		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = nullptr;
+		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = multipleScatteringTechnique = nullptr;
 		DeleteOwnedTextures();
 		uploadedTablesVersion = 0;
+		multipleScatteringInputs.clear();
 		renderPlatform = nullptr;
 	}
 
@@ -101,7 +105,7 @@ namespace vanto::sky
 	{
 		delete effect;
 		effect = nullptr;
-		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = nullptr;
+		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = multipleScatteringTechnique = nullptr;
 		if (!renderPlatform)
 			return;
 		effect = renderPlatform->CreateEffect("vanto_gpu_sky", {});
@@ -111,9 +115,11 @@ namespace vanto::sky
 		inscatterTechnique = effect->GetTechniqueByName("gpu_insc_compute");
 		skylightTechnique = effect->GetTechniqueByName("gpu_skyl_compute");
 		lightTableTechnique = effect->GetTechniqueByName("gpu_light_table_compute");
+		multipleScatteringTechnique = effect->GetTechniqueByName("gpu_multiple_scattering_compute");
 		gpuSkyConstants.LinkToEffect(effect, "GpuSkyConstants");
 		// A new program may compute other values: every slot starts again.
 		ResetProgress();
+		multipleScatteringInputs.clear();
 		reportedMissingEffect = false;
 	}
 
@@ -268,7 +274,8 @@ namespace vanto::sky
 
 	bool GpuSkyGenerator::HasTechniques() const
 	{
-		return effect && lossTechnique && inscatterTechnique && skylightTechnique && lightTableTechnique;
+		return effect && lossTechnique && inscatterTechnique && skylightTechnique && lightTableTechnique &&
+			   multipleScatteringTechnique;
 	}
 
 	void GpuSkyGenerator::FillConstants(AtmosphereInterface *atmosphere, const SkyGeneratorParameters &p,
@@ -299,8 +306,10 @@ namespace vanto::sky
 		c.secondaryIrradiance = Xyz(p.starlight);
 		c.mieRayleighRatio = vec3(Ratio(haze.mie.x, haze.rayleigh.x), Ratio(haze.mie.y, haze.rayleigh.y), Ratio(haze.mie.z, haze.rayleigh.z));
 		c.minAltitudeKm = p.minAltitudeKm;
-		// z: the atmosphere's integration steps, which the shaders space like the model's.
-		c.texCoordRange = vec4(0.0f, 1.0f, float(atmosphere ? atmosphere->GetIntegrationSteps() : 16), 0.0f);
+		// z: the atmosphere's integration steps, which the shaders space like
+		// the model's; w: the sine of the multiple-scattering table's lowest light elevation.
+		c.texCoordRange = vec4(0.0f, 1.0f, float(atmosphere ? atmosphere->GetIntegrationSteps() : 16),
+							   AtmosphericScattering::kMultipleScatteringMinSine);
 		c.storeAsColours = p.storeAsColours;
 		c.tableDimensions = uint3(uint32_t(p.numAltitudes), uint32_t(p.numElevations), uint32_t(p.numDistances));
 		c.moonIrradiance = p.moonIrradiance;
@@ -315,12 +324,36 @@ namespace vanto::sky
 			effect->SetTexture(deviceContext, name, t);
 	}
 
+	void GpuSkyGenerator::EnsureMultipleScattering(crossplatform::DeviceContext &deviceContext)
+	{
+		if (!multipleScatteringTexture)
+			return;
+		if (multipleScatteringTexture->ensureTexture3DSizeAndFormat(renderPlatform, AtmosphericScattering::kMultipleScatteringElevations,
+																	AtmosphericScattering::kMultipleScatteringAltitudes, 1,
+																	PixelFormat::RGBA_32_FLOAT, true, 1, false))
+			multipleScatteringInputs.clear();
+		const GpuSkyConstants &c = gpuSkyConstants;
+		const std::vector<float> inputs = {c.rayleigh.x, c.rayleigh.y, c.rayleigh.z, c.hazeMie.x, c.hazeMie.y, c.hazeMie.z,
+										   c.ozone.x, c.ozone.y, c.ozone.z, c.hazeEccentricity, c.hazeBaseKm, c.hazeScaleKm,
+										   c.planetRadiusKm, c.atmosphereThicknessKm, c.tableAtmosphereThicknessKm,
+										   c.sunRadiusRadians, c.texCoordRange.w, float(uploadedTablesVersion)};
+		if (inputs == multipleScatteringInputs)
+			return;
+		const int cells = multipleScatteringTexture->GetWidth() * multipleScatteringTexture->GetLength();
+		gpuSkyConstants.threadOffset = uint3(0, 0, 0);
+		RunPass(deviceContext, multipleScatteringTechnique, multipleScatteringTexture, (cells + GroupSize - 1) / GroupSize);
+		multipleScatteringInputs = inputs;
+	}
+
 	void GpuSkyGenerator::RunPass(crossplatform::DeviceContext &deviceContext, crossplatform::EffectTechnique *technique,
 								  Texture *target, int groups)
 	{
 		BindIfDeclared(deviceContext, "density_texture", densityTexture);
 		BindIfDeclared(deviceContext, "optical_depth_texture", opticalDepthTexture);
 		BindIfDeclared(deviceContext, "blackbody_texture", blackbodyTexture);
+		// The pass that makes the multiple-scattering table does not read it.
+		BindIfDeclared(deviceContext, "multiple_scattering_texture",
+					   target == multipleScatteringTexture ? nullptr : multipleScatteringTexture);
 		effect->SetUnorderedAccessView(deviceContext, "targetTexture", target);
 		effect->Apply(deviceContext, technique, 0);
 		effect->SetConstantBuffer(deviceContext, &gpuSkyConstants);
@@ -369,11 +402,16 @@ namespace vanto::sky
 		{
 			if (!work.groups[k] || !targets[k])
 				continue;
+			// The skylight reads the light scattered more than once.
+			if (k == 2)
+				EnsureMultipleScattering(deviceContext);
 			gpuSkyConstants.threadOffset = uint3(uint32_t(work.first[k]), 0, 0);
 			RunPass(deviceContext, techniques[k], targets[k], work.groups[k]);
 		}
 		if (lightTable && work.groups[3])
 		{
+			// Its ambient row reads the light scattered more than once.
+			EnsureMultipleScattering(deviceContext);
 			gpuSkyConstants.threadOffset = uint3(uint32_t(work.first[3]), uint32_t(ringIndex), 0);
 			gpuSkyConstants.tableDimensions = uint3(uint32_t(width), kLightTableSlots, kLightTableRows);
 			gpuSkyConstants.lightTableAltitudeKm = p.shadowAltitudeKm;

@@ -8,14 +8,18 @@
 // (altitude x elevation x distance) and the effect "vanto_gpu_sky" fills
 // them, one (altitude, elevation) column per thread, from the atmosphere
 // model's density and light-path tables, which the generator uploads into
-// textures of its own; each call dispatches only the columns between the
-// slot's progress and the fill limit. Without one (the CPU generator) the
+// textures of its own, and from a table of the light scattered more than
+// once (the skylight's source), which a fifth pass makes on the device
+// whenever the haze or the atmosphere it depends on changes; each call
+// dispatches only the columns between the slot's progress and the fill limit. Without one (the CPU generator) the
 // cells are filled in memory through FillCells.
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/Float4.h"
 #include "Sky/GpuSkyConstants.h"
 #include "Sky/SkyGeneratorParameters.h"
+
+#include <vector>
 
 namespace vanto::crossplatform
 {
@@ -99,6 +103,8 @@ namespace vanto::sky
 		crossplatform::Texture *GetDensityTexture() const { return densityTexture; }
 		crossplatform::Texture *GetOpticalDepthTexture() const { return opticalDepthTexture; }
 		crossplatform::Texture *GetBlackbodyTexture() const { return blackbodyTexture; }
+		// Light scattered more than once, by light elevation's sine (x) and altitude (y).
+		crossplatform::Texture *GetMultipleScatteringTexture() const { return multipleScatteringTexture; }
 		crossplatform::Effect *GetEffect() const { return effect; }
 		const crossplatform::ConstantBuffer<GpuSkyConstants> &GetConstants() const { return gpuSkyConstants; }
 
@@ -126,6 +132,9 @@ namespace vanto::sky
 		void UploadAtmosphereTables(crossplatform::DeviceContext &deviceContext, const AtmosphereTables &tables);
 		void FillConstants(AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
 						   const AtmosphereTables &tables, const InfraredParameters &infrared);
+		// Remakes the multiple-scattering table when what it depends on (the
+		// constants' haze and atmosphere, the uploaded tables) has changed.
+		void EnsureMultipleScattering(crossplatform::DeviceContext &deviceContext);
 		// One compute pass over groups groups, reading the atmosphere textures.
 		void RunPass(crossplatform::DeviceContext &deviceContext, crossplatform::EffectTechnique *technique,
 					 crossplatform::Texture *target, int groups);
@@ -139,12 +148,16 @@ namespace vanto::sky
 		crossplatform::EffectTechnique *inscatterTechnique = nullptr;
 		crossplatform::EffectTechnique *skylightTechnique = nullptr;
 		crossplatform::EffectTechnique *lightTableTechnique = nullptr;
+		crossplatform::EffectTechnique *multipleScatteringTechnique = nullptr;
 		crossplatform::ConstantBuffer<GpuSkyConstants> gpuSkyConstants;
 		crossplatform::Texture *densityTexture = nullptr;
 		crossplatform::Texture *opticalDepthTexture = nullptr;
 		crossplatform::Texture *blackbodyTexture = nullptr;
 		crossplatform::Texture *inscatterColourTexture = nullptr;
+		crossplatform::Texture *multipleScatteringTexture = nullptr;
 		int uploadedTablesVersion = 0;
+		// What the multiple-scattering texture was made from; empty: nothing yet.
+		std::vector<float> multipleScatteringInputs;
 		bool reportedMissingEffect = false;
 		bool reportedMissingTables = false;
 	};

@@ -2,20 +2,18 @@
 // slot's light-table slice) at the keyframer's default table size of 64
 // distances x 128 elevations x 4 altitudes: the GPU generator on the headless
 // device (lavapipe here) beside the CPU generator, in the same run. The
-// GPU figure includes recording, submitting and waiting for the queue.
+// GPU figure includes recording, submitting and waiting for the queue; both
+// include the table of light scattered more than once, which each new
+// keyframe's haze needs.
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
-#include "Platform/CrossPlatform/Texture.h"
-#include "Sky/AtmosphericFormulas.h"
 #include "Sky/CpuSkyGenerator.h"
-#include "Sky/GpuSkyGenerator.h"
-#include "Sky/SkyKeyframer.h"
+#include "support/GpuSkySetUp.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 
 using namespace vanto;
 
@@ -23,35 +21,29 @@ namespace
 {
 	constexpr int kAltitudes = 4, kElevations = 128, kDistances = 64;
 
-	// A keyframer at the default size and a hazy afternoon keyframe's parameters.
+	// A hazy afternoon: the sun and the moon up.
 	struct SlotInputs
 	{
-		SlotInputs()
+		SlotInputs() : parameters(in.Parameters({"afternoon", 22.918312f, 17.188734f, 2.0f}, 1, 0.0f)) {}
+
+		// A new keyframe, its haze a little different, as the next
+		// subdivision's would be: both generators make the table of light
+		// scattered more than once again.
+		void Restart(int checksum)
 		{
-			keyframer.SetNumAltitudes(kAltitudes);
-			wavelengths = keyframer.GetColourWavelengthsNm();
-			sky::SkyKeyframe keyframe;
-			keyframe.SunAzimuth = 0.5f;
-			keyframe.SunElevation = 0.4f;
-			keyframe.MoonAzimuth = 2.5f;
-			keyframe.MoonElevation = 0.3f;
-			keyframe.Haze = 2.0f;
-			keyframe.Mie = sky::MieCoefficientsFromHaze(wavelengths, keyframe.Haze);
-			keyframer.FillGeneratorParameters(parameters, tables, infrared, keyframe, 1.0f);
-			parameters.shadowAltitudeKm = 0.0f;
+			parameters.keyframeChecksum = checksum;
+			parameters.hazeStruct.haze = 2.0f * (1.0f + 1e-4f * float(checksum));
 		}
-		sky::SkyKeyframer keyframer{nullptr, nullptr, kElevations, kDistances, 300.0f};
-		sky::float4 wavelengths;
+
+		test::GpuSkyInputs in{kAltitudes, kElevations, kDistances};
 		sky::SkyGeneratorParameters parameters;
-		sky::AtmosphereTables tables;
-		sky::InfraredParameters infrared;
 	};
 
-	double CpuSlotSeconds(SlotInputs &in, sky::CpuSkyGenerator &cpu, int checksum)
+	double CpuSlotSeconds(SlotInputs &s, sky::CpuSkyGenerator &cpu, int checksum)
 	{
-		in.parameters.keyframeChecksum = checksum;
+		s.Restart(checksum);
 		const auto start = std::chrono::steady_clock::now();
-		cpu.MakeSkyTables(nullptr, in.wavelengths, 0, &in.keyframer.GetAtmosphere(), in.parameters, in.tables, in.infrared);
+		cpu.MakeSkyTables(nullptr, s.in.wavelengths, 0, &s.in.Atmosphere(), s.parameters, s.in.tables, s.in.infrared);
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	}
 
@@ -67,39 +59,22 @@ namespace
 			platform.RestoreDeviceObjects(device.GetDeviceRecord());
 			context.platform_context = device.GetCommandBufferPointer();
 			context.renderPlatform = &platform;
-			for (int s = 0; s < 3; s++)
-			{
-				loss[s].reset(platform.CreateTexture("loss"));
-				insc[s].reset(platform.CreateTexture("insc"));
-				skyl[s].reset(platform.CreateTexture("skyl"));
-			}
-			lightTable.reset(platform.CreateTexture("light table"));
-			crossplatform::Texture *l[3] = {loss[0].get(), loss[1].get(), loss[2].get()};
-			crossplatform::Texture *i[3] = {insc[0].get(), insc[1].get(), insc[2].get()};
-			crossplatform::Texture *k[3] = {skyl[0].get(), skyl[1].get(), skyl[2].get()};
-			generator.RestoreDeviceObjects(&platform);
-			generator.SetTargetTables(l, i, k, lightTable.get());
+			targets.Restore(platform, generator);
 		}
 		~GpuRig()
 		{
-			generator.InvalidateDeviceObjects();
-			for (auto *set : {&loss, &insc, &skyl})
-				for (auto &t : *set)
-					if (t)
-						t->InvalidateDeviceObjects();
-			if (lightTable)
-				lightTable->InvalidateDeviceObjects();
+			targets.Release(generator);
 			if (device.IsValid())
 				platform.InvalidateDeviceObjects();
 		}
 
-		double SlotSeconds(SlotInputs &in, int checksum)
+		double SlotSeconds(SlotInputs &s, int checksum)
 		{
-			in.parameters.keyframeChecksum = checksum;
+			s.Restart(checksum);
 			context.frameNumber++;
 			const auto start = std::chrono::steady_clock::now();
 			device.Begin();
-			generator.MakeSkyTables(&context, in.wavelengths, 0, &in.keyframer.GetAtmosphere(), in.parameters, in.tables, in.infrared);
+			generator.MakeSkyTables(&context, s.in.wavelengths, 0, &s.in.Atmosphere(), s.parameters, s.in.tables, s.in.infrared);
 			device.SubmitAndWait();
 			return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		}
@@ -108,7 +83,7 @@ namespace
 		vulkan::RenderPlatform platform;
 		crossplatform::DeviceContext context;
 		sky::GpuSkyGenerator generator;
-		std::unique_ptr<crossplatform::Texture> loss[3], insc[3], skyl[3], lightTable;
+		test::GpuSkyTargets targets;
 	};
 
 	void BM_CpuSkySlot(benchmark::State &state)

@@ -29,14 +29,17 @@ namespace
 		std::vector<crossplatform::Texture *> cleared;
 	};
 
-	const char *const kTechniques[] = {"gpu_loss_compute", "gpu_insc_compute", "gpu_skyl_compute", "gpu_light_table_compute"};
+	// In the order of their stages; the multiple-scattering pass (index 4) runs before the skylight reads its table.
+	const char *const kTechniques[] = {"gpu_loss_compute", "gpu_insc_compute", "gpu_skyl_compute", "gpu_light_table_compute",
+									   "gpu_multiple_scattering_compute"};
+	constexpr int kAllTechniques = 5;
 
 	std::string EffectText(int techniques)
 	{
 		std::string text = "texture density_texture 2d read 0\ntexture optical_depth_texture 2d read 1\n"
-						   "texture targetTexture 3d read_write 1000\n{\n";
+						   "texture multiple_scattering_texture 3d read 2\ntexture targetTexture 3d read_write 1000\n{\n";
 		for (int i = 0; i < techniques; i++)
-			text += std::string("\ttechnique ") + kTechniques[i] + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tcompute: sky.spv(main),(c:(8),t:(0,1),u:(1000))\n\t\t}\n\t}\n";
+			text += std::string("\ttechnique ") + kTechniques[i] + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tcompute: sky.spv(main),(c:(8),t:(0,1,2),u:(1000))\n\t\t}\n\t}\n";
 		return text + "}\n";
 	}
 
@@ -44,7 +47,7 @@ namespace
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(4));
+			folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(kAllTechniques));
 			folder.Use(platform);
 			ctx.renderPlatform = &platform;
 			for (int s = 0; s < 3; s++)
@@ -103,7 +106,7 @@ namespace
 				if (call.kind != "DispatchCompute")
 					continue;
 				int t = -1;
-				for (int i = 0; i < 4; i++)
+				for (int i = 0; i < kAllTechniques; i++)
 					if (call.state.currentTechnique == generator.GetEffect()->GetTechniqueByName(kTechniques[i]))
 						t = i;
 				GpuSkyConstants c;
@@ -164,7 +167,8 @@ TEST_F(GpuSkyGeneratorTest, AFullFillDispatchesEveryStageAndLeavesNoTargetBound)
 {
 	Make(1);
 	using D = std::array<int, 3>;
-	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {2, 16, 0}, {3, 128, 0}}));
+	// 32 x 16 multiple-scattering cells in 64 groups, made before the skylight reads them.
+	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {2, 16, 0}, {3, 128, 0}}));
 	EXPECT_EQ(generator.GetProgress(1), 4096);
 	EXPECT_EQ(generator.GetSlotChecksum(1), 17);
 	EXPECT_EQ(loss[1]->GetWidth(), 4);
@@ -176,13 +180,18 @@ TEST_F(GpuSkyGeneratorTest, AFullFillDispatchesEveryStageAndLeavesNoTargetBound)
 	// Each pass writes its own table; the light-table pass writes this slot's slice.
 	EXPECT_EQ(platform.calls[0].state.rwTextureAssignmentMap.at(0).texture, loss[1].get());
 	EXPECT_EQ(platform.calls[1].state.rwTextureAssignmentMap.at(0).texture, insc[1].get());
-	EXPECT_EQ(platform.calls[2].state.rwTextureAssignmentMap.at(0).texture, skyl[1].get());
-	EXPECT_EQ(platform.calls[3].state.rwTextureAssignmentMap.at(0).texture, &lightTable);
+	EXPECT_EQ(platform.calls[2].state.rwTextureAssignmentMap.at(0).texture, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(platform.calls[3].state.rwTextureAssignmentMap.at(0).texture, skyl[1].get());
+	EXPECT_EQ(platform.calls[4].state.rwTextureAssignmentMap.at(0).texture, &lightTable);
 	EXPECT_EQ(platform.calls[0].state.textureAssignmentMap.at(0).texture, generator.GetDensityTexture());
 	EXPECT_EQ(platform.calls[0].state.textureAssignmentMap.at(1).texture, generator.GetOpticalDepthTexture());
+	EXPECT_EQ(platform.calls[3].state.textureAssignmentMap.at(2).texture, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(platform.calls[4].state.textureAssignmentMap.at(2).texture, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(generator.GetMultipleScatteringTexture()->GetWidth(), 32);
+	EXPECT_EQ(generator.GetMultipleScatteringTexture()->GetLength(), 16);
 	GpuSkyConstants c, light;
 	std::memcpy(&c, platform.calls[1].constantBuffers.at(8).data(), sizeof(c));
-	std::memcpy(&light, platform.calls[3].constantBuffers.at(8).data(), sizeof(light));
+	std::memcpy(&light, platform.calls[4].constantBuffers.at(8).data(), sizeof(light));
 	EXPECT_EQ(c.tableDimensions, crossplatform::uint3(4, 32, 32));
 	// The keyframe's own eccentricity, not 1.
 	EXPECT_EQ(c.hazeEccentricity, 0.76f);
@@ -222,15 +231,27 @@ TEST_F(GpuSkyGeneratorTest, FillLimitsProgressAndChecksumsDecideWhatIsDispatched
 	EXPECT_TRUE(Dispatches().empty());
 	p.fillLimit = 2100; // 263 columns: seven of the skylight stage, one group
 	Make(2);
-	EXPECT_EQ(Dispatches(), (std::vector<D>{{1, 16, 0}, {2, 1, 0}}));
+	EXPECT_EQ(Dispatches(), (std::vector<D>{{1, 16, 0}, {4, 64, 0}, {2, 1, 0}}));
 	EXPECT_EQ(generator.GetProgress(2), 2100);
 
-	// A new keyframe restarts the slot although the limit is unchanged.
+	// A new keyframe restarts the slot although the limit is unchanged; its
+	// haze is the same, so the multiple-scattering table is kept.
 	platform.calls.clear();
 	p.keyframeChecksum = 18;
 	Make(2);
 	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {2, 1, 0}}));
 	EXPECT_EQ(generator.GetSlotChecksum(2), 18);
+
+	// Other haze, or new atmosphere tables, make it again.
+	for (auto change : {+[](GpuSkyGeneratorTest &t) { t.p.hazeStruct.hazeEccentricity = 0.7f; },
+						+[](GpuSkyGeneratorTest &t) { t.tables.tablesVersion++; }})
+	{
+		platform.calls.clear();
+		change(*this);
+		p.keyframeChecksum++;
+		Make(2);
+		EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {2, 1, 0}}));
+	}
 }
 
 TEST_F(GpuSkyGeneratorTest, ResizingTheTablesClearsThemAndRestartsEverySlot)
@@ -263,7 +284,7 @@ TEST_F(GpuSkyGeneratorTest, ARingIndexOutsideTheRingSkipsTheLightTable)
 
 TEST_F(GpuSkyGeneratorTest, AMissingTechniqueIsReportedOnceAndKeepsTheProgress)
 {
-	folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(3));
+	folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(kAllTechniques - 1));
 	generator.RecompileShaders();
 	StreamCapture err(std::cerr);
 	Make(0);
@@ -273,9 +294,9 @@ TEST_F(GpuSkyGeneratorTest, AMissingTechniqueIsReportedOnceAndKeepsTheProgress)
 	EXPECT_EQ(CountOf(err.str(), "vanto_gpu_sky"), 1);
 
 	// The effect comes back: the slot is made in full.
-	folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(4));
+	folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(kAllTechniques));
 	generator.RecompileShaders();
 	Make(0);
-	EXPECT_EQ(Dispatches().size(), 4u);
+	EXPECT_EQ(Dispatches().size(), 5u);
 	EXPECT_EQ(generator.GetProgress(0), 4096);
 }

@@ -2,22 +2,20 @@
 // degrees above the horizon and a moonlit night, the loss, inscatter and
 // skylight tables and the light table that the "vanto_gpu_sky" effect
 // computes match, texel for texel, what the sky model's CPU generator and
-// light-table twin compute from the same parameters.
+// light-table twin compute from the same parameters. VANTO_PRINT_SKY set
+// prints each table's figures.
 #include "RendererDeviceFixture.h"
 
-#include "Sky/AtmosphericFormulas.h"
 #include "Sky/CpuSkyGenerator.h"
-#include "Sky/GpuSkyGenerator.h"
-#include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightTable.h"
+#include "support/GpuSkySetUp.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <cstring>
-#include <memory>
+#include <iostream>
 #include <sstream>
 
 using namespace vanto;
@@ -26,74 +24,81 @@ using sky::float4;
 namespace
 {
 	constexpr int kAltitudes = 4, kElevations = 16, kDistances = 16;
-	constexpr float kDegrees = 3.14159265f / 180.0f;
 
-	struct SkyCase
-	{
-		const char *name;
-		float sunElevationDegrees, moonElevationDegrees, haze;
-	};
-	// What the shaders compute as the CPU model does now. Not yet: the
-	// skylight from the multiple-scattering table (the shaders still take the
-	// one-step column above each sample), and the mean over view azimuths,
-	// which matters for a low sun. Those comparisons are printed with
-	// VANTO_PRINT_SKY set, not checked.
-	bool Ported(int table, int skyCase)
-	{
-		return table == 0 || (table == 1 && skyCase != 1);
-	}
-
-	const SkyCase kCases[3] = {
+	const test::GpuSkyKeyframe kCases[3] = {
 		{"noon at sea level", 70.0f, -20.0f, 1.0f},
 		{"sun 2 degrees up", 2.0f, -40.0f, 2.0f},
 		{"night, moon up", -30.0f, 40.0f, 1.0f},
 	};
 
-	// Texel values of a GPU table and its CPU twin, compared channel by
-	// channel: an error counts relative to the CPU value, except where both
-	// lie within 1e-4 of the table's largest value of zero apart.
-	struct TableComparison
+	// A GPU table against its CPU twin, channel by channel (all four: the
+	// inscatter's w is the Mie part of red, the transmittance's the visible
+	// part of the sun). An error counts relative to the CPU value, except
+	// where the two lie within 1e-4 of the table's largest value of each
+	// other (texels near zero). Also kept for the record: the plain relative
+	// error of the texels above a thousandth of the largest value.
+	class TableComparison
 	{
-		std::vector<float> errors;
-		float worst = 0.0f;
-		std::string worstText;
-		float largest = 0.0f;
-
-		void SetLargest(const std::vector<float4> &cpu)
+	public:
+		TableComparison(std::string table, const std::vector<float4> &gpu, const std::vector<float4> &cpu,
+						const std::vector<std::string> &where)
+			: name(std::move(table))
 		{
 			for (const float4 &v : cpu)
-				largest = std::max({largest, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+				largest = std::max({largest, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w)});
+			for (size_t t = 0; t < cpu.size(); t++)
+				for (int ch = 0; ch < 4; ch++)
+					Add(static_cast<const float *>(gpu[t])[ch], static_cast<const float *>(cpu[t])[ch], where[t], ch);
 		}
 
-		void Add(const float4 &gpu, const float4 &cpu, const std::string &where)
+		// 1 % at the 99th percentile, the worst texel printed when it fails.
+		void Check() const
 		{
-			const float g[3] = {gpu.x, gpu.y, gpu.z}, c[3] = {cpu.x, cpu.y, cpu.z};
-			for (int ch = 0; ch < 3; ch++)
+			EXPECT_LE(Percentile99(errors), 0.01f) << name << ", worst: " << worstText;
+		}
+
+		float Largest() const { return largest; }
+
+		std::string Summary() const
+		{
+			std::ostringstream s;
+			s << name << ": p99 " << Percentile99(errors) << ", p99 relative above 1e-3 of the largest " << Percentile99(relative)
+			  << ", worst " << worstText;
+			return s.str();
+		}
+
+	private:
+		void Add(float g, float c, const std::string &where, int ch)
+		{
+			const float difference = std::fabs(g - c);
+			float e = difference <= 1e-4f * largest ? 0.0f : difference / std::max(std::fabs(c), 1e-30f);
+			if (!std::isfinite(g))
+				e = 1e30f;
+			errors.push_back(e);
+			if (std::fabs(c) > 1e-3f * largest)
+				relative.push_back(std::isfinite(g) ? difference / std::fabs(c) : 1e30f);
+			if (e > worst || worstText.empty())
 			{
-				const float difference = std::fabs(g[ch] - c[ch]);
-				float e = difference <= 1e-4f * largest ? 0.0f : difference / std::max(std::fabs(c[ch]), 1e-30f);
-				if (!std::isfinite(g[ch]))
-					e = 1e30f;
-				errors.push_back(e);
-				if (e > worst)
-				{
-					worst = e;
-					std::ostringstream s;
-					s << where << " channel " << ch << ": gpu " << g[ch] << " cpu " << c[ch] << " (largest " << largest << ")";
-					worstText = s.str();
-				}
+				worst = e;
+				std::ostringstream s;
+				s << where << " channel " << ch << ": gpu " << g << " cpu " << c << " (largest " << largest << ")";
+				worstText = s.str();
 			}
 		}
 
-		float Percentile99()
+		static float Percentile99(std::vector<float> e)
 		{
-			if (errors.empty())
+			if (e.empty())
 				return 0.0f;
-			std::vector<float> e = errors;
 			const size_t k = size_t(0.99 * double(e.size() - 1));
 			std::nth_element(e.begin(), e.begin() + std::ptrdiff_t(k), e.end());
 			return e[k];
 		}
+
+		std::string name;
+		float largest = 0.0f, worst = 0.0f;
+		std::vector<float> errors, relative;
+		std::string worstText;
 	};
 
 	class GpuSkyDevice : public test::RendererDeviceTest
@@ -101,13 +106,7 @@ namespace
 	protected:
 		void TearDown() override
 		{
-			generator.InvalidateDeviceObjects();
-			for (auto *set : {&loss, &insc, &skyl})
-				for (auto &t : *set)
-					if (t)
-						t->InvalidateDeviceObjects();
-			if (lightTable)
-				lightTable->InvalidateDeviceObjects();
+			targets.Release(generator);
 			RendererDeviceTest::TearDown();
 		}
 
@@ -142,29 +141,14 @@ namespace
 		}
 
 		sky::GpuSkyGenerator generator;
-		std::unique_ptr<crossplatform::Texture> loss[3], insc[3], skyl[3], lightTable;
+		test::GpuSkyTargets targets;
 	};
 }
 
 TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 {
-	sky::SkyKeyframer keyframer(nullptr, nullptr, kElevations, kDistances, 300.0f);
-	keyframer.SetNumAltitudes(kAltitudes);
-	const float4 wavelengths = keyframer.GetColourWavelengthsNm();
-	sky::AtmosphericScattering &atmosphere = keyframer.GetAtmosphere();
-
-	for (int s = 0; s < 3; s++)
-	{
-		loss[s].reset(platform.CreateTexture("loss"));
-		insc[s].reset(platform.CreateTexture("insc"));
-		skyl[s].reset(platform.CreateTexture("skyl"));
-	}
-	lightTable.reset(platform.CreateTexture("light table"));
-	crossplatform::Texture *l[3] = {loss[0].get(), loss[1].get(), loss[2].get()};
-	crossplatform::Texture *i[3] = {insc[0].get(), insc[1].get(), insc[2].get()};
-	crossplatform::Texture *k[3] = {skyl[0].get(), skyl[1].get(), skyl[2].get()};
-	generator.RestoreDeviceObjects(&platform);
-	generator.SetTargetTables(l, i, k, lightTable.get());
+	test::GpuSkyInputs in(kAltitudes, kElevations, kDistances);
+	targets.Restore(platform, generator);
 
 	sky::SkyGeneratorParameters parameters[3];
 	sky::CpuSkyGenerator cpu(nullptr);
@@ -172,96 +156,73 @@ TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 	device.Begin();
 	for (int s = 0; s < 3; s++)
 	{
-		const SkyCase &c = kCases[s];
-		sky::SkyKeyframe keyframe;
-		keyframe.SunAzimuth = 0.5f;
-		keyframe.SunElevation = c.sunElevationDegrees * kDegrees;
-		keyframe.MoonAzimuth = 2.5f;
-		keyframe.MoonElevation = c.moonElevationDegrees * kDegrees;
-		keyframe.Haze = c.haze;
-		keyframe.Mie = sky::MieCoefficientsFromHaze(wavelengths, c.haze);
-		sky::AtmosphereTables tables;
-		sky::InfraredParameters infrared;
 		sky::SkyGeneratorParameters &p = parameters[s];
-		keyframer.FillGeneratorParameters(p, tables, infrared, keyframe, 1.0f);
-		p.keyframeChecksum = 100 + s;
-		p.shadowAltitudeKm = s == 1 ? 0.5f : 0.0f;
+		p = in.Parameters(kCases[s], 100 + s, s == 1 ? 0.5f : 0.0f);
 		ASSERT_EQ(p.fillLimit, kAltitudes * kElevations * kDistances);
-		generator.MakeSkyTables(&context, wavelengths, s, &atmosphere, p, tables, infrared);
-		cpu.MakeSkyTables(nullptr, wavelengths, s, &atmosphere, p, tables, infrared);
+		generator.MakeSkyTables(&context, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
+		cpu.MakeSkyTables(nullptr, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
 		ASSERT_EQ(generator.GetProgress(s), p.fillLimit);
 	}
 	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<float4> light = ReadTable(targets.lightTable.get());
+	const int width = targets.lightTable->GetWidth();
+	ASSERT_EQ(width, sky::GpuSkyGenerator::LightTableWidth(kAltitudes));
+	ASSERT_EQ(light.size(), size_t(width * 3 * sky::kLightTableRows));
 
 	for (int s = 0; s < 3; s++)
 	{
 		SCOPED_TRACE(kCases[s].name);
+		std::vector<TableComparison> comparisons;
+		// GPU texel (altitude, elevation, distance); CPU cell (distance, elevation, altitude).
 		const sky::Texture3D4 *cpuTables[3] = {&cpu.GetLossTable(s), &cpu.GetInscatterTable(s), &cpu.GetSkylightTable(s)};
-		crossplatform::Texture *gpuTables[3] = {loss[s].get(), insc[s].get(), skyl[s].get()};
+		crossplatform::Texture *gpuTables[3] = {targets.loss[s].get(), targets.insc[s].get(), targets.skyl[s].get()};
 		const char *names[3] = {"loss", "inscatter", "skylight"};
 		for (int t = 0; t < 3; t++)
 		{
-			// GPU texel (altitude, elevation, distance); CPU cell (distance, elevation, altitude).
 			const std::vector<float4> gpu = ReadTable(gpuTables[t]);
 			ASSERT_EQ(gpu.size(), size_t(kAltitudes * kElevations * kDistances));
 			const float4 *cells = cpuTables[t]->GetDataPointer();
-			std::vector<float4> cpuTexels(cells, cells + gpu.size());
-			TableComparison compare;
-			compare.SetLargest(cpuTexels);
-			EXPECT_GT(compare.largest, 0.0f) << names[t];
+			std::vector<float4> gpuTexels, cpuTexels;
+			std::vector<std::string> where;
 			for (int a = 0; a < kAltitudes; a++)
 				for (int e = 0; e < kElevations; e++)
 					for (int d = 0; d < kDistances; d++)
 					{
-						std::ostringstream where;
-						where << names[t] << " altitude " << a << " elevation " << e << " distance " << d;
-						compare.Add(gpu[size_t((d * kElevations + e) * kAltitudes + a)],
-									cpuTexels[size_t((a * kElevations + e) * kDistances + d)], where.str());
+						gpuTexels.push_back(gpu[size_t((d * kElevations + e) * kAltitudes + a)]);
+						cpuTexels.push_back(cells[size_t((a * kElevations + e) * kDistances + d)]);
+						where.push_back("altitude " + std::to_string(a) + " elevation " + std::to_string(e) + " distance " +
+										std::to_string(d));
 					}
-			if (Ported(t, s))
-			{
-				EXPECT_LE(compare.Percentile99(), 0.01f) << "worst " << compare.worstText;
-			}
-			if (std::getenv("VANTO_PRINT_SKY"))
-				std::cout << names[t] << " p99 " << compare.Percentile99() << " worst " << compare.worstText << std::endl;
+			comparisons.emplace_back(names[t], gpuTexels, cpuTexels, where);
+			EXPECT_GT(comparisons.back().Largest(), 0.0f) << names[t];
 			if (t == 1)
 				WriteInscatterPng("gpu-sky-inscatter-" + std::to_string(s) + ".png", gpu);
 		}
-	}
 
-	// The light table: one slice per ring slot, four rows.
-	errno = 0;
-	const std::vector<float4> light = ReadTable(lightTable.get());
-	const int width = lightTable->GetWidth();
-	ASSERT_EQ(width, sky::GpuSkyGenerator::LightTableWidth(kAltitudes));
-	ASSERT_EQ(light.size(), size_t(width * 3 * 4));
-	for (int s = 0; s < 3; s++)
-	{
-		SCOPED_TRACE(kCases[s].name);
-		std::vector<float4> cpuTexels(size_t(width * 4)), gpuTexels(size_t(width * 4));
+		// The light table: this slot's slice, one comparison per row.
+		const char *rowNames[sky::kLightTableRows] = {"sunlight", "moonlight", "ambient light", "transmittance to the sun"};
+		std::vector<float4> cpuRows[sky::kLightTableRows], gpuRows[sky::kLightTableRows];
+		std::vector<std::string> where;
+		errno = 0; // left by the read-backs
 		for (int x = 0; x < width; x++)
 		{
 			float4 rows[sky::kLightTableRows];
-			sky::GetLightTableTexel(atmosphere, parameters[s], wavelengths, x, width, rows);
-			for (int r = 0; r < 4; r++)
+			sky::GetLightTableTexel(in.Atmosphere(), parameters[s], in.wavelengths, x, width, rows);
+			for (int r = 0; r < sky::kLightTableRows; r++)
 			{
-				cpuTexels[size_t(r * width + x)] = rows[r];
-				gpuTexels[size_t(r * width + x)] = light[size_t((r * 3 + s) * width + x)];
+				cpuRows[r].push_back(rows[r]);
+				gpuRows[r].push_back(light[size_t((r * 3 + s) * width + x)]);
 			}
+			where.push_back("texel " + std::to_string(x));
 		}
-		for (int r = 0; r < 4; r++)
+		for (int r = 0; r < sky::kLightTableRows; r++)
+			comparisons.emplace_back(std::string("light table ") + rowNames[r], gpuRows[r], cpuRows[r], where);
+
+		for (const TableComparison &c : comparisons)
 		{
-			std::vector<float4> cpuRow(cpuTexels.begin() + r * width, cpuTexels.begin() + (r + 1) * width);
-			TableComparison compare;
-			compare.SetLargest(cpuRow);
-			for (int x = 0; x < width; x++)
-				compare.Add(gpuTexels[size_t(r * width + x)], cpuRow[size_t(x)], "light row " + std::to_string(r) + " texel " + std::to_string(x));
-			if (r != 2) // the ambient row takes the skylight's source
-			{
-				EXPECT_LE(compare.Percentile99(), 0.01f) << "worst " << compare.worstText;
-			}
+			c.Check();
 			if (std::getenv("VANTO_PRINT_SKY"))
-				std::cout << "light row " << r << " p99 " << compare.Percentile99() << " worst " << compare.worstText << std::endl;
+				std::cout << kCases[s].name << ", " << c.Summary() << std::endl;
 		}
 	}
 }

@@ -9,18 +9,20 @@ namespace
 	using namespace vanto::test;
 	using vanto::sky::GpuSkyConstants;
 
-	// Eight threads along x, one (altitude, elevation) column or light-table
-	// texel each: GpuSkyGenerator divides its column counts by GroupSize.
+	// Eight threads along x, one (altitude, elevation) column, light-table
+	// texel or multiple-scattering cell each: GpuSkyGenerator divides its column counts by GroupSize.
 	const bool kGpuSky = RegisterEffectContract({
 		"vanto_gpu_sky",
 		{
 			{"gpu_insc_compute", "p0", PassKind::Compute, {8, 1, 1}},
 			{"gpu_light_table_compute", "p0", PassKind::Compute, {8, 1, 1}},
 			{"gpu_loss_compute", "p0", PassKind::Compute, {8, 1, 1}},
+			{"gpu_multiple_scattering_compute", "p0", PassKind::Compute, {8, 1, 1}},
 			{"gpu_skyl_compute", "p0", PassKind::Compute, {8, 1, 1}},
 		},
 		{
 			{"density_texture", ResourceKind::Texture2D},
+			{"multiple_scattering_texture", ResourceKind::Texture3D},
 			{"optical_depth_texture", ResourceKind::Texture2D},
 			{"targetTexture", ResourceKind::RwTexture3D},
 		},

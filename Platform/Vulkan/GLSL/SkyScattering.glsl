@@ -67,18 +67,13 @@ float GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitud
 }
 
 // Where sample i of n lies on [startKm, endKm] (far end first) and its
-// length: the quadratic spacing of the model's step arrays, or uniform steps.
-vec2 GetSamplePlacement(int i, int n, bool quadratic, float startKm, float endKm)
+// length: the quadratic spacing of the model's step arrays, crowding toward the start.
+vec2 GetSamplePlacement(int i, int n, float startKm, float endKm)
 {
 	float segmentKm = endKm - startKm;
-	if (quadratic)
-	{
-		float a = 1.0 - float(i) / float(n), b = 1.0 - float(i + 1) / float(n);
-		float mid = 1.0 - (float(i) + 0.5) / float(n);
-		return vec2(startKm + segmentKm * (mid * mid), segmentKm * (a * a - b * b));
-	}
-	return vec2(startKm + segmentKm * (float(n - i) - 0.5) / float(n),
-				segmentKm * (float(n - i) / float(n) - float(n - i - 1) / float(n)));
+	float a = 1.0 - float(i) / float(n), b = 1.0 - float(i + 1) / float(n);
+	float mid = 1.0 - (float(i) + 0.5) / float(n);
+	return vec2(startKm + segmentKm * (mid * mid), segmentKm * (a * a - b * b));
 }
 
 float GetSampleAltitude(float distanceKm, float altitudeKm, float sinElevation, float cosElevation, float planetRadiusKm)
@@ -212,6 +207,61 @@ AxisSample FloorIndex(float u, int n)
 	a.i2 = a.i1 + 1;
 	a.weight = s - f;
 	return a;
+}
+
+// Bilinear blend of the four cells around a sample, (x1, y1), (x2, y1),
+// (x1, y2), (x2, y2), in the order the C++ tables blend them.
+vec4 BlendCells(vec4 c11, vec4 c21, vec4 c12, vec4 c22, float wx, float wy)
+{
+	vec4 r = (c21 - c11) * wx + c11;
+	vec4 s = (c22 - c12) * wx + c12;
+	return (s - r) * wy + r;
+}
+
+// The multiple-scattering table (the C++ twins are in Sky/AtmosphereOptics.cpp):
+// cell (i, j) of n = (sines, altitudes) holds the light at the altitude
+// thickness * (j / (n.y - 1))^2 with the light at the elevation of sine
+// minSine + (1 - minSine) * i / (n.x - 1); the coordinates put cell (i, j) at (i, j) / n.
+float MultipleScatteringCellSine(int i, int n, float minSine)
+{
+	return minSine + (1.0 - minSine) * float(i) / float(max(n - 1, 1));
+}
+
+float MultipleScatteringCellAltitudeKm(int j, int n, float thicknessKm)
+{
+	float f = float(j) / float(max(n - 1, 1));
+	return thicknessKm * f * f;
+}
+
+vec2 MultipleScatteringCoordinates(float sinLightElevation, float altitudeKm, ivec2 n, float minSine, float thicknessKm)
+{
+	float s = clamp((sinLightElevation - minSine) / (1.0 - minSine), 0.0, 1.0);
+	float a = thicknessKm > 0.0 ? clamp(altitudeKm / thicknessKm, 0.0, 1.0) : 0.0;
+	return vec2(s * float(n.x - 1) / float(n.x), sqrt(a) * float(n.y - 1) / float(n.y));
+}
+
+// Every order of scattering after the first adds the fraction scattered back
+// of the one before: a geometric series, the fraction kept below 0.99.
+vec3 SumScatteringOrders(vec3 first, vec3 fraction)
+{
+	return first / (vec3(1.0) - min(fraction, vec3(0.99)));
+}
+
+// The sun and moon turned together about the zenith so that the sun stands
+// 45 and 135 degrees in azimuth from a view heading north (+y): the
+// two-point rule for the tables' mean over view azimuths (the C++ twin is
+// CpuSkyGenerator::GetTableLightDirections).
+void GetTableLightDirections(vec3 sun, vec3 moon, out vec3 suns[2], out vec3 moons[2])
+{
+	// atan2, with the zenith (where GLSL's atan is undefined) at azimuth 0.
+	float sunAzimuth = (sun.x != 0.0 || sun.y != 0.0) ? atan(sun.x, sun.y) : 0.0;
+	const float relative[2] = float[2](0.78539816, 2.3561945);
+	for (int k = 0; k < 2; k++)
+	{
+		float turn = relative[k] - sunAzimuth, c = cos(turn), s = sin(turn);
+		suns[k] = vec3(sun.x * c + sun.y * s, -sun.x * s + sun.y * c, sun.z);
+		moons[k] = vec3(moon.x * c + moon.y * s, -moon.x * s + moon.y * c, moon.z);
+	}
 }
 
 // The lit fraction of the moon's disc times its solid angle.

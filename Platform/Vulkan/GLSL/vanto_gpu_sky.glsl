@@ -7,7 +7,10 @@
 // of the view ray's segment, the sun- and moonlight scattered into it, and
 // the skylight scattered into it, in the radiometric units of the sun's
 // irradiance. One thread owns one (altitude, elevation) column of a table and
-// walks its distances. The light table holds, per altitude, the sunlight, the
+// walks its distances; inscatter and skylight are the mean over view
+// azimuths, as the CPU tables are. The skylight's source is the light
+// scattered more than once, tabled by altitude and light elevation in a pass
+// of its own. The light table holds, per altitude, the sunlight, the
 // moonlight, the ambient light and the transmittance toward the sun.
 #include "Bindings.glsl"
 #include "GpuSkyConstants.sl"
@@ -15,9 +18,12 @@
 
 // The atmosphere model's tables, texel for texel: density by altitude
 // (air, ozone, 0, temperature ratio) and the light path to space by
-// (elevation, altitude) (air length, visible fraction of the sun, 0, ozone length).
+// (elevation, altitude) (air length, visible fraction of the sun, 0, ozone
+// length); and the light scattered more than once by (light elevation's
+// sine, altitude), made by CS_MultipleScattering.
 TEXTURE_BINDING(0) uniform texture2D density_texture;
 TEXTURE_BINDING(1) uniform texture2D optical_depth_texture;
+TEXTURE_BINDING(2) uniform texture3D multiple_scattering_texture;
 RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image3D targetTexture;
 
 #ifdef VANTO_COMPUTE_SHADER
@@ -65,25 +71,37 @@ vec3 LookupLightPath(float elevation, float altitudeKm)
 	float v = thickness > 0.0 ? clamp(altitudeKm / thickness, 0.0, 1.0) : 1.0;
 	AxisSample a = FloorIndex(u, int(tableSize.x));
 	AxisSample b = FloorIndex(v, int(tableSize.y));
-	vec4 r = (LightPathCell(a.i2, b.i1) - LightPathCell(a.i1, b.i1)) * a.weight + LightPathCell(a.i1, b.i1);
-	vec4 s = (LightPathCell(a.i2, b.i2) - LightPathCell(a.i1, b.i2)) * a.weight + LightPathCell(a.i1, b.i2);
-	vec4 cell = (s - r) * b.weight + r;
+	vec4 cell = BlendCells(LightPathCell(a.i1, b.i1), LightPathCell(a.i2, b.i1), LightPathCell(a.i1, b.i2),
+						   LightPathCell(a.i2, b.i2), a.weight, b.weight);
 	return vec3(cell.x, VisibleDiscFraction(elevation, horizon, sunRadiusRadians), cell.w);
 }
 
-// Transmittance from a point (km, relative to the point below the viewer;
-// the planet's centre lies R below that) toward a light above the
-// atmosphere; w is the visible fraction of the light's disc.
-vec4 GetTransmittance(vec3 positionKm, vec3 direction)
+// Transmittance toward a light above the atmosphere at an elevation over the
+// local horizon of a point at an altitude; w is the visible fraction of the
+// light's disc.
+vec4 GetTransmittanceAt(float elevation, float altitudeKm)
 {
-	vec3 P = vec3(positionKm.xy, positionKm.z + planetRadiusKm);
-	vec3 up = P / sqrt(dot(P, P));
-	float altitudeKm = dot(P, up) - planetRadiusKm;
-	float elevation = kHalfPi - acos(clamp(dot(up, direction), -1.0, 1.0));
 	vec3 path = LookupLightPath(elevation, altitudeKm);
 	float hazeColumn = HazeColumnKm(planetRadiusKm, altitudeKm, elevation, hazeBaseKm, hazeScaleKm);
 	vec3 opticalDepth = -rayleigh * path.x - hazeMie * hazeColumn - ozone * path.z;
 	return vec4(path.y * ExpClamped(opticalDepth), path.y);
+}
+
+// Unit vector up at a point (km, relative to the point below the viewer; the
+// planet's centre lies R below that).
+vec3 LocalUp(vec3 positionKm)
+{
+	vec3 P = vec3(positionKm.xy, positionKm.z + planetRadiusKm);
+	return P / sqrt(dot(P, P));
+}
+
+// The same from a point toward a direction.
+vec4 GetTransmittance(vec3 positionKm, vec3 direction)
+{
+	vec3 up = LocalUp(positionKm);
+	float altitudeKm = dot(vec3(positionKm.xy, positionKm.z + planetRadiusKm), up) - planetRadiusKm;
+	float elevation = kHalfPi - acos(clamp(dot(up, direction), -1.0, 1.0));
+	return GetTransmittanceAt(elevation, altitudeKm);
 }
 
 vec4 GetTransmittanceToLight(float altitudeKm, vec3 direction)
@@ -91,15 +109,15 @@ vec4 GetTransmittanceToLight(float altitudeKm, vec3 direction)
 	return GetTransmittance(vec3(0.0, 0.0, altitudeKm), direction);
 }
 
-vec3 GetSunlight(vec3 positionKm)
+vec3 GetSunlight(vec3 positionKm, vec3 toSun)
 {
-	return sunIrradiance * GetTransmittance(positionKm, sunDirection).xyz;
+	return sunIrradiance * GetTransmittance(positionKm, toSun).xyz;
 }
 
 // Sunlight reflected by the moon's lit part, dimmed on its way down.
-vec3 GetMoonlight(vec3 positionKm)
+vec3 GetMoonlight(vec3 positionKm, vec3 toMoon)
 {
-	return GetTransmittance(positionKm, moonDirection).xyz * moonIrradiance * sunIrradiance;
+	return GetTransmittance(positionKm, toMoon).xyz * moonIrradiance * sunIrradiance;
 }
 
 // Where a sample of a view ray lies: the rays head north (+y), so a sample
@@ -124,6 +142,94 @@ int IntegrationSteps()
 	return max(1, int(texCoordRange.z));
 }
 
+// Mean radiance of the light scattered once or more at a point, per unit
+// irradiance of a light at the elevation of the given sine: directions over
+// the sphere (midpoints in the cosine of the zenith angle and in azimuth,
+// the half toward +y mirrored), each marched to space or the ground with
+// steps crowding toward the point; the orders after the first are taken as
+// isotropic. The C++ twin is AtmosphericScattering::ComputeMultipleScattering.
+vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation)
+{
+	const int kZenith = 8, kAzimuth = 4, kSteps = 10;
+	const float kPi = 3.1415927;
+	float sinL = clamp(sinLightElevation, -1.0, 1.0);
+	vec3 light = vec3(sqrt(1.0 - sinL * sinL), 0.0, sinL);
+	float weight = (2.0 / float(kZenith)) * (2.0 * kPi / float(kAzimuth)) / (4.0 * kPi);
+	vec3 once = vec3(0.0), back = vec3(0.0);
+	for (int iz = 0; iz < kZenith; iz++)
+	{
+		float mu = -1.0 + (float(iz) + 0.5) * 2.0 / float(kZenith);
+		float sinZ = sqrt(1.0 - mu * mu);
+		float elevation = asin(mu);
+		float lengthKm = GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm);
+		float groundKm = GetDistanceToSphere(elevation, altitudeKm, 0.0, planetRadiusKm);
+		if (mu < 0.0 && groundKm >= 0.0 && groundKm < lengthKm)
+			lengthKm = groundKm;
+		if (!(lengthKm > 0.0))
+			continue;
+		for (int ia = 0; ia < kAzimuth; ia++)
+		{
+			float phi = (float(ia) + 0.5) * kPi / float(kAzimuth);
+			vec3 dir = vec3(sinZ * cos(phi), sinZ * sin(phi), mu);
+			float cosine = dot(dir, light);
+			float phaseR = RayleighPhase(cosine), phaseM = HenyeyGreenstein(hazeEccentricity, cosine);
+			vec3 depth = vec3(0.0);
+			for (int k = 0; k < kSteps; k++)
+			{
+				float a = float(k) / float(kSteps), b = float(k + 1) / float(kSteps), m = 0.5 * (a + b);
+				float t = lengthKm * m * m, ds = lengthKm * (b * b - a * a);
+				vec3 at = vec3(dir.xy * t, altitudeKm + dir.z * t);
+				float horizontal = sqrt(at.x * at.x + at.y * at.y), vertical = planetRadiusKm + at.z;
+				float h = sqrt(horizontal * horizontal + vertical * vertical) - planetRadiusKm;
+				Density d = LookupDensity(h);
+				vec3 rayleighHere = rayleigh * d.air, mieHere = hazeMie * d.haze;
+				vec3 halfDepth = (rayleighHere + mieHere + ozone * d.ozone) * (0.5 * ds);
+				depth += halfDepth;
+				vec3 view = ExpV(-depth);
+				float sinLight = (at.x * light.x + at.y * light.y + vertical * light.z) / (h + planetRadiusKm);
+				vec3 sun = GetTransmittanceAt(kHalfPi - acos(clamp(sinLight, -1.0, 1.0)), h).xyz;
+				once += view * (rayleighHere * phaseR + mieHere * phaseM) * sun * (weight * ds);
+				back += view * (rayleighHere + mieHere) * (weight * ds);
+				depth += halfDepth;
+			}
+		}
+	}
+	return SumScatteringOrders(once, back);
+}
+
+// The multiple-scattering table, read clamped to its edges.
+vec4 MultipleScatteringCell(int i, int j, ivec2 n)
+{
+	return texelFetch(multiple_scattering_texture, ivec3(clamp(ivec2(i, j), ivec2(0), n - 1), 0), 0);
+}
+
+// texCoordRange.w is the sine of the table's lowest light elevation.
+vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation)
+{
+	ivec2 n = textureSize(multiple_scattering_texture, 0).xy;
+	vec2 uv = MultipleScatteringCoordinates(sinLightElevation, altitudeKm, n, texCoordRange.w, atmosphereThicknessKm);
+	AxisSample a = FloorIndex(uv.x, n.x), b = FloorIndex(uv.y, n.y);
+	return BlendCells(MultipleScatteringCell(a.i1, b.i1, n), MultipleScatteringCell(a.i2, b.i1, n),
+					  MultipleScatteringCell(a.i1, b.i2, n), MultipleScatteringCell(a.i2, b.i2, n), a.weight, b.weight)
+		.xyz;
+}
+
+// The skylight's source at a point: the light of every order scattered there
+// from the sun and the moon over the point's own horizon, and the secondary light.
+vec3 SkylightSource(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
+{
+	vec3 up = LocalUp(positionKm);
+	return GetMultipleScattering(altitudeKm, dot(up, toSun)) * sunIrradiance +
+		   GetMultipleScattering(altitudeKm, dot(up, toMoon)) * moonIrradiance * sunIrradiance + secondaryIrradiance;
+}
+
+// The ambient light at an altitude: the same source straight below the sun
+// and moon (the C++ GetAmbientLight).
+vec3 GetAmbientLight(float altitudeKm)
+{
+	return SkylightSource(vec3(0.0, 0.0, altitudeKm), altitudeKm, sunDirection, moonDirection);
+}
+
 vec4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm)
 {
 	int n = IntegrationSteps();
@@ -134,71 +240,43 @@ vec4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm)
 	vec3 transmittance = vec3(1.0);
 	for (int i = 0; i < n; i++)
 	{
-		vec2 s = GetSamplePlacement(i, n, true, startKm, endKm);
+		vec2 s = GetSamplePlacement(i, n, startKm, endKm);
 		Density d = LookupDensity(GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm));
 		transmittance *= ExpV(-ExtinctionPerKm(d) * s.y);
 	}
 	return vec4(transmittance, (transmittance.x + transmittance.y + transmittance.z) / 3.0);
 }
 
-// The sun- and moonlight scattered into a segment of a view ray; steps 0
-// selects the model's quadratic spacing.
-vec3 IntegrateInscatter(float altitudeKm, float elevation, float startKm, float endKm, int steps)
+// What Integrate gathers, as the C++ IntegrationMode.
+const int kInscatter = 0, kSkylight = 1;
+
+// The light scattered into a segment of a view ray: the sun- and moonlight
+// (with the Mie part of red in w) or the skylight.
+vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float endKm, vec3 toSun, vec3 toMoon)
 {
-	bool quadratic = steps == 0;
-	int n = quadratic ? IntegrationSteps() : steps;
+	int n = IntegrationSteps();
 	endKm = min(endKm, GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm));
 	if (startKm > endKm)
-		return vec3(0.0);
+		return vec4(0.0);
 	float sinE = sin(elevation), cosE = cos(elevation);
 	vec3 radiance = vec3(0.0);
+	float mieRed = 0.0;
 	// Far to near: each new sample lies in front of everything gathered so far.
 	for (int i = 0; i < n; i++)
 	{
-		vec2 s = GetSamplePlacement(i, n, quadratic, startKm, endKm);
+		vec2 s = GetSamplePlacement(i, n, startKm, endKm);
 		float h = GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm);
 		Density d = LookupDensity(h);
-		vec3 scattered = vec3(1.0) - ExpV(-ScatteringPerKm(d) * s.y);
 		vec3 at = SamplePosition(s.x, altitudeKm, sinE, cosE);
-		radiance = radiance * ExpV(-ExtinctionPerKm(d) * s.y) + (GetSunlight(at) + GetMoonlight(at)) * scattered;
+		vec3 light = mode == kInscatter ? GetSunlight(at, toSun) + GetMoonlight(at, toMoon) : SkylightSource(at, h, toSun, toMoon);
+		vec3 scatteringPerKm = ScatteringPerKm(d);
+		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
+		vec3 loss = ExpV(-ExtinctionPerKm(d) * s.y);
+		float mieRedHere = scatteringPerKm.x > 0.0 ? light.x * scattered.x * (hazeMie.x * d.haze) / scatteringPerKm.x : 0.0;
+		mieRed = mieRed * loss.x + mieRedHere;
+		radiance = radiance * loss + light * scattered;
 	}
-	return radiance;
-}
-
-// The column straight up from an altitude in one step: the light scattered
-// down toward a point there by the sky above it.
-vec3 GetInscatterUp(float altitudeKm)
-{
-	return IntegrateInscatter(altitudeKm, kHalfPi, 0.0, 100000.0, 1);
-}
-
-// The sky above a sample as a source of skylight: the one-step column above
-// it, isotropic through the Rayleigh phase, plus the secondary light.
-vec3 SkylightSource(float altitudeKm)
-{
-	return GetInscatterUp(max(altitudeKm, 0.0)) * RayleighPhase(0.0) + secondaryIrradiance;
-}
-
-// The skylight scattered into a segment of a view ray (the C++ Integrate in
-// its skylight mode).
-vec3 IntegrateSkylight(float altitudeKm, float elevation, float startKm, float endKm, int steps)
-{
-	bool quadratic = steps == 0;
-	int n = quadratic ? IntegrationSteps() : steps;
-	endKm = min(endKm, GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm));
-	if (startKm > endKm)
-		return vec3(0.0);
-	float sinE = sin(elevation), cosE = cos(elevation);
-	vec3 radiance = vec3(0.0);
-	for (int i = 0; i < n; i++)
-	{
-		vec2 s = GetSamplePlacement(i, n, quadratic, startKm, endKm);
-		float h = GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm);
-		Density d = LookupDensity(h);
-		vec3 scattered = vec3(1.0) - ExpV(-ScatteringPerKm(d) * s.y);
-		radiance = radiance * ExpV(-ExtinctionPerKm(d) * s.y) + SkylightSource(h) * scattered;
-	}
-	return radiance;
+	return vec4(radiance, mode == kInscatter ? mieRed : 0.0);
 }
 
 ivec3 TableTexels()
@@ -218,22 +296,29 @@ bool ColumnOf(out int altitudeIndex, out int elevationIndex)
 }
 
 #if defined(CS_Loss) || defined(CS_Inscatter) || defined(CS_Skylight)
+// Loss (table 0) has no azimuth; inscatter (1) and skylight (2) are the mean
+// over the view azimuths of GetTableLightDirections.
 void WalkColumn(int table)
 {
 	int k, j;
 	if (!ColumnOf(k, j))
 		return;
 	ivec3 n = TableTexels();
+	vec3 suns[2], moons[2];
+	GetTableLightDirections(sunDirection, moonDirection, suns, moons);
 	for (int i = 0; i < n.x; i++)
 	{
 		vec3 ray = TableCellRay(ivec3(i, j, k), n, maxDistanceKm, minAltitudeKm, maxAltitudeKm);
 		vec4 value;
 		if (table == 0)
 			value = GetLoss(ray.z, ray.y, 0.0, ray.x);
-		else if (table == 1)
-			value = vec4(IntegrateInscatter(ray.z, ray.y, 0.0, ray.x, 0), 0.0);
 		else
-			value = vec4(IntegrateSkylight(ray.z, ray.y, 0.0, ray.x, 0), 0.0);
+		{
+			int mode = table == 1 ? kInscatter : kSkylight;
+			value = (Integrate(mode, ray.z, ray.y, 0.0, ray.x, suns[0], moons[0]) +
+					 Integrate(mode, ray.z, ray.y, 0.0, ray.x, suns[1], moons[1])) *
+					0.5;
+		}
 		imageStore(targetTexture, ivec3(k, j, i), value);
 	}
 }
@@ -254,10 +339,22 @@ void CS_Skylight()
 {
 	WalkColumn(2);
 }
+#elif defined(CS_MultipleScattering)
+// One cell of the multiple-scattering table (its size is the target's) per thread.
+void CS_MultipleScattering()
+{
+	ivec2 n = imageSize(targetTexture).xy;
+	int cell = int(threadOffset.x + gl_GlobalInvocationID.x);
+	if (cell >= n.x * n.y)
+		return;
+	int i = cell % n.x, j = cell / n.x;
+	float sine = MultipleScatteringCellSine(i, n.x, texCoordRange.w);
+	float altitudeKm = MultipleScatteringCellAltitudeKm(j, n.y, atmosphereThicknessKm);
+	imageStore(targetTexture, ivec3(i, j, 0), vec4(ComputeMultipleScattering(altitudeKm, sine), 0.0));
+}
 #elif defined(CS_LightTable)
-// Rows: 0 sunlight, 1 moonlight, 2 ambient (the light from the sky above,
-// as the sky model's ambient light), 3 transmittance toward the sun with the
-// sun's visible fraction in w. The ring slot is the second coordinate.
+// Rows: 0 sunlight, 1 moonlight, 2 ambient light, 3 transmittance toward the
+// sun with the sun's visible fraction in w. The ring slot is the second coordinate.
 void CS_LightTable()
 {
 	uint x = threadOffset.x + gl_GlobalInvocationID.x;
@@ -266,12 +363,10 @@ void CS_LightTable()
 		return;
 	float h = LightTableAltitudeKm(int(x), int(width), lightTableAltitudeKm, maxAltitudeKm);
 	int slot = int(threadOffset.y);
-	vec3 inscatterUp = GetInscatterUp(h);
-	vec3 skylightUp = IntegrateSkylight(h, kHalfPi, 0.0, 100000.0, 1);
 	vec3 at = vec3(0.0, 0.0, h);
-	imageStore(targetTexture, ivec3(x, slot, 0), vec4(GetSunlight(at), 0.0));
-	imageStore(targetTexture, ivec3(x, slot, 1), vec4(GetMoonlight(at), 0.0));
-	imageStore(targetTexture, ivec3(x, slot, 2), vec4(inscatterUp * RayleighPhase(0.0) + skylightUp, 0.0));
+	imageStore(targetTexture, ivec3(x, slot, 0), vec4(GetSunlight(at, sunDirection), 0.0));
+	imageStore(targetTexture, ivec3(x, slot, 1), vec4(GetMoonlight(at, moonDirection), 0.0));
+	imageStore(targetTexture, ivec3(x, slot, 2), vec4(GetAmbientLight(h), 0.0));
 	imageStore(targetTexture, ivec3(x, slot, 3), GetTransmittanceToLight(h, sunDirection));
 }
 #endif
