@@ -60,7 +60,6 @@ namespace vanto::sky
 		for (auto &slot : lights)
 			for (Light &light : slot)
 				light.depth.SetMemoryInterface(mi);
-		source.SetMemoryInterface(mi);
 	}
 
 	CachedLightAtmosphere::~CachedLightAtmosphere()
@@ -68,7 +67,6 @@ namespace vanto::sky
 		for (auto &slot : lights)
 			for (Light &light : slot)
 				MemoryInterfaceFree(light.smooth, memory);
-		MemoryInterfaceFree(sourceSmooth, memory);
 	}
 
 	bool CachedLightAtmosphere::Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads)
@@ -145,7 +143,6 @@ namespace vanto::sky
 			for (Light &light : slot)
 				light.valid = false;
 		activeSlot = -1;
-		sourceValid = false;
 	}
 
 	bool CachedLightAtmosphere::Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const
@@ -181,91 +178,5 @@ namespace vanto::sky
 					return result;
 		}
 		return AtmosphericScattering::GetTransmittanceAt(elevation, altitudeKm, haze);
-	}
-
-	namespace
-	{
-		// The skylight asks for the column above a sample in one step.
-		constexpr float kUp = 1.5707963f, kWholeColumnKm = 100000.0f;
-		// Relative change between neighbouring source entries beyond which the model answers.
-		constexpr float kLargestSourceStep = 0.05f;
-
-		bool Same(const float4 &a, const float4 &b)
-		{
-			return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-		}
-
-		bool Same(const vec3 &a, const vec3 &b)
-		{
-			return a.x == b.x && a.y == b.y && a.z == b.z;
-		}
-
-		bool SmallStep(const float4 &a, const float4 &b)
-		{
-			const float *p = static_cast<const float *>(a), *q = static_cast<const float *>(b);
-			for (int k = 0; k < 4; k++)
-			{
-				const float largest = std::max(std::fabs(p[k]), std::fabs(q[k]));
-				if (std::fabs(p[k] - q[k]) > kLargestSourceStep * largest)
-					return false;
-			}
-			return true;
-		}
-	}
-
-	void CachedLightAtmosphere::UseSkylightSource(const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
-												  const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
-												  const float4 &wavelengthsNm, const vec3 &overcastLayer)
-	{
-		const SourceKey key{irradiance, ambient, wavelengthsNm, moonColour, sunDirection, moonDirection, overcastLayer, haze};
-		if (sourceValid && Same(key.irradiance, sourceKey.irradiance) && Same(key.ambient, sourceKey.ambient) &&
-			Same(key.wavelengthsNm, sourceKey.wavelengthsNm) && Same(key.moonColour, sourceKey.moonColour) &&
-			Same(key.sunDirection, sourceKey.sunDirection) && Same(key.moonDirection, sourceKey.moonDirection) &&
-			Same(key.overcastLayer, sourceKey.overcastLayer) && SameHaze(key.haze, sourceKey.haze))
-			return;
-		sourceValid = false;
-		float4 *cells = source.Resize(AltitudeEntries, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-		if (!sourceSmooth)
-			sourceSmooth = static_cast<unsigned char *>(MemoryInterfaceAllocate(size_t(AltitudeEntries), memory));
-		if (!cells || !sourceSmooth)
-			return;
-		for (int j = 0; j < AltitudeEntries; j++)
-		{
-			const float altitudeKm = atmosphereThicknessKm * float(j) / float(AltitudeEntries - 1);
-			cells[j] = AtmosphericScattering::GetInscatter(true, altitudeKm, kUp, 0.0f, kWholeColumnKm, irradiance, moonColour,
-														   ambient, sunDirection, moonDirection, haze, wavelengthsNm,
-														   overcastLayer, false, 1);
-		}
-		for (int j = 0; j + 1 < AltitudeEntries; j++)
-			sourceSmooth[j] = SmallStep(cells[j], cells[j + 1]);
-		sourceKey = key;
-		sourceValid = true;
-	}
-
-	float4 CachedLightAtmosphere::GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
-											   const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
-											   const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
-											   const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround,
-											   int steps)
-	{
-		if (sourceValid && inscatter && steps == 1 && elevation == kUp && startKm == 0.0f && endKm == kWholeColumnKm &&
-			!fadeBelowGround && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm &&
-			Same(irradiance, sourceKey.irradiance) && Same(ambient, sourceKey.ambient) &&
-			Same(wavelengthsNm, sourceKey.wavelengthsNm) && Same(moonColour, sourceKey.moonColour) &&
-			Same(sunDirection, sourceKey.sunDirection) && Same(moonDirection, sourceKey.moonDirection) &&
-			Same(overcastLayer, sourceKey.overcastLayer) && SameHaze(haze, sourceKey.haze))
-		{
-			const float y = altitudeKm / atmosphereThicknessKm * float(AltitudeEntries - 1);
-			const int j = std::min(int(y), AltitudeEntries - 2);
-			if (sourceSmooth[j])
-			{
-				const float f = y - float(j);
-				const float4 *cells = source.GetDataPointer();
-				return cells[j] * (1.0f - f) + cells[j + 1] * f;
-			}
-		}
-		return AtmosphericScattering::GetInscatter(inscatter, altitudeKm, elevation, startKm, endKm, irradiance, moonColour,
-												   ambient, sunDirection, moonDirection, haze, wavelengthsNm, overcastLayer,
-												   fadeBelowGround, steps);
 	}
 }

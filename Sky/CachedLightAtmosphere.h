@@ -10,7 +10,6 @@
 // the horizon, a shadowed column) and for any other question the model
 // itself answers.
 #include "Sky/AtmosphericScattering.h"
-#include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 
 namespace vanto::sky
@@ -40,19 +39,6 @@ namespace vanto::sky
 	protected:
 		float4 GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze) override;
 
-	public:
-		// The skylight's source at a sample is the one-step inscatter of the
-		// column above it, which for one slot's sky depends on altitude alone:
-		// it is tabulated per batch (its overcast may change) and interpolated.
-		void UseSkylightSource(const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
-							   const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
-							   const float4 &wavelengthsNm, const vec3 &overcastLayer);
-		float4 GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
-							const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
-							const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
-							const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround,
-							int steps) override;
-
 	private:
 		struct Light
 		{
@@ -65,23 +51,11 @@ namespace vanto::sky
 			// Per square of four entries (by its first entry): 1 when it may be interpolated.
 			unsigned char *smooth = nullptr;
 		};
-		// What the skylight source table was made for.
-		struct SourceKey
-		{
-			float4 irradiance, ambient, wavelengthsNm;
-			vec3 moonColour, sunDirection, moonDirection, overcastLayer;
-			HazeStruct haze;
-		};
-
 		bool Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads);
 		bool Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const;
 
 		base::MemoryInterface *memory;
 		Light lights[3][2];
 		int activeSlot = -1;
-		bool sourceValid = false;
-		SourceKey sourceKey;
-		Texture1D4 source;
-		unsigned char *sourceSmooth = nullptr;
 	};
 }

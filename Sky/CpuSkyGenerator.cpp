@@ -267,9 +267,6 @@ namespace vanto::sky
 			// The skylight's table of the slot's haze, made with the slot's lights.
 			model->BuildTables(b.wavelengthsNm, p.hazeStruct);
 			a = model.get();
-			const float phase = a->GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
-			model->UseSkylightSource(p.sunIrradiance, phase > 0.0f ? p.moonIrradiance / phase : vec3(0.0f, 0.0f, 0.0f),
-									 p.starlight, p.directionToSun, p.directionToMoon, p.hazeStruct, b.wavelengthsNm, b.overcast);
 		}
 		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))
 			scattering->BuildTables(b.wavelengthsNm, p.hazeStruct);

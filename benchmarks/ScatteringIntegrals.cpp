@@ -1,7 +1,7 @@
 // One full loss, inscatter and skylight integration over a grid of 64
 // altitudes x 128 elevations x 64 distances, the size of the sky tables.
-#include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericScattering.h"
+#include "support/AtmosphereFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -13,16 +13,7 @@ static void BM_LossInscatterSkylightGrid(benchmark::State &state)
 {
 	AtmosphericScattering model;
 	const float4 wavelengths(630.0f, 540.0f, 450.0f, 0.0f);
-	HazeStruct haze{};
-	haze.haze = 1.0f;
-	haze.hazeBaseKm = 0.0f;
-	haze.hazeScaleKm = 0.5f;
-	haze.hazeEccentricity = 0.82f;
-	haze.mie = MieCoefficientsFromHaze(wavelengths, 1.0f);
-	haze.rayleigh = RayleighScatteringCoefficients(wavelengths);
-	haze.ozone = float4(0.00065f, 0.00188f, 0.000085f, 0.0f);
-	haze.ozoneStrength = 1.0f;
-	haze.seaLevelTemperatureK = 288.15f;
+	const HazeStruct haze = vanto::test::DefaultAir();
 	const float4 irradiance(1.6f, 1.86f, 2.09f, 0.0f), ambient(0.0f, 0.0f, 0.0f, 0.0f);
 	const vec3 moonColour(0.1f, 0.1f, 0.1f), sun(0.3f, 0.5f, 0.81f), moon(-0.5f, -0.6f, 0.62f);
 	const vec3 overcast(0.0f, 2.0f, 1.0f);
@@ -59,14 +50,7 @@ BENCHMARK(BM_LossInscatterSkylightGrid)->Unit(benchmark::kMillisecond)->Iteratio
 static void BM_MultipleScatteringTable(benchmark::State &state)
 {
 	AtmosphericScattering model;
-	const float4 wavelengths(630.0f, 540.0f, 450.0f, 0.0f);
-	HazeStruct haze{};
-	haze.hazeScaleKm = 0.5f;
-	haze.hazeEccentricity = 0.82f;
-	haze.mie = MieCoefficientsFromHaze(wavelengths, 1.0f);
-	haze.rayleigh = RayleighScatteringCoefficients(wavelengths);
-	haze.ozone = float4(0.06f, 0.04f, 0.01f, 0.0f);
-	haze.ozoneStrength = 0.05f;
+	HazeStruct haze = vanto::test::DefaultAir();
 	for (auto _ : state)
 	{
 		haze.haze += 0.01f;

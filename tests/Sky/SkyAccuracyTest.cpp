@@ -21,23 +21,6 @@ namespace
 {
 	constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-	// The sequence defaults: haze 1 over the ground with a 0.5 km scale, the
-	// Mie coefficients from the haze, ozone at its default strength.
-	HazeStruct DefaultAir()
-	{
-		const float4 wavelengths(630.0f, 540.0f, 450.0f, 0.0f);
-		HazeStruct haze{};
-		haze.haze = 1.0f;
-		haze.hazeBaseKm = 0.0f;
-		haze.hazeScaleKm = 0.5f;
-		haze.hazeEccentricity = 0.82f;
-		haze.mie = MieCoefficientsFromHaze(wavelengths, 1.0f);
-		haze.rayleigh = RayleighScatteringCoefficients(wavelengths);
-		haze.ozone = float4(0.06f, 0.04f, 0.01f, 0.0f);
-		haze.ozoneStrength = 0.05f;
-		return haze;
-	}
-
 	bool Sanitized()
 	{
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
@@ -67,7 +50,7 @@ namespace
 				res.orders = 3;
 				res.viewSteps = 60;
 			}
-			return test::SkyReference(test::ReferenceAtmosphere::From(DefaultAir()), res);
+			return test::SkyReference(test::ReferenceAtmosphere::From(test::DefaultAir()), res);
 		}();
 		return reference;
 	}
@@ -109,7 +92,7 @@ namespace
 TEST(SkyAccuracy, TransmittanceTowardTheSun)
 {
 	AtmosphericScattering model;
-	const HazeStruct haze = DefaultAir();
+	const HazeStruct haze = test::DefaultAir();
 	// Near the horizon the transmittance itself; higher up, where it is close
 	// to 1, its optical depth.
 	struct Case
@@ -132,7 +115,7 @@ TEST(SkyAccuracy, TransmittanceTowardTheSun)
 TEST(SkyAccuracy, SkyRadianceByDayAndInTwilight)
 {
 	AtmosphericScattering model;
-	const HazeStruct haze = DefaultAir();
+	const HazeStruct haze = test::DefaultAir();
 	const std::vector<double> views = {-5, -2, 1, 3, 6, 10, 15, 20, 30, 45, 60, 75, 90};
 	const std::vector<double> suns = {-4, -2, 0, 2, 5, 10, 15, 20, 30, 45, 60, 75, 90};
 	const std::vector<double> azimuths = {0, 60, 120, 180};

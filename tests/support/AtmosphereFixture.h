@@ -34,6 +34,17 @@ namespace vanto::test
 		return haze;
 	}
 
+	// The sequence defaults: haze 1 over the ground with a 0.5 km scale, the
+	// Mie coefficients from the haze, ozone at its default strength.
+	inline sky::HazeStruct DefaultAir()
+	{
+		sky::HazeStruct haze = ClearAir();
+		haze.haze = 1.0f;
+		haze.ozone = sky::float4(0.06f, 0.04f, 0.01f, 0.0f);
+		haze.ozoneStrength = 0.05f;
+		return haze;
+	}
+
 	// Relative air density integrated along a ray (km of sea-level air),
 	// with fine midpoint steps in double precision.
 	inline double ReferenceAirColumnKm(double radiusKm, double altitudeKm, double elevation, double lengthKm)
