@@ -203,7 +203,9 @@ namespace vanto::sky
 			const float sinZ = std::sqrt(1.0f - mu * mu);
 			const float elevation = std::asin(mu);
 			float lengthKm = GetDistanceToSpace(elevation, altitudeKm);
-			const float groundKm = GetDistanceToSphere(elevation, altitudeKm, 0.0f, false);
+			// From a point on the ground a ray down meets it at once (the
+			// sphere's far crossing would lead through the planet).
+			const float groundKm = altitudeKm > 0.0f ? GetDistanceToSphere(elevation, altitudeKm, 0.0f, false) : 0.0f;
 			if (mu < 0.0f && groundKm >= 0.0f && groundKm < lengthKm)
 				lengthKm = groundKm;
 			if (!(lengthKm > 0.0f))

@@ -274,3 +274,18 @@ TEST_F(ScatteringIntegrals, AmbientLight)
 											   Direction(0.0, -0.5), moon, haze, noOvercast);
 	ExpectFloat4(night, 0, 0, 0, 0);
 }
+
+TEST_F(ScatteringIntegrals, MultipleScatteringHasNoStepAtTheGround)
+{
+	// A point on the ground sees the black ground straight away below it, as
+	// a point a metre up does: rays down must not run on through the planet.
+	for (float sine : {-0.1f, 0.2f, 0.9f})
+	{
+		const float4 ground = model.ComputeMultipleScattering(0.0f, sine, haze);
+		const float4 metreUp = model.ComputeMultipleScattering(0.001f, sine, haze);
+		for (int c = 0; c < 3; c++)
+			EXPECT_NEAR(static_cast<const float *>(ground)[c], static_cast<const float *>(metreUp)[c],
+						0.01f * static_cast<const float *>(metreUp)[c])
+				<< "sine " << sine << " channel " << c;
+	}
+}

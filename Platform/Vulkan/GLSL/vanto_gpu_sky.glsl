@@ -162,7 +162,8 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation)
 		float sinZ = sqrt(1.0 - mu * mu);
 		float elevation = asin(mu);
 		float lengthKm = GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm);
-		float groundKm = GetDistanceToSphere(elevation, altitudeKm, 0.0, planetRadiusKm);
+		// From a point on the ground a ray down meets it at once.
+		float groundKm = altitudeKm > 0.0 ? GetDistanceToSphere(elevation, altitudeKm, 0.0, planetRadiusKm) : 0.0;
 		if (mu < 0.0 && groundKm >= 0.0 && groundKm < lengthKm)
 			lengthKm = groundKm;
 		if (!(lengthKm > 0.0))
