@@ -1,7 +1,7 @@
 #include "Clouds/CellularCloudGrid.h"
 #include "Clouds/CloudNoise3D.h"
 #include "Clouds/PowerOfTwo.h"
-#include "Clouds/SaturatingCast.h"
+#include "Clouds/LatticeIndex.h"
 #include "Base/Reports.h"
 #include "Sky/InputOutput.h"
 

@@ -2,10 +2,11 @@
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/CloudNoise3D.h"
-#include "Clouds/SaturatingCast.h"
+#include "Clouds/LatticeIndex.h"
+#include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace vanto::clouds
@@ -15,7 +16,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		constexpr float Pi = 3.1415927f;
 
 		// Stores a clamped float when it differs (a NaN always differs).
 		bool StoreClamped(float &member, float value, float lowest, float highest)
@@ -60,7 +60,7 @@ namespace vanto::clouds
 
 		int32_t SaturatingProduct(int64_t a, int64_t b, int64_t c)
 		{
-			return SaturatingCast<int32_t>(double(a) * double(b) * double(c));
+			return math::SaturatingCast<int32_t>(double(a) * double(b) * double(c));
 		}
 	}
 
@@ -165,12 +165,12 @@ namespace vanto::clouds
 		sum += Wrap ? 1u : 0u;
 		sum += uint32_t(NoiseResolution);
 		sum += uint32_t(NoiseOctaves);
-		sum += std::bit_cast<uint32_t>(ReservedFloatA);
-		sum += std::bit_cast<uint32_t>(LightSpaceExtension);
+		sum += math::Bits(ReservedFloatA);
+		sum += math::Bits(LightSpaceExtension);
 		sum += uint32_t(ReservedInt);
-		sum += std::bit_cast<uint32_t>(MinSunElevationDegrees);
-		sum += std::bit_cast<uint32_t>(NoisePersistence);
-		sum += std::bit_cast<uint32_t>(NoisePeriod);
+		sum += math::Bits(MinSunElevationDegrees);
+		sum += math::Bits(NoisePersistence);
+		sum += math::Bits(NoisePeriod);
 		return sum;
 	}
 
@@ -309,9 +309,9 @@ namespace vanto::clouds
 		GetCloudExtents(lower, upper, base, width, height);
 		const Vector3 g = ComponentProduct((p - lower) / (upper - lower),
 										   Vector3(float(GridWidth), float(GridLength), float(GridHeight)));
-		i = SaturatingCast<int>(g.x);
-		j = SaturatingCast<int>(g.y);
-		k = SaturatingCast<int>(g.z);
+		i = math::SaturatingCast<int>(g.x);
+		j = math::SaturatingCast<int>(g.y);
+		k = math::SaturatingCast<int>(g.z);
 	}
 
 	float CellularCloudNode::GetExitDistance(const Vector3 &p, const Vector3 &d, const Vector3 &lower,
@@ -436,7 +436,7 @@ namespace vanto::clouds
 			s = up;
 		if (MinSunElevationDegrees > -90.0f)
 		{
-			const float e = MinSunElevationDegrees * Pi / 180.0f;
+			const float e = MinSunElevationDegrees * math::kPiF / 180.0f;
 			if (std::asin(s.z) < e && std::fabs(std::cos(e)) < 0.99999f)
 			{
 				s.z = std::sin(e) * std::sqrt(s.x * s.x + s.y * s.y) / std::cos(e);
@@ -672,8 +672,8 @@ namespace vanto::clouds
 									 Vector3(float(setup.gridSize[0]), float(setup.gridSize[1]), float(setup.gridSize[2])));
 		if (a.z < 0.0f)
 			a.z = 0.0f;
-		const int i = SaturatingCast<int>(a.x), j = SaturatingCast<int>(a.y);
-		int k = SaturatingCast<int>(a.z);
+		const int i = math::SaturatingCast<int>(a.x), j = math::SaturatingCast<int>(a.y);
+		int k = math::SaturatingCast<int>(a.z);
 		if (i < 0 || i > setup.gridSize[0] - 1 || j < 0 || j > setup.gridSize[1] - 1)
 			return 0.0f;
 		if (k >= setup.gridSize[2])

@@ -1,20 +1,21 @@
 #include "Clouds/CloudKeyframe.h"
 #include "Base/Reports.h"
+#include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
 #include "Sky/PropertyNames.h"
 #include "Sky/UniqueIds.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace vanto::clouds
 {
+	using math::Bits;
 	using sky::NamesEqual;
 
 	namespace
 	{
-		constexpr float Pi = 3.1415927f;
 
 		// A float value with its text key and the property names that address it.
 		struct FloatField
@@ -102,11 +103,6 @@ namespace vanto::clouds
 		{
 			return NamesEqual(name, "cache_built") || NamesEqual(name, "lightning");
 		}
-
-		uint32_t Bits(float value)
-		{
-			return std::bit_cast<uint32_t>(value);
-		}
 	}
 
 	CloudKeyframe::CloudKeyframe() = default;
@@ -154,7 +150,7 @@ namespace vanto::clouds
 		if (const RegionField *field = FindRegionField(name))
 			return precipitationRegion.*(field->member);
 		if (NamesEqual(name, "windHeadingDegrees"))
-			return windDirection * 180.0f / Pi;
+			return windDirection * 180.0f / math::kPiF;
 		if (NamesEqual(name, "cloudWidthMetres"))
 			return 1000.0f * cloudWidth;
 		return BaseKeyframe::GetFloat(name);
@@ -171,7 +167,7 @@ namespace vanto::clouds
 		else if (const RegionField *region = FindRegionField(name))
 			precipitationRegion.*(region->member) = value;
 		else if (NamesEqual(name, "windHeadingDegrees"))
-			windDirection = value * Pi / 180.0f;
+			windDirection = value * math::kPiF / 180.0f;
 		else if (NamesEqual(name, "cloudWidthMetres"))
 			cloudWidth = value / 1000.0f;
 		// The offsets are held in metres: the "km" names convert.

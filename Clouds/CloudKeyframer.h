@@ -261,7 +261,7 @@ namespace vanto::clouds
 		CloudKeyframe defaultKeyframe;
 		CloudKeyframe clearKeyframe;
 		sky::SkyInterface *skyInterface = nullptr;
-		CloudSubdivisionState subdivisionStates[3];
+		CloudSubdivisionState subdivisionStates[sky::SubdivisionRing::kSlots];
 		float lastUpdateTime = 0.0f;
 		int changeCounter = 0;
 		int checksumSnapshot = 0;

@@ -3,10 +3,11 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Base/RuntimeError.h"
 #include "Clouds/CloudNoise3D.h"
+#include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
 #include "Sky/SkyInterface.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -56,7 +57,7 @@ namespace vanto::clouds
 	{
 		i = std::clamp(i, 0, 2);
 		CloudGeneratorParameters &cache = generatorParameters[i];
-		const int r = (i + ringPosition) % 3;
+		const int r = ring.Slot(i);
 		const CloudKeyframe &K = *GetSubdivisionKeyframe(i);
 		const int w = sizeInterface->GetGridWidth(), l = sizeInterface->GetGridLength(), h = sizeInterface->GetGridHeight();
 		const float period = cloudGrid.GetNoisePeriod();
@@ -64,7 +65,7 @@ namespace vanto::clouds
 		uint32_t stamp = uint32_t(w) + uint32_t(l) * 8u + uint32_t(h) * 16u + uint32_t(K.checksum) +
 						 uint32_t(cloudGrid.GetNoiseResolution());
 		if (period != 0.0f)
-			stamp += std::bit_cast<uint32_t>(period);
+			stamp += math::Bits(period);
 		cache.generationTarget = subdivisionStates[r].generationTarget / 0.45f;
 		if (cache.stamp == int(stamp) && cache.valid)
 			return cache;
@@ -108,9 +109,9 @@ namespace vanto::clouds
 		p.extentMetres[2] = height;
 		const float e = K.extinction;
 		p.extinctions[0] = e;
-		p.extinctions[1] = e / 12.566371f;
+		p.extinctions[1] = e / (4.0f * math::kPiF);
 		p.extinctions[2] = e;
-		p.extinctions[3] = e / 12.566371f;
+		p.extinctions[3] = e / (4.0f * math::kPiF);
 		p.wrap = cloudGrid.GetWrap();
 		p.wrapAlongLight = p.wrap && lightSpace.axis == 2;
 		p.masks = &K.masks;
@@ -149,9 +150,9 @@ namespace vanto::clouds
 		FillSkyValues(skyInterface, p.lightDirection, p.temperatureK);
 		const float e = K.extinction;
 		p.extinctions[0] = e;
-		p.extinctions[1] = e / 12.566371f;
+		p.extinctions[1] = e / (4.0f * math::kPiF);
 		p.extinctions[2] = e;
-		p.extinctions[3] = e / 12.566371f;
+		p.extinctions[3] = e / (4.0f * math::kPiF);
 		p.noisePhase = K.time;
 		p.wrapCopy = cloudGrid.GetWrap();
 		p.cloudiness = K.cloudiness;
@@ -160,7 +161,7 @@ namespace vanto::clouds
 
 	void CloudKeyframer::GetGridSize(unsigned &width, unsigned &length, unsigned &height)
 	{
-		if (subdivisionStates[ringPosition % 3].capacity == 0)
+		if (subdivisionStates[ring.Slot(0)].capacity == 0)
 			EnsureSubdivisionCapacity();
 		width = unsigned(std::max(sizeInterface->GetGridWidth(), 0));
 		length = unsigned(std::max(sizeInterface->GetGridLength(), 0));

@@ -2,7 +2,9 @@
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
-#include "Clouds/SaturatingCast.h"
+#include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
+#include "Math/SaturatingCast.h"
 #include "Sky/SkyInterface.h"
 
 #include <bit>
@@ -10,24 +12,18 @@
 
 namespace vanto::clouds
 {
+	using math::Bits;
 	namespace
 	{
-		constexpr float Pi = 3.1415927f;
-
-		uint32_t Bits(float value)
-		{
-			return std::bit_cast<uint32_t>(value);
-		}
 
 		// The signed difference b - a of two angles, taken the short way round.
 		float AngleDifference(float a, float b)
 		{
-			const double twoPi = 2.0 * 3.141592653589793;
-			double d = std::fmod(double(b) - double(a), twoPi);
-			if (d > twoPi / 2.0)
-				d -= twoPi;
-			else if (d < -twoPi / 2.0)
-				d += twoPi;
+			double d = std::fmod(double(b) - double(a), math::kTwoPi);
+			if (d > math::kTwoPi / 2.0)
+				d -= math::kTwoPi;
+			else if (d < -math::kTwoPi / 2.0)
+				d += math::kTwoPi;
 			return float(d);
 		}
 	}
@@ -48,22 +44,22 @@ namespace vanto::clouds
 
 		interpolatedKeyframe.time = t;
 		sky::SubdivisionState target = GetSubdivisionAtTime(t);
-		bool relight[3] = {false, false, false};
+		bool relight[sky::SubdivisionRing::kSlots] = {false, false, false};
 		UpdateSubdivisions(relight, t, target);
-		for (int i = 0; i < 3; ++i)
+		for (int i = 0; i < sky::SubdivisionRing::kSlots; ++i)
 			UpdateSubdivisionSlot(i);
 		UpdateRealTimeSubdivisionTimes();
-		for (int j = 0; j < 3; ++j)
+		for (int j = 0; j < sky::SubdivisionRing::kSlots; ++j)
 		{
 			UpdateSubdivisionSlot(j);
-			subdivisionStates[(ringPosition + j) % 3].generationTarget = j < 2 ? 1.0f : target.interpolation;
+			subdivisionStates[ring.Slot(j)].generationTarget = j < 2 ? 1.0f : target.interpolation;
 			UpdateSlotProgress(j);
 		}
 		GetInterpolation(t);
 		ApplyKeyframeToGrid(GetSubdivisionKeyframe(2));
 		UpdateInterpolatedKeyframe(interpolatedKeyframe);
 		windSpeed = interpolatedKeyframe.windSpeed;
-		windHeadingDegrees = interpolatedKeyframe.windDirection * 180.0f / Pi;
+		windHeadingDegrees = interpolatedKeyframe.windDirection * 180.0f / math::kPiF;
 		ApplyKeyframeToGrid(&interpolatedKeyframe);
 
 		const bool realTimeDrift = OverrideWind || subdivisionMethod == sky::FIXED_REALTIME;
@@ -71,7 +67,7 @@ namespace vanto::clouds
 		if (realTimeDrift)
 		{
 			churnPhase += realDelta * interpolatedKeyframe.churn;
-			const float h = windHeadingDegrees * Pi / 180.0f;
+			const float h = windHeadingDegrees * math::kPiF / 180.0f;
 			interpolatedKeyframe.offsetx += windSpeed * std::sin(h) * realDelta;
 			interpolatedKeyframe.offsety += windSpeed * std::cos(h) * realDelta;
 		}
@@ -86,18 +82,18 @@ namespace vanto::clouds
 
 	CloudKeyframe *CloudKeyframer::GetSubdivisionKeyframe(int i)
 	{
-		return &subdivisionStates[((ringPosition + i) % 3 + 3) % 3].keyframe;
+		return &subdivisionStates[ring.Slot(i)].keyframe;
 	}
 
 	const CloudKeyframe *CloudKeyframer::GetSubdivisionKeyframe(int i) const
 	{
-		return &subdivisionStates[((ringPosition + i) % 3 + 3) % 3].keyframe;
+		return &subdivisionStates[ring.Slot(i)].keyframe;
 	}
 
 	void CloudKeyframer::UpdateSubdivisionSlot(int i)
 	{
 		const sky::SubdivisionState s = GetSubdivision(subdivisionNumber + i);
-		RefreshSubdivision((ringPosition + i) % 3, s, i);
+		RefreshSubdivision(ring.Slot(i), s, i);
 	}
 
 	void CloudKeyframer::RefreshSubdivision(int slot, const sky::SubdivisionState &s, int i)
@@ -105,7 +101,6 @@ namespace vanto::clouds
 		CloudSubdivisionState &state = subdivisionStates[slot];
 		if (state.checksum != 0 || keyframes.empty())
 			return;
-		const int r = (i + ringPosition) % 3;
 		CloudKeyframe &k = state.keyframe;
 		k.time = float(s.time);
 		const sky::KeyframePosition p = GetKeyframeInterpolation(k.time);
@@ -134,7 +129,7 @@ namespace vanto::clouds
 			VANTO_INFO_DETAIL << "Cloud subdivision Restart" << std::endl;
 		}
 		const sky::KeyframePosition p2 = GetKeyframeInterpolation(k.time);
-		*smoothingFrom = subdivisionStates[(r + 2) % 3].keyframe;
+		*smoothingFrom = subdivisionStates[ring.Slot(i - 1)].keyframe;
 		smoothingTo->time = k.time;
 		InterpolateKeyframe(*smoothingTo, *GetKeyframe(p2.index), *GetKeyframe(p2.index + 1), p2.interpolation);
 		const int n = numSubdivisions > 0 ? numSubdivisions : 1;
@@ -170,15 +165,15 @@ namespace vanto::clouds
 	void CloudKeyframer::AdvanceSubdivisions()
 	{
 		StepRingForward();
-		CloudSubdivisionState &exposed = subdivisionStates[(ringPosition + 2) % 3];
+		CloudSubdivisionState &exposed = subdivisionStates[ring.Slot(2)];
 		exposed.Reset();
 	}
 
 	void CloudKeyframer::RetreatSubdivisions()
 	{
 		StepRingBack();
-		subdivisionStates[ringPosition % 3].Reset();
-		CloudSubdivisionState &last = subdivisionStates[(ringPosition + 2) % 3];
+		subdivisionStates[ring.Slot(0)].Reset();
+		CloudSubdivisionState &last = subdivisionStates[ring.Slot(2)];
 		if (!last.complete)
 			last.Reset();
 	}
@@ -197,7 +192,7 @@ namespace vanto::clouds
 
 	void CloudKeyframer::UpdateSlotProgress(int j)
 	{
-		CloudSubdivisionState &state = subdivisionStates[(ringPosition + j) % 3];
+		CloudSubdivisionState &state = subdivisionStates[ring.Slot(j)];
 		if (is2D)
 		{
 			state.complete = true;
@@ -268,7 +263,7 @@ namespace vanto::clouds
 			state.Reset();
 		for (sky::BaseKeyframe *k : keyframes)
 			k->checksum = 0;
-		for (int slot = 0; slot < 3; ++slot)
+		for (int slot = 0; slot < sky::SubdivisionRing::kSlots; ++slot)
 			PrepareSubdivision(slot);
 		++changeCounter;
 		churnPhase = 0.0f;
@@ -352,7 +347,7 @@ namespace vanto::clouds
 		if (OverrideWind)
 			return;
 		if (CloudKeyframe *k = GetNextModifiableKeyframe())
-			k->windDirection = windHeadingDegrees * Pi / 180.0f;
+			k->windDirection = windHeadingDegrees * math::kPiF / 180.0f;
 	}
 
 	void CloudKeyframer::InterpolateKeyframeAtItsTime(CloudKeyframe &k) const
@@ -372,8 +367,8 @@ namespace vanto::clouds
 	void CloudKeyframer::UpdateInterpolatedKeyframe(CloudKeyframe &k)
 	{
 		const sky::SubdivisionInterpolation q = GetInterpolation(k.time);
-		const CloudKeyframe *ka = &subdivisionStates[q.currentSlot % 3].keyframe;
-		const CloudKeyframe *kb = &subdivisionStates[q.nextSlot % 3].keyframe;
+		const CloudKeyframe *ka = &subdivisionStates[q.currentSlot].keyframe;
+		const CloudKeyframe *kb = &subdivisionStates[q.nextSlot].keyframe;
 		const CloudKeyframe *K = &k;
 		const CloudKeyframe *K1 = ka, *K2 = kb;
 		VANTO_ASSERT(K1 && K2 && K1 != K && K2 != K);
@@ -406,7 +401,7 @@ namespace vanto::clouds
 		// The heading goes the short way round: 6.2 to 0.1 radians passes through 2 pi, not pi.
 		out.windDirection = k1.windDirection + AngleDifference(k1.windDirection, k2.windDirection) * f;
 		out.fractionalOctaves = lerp(float(k1.octaves), float(k2.octaves));
-		out.octaves = SaturatingCast<int>(out.fractionalOctaves);
+		out.octaves = math::SaturatingCast<int>(out.fractionalOctaves);
 
 		float t1 = k1.time, t2 = k2.time;
 		float o1x = k1.offsetx, o1y = k1.offsety, o2x = k2.offsetx, o2y = k2.offsety;

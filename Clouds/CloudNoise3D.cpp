@@ -1,5 +1,6 @@
 #include "Clouds/CloudNoise3D.h"
-#include "Clouds/SaturatingCast.h"
+#include "Clouds/LatticeIndex.h"
+#include "Math/Constants.h"
 
 #include <cmath>
 
@@ -47,7 +48,7 @@ namespace vanto::clouds
 		for (int octave = 0; octave < octaves; ++octave)
 		{
 			const float v = CentredSample(px, py, pz);
-			sum += amplitude * std::cos(6.2831855f * (v + ph));
+			sum += amplitude * std::cos(math::kTwoPiF * (v + ph));
 			weight += amplitude;
 			amplitude *= persistence;
 			px *= 2.0f;

@@ -2,7 +2,8 @@
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/NoiseFilter.h"
-#include "Clouds/SaturatingCast.h"
+#include "Clouds/LatticeIndex.h"
+#include "Math/Constants.h"
 #include "Math/RandomNumberGenerator.h"
 
 #include <cmath>
@@ -67,10 +68,10 @@ namespace vanto::clouds
 	{
 		x = float(ReduceLatticeCoordinate(x, size));
 		y = float(ReduceLatticeCoordinate(y, size));
-		const int i = SaturatingCast<int>(x);
-		const int j = SaturatingCast<int>(y);
+		const int i = math::SaturatingCast<int>(x);
+		const int j = math::SaturatingCast<int>(y);
 		const float fx = x - float(i), fy = y - float(j);
-		auto smooth = [](float t) { return (1.0f - std::cos(3.1415927f * t)) * 0.5f; };
+		auto smooth = [](float t) { return (1.0f - std::cos(math::kPiF * t)) * 0.5f; };
 		auto blend = [&](float a, float b, float t) {
 			const float s = smooth(t);
 			return a * (1.0f - s) + b * s;

@@ -1,7 +1,7 @@
 #include "Clouds/Noise3D.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/SaturatingCast.h"
+#include "Clouds/LatticeIndex.h"
 #include "Math/RandomNumberGenerator.h"
 
 #include <algorithm>
@@ -85,9 +85,9 @@ namespace vanto::clouds
 		x = ReduceLatticeCoordinate(x, size);
 		y = ReduceLatticeCoordinate(y, size);
 		z = ReduceLatticeCoordinate(z, size);
-		const int i = SaturatingCast<int>(x);
-		const int j = SaturatingCast<int>(y);
-		const int k = SaturatingCast<int>(z);
+		const int i = math::SaturatingCast<int>(x);
+		const int j = math::SaturatingCast<int>(y);
+		const int k = math::SaturatingCast<int>(z);
 		const float fx = float(x - i);
 		const float fy = float(y - j);
 		const float fz = float(z - k);

@@ -1,5 +1,6 @@
 #include "Clouds/Storm.h"
-#include "Clouds/SaturatingCast.h"
+#include "Math/Constants.h"
+#include "Math/SaturatingCast.h"
 #include "Math/RandomNumberGenerator.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
@@ -229,8 +230,8 @@ namespace vanto::clouds
 	int64_t Storm::CurrentSlot(float time, float realTimeSeconds) const
 	{
 		if (realTime)
-			return SaturatingCast<int64_t>(double(realTimeSeconds * strikeFrequencyPerSecond));
-		return SaturatingCast<int64_t>(double(time - start_time) * (double(strikeFrequencyPerSecond) * SecondsPerDay));
+			return math::SaturatingCast<int64_t>(double(realTimeSeconds * strikeFrequencyPerSecond));
+		return math::SaturatingCast<int64_t>(double(time - start_time) * (double(strikeFrequencyPerSecond) * SecondsPerDay));
 	}
 
 	float Storm::GetStrikeStartTime(int64_t n) const
@@ -281,8 +282,8 @@ namespace vanto::clouds
 		const double s = realTime ? double(realTimeSeconds) : double(time) * SecondsPerDay;
 		// After a long uptime s * 999.5 passes the int range: keep the arithmetic
 		// wide and wrap the sum instead of overflowing a conversion.
-		const int64_t whole = SaturatingCast<int64_t>(s);
-		const int64_t fine = SaturatingCast<int64_t>(s * 999.5);
+		const int64_t whole = math::SaturatingCast<int64_t>(s);
+		const int64_t fine = math::SaturatingCast<int64_t>(s * 999.5);
 		const int strikeSeed = WrapToInt(whole + fine % 35);
 
 		const double now = Now(time, realTimeSeconds);
@@ -292,7 +293,7 @@ namespace vanto::clouds
 			return;
 
 		random->Seed(strikeSeed);
-		const float angle = random->FRand(0.0f, 6.2831855f);
+		const float angle = random->FRand(0.0f, math::kTwoPiF);
 		const float r = random->FRand(500.0f * radiusKm, 1000.0f * radiusKm);
 		crossplatform::vec3 startPos(1000.0f * centreKm.x + r * std::cos(angle), 1000.0f * centreKm.y + r * std::sin(angle),
 									 0.0f);
@@ -302,7 +303,7 @@ namespace vanto::clouds
 		if (cloudToCloud)
 		{
 			const float length = 1000.0f * random->FRand(1.5f, 8.0f);
-			const float a2 = random->FRand(0.0f, 6.2831855f);
+			const float a2 = random->FRand(0.0f, math::kTwoPiF);
 			const float rise = 1000.0f * random->FRand(0.0f, 1.0f);
 			endPos = crossplatform::vec3(startPos.x + length * std::cos(a2), startPos.y + length * std::sin(a2),
 										 startPos.z + rise);
@@ -378,7 +379,7 @@ namespace vanto::clouds
 			p.brightness = 1.0f;
 
 		random->Seed(p.fractalSeed);
-		p.branchAngleRadians = branchAngleDegrees * 3.1415927f / 180.0f;
+		p.branchAngleRadians = branchAngleDegrees * math::kPiF / 180.0f;
 		p.cosBranchAngle = std::cos(p.branchAngleRadians);
 		p.sinBranchAngle = std::sin(p.branchAngleRadians);
 		p.colour = colour;

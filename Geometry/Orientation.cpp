@@ -1,5 +1,6 @@
 #include "Geometry/Orientation.h"
 #include "Base/Reports.h"
+#include "Math/Constants.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,10 +16,6 @@ namespace vanto::math
 
 	namespace
 	{
-		constexpr float kPi = 3.1415927f;
-		constexpr float kHalfPi = 1.5707964f;
-		constexpr float kTwoPi = 6.2831855f;
-
 		float Dot3(const float *a, const float *b)
 		{
 			return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -239,7 +236,7 @@ namespace vanto::math
 		quaternion.Normalise();
 		Vector3 axis;
 		RotateVector(axis, quaternion, Vector3(1, 0, 0));
-		quaternion.PreMultiply(Quaternion(kHalfPi, axis));
+		quaternion.PreMultiply(Quaternion(kHalfPiF, axis));
 		quaternion.Normalise();
 		Invalidate();
 	}
@@ -492,26 +489,26 @@ namespace vanto::math
 			float c = std::cos(heading), s = std::sin(heading);
 			float h = std::fabs(c) > 0.1f ? M(1, 1) / c : -M(1, 0) / s;
 			pitch = (std::fabs(M(1, 2)) > 1e-6f || std::fabs(h) > 1e-6f) ? std::atan2(M(1, 2), h) : 0.f;
-			if (pitch > kHalfPi)
+			if (pitch > kHalfPiF)
 			{
-				pitch = kPi - pitch;
-				heading -= kPi;
+				pitch = kPiF - pitch;
+				heading -= kPiF;
 			}
-			if (pitch < -kHalfPi)
+			if (pitch < -kHalfPiF)
 			{
-				pitch = -kPi - pitch;
-				heading -= kPi;
+				pitch = -kPiF - pitch;
+				heading -= kPiF;
 			}
 			// Bounded loops: a non-finite heading would never settle.
-			for (int i = 0; i < 8 && heading > kPi; i++)
-				heading -= kTwoPi;
-			for (int i = 0; i < 8 && heading < -kPi; i++)
-				heading += kTwoPi;
+			for (int i = 0; i < 8 && heading > kPiF; i++)
+				heading -= kTwoPiF;
+			for (int i = 0; i < 8 && heading < -kPiF; i++)
+				heading += kTwoPiF;
 		}
 		else
 		{
 			heading = 0.f;
-			pitch = M(1, 2) > 0.f ? kHalfPi : -kHalfPi;
+			pitch = M(1, 2) > 0.f ? kHalfPiF : -kHalfPiF;
 			bank = std::atan2(M(2, 0), M(0, 0));
 		}
 		out.Define(heading, pitch, bank);

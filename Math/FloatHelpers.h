@@ -1,7 +1,9 @@
 #pragma once
 // Single-precision forms of the elementary functions, and small helpers for
-// logarithms and plane tests.
+// bit patterns, logarithms and plane tests.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vanto::math
 {
@@ -14,6 +16,9 @@ namespace vanto::math
 	inline float Atan2(float y, float x) { return std::atan2(y, x); }
 	inline float Log(float x) { return std::log(x); }
 	inline float Pow(float base, float exponent) { return std::pow(base, exponent); }
+
+	// The float's bit pattern, the unit that checksums add up.
+	inline uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 	// Base-10 logarithm that treats |x| < 1e-8 as 1, so zero gives 0.
 	void SafeLog10(float x, float &out);

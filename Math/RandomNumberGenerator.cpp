@@ -1,14 +1,10 @@
 #include "Math/RandomNumberGenerator.h"
+#include "Math/Constants.h"
 
 #include <cmath>
 
 namespace vanto::math
 {
-	namespace
-	{
-		constexpr float kPi = 3.1415927f;
-	}
-
 	RandomNumberGenerator::RandomNumberGenerator(base::MemoryInterface *memoryInterface_)
 		: engine(std::make_unique<MersenneTwister>()), memoryInterface(memoryInterface_)
 	{
@@ -36,7 +32,7 @@ namespace vanto::math
 
 	void RandomNumberGenerator::RandomAngles(float &azimuth, float &elevation)
 	{
-		azimuth = (FRand(0.f, 1.f) * 2.f) * kPi;
+		azimuth = (FRand(0.f, 1.f) * 2.f) * kPiF;
 		elevation = std::asin(FRand(0.f, 1.f) * 2.f - 1.f);
 	}
 
@@ -53,7 +49,7 @@ namespace vanto::math
 	{
 		float u = FRand(0.f, 1.f);
 		float r = 1.f - u * u * u * u;
-		float az = (FRand(0.f, 1.f) * 2.f) * kPi;
+		float az = (FRand(0.f, 1.f) * 2.f) * kPiF;
 		float el = std::asin(FRand(0.f, 1.f) * 2.f - 1.f);
 		x = r * std::sin(az) * std::cos(el);
 		y = r * std::cos(az) * std::cos(el);

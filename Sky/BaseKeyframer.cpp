@@ -1,7 +1,6 @@
 #include "Sky/BaseKeyframer.h"
 #include "Base/Reports.h"
 #include "Sky/PropertyNames.h"
-#include "Sky/SaturatingCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,8 +195,8 @@ namespace vanto::sky
 		}
 		for (int i = 0; i < n; i++)
 			if (double(keyframes[size_t(i)]->time) - shift > t)
-				return SaturateToInt(base + i - 1);
-		return SaturateToInt(base + n - 1);
+				return SaturateIndex(base + i - 1);
+		return SaturateIndex(base + n - 1);
 	}
 
 	KeyframePosition BaseKeyframer::GetKeyframeInterpolation(double t) const

@@ -6,8 +6,10 @@
 // it and supply the keyframe kind and the contents of the ring slots.
 #include "Base/MemoryInterface.h"
 #include "Base/MemoryInterfaceAllocator.h"
+#include "Math/SaturatingCast.h"
 #include "Sky/BaseKeyframe.h"
 #include "Sky/Subdivision.h"
+#include "Sky/SubdivisionRing.h"
 
 #include <vector>
 
@@ -79,8 +81,8 @@ namespace vanto::sky
 		virtual int GetChecksum() const { return 0; }
 
 		// What the derived keyframer supplies for the ring: the interpolated
-		// keyframe (its time is the current game time), the keyframe of ring
-		// slot (ringPosition + i) mod 3, the ring steps and slot refresh.
+		// keyframe (its time is the current game time), the keyframe of the
+		// ring slot at offset i, the ring steps and slot refresh.
 		virtual BaseKeyframe *GetInterpolatedKeyframe() = 0;
 		virtual BaseKeyframe *GetSubdivisionKeyframe(int i) = 0;
 		virtual const BaseKeyframe *GetSubdivisionKeyframe(int i) const = 0;
@@ -127,14 +129,15 @@ namespace vanto::sky
 		// Moves the ring until the current subdivision is the target's, setting
 		// relight[slot] for each slot whose contents must be regenerated; a jump
 		// of more than three rebuilds all three. target follows the ring.
-		void UpdateSubdivisions(bool relight[3], float t, SubdivisionState &target);
+		void UpdateSubdivisions(bool relight[SubdivisionRing::kSlots], float t, SubdivisionState &target);
 		// FIXED_REALTIME: moves the real-time bounds to bracket now_real_time.
 		void UpdateRealTimeSubdivisionTimes();
 		// The blend between the current and the next slot at t; a t outside the
 		// two slots is reported once, moves the ring, and clamps.
 		SubdivisionInterpolation GetInterpolation(float t);
 
-		int GetRingPosition() const { return ringPosition; }
+		int GetRingPosition() const { return ring.Position(); }
+		const SubdivisionRing &GetRing() const { return ring; }
 		int GetSubdivisionGeneration() const { return subdivisionGeneration; }
 		double GetCurrentSubdivisionRealTime() const { return current_subdivision_time; }
 		double GetNextSubdivisionRealTime() const { return next_subdivision_time; }
@@ -154,13 +157,16 @@ namespace vanto::sky
 	protected:
 		// The ring step bookkeeping that AdvanceSubdivisions and
 		// RetreatSubdivisions perform; the derived keyframer then marks the
-		// exposed slot, (ringPosition + 2) mod 3 or ringPosition, invalid.
+		// exposed slot, ring.Slot(2) or ring.Slot(0), invalid.
 		void StepRingForward();
 		void StepRingBack();
+		// Keyframe and subdivision indices from times, saturated to +-2^30 so
+		// that a step or two either way never overflows; NaN gives 0.
+		static int SaturateIndex(double v) { return math::SaturatingCast<int>(v, -(1 << 30), 1 << 30); }
 		// Destroys a keyframe through the memory interface.
 		void DestroyKeyframe(BaseKeyframe *k);
 
-		int ringPosition = 0;
+		SubdivisionRing ring;
 		KeyframeList keyframes;
 		bool keyframesSorted = false;
 		base::MemoryInterface *memoryInterface;

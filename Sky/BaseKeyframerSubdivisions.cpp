@@ -2,7 +2,6 @@
 // ring steps toward a target, the real-time bounds and the blend factor.
 #include "Base/Reports.h"
 #include "Sky/BaseKeyframer.h"
-#include "Sky/SaturatingCast.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,13 +24,13 @@ namespace vanto::sky
 	void BaseKeyframer::StepRingForward()
 	{
 		subdivisionNumber++;
-		ringPosition = (ringPosition + 1) % 3;
+		ring.StepForward();
 	}
 
 	void BaseKeyframer::StepRingBack()
 	{
 		subdivisionNumber--;
-		ringPosition = (ringPosition + 2) % 3;
+		ring.StepBack();
 	}
 
 	SubdivisionState BaseKeyframer::GetSubdivision(int n) const
@@ -89,7 +88,7 @@ namespace vanto::sky
 		{
 			KeyframePosition p = GetKeyframeInterpolation(t);
 			double x = double(p.index) + double(p.interpolation);
-			n = SaturateToInt(x * SubdivisionsPerInterval());
+			n = SaturateIndex(x * SubdivisionsPerInterval());
 			if (x < 0.0)
 				n--;
 			break;
@@ -103,15 +102,15 @@ namespace vanto::sky
 			if (!(D > 0.0))
 				n = subdivisionNumber;
 			else if (d >= 0.0)
-				n = SaturateToInt(std::trunc(d / D) + subdivisionNumber);
+				n = SaturateIndex(std::trunc(d / D) + subdivisionNumber);
 			else
-				n = SaturateToInt(std::floor(d / D) + subdivisionNumber);
+				n = SaturateIndex(std::floor(d / D) + subdivisionNumber);
 			break;
 		}
 		default:
 			if (gameTimeStep > 0.0f)
 			{
-				n = SaturateToInt(t / double(gameTimeStep));
+				n = SaturateIndex(t / double(gameTimeStep));
 				if (t < 0.0)
 					n--;
 			}
@@ -134,7 +133,7 @@ namespace vanto::sky
 		return s;
 	}
 
-	void BaseKeyframer::UpdateSubdivisions(bool relight[3], float t, SubdivisionState &target)
+	void BaseKeyframer::UpdateSubdivisions(bool relight[SubdivisionRing::kSlots], float t, SubdivisionState &target)
 	{
 		if (subdivisionMethod == FIXED_REALTIME && current_subdivision_time >= next_subdivision_time)
 		{
@@ -156,7 +155,7 @@ namespace vanto::sky
 			AdvanceSubdivisions();
 			UpdateRealTimeSubdivisionTimes();
 			target = GetSubdivisionAtTime(t);
-			relight[(ringPosition + 2) % 3] = true;
+			relight[ring.Slot(2)] = true;
 		}
 		while (subdivisionNumber > target.index)
 		{
@@ -166,7 +165,7 @@ namespace vanto::sky
 			target = GetSubdivisionAtTime(t);
 			if (target.index == subdivisionNumber)
 				UpdateSubdivisionSlot(0);
-			relight[ringPosition % 3] = true;
+			relight[ring.Slot(0)] = true;
 		}
 		lastUpdateRealTime = now_real_time;
 	}
@@ -202,8 +201,8 @@ namespace vanto::sky
 	SubdivisionInterpolation BaseKeyframer::GetInterpolation(float t)
 	{
 		SubdivisionInterpolation in;
-		in.currentSlot = ringPosition % 3;
-		in.nextSlot = (ringPosition + 1) % 3;
+		in.currentSlot = ring.Slot(0);
+		in.nextSlot = ring.Slot(1);
 		float t0, t1;
 		if (subdivisionMethod == FIXED_REALTIME)
 		{
@@ -225,7 +224,7 @@ namespace vanto::sky
 		{
 			VANTO_ASSERT_WARN_ONCE(in.interpolation >=-0.00001f && in.interpolation <= 1.00001f, "Interpolation warning");
 			SubdivisionState s = GetSubdivisionAtTime(t);
-			bool flags[3] = {false, false, false};
+			bool flags[SubdivisionRing::kSlots] = {false, false, false};
 			UpdateSubdivisions(flags, t, s);
 		}
 		VANTO_ASSERT_WARN_ONCE(!isnan(in.interpolation), "NaN interpolation warning");

@@ -1,4 +1,5 @@
 #include "Sky/Ephemeris.h"
+#include "Math/Constants.h"
 #include "Sky/Angles.h"
 #include "Sky/Calendar.h"
 
@@ -55,7 +56,7 @@ namespace vanto::sky
 		const double zh = x * std::cos(latitude) + z * std::sin(latitude);
 		elevation = float(std::asin(zh));
 		// Turned by pi so that azimuth counts from north: (0, 2 pi].
-		azimuth = float(std::atan2(y, xh)) + 3.1415927f;
+		azimuth = float(std::atan2(y, xh)) + math::kPiF;
 	}
 
 	float4 DirectionFromAzimuthElevation(float azimuth, float elevation)

@@ -1,8 +1,8 @@
 // Binary records of the keyframe, the keyframer, the sky keyframe and the sky
 // keyframer in the sequence file, written field by field, little-endian.
 #include "Sky/BaseKeyframer.h"
+#include "Math/SaturatingCast.h"
 #include "Sky/Calendar.h"
-#include "Sky/SaturatingCast.h"
 #include "Sky/SequenceChunks.h"
 #include "Sky/SequenceLimits.h"
 #include "Sky/SkyKeyframer.h"
@@ -223,7 +223,7 @@ namespace vanto::sky
 			if (year < -LargestYear || year > LargestYear)
 				r.Fail("the start year is out of range");
 			else
-				StartDayNumber = SaturateToInt(DayNumberFromDate(year, 1, 1) + double(dayInYear), INT_MIN / 2, INT_MAX / 2);
+				StartDayNumber = math::SaturatingCast<int>(DayNumberFromDate(year, 1, 1) + double(dayInYear), INT_MIN / 2, INT_MAX / 2);
 		}
 		float maxDistanceKm = MaxDistanceKm;
 		if (r.F32(maxDistanceKm, "MaxDistanceKm"))

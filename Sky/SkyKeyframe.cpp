@@ -1,24 +1,21 @@
 #include "Sky/SkyKeyframe.h"
+#include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
+#include "Math/SaturatingCast.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
 #include "Sky/PropertyNames.h"
-#include "Sky/SaturatingCast.h"
 #include "Sky/SequenceLimits.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace vanto::sky
 {
+	using math::Bits;
 	namespace
 	{
-		uint32_t Bits(float f)
-		{
-			return std::bit_cast<uint32_t>(f);
-		}
-
 		// Upper limit first, then lower, so the result is always inside.
 		void Limit(float &v, float lo, float hi)
 		{
@@ -39,8 +36,6 @@ namespace vanto::sky
 				   NamesEqual(name, "numColourDistances");
 		}
 
-		constexpr float TwoPi = 6.2831855f;
-		constexpr float HalfPi = 1.5707964f;
 	}
 
 	SkyKeyframe::SkyKeyframe(base::MemoryInterface *) {}
@@ -140,7 +135,7 @@ namespace vanto::sky
 	int SkyKeyframe::GetInt(const char *name) const
 	{
 		if (NamesEqual(name, "StoreAsColours"))
-			return SaturateToInt(StoreAsColours);
+			return math::SaturatingCast<int>(StoreAsColours, -(1 << 30), 1 << 30);
 		if (const bool *flag = const_cast<SkyKeyframe *>(this)->FlagField(name))
 			return *flag ? 1 : 0;
 		return BaseKeyframe::GetInt(name);
@@ -229,10 +224,10 @@ namespace vanto::sky
 		Limit(HazeBaseKm, 0.0f, 100.0f);
 		Limit(HazeScaleKm, 0.01f, 100.0f);
 		Limit(HazeEccentricity, -0.99999f, 0.99999f);
-		Limit(SunAzimuth, -TwoPi, TwoPi);
-		Limit(MoonAzimuth, -TwoPi, TwoPi);
-		Limit(SunElevation, -HalfPi, HalfPi);
-		Limit(MoonElevation, -HalfPi, HalfPi);
+		Limit(SunAzimuth, -math::kTwoPiF, math::kTwoPiF);
+		Limit(MoonAzimuth, -math::kTwoPiF, math::kTwoPiF);
+		Limit(SunElevation, -math::kHalfPiF, math::kHalfPiF);
+		Limit(MoonElevation, -math::kHalfPiF, math::kHalfPiF);
 		// Kelvin, from the coldest to the hottest surface air a planet-like sky models.
 		Limit(SeaLevelTemperatureK, 150.0f, 400.0f);
 	}

@@ -2,6 +2,7 @@
 // direction overrides, calendar and constellation highlighting.
 #include "Sky/SkyKeyframer.h"
 #include "Base/Reports.h"
+#include "Math/FloatHelpers.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/Calendar.h"
 #include "Sky/PropertyNames.h"
@@ -9,7 +10,6 @@
 #include "Sky/SequenceLimits.h"
 #include "Sky/SkyLightingMath.h"
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -58,7 +58,7 @@ namespace vanto::sky
 		OzoneStrength = 0.05f;
 		Rayleigh = RayleighScatteringCoefficients(ColourWavelengthsNm);
 		interpolatedKeyframe.time = 0.5f;
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			subdivisions[i].Clear();
 		if (atmosphereArgument == NoAtmosphere())
 			atmosphereInterface = nullptr;
@@ -229,9 +229,9 @@ namespace vanto::sky
 	{
 		uint32_t sum = 0;
 		if (overrideFlags & OVERRIDE_SUN)
-			sum += std::bit_cast<uint32_t>(overrideKeyframe.SunAzimuth) + std::bit_cast<uint32_t>(overrideKeyframe.SunElevation);
+			sum += math::Bits(overrideKeyframe.SunAzimuth) + math::Bits(overrideKeyframe.SunElevation);
 		if (overrideFlags & OVERRIDE_MOON)
-			sum += std::bit_cast<uint32_t>(overrideKeyframe.MoonAzimuth) + std::bit_cast<uint32_t>(overrideKeyframe.MoonElevation);
+			sum += math::Bits(overrideKeyframe.MoonAzimuth) + math::Bits(overrideKeyframe.MoonElevation);
 		overrideKeyframe.checksum = int(sum);
 	}
 

@@ -374,7 +374,7 @@ namespace vanto::sky
 		int atmosphereChecksum = 0;
 		int settingsChecksum = 0;
 		int settingsChangeCount = 0;
-		SkySubdivision subdivisions[5]; // three ring records, then two spares
+		SkySubdivision subdivisions[SubdivisionRing::kSlots + 2]; // the ring's records, then two spares
 		SkyLightingState lightingState;
 		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
 		std::deque<float> timeStack;

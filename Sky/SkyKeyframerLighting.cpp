@@ -174,8 +174,8 @@ namespace vanto::sky
 
 	vec2 SkyKeyframer::GetShadowAltitudeScaleOffset()
 	{
-		const SkySubdivision &r1 = subdivisions[ringPosition % 3];
-		const SkySubdivision &r2 = subdivisions[(ringPosition + 1) % 3];
+		const SkySubdivision &r1 = subdivisions[ring.Slot(0)];
+		const SkySubdivision &r2 = subdivisions[ring.Slot(1)];
 		SubdivisionState s = GetSubdivisionAtTime(GetTime());
 		float b = (1.0f - s.interpolation) * r1.shadowAltitudeKm + s.interpolation * r2.shadowAltitudeKm;
 		float c = std::max(1.0f, MaxAltitudeKm - b);

@@ -2,26 +2,22 @@
 // settings checksum, and the lighting facts the records are filled with.
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
+#include "Math/FloatHelpers.h"
 #include "Sky/SkyKeyframeInterpolation.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace vanto::sky
 {
+	using math::Bits;
 	using crossplatform::vec3;
 
 	namespace
 	{
-		uint32_t Bits(float f)
-		{
-			return std::bit_cast<uint32_t>(f);
-		}
-
 		vec3 ToVec3(const float4 &v)
 		{
 			return vec3(v.x, v.y, v.z);
@@ -35,30 +31,30 @@ namespace vanto::sky
 
 	BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i)
 	{
-		return &subdivisions[((ringPosition + i) % 3 + 3) % 3].keyframe;
+		return &subdivisions[ring.Slot(i)].keyframe;
 	}
 
 	const BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i) const
 	{
-		return &subdivisions[((ringPosition + i) % 3 + 3) % 3].keyframe;
+		return &subdivisions[ring.Slot(i)].keyframe;
 	}
 
 	void SkyKeyframer::AdvanceSubdivisions()
 	{
 		StepRingForward();
-		subdivisions[(ringPosition + 2) % 3].Clear();
+		subdivisions[ring.Slot(2)].Clear();
 	}
 
 	void SkyKeyframer::RetreatSubdivisions()
 	{
 		StepRingBack();
-		subdivisions[ringPosition].Clear();
+		subdivisions[ring.Slot(0)].Clear();
 	}
 
 	void SkyKeyframer::UpdateSubdivisionSlot(int i)
 	{
 		SubdivisionState s = GetSubdivision(subdivisionNumber + i);
-		FillSubdivision(subdivisions[(i + ringPosition) % 3], s, i);
+		FillSubdivision(subdivisions[ring.Slot(i)], s, i);
 	}
 
 	void SkyKeyframer::FillSubdivision(SkySubdivision &R, const SubdivisionState &s, int position)
@@ -123,14 +119,14 @@ namespace vanto::sky
 	{
 		int d = s.index - subdivisionNumber;
 		if (d >= 0 && d <= 2)
-			u1 = &subdivisions[(ringPosition + d) % 3];
+			u1 = &subdivisions[ring.Slot(d)];
 		else
 		{
 			FillSubdivision(subdivisions[3], s, 4);
 			u1 = &subdivisions[3];
 		}
 		if (d + 1 >= 0 && d + 1 <= 2)
-			u2 = &subdivisions[(ringPosition + d + 1) % 3];
+			u2 = &subdivisions[ring.Slot(d + 1)];
 		else
 		{
 			FillSubdivision(subdivisions[4], GetSubdivision(s.index + 1), 4);
@@ -143,7 +139,7 @@ namespace vanto::sky
 		int n = GetNumKeyframes();
 		if (n == 0)
 			return false;
-		for (int r = 0; r < 3; r++)
+		for (int r = 0; r < SubdivisionRing::kSlots; r++)
 		{
 			KeyframePosition p = GetKeyframeInterpolation(subdivisions[r].keyframe.time);
 			if (index % n == p.index % n || index % n == (p.index + 1) % n)
@@ -177,7 +173,7 @@ namespace vanto::sky
 
 	void SkyKeyframer::RegenerateSubdivisions()
 	{
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 		{
 			subdivisions[i].Clear();
 			UpdateSubdivisionSlot(i);
@@ -194,7 +190,7 @@ namespace vanto::sky
 		spareKeyframe2.checksum = 0;
 		settingsChangeCount++;
 		subdivisionGeneration++;
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			subdivisions[i].Clear();
 		timeStep = 0.0f;
 	}
@@ -227,7 +223,7 @@ namespace vanto::sky
 		initialized = true;
 		if (!keyframesSorted)
 			SortKeyframes();
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 		{
 			SubdivisionState s = GetSubdivision(subdivisionNumber + i);
 			KeyframePosition p = GetKeyframeInterpolation(s.time);
@@ -251,8 +247,8 @@ namespace vanto::sky
 			for (BaseKeyframe *k : keyframes)
 				k->SetChecksum(0);
 		}
-		bool relight[3] = {false, false, false};
-		for (int i = 0; i < 3; i++)
+		bool relight[SubdivisionRing::kSlots] = {false, false, false};
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			UpdateSubdivisionSlot(i);
 		UpdateSubdivisions(relight, GetTime(), target);
 		if (needsRegeneration)
@@ -260,7 +256,7 @@ namespace vanto::sky
 			cpuSkyGenerator.ResetProgress();
 			RegenerateSubdivisions();
 		}
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			UpdateSubdivisionSlot(i);
 		CheckErrno();
 		UpdateInterpolatedKeyframe();
@@ -396,8 +392,8 @@ namespace vanto::sky
 					 double(GetTime()), s.index, GetSubdivisionMethodName(subdivisionMethod));
 			VANTO_WARN << text << std::endl;
 		}
-		const SkySubdivision &r1 = subdivisions[(((ringPosition + d) % 3) + 3) % 3];
-		const SkySubdivision &r2 = subdivisions[(((ringPosition + d + 1) % 3) + 3) % 3];
+		const SkySubdivision &r1 = subdivisions[ring.Slot(d)];
+		const SkySubdivision &r2 = subdivisions[ring.Slot(d + 1)];
 		return (1.0f - s.interpolation) * r1.brightnessFactor + s.interpolation * r2.brightnessFactor;
 	}
 

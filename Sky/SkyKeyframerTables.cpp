@@ -2,6 +2,7 @@
 // sky table parameters of each ring slot, and the CPU tables the loss,
 // inscatter and skylight lookups read.
 #include "Base/Reports.h"
+#include "Math/Constants.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
@@ -15,7 +16,7 @@ namespace vanto::sky
 
 	namespace
 	{
-		const float degreesToRadiansPerArcMinute = 3.1415927f / 180.0f / 60.0f;
+		const float degreesToRadiansPerArcMinute = math::kPiF / 180.0f / 60.0f;
 
 		vec3 DirectionOf(float azimuth, float elevation)
 		{
@@ -37,8 +38,8 @@ namespace vanto::sky
 
 	bool SkyKeyframer::GetTableBlend(int &a, int &b, float &t)
 	{
-		a = ringPosition % 3;
-		b = (ringPosition + 1) % 3;
+		a = ring.Slot(0);
+		b = ring.Slot(1);
 		if (needsRegeneration)
 			return false;
 		const bool current = cpuSkyGenerator.IsSlotComplete(a), next = cpuSkyGenerator.IsSlotComplete(b);
@@ -213,7 +214,7 @@ namespace vanto::sky
 	void SkyKeyframer::GetSubdivisionTableParameters(SkyGeneratorParameters &p, AtmosphereTables &tables,
 													 InfraredParameters &infrared, int slot)
 	{
-		SkySubdivision &record = subdivisions[((ringPosition + slot) % 3 + 3) % 3];
+		SkySubdivision &record = subdivisions[ring.Slot(slot)];
 		SkyKeyframe &k = record.keyframe;
 		float t = GetSubdivisionAtTime(GetTime()).interpolation;
 		// The slot after next is made over the whole current subdivision, in
@@ -237,7 +238,7 @@ namespace vanto::sky
 
 	float SkyKeyframer::GetSubdivisionBrightness(int slot) const
 	{
-		return subdivisions[((ringPosition + slot) % 3 + 3) % 3].brightnessFactor;
+		return subdivisions[ring.Slot(slot)].brightnessFactor;
 	}
 
 	float SkyKeyframer::GetKeyframeLightLevel(int index)
@@ -267,16 +268,16 @@ namespace vanto::sky
 		// The keyframer's own model is copied into the background; another
 		// interface may not bear queries from other threads, so it is used here.
 		const bool background = atmosphereInterface == &atmosphere;
-		for (int slot = 0; slot < 3; slot++)
+		for (int slot = 0; slot < SubdivisionRing::kSlots; slot++)
 		{
 			SkyGeneratorParameters p;
 			AtmosphereTables tables;
 			InfraredParameters infrared;
 			GetSubdivisionTableParameters(p, tables, infrared, slot);
 			if (background)
-				cpuSkyGenerator.QueueSkyTables(ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphere, p);
+				cpuSkyGenerator.QueueSkyTables(ColourWavelengthsNm, ring.Slot(slot), atmosphere, p);
 			else
-				cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, (ringPosition + slot) % 3, atmosphereInterface, p,
+				cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, ring.Slot(slot), atmosphereInterface, p,
 											  tables, infrared);
 		}
 	}

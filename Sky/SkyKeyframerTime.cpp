@@ -1,6 +1,7 @@
 // SkyKeyframer: current time, keyframe daytimes, automatic sun and moon,
 // keyframe creation and interpolation, default keyframes, sky rotation.
 #include "Base/Reports.h"
+#include "Math/Constants.h"
 #include "Math/Quaternion.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframeInterpolation.h"
@@ -230,7 +231,7 @@ namespace vanto::sky
 
 	void SkyKeyframer::DeleteKeyframe(int index)
 	{
-		for (int i = 0; i < 3; i++)
+		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			subdivisions[i].Clear();
 		BaseKeyframer::DeleteKeyframe(index);
 	}
@@ -259,7 +260,7 @@ namespace vanto::sky
 		LoopStart = 0.0f;
 		int savedSubdivision = subdivisionNumber;
 		subdivisionNumber = -100000;
-		const float pi = 3.14159265f;
+		const float pi = math::kPiF;
 		float t = 0.0f;
 		for (int i = 0; i < n; i++)
 		{

@@ -1,4 +1,5 @@
 #include "Sky/SkyLightingMath.h"
+#include "Math/Constants.h"
 #include "Sky/SolarIrradiance.h"
 
 #include <algorithm>
@@ -26,8 +27,8 @@ namespace vanto::sky
 		if (c >= 1.0f)
 			return 0.0f;
 		float d = std::acos(c);
-		float r = sunRadiusArcMinutes * 3.1415927f / 180.0f / 60.0f;
-		float R = moonRadiusArcMinutes * 3.1415927f / 180.0f / 60.0f;
+		float r = sunRadiusArcMinutes * math::kPiF / 180.0f / 60.0f;
+		float R = moonRadiusArcMinutes * math::kPiF / 180.0f / 60.0f;
 		float l = (d * d + R * R - r * r) / (2.0f * d * R);
 		float m = (d * d + r * r - R * R) / (2.0f * d * r);
 		if (l > 1.0f || m > 1.0f)
@@ -37,7 +38,7 @@ namespace vanto::sky
 			return 1.0f;
 		// The lens where the two discs overlap.
 		float A = R * R * std::acos(l) + r * r * std::acos(m) - 0.5f * std::sqrt(q);
-		const float pi = 3.1415927f;
+		const float pi = math::kPiF;
 		return (pi * r * r - A) / (pi * r * r);
 	}
 

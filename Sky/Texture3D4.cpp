@@ -1,16 +1,17 @@
 #include "Sky/Texture3D4.h"
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
+#include "Math/FloatHelpers.h"
 #include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/Texture2D4.h"
 #include "Sky/TextureAddressing.h"
 
-#include <bit>
 #include <climits>
 #include <cstring>
 
 namespace vanto::sky
 {
+	using math::Bits;
 	namespace
 	{
 		// The state a lookup needs, so a resize can sample the old block under
@@ -58,11 +59,6 @@ namespace vanto::sky
 		float CellCoordinate(int i, int n)
 		{
 			return n > 1 ? float(i) / float(n - 1) : 0.0f;
-		}
-
-		uint32_t Bits(float f)
-		{
-			return std::bit_cast<uint32_t>(f);
 		}
 
 		// Unsigned arithmetic wraps as the stored checksums expect.

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/Camera.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 
@@ -11,8 +12,8 @@ namespace vanto::crossplatform
 
 	namespace
 	{
-		constexpr float kDegreesPerRadian = 57.295776f;
-		constexpr float kRadiansPerDegree = 0.017453292f;
+		constexpr float kDegreesPerRadian = math::kDegreesPerRadianF;
+		constexpr float kRadiansPerDegree = math::kRadiansPerDegreeF;
 		constexpr float kMaxFieldOfView = 2.7925270f; // 160 degrees
 	}
 

@@ -601,7 +601,7 @@ TEST_F(CloudKeyframerTest, RingSlotAndChangeStampsArePinned)
 		const uint32_t k1 = uint32_t(layer.GetKeyframe(p.index)->checksum);
 		const uint32_t k2 = uint32_t(layer.GetKeyframe(p.index + 1)->checksum);
 		const uint32_t stamp = k1 * 65536u + k2 * 256u + std::bit_cast<uint32_t>(s.interpolation);
-		const CloudSubdivisionState &state = layer.GetSubdivisionState((layer.GetRingPosition() + i) % 3);
+		const CloudSubdivisionState &state = layer.GetSubdivisionState(layer.GetRing().Slot(i));
 		EXPECT_EQ(uint32_t(state.checksum), stamp) << i;
 		EXPECT_EQ(state.keyframe.time, float(s.time));
 		EXPECT_EQ(state.generationTarget, i < 2 ? 1.0f : layer.GetSubdivisionAtTime(0.255f).interpolation);

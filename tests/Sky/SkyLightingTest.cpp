@@ -115,7 +115,7 @@ TEST(SkyLighting, UnitBrightnessGivesTheMoonsPlainIrradiance)
 	// Moonlight with its phase is that times the illumination factor of the moon.
 	const SkySubdivision &r = k.GetSubdivisionRecord(k.GetRingPosition());
 	float phase = k.GetAtmosphere().GetMoonIlluminationFactor(r.directionToMoon, r.directionToSun);
-	const SkySubdivision &r2 = k.GetSubdivisionRecord((k.GetRingPosition() + 1) % 3);
+	const SkySubdivision &r2 = k.GetSubdivisionRecord(k.GetRing().Slot(1));
 	float phase2 = k.GetAtmosphere().GetMoonIlluminationFactor(r2.directionToMoon, r2.directionToSun);
 	float t = k.GetSubdivisionAtTime(k.GetTime()).interpolation;
 	float4 moonlight = k.GetMoonlight();
@@ -130,7 +130,7 @@ TEST(SkyLighting, ShadowAltitudeMapsTheShadowToZeroAndTheTopToOne)
 	k.Update();
 	vec2 so = k.GetShadowAltitudeScaleOffset();
 	const SkySubdivision &r1 = k.GetSubdivisionRecord(k.GetRingPosition());
-	const SkySubdivision &r2 = k.GetSubdivisionRecord((k.GetRingPosition() + 1) % 3);
+	const SkySubdivision &r2 = k.GetSubdivisionRecord(k.GetRing().Slot(1));
 	float t = k.GetSubdivisionAtTime(k.GetTime()).interpolation;
 	float b = (1.0f - t) * r1.shadowAltitudeKm + t * r2.shadowAltitudeKm;
 	EXPECT_NEAR(0.0f, so.x * b + so.y, 1e-5f);
@@ -169,7 +169,7 @@ TEST(SkyLighting, OvercastComesFromTheCloudLayer)
 	EXPECT_FLOAT_EQ(k.GetKeyframe(4)->time, float(clouds.askedTime));
 	// The ambient light is the model's, for the records and the keyframer's overcast.
 	const SkySubdivision &r1 = k.GetSubdivisionRecord(k.GetRingPosition());
-	const SkySubdivision &r2 = k.GetSubdivisionRecord((k.GetRingPosition() + 1) % 3);
+	const SkySubdivision &r2 = k.GetSubdivisionRecord(k.GetRing().Slot(1));
 	float t = k.GetSubdivisionAtTime(k.GetTime()).interpolation;
 	const vec3 irr = k.GetSunIrradiance();
 	auto ambientOf = [&](const SkySubdivision &r) {

@@ -246,3 +246,30 @@ TEST(SubdivisionRing, BrokenStepSettingsDoNotDivideByZero)
 	EXPECT_EQ(0, k.GetSubdivisionNumber());
 	EXPECT_EQ(0.0f, k.GetInterpolation(0.0f).interpolation);
 }
+
+TEST(SubdivisionRing, SlotForPositionStepsAndOffset)
+{
+	// steps > 0 steps forward, < 0 back, from a new ring (position 0).
+	struct Case
+	{
+		int steps;
+		int offset;
+		int slot;
+	};
+	const Case cases[] = {
+		{0, 0, 0},	 {0, 1, 1},	  {0, 2, 2},   {0, 3, 0},	{0, -1, 2},	 {0, -2, 1},  {0, -3, 0},  {0, -4, 2},
+		{1, 0, 1},	 {1, 2, 0},	  {1, -1, 0},  {2, 0, 2},	{2, 1, 0},	 {2, -2, 0},  {3, 0, 0},   {4, 2, 0},
+		{-1, 0, 2},	 {-1, 1, 0},  {-1, -1, 1}, {-2, 0, 1},	{-4, 0, 2},	 {-4, -5, 0}, {5, 7, 0},   {0, 1 << 30, 1},
+		{0, -(1 << 30), 2}, {1, 2147483647, 2}, {2, -2147483647 - 1, 0},
+	};
+	for (const Case &c : cases)
+	{
+		sky::SubdivisionRing ring;
+		for (int i = 0; i < c.steps; i++)
+			ring.StepForward();
+		for (int i = 0; i > c.steps; i--)
+			ring.StepBack();
+		EXPECT_EQ(c.slot, ring.Slot(c.offset)) << "steps " << c.steps << " offset " << c.offset;
+		EXPECT_EQ(ring.Slot(0), ring.Position());
+	}
+}

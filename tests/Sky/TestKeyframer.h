@@ -29,21 +29,21 @@ namespace vanto::test
 		float GetDefaultFloat(const char *) const override { return 0.0f; }
 		int GetDefaultInt(const char *) const override { return 0; }
 		sky::BaseKeyframe *GetInterpolatedKeyframe() override { return &interpolated; }
-		sky::BaseKeyframe *GetSubdivisionKeyframe(int i) override { return &slots[(ringPosition + i) % 3]; }
-		const sky::BaseKeyframe *GetSubdivisionKeyframe(int i) const override { return &slots[(ringPosition + i) % 3]; }
+		sky::BaseKeyframe *GetSubdivisionKeyframe(int i) override { return &slots[ring.Slot(i)]; }
+		const sky::BaseKeyframe *GetSubdivisionKeyframe(int i) const override { return &slots[ring.Slot(i)]; }
 		void AdvanceSubdivisions() override
 		{
 			StepRingForward();
-			valid[(ringPosition + 2) % 3] = false;
+			valid[ring.Slot(2)] = false;
 		}
 		void RetreatSubdivisions() override
 		{
 			StepRingBack();
-			valid[ringPosition % 3] = false;
+			valid[ring.Slot(0)] = false;
 		}
 		void UpdateSubdivisionSlot(int i) override
 		{
-			int r = (ringPosition + i) % 3;
+			int r = ring.Slot(i);
 			if (valid[r])
 				return;
 			slots[r].time = float(GetSubdivision(subdivisionNumber + i).time);

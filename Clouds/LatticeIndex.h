@@ -1,34 +1,18 @@
 #pragma once
+// Lattice indices of the grids and noise tables, from coordinates of any size.
+#include "Math/SaturatingCast.h"
+
 #include <cmath>
 #include <limits>
 
 namespace vanto::clouds
 {
-	// Float-to-integer conversion that is defined for every input: NaN gives 0
-	// and values beyond the target's range give its nearest limit. A plain cast
-	// of such values is undefined behaviour, and lookups, seeds and indices
-	// derived from user data must never hit that.
-	template <typename Int>
-	Int SaturatingCast(double value)
-	{
-		if (std::isnan(value))
-			return 0;
-		constexpr Int lowest = std::numeric_limits<Int>::lowest();
-		constexpr Int highest = std::numeric_limits<Int>::max();
-		if (value <= double(lowest))
-			return lowest;
-		// double(highest) may round up to 2^N, which is itself out of range.
-		if (value >= double(highest))
-			return highest;
-		return Int(value);
-	}
-
 	// Truncation toward zero, minus one for any negative value (so -2.0 gives -3
 	// with a fraction of 1): the lattice rule of the grids and noise tables,
 	// saturated. Interpolation gives the same result either way.
 	inline int SaturatingFloorIndex(double value)
 	{
-		int i = SaturatingCast<int>(value);
+		int i = math::SaturatingCast<int>(value);
 		if (value < 0.0 && i > std::numeric_limits<int>::lowest())
 			--i;
 		return i;
