@@ -130,13 +130,24 @@ namespace vanto::crossplatform
 		return Find(name) != nullptr;
 	}
 
-	const char *TextFileInput::GetNameAt(int index) const
+	template <typename Map>
+	const char *TextFileInput::KeyAt(const Map &map, int index)
 	{
-		if (index < 0 || size_t(index) >= values.size())
+		if (index < 0 || size_t(index) >= map.size())
 			return nullptr;
-		auto i = values.begin();
+		auto i = map.begin();
 		std::advance(i, index);
 		return i->first.c_str();
+	}
+
+	const char *TextFileInput::GetNameAt(int index) const
+	{
+		return KeyAt(values, index);
+	}
+
+	const char *TextFileInput::GetSubElementNameAt(int index) const
+	{
+		return KeyAt(subElements, index);
 	}
 
 	vec4 TextFileInput::Get(const char *name, vec4 defaultValue) const

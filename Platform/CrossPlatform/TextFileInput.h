@@ -52,11 +52,16 @@ namespace vanto::crossplatform
 		// The loader that Load with a file name uses; starts as the
 		// process-wide one. Borrowed; null reads from the file system.
 		void SetFileLoader(base::FileLoader *loader) { fileLoader = loader; }
+		// The name of the index-th sub-object in name order, or null when the
+		// index is out of range.
+		const char *GetSubElementNameAt(int index) const;
 
 	private:
 		void Parse(std::string_view text, int depth);
 		void ParseArray(std::vector<TextInput *> &array, std::string_view text, int depth);
 		const std::string *Find(const char *name) const;
+		template <typename Map>
+		static const char *KeyAt(const Map &map, int index);
 		template <typename Vector, int Count>
 		Vector GetComponents(const char *name, Vector defaultValue) const;
 

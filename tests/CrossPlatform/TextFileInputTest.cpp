@@ -86,6 +86,26 @@ TEST(TextFileInput, EntriesMayComeInAnyOrderAndParsingAgainMerges)
 	EXPECT_FALSE(in.Has("list"));
 }
 
+TEST(TextFileInput, SubObjectNamesComeInByteOrderApartFromValuesAndArrays)
+{
+	TextFileInput in;
+	in.Load(std::string("{\n\t\"b\":\n\t{\n\t}\n\t\"a\": \"1\"\n\t\"list\":\n\t[\n\t]\n"
+						"\t\"a\":\n\t{\n\t\t\"x\": \"2\"\n\t}\n}\n"));
+	in.GetSubElement("B");
+	const char *expected[] = {"B", "a", "b", nullptr};
+	for (int i = 0; i < 4; i++)
+	{
+		const char *name = in.GetSubElementNameAt(i);
+		if (expected[i])
+			EXPECT_STREQ(name, expected[i]) << i;
+		else
+			EXPECT_EQ(name, nullptr) << i;
+	}
+	EXPECT_EQ(in.GetSubElementNameAt(-1), nullptr);
+	EXPECT_STREQ(in.GetNameAt(0), "a");
+	EXPECT_EQ(in.GetNameAt(1), nullptr);
+}
+
 TEST(TextFileInput, ArraysMixingValueLinesAndBracedElementsKeepEveryElement)
 {
 	CountingMemoryInterface memory;

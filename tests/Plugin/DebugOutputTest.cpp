@@ -108,3 +108,38 @@ TEST(PluginEntry, LoggingExportOpensTheStreamsLogFile)
 	StaticSetDebugOutputCallback(nullptr);
 	std::filesystem::remove(log);
 }
+
+TEST(PluginEntry, TheHostCallbackReceivesReportsOnlyInDiagnosticMode)
+{
+	auto received = [] {
+		std::string all;
+		for (const std::string &piece : Pieces())
+			all += piece;
+		return all;
+	};
+	Pieces().clear();
+	StaticSetDebugOutputCallback(Collect);
+	VANTO_WARN << "before diagnostic mode" << std::endl;
+	EXPECT_EQ(received(), "");
+
+	StaticSetRenderBool("DiagnosticMode", true);
+	VANTO_WARN << "in diagnostic mode" << std::endl;
+	EXPECT_NE(received().find("): warning B0001: in diagnostic mode\n"), std::string::npos) << received();
+
+	// The stored callback follows the mode, and a new callback takes over at once.
+	Pieces().clear();
+	StaticSetRenderBool("diagnosticmode", false);
+	VANTO_WARN << "after diagnostic mode" << std::endl;
+	EXPECT_EQ(received(), "");
+	StaticSetRenderBool("diagnosticmode", true);
+	StaticSetDebugOutputCallback(nullptr);
+	VANTO_WARN << "no callback" << std::endl;
+	EXPECT_EQ(received(), "");
+
+	// A missing name is reported, not followed.
+	StaticSetDebugOutputCallback(Collect);
+	StaticSetRenderBool(nullptr, false);
+	EXPECT_NE(received().find("no property name"), std::string::npos) << received();
+	StaticSetRenderBool("diagnosticmode", false);
+	StaticSetDebugOutputCallback(nullptr);
+}

@@ -1,6 +1,7 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
+#include "Sky/PropertyNames.h"
 
 namespace vanto
 {
@@ -17,6 +18,12 @@ namespace vanto
 		{
 			static DiagnosticState state;
 			return state;
+		}
+
+		void ApplyDebugOutputCallback()
+		{
+			const DiagnosticState &state = Diagnostics();
+			GetDebugOutput().setCallback(state.diagnosticMode ? state.hostCallback : nullptr);
 		}
 
 		// The library entry point: the stand-in for process attach.
@@ -42,7 +49,22 @@ VANTO_PLUGIN_EXPORT void StaticEnableLogging(const char *logFileName)
 
 VANTO_PLUGIN_EXPORT void StaticSetDebugOutputCallback(vanto::DebugOutputCallback callback)
 {
-	auto &state = vanto::Diagnostics();
-	state.hostCallback = callback;
-	vanto::GetDebugOutput().setCallback(state.diagnosticMode ? callback : nullptr);
+	vanto::Diagnostics().hostCallback = callback;
+	vanto::ApplyDebugOutputCallback();
+}
+
+VANTO_PLUGIN_EXPORT void StaticSetRenderBool(const char *name, bool value)
+{
+	if (!name)
+	{
+		VANTO_WARN << "StaticSetRenderBool: no property name" << std::endl;
+		return;
+	}
+	if (vanto::sky::NamesEqual(name, "diagnosticmode"))
+	{
+		vanto::Diagnostics().diagnosticMode = value;
+		vanto::ApplyDebugOutputCallback();
+		return;
+	}
+	// Every other name belongs to the renderer, which is not created yet.
 }
