@@ -4,7 +4,7 @@
 #include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
-#include "Sky/PropertyNames.h"
+#include "Sky/PropertyTable.h"
 #include "Sky/UniqueIds.h"
 
 #include <cstdint>
@@ -16,83 +16,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-
-		// A float value with its text key and the property names that address it.
-		struct FloatField
-		{
-			const char *textKey;
-			float CloudKeyframe::*member;
-			const char *names[2];
-		};
-
-		// In text order; "octaves" (an int) sits between lightAsymmetry and persistence.
-		const FloatField Fields[] = {
-			{"cloudiness", &CloudKeyframe::cloudiness, {"cloudiness", nullptr}},
-			{"distributionBaseLayer", &CloudKeyframe::distributionBaseLayer, {"distributionBaseLayer", nullptr}},
-			{"distributionTransition", &CloudKeyframe::distributionTransition, {"distributionTransition", nullptr}},
-			{"upperDensity", &CloudKeyframe::upperDensity, {"upperDensity", "localDensity"}},
-			{"wind_speed", &CloudKeyframe::windSpeed, {"windSpeed", nullptr}},
-			{"wind_direction", &CloudKeyframe::windDirection, {"windDirection", "windHeading"}},
-			{"cloud_base_km", &CloudKeyframe::cloudBase, {"cloudBase", nullptr}},
-			{"cloud_height_km", &CloudKeyframe::cloudHeight, {"cloudHeight", nullptr}},
-			{"cloud_width_km", &CloudKeyframe::cloudWidth, {"cloudWidth", "cloudWidthKm"}},
-			{"direct_light", &CloudKeyframe::directLight, {"directLight", nullptr}},
-			{"indirect_light", &CloudKeyframe::indirectLight, {"indirectLight", nullptr}},
-			{"ambient_light", &CloudKeyframe::ambientLight, {"ambientLight", nullptr}},
-			{"light_asymmetry", &CloudKeyframe::lightAsymmetry, {"lightAsymmetry", nullptr}},
-			{"persistence", &CloudKeyframe::persistence, {"persistence", nullptr}},
-			{"fractal_amplitude", &CloudKeyframe::fractalAmplitude, {"fractalAmplitude", nullptr}},
-			{"fractal_wavelength", &CloudKeyframe::fractalWavelength, {"fractalWavelength", nullptr}},
-			{"edgeSharpness", &CloudKeyframe::edgeSharpness, {"edgeSharpness", nullptr}},
-			{"churn", &CloudKeyframe::churn, {"churn", nullptr}},
-			{"extinction", &CloudKeyframe::extinction, {"extinction", nullptr}},
-			{"precipitation", &CloudKeyframe::precipitation, {"precipitation", nullptr}},
-			{"rain_to_snow", &CloudKeyframe::rainToSnow, {"rainToSnow", nullptr}},
-			{"precipitation_wind_effect", &CloudKeyframe::precipitationWindEffect, {"precipitationWindEffect", nullptr}},
-			{"precipitation_waver", &CloudKeyframe::precipitationWaver, {"precipitationWaver", nullptr}},
-			{"diffusivity", &CloudKeyframe::diffusivity, {"diffusivity", nullptr}},
-			{"godrayStrength", &CloudKeyframe::godrayStrength, {"godrayStrength", nullptr}},
-			{"baseNoiseFactor", &CloudKeyframe::baseNoiseFactor, {"baseNoiseFactor", nullptr}},
-			{"offsetx", &CloudKeyframe::offsetx, {"offsetx", nullptr}},
-			{"offsety", &CloudKeyframe::offsety, {"offsety", nullptr}},
-			{"simulation", &CloudKeyframe::simulation, {"simulation", nullptr}},
-			{"WorleyNoise", &CloudKeyframe::WorleyNoise, {"WorleyNoise", nullptr}},
-			{"WorleyScale", &CloudKeyframe::WorleyScale, {"WorleyScale", nullptr}},
-			{"EdgeWorleyNoise", &CloudKeyframe::EdgeWorleyNoise, {"EdgeWorleyNoise", nullptr}},
-			{"EdgeWorleyScale", &CloudKeyframe::EdgeWorleyScale, {"EdgeWorleyScale", nullptr}},
-		};
-
-		struct RegionField
-		{
-			const char *name;
-			float PrecipitationRegion::*member;
-		};
-
-		const RegionField RegionFields[] = {
-			{"rainCentreXKm", &PrecipitationRegion::rainCentreXKm},
-			{"rainCentreYKm", &PrecipitationRegion::rainCentreYKm},
-			{"rainRadiusKm", &PrecipitationRegion::rainRadiusKm},
-			{"rainEffectStrength", &PrecipitationRegion::rainEffectStrength},
-			{"rainEdge", &PrecipitationRegion::edge},
-		};
-
-		const FloatField *FindField(const char *name)
-		{
-			for (const FloatField &field : Fields)
-				for (const char *alias : field.names)
-					if (alias && NamesEqual(name, alias))
-						return &field;
-			return nullptr;
-		}
-
-		const RegionField *FindRegionField(const char *name)
-		{
-			for (const RegionField &field : RegionFields)
-				if (NamesEqual(name, field.name))
-					return &field;
-			return nullptr;
-		}
-
 		bool IsIdName(const char *name)
 		{
 			return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
@@ -137,39 +60,89 @@ namespace vanto::clouds
 		return int(sum);
 	}
 
+	const sky::PropertyTable<CloudKeyframe> &CloudKeyframe::Properties()
+	{
+		using Table = sky::PropertyTable<CloudKeyframe>;
+		using K = CloudKeyframe;
+		using R = PrecipitationRegion;
+		static const Table table{
+			Table::Float<&K::cloudiness>({"cloudiness"}),
+			Table::Float<&K::distributionBaseLayer>({"distributionBaseLayer"}),
+			Table::Float<&K::distributionTransition>({"distributionTransition"}),
+			Table::Float<&K::upperDensity>({"upperDensity", "localDensity"}),
+			Table::Float<&K::windSpeed>({"windSpeed"}, Table::OwnKey("wind_speed")),
+			Table::Float<&K::windDirection>({"windDirection", "windHeading"}, Table::OwnKey("wind_direction")),
+			Table::Float<&K::cloudBase>({"cloudBase"}, Table::OwnKey("cloud_base_km")),
+			Table::Float<&K::cloudHeight>({"cloudHeight"}, Table::OwnKey("cloud_height_km")),
+			Table::Float<&K::cloudWidth>({"cloudWidth", "cloudWidthKm"}, Table::OwnKey("cloud_width_km")),
+			Table::Float<&K::directLight>({"directLight"}, Table::OwnKey("direct_light")),
+			Table::Float<&K::indirectLight>({"indirectLight"}, Table::OwnKey("indirect_light")),
+			Table::Float<&K::ambientLight>({"ambientLight"}, Table::OwnKey("ambient_light")),
+			Table::Float<&K::lightAsymmetry>({"lightAsymmetry"}, Table::OwnKey("light_asymmetry")),
+			Table::Float<&K::persistence>({"persistence"}),
+			Table::Float<&K::fractalAmplitude>({"fractalAmplitude"}, Table::OwnKey("fractal_amplitude")),
+			Table::Float<&K::fractalWavelength>({"fractalWavelength"}, Table::OwnKey("fractal_wavelength")),
+			Table::Float<&K::edgeSharpness>({"edgeSharpness"}),
+			Table::Float<&K::churn>({"churn"}),
+			Table::Float<&K::extinction>({"extinction"}),
+			Table::Float<&K::precipitation>({"precipitation"}),
+			Table::Float<&K::rainToSnow>({"rainToSnow"}, Table::OwnKey("rain_to_snow")),
+			Table::Float<&K::precipitationWindEffect>({"precipitationWindEffect"}, Table::OwnKey("precipitation_wind_effect")),
+			Table::Float<&K::precipitationWaver>({"precipitationWaver"}, Table::OwnKey("precipitation_waver")),
+			Table::Float<&K::diffusivity>({"diffusivity"}),
+			Table::Float<&K::godrayStrength>({"godrayStrength"}),
+			Table::Float<&K::baseNoiseFactor>({"baseNoiseFactor"}),
+			Table::Float<&K::offsetx>({"offsetx"}),
+			Table::Float<&K::offsety>({"offsety"}),
+			Table::Float<&K::simulation>({"simulation"}),
+			Table::Float<&K::WorleyNoise>({"WorleyNoise"}),
+			Table::Float<&K::WorleyScale>({"WorleyScale"}),
+			Table::Float<&K::EdgeWorleyNoise>({"EdgeWorleyNoise"}),
+			Table::Float<&K::EdgeWorleyScale>({"EdgeWorleyScale"}),
+			Table::Int<&K::octaves>({"octaves"}),
+			Table::Float<&K::precipitationRegion, &R::rainCentreXKm>({"rainCentreXKm"},
+																	 Table::OwnKey("precipitationRegion.rainCentreXKm")),
+			Table::Float<&K::precipitationRegion, &R::rainCentreYKm>({"rainCentreYKm"},
+																	 Table::OwnKey("precipitationRegion.rainCentreYKm")),
+			Table::Float<&K::precipitationRegion, &R::rainRadiusKm>({"rainRadiusKm"},
+																	Table::OwnKey("precipitationRegion.rainRadiusKm")),
+			Table::Float<&K::precipitationRegion, &R::rainEffectStrength>(
+				{"rainEffectStrength"}, Table::OwnKey("precipitationRegion.rainEffectStrength")),
+			Table::Float<&K::precipitationRegion, &R::edge>({"rainEdge"}, Table::OwnKey("precipitationRegion.edge")),
+			Table::Bool<&K::precipitationRegion, &R::regional>({"regionalPrecipitation"},
+															   Table::OwnKey("precipitationRegion.regional")),
+			Table::Bool<&K::precipitationRegion, &R::lockToClouds>({"lockRainToClouds"},
+																   Table::OwnKey("precipitationRegion.lockToClouds")),
+			// Other units of stored values.
+			Table::Float(
+				{"windHeadingDegrees"}, [](const K &k) { return k.windDirection * 180.0f / math::kPiF; },
+				[](K &k, float v) { k.windDirection = v * math::kPiF / 180.0f; }, Table::kWithinOther),
+			Table::Float(
+				{"cloudWidthMetres"}, [](const K &k) { return 1000.0f * k.cloudWidth; },
+				[](K &k, float v) { k.cloudWidth = v / 1000.0f; }, Table::kWithinOther),
+		};
+		return table;
+	}
+
 	bool CloudKeyframe::HasFloat(const char *name) const
 	{
-		return FindField(name) || FindRegionField(name) || IsMarkerName(name) || NamesEqual(name, "windHeadingDegrees") ||
-			   NamesEqual(name, "cloudWidthMetres") || BaseKeyframe::HasFloat(name);
+		return Properties().FindFloat(name) || IsMarkerName(name) || BaseKeyframe::HasFloat(name);
 	}
 
 	float CloudKeyframe::GetFloat(const char *name) const
 	{
-		if (const FloatField *field = FindField(name))
-			return this->*(field->member);
-		if (const RegionField *field = FindRegionField(name))
-			return precipitationRegion.*(field->member);
-		if (NamesEqual(name, "windHeadingDegrees"))
-			return windDirection * 180.0f / math::kPiF;
-		if (NamesEqual(name, "cloudWidthMetres"))
-			return 1000.0f * cloudWidth;
+		if (const auto *p = Properties().FindFloat(name))
+			return p->getFloat(*this);
 		return BaseKeyframe::GetFloat(name);
 	}
 
 	void CloudKeyframe::SetFloat(const char *name, float value)
 	{
-		if (const FloatField *field = FindField(name))
+		if (Properties().SetFloat(*this, name, value))
 		{
-			this->*(field->member) = value;
-			if (field->member == &CloudKeyframe::cloudHeight && cloudHeight <= 0.0f)
+			if (NamesEqual(name, "cloudHeight") && cloudHeight <= 0.0f)
 				cloudHeight = 0.1f;
 		}
-		else if (const RegionField *region = FindRegionField(name))
-			precipitationRegion.*(region->member) = value;
-		else if (NamesEqual(name, "windHeadingDegrees"))
-			windDirection = value * math::kPiF / 180.0f;
-		else if (NamesEqual(name, "cloudWidthMetres"))
-			cloudWidth = value / 1000.0f;
 		// The offsets are held in metres: the "km" names convert.
 		else if (NamesEqual(name, "offsetxkm"))
 			offsetx = value * 1000.0f;
@@ -181,18 +154,13 @@ namespace vanto::clouds
 
 	bool CloudKeyframe::HasInt(const char *name) const
 	{
-		return NamesEqual(name, "octaves") || NamesEqual(name, "regionalPrecipitation") ||
-			   NamesEqual(name, "lockRainToClouds") || IsIdName(name);
+		return Properties().FindInt(name) || IsIdName(name);
 	}
 
 	int CloudKeyframe::GetInt(const char *name) const
 	{
-		if (NamesEqual(name, "octaves"))
-			return octaves;
-		if (NamesEqual(name, "regionalPrecipitation"))
-			return precipitationRegion.regional ? 1 : 0;
-		if (NamesEqual(name, "lockRainToClouds"))
-			return precipitationRegion.lockToClouds ? 1 : 0;
+		if (const auto *p = Properties().FindInt(name))
+			return p->getInt(*this);
 		if (IsIdName(name))
 			return BaseKeyframe::GetInt(name);
 		VANTO_WARN << "Unknown int property " << (name ? name : "(null)") << std::endl;
@@ -201,16 +169,13 @@ namespace vanto::clouds
 
 	void CloudKeyframe::SetInt(const char *name, int value)
 	{
-		if (NamesEqual(name, "octaves"))
-			octaves = value;
-		else if (NamesEqual(name, "regionalPrecipitation"))
-			precipitationRegion.regional = value != 0;
-		else if (NamesEqual(name, "lockRainToClouds"))
-			precipitationRegion.lockToClouds = value != 0;
-		else if (IsIdName(name))
-			BaseKeyframe::SetInt(name, value);
-		else
-			VANTO_WARN << "Unknown int property " << (name ? name : "(null)") << std::endl;
+		if (!Properties().SetInt(*this, name, value))
+		{
+			if (IsIdName(name))
+				BaseKeyframe::SetInt(name, value);
+			else
+				VANTO_WARN << "Unknown int property " << (name ? name : "(null)") << std::endl;
+		}
 		checksum = 0;
 	}
 
@@ -240,9 +205,7 @@ namespace vanto::clouds
 	void CloudKeyframe::SaveToText(crossplatform::TextOutput &out) const
 	{
 		out.Set("time", time);
-		for (const FloatField &field : Fields)
-			out.Set(field.textKey, this->*(field.member));
-		out.Set("octaves", octaves);
+		Properties().Save(*this, out);
 		if (!masks.empty())
 		{
 			std::vector<crossplatform::TextOutput *> &array = out.GetArray("masks", int(masks.size()));
@@ -257,21 +220,12 @@ namespace vanto::clouds
 				element->Set("thickness", mask.thickness);
 			}
 		}
-		out.Set("precipitationRegion.regional", precipitationRegion.regional);
-		out.Set("precipitationRegion.lockToClouds", precipitationRegion.lockToClouds);
-		out.Set("precipitationRegion.rainCentreXKm", precipitationRegion.rainCentreXKm);
-		out.Set("precipitationRegion.rainCentreYKm", precipitationRegion.rainCentreYKm);
-		out.Set("precipitationRegion.rainRadiusKm", precipitationRegion.rainRadiusKm);
-		out.Set("precipitationRegion.edge", precipitationRegion.edge);
-		out.Set("precipitationRegion.rainEffectStrength", precipitationRegion.rainEffectStrength);
 	}
 
 	void CloudKeyframe::LoadFromText(crossplatform::TextInput &in)
 	{
 		time = in.Get("time", time);
-		for (const FloatField &field : Fields)
-			this->*(field.member) = in.Get(field.textKey, this->*(field.member));
-		octaves = in.Get("octaves", octaves);
+		Properties().LoadKeys(*this, in);
 
 		if (in.HasArray("masks"))
 		{
@@ -288,36 +242,20 @@ namespace vanto::clouds
 			}
 		}
 
-		PrecipitationRegion &r = precipitationRegion;
-		r.regional = in.Get("precipitationRegion.regional", r.regional);
-		r.lockToClouds = in.Get("precipitationRegion.lockToClouds", r.lockToClouds);
-		r.rainCentreXKm = in.Get("precipitationRegion.rainCentreXKm", r.rainCentreXKm);
-		r.rainCentreYKm = in.Get("precipitationRegion.rainCentreYKm", r.rainCentreYKm);
-		r.rainRadiusKm = in.Get("precipitationRegion.rainRadiusKm", r.rainRadiusKm);
-		r.edge = in.Get("precipitationRegion.edge", r.edge);
-		r.rainEffectStrength = in.Get("precipitationRegion.rainEffectStrength", r.rainEffectStrength);
-
 		// Every key that is also a property name goes through its setter, so the
 		// derived names ("cloudWidthMetres", "windHeadingDegrees") load too.
-		for (int index = 0;; ++index)
-		{
-			const char *name = in.GetNameAt(index);
-			if (!name)
-				break;
-			if (HasFloat(name))
-				SetFloat(name, in.Get(name, GetFloat(name)));
-			if (!HasInt(name))
-				continue;
-			const int value = in.Get(name, GetInt(name));
+		sky::SetPropertiesFromText(*this, in, [&](const char *name) {
+			if (!IsIdName(name))
+				return false;
 			// A stored id moves the shared counter past it, so ids handed out
 			// later cannot repeat it; a damaged id is refused.
-			if (IsIdName(name) && !sky::ReserveStoredUniqueId(value))
-			{
+			const int value = in.Get(name, GetInt(name));
+			if (sky::ReserveStoredUniqueId(value))
+				SetInt(name, value);
+			else
 				VANTO_WARN << "Unique id " << value << " in cloud keyframe text is out of range; the keyframe keeps id "
 						   << uniqueId << "." << std::endl;
-				continue;
-			}
-			SetInt(name, value);
-		}
+			return true;
+		});
 	}
 }

@@ -9,6 +9,11 @@ namespace vanto::crossplatform
 	class TextInput;
 	class TextOutput;
 }
+namespace vanto::sky
+{
+	template <typename Owner>
+	class PropertyTable;
+}
 
 namespace vanto::clouds
 {
@@ -55,6 +60,8 @@ namespace vanto::clouds
 		void SetFloat(const char *name, float value) override;
 		void SetInt(const char *name, int value) override;
 		int GetInt(const char *name) const override;
+		// The names, values and text keys behind the operations above.
+		static const sky::PropertyTable<CloudKeyframe> &Properties();
 
 		void SaveToText(crossplatform::TextOutput &out) const override;
 		// Keys that are absent leave their fields unchanged.

@@ -5,7 +5,7 @@
 #include "Math/RandomNumberGenerator.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
-#include "Sky/PropertyNames.h"
+#include "Sky/PropertyTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,26 +16,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		constexpr float NoLimit = NAN;
-
-		// A float setting: its name (also its text key), member and clamp.
-		struct FloatSetting
-		{
-			const char *name;
-			float CloudKeyframer::*member;
-			float lowest, highest;
-			bool saved;
-		};
-
-		float Clamp(float value, float lowest, float highest)
-		{
-			if (!std::isnan(lowest) && value < lowest)
-				return lowest;
-			if (!std::isnan(highest) && value > highest)
-				return highest;
-			return value;
-		}
-
 		bool IsKeyframeQuery(const char *name)
 		{
 			return NamesEqual(name, "KeyframeByIndex") || NamesEqual(name, "NextKeyframeAfterTime") ||
@@ -43,36 +23,77 @@ namespace vanto::clouds
 		}
 	}
 
-	// Defined here so the table can name private members.
-	struct CloudKeyframerSettings
+	const sky::PropertyTable<CloudKeyframer> &CloudKeyframer::Properties()
 	{
-		static const FloatSetting *Find(const char *name);
-		static const FloatSetting Floats[];
-	};
+		using Table = sky::PropertyTable<CloudKeyframer>;
+		using L = CloudKeyframer;
+		static const Table table{
+			Table::Float<&L::windSpeed>({"windSpeed"}, Table::kNotSaved),
+			Table::Float<&L::windHeadingDegrees>({"windHeadingDegrees"}, Table::kNotSaved),
+			Table::Float<&L::EdgeNoisePersistence>({"EdgeNoisePersistence"}),
+			Table::Float<&L::CloudShadowStrength>({"CloudShadowStrength"}, Table::OwnKey(), {0.0f, 1.0f}),
+			Table::Float<&L::CloudShadowRange>({"CloudShadowRange"}, Table::OwnKey(), {1.0f, 200.0f}),
+			Table::Float<&L::MaxCloudDistanceKm>({"MaxCloudDistanceKm"}, Table::OwnKey(), {1.0f, 1000.0f}),
+			Table::Float<&L::PrecipitationRadiusMetres>({"PrecipitationRadiusMetres"}, Table::OwnKey(), {1.0f, 1000.0f}),
+			Table::Float<&L::PrecipitationThresholdKm>({"PrecipitationThresholdKm"}, Table::OwnKey(), {0.0f, 100.0f}),
+			Table::Float<&L::RainFallSpeedMS>({"RainFallSpeedMS"}, Table::OwnKey(), {0.0f, 1000.0f}),
+			Table::Float<&L::SnowFallSpeedMS>({"SnowFallSpeedMS"}, Table::OwnKey(), {0.0f, 6.0f}),
+			Table::Float<&L::RainDropSizeMm>({"RainDropSizeMm"}, Table::OwnKey(), {2.5f, 1000.0f}),
+			Table::Float<&L::SnowFlakeSizeMm>({"SnowFlakeSizeMm"}, Table::OwnKey(), {0.0f, 100.0f}),
+			Table::Float<&L::VorticityConfinement>({"VorticityConfinement"}, Table::OwnKey(), {0.0f, 1.0f}),
+			Table::Float<&L::Viscosity>({"Viscosity"}, Table::OwnKey(), {0.0f, 1.0f}),
+			Table::Float(
+				{"NoisePeriod"}, [](const L &l) { return l.cloudGrid.GetNoisePeriod(); },
+				[](L &l, float v) { l.cloudGrid.SetNoisePeriod(v); }, Table::OwnKey()),
+			// The width of every keyframe; the keyframes keep it.
+			Table::Float({"CloudWidth", "CloudWidthKm"}, [](const L &l) { return l.FirstCloudWidthKm(); },
+						 [](L &l, float v) { l.SetCloudWidthKm(v); }, Table::kWithinOther),
+			Table::Float(
+				{"CloudWidthMetres"}, [](const L &l) { return 1000.0f * l.FirstCloudWidthKm(); },
+				[](L &l, float v) { l.SetCloudWidthKm(v / 1000.0f); }, Table::kWithinOther),
+			Table::Int(
+				{"GridWidth"}, [](const L &l) { return l.cloudGrid.GetGridWidth(); },
+				[](L &l, int v) {
+					l.cloudGrid.SetGridWidth(v);
+					l.cloudGrid.SetGridLength(v);
+				},
+				Table::OwnKey()),
+			Table::Int(
+				{"GridHeight"}, [](const L &l) { return l.cloudGrid.GetGridHeight(); },
+				[](L &l, int v) { l.cloudGrid.SetGridHeight(v); }, Table::OwnKey()),
+			Table::Int(
+				{"NoiseResolution"}, [](const L &l) { return l.cloudGrid.GetNoiseResolution(); },
+				[](L &l, int v) { l.cloudGrid.SetNoiseResolution(v); }, Table::OwnKey()),
+			Table::Int(
+				{"Wrap"}, [](const L &l) { return l.cloudGrid.GetWrap() ? 1 : 0; },
+				[](L &l, int v) { l.cloudGrid.SetWrap(v != 0); }, Table::OwnKey(), sky::PropertyType::Bool),
+			Table::Int({"Use3DNoise"}, [](const L &) { return 1; }, nullptr, Table::kNotSaved),
+			Table::Bool<&L::OverrideWind>({"OverrideWind"}),
+			Table::Int<&L::EdgeNoiseOctaves>({"EdgeNoiseOctaves"}, Table::OwnKey(), {1, 4}),
+			Table::Int<&L::EdgeNoiseFrequency>({"EdgeNoiseFrequency"}),
+			Table::Int<&L::EdgeNoiseTextureSize>({"EdgeNoiseTextureSize", "EdgeNoiseResolution"}),
+			Table::Bool<&L::ExplicitOffsets>({"ExplicitOffsets"}),
+			Table::Int<&L::ShadowTextureSize>({"ShadowTextureSize"}),
+			Table::Int<&L::GodraysSteps>({"GodraysSteps"}),
+			Table::Int<&L::DefaultNumSlices>({"DefaultNumSlices"}),
+			Table::Bool<&L::Visible>({"Visible"}),
+			// Listed but never stored.
+			Table::Int({"MeetHorizon"}, [](const L &) { return 0; }, nullptr, Table::kNotSaved),
+			Table::Int<&L::RenderMode>({"RenderMode"}),
+			Table::Int<&L::MaxPrecipitationParticles>({"MaxPrecipitationParticles"}, Table::OwnKey(), {0, 1000000}),
+		};
+		return table;
+	}
 
-	const FloatSetting CloudKeyframerSettings::Floats[] = {
-		{"windSpeed", &CloudKeyframer::windSpeed, NoLimit, NoLimit, false},
-		{"windHeadingDegrees", &CloudKeyframer::windHeadingDegrees, NoLimit, NoLimit, false},
-		{"EdgeNoisePersistence", &CloudKeyframer::EdgeNoisePersistence, NoLimit, NoLimit, true},
-		{"CloudShadowStrength", &CloudKeyframer::CloudShadowStrength, 0.0f, 1.0f, true},
-		{"CloudShadowRange", &CloudKeyframer::CloudShadowRange, 1.0f, 200.0f, true},
-		{"MaxCloudDistanceKm", &CloudKeyframer::MaxCloudDistanceKm, 1.0f, 1000.0f, true},
-		{"PrecipitationRadiusMetres", &CloudKeyframer::PrecipitationRadiusMetres, 1.0f, 1000.0f, true},
-		{"PrecipitationThresholdKm", &CloudKeyframer::PrecipitationThresholdKm, 0.0f, 100.0f, true},
-		{"RainFallSpeedMS", &CloudKeyframer::RainFallSpeedMS, 0.0f, 1000.0f, true},
-		{"SnowFallSpeedMS", &CloudKeyframer::SnowFallSpeedMS, 0.0f, 6.0f, true},
-		{"RainDropSizeMm", &CloudKeyframer::RainDropSizeMm, 2.5f, 1000.0f, true},
-		{"SnowFlakeSizeMm", &CloudKeyframer::SnowFlakeSizeMm, 0.0f, 100.0f, true},
-		{"VorticityConfinement", &CloudKeyframer::VorticityConfinement, 0.0f, 1.0f, true},
-		{"Viscosity", &CloudKeyframer::Viscosity, 0.0f, 1.0f, true},
-	};
-
-	const FloatSetting *CloudKeyframerSettings::Find(const char *name)
+	float CloudKeyframer::FirstCloudWidthKm() const
 	{
-		for (const FloatSetting &s : Floats)
-			if (NamesEqual(name, s.name))
-				return &s;
-		return nullptr;
+		return keyframes.empty() ? 0.0f : CloudKeyframeAt(0)->cloudWidth;
+	}
+
+	void CloudKeyframer::SetCloudWidthKm(float km)
+	{
+		for (size_t i = 0; i < keyframes.size(); ++i)
+			CloudKeyframeAt(i)->cloudWidth = km;
 	}
 
 	CloudKeyframer::CloudKeyframer(base::MemoryInterface *m, bool twoD)
@@ -204,11 +225,11 @@ namespace vanto::clouds
 		CheckWindOffsets();
 	}
 
-	// ---- Clamped setters (float limits live in the settings table) ----
+	// ---- Clamped setters (the limits live in the property table) ----
 
 	void CloudKeyframer::SetEdgeNoiseOctaves(int v)
 	{
-		EdgeNoiseOctaves = std::clamp(v, 1, 4);
+		SetInt("EdgeNoiseOctaves", v);
 	}
 	void CloudKeyframer::SetCloudShadowStrength(float v)
 	{
@@ -224,7 +245,7 @@ namespace vanto::clouds
 	}
 	void CloudKeyframer::SetMaxPrecipitationParticles(int v)
 	{
-		MaxPrecipitationParticles = std::clamp(v, 0, 1000000);
+		SetInt("MaxPrecipitationParticles", v);
 	}
 	void CloudKeyframer::SetPrecipitationThresholdKm(float v)
 	{
@@ -263,136 +284,42 @@ namespace vanto::clouds
 
 	bool CloudKeyframer::HasFloat(const char *name) const
 	{
-		return CloudKeyframerSettings::Find(name) || NamesEqual(name, "NoisePeriod") || NamesEqual(name, "CloudWidth") ||
-			   NamesEqual(name, "CloudWidthKm") || NamesEqual(name, "CloudWidthMetres");
+		return Properties().FindFloat(name) != nullptr;
 	}
 
 	float CloudKeyframer::GetFloat(const char *name) const
 	{
-		if (const FloatSetting *s = CloudKeyframerSettings::Find(name))
-			return this->*(s->member);
-		if (NamesEqual(name, "NoisePeriod"))
-			return cloudGrid.GetNoisePeriod();
-		const float width = keyframes.empty() ? 0.0f : CloudKeyframeAt(0)->cloudWidth;
-		if (NamesEqual(name, "CloudWidth") || NamesEqual(name, "CloudWidthKm"))
-			return width;
-		if (NamesEqual(name, "CloudWidthMetres"))
-			return 1000.0f * width;
-		return 0.0f;
+		const auto *p = Properties().FindFloat(name);
+		return p ? p->getFloat(*this) : 0.0f;
 	}
 
 	void CloudKeyframer::SetFloat(const char *name, float value)
 	{
-		if (const FloatSetting *s = CloudKeyframerSettings::Find(name))
-			this->*(s->member) = Clamp(value, s->lowest, s->highest);
-		else if (NamesEqual(name, "NoisePeriod"))
-			cloudGrid.SetNoisePeriod(value);
-		else if (NamesEqual(name, "CloudWidth") || NamesEqual(name, "CloudWidthKm") || NamesEqual(name, "CloudWidthMetres"))
-		{
-			const float km = NamesEqual(name, "CloudWidthMetres") ? value / 1000.0f : value;
-			for (size_t i = 0; i < keyframes.size(); ++i)
-				CloudKeyframeAt(i)->cloudWidth = km;
-		}
-		else
+		if (!Properties().SetFloat(*this, name, value))
 			VANTO_WARN << "SetFloat " << (name ? name : "(null)") << " not found." << std::endl;
-	}
-
-	namespace
-	{
-		const char *const LayerInts[] = {"GridWidth",			 "GridHeight",	  "Use3DNoise",		  "Wrap",
-										 "NoiseResolution",		 "OverrideWind",  "EdgeNoiseOctaves", "EdgeNoiseFrequency",
-										 "EdgeNoiseTextureSize", "EdgeNoiseResolution", "ExplicitOffsets", "ShadowTextureSize",
-										 "GodraysSteps",		 "DefaultNumSlices", "Visible",			  "MeetHorizon",
-										 "RenderMode",			 "MaxPrecipitationParticles"};
 	}
 
 	bool CloudKeyframer::HasInt(const char *name) const
 	{
-		for (const char *known : LayerInts)
-			if (NamesEqual(name, known))
-				return true;
-		return BaseKeyframer::HasInt(name);
+		return Properties().FindInt(name) || BaseKeyframer::HasInt(name);
 	}
 
 	int CloudKeyframer::GetInt(const char *name, const float *params) const
 	{
-		if (NamesEqual(name, "GridWidth"))
-			return cloudGrid.GetGridWidth();
-		if (NamesEqual(name, "GridHeight"))
-			return cloudGrid.GetGridHeight();
-		if (NamesEqual(name, "NoiseResolution"))
-			return cloudGrid.GetNoiseResolution();
-		if (NamesEqual(name, "Wrap"))
-			return cloudGrid.GetWrap() ? 1 : 0;
-		if (NamesEqual(name, "Use3DNoise"))
-			return 1;
-		if (NamesEqual(name, "OverrideWind"))
-			return OverrideWind ? 1 : 0;
-		if (NamesEqual(name, "EdgeNoiseOctaves"))
-			return EdgeNoiseOctaves;
-		if (NamesEqual(name, "EdgeNoiseFrequency"))
-			return EdgeNoiseFrequency;
-		if (NamesEqual(name, "EdgeNoiseTextureSize") || NamesEqual(name, "EdgeNoiseResolution"))
-			return EdgeNoiseTextureSize;
-		if (NamesEqual(name, "ExplicitOffsets"))
-			return ExplicitOffsets ? 1 : 0;
-		if (NamesEqual(name, "ShadowTextureSize"))
-			return ShadowTextureSize;
-		if (NamesEqual(name, "GodraysSteps"))
-			return GodraysSteps;
-		if (NamesEqual(name, "DefaultNumSlices"))
-			return DefaultNumSlices;
-		if (NamesEqual(name, "Visible"))
-			return Visible ? 1 : 0;
-		if (NamesEqual(name, "RenderMode"))
-			return RenderMode;
-		if (NamesEqual(name, "MaxPrecipitationParticles"))
-			return MaxPrecipitationParticles;
 		// Listed but never stored: the base would ask it for a parameter instead.
 		if (NamesEqual(name, "MeetHorizon"))
 		{
 			VANTO_WARN << "GetInt " << name << " not found." << std::endl;
 			return 0;
 		}
+		if (const auto *p = Properties().FindInt(name))
+			return p->getInt(*this);
 		return BaseKeyframer::GetInt(name, params);
 	}
 
 	void CloudKeyframer::SetInt(const char *name, int value)
 	{
-		if (NamesEqual(name, "GridWidth"))
-		{
-			cloudGrid.SetGridWidth(value);
-			cloudGrid.SetGridLength(value);
-		}
-		else if (NamesEqual(name, "GridHeight"))
-			cloudGrid.SetGridHeight(value);
-		else if (NamesEqual(name, "NoiseResolution"))
-			cloudGrid.SetNoiseResolution(value);
-		else if (NamesEqual(name, "Wrap"))
-			cloudGrid.SetWrap(value != 0);
-		else if (NamesEqual(name, "OverrideWind"))
-			OverrideWind = value != 0;
-		else if (NamesEqual(name, "EdgeNoiseOctaves"))
-			SetEdgeNoiseOctaves(value);
-		else if (NamesEqual(name, "EdgeNoiseFrequency"))
-			EdgeNoiseFrequency = value;
-		else if (NamesEqual(name, "EdgeNoiseTextureSize") || NamesEqual(name, "EdgeNoiseResolution"))
-			EdgeNoiseTextureSize = value;
-		else if (NamesEqual(name, "ExplicitOffsets"))
-			ExplicitOffsets = value != 0;
-		else if (NamesEqual(name, "ShadowTextureSize"))
-			ShadowTextureSize = value;
-		else if (NamesEqual(name, "GodraysSteps"))
-			GodraysSteps = value;
-		else if (NamesEqual(name, "DefaultNumSlices"))
-			DefaultNumSlices = value;
-		else if (NamesEqual(name, "Visible"))
-			Visible = value != 0;
-		else if (NamesEqual(name, "RenderMode"))
-			RenderMode = value;
-		else if (NamesEqual(name, "MaxPrecipitationParticles"))
-			SetMaxPrecipitationParticles(value);
-		else
+		if (!Properties().SetInt(*this, name, value))
 			VANTO_WARN << "SetInt " << (name ? name : "(null)") << " not found." << std::endl;
 	}
 
@@ -445,40 +372,16 @@ namespace vanto::clouds
 		for (size_t i = 0; i < storms.size() && i < array.size(); ++i)
 			if (array[i])
 				storms[i]->SaveToText(*array[i]);
-		out.Set("Visible", Visible);
-		out.Set("Wrap", cloudGrid.GetWrap());
-		out.Set("OverrideWind", OverrideWind);
-		out.Set("ExplicitOffsets", ExplicitOffsets);
-		out.Set("RenderMode", RenderMode);
-		out.Set("GridWidth", cloudGrid.GetGridWidth());
-		out.Set("GridHeight", cloudGrid.GetGridHeight());
-		out.Set("NoiseResolution", cloudGrid.GetNoiseResolution());
-		out.Set("EdgeNoiseOctaves", EdgeNoiseOctaves);
-		out.Set("EdgeNoiseFrequency", EdgeNoiseFrequency);
-		out.Set("EdgeNoiseTextureSize", EdgeNoiseTextureSize);
-		out.Set("ShadowTextureSize", ShadowTextureSize);
-		out.Set("GodraysSteps", GodraysSteps);
-		out.Set("DefaultNumSlices", DefaultNumSlices);
-		out.Set("MaxPrecipitationParticles", MaxPrecipitationParticles);
-		out.Set("NoisePeriod", cloudGrid.GetNoisePeriod());
-		for (const FloatSetting &s : CloudKeyframerSettings::Floats)
-			if (s.saved)
-				out.Set(s.name, this->*(s.member));
+		Properties().Save(*this, out);
 	}
 
 	void CloudKeyframer::LoadFromText(crossplatform::TextInput &in)
 	{
 		BaseKeyframer::LoadFromText(in);
-		for (int index = 0;; ++index)
-		{
-			const char *name = in.GetNameAt(index);
-			if (!name)
-				break;
-			if (HasFloat(name))
-				SetFloat(name, in.Get(name, GetFloat(name)));
-			if (HasInt(name) && !IsKeyframeQuery(name) && !NamesEqual(name, "Use3DNoise") && !NamesEqual(name, "MeetHorizon"))
-				SetInt(name, in.Get(name, GetInt(name)));
-		}
+		// The keyframe queries and the read-only names are not settings.
+		sky::SetPropertiesFromText(*this, in, [](const char *name) {
+			return IsKeyframeQuery(name) || NamesEqual(name, "Use3DNoise") || NamesEqual(name, "MeetHorizon");
+		});
 		if (!ExplicitOffsets)
 			RecalculateOffsets();
 		const int c = GetChecksum();

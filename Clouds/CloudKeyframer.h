@@ -21,6 +21,8 @@ namespace vanto::math
 namespace vanto::sky
 {
 	class SkyInterface;
+	template <typename Owner>
+	class PropertyTable;
 }
 
 namespace vanto::clouds
@@ -53,6 +55,8 @@ namespace vanto::clouds
 		float GetDefaultFloat(const char *name) const override;
 		int GetDefaultInt(const char *name) const override;
 		void SetFloat(const char *name, float value) override;
+		// The names, values, limits and text keys behind the operations above.
+		static const sky::PropertyTable<CloudKeyframer> &Properties();
 		// Restores a fresh layer: no keyframes, no storms, default grid and settings.
 		void SetDefaults();
 		void SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const override;
@@ -207,6 +211,9 @@ namespace vanto::clouds
 		// A keyframe with the default keyframe's values and a fresh id, at this time.
 		CloudKeyframe *NewDefaultKeyframe(float time);
 		friend struct CloudKeyframerSettings;
+		// The width of the first keyframe (0 with none), and a width for all.
+		float FirstCloudWidthKm() const;
+		void SetCloudWidthKm(float km);
 
 		void RefreshSubdivision(int slot, const sky::SubdivisionState &s, int i);
 		void PrepareSubdivision(int slot);

@@ -1,89 +1,19 @@
 #include "Clouds/Storm.h"
 #include "Math/Constants.h"
-#include "Math/SaturatingCast.h"
 #include "Math/RandomNumberGenerator.h"
+#include "Math/SaturatingCast.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
-#include "Sky/PropertyNames.h"
+#include "Sky/PropertyTable.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vanto::clouds
 {
-	using sky::NamesEqual;
-
 	namespace
 	{
 		constexpr double SecondsPerDay = 86400.0;
-
-		struct FloatProperty
-		{
-			const char *names[2];
-			float Storm::*member;
-			float crossplatform::vec2::*vec2Part;
-			float crossplatform::vec3::*vec3Part;
-		};
-
-		const FloatProperty FloatProperties[] = {
-			{{"radiusKm", nullptr}, &Storm::radiusKm, nullptr, nullptr},
-			{{"centreKmx", nullptr}, nullptr, &crossplatform::vec2::x, nullptr},
-			{{"centreKmy", nullptr}, nullptr, &crossplatform::vec2::y, nullptr},
-			{{"start_time", nullptr}, &Storm::start_time, nullptr, nullptr},
-			{{"end_time", nullptr}, &Storm::end_time, nullptr, nullptr},
-			{{"sheet", nullptr}, &Storm::sheet, nullptr, nullptr},
-			{{"StrikeDurationSeconds", nullptr}, &Storm::strikeDurationSeconds, nullptr, nullptr},
-			{{"strikeFrequencyPerSecond", nullptr}, &Storm::strikeFrequencyPerSecond, nullptr, nullptr},
-			{{"StrikeThicknessMetres", nullptr}, &Storm::strikeThicknessMetres, nullptr, nullptr},
-			{{"roughness", nullptr}, &Storm::roughness, nullptr, nullptr},
-			{{"motion", nullptr}, &Storm::motion, nullptr, nullptr},
-			{{"branchAngleDegrees", nullptr}, &Storm::branchAngleDegrees, nullptr, nullptr},
-			{{"maxRadiance", nullptr}, &Storm::maxRadiance, nullptr, nullptr},
-			{{"minPixelWidth", nullptr}, &Storm::minPixelWidth, nullptr, nullptr},
-			{{"colour.x", "Red"}, nullptr, nullptr, &crossplatform::vec3::x},
-			{{"colour.y", "Green"}, nullptr, nullptr, &crossplatform::vec3::y},
-			{{"colour.z", "Blue"}, nullptr, nullptr, &crossplatform::vec3::z},
-		};
-
-		const FloatProperty *FindFloat(const char *name)
-		{
-			for (const FloatProperty &p : FloatProperties)
-				for (const char *alias : p.names)
-					if (alias && NamesEqual(name, alias))
-						return &p;
-			return nullptr;
-		}
-
-		float &FloatOf(Storm &storm, const FloatProperty &p)
-		{
-			if (p.member)
-				return storm.*(p.member);
-			if (p.vec2Part)
-				return storm.centreKm.*(p.vec2Part);
-			return storm.colour.*(p.vec3Part);
-		}
-
-		enum class IntProperty
-		{
-			None,
-			Seed,
-			NumBranches,
-			NumLevels,
-			RealTime
-		};
-
-		IntProperty FindInt(const char *name)
-		{
-			if (NamesEqual(name, "seed") || NamesEqual(name, "randomSeed"))
-				return IntProperty::Seed;
-			if (NamesEqual(name, "numBranches"))
-				return IntProperty::NumBranches;
-			if (NamesEqual(name, "numLevels"))
-				return IntProperty::NumLevels;
-			if (NamesEqual(name, "realTime"))
-				return IntProperty::RealTime;
-			return IntProperty::None;
-		}
 
 		// Seeds wrap instead of overflowing: the generator only needs them to be deterministic.
 		int WrapToInt(int64_t value)
@@ -96,64 +26,67 @@ namespace vanto::clouds
 	{
 	}
 
+	const sky::PropertyTable<Storm> &Storm::Properties()
+	{
+		using Table = sky::PropertyTable<Storm>;
+		using crossplatform::vec2;
+		using crossplatform::vec3;
+		static const Table table{
+			Table::Float<&Storm::radiusKm>({"radiusKm"}),
+			Table::Float<&Storm::centreKm, &vec2::x>({"centreKmx"}, Table::kWithinOther),
+			Table::Float<&Storm::centreKm, &vec2::y>({"centreKmy"}, Table::kWithinOther),
+			Table::Float<&Storm::start_time>({"start_time"}),
+			Table::Float<&Storm::end_time>({"end_time"}),
+			Table::Float<&Storm::sheet>({"sheet"}),
+			Table::Float<&Storm::strikeDurationSeconds>({"StrikeDurationSeconds"}, Table::OwnKey("strikeDurationSeconds")),
+			Table::Float<&Storm::strikeFrequencyPerSecond>({"strikeFrequencyPerSecond"}),
+			Table::Float<&Storm::strikeThicknessMetres>({"StrikeThicknessMetres"}, Table::OwnKey("strikeThicknessMetres")),
+			Table::Float<&Storm::roughness>({"roughness"}),
+			Table::Float<&Storm::motion>({"motion"}),
+			Table::Float<&Storm::branchAngleDegrees>({"branchAngleDegrees"}),
+			Table::Float<&Storm::maxRadiance>({"maxRadiance"}),
+			Table::Float<&Storm::minPixelWidth>({"minPixelWidth"}),
+			Table::Float<&Storm::colour, &vec3::x>({"colour.x", "Red"}),
+			Table::Float<&Storm::colour, &vec3::y>({"colour.y", "Green"}),
+			Table::Float<&Storm::colour, &vec3::z>({"colour.z", "Blue"}),
+			Table::Int<&Storm::seed>({"seed", "randomSeed"}),
+			Table::Int<&Storm::numBranches>({"numBranches"}),
+			Table::Int<&Storm::numLevels>({"numLevels"}),
+			Table::Bool<&Storm::realTime>({"realTime"}),
+		};
+		return table;
+	}
+
 	bool Storm::HasFloat(const char *name) const
 	{
-		return FindFloat(name) != nullptr;
+		return Properties().FindFloat(name) != nullptr;
 	}
 
 	float Storm::GetFloat(const char *name) const
 	{
-		const FloatProperty *p = FindFloat(name);
-		return p ? FloatOf(const_cast<Storm &>(*this), *p) : 0.0f;
+		const auto *p = Properties().FindFloat(name);
+		return p ? p->getFloat(*this) : 0.0f;
 	}
 
 	void Storm::SetFloat(const char *name, float value)
 	{
-		if (const FloatProperty *p = FindFloat(name))
-			FloatOf(*this, *p) = value;
+		Properties().SetFloat(*this, name, value);
 	}
 
 	bool Storm::HasInt(const char *name) const
 	{
-		return FindInt(name) != IntProperty::None;
+		return Properties().FindInt(name) != nullptr;
 	}
 
 	int Storm::GetInt(const char *name) const
 	{
-		switch (FindInt(name))
-		{
-		case IntProperty::Seed:
-			return seed;
-		case IntProperty::NumBranches:
-			return numBranches;
-		case IntProperty::NumLevels:
-			return numLevels;
-		case IntProperty::RealTime:
-			return realTime ? 1 : 0;
-		default:
-			return 0;
-		}
+		const auto *p = Properties().FindInt(name);
+		return p ? p->getInt(*this) : 0;
 	}
 
 	void Storm::SetInt(const char *name, int value)
 	{
-		switch (FindInt(name))
-		{
-		case IntProperty::Seed:
-			seed = value;
-			break;
-		case IntProperty::NumBranches:
-			numBranches = value;
-			break;
-		case IntProperty::NumLevels:
-			numLevels = value;
-			break;
-		case IntProperty::RealTime:
-			realTime = value != 0;
-			break;
-		default:
-			break;
-		}
+		Properties().SetInt(*this, name, value);
 	}
 
 	float Storm::GetDefaultFloat(const char *name) const
@@ -169,41 +102,14 @@ namespace vanto::clouds
 	void Storm::SaveToText(crossplatform::TextOutput &out) const
 	{
 		out.Set("centreKm", centreKm);
-		out.Set("radiusKm", radiusKm);
-		out.Set("start_time", start_time);
-		out.Set("end_time", end_time);
-		out.Set("strikeDurationSeconds", strikeDurationSeconds);
-		out.Set("strikeFrequencyPerSecond", strikeFrequencyPerSecond);
-		out.Set("strikeThicknessMetres", strikeThicknessMetres);
-		out.Set("roughness", roughness);
-		out.Set("motion", motion);
-		out.Set("seed", seed);
-		out.Set("sheet", sheet);
-		out.Set("numLevels", numLevels);
-		out.Set("numBranches", numBranches);
-		out.Set("branchAngleDegrees", branchAngleDegrees);
-		out.Set("maxRadiance", maxRadiance);
-		out.Set("minPixelWidth", minPixelWidth);
-		out.Set("realTime", realTime);
-		out.Set("colour.x", colour.x);
-		out.Set("colour.y", colour.y);
-		out.Set("colour.z", colour.z);
+		Properties().Save(*this, out);
 	}
 
 	void Storm::LoadFromText(crossplatform::TextInput &in)
 	{
 		centreKm = in.Get("centreKm", centreKm);
 		centreKm = in.Get("centre", centreKm);
-		for (int index = 0;; ++index)
-		{
-			const char *name = in.GetNameAt(index);
-			if (!name)
-				break;
-			if (HasFloat(name))
-				SetFloat(name, in.Get(name, GetFloat(name)));
-			if (HasInt(name))
-				SetInt(name, in.Get(name, GetInt(name)));
-		}
+		sky::SetPropertiesFromText(*this, in);
 	}
 
 	bool Storm::HasStrikeSlots() const

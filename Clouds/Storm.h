@@ -13,6 +13,11 @@ namespace vanto::math
 {
 	class RandomNumberGenerator;
 }
+namespace vanto::sky
+{
+	template <typename Owner>
+	class PropertyTable;
+}
 
 namespace vanto::clouds
 {
@@ -36,6 +41,8 @@ namespace vanto::clouds
 		void SetInt(const char *name, int value);
 		float GetDefaultFloat(const char *name) const;
 		int GetDefaultInt(const char *name) const;
+		// The names, values and text keys behind the operations above.
+		static const sky::PropertyTable<Storm> &Properties();
 
 		void SaveToText(crossplatform::TextOutput &out) const;
 		void LoadFromText(crossplatform::TextInput &in);
