@@ -216,12 +216,13 @@ namespace vanto::sky
 
 		// Reads every property that has its own key straight into its value
 		// (no range, no side effect of the owner's setters); a missing key
-		// leaves the value as it is.
-		void LoadKeys(Owner &owner, const crossplatform::TextInput &in) const
+		// leaves the value as it is. skip(key) leaves a key to the owner.
+		template <typename Skip>
+		void LoadKeys(Owner &owner, const crossplatform::TextInput &in, Skip skip) const
 		{
 			for (const Property &p : entries)
 			{
-				if (p.text.storage != PropertyStorage::OwnKey || !p.Settable())
+				if (p.text.storage != PropertyStorage::OwnKey || !p.Settable() || skip(p.TextKey()))
 					continue;
 				if (p.type == PropertyType::Float)
 					p.setFloat(owner, in.Get(p.TextKey(), p.getFloat(owner)));
@@ -230,6 +231,10 @@ namespace vanto::sky
 				else
 					p.setInt(owner, in.Get(p.TextKey(), p.getInt(owner) != 0) ? 1 : 0);
 			}
+		}
+		void LoadKeys(Owner &owner, const crossplatform::TextInput &in) const
+		{
+			LoadKeys(owner, in, [](const char *) { return false; });
 		}
 
 	private:

@@ -4,7 +4,7 @@
 #include "Math/SaturatingCast.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
-#include "Sky/PropertyNames.h"
+#include "Sky/PropertyTable.h"
 #include "Sky/SequenceLimits.h"
 
 #include <cmath>
@@ -40,113 +40,86 @@ namespace vanto::sky
 
 	SkyKeyframe::SkyKeyframe(base::MemoryInterface *) {}
 
-	const float *SkyKeyframe::FloatField(const char *name) const
+	const PropertyTable<SkyKeyframe> &SkyKeyframe::Properties()
 	{
-		return const_cast<SkyKeyframe *>(this)->FloatField(name);
-	}
-
-	float *SkyKeyframe::FloatField(const char *name)
-	{
-		struct Entry
-		{
-			const char *name;
-			float *field;
+		using Table = PropertyTable<SkyKeyframe>;
+		using K = SkyKeyframe;
+		using crossplatform::vec3;
+		static const Table table{
+			Table::Float<&K::Haze>({"haze"}, Table::OwnKey("Haze")),
+			Table::Float<&K::daytime>({"daytime"}),
+			Table::Float<&K::HazeBaseKm>({"HazeBaseKm"}),
+			Table::Float<&K::HazeScaleKm>({"HazeScaleKm"}),
+			Table::Float<&K::HazeEccentricity>({"HazeEccentricity"}),
+			Table::Float<&K::SunElevation>({"SunElevation"}),
+			Table::Float<&K::MoonElevation>({"MoonElevation"}),
+			Table::Float<&K::SunAzimuth>({"SunAzimuth"}),
+			Table::Float<&K::MoonAzimuth>({"MoonAzimuth"}),
+			Table::Float<&K::SeaLevelTemperatureK>({"SeaLevelTemperatureK"}),
+			Table::Float<&K::Horizon, &vec3::x>({"Horizon.x"}, Table::kWithinOther),
+			Table::Float<&K::Horizon, &vec3::y>({"Horizon.y"}, Table::kWithinOther),
+			Table::Float<&K::Horizon, &vec3::z>({"Horizon.z"}, Table::kWithinOther),
+			Table::Float<&K::Zenith, &vec3::x>({"Zenith.x"}, Table::kWithinOther),
+			Table::Float<&K::Zenith, &vec3::y>({"Zenith.y"}, Table::kWithinOther),
+			Table::Float<&K::Zenith, &vec3::z>({"Zenith.z"}, Table::kWithinOther),
+			// 1000 times the stored coefficients; with AutoMie the keyframer
+			// derives Mie from the haze, so they cannot be set.
+			Table::Float({"MieRed"}, [](const K &k) { return k.Mie.x * 1000.0f; },
+						 [](K &k, float v) { k.SetMieComponent(k.Mie.x, v); }, Table::kWithinOther),
+			Table::Float({"MieGreen"}, [](const K &k) { return k.Mie.y * 1000.0f; },
+						 [](K &k, float v) { k.SetMieComponent(k.Mie.y, v); }, Table::kWithinOther),
+			Table::Float({"MieBlue"}, [](const K &k) { return k.Mie.z * 1000.0f; },
+						 [](K &k, float v) { k.SetMieComponent(k.Mie.z, v); }, Table::kWithinOther),
+			// A float that is only ever 0 or 1; the text holds it as a bool.
+			Table::Int({"StoreAsColours"}, [](const K &k) { return math::SaturatingCast<int>(k.StoreAsColours, -(1 << 30), 1 << 30); },
+					   [](K &k, int v) { k.StoreAsColours = v != 0 ? 1.0f : 0.0f; }, Table::kWithinOther),
+			Table::Bool<&K::AutoMie>({"AutoMie"}),
+			Table::Bool<&K::automaticSunPosition>({"AutomaticSunPosition"}, Table::OwnKey("automaticSunPosition")),
+			Table::Bool<&K::automaticMoonPosition>({"AutomaticMoonPosition"}, Table::OwnKey("automaticMoonPosition")),
 		};
-		const Entry entries[] = {
-			{"haze", &Haze},
-			{"daytime", &daytime},
-			{"HazeBaseKm", &HazeBaseKm},
-			{"HazeScaleKm", &HazeScaleKm},
-			{"HazeEccentricity", &HazeEccentricity},
-			{"SunElevation", &SunElevation},
-			{"MoonElevation", &MoonElevation},
-			{"SunAzimuth", &SunAzimuth},
-			{"MoonAzimuth", &MoonAzimuth},
-			{"SeaLevelTemperatureK", &SeaLevelTemperatureK},
-			{"Horizon.x", &Horizon.x},
-			{"Horizon.y", &Horizon.y},
-			{"Horizon.z", &Horizon.z},
-			{"Zenith.x", &Zenith.x},
-			{"Zenith.y", &Zenith.y},
-			{"Zenith.z", &Zenith.z},
-		};
-		for (const Entry &e : entries)
-			if (NamesEqual(name, e.name))
-				return e.field;
-		return nullptr;
+		return table;
 	}
 
-	float *SkyKeyframe::MieComponent(const char *name)
+	void SkyKeyframe::SetMieComponent(float &component, float value)
 	{
-		if (NamesEqual(name, "MieRed"))
-			return &Mie.x;
-		if (NamesEqual(name, "MieGreen"))
-			return &Mie.y;
-		if (NamesEqual(name, "MieBlue"))
-			return &Mie.z;
-		return nullptr;
-	}
-
-	bool *SkyKeyframe::FlagField(const char *name)
-	{
-		if (NamesEqual(name, "AutoMie"))
-			return &AutoMie;
-		if (NamesEqual(name, "AutomaticSunPosition"))
-			return &automaticSunPosition;
-		if (NamesEqual(name, "AutomaticMoonPosition"))
-			return &automaticMoonPosition;
-		return nullptr;
+		if (!AutoMie)
+			component = 0.001f * value;
 	}
 
 	bool SkyKeyframe::HasFloat(const char *name) const
 	{
-		return FloatField(name) || const_cast<SkyKeyframe *>(this)->MieComponent(name) || BaseKeyframe::HasFloat(name);
+		return Properties().FindFloat(name) || BaseKeyframe::HasFloat(name);
 	}
 
 	float SkyKeyframe::GetFloat(const char *name) const
 	{
-		if (const float *f = FloatField(name))
-			return *f;
-		if (const float *m = const_cast<SkyKeyframe *>(this)->MieComponent(name))
-			return *m * 1000.0f;
+		if (const auto *p = Properties().FindFloat(name))
+			return p->getFloat(*this);
 		return BaseKeyframe::GetFloat(name);
 	}
 
 	void SkyKeyframe::SetFloat(const char *name, float value)
 	{
-		if (float *f = FloatField(name))
-			*f = value;
-		else if (float *m = MieComponent(name))
-		{
-			// With AutoMie the keyframer derives Mie from the haze.
-			if (!AutoMie)
-				*m = 0.001f * value;
-		}
+		Properties().SetFloat(*this, name, value);
 		BaseKeyframe::SetFloat(name, value);
 		checksum = 0;
 	}
 
 	bool SkyKeyframe::HasInt(const char *name) const
 	{
-		return NamesEqual(name, "StoreAsColours") || const_cast<SkyKeyframe *>(this)->FlagField(name) ||
-			   IsColourCountName(name) || BaseKeyframe::HasInt(name);
+		return Properties().FindInt(name) || IsColourCountName(name) || BaseKeyframe::HasInt(name);
 	}
 
 	int SkyKeyframe::GetInt(const char *name) const
 	{
-		if (NamesEqual(name, "StoreAsColours"))
-			return math::SaturatingCast<int>(StoreAsColours, -(1 << 30), 1 << 30);
-		if (const bool *flag = const_cast<SkyKeyframe *>(this)->FlagField(name))
-			return *flag ? 1 : 0;
+		if (const auto *p = Properties().FindInt(name))
+			return p->getInt(*this);
 		return BaseKeyframe::GetInt(name);
 	}
 
 	void SkyKeyframe::SetInt(const char *name, int value)
 	{
-		if (NamesEqual(name, "StoreAsColours"))
-			StoreAsColours = value != 0 ? 1.0f : 0.0f;
-		else if (bool *flag = FlagField(name))
-			*flag = value != 0;
+		Properties().SetInt(*this, name, value);
 		BaseKeyframe::SetInt(name, value);
 		checksum = 0;
 	}
@@ -235,58 +208,30 @@ namespace vanto::sky
 	void SkyKeyframe::SaveToText(crossplatform::TextOutput &out) const
 	{
 		BaseKeyframe::SaveToText(out);
-		out.Set("automaticSunPosition", automaticSunPosition);
-		out.Set("automaticMoonPosition", automaticMoonPosition);
-		out.Set("Haze", Haze);
-		out.Set("HazeBaseKm", HazeBaseKm);
-		out.Set("HazeScaleKm", HazeScaleKm);
-		out.Set("SunAzimuth", SunAzimuth);
-		out.Set("SunElevation", SunElevation);
-		out.Set("MoonAzimuth", MoonAzimuth);
-		out.Set("MoonElevation", MoonElevation);
+		Properties().Save(*this, out);
 		out.Set("Mie", crossplatform::vec4(Mie.x, Mie.y, Mie.z, Mie.w));
-		out.Set("HazeEccentricity", HazeEccentricity);
-		out.Set("daytime", daytime);
-		out.Set("SeaLevelTemperatureK", SeaLevelTemperatureK);
 		out.Set("StoreAsColours", StoreAsColours > 0.0f);
 		out.Set("Horizon", Horizon);
 		out.Set("Zenith", Zenith);
-		out.Set("AutoMie", AutoMie);
 	}
 
 	void SkyKeyframe::LoadFromText(crossplatform::TextInput &in)
 	{
 		BaseKeyframe::LoadFromText(in);
 		// Any property name stored as a key. The id was settled above, with
-		// its checks; setting it again here would bypass them.
-		for (int i = 0; const char *name = in.GetNameAt(i); i++)
-		{
-			// Times are read below, with their limit.
-			if (IsIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime"))
-				continue;
-			if (HasFloat(name))
-				SetFloat(name, in.Get(name, GetFloat(name)));
-			if (HasInt(name))
-				SetInt(name, in.Get(name, GetInt(name)));
-		}
-		automaticSunPosition = in.Get("automaticSunPosition", automaticSunPosition);
-		automaticMoonPosition = in.Get("automaticMoonPosition", automaticMoonPosition);
-		Haze = in.Get("Haze", Haze);
-		HazeBaseKm = in.Get("HazeBaseKm", HazeBaseKm);
-		HazeScaleKm = in.Get("HazeScaleKm", HazeScaleKm);
-		SunAzimuth = in.Get("SunAzimuth", SunAzimuth);
-		SunElevation = in.Get("SunElevation", SunElevation);
-		MoonAzimuth = in.Get("MoonAzimuth", MoonAzimuth);
-		MoonElevation = in.Get("MoonElevation", MoonElevation);
+		// its checks; setting it again here would bypass them. Times are
+		// read below, with their limit.
+		SetPropertiesFromText(*this, in, [](const char *name) {
+			return IsIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime");
+		});
+		// The keys, straight into the fields: past the AutoMie rule, keeping the checksum.
+		Properties().LoadKeys(*this, in, [](const char *key) { return NamesEqual(key, "daytime"); });
 		Mie = in.Get("Mie", crossplatform::vec4(Mie.x, Mie.y, Mie.z, Mie.w));
-		HazeEccentricity = in.Get("HazeEccentricity", HazeEccentricity);
 		daytime = TimeFromText(in, "daytime", daytime);
 		if (!IsSensibleTime(daytime))
 			daytime = time;
-		SeaLevelTemperatureK = in.Get("SeaLevelTemperatureK", SeaLevelTemperatureK);
 		// Absent means false here, not the current value.
 		StoreAsColours = in.Get("StoreAsColours", false) ? 1.0f : 0.0f;
-		AutoMie = in.Get("AutoMie", AutoMie);
 		Zenith = in.Get("Zenith", Zenith);
 		Horizon = in.Get("Horizon", Horizon);
 	}

@@ -16,6 +16,9 @@ namespace vanto::base
 
 namespace vanto::sky
 {
+	template <typename Owner>
+	class PropertyTable;
+
 	class SkyKeyframe : public BaseKeyframe
 	{
 	public:
@@ -71,10 +74,10 @@ namespace vanto::sky
 		bool automaticSunPosition = true;
 		bool automaticMoonPosition = true;
 
+		// The names, values and text keys behind the by-name operations.
+		static const PropertyTable<SkyKeyframe> &Properties();
+
 	private:
-		float *FloatField(const char *name);
-		const float *FloatField(const char *name) const;
-		float *MieComponent(const char *name);
-		bool *FlagField(const char *name);
+		void SetMieComponent(float &component, float value);
 	};
 }

@@ -25,6 +25,9 @@
 
 namespace vanto::sky
 {
+	template <typename Owner>
+	class PropertyTable;
+
 	// Bit values of SkyKeyframer's override flags.
 	enum OverrideFlags
 	{
@@ -153,6 +156,8 @@ namespace vanto::sky
 		void SetSunIrradianceFromWavelengths();
 
 		// Properties by name and settings text.
+		// The names, values and text keys behind the by-name operations.
+		static const PropertyTable<SkyKeyframer> &Properties();
 		bool HasFloat(const char *name) const override;
 		float GetFloat(const char *name) const override;
 		void SetFloat(const char *name, float value) override;
@@ -307,9 +312,8 @@ namespace vanto::sky
 		// LargestSkyTableCells cells, with a report; readers call it after
 		// taking the sizes a sequence asks for.
 		void LimitTableCells();
-		// Float properties that are plain members, read and written by name.
-		using PlainFloat = float SkyKeyframer::*;
-		static PlainFloat FindPlainFloat(const char *name);
+		// The current direction to the sun or moon as an angle.
+		float BodyAngle(bool moon, bool azimuth, bool degrees) const;
 		struct BodyTrack;
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
 		void CheckErrno();

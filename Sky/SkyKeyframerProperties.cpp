@@ -1,8 +1,9 @@
 // SkyKeyframer: properties by name and the settings text.
 #include "Base/Reports.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/TextInput.h"
 #include "Platform/CrossPlatform/TextOutput.h"
-#include "Sky/PropertyNames.h"
+#include "Sky/PropertyTable.h"
 #include "Sky/SequenceLimits.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
@@ -17,16 +18,6 @@ namespace vanto::sky
 
 	namespace
 	{
-		const char *const directionNames[] = {"sunazimuth", "sunelevation", "moonazimuth", "moonelevation",
-											  "sunazimuthdegrees", "sunelevationdegrees", "moonazimuthdegrees", "moonelevationdegrees"};
-		bool IsOneOf(const char *name, const char *const *names, size_t count)
-		{
-			for (size_t i = 0; i < count; i++)
-				if (NamesEqual(name, names[i]))
-					return true;
-			return false;
-		}
-
 		// The component text of a prefixed name: after the first "." (x, y,
 		// z), else right after the prefix (Red, Green, Blue).
 		int ComponentIndex(const char *name, size_t prefixLength, bool &dotted, const char *&component)
@@ -77,70 +68,113 @@ namespace vanto::sky
 		return nullptr;
 	}
 
-	SkyKeyframer::PlainFloat SkyKeyframer::FindPlainFloat(const char *name)
+	const PropertyTable<SkyKeyframer> &SkyKeyframer::Properties()
 	{
-		struct Entry
-		{
-			const char *name;
-			PlainFloat member;
+		using Table = PropertyTable<SkyKeyframer>;
+		using K = SkyKeyframer;
+		static const Table table{
+			Table::Float<&K::MaxStarMagnitude>({"MaxStarMagnitude"}),
+			Table::Float<&K::StarBrightness>({"StarBrightness"}),
+			Table::Float<&K::BackgroundBrightness>({"BackgroundBrightness"}),
+			Table::Float<&K::MaxDistanceKm>({"MaxDistanceKm"}),
+			Table::Float<&K::MaxAltitudeKm>({"MaxAltitudeKm"}),
+			Table::Float<&K::OvercastEffectStrength>({"OvercastEffectStrength"}),
+			Table::Float<&K::MaxSunRadiance>({"MaxSunRadiance"}),
+			Table::Float<&K::BrightnessPower>({"BrightnessPower"}),
+			Table::Float<&K::OzoneStrength>({"OzoneStrength"}),
+			Table::Float<&K::Emissivity>({"Emissivity"}),
+			Table::Float<&K::MoonAlbedo>({"MoonAlbedo"}),
+			Table::Float<&K::TimezoneHours>({"TimezoneHours"}),
+			Table::Float<&K::LatitudeRadians>({"LatitudeRadians"}),
+			Table::Float<&K::LongitudeRadians>({"LongitudeRadians"}),
+			Table::Float(
+				{"LatitudeDegrees"}, [](const K &k) { return k.LatitudeRadians * 180.0f / math::kPiF; },
+				[](K &k, float v) { k.LatitudeRadians = v * math::kRadiansPerDegreeF; }, Table::kWithinOther),
+			Table::Float(
+				{"LongitudeDegrees"}, [](const K &k) { return k.LongitudeRadians * 180.0f / math::kPiF; },
+				[](K &k, float v) { k.LongitudeRadians = v * math::kRadiansPerDegreeF; }, Table::kWithinOther),
+			// Held by the internal atmosphere model, which limits them.
+			Table::Float(
+				{"atmosphereThicknessKm"}, [](const K &k) { return k.atmosphere.GetAtmosphereThicknessKm(); },
+				[](K &k, float v) { k.atmosphere.SetAtmosphereThicknessKm(v); }, Table::OwnKey()),
+			Table::Float(
+				{"planetRadiusKm"}, [](const K &k) { return k.atmosphere.GetPlanetRadiusKm(); },
+				[](K &k, float v) { k.atmosphere.SetPlanetRadiusKm(v); }, Table::OwnKey()),
+			// Only with an atmosphere interface; the text holds the model's value either way.
+			Table::Float(
+				{"SunRadiusArcMinutes"},
+				[](const K &k) { return k.atmosphereInterface ? k.atmosphere.GetSunRadiusArcMinutes() : 0.0f; },
+				[](K &k, float v) {
+					if (k.atmosphereInterface)
+						k.atmosphere.SetSunRadiusArcMinutes(v);
+				},
+				Table::kWithinOther),
+			Table::Float(
+				{"MoonRadiusArcMinutes"},
+				[](const K &k) { return k.atmosphereInterface ? k.atmosphere.GetMoonRadiusArcMinutes() : 0.0f; },
+				[](K &k, float v) {
+					if (k.atmosphereInterface)
+						k.atmosphere.SetMoonRadiusArcMinutes(v);
+				},
+				Table::kWithinOther),
+			// The current directions, read-only.
+			Table::Float({"sunazimuth"}, [](const K &k) { return k.BodyAngle(false, true, false); }, nullptr, Table::kNotSaved),
+			Table::Float({"sunelevation"}, [](const K &k) { return k.BodyAngle(false, false, false); }, nullptr,
+						 Table::kNotSaved),
+			Table::Float({"moonazimuth"}, [](const K &k) { return k.BodyAngle(true, true, false); }, nullptr, Table::kNotSaved),
+			Table::Float({"moonelevation"}, [](const K &k) { return k.BodyAngle(true, false, false); }, nullptr,
+						 Table::kNotSaved),
+			Table::Float({"sunazimuthdegrees"}, [](const K &k) { return k.BodyAngle(false, true, true); }, nullptr,
+						 Table::kNotSaved),
+			Table::Float({"sunelevationdegrees"}, [](const K &k) { return k.BodyAngle(false, false, true); }, nullptr,
+						 Table::kNotSaved),
+			Table::Float({"moonazimuthdegrees"}, [](const K &k) { return k.BodyAngle(true, true, true); }, nullptr,
+						 Table::kNotSaved),
+			Table::Float({"moonelevationdegrees"}, [](const K &k) { return k.BodyAngle(true, false, true); }, nullptr,
+						 Table::kNotSaved),
+			// Components of the colour wavelengths and the sun irradiance; the
+			// by-name operations also answer the other spellings of the prefixes.
+			Table::Float<&K::ColourWavelengthsNm, &float4::x>({"colourwavelengthsnm.x", "colourwavelengthsnmRed"},
+															  Table::kWithinOther),
+			Table::Float<&K::ColourWavelengthsNm, &float4::y>({"colourwavelengthsnm.y", "colourwavelengthsnmGreen"},
+															  Table::kWithinOther),
+			Table::Float<&K::ColourWavelengthsNm, &float4::z>({"colourwavelengthsnm.z", "colourwavelengthsnmBlue"},
+															  Table::kWithinOther),
+			Table::Float<&K::SunIrradiance, &vec3::x>({"sunirradiance.x", "sunirradianceRed"}, Table::kWithinOther),
+			Table::Float<&K::SunIrradiance, &vec3::y>({"sunirradiance.y", "sunirradianceGreen"}, Table::kWithinOther),
+			Table::Float<&K::SunIrradiance, &vec3::z>({"sunirradiance.z", "sunirradianceBlue"}, Table::kWithinOther),
+			Table::Int<&K::StartDayNumber>({"StartDayNumber"}),
+			Table::Int(
+				{"NumAltitudes"}, [](const K &k) { return k.NumAltitudes; }, [](K &k, int v) { k.SetNumAltitudes(v); },
+				Table::OwnKey()),
+			Table::Int(
+				{"NumElevations"}, [](const K &k) { return k.NumElevations; }, [](K &k, int v) { k.SetNumElevations(v); },
+				Table::OwnKey()),
+			Table::Int(
+				{"NumDistances"}, [](const K &k) { return k.NumDistances; }, [](K &k, int v) { k.SetNumDistances(v); },
+				Table::OwnKey()),
+			Table::Bool<&K::AdjustSunRadius>({"AdjustSunRadius"}, Table::kNotSaved),
 		};
-		static const Entry entries[] = {
-			{"MaxStarMagnitude", &SkyKeyframer::MaxStarMagnitude},
-			{"StarBrightness", &SkyKeyframer::StarBrightness},
-			{"BackgroundBrightness", &SkyKeyframer::BackgroundBrightness},
-			{"MaxDistanceKm", &SkyKeyframer::MaxDistanceKm},
-			{"MaxAltitudeKm", &SkyKeyframer::MaxAltitudeKm},
-			{"OvercastEffectStrength", &SkyKeyframer::OvercastEffectStrength},
-			{"MaxSunRadiance", &SkyKeyframer::MaxSunRadiance},
-			{"BrightnessPower", &SkyKeyframer::BrightnessPower},
-			{"OzoneStrength", &SkyKeyframer::OzoneStrength},
-			{"Emissivity", &SkyKeyframer::Emissivity},
-			{"MoonAlbedo", &SkyKeyframer::MoonAlbedo},
-			{"TimezoneHours", &SkyKeyframer::TimezoneHours},
-			{"LatitudeRadians", &SkyKeyframer::LatitudeRadians},
-			{"LongitudeRadians", &SkyKeyframer::LongitudeRadians},
-		};
-		for (const Entry &e : entries)
-			if (NamesEqual(name, e.name))
-				return e.member;
-		return nullptr;
+		return table;
+	}
+
+	float SkyKeyframer::BodyAngle(bool moon, bool azimuth, bool degrees) const
+	{
+		vec3 d = moon ? GetDirectionToMoon() : GetDirectionToSun();
+		float angle = azimuth ? std::atan2(d.x, d.y) : std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.z)));
+		return degrees ? angle * 57.295776f : angle;
 	}
 
 	bool SkyKeyframer::HasFloat(const char *name) const
 	{
-		return FindPlainFloat(name) || NamesEqual(name, "LatitudeDegrees") ||
-			   NamesEqual(name, "LongitudeDegrees") || NamesEqual(name, "atmosphereThicknessKm") ||
-			   NamesEqual(name, "planetRadiusKm") || NamesEqual(name, "SunRadiusArcMinutes") ||
-			   NamesEqual(name, "MoonRadiusArcMinutes") || IsOneOf(name, directionNames, std::size(directionNames)) ||
-			   NameStartsWith(name, "sunirradiance") || NameStartsWith(name, "colourwavelengthsnm") ||
-			   BaseKeyframer::HasFloat(name);
+		return Properties().FindFloat(name) || NameStartsWith(name, "sunirradiance") ||
+			   NameStartsWith(name, "colourwavelengthsnm") || BaseKeyframer::HasFloat(name);
 	}
 
 	float SkyKeyframer::GetFloat(const char *name) const
 	{
-		if (PlainFloat member = FindPlainFloat(name))
-			return this->*member;
-		if (NamesEqual(name, "LatitudeDegrees"))
-			return LatitudeRadians * 180.0f / 3.1415927f;
-		if (NamesEqual(name, "LongitudeDegrees"))
-			return LongitudeRadians * 180.0f / 3.1415927f;
-		if (NamesEqual(name, "atmosphereThicknessKm"))
-			return atmosphere.GetAtmosphereThicknessKm();
-		if (NamesEqual(name, "planetRadiusKm"))
-			return atmosphere.GetPlanetRadiusKm();
-		if (NamesEqual(name, "SunRadiusArcMinutes"))
-			return atmosphereInterface ? atmosphere.GetSunRadiusArcMinutes() : 0.0f;
-		if (NamesEqual(name, "MoonRadiusArcMinutes"))
-			return atmosphereInterface ? atmosphere.GetMoonRadiusArcMinutes() : 0.0f;
-		if (IsOneOf(name, directionNames, std::size(directionNames)))
-		{
-			bool moon = NameStartsWith(name, "moon");
-			vec3 d = moon ? GetDirectionToMoon() : GetDirectionToSun();
-			bool azimuth = NameStartsWith(name + (moon ? 4 : 3), "azimuth");
-			float angle = azimuth ? std::atan2(d.x, d.y) : std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.z)));
-			bool degrees = strlen(name) > (azimuth ? 11u : 13u);
-			return degrees ? angle * 57.295776f : angle;
-		}
+		if (const auto *p = Properties().FindFloat(name))
+			return p->getFloat(*this);
 		if (NameStartsWith(name, "colourwavelengthsnm") || NameStartsWith(name, "sunirradiance"))
 		{
 			float4 w = ColourWavelengthsNm;
@@ -153,67 +187,27 @@ namespace vanto::sky
 
 	void SkyKeyframer::SetFloat(const char *name, float value)
 	{
-		if (PlainFloat member = FindPlainFloat(name))
-		{
-			this->*member = value;
+		if (Properties().SetFloat(*this, name, value))
 			return;
-		}
-		if (NamesEqual(name, "LatitudeDegrees"))
-			LatitudeRadians = value * 0.017453292f;
-		else if (NamesEqual(name, "LongitudeDegrees"))
-			LongitudeRadians = value * 0.017453292f;
-		else if (NamesEqual(name, "atmosphereThicknessKm"))
-			atmosphere.SetAtmosphereThicknessKm(value);
-		else if (NamesEqual(name, "planetRadiusKm"))
-			atmosphere.SetPlanetRadiusKm(value);
-		else if (NamesEqual(name, "SunRadiusArcMinutes"))
-		{
-			if (atmosphereInterface)
-				atmosphere.SetSunRadiusArcMinutes(value);
-		}
-		else if (NamesEqual(name, "MoonRadiusArcMinutes"))
-		{
-			if (atmosphereInterface)
-				atmosphere.SetMoonRadiusArcMinutes(value);
-		}
-		else if (float *c = ComponentOf(name, &ColourWavelengthsNm, &SunIrradiance, false))
+		if (float *c = ComponentOf(name, &ColourWavelengthsNm, &SunIrradiance, false))
 			*c = value;
 	}
 
 	bool SkyKeyframer::HasInt(const char *name) const
 	{
-		return NamesEqual(name, "StartDayNumber") || NamesEqual(name, "NumAltitudes") || NamesEqual(name, "NumElevations") ||
-			   NamesEqual(name, "NumDistances") || NamesEqual(name, "AdjustSunRadius") || BaseKeyframer::HasInt(name);
+		return Properties().FindInt(name) || BaseKeyframer::HasInt(name);
 	}
 
 	int SkyKeyframer::GetInt(const char *name, const float *params) const
 	{
-		if (NamesEqual(name, "StartDayNumber"))
-			return StartDayNumber;
-		if (NamesEqual(name, "NumAltitudes"))
-			return NumAltitudes;
-		if (NamesEqual(name, "NumElevations"))
-			return NumElevations;
-		if (NamesEqual(name, "NumDistances"))
-			return NumDistances;
-		if (NamesEqual(name, "AdjustSunRadius"))
-			return AdjustSunRadius ? 1 : 0;
+		if (const auto *p = Properties().FindInt(name))
+			return p->getInt(*this);
 		return BaseKeyframer::GetInt(name, params);
 	}
 
 	void SkyKeyframer::SetInt(const char *name, int value)
 	{
-		if (NamesEqual(name, "StartDayNumber"))
-			StartDayNumber = value;
-		else if (NamesEqual(name, "NumAltitudes"))
-			SetNumAltitudes(value);
-		else if (NamesEqual(name, "NumElevations"))
-			SetNumElevations(value);
-		else if (NamesEqual(name, "NumDistances"))
-			SetNumDistances(value);
-		else if (NamesEqual(name, "AdjustSunRadius"))
-			AdjustSunRadius = value != 0;
-		else
+		if (!Properties().SetInt(*this, name, value))
 			BaseKeyframer::SetInt(name, value);
 	}
 
@@ -272,33 +266,14 @@ namespace vanto::sky
 	void SkyKeyframer::SaveToText(crossplatform::TextOutput &out, bool withKeyframes) const
 	{
 		BaseKeyframer::SaveToText(out, withKeyframes);
-		out.Set("LatitudeRadians", LatitudeRadians);
-		out.Set("LongitudeRadians", LongitudeRadians);
-		out.Set("TimezoneHours", TimezoneHours);
-		out.Set("OzoneStrength", OzoneStrength);
+		Properties().Save(*this, out);
 		out.Set("BaseOzone", vec4(BaseOzone.x, BaseOzone.y, BaseOzone.z, BaseOzone.w));
-		out.Set("Emissivity", Emissivity);
-		out.Set("StartDayNumber", StartDayNumber);
-		out.Set("MaxDistanceKm", MaxDistanceKm);
-		out.Set("NumAltitudes", NumAltitudes);
-		out.Set("NumElevations", NumElevations);
-		out.Set("NumDistances", NumDistances);
 		out.Set("LinkKeyframeTimeAndDaytime", LinkKeyframeTimeAndDaytime);
-		out.Set("MaxAltitudeKm", MaxAltitudeKm);
-		out.Set("atmosphereThicknessKm", atmosphere.GetAtmosphereThicknessKm());
-		out.Set("planetRadiusKm", atmosphere.GetPlanetRadiusKm());
-		out.Set("MaxStarMagnitude", MaxStarMagnitude);
-		out.Set("StarBrightness", StarBrightness);
-		out.Set("BackgroundBrightness", BackgroundBrightness);
 		out.Set("SunRadiusArcMinutes", atmosphere.GetSunRadiusArcMinutes());
 		out.Set("MoonRadiusArcMinutes", atmosphere.GetMoonRadiusArcMinutes());
 		out.Set("MoonTexture", MoonTexture.c_str());
 		out.Set("SunTexture", SunTexture.c_str());
 		out.Set("BackgroundTexture", BackgroundTexture.c_str());
-		out.Set("OvercastEffectStrength", OvercastEffectStrength);
-		out.Set("MaxSunRadiance", MaxSunRadiance);
-		out.Set("BrightnessPower", BrightnessPower);
-		out.Set("MoonAlbedo", MoonAlbedo);
 		out.Set("MoonColour", MoonColour);
 		out.Set("Time", GetTime());
 		out.Set("ColourWavelengthsNm", vec4(ColourWavelengthsNm.x, ColourWavelengthsNm.y, ColourWavelengthsNm.z, ColourWavelengthsNm.w));
@@ -312,13 +287,7 @@ namespace vanto::sky
 			return;
 		SetLinkKeyframeTimeAndDaytime(in.Get("LinkKeyframeTimeAndDaytime", LinkKeyframeTimeAndDaytime));
 		BaseKeyframer::LoadFromText(in);
-		for (int i = 0; const char *name = in.GetNameAt(i); i++)
-		{
-			if (HasFloat(name))
-				SetFloat(name, in.Get(name, GetFloat(name)));
-			if (HasInt(name))
-				SetInt(name, in.Get(name, GetInt(name, nullptr)));
-		}
+		SetPropertiesFromText(*this, in);
 		LimitTableCells();
 		float4 ozone;
 		ozone = in.Get("BaseOzone", vec4(BaseOzone.x, BaseOzone.y, BaseOzone.z, BaseOzone.w));

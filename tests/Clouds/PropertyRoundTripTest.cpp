@@ -9,6 +9,8 @@
 #include "Platform/CrossPlatform/TextFileInput.h"
 #include "Platform/CrossPlatform/TextFileOutput.h"
 #include "Sky/PropertyTable.h"
+#include "Sky/SkyKeyframe.h"
+#include "Sky/SkyKeyframer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ using vanto::clouds::CloudKeyframer;
 using vanto::clouds::Storm;
 using vanto::crossplatform::TextFileInput;
 using vanto::crossplatform::TextFileOutput;
+using vanto::sky::SkyKeyframe;
+using vanto::sky::SkyKeyframer;
 namespace sky = vanto::sky;
 
 namespace
@@ -141,4 +145,27 @@ TEST(PropertyTables, EverySavedCloudLayerPropertyRoundTrips)
 		[](CloudKeyframer &k, TextFileInput &in) { k.LoadFromText(in); },
 		// The wind of the layer comes from its keyframes at every update.
 		{"windSpeed", "windHeadingDegrees"});
+}
+
+TEST(PropertyTables, EverySavedSkyKeyframePropertyRoundTrips)
+{
+	// Without AutoMie, so that the Mie names can be set.
+	auto make = [] {
+		auto k = std::make_unique<SkyKeyframe>();
+		k->SetInt("AutoMie", 0);
+		return k;
+	};
+	ExpectEverySavedPropertyRoundTrips<SkyKeyframe>(
+		make, [](const SkyKeyframe &k, TextFileOutput &out) { k.SaveToText(out); },
+		[](SkyKeyframe &k, TextFileInput &in) { k.LoadFromText(in); }, {});
+}
+
+TEST(PropertyTables, EverySavedSkyKeyframerPropertyRoundTrips)
+{
+	ExpectEverySavedPropertyRoundTrips<SkyKeyframer>(
+		[] { return std::make_unique<SkyKeyframer>(nullptr, nullptr, 32, 32, 300.0f); },
+		[](const SkyKeyframer &k, TextFileOutput &out) { k.SaveToText(out, true); },
+		[](SkyKeyframer &k, TextFileInput &in) { k.LoadFromText(in); },
+		// A renderer switch that sequences do not carry.
+		{"AdjustSunRadius"});
 }
