@@ -128,4 +128,10 @@ namespace vanto::sky
 	// The unit vector (cos e cos a, cos e sin a, sin e) of an azimuth and an
 	// elevation in radians.
 	crossplatform::vec3 DirectionFromAngles(double azimuth, double elevation);
+
+	// The xyz part.
+	inline crossplatform::vec3 ToVec3(const float4 &v)
+	{
+		return crossplatform::vec3(v.x, v.y, v.z);
+	}
 }

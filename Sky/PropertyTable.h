@@ -93,61 +93,44 @@ namespace vanto::sky
 		template <auto... Path>
 		static Property Float(Names names, Text text = OwnKey(), Range range = {})
 		{
-			Property p;
-			p.type = PropertyType::Float;
-			p.names = names;
+			Property p = Make(PropertyType::Float, names, text);
 			p.getFloat = [](const Owner &o) { return float(Reach<Path...>(o)); };
 			p.setFloat = [](Owner &o, float v) { Reach<Path...>(o) = v; };
 			p.range = range;
-			p.text = text;
 			return p;
 		}
 		template <auto... Path>
 		static Property Int(Names names, Text text = OwnKey(), IntRange range = {})
 		{
-			Property p;
-			p.type = PropertyType::Int;
-			p.names = names;
+			Property p = Make(PropertyType::Int, names, text);
 			p.getInt = [](const Owner &o) { return int(Reach<Path...>(o)); };
 			p.setInt = [](Owner &o, int v) { Reach<Path...>(o) = v; };
 			p.intRange = range;
-			p.text = text;
 			return p;
 		}
 		template <auto... Path>
 		static Property Bool(Names names, Text text = OwnKey())
 		{
-			Property p;
-			p.type = PropertyType::Bool;
-			p.names = names;
+			Property p = Make(PropertyType::Bool, names, text);
 			p.getInt = [](const Owner &o) { return Reach<Path...>(o) ? 1 : 0; };
 			p.setInt = [](Owner &o, int v) { Reach<Path...>(o) = v != 0; };
-			p.text = text;
 			return p;
 		}
 		// Values that are computed or kept elsewhere; a null setter makes the
 		// property read-only.
-		static Property Float(Names names, float (*get)(const Owner &), void (*set)(Owner &, float), Text text,
-							  Range range = {})
+		static Property Float(Names names, float (*get)(const Owner &), void (*set)(Owner &, float), Text text)
 		{
-			Property p;
-			p.type = PropertyType::Float;
-			p.names = names;
+			Property p = Make(PropertyType::Float, names, text);
 			p.getFloat = get;
 			p.setFloat = set;
-			p.range = range;
-			p.text = text;
 			return p;
 		}
 		static Property Int(Names names, int (*get)(const Owner &), void (*set)(Owner &, int), Text text,
 							PropertyType type = PropertyType::Int)
 		{
-			Property p;
-			p.type = type;
-			p.names = names;
+			Property p = Make(type, names, text);
 			p.getInt = get;
 			p.setInt = set;
-			p.text = text;
 			return p;
 		}
 
@@ -238,6 +221,14 @@ namespace vanto::sky
 		}
 
 	private:
+		static Property Make(PropertyType type, Names names, Text text)
+		{
+			Property p;
+			p.type = type;
+			p.names = names;
+			p.text = text;
+			return p;
+		}
 		template <auto First, auto... Rest, typename T>
 		static auto &Reach(T &object)
 		{

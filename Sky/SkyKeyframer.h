@@ -158,6 +158,9 @@ namespace vanto::sky
 		// Properties by name and settings text.
 		// The names, values and text keys behind the by-name operations.
 		static const PropertyTable<SkyKeyframer> &Properties();
+		// The current direction to the sun or moon as an azimuth or elevation,
+		// in radians or degrees.
+		float GetBodyAngle(bool moon, bool azimuth, bool degrees) const;
 		bool HasFloat(const char *name) const override;
 		float GetFloat(const char *name) const override;
 		void SetFloat(const char *name, float value) override;
@@ -312,8 +315,6 @@ namespace vanto::sky
 		// LargestSkyTableCells cells, with a report; readers call it after
 		// taking the sizes a sequence asks for.
 		void LimitTableCells();
-		// The current direction to the sun or moon as an angle.
-		float BodyAngle(bool moon, bool azimuth, bool degrees) const;
 		struct BodyTrack;
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
 		void CheckErrno();

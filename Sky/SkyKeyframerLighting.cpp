@@ -17,11 +17,6 @@ namespace vanto::sky
 
 	namespace
 	{
-		vec3 ToVec3(const float4 &v)
-		{
-			return vec3(v.x, v.y, v.z);
-		}
-
 		vec3 Blend(float f, const vec3 &a, const vec3 &b)
 		{
 			return (1.0f - f) * a + f * b;

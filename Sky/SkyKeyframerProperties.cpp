@@ -68,6 +68,18 @@ namespace vanto::sky
 		return nullptr;
 	}
 
+	namespace
+	{
+		// The current direction to the sun or moon as a read-only property.
+		template <bool moon, bool azimuth, bool degrees>
+		PropertyTable<SkyKeyframer>::Property CurrentAngle(const char *name)
+		{
+			return PropertyTable<SkyKeyframer>::Float(
+				{name}, [](const SkyKeyframer &k) { return k.GetBodyAngle(moon, azimuth, degrees); }, nullptr,
+				PropertyTable<SkyKeyframer>::kNotSaved);
+		}
+	}
+
 	const PropertyTable<SkyKeyframer> &SkyKeyframer::Properties()
 	{
 		using Table = PropertyTable<SkyKeyframer>;
@@ -118,20 +130,14 @@ namespace vanto::sky
 				},
 				Table::kWithinOther),
 			// The current directions, read-only.
-			Table::Float({"sunazimuth"}, [](const K &k) { return k.BodyAngle(false, true, false); }, nullptr, Table::kNotSaved),
-			Table::Float({"sunelevation"}, [](const K &k) { return k.BodyAngle(false, false, false); }, nullptr,
-						 Table::kNotSaved),
-			Table::Float({"moonazimuth"}, [](const K &k) { return k.BodyAngle(true, true, false); }, nullptr, Table::kNotSaved),
-			Table::Float({"moonelevation"}, [](const K &k) { return k.BodyAngle(true, false, false); }, nullptr,
-						 Table::kNotSaved),
-			Table::Float({"sunazimuthdegrees"}, [](const K &k) { return k.BodyAngle(false, true, true); }, nullptr,
-						 Table::kNotSaved),
-			Table::Float({"sunelevationdegrees"}, [](const K &k) { return k.BodyAngle(false, false, true); }, nullptr,
-						 Table::kNotSaved),
-			Table::Float({"moonazimuthdegrees"}, [](const K &k) { return k.BodyAngle(true, true, true); }, nullptr,
-						 Table::kNotSaved),
-			Table::Float({"moonelevationdegrees"}, [](const K &k) { return k.BodyAngle(true, false, true); }, nullptr,
-						 Table::kNotSaved),
+			CurrentAngle<false, true, false>("sunazimuth"),
+			CurrentAngle<false, false, false>("sunelevation"),
+			CurrentAngle<true, true, false>("moonazimuth"),
+			CurrentAngle<true, false, false>("moonelevation"),
+			CurrentAngle<false, true, true>("sunazimuthdegrees"),
+			CurrentAngle<false, false, true>("sunelevationdegrees"),
+			CurrentAngle<true, true, true>("moonazimuthdegrees"),
+			CurrentAngle<true, false, true>("moonelevationdegrees"),
 			// Components of the colour wavelengths and the sun irradiance; the
 			// by-name operations also answer the other spellings of the prefixes.
 			Table::Float<&K::ColourWavelengthsNm, &float4::x>({"colourwavelengthsnm.x", "colourwavelengthsnmRed"},
@@ -158,7 +164,7 @@ namespace vanto::sky
 		return table;
 	}
 
-	float SkyKeyframer::BodyAngle(bool moon, bool azimuth, bool degrees) const
+	float SkyKeyframer::GetBodyAngle(bool moon, bool azimuth, bool degrees) const
 	{
 		vec3 d = moon ? GetDirectionToMoon() : GetDirectionToSun();
 		float angle = azimuth ? std::atan2(d.x, d.y) : std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.z)));

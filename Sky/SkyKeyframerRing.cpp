@@ -18,11 +18,6 @@ namespace vanto::sky
 
 	namespace
 	{
-		vec3 ToVec3(const float4 &v)
-		{
-			return vec3(v.x, v.y, v.z);
-		}
-
 		float Mean3(const vec3 &v)
 		{
 			return 0.33f * (v.x + v.y + v.z);
