@@ -61,30 +61,34 @@ vec4 LightPathCell(int i, int j)
 	return texelFetch(optical_depth_texture, clamp(ivec2(i, j), ivec2(0), n - 1), 0);
 }
 
-// (air length, visible fraction of the light's disc, ozone length) toward a
-// light at an elevation; the visible part is exact, not from the table.
-vec3 LookupLightPath(float elevation, float altitudeKm)
+// (air length, ozone length) toward a light at an elevation over the horizon
+// of a point at an altitude, from the light-path table.
+vec2 LookupLightPath(float elevation, float altitudeKm, float horizon)
 {
 	float thickness = tableAtmosphereThicknessKm;
-	float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
 	float u = LightPathColumnCoordinate(elevation, int(tableSize.x), horizon);
 	float v = thickness > 0.0 ? clamp(altitudeKm / thickness, 0.0, 1.0) : 1.0;
 	AxisSample a = FloorIndex(u, int(tableSize.x));
 	AxisSample b = FloorIndex(v, int(tableSize.y));
 	vec4 cell = BlendCells(LightPathCell(a.i1, b.i1), LightPathCell(a.i2, b.i1), LightPathCell(a.i1, b.i2),
 						   LightPathCell(a.i2, b.i2), a.weight, b.weight);
-	return vec3(cell.x, VisibleDiscFraction(elevation, horizon, sunRadiusRadians), cell.w);
+	return cell.xw;
 }
 
 // Transmittance toward a light above the atmosphere at an elevation over the
-// local horizon of a point at an altitude; w is the visible fraction of the
-// light's disc.
+// local horizon of a point at an altitude, times the visible fraction of the
+// light's disc (exact, not from the table), which w holds. A light wholly
+// below the horizon gives 0 without the lookups.
 vec4 GetTransmittanceAt(float elevation, float altitudeKm)
 {
-	vec3 path = LookupLightPath(elevation, altitudeKm);
+	float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
+	float visible = VisibleDiscFraction(elevation, horizon, sunRadiusRadians);
+	if (!(visible > 0.0))
+		return vec4(0.0);
+	vec2 path = LookupLightPath(elevation, altitudeKm, horizon);
 	float hazeColumn = HazeColumnKm(planetRadiusKm, altitudeKm, elevation, hazeBaseKm, hazeScaleKm);
-	vec3 opticalDepth = -rayleigh * path.x - hazeMie * hazeColumn - ozone * path.z;
-	return vec4(path.y * ExpClamped(opticalDepth), path.y);
+	vec3 opticalDepth = -rayleigh * path.x - hazeMie * hazeColumn - ozone * path.y;
+	return vec4(visible * ExpClamped(opticalDepth), visible);
 }
 
 // Unit vector up at a point (km, relative to the point below the viewer; the
@@ -252,8 +256,10 @@ vec4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm)
 const int kInscatter = 0, kSkylight = 1;
 
 // The light scattered into a segment of a view ray: the sun- and moonlight
-// (with the Mie part of red in w) or the skylight.
-vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float endKm, vec3 toSun, vec3 toMoon)
+// (with the Mie part of red in w) or the skylight; the mean over the two
+// table azimuths' sun and moon directions. The sum is linear in the light,
+// so the mean of the lights in one march is the mean of the C++ marches.
+vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float endKm, vec3 suns[2], vec3 moons[2])
 {
 	int n = IntegrationSteps();
 	endKm = min(endKm, GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm));
@@ -269,7 +275,10 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		float h = GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm);
 		Density d = LookupDensity(h);
 		vec3 at = SamplePosition(s.x, altitudeKm, sinE, cosE);
-		vec3 light = mode == kInscatter ? GetSunlight(at, toSun) + GetMoonlight(at, toMoon) : SkylightSource(at, h, toSun, toMoon);
+		vec3 light = vec3(0.0);
+		for (int k = 0; k < 2; k++)
+			light += mode == kInscatter ? GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]) : SkylightSource(at, h, suns[k], moons[k]);
+		light *= 0.5;
 		vec3 scatteringPerKm = ScatteringPerKm(d);
 		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
 		vec3 loss = ExpV(-ExtinctionPerKm(d) * s.y);
@@ -314,12 +323,7 @@ void WalkColumn(int table)
 		if (table == 0)
 			value = GetLoss(ray.z, ray.y, 0.0, ray.x);
 		else
-		{
-			int mode = table == 1 ? kInscatter : kSkylight;
-			value = (Integrate(mode, ray.z, ray.y, 0.0, ray.x, suns[0], moons[0]) +
-					 Integrate(mode, ray.z, ray.y, 0.0, ray.x, suns[1], moons[1])) *
-					0.5;
-		}
+			value = Integrate(table == 1 ? kInscatter : kSkylight, ray.z, ray.y, 0.0, ray.x, suns, moons);
 		imageStore(targetTexture, ivec3(k, j, i), value);
 	}
 }
