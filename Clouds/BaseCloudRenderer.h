@@ -1,0 +1,229 @@
+#pragma once
+// Draws one volumetric cloud layer, the layer of one CloudKeyframer. It owns
+// the layer's GPU objects: the ring of three keyframe cloud volumes that its
+// generator fills, the combined volume mixed from two of them for the
+// current time, the cloud shadow and rain map drawn from that volume, and the
+// effect "clouds" with its constant buffers. The weather renderer drives it:
+// PreRenderUpdate and RenderCloudShadow once a frame, Render once per view.
+#include "Clouds/CloudConstants.h"
+#include "Clouds/CloudShadowStruct.h"
+#include "Clouds/KeyframeVolumeGenerator.h"
+#include "Platform/CrossPlatform/AmortizationPattern.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/ShaderResource.h"
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+namespace vanto::base
+{
+	class MemoryInterface;
+}
+
+namespace vanto::crossplatform
+{
+	class Effect;
+	class EffectTechnique;
+	class RenderPlatform;
+	class RenderState;
+	class SamplerState;
+	class Texture;
+	struct DeviceContext;
+	struct ViewStruct;
+}
+
+namespace vanto::sky
+{
+	class SkyInterface;
+	struct LocalFadeTextures;
+	struct ScatteringVolume;
+}
+
+namespace vanto::clouds
+{
+	class CloudKeyframer;
+	class CloudDensityInterface;
+	class GridSizeInterface;
+	class TwoResFramebuffer;
+
+	using AmortizationStruct = crossplatform::AmortizationPattern;
+
+	class BaseCloudRenderer
+	{
+	public:
+		// The ring of keyframe volumes: slot textureCycle holds the earlier
+		// keyframe of the current subdivision, the next slot the later one.
+		static constexpr int kRingSize = 3;
+		// Edge of the mix and mip passes' thread groups.
+		static constexpr int kMixGroupEdge = 4;
+		// Slice counts from this value up are stored as 255.
+		static constexpr int kMaxSlices = 255;
+		// A point light not refreshed for more than this many updates is dropped.
+		static constexpr int kPointSourceLifetime = 7;
+
+		BaseCloudRenderer(CloudKeyframer *keyframer, base::MemoryInterface *memoryInterface);
+		BaseCloudRenderer(const BaseCloudRenderer &) = delete;
+		// Copies the other renderer's keyframer into this one's; nothing else.
+		BaseCloudRenderer &operator=(const BaseCloudRenderer &other);
+
+		// Assumes InvalidateDeviceObjects has run.
+		virtual ~BaseCloudRenderer();
+		// Recompiles at once.
+		virtual void ReloadShaders();
+		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		virtual void InvalidateDeviceObjects();
+		// Once a frame: the ring and the combined volume, the frame's constants.
+		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
+		// The raytrace into the view's cloud targets; this renderer has none
+		// yet and draws nothing. True when a light was drawn.
+		virtual bool Render(crossplatform::DeviceContext &deviceContext, float exposure, int flags, int layers,
+							crossplatform::Texture *depthTexture, sky::ScatteringVolume *scatteringVolume, bool writeAlpha,
+							const vec4 *viewportRegion, AmortizationStruct *amortization, TwoResFramebuffer *framebuffer,
+							sky::LocalFadeTextures *fadeTextures);
+		// Once a frame after PreRenderUpdate: the cloud shadow and the rain map.
+		virtual void RenderCloudShadow(crossplatform::DeviceContext &deviceContext);
+		virtual void DrawQueryMarkers(crossplatform::DeviceContext &deviceContext);
+		virtual void DrawAltitudeBar(crossplatform::DeviceContext &deviceContext, int width, int y);
+		virtual const char *GetDebugText() const;
+		virtual void RenderCrossSections(crossplatform::DeviceContext &deviceContext, int x0, int y0, int width, int height);
+		virtual void RenderNoiseTextures(crossplatform::DeviceContext &deviceContext, int x0, int y0, int width, int height);
+		virtual KeyframeVolumeGenerator *GetBaseGpuCloudGenerator();
+		// The generator that fills the ring, made through the memory interface
+		// and destroyed through it; null when there is none.
+		virtual KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *memoryInterface);
+		virtual CloudKeyframer *GetCloudKeyframer();
+		virtual crossplatform::Texture *GetNoiseTexture3D();
+		virtual vec3 GetCloudScales() const;
+		virtual vec3 GetCloudOrigin() const;
+		virtual void RecompileShaders();
+		virtual void RenderNoise(crossplatform::DeviceContext &deviceContext);
+		virtual void SetCloudConstants(CloudConstants &cc, float realTime);
+		virtual void SetCloudPerViewConstants(CloudPerViewConstants &pv, const crossplatform::ViewStruct &view, float exposure,
+											  const vec4 *viewportRegion, const mat4 *scatteringMatrix, AmortizationStruct *amortization);
+		virtual void UpdateCloudShadowStruct(CloudPerViewConstants &pv, vec3 cameraPosition);
+		virtual void EnsureCorrectTextureSizes(crossplatform::DeviceContext &deviceContext);
+		virtual void EnsureTexturesAreUpToDate(crossplatform::DeviceContext &deviceContext);
+		virtual void ReservedOperation1() {}
+		virtual void ReservedOperation2() {}
+		// Follows the keyframer's subdivision number round the ring.
+		virtual void CycleTexturesForward();
+
+		// Fills the given step count: about slices / 16, raised when the layer
+		// holds few vertical steps or the horizontal step is short; even.
+		static int GetRaytraceStepCount(int slices, float widthKm, float heightKm, unsigned gridWidth, unsigned gridHeight, vec3 *stepScalesKm);
+
+		static void EnsureEffectsAreBuilt(crossplatform::RenderPlatform *renderPlatform);
+
+		void SetSkyInterface(sky::SkyInterface *s) { skyInterface = s; }
+		sky::SkyInterface *GetSkyInterface() const { return skyInterface; }
+		void SetIlluminationTexture(crossplatform::Texture *t) { illuminationTexture = t; }
+		void SetLightTableTexture(crossplatform::Texture *t) { lightTableTexture = t; }
+		// A host's volume in place of the renderer's own; null allowed. The
+		// renderer's own volume is deleted; a host's is only forgotten.
+		void SetExternalCloudTexture(crossplatform::Texture *t);
+		// Reads the combined volume's width x length x height 32-bit texels
+		// into texels, which holds count ints; false, with a report, when the
+		// buffer is too short or there is nothing to read. On Vulkan the values
+		// are those of a copy made frames earlier.
+		bool ReadExternalCloudTexture(int *texels, size_t count);
+		const CloudKeyframer *GetCloudKeyframer() const { return cloudKeyframer; }
+		void SetNumSlices(int viewId, int numSlices);
+		int GetNumSlices(int viewId) const;
+		void InvalidateCloudTextures();
+		GridSizeInterface *GetCloudGridSizeInterface();
+		CloudDensityInterface *GetCloudGridDensityInterface();
+		const CloudShadowStruct &GetCloudShadowStruct() const { return cloudShadowStruct; }
+		void FillCloudShadowStruct(vec3 cameraPosition);
+		void RenderCombinedCloudTexture(crossplatform::DeviceContext &deviceContext);
+		// Registers or refreshes a point light by id; it lives while refreshed.
+		void SetPointSource(int id, vec3 positionMetres, float radiusMetres, float rangeMetres, vec3 irradiance);
+		bool HasPointSource(int id) const { return pointSources.count(id) != 0; }
+		int GetPointSourceCount() const { return int(pointSources.size()); }
+
+		crossplatform::Texture *GetCloudTexture() const { return cloudTexture; }
+		crossplatform::Texture *GetRingTexture(int i) const { return i >= 0 && i < kRingSize ? cloudTextures[i] : nullptr; }
+		crossplatform::Texture *GetCloudShadowTexture() const { return cloudShadowTexture; }
+		crossplatform::Texture *GetRainMapTexture() const { return rainMapTexture; }
+		crossplatform::Effect *GetEffect() const { return effect; }
+		int GetTextureCycle() const { return textureCycle; }
+		int GetUpdateCount() const { return updateCount; }
+		vec3 GetWindOffset() const { return windOffset; }
+		crossplatform::ConstantBuffer<CloudConstants> &GetCloudConstants() { return cloudConstants; }
+		crossplatform::ConstantBuffer<CloudStaticConstants> &GetCloudStaticConstants() { return cloudStaticConstants; }
+		crossplatform::ConstantBuffer<CloudPerViewConstants> &GetCloudPerViewConstants() { return cloudPerViewConstants; }
+		crossplatform::ConstantBuffer<CloudLightpassConstants> &GetCloudLightpassConstants() { return cloudLightpassConstants; }
+
+		bool useKeyframeTime = false;
+		bool altShadow = false;
+		int worleySize = 128;
+		float maxFadeDistanceMetres = 700000.0f;
+
+	protected:
+		struct PointSource
+		{
+			vec3 positionMetres;
+			float radiusMetres = 0.0f;
+			float rangeMetres = 0.0f;
+			vec3 irradiance;
+			int lastUpdate = 0;
+		};
+
+		void DeleteGenerator();
+		void ExpirePointSource();
+		crossplatform::SamplerState *CloudSampler() const;
+
+		CloudKeyframer *cloudKeyframer;
+		base::MemoryInterface *memoryInterface;
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		sky::SkyInterface *skyInterface = nullptr;
+		KeyframeVolumeGenerator *gpuCloudGenerator = nullptr;
+		bool recompile = true;
+		bool dynamicsActive = false;
+		float lastSkyTime = 0.0f;
+		float realTime = 0.0f;
+		vec3 windOffset;
+		float lastRealTime = 0.0f;
+		float realTimeStep = 0.0f;
+		std::map<int, PointSource> pointSources;
+
+		crossplatform::Effect *effect = nullptr;
+		crossplatform::EffectTechnique *mixCloudsTechnique = nullptr;
+		crossplatform::EffectTechnique *cloudShadowTechnique = nullptr;
+		crossplatform::EffectTechnique *altCloudShadowTechnique = nullptr;
+		crossplatform::EffectTechnique *rainMapTechnique = nullptr;
+		crossplatform::EffectTechnique *cloudMipTechnique = nullptr;
+		crossplatform::EffectTechnique *lineQueriesTechnique = nullptr;
+		crossplatform::EffectTechnique *pointQueriesTechnique = nullptr;
+		std::vector<int3> jitterPattern;
+
+		crossplatform::ShaderResource cloudDensityResource, cloudDensity2Resource, outputTexture3dResource, cloudSamplerStateResource;
+
+		crossplatform::RenderState *blendState = nullptr;
+		crossplatform::RenderState *blendStateNoAlpha = nullptr;
+		crossplatform::ConstantBuffer<CloudConstants> cloudConstants;
+		crossplatform::ConstantBuffer<CloudStaticConstants> cloudStaticConstants;
+		crossplatform::ConstantBuffer<CloudPerViewConstants> cloudPerViewConstants;
+		crossplatform::ConstantBuffer<CloudLightpassConstants> cloudLightpassConstants;
+
+		int textureCycle = 0;
+		unsigned gridSize[3] = {0, 0, 0};
+		int updateCount = 0;
+		crossplatform::Texture *cloudTextures[kRingSize] = {nullptr, nullptr, nullptr};
+		crossplatform::Texture *cloudShadowTexture = nullptr;
+		crossplatform::Texture *cloudTexture = nullptr;
+		bool externalCloudTexture = false;
+		float lastRainMapPrecipitation = 1.0f;
+		crossplatform::Texture *rainMapTexture = nullptr;
+		crossplatform::Texture *noiseTexture3D = nullptr;
+		crossplatform::Texture *illuminationTexture = nullptr;
+		crossplatform::Texture *lightTableTexture = nullptr;
+		crossplatform::SamplerState *wrapSamplerState = nullptr;
+		crossplatform::SamplerState *clampSamplerState = nullptr;
+		std::map<int, int> numSlicesPerView;
+		int combinedUpdateStamp = 0, combinedUpdateGrid = 0, combinedUpdateCount = 0, combinedUpdateIndex = 0, combinedUpdateLast = 0;
+		// False until a mix has set combinedUpdateStamp, and again after a restore.
+		bool combinedUpdateStampValid = false;
+		CloudShadowStruct cloudShadowStruct;
+	};
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The constant blocks of the "clouds" effect: CloudConstants (once a frame,
+// from the interpolated cloud keyframe and the sky), CloudStaticConstants
+// (the six cube-face matrices, once per device), CloudPerViewConstants (per
+// view and per light-pass face) and CloudLightpassConstants (per light of
+// the light pass). The GLSL blocks are Platform/CrossPlatform/SL/CloudConstants.sl.
+// Fields named reserved* are not written by the renderer.
+#include "Platform/CrossPlatform/BufferRecordTable.h"
+#include "Platform/CrossPlatform/ShaderValueTypes.h"
+
+#include <cstddef>
+
+namespace vanto::clouds
+{
+	using crossplatform::int3;
+	using crossplatform::int4;
+	using crossplatform::mat4;
+	using crossplatform::uint2;
+	using crossplatform::vec2;
+	using crossplatform::vec3;
+	using crossplatform::vec4;
+
+	struct CloudConstants
+	{
+		static constexpr int bindingIndex = 9;
+		vec3 inverseScales;	  // 1 / (cloud width, cloud width, cloud height), per km
+		float rainStrength;	  // precipitation times the sun's height, clamped to [0, 1]
+		vec3 constantColour0; // (0, 1, 0)
+		float interpolation;  // between the two keyframe volumes being mixed
+		vec3 fractalScales;
+		float lightAsymmetry;
+		vec4 lightResponse; // (direct / 4, indirect / 4 pi, 0, ambient)
+		vec3 directionToSun;
+		float reserved76;
+		vec3 cornerPosKm; // the cloud volume's lower corner
+		float skyStoredScalar;
+		vec3 constantColour1; // (1, 0, 1)
+		float fractalWavelengthKm;
+		vec3 constantColour2; // (1, 0, 1)
+		float sunlightTableScale; // 1 / the sunlight table's altitude scale
+		vec2 reserved128;
+		vec2 rainSlant;
+		vec3 mieRayleighRatio;
+		float edgeSharpness;
+		float extinction; // per metre at density 1: the shadow pass's optical depth
+		float maxFadeDistanceKm;
+		float edgeNoiseAmplitude; // persistence to the power of the octave count
+		float sunlightTableOffset;
+		vec3 crossSectionOffset;
+		int edgeNoiseOctaves;
+		vec3 noiseScales;
+		float rainEffect; // rain effect strength times precipitation
+		vec3 infraredBase; // black-body radiance of the air at the cloud base
+		float precipitation;
+		vec3 infraredTop; // and at the cloud top
+		float edgeNoiseTextureSize;
+		vec3 directionToMoon;
+		float baseNoiseFactor;
+		vec3 noiseOffset; // drift of the detail noise, in noise periods
+		float detailScale;
+		float precipitationThreshold; // fraction of the layer height below which rain leaves the cloud
+		float edgeWorleyScale;
+		float edgeWorleyNoise;
+		float rainRegionEdgeKm;
+		vec3 rainCentreKm;
+		float rainRadiusKm;
+		vec3 texelCentreOffset; // (0.5, 0.5, 0.5)
+		float animationPhase;	// 0.3 times the animation time in seconds
+	};
+
+	struct CloudStaticConstants
+	{
+		static constexpr int bindingIndex = 12;
+		// Per cube face, the inverse view-projection of the reverse-depth
+		// infinite 90-degree cube projection, negated element by element.
+		mat4 faceInvViewProj[6];
+	};
+
+	struct CloudPerViewConstants
+	{
+		static constexpr int bindingIndex = 13;
+		int4 faceRegions[6]; // per cube face (x0, y0, x1, y1) of the view's cloud targets
+		mat4 scatteringMatrix;
+		vec4 depthToDistanceParameters;
+		vec3 stepScalesKm; // (h, h, s): horizontal and vertical raytrace steps
+		int stepCount;
+		vec3 cornerKm;
+		float reserved204;
+		vec3 viewPosKm;
+		float crossSectionSelector;
+		float shadowRangeMetres;
+		int shadowTextureSize;
+		int reserved232;
+		int face; // the light pass's cube face
+		int3 jitterOffset;
+		float exposure;
+		uint2 targetSize;
+		uint2 targetSize2;
+		int3 amortizationScale;
+		float maxCloudDistanceKm;
+		int4 activeFaces[6]; // (face, 0, 0, 0) of each face with a non-empty region, packed
+	};
+
+	struct CloudLightpassConstants
+	{
+		static constexpr int bindingIndex = 10;
+		vec3 lightPosKm;
+		float lightRadiusKm;
+		vec3 irradiance;
+		float cosReachAngle; // of the light's reach seen from the camera; -1 inside it
+		float irradianceThreshold;
+		float reachKm;
+		vec2 reserved40;
+	};
+
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudConstants);
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudStaticConstants);
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudPerViewConstants);
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudLightpassConstants);
+
+	static_assert(offsetof(CloudConstants, rainStrength) == 12 && offsetof(CloudConstants, constantColour0) == 16);
+	static_assert(offsetof(CloudConstants, interpolation) == 28 && offsetof(CloudConstants, fractalScales) == 32);
+	static_assert(offsetof(CloudConstants, lightAsymmetry) == 44 && offsetof(CloudConstants, lightResponse) == 48);
+	static_assert(offsetof(CloudConstants, directionToSun) == 64 && offsetof(CloudConstants, cornerPosKm) == 80);
+	static_assert(offsetof(CloudConstants, skyStoredScalar) == 92 && offsetof(CloudConstants, constantColour1) == 96);
+	static_assert(offsetof(CloudConstants, fractalWavelengthKm) == 108 && offsetof(CloudConstants, constantColour2) == 112);
+	static_assert(offsetof(CloudConstants, sunlightTableScale) == 124 && offsetof(CloudConstants, rainSlant) == 136);
+	static_assert(offsetof(CloudConstants, mieRayleighRatio) == 144 && offsetof(CloudConstants, edgeSharpness) == 156);
+	static_assert(offsetof(CloudConstants, extinction) == 160 && offsetof(CloudConstants, maxFadeDistanceKm) == 164);
+	static_assert(offsetof(CloudConstants, edgeNoiseAmplitude) == 168 && offsetof(CloudConstants, sunlightTableOffset) == 172);
+	static_assert(offsetof(CloudConstants, crossSectionOffset) == 176 && offsetof(CloudConstants, edgeNoiseOctaves) == 188);
+	static_assert(offsetof(CloudConstants, noiseScales) == 192 && offsetof(CloudConstants, rainEffect) == 204);
+	static_assert(offsetof(CloudConstants, infraredBase) == 208 && offsetof(CloudConstants, precipitation) == 220);
+	static_assert(offsetof(CloudConstants, infraredTop) == 224 && offsetof(CloudConstants, edgeNoiseTextureSize) == 236);
+	static_assert(offsetof(CloudConstants, directionToMoon) == 240 && offsetof(CloudConstants, baseNoiseFactor) == 252);
+	static_assert(offsetof(CloudConstants, noiseOffset) == 256 && offsetof(CloudConstants, detailScale) == 268);
+	static_assert(offsetof(CloudConstants, precipitationThreshold) == 272 && offsetof(CloudConstants, edgeWorleyScale) == 276);
+	static_assert(offsetof(CloudConstants, edgeWorleyNoise) == 280 && offsetof(CloudConstants, rainRegionEdgeKm) == 284);
+	static_assert(offsetof(CloudConstants, rainCentreKm) == 288 && offsetof(CloudConstants, rainRadiusKm) == 300);
+	static_assert(offsetof(CloudConstants, texelCentreOffset) == 304 && offsetof(CloudConstants, animationPhase) == 316);
+
+	static_assert(offsetof(CloudPerViewConstants, scatteringMatrix) == 96 && offsetof(CloudPerViewConstants, depthToDistanceParameters) == 160);
+	static_assert(offsetof(CloudPerViewConstants, stepScalesKm) == 176 && offsetof(CloudPerViewConstants, stepCount) == 188);
+	static_assert(offsetof(CloudPerViewConstants, cornerKm) == 192 && offsetof(CloudPerViewConstants, viewPosKm) == 208);
+	static_assert(offsetof(CloudPerViewConstants, crossSectionSelector) == 220 && offsetof(CloudPerViewConstants, shadowRangeMetres) == 224);
+	static_assert(offsetof(CloudPerViewConstants, shadowTextureSize) == 228 && offsetof(CloudPerViewConstants, face) == 236);
+	static_assert(offsetof(CloudPerViewConstants, jitterOffset) == 240 && offsetof(CloudPerViewConstants, exposure) == 252);
+	static_assert(offsetof(CloudPerViewConstants, targetSize) == 256 && offsetof(CloudPerViewConstants, targetSize2) == 264);
+	static_assert(offsetof(CloudPerViewConstants, amortizationScale) == 272 && offsetof(CloudPerViewConstants, maxCloudDistanceKm) == 284);
+	static_assert(offsetof(CloudPerViewConstants, activeFaces) == 288);
+
+	static_assert(offsetof(CloudLightpassConstants, lightRadiusKm) == 12 && offsetof(CloudLightpassConstants, irradiance) == 16);
+	static_assert(offsetof(CloudLightpassConstants, cosReachAngle) == 28 && offsetof(CloudLightpassConstants, irradianceThreshold) == 32);
+	static_assert(offsetof(CloudLightpassConstants, reachKm) == 36 && offsetof(CloudLightpassConstants, reserved40) == 40);
+}

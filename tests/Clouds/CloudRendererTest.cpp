@@ -1,0 +1,582 @@
+// The cloud renderer on the recording platform: its objects and states, the
+// sizes and formats of its textures, the ring of keyframe volumes and the
+// combined-volume mix, the constants it fills (step counts, drift, the
+// shadow's fields), point-light expiry, the rain map's redraws and the
+// guards on host input.
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/GridSizeInterface.h"
+#include "CrossPlatform/EffectFixtures.h"
+#include "Platform/CrossPlatform/CubeFaceMatrices.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "support/FixedSkyInterface.h"
+#include "support/RecordingRenderPlatform.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace vanto;
+using clouds::BaseCloudRenderer;
+using clouds::CloudConstants;
+using clouds::CloudPerViewConstants;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+using crossplatform::vec4;
+using test::RecordedCall;
+using test::RecordingRenderPlatform;
+using test::RecordingTexture;
+
+namespace
+{
+	// The compiled "clouds" effect's table, as the effect compiler writes it.
+	const char *const kCloudsEffect = "SamplerState cloudSamplerState 7,LINEAR,WRAP,WRAP,CLAMP\n"
+									  "texture cloudDensity 3d read 0\n"
+									  "texture cloudDensity2 3d read 1\n"
+									  "texture outputTexture3d 3d read_write 1000\n"
+									  "{\n"
+									  "\ttechnique mix_clouds\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tcompute: mix.spv(main), c:(9,13) t:(0,1) u:(1000)\n\t\t}\n\t}\n"
+									  "\ttechnique cloud_mip\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tcompute: mip.spv(main), t:(0) u:(1000)\n\t\t}\n\t}\n"
+									  "\ttechnique cloud_shadow\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: shadow.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
+									  "\ttechnique alt_cloud_shadow\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: alt.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
+									  "\ttechnique rain_map\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: rain.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
+									  "}\n";
+
+	struct CloudRendererTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("clouds.ekto", kCloudsEffect);
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			context.frameNumber = 1;
+			keyframer.GetCloudGridSizeInterface()->SetGridSize(64, 32, 16);
+			clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+			kf.cloudWidth = 20.0f;
+			kf.cloudHeight = 4.0f;
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override { renderer.InvalidateDeviceObjects(); }
+
+		void Frame(float realTime = 1.0f)
+		{
+			renderer.PreRenderUpdate(context, realTime);
+			renderer.RenderCloudShadow(context);
+			context.frameNumber++;
+		}
+
+		std::vector<const RecordedCall *> Calls(const char *kind, size_t from = 0) const
+		{
+			std::vector<const RecordedCall *> out;
+			for (size_t i = from; i < platform.calls.size(); i++)
+				if (platform.calls[i].kind == kind)
+					out.push_back(&platform.calls[i]);
+			return out;
+		}
+
+		static RecordingTexture *Target(const RecordedCall &c) { return static_cast<RecordingTexture *>(c.targets.textureTargets[0].texture); }
+
+		template <class T>
+		static T ConstantsOf(const RecordedCall &call, int slot)
+		{
+			T c;
+			std::memcpy(&c, call.constantBuffers.at(slot).data(), sizeof(c));
+			return c;
+		}
+
+		// Sizes the two ring slots that the mix reads, as the generator would.
+		void FillRing()
+		{
+			unsigned w, l, h;
+			keyframer.GetGridSize(w, l, h);
+			for (int i = 0; i < 2; i++)
+				renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3)
+					->ensureTexture3DSizeAndFormat(&platform, int(w), int(l), int(h), PixelFormat::RGBA_8_UNORM, true, 1, false);
+		}
+
+		test::EffectFolder folder;
+		RecordingRenderPlatform platform;
+		crossplatform::DeviceContext context;
+		test::FixedSkyInterface sky;
+		clouds::CloudKeyframer keyframer{nullptr, false};
+		BaseCloudRenderer renderer{&keyframer, nullptr};
+	};
+}
+
+TEST_F(CloudRendererTest, RestoreMakesTheRingTheStatesAndLinksTheFourConstantBuffers)
+{
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(renderer.GetRingTexture(i)->GetName(), "Clouds: " + std::to_string(i));
+	EXPECT_EQ(renderer.GetCloudTexture()->GetName(), "Clouds: Interpolated 3D Cloud");
+	EXPECT_EQ(renderer.GetCloudShadowTexture()->GetName(), "Clouds: shadow_fb");
+	EXPECT_EQ(renderer.GetRainMapTexture()->GetName(), "Clouds: rain_map");
+	ASSERT_NE(renderer.GetEffect(), nullptr);
+
+	struct Link
+	{
+		crossplatform::ConstantBufferBase *buffer;
+		const char *name;
+		int slot;
+		size_t bytes;
+	};
+	const Link links[] = {{&renderer.GetCloudConstants(), "CloudConstants", 9, 320},
+						  {&renderer.GetCloudLightpassConstants(), "CloudLightpassConstants", 10, 48},
+						  {&renderer.GetCloudStaticConstants(), "CloudStaticConstants", 12, 384},
+						  {&renderer.GetCloudPerViewConstants(), "CloudPerViewConstants", 13, 384}};
+	for (const Link &l : links)
+	{
+		auto *cb = static_cast<test::RecordingPlatformConstantBuffer *>(l.buffer->GetPlatformConstantBuffer());
+		ASSERT_NE(cb, nullptr) << l.name;
+		ASSERT_FALSE(cb->links.empty()) << l.name;
+		EXPECT_EQ(cb->links.back().name, l.name);
+		EXPECT_EQ(cb->links.back().bindingIndex, l.slot);
+		EXPECT_EQ(cb->size, l.bytes) << l.name;
+	}
+
+	// Two blend states: colour = source + destination x source alpha,
+	// alpha = destination x source alpha; all channels, then colour only.
+	std::vector<crossplatform::RenderStateDesc> blends;
+	for (const auto &d : platform.createdStates)
+		if (d.type == crossplatform::RenderStateType::BLEND)
+			blends.push_back(d);
+	ASSERT_EQ(blends.size(), 2u);
+	for (int i = 0; i < 2; i++)
+	{
+		const crossplatform::RTBlendDesc &rt = blends[size_t(i)].blend.RenderTarget[0];
+		EXPECT_TRUE(blends[size_t(i)].blend.IndependentBlendEnable);
+		EXPECT_EQ(rt.SrcBlend, crossplatform::BlendOption::ONE);
+		EXPECT_EQ(rt.DestBlend, crossplatform::BlendOption::SRC_ALPHA);
+		EXPECT_EQ(rt.SrcBlendAlpha, crossplatform::BlendOption::ZERO);
+		EXPECT_EQ(rt.DestBlendAlpha, crossplatform::BlendOption::SRC_ALPHA);
+		EXPECT_EQ(rt.RenderTargetWriteMask, i == 0 ? 15 : 7);
+	}
+
+	// The static constants: each cube face's inverse view-projection, negated.
+	math::Matrix4x4 face2;
+	crossplatform::GetCubeInvViewProjMatrix(face2, 2, true, false);
+	for (int k = 0; k < 16; k++)
+		EXPECT_EQ(renderer.GetCloudStaticConstants().faceInvViewProj[2].m[k], -face2.m[k]);
+}
+
+TEST_F(CloudRendererTest, TexturesTakeTheLayersSizesAndFormats)
+{
+	keyframer.SetShadowTextureSize(32);
+	Frame();
+	struct Expected
+	{
+		crossplatform::Texture *texture;
+		int width, length, depth;
+		PixelFormat format;
+		bool renderTarget, computable;
+	};
+	const Expected expected[] = {
+		{renderer.GetCloudShadowTexture(), 32, 32, 1, PixelFormat::RGBA_32_FLOAT, true, false},
+		{renderer.GetRainMapTexture(), 32, 16, 1, PixelFormat::RGBA_8_UNORM, true, false},
+		{renderer.GetCloudTexture(), 64, 32, 16, PixelFormat::RGBA_8_UNORM, false, true},
+	};
+	for (const Expected &e : expected)
+	{
+		SCOPED_TRACE(e.texture->GetName());
+		EXPECT_TRUE(e.texture->IsValid());
+		EXPECT_EQ(e.texture->GetWidth(), e.width);
+		EXPECT_EQ(e.texture->GetLength(), e.length);
+		EXPECT_EQ(e.texture->GetDepth(), e.depth);
+		EXPECT_EQ(e.texture->GetFormat(), e.format);
+		EXPECT_EQ(e.texture->GetMipCount(), 1);
+		EXPECT_EQ(e.texture->IsComputable(), e.computable);
+	}
+
+	// A grid of no cells leaves the volume as it was.
+	keyframer.GetCloudGridSizeInterface()->SetGridSize(16, 16, 8);
+	Frame();
+	EXPECT_EQ(renderer.GetCloudTexture()->GetWidth(), 16);
+	EXPECT_EQ(renderer.GetCloudTexture()->GetDepth(), 8);
+}
+
+TEST_F(CloudRendererTest, SliceCountsAreCappedAndTheStepCountFollowsTheLayer)
+{
+	renderer.SetNumSlices(3, 300);
+	EXPECT_EQ(renderer.GetNumSlices(3), 255);
+	EXPECT_EQ(renderer.GetNumSlices(4), 0) << "no entry";
+
+	// Width 20 km on 64 cells, height 4 km on 16 layers: h = 0.203125 km,
+	// 19 layers; 200 slices give 38 steps, 208 give 39, raised to even.
+	struct Case
+	{
+		int slices;
+		float widthKm, heightKm;
+		int expected;
+	};
+	const Case cases[] = {{200, 20.0f, 4.0f, 38}, {208, 20.0f, 4.0f, 40}};
+	for (const Case &c : cases)
+	{
+		vec3 scales;
+		EXPECT_EQ(BaseCloudRenderer::GetRaytraceStepCount(c.slices, c.widthKm, c.heightKm, 64, 16, &scales), c.expected) << c.slices;
+		EXPECT_FLOAT_EQ(scales.x, 0.203125f);
+		EXPECT_FLOAT_EQ(scales.z, 0.203125f);
+	}
+	// A layer of no height has no layers to divide by.
+	const int flat = BaseCloudRenderer::GetRaytraceStepCount(200, 20.0f, 0.0f, 64, 16, nullptr);
+	EXPECT_GT(flat, 0);
+	EXPECT_EQ(flat % 2, 0);
+
+	// Through the view: the stored count, or the keyframer's without one.
+	crossplatform::ViewStruct view;
+	view.view_id = 3;
+	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(1.0f, 1.0f, 1.0f, 0.0f);
+	view.view.Identity();
+	crossplatform::ViewStruct::Init(view);
+	CloudPerViewConstants pv;
+	renderer.SetNumSlices(3, 208);
+	renderer.SetCloudPerViewConstants(pv, view, 1.0f, nullptr, nullptr, nullptr);
+	EXPECT_EQ(pv.stepCount, 40);
+	view.view_id = 4;
+	keyframer.SetDefaultNumSlices(200);
+	renderer.SetCloudPerViewConstants(pv, view, 1.0f, nullptr, nullptr, nullptr);
+	EXPECT_EQ(pv.stepCount, 38);
+}
+
+TEST_F(CloudRendererTest, AmortizationFieldsAreZeroWithoutARecord)
+{
+	crossplatform::ViewStruct view;
+	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(1.0f, 1.0f, 1.0f, 0.0f);
+	view.view.Identity();
+	crossplatform::ViewStruct::Init(view);
+	CloudPerViewConstants pv;
+	std::memset(static_cast<void *>(&pv), 0xff, sizeof(pv));
+	renderer.SetCloudPerViewConstants(pv, view, 2.0f, nullptr, nullptr, nullptr);
+	EXPECT_EQ(pv.jitterOffset, crossplatform::int3(0, 0, 0));
+	EXPECT_EQ(pv.amortizationScale, crossplatform::int3(0, 0, 0));
+	EXPECT_EQ(pv.scatteringMatrix, crossplatform::mat4());
+	EXPECT_EQ(pv.exposure, 2.0f);
+
+	clouds::AmortizationStruct amortization;
+	amortization.SetAmortization(4);
+	renderer.SetCloudPerViewConstants(pv, view, 2.0f, nullptr, nullptr, &amortization);
+	EXPECT_EQ(pv.amortizationScale, amortization.GetScale());
+	EXPECT_EQ(pv.jitterOffset, amortization.GetJitterOffset());
+}
+
+TEST_F(CloudRendererTest, PointLightsExpireOneAFrameAfterEightUpdatesWithoutRefresh)
+{
+	renderer.SetPointSource(1, vec3(), 1.0f, 0.0f, vec3(1.0f, 1.0f, 1.0f));
+	renderer.SetPointSource(2, vec3(), 1.0f, 0.0f, vec3(1.0f, 1.0f, 1.0f));
+	for (int i = 0; i < 7; i++)
+		Frame();
+	EXPECT_EQ(renderer.GetPointSourceCount(), 2) << "seven updates: both still there";
+	Frame();
+	EXPECT_EQ(renderer.GetPointSourceCount(), 1) << "the eighth drops one";
+	EXPECT_FALSE(renderer.HasPointSource(1));
+	Frame();
+	EXPECT_EQ(renderer.GetPointSourceCount(), 0);
+
+	// A refreshed light stays.
+	renderer.SetPointSource(3, vec3(), 1.0f, 0.0f, vec3(1.0f, 1.0f, 1.0f));
+	for (int i = 0; i < 20; i++)
+	{
+		renderer.SetPointSource(3, vec3(), 1.0f, 0.0f, vec3(1.0f, 1.0f, 1.0f));
+		Frame();
+	}
+	EXPECT_TRUE(renderer.HasPointSource(3));
+}
+
+TEST_F(CloudRendererTest, DriftIntegratesTheWindOverRealTimeAndStopsWithTheClock)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.windSpeed = 10.0f;
+	kf.windDirection = 0.5f;
+	kf.churn = 2.0f;
+	const vec3 v(0.001f * 2.0f * 10.0f * std::sin(0.5f), 0.001f * 2.0f * 10.0f * std::cos(0.5f), 0.005f * 2.0f);
+	CloudConstants cc;
+	renderer.SetCloudConstants(cc, 10.0f);
+	renderer.SetCloudConstants(cc, 12.5f);
+	vec3 w = renderer.GetWindOffset();
+	EXPECT_NEAR(w.x, v.x * 12.5f, 1e-5f);
+	EXPECT_NEAR(w.y, v.y * 12.5f, 1e-5f);
+	EXPECT_NEAR(w.z, v.z * 12.5f, 1e-5f);
+	// A clock that stands still or runs back holds the clouds still.
+	renderer.SetCloudConstants(cc, 12.5f);
+	renderer.SetCloudConstants(cc, 11.0f);
+	EXPECT_NEAR(renderer.GetWindOffset().z, v.z * 12.5f, 1e-5f);
+	renderer.SetCloudConstants(cc, 13.5f);
+	EXPECT_NEAR(renderer.GetWindOffset().z, v.z * 13.5f, 1e-5f);
+	EXPECT_FLOAT_EQ(cc.animationPhase, 0.3f * 13.5f);
+}
+
+TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	auto rainDraws = [&] {
+		int n = 0;
+		for (const RecordedCall *c : Calls("DrawQuad"))
+			n += Target(*c) == renderer.GetRainMapTexture();
+		return n;
+	};
+	Frame();
+	EXPECT_EQ(rainDraws(), 1) << "after a restore";
+	Frame();
+	EXPECT_EQ(rainDraws(), 1) << "no rain";
+	kf.precipitation = 0.3f;
+	Frame();
+	Frame();
+	EXPECT_EQ(rainDraws(), 3);
+	kf.precipitation = 0.0f;
+	Frame();
+	EXPECT_EQ(rainDraws(), 4) << "once more when the rain stops";
+	Frame();
+	Frame();
+	EXPECT_EQ(rainDraws(), 4);
+	// Every frame draws the shadow into its own target.
+	int shadowDraws = 0;
+	for (const RecordedCall *c : Calls("DrawQuad"))
+		shadowDraws += Target(*c) == renderer.GetCloudShadowTexture();
+	EXPECT_EQ(shadowDraws, 7);
+}
+
+TEST_F(CloudRendererTest, ThePrecipitationThresholdTermIsZeroWithoutAThreshold)
+{
+	struct Case
+	{
+		float thresholdKm, expected;
+	};
+	// 16 layers of 4 km: 1.5 / 16 + 0.2 / 4.
+	const Case cases[] = {{0.0f, 0.0f}, {0.2f, 1.5f / 16.0f + 0.05f}};
+	for (const Case &c : cases)
+	{
+		keyframer.SetPrecipitationThresholdKm(c.thresholdKm);
+		Frame();
+		EXPECT_FLOAT_EQ(renderer.GetCloudConstants().precipitationThreshold, c.expected) << c.thresholdKm;
+	}
+}
+
+TEST_F(CloudRendererTest, TheShadowStructDescribesTheLayerAndSurvivesAMissingSky)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.precipitation = 0.5f;
+	kf.cloudBase = 2.0f;
+	sky.sun = vec3(0.0f, 0.6f, 0.8f);
+	Frame();
+	const clouds::CloudShadowStruct &s = renderer.GetCloudShadowStruct();
+	EXPECT_EQ(s.cloudShadowTexture, renderer.GetCloudShadowTexture());
+	EXPECT_EQ(s.rainMapTexture, renderer.GetRainMapTexture());
+	EXPECT_EQ(s.cloudTexture, renderer.GetCloudTexture());
+	EXPECT_FLOAT_EQ(s.rainStrength, 0.4f);
+	EXPECT_FLOAT_EQ(s.baseKm, 2.0f);
+	EXPECT_FLOAT_EQ(s.topKm, 6.0f);
+	EXPECT_FLOAT_EQ(s.shadowRangeMetres, keyframer.GetCloudShadowRange() * 1000.0f);
+	// The shadow matrix takes the layer's far top corner to (1, 1, 1): GLSL
+	// reads the rows as columns, so unit = row-vector world times the matrix.
+	const float world[4] = {10000.0f, 10000.0f, 6000.0f, 1.0f};
+	float unit[4] = {0, 0, 0, 0};
+	for (int c = 0; c < 4; c++)
+		for (int r = 0; r < 4; r++)
+			unit[c] += world[r] * s.shadowMatrix.m[4 * r + c];
+	EXPECT_NEAR(unit[0], 1.0f, 1e-5f);
+	EXPECT_NEAR(unit[1], 1.0f, 1e-5f);
+	EXPECT_NEAR(unit[2], 1.0f, 1e-5f);
+
+	renderer.SetSkyInterface(nullptr);
+	test::StreamCapture errors(std::cerr);
+	renderer.FillCloudShadowStruct(vec3());
+	EXPECT_EQ(renderer.GetCloudShadowStruct().rainStrength, 0.0f);
+	EXPECT_EQ(renderer.GetCloudShadowStruct().cloudShadowTexture, renderer.GetCloudShadowTexture());
+}
+
+TEST_F(CloudRendererTest, TheMixRunsOnTwoFramesForEachChangeAndAgainAfterARestore)
+{
+	auto mixes = [&](size_t from) {
+		int n = 0;
+		for (const RecordedCall *c : Calls("DispatchCompute", from))
+			n += c->state.rwTextureAssignmentMap.usesSlot(0) && c->state.rwTextureAssignmentMap.at(0).texture == renderer.GetCloudTexture();
+		return n;
+	};
+	// The keyframer's change stamp moves with the interpolated keyframe's time.
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.time = 0.25f;
+	Frame();
+	EXPECT_EQ(mixes(0), 0) << "no keyframe volumes yet";
+	FillRing();
+	Frame();
+	Frame();
+	Frame();
+	EXPECT_EQ(mixes(0), 2);
+	const std::vector<const RecordedCall *> d = Calls("DispatchCompute");
+	ASSERT_FALSE(d.empty());
+	EXPECT_EQ(d[0]->args[0], 16); // 64 / 4
+	EXPECT_EQ(d[0]->args[1], 8);
+	EXPECT_EQ(d[0]->args[2], 4);
+	const auto pv = ConstantsOf<CloudPerViewConstants>(*d[0], 13);
+	EXPECT_EQ(pv.amortizationScale, crossplatform::int3(1, 1, 1));
+	EXPECT_EQ(pv.jitterOffset, crossplatform::int3(0, 0, 0));
+	const RecordingTexture *earlier = static_cast<RecordingTexture *>(d[0]->state.textureAssignmentMap.at(0).texture);
+	EXPECT_EQ(earlier, renderer.GetRingTexture(renderer.GetTextureCycle()));
+
+	kf.time = 0.3f;
+	Frame();
+	Frame();
+	Frame();
+	EXPECT_EQ(mixes(0), 4);
+
+	// A restore makes a new, empty volume: it is mixed again though the
+	// keyframer's stamp has not moved.
+	renderer.RestoreDeviceObjects(&platform);
+	FillRing();
+	const size_t before = platform.calls.size();
+	Frame();
+	Frame();
+	EXPECT_GE(mixes(before), 1);
+}
+
+TEST_F(CloudRendererTest, MipDispatchesCoverEachMipInWholeGroups)
+{
+	RecordingTexture host("host volume");
+	host.ensureTexture3DSizeAndFormat(&platform, 64, 32, 16, PixelFormat::RGBA_8_UNORM, true, 3, false);
+	renderer.SetExternalCloudTexture(&host);
+	FillRing();
+	Frame();
+	std::vector<const RecordedCall *> d = Calls("DispatchCompute");
+	ASSERT_EQ(d.size(), 3u) << "the mix and two mips";
+	const int expected[3][3] = {{16, 8, 4}, {8, 4, 2}, {4, 2, 1}};
+	for (int k = 0; k < 3; k++)
+		for (int a = 0; a < 3; a++)
+			EXPECT_EQ(d[size_t(k)]->args[a], expected[k][a]) << "dispatch " << k << " axis " << a;
+	renderer.InvalidateDeviceObjects();
+	EXPECT_TRUE(host.IsValid()) << "a host's volume is the host's";
+}
+
+TEST_F(CloudRendererTest, ExternalVolumesAreBorrowedAndReadBackOnlyIntoBuffersThatHoldThem)
+{
+	RecordingTexture a("a"), b("b");
+	renderer.SetExternalCloudTexture(&a);
+	renderer.SetExternalCloudTexture(&b);
+	EXPECT_EQ(renderer.GetCloudTexture(), &b);
+	a.ensureTexture3DSizeAndFormat(&platform, 4, 4, 4, PixelFormat::RGBA_8_UNORM, true, 1, false);
+	EXPECT_TRUE(a.IsValid()) << "the first host volume was not deleted";
+
+	renderer.RestoreDeviceObjects(&platform);
+	EXPECT_NE(renderer.GetCloudTexture(), &b) << "a restore makes the renderer's own volume again";
+	Frame();
+
+	// 64 x 32 x 16 texels of 32 bits.
+	const size_t texels = 64 * 32 * 16;
+	auto *volume = static_cast<RecordingTexture *>(renderer.GetCloudTexture());
+	std::vector<uint8_t> bytes(texels * 4);
+	for (size_t i = 0; i < bytes.size(); i++)
+		bytes[i] = uint8_t(i * 7);
+	volume->setTexels(context, bytes.data(), 0, int(texels));
+	std::vector<int> buffer(texels + 1, -1);
+	{
+		test::StreamCapture errors(std::cerr);
+		EXPECT_FALSE(renderer.ReadExternalCloudTexture(buffer.data(), texels - 1));
+		EXPECT_NE(errors.str().find("warning"), std::string::npos);
+	}
+	EXPECT_EQ(buffer[0], -1) << "nothing written into a short buffer";
+	ASSERT_TRUE(renderer.ReadExternalCloudTexture(buffer.data(), buffer.size()));
+	EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), bytes.size()), 0);
+	EXPECT_EQ(buffer[texels], -1) << "nothing past the volume";
+	test::StreamCapture errors(std::cerr);
+	EXPECT_FALSE(renderer.ReadExternalCloudTexture(nullptr, 10));
+}
+
+namespace
+{
+	// Records what the renderer asks of its generator.
+	class RecordingGenerator final : public clouds::KeyframeVolumeGenerator
+	{
+	public:
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *) override { restores++; }
+		void InvalidateDeviceObjects() override { invalidations++; }
+		void RecompileShaders() override { recompiles++; }
+		void SetTargetTextures(crossplatform::Texture *const *t) override
+		{
+			for (int i = 0; i < 3; i++)
+				targets[i] = t ? t[i] : nullptr;
+		}
+		void ResetSlots() override { resets++; }
+		bool GetEnabled() const override { return true; }
+		void Update(crossplatform::DeviceContext &, int slot, const clouds::CloudGeneratorParameters &p) override
+		{
+			updates.push_back({slot, p.valid});
+		}
+		void SetNoiseTexture(crossplatform::Texture *) override {}
+		void StepDynamics(crossplatform::DeviceContext &, const clouds::CloudGeneratorParameters &, crossplatform::Texture *target, float, bool reset,
+						  float, float, const std::map<int, clouds::CloudAffector> &) override
+		{
+			dynamics.push_back({target, reset});
+		}
+
+		int restores = 0, invalidations = 0, recompiles = 0, resets = 0;
+		crossplatform::Texture *targets[3] = {};
+		std::vector<std::pair<int, int>> updates;
+		std::vector<std::pair<crossplatform::Texture *, bool>> dynamics;
+	};
+
+	class RendererWithGenerator : public BaseCloudRenderer
+	{
+	public:
+		using BaseCloudRenderer::BaseCloudRenderer;
+		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *m) override { return new (m) RecordingGenerator; }
+		RecordingGenerator &Generator() { return *static_cast<RecordingGenerator *>(GetBaseGpuCloudGenerator()); }
+	};
+
+	struct CloudGeneratorDrivingTest : CloudRendererTest
+	{
+		void SetUp() override
+		{
+			CloudRendererTest::SetUp();
+			withGenerator.SetSkyInterface(&sky);
+			withGenerator.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override
+		{
+			withGenerator.InvalidateDeviceObjects();
+			CloudRendererTest::TearDown();
+		}
+		RendererWithGenerator withGenerator{&keyframer, nullptr};
+	};
+}
+
+TEST_F(CloudGeneratorDrivingTest, TheGeneratorFillsTheRingSlotsFromTheCurrentSubdivisionOn)
+{
+	RecordingGenerator &g = withGenerator.Generator();
+	EXPECT_EQ(g.restores, 1);
+	EXPECT_EQ(g.resets, 1);
+	EXPECT_GE(g.recompiles, 1);
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(g.targets[i], withGenerator.GetRingTexture(i));
+
+	keyframer.AdvanceSubdivisions();
+	keyframer.AdvanceSubdivisions();
+	withGenerator.PreRenderUpdate(context, 1.0f);
+	EXPECT_EQ(withGenerator.GetTextureCycle(), 2) << "the ring follows the subdivision number";
+	const std::vector<std::pair<int, int>> expected = {{2, 1}, {0, 1}, {1, 1}}; // slot, the volume's mip count
+	EXPECT_EQ(g.updates, expected);
+}
+
+TEST_F(CloudGeneratorDrivingTest, DynamicsStepTheCombinedVolumeAndResetAfterAFrameWithout)
+{
+	RecordingGenerator &g = withGenerator.Generator();
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.simulation = 1.0f;
+	withGenerator.PreRenderUpdate(context, 1.0f);
+	withGenerator.PreRenderUpdate(context, 2.0f);
+	kf.simulation = 0.0f;
+	withGenerator.PreRenderUpdate(context, 3.0f);
+	kf.simulation = 1.0f;
+	withGenerator.PreRenderUpdate(context, 4.0f);
+	ASSERT_EQ(g.dynamics.size(), 3u);
+	EXPECT_TRUE(g.dynamics[0].second);
+	EXPECT_FALSE(g.dynamics[1].second);
+	EXPECT_TRUE(g.dynamics[2].second) << "the first step after a frame without dynamics resets";
+	EXPECT_EQ(g.dynamics[0].first, withGenerator.GetCloudTexture());
+}

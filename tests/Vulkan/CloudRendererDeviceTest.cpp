@@ -1,0 +1,231 @@
+// The cloud renderer on lavapipe: the combined volume mixed from two uploaded
+// keyframe volumes equals the CPU blend, and the cloud shadow of a slab of
+// known density and thickness gives the transmittance of Beer's law along
+// the slanted sun path; the shadow of a lumpier volume follows the CPU twin
+// texel for texel. Writes cloud-shadow-*.png beside the test program.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudVolumeMath.h"
+#include "Clouds/GridSizeInterface.h"
+#include "support/FixedSkyInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <random>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+
+namespace
+{
+	constexpr int kWidth = 16, kLength = 16, kHeight = 8;
+	constexpr size_t kTexels = size_t(kWidth) * kLength * kHeight;
+	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kExtinction = 0.002f;
+
+	// The layer the renderer draws: the keyframer's interpolated keyframe,
+	// which the ring's smoothing takes part of the way to the keyframes.
+	struct Layer
+	{
+		float widthMetres, heightMetres, extinction;
+	};
+
+	class CloudRendererDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			keyframer.GetCloudGridSizeInterface()->SetGridSize(kWidth, kLength, kHeight);
+			keyframer.subdivisionMethod = sky::FIXED_GAMETIME;
+			keyframer.gameTimeStep = 0.01f;
+			keyframer.CreateKeyframe(0.0f);
+			keyframer.CreateKeyframe(0.5f);
+			for (int i = 0; i < keyframer.GetNumKeyframes(); i++)
+			{
+				clouds::CloudKeyframe *k = keyframer.GetKeyframe(i);
+				k->cloudWidth = kWidthKm;
+				k->cloudHeight = kHeightKm;
+				k->cloudBase = 1.0f;
+				k->extinction = kExtinction;
+			}
+			// A quarter of the way through the first subdivision.
+			keyframer.Update(0.0025f);
+			keyframer.GetCloudGridInterface()->SetWrap(true);
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+		}
+
+		void TearDown() override
+		{
+			renderer.InvalidateDeviceObjects();
+			RendererDeviceTest::TearDown();
+		}
+
+		// Uploads the two keyframe volumes the mix reads and runs one frame.
+		void RunFrame(const std::vector<uint8_t> &earlier, const std::vector<uint8_t> &later)
+		{
+			device.Begin();
+			const std::vector<uint8_t> *volumes[2] = {&earlier, &later};
+			for (int i = 0; i < 2; i++)
+			{
+				crossplatform::Texture *t = renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3);
+				t->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 1, false);
+				t->setTexels(context, volumes[i]->data(), 0, int(kTexels));
+			}
+			renderer.PreRenderUpdate(context, 1.0f);
+			renderer.RenderCloudShadow(context);
+			ASSERT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+		}
+
+		std::vector<uint8_t> ReadVolume(crossplatform::Texture *t)
+		{
+			auto *v = static_cast<vulkan::Texture *>(t);
+			return device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
+									VkExtent3D{uint32_t(kWidth), uint32_t(kLength), uint32_t(kHeight)});
+		}
+
+		std::vector<float> ReadShadow()
+		{
+			crossplatform::Texture *t = renderer.GetCloudShadowTexture();
+			auto *v = static_cast<vulkan::Texture *>(t);
+			std::vector<unsigned char> bytes = device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
+																VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), 1});
+			std::vector<float> texels(bytes.size() / sizeof(float));
+			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float));
+			return texels;
+		}
+
+		// The transmittance channel, white for clear sky.
+		void WriteShadowPng(const std::string &name, const std::vector<float> &shadow, int size)
+		{
+			std::vector<unsigned char> rgba;
+			for (int i = 0; i < size * size; i++)
+			{
+				const auto c = (unsigned char)(255.0f * std::clamp(shadow[size_t(4 * i)], 0.0f, 1.0f));
+				rgba.insert(rgba.end(), {c, c, c, 255});
+			}
+			test::WritePng(name, size, size, rgba);
+		}
+
+		static std::vector<uint8_t> Volume(float (*density)(float x, float y, float z))
+		{
+			std::vector<uint8_t> v(kTexels * 4);
+			for (int z = 0; z < kHeight; z++)
+				for (int y = 0; y < kLength; y++)
+					for (int x = 0; x < kWidth; x++)
+					{
+						uint8_t *t = &v[4 * ((size_t(z) * kLength + y) * kWidth + x)];
+						t[0] = uint8_t(std::lround(255.0f * density((x + 0.5f) / kWidth, (y + 0.5f) / kLength, (z + 0.5f) / kHeight)));
+						t[1] = 200;
+						t[2] = 100;
+						t[3] = 255;
+					}
+			return v;
+		}
+
+		Layer CurrentLayer() const
+		{
+			const clouds::CloudKeyframe &kf = keyframer.GetInterpolatedCloudKeyframe();
+			return {kf.cloudWidth * 1000.0f, kf.cloudHeight * 1000.0f, kf.extinction};
+		}
+
+		test::FixedSkyInterface sky;
+		clouds::CloudKeyframer keyframer{nullptr, false};
+		clouds::BaseCloudRenderer renderer{&keyframer, nullptr};
+	};
+}
+
+TEST_F(CloudRendererDevice, MixingTwoKeyframeVolumesAtAQuarterEqualsTheCpuBlend)
+{
+	std::mt19937 random(7);
+	std::vector<uint8_t> earlier(kTexels * 4), later(kTexels * 4);
+	for (size_t i = 0; i < earlier.size(); i++)
+	{
+		earlier[i] = uint8_t(random());
+		later[i] = uint8_t(random());
+	}
+	ASSERT_NO_FATAL_FAILURE(RunFrame(earlier, later));
+	ASSERT_FLOAT_EQ(renderer.GetCloudConstants().interpolation, 0.25f);
+	const std::vector<uint8_t> mixed = ReadVolume(renderer.GetCloudTexture());
+	ASSERT_EQ(mixed.size(), kTexels * 4);
+	int worst = 0;
+	for (size_t i = 0; i < kTexels; i++)
+	{
+		uint8_t expected[4];
+		clouds::MixCloudTexel(&earlier[4 * i], &later[4 * i], 0.25f, expected);
+		for (int c = 0; c < 4; c++)
+			worst = std::max(worst, std::abs(int(mixed[4 * i + size_t(c)]) - int(expected[c])));
+	}
+	EXPECT_LE(worst, 1) << "largest difference, in 1/255";
+}
+
+TEST_F(CloudRendererDevice, TheShadowOfASlabFollowsBeersLawAlongTheSunPath)
+{
+	// Density 48 / 255 in the middle half of the layer, everywhere across it.
+	const std::vector<uint8_t> slab = Volume([](float, float, float z) { return z > 0.25f && z < 0.75f ? 48.0f / 255.0f : 0.0f; });
+	const Layer layer = CurrentLayer();
+	ASSERT_GT(layer.extinction, 0.0f);
+	const float density = 48.0f / 255.0f, thicknessMetres = 0.5f * layer.heightMetres;
+	const int size = keyframer.GetShadowTextureSize();
+	for (float zenithDegrees : {0.0f, 40.0f, 70.0f})
+	{
+		SCOPED_TRACE(zenithDegrees);
+		const float zenith = zenithDegrees * 3.14159265f / 180.0f;
+		sky.sun = vec3(std::sin(zenith) * 0.6f, std::sin(zenith) * 0.8f, std::cos(zenith));
+		ASSERT_NO_FATAL_FAILURE(RunFrame(slab, slab));
+		const std::vector<float> shadow = ReadShadow();
+		ASSERT_EQ(shadow.size(), size_t(size * size * 4));
+		const float expected = std::exp(-density * layer.extinction * thicknessMetres / std::cos(zenith));
+		float worst = 0.0f;
+		for (int i = 0; i < size * size; i++)
+			worst = std::max(worst, std::fabs(shadow[size_t(4 * i)] / expected - 1.0f));
+		EXPECT_LE(worst, 0.02f) << "transmittance " << shadow[0] << " against " << expected;
+		std::cout << "zenith " << zenithDegrees << ": transmittance " << shadow[0] << ", Beer " << expected << ", worst relative error " << worst
+				  << std::endl;
+		if (zenithDegrees == 40.0f)
+			WriteShadowPng("cloud-shadow-slab.png", shadow, size);
+	}
+}
+
+TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
+{
+	// A wrapped blob off centre, darkest where the sun's path runs through its core.
+	const std::vector<uint8_t> blob = Volume([](float x, float y, float z) {
+		const float dx = x - 0.35f, dy = y - 0.6f, dz = (z - 0.5f) * 0.5f;
+		return 0.4f * std::clamp(1.0f - std::sqrt(dx * dx + dy * dy + dz * dz) / 0.3f, 0.0f, 1.0f);
+	});
+	keyframer.SetShadowTextureSize(32);
+	sky.sun = vec3(0.5f, 0.2f, 0.84f);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(blob, blob));
+	const std::vector<float> shadow = ReadShadow();
+	const int size = 32;
+	ASSERT_EQ(shadow.size(), size_t(size * size * 4));
+	WriteShadowPng("cloud-shadow-blob.png", shadow, size);
+
+	const Layer layer = CurrentLayer();
+	const clouds::CloudVolumeView view{blob.data(), kWidth, kLength, kHeight, true};
+	float len = std::sqrt(0.5f * 0.5f + 0.2f * 0.2f + 0.84f * 0.84f);
+	const vec3 sun(0.5f / len, 0.2f / len, 0.84f / len);
+	float worst = 0.0f, darkest = 1.0f;
+	for (int j = 0; j < size; j++)
+		for (int i = 0; i < size; i++)
+		{
+			const float depth = clouds::CloudShadowOpticalDepth(view, (i + 0.5f) / size, (j + 0.5f) / size, sun, layer.widthMetres,
+																 layer.heightMetres, layer.extinction);
+			const float *texel = &shadow[size_t(4 * (j * size + i))];
+			// The sampler's filter weights are coarser than the CPU's.
+			// The device's filter weights are coarser than the CPU's (lavapipe
+			// keeps 8 bits of them): allow 0.02 and 1 % of the depth.
+			worst = std::max(worst, std::fabs(texel[1] - depth) / (0.02f + 0.01f * depth));
+			darkest = std::min(darkest, texel[0]);
+		}
+	EXPECT_LE(worst, 1.0f) << "optical depth against the CPU twin, in units of the allowance";
+	EXPECT_LT(darkest, 0.5f) << "the blob casts a shadow";
+	std::cout << "blob: worst optical-depth error in units of the allowance " << worst << ", darkest " << darkest << std::endl;
+}
