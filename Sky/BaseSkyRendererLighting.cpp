@@ -1,0 +1,183 @@
+// BaseSkyRenderer: the illumination buffer and the lighting queries.
+#include "Sky/BaseSkyRenderer.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Sky/EarthShadow.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vanto::sky
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::PixelFormat;
+
+	namespace
+	{
+		// Dispatch serials travel as floats: they stay exact below 2^24.
+		constexpr int kMaxQuerySerial = 1 << 20;
+		// Read-backs older than this many dispatches are not waited for.
+		constexpr size_t kQueryHistory = 8;
+
+		bool Finite(const vec3 &v)
+		{
+			return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+		}
+	}
+
+	void BaseSkyRenderer::ResizeQueryBuffers(int count)
+	{
+		lightingQueryResults.InvalidateDeviceObjects();
+		lightingQueryInputs.InvalidateDeviceObjects();
+		lightingQueryResults.RestoreDeviceObjects(renderPlatform, count, true, true);
+		lightingQueryInputs.RestoreDeviceObjects(renderPlatform, count, false, true);
+		// Whatever the new buffers read back first belongs to no dispatch of theirs.
+		dispatchedQueryIds.clear();
+	}
+
+	void BaseSkyRenderer::GetLightingQuery(LightingQueryResult &out, int id, const vec3 &position)
+	{
+		auto it = lightingQueries.find(id);
+		if (!Finite(position))
+		{
+			VANTO_WARN << "Nan detected in query." << std::endl;
+			out = it != lightingQueries.end() ? it->second : LightingQueryResult();
+			return;
+		}
+		if (it == lightingQueries.end())
+			it = lightingQueries.emplace(id, LightingQueryResult()).first;
+		out = it->second;
+		it->second.pos = vec4(position.x, position.y, position.z, 1.0f);
+	}
+
+	void BaseSkyRenderer::DoLightingQueries(DeviceContext &deviceContext)
+	{
+		const int n = int(lightingQueries.size());
+		if (lightingQueryResults.GetCount() < n)
+			ResizeQueryBuffers(2 * n);
+		if (n == 0 || !renderPlatform)
+			return;
+		vec4 *inputs = lightingQueryInputs.GetBuffer(deviceContext);
+		if (!inputs)
+			return;
+		crossplatform::ProfileScope queriesScope(deviceContext, "Lighting Queries");
+		{
+			crossplatform::ProfileScope getScope(deviceContext, "get");
+			const LightingQueryResult *read = lightingQueryResults.OpenReadBuffer(deviceContext);
+			if (read)
+			{
+				// The serial in pos.w names the dispatch that wrote these records.
+				const float tag = read[0].pos.w;
+				auto dispatched = tag >= 1.0f && tag < float(kMaxQuerySerial) ? dispatchedQueryIds.find(int(tag)) : dispatchedQueryIds.end();
+				if (dispatched != dispatchedQueryIds.end())
+				{
+					const std::vector<int> &ids = dispatched->second;
+					for (size_t i = 0; i < ids.size(); i++)
+					{
+						auto entry = lightingQueries.find(ids[i]);
+						if (entry == lightingQueries.end() || read[i].pos.w != tag)
+							continue;
+						LightingQueryResult r;
+						std::memcpy(static_cast<void *>(&r), &read[i], sizeof(r));
+						r.pos.w = 1.0f;
+						if (r.valid != 1)
+							r.valid = 0;
+						else if (!(r.sunlight.x >= 0.0f))
+							VANTO_WARN << "Nan detected in query." << std::endl;
+						entry->second = r;
+					}
+					dispatchedQueryIds.erase(dispatchedQueryIds.begin(), std::next(dispatched));
+				}
+			}
+			lightingQueryResults.CloseReadBuffer(deviceContext);
+		}
+		crossplatform::ProfileScope setScope(deviceContext, "set");
+		const int serial = nextQuerySerial;
+		nextQuerySerial = nextQuerySerial % (kMaxQuerySerial - 1) + 1;
+		std::vector<int> ids;
+		ids.reserve(size_t(n));
+		int i = 0;
+		for (const auto &[id, query] : lightingQueries)
+		{
+			inputs[i++] = vec4(query.pos.x, query.pos.y, query.pos.z, float(serial));
+			ids.push_back(id);
+		}
+		if (!effect || !lightingQueriesTechnique || !lightTable2DTexture || !lightTable2DTexture->IsValid())
+			return;
+		if (skyKeyframer)
+		{
+			const crossplatform::vec2 transform = skyKeyframer->GetShadowAltitudeScaleOffset();
+			skyConstants.maxAltitudeKm = skyKeyframer->GetMaxAltitudeKm();
+			skyConstants.minAltitudeKm = transform.x != 0.0f ? -transform.y / transform.x : 0.0f;
+		}
+		effect->SetTexture(deviceContext, lightTable2DTextureResource, lightTable2DTexture);
+		lightingQueryInputs.Apply(deviceContext, effect, "lightingQueryInputs");
+		lightingQueryResults.ApplyAsUnorderedAccessView(deviceContext, effect, "lightingQueryResults");
+		effect->Apply(deviceContext, lightingQueriesTechnique, 0);
+		effect->SetConstantBuffer(deviceContext, &skyConstants);
+		renderPlatform->DispatchCompute(deviceContext, lightingQueryResults.GetCount(), 1, 1);
+		effect->UnbindTextures(deviceContext);
+		effect->SetTexture(deviceContext, lightTable2DTextureResource, nullptr);
+		effect->Unapply(deviceContext);
+		lightingQueryResults.CopyToReadBuffer(deviceContext);
+		dispatchedQueryIds[serial] = std::move(ids);
+		while (dispatchedQueryIds.size() > kQueryHistory)
+			dispatchedQueryIds.erase(dispatchedQueryIds.begin());
+	}
+
+	void BaseSkyRenderer::SetIlluminationConstants(EarthShadowConstants &earthShadow, SkyConstants &sky, const vec4 &cameraPosition)
+	{
+		if (!skyKeyframer)
+			return;
+		const vec3 sun = skyKeyframer->GetDirectionToSun();
+		const AtmosphereInterface *atmosphere = skyKeyframer->GetAtmosphereInterface();
+		const float planetRadiusKm = atmosphere ? atmosphere->GetPlanetRadiusKm() : 6378.0f;
+		const float thicknessKm = std::max(atmosphere ? atmosphere->GetAtmosphereThicknessKm() : 0.0f, 1e-3f);
+		const float maxDistanceKm = skyKeyframer->GetMaxDistanceKm();
+		const EarthShadow e = GetEarthShadow(cameraPosition.z / 1000.0f, sun, planetRadiusKm);
+		earthShadow.illuminationFade = 1.0f - std::min(1.0f, std::max(0.0f, (e.terminatorDistanceKm - thicknessKm) / thicknessKm));
+		earthShadow.shadowTableParams = crossplatform::vec2(180.0f, float(numElevations));
+		earthShadow.cylinderNormal = e.cylinderNormal;
+		earthShadow.radiusOnCylinder = e.radiusOnCylinder;
+		earthShadow.maxFadeDistanceOverRadius = maxDistanceKm / e.planetRadiusKm;
+		earthShadow.normalizedSunHeight = maxDistanceKm > 0.0f ? e.sunHeightKm / maxDistanceKm : 0.0f;
+		earthShadow.sunDirection = sun;
+		sky.cameraPosition = cameraPosition;
+		sky.maxFadeDistanceKm = maxDistanceKm;
+	}
+
+	void BaseSkyRenderer::RenderIlluminationBuffer(DeviceContext &deviceContext)
+	{
+		if (!illuminationTexture || !renderPlatform || !skyKeyframer || !skyKeyframer->IsInitialized())
+			return;
+		illuminationTexture->ensureTexture2DSizeAndFormat(renderPlatform, kIlluminationSize, kIlluminationSize, PixelFormat::RGBA_16_FLOAT,
+														  false, true, false, 1, 0, false);
+		crossplatform::ProfileScope scope(deviceContext, "RenderIlluminationBuffer");
+		const vec3 &camera = deviceContext.viewStruct.cam_pos;
+		SetIlluminationConstants(earthShadowConstants, skyConstants, vec4(camera.x, camera.y, camera.z, 1.0f));
+		// World to the sun's frame: the rows are the frame's axes.
+		vec3 x, y, z;
+		GetSunFrame(earthShadowConstants.sunDirection, x, y, z);
+		const float rows[16] = {x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+		skyConstants.worldViewProj = rows;
+		if (!effect)
+			return;
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("illumination_buffer");
+		if (!technique)
+			return;
+		effect->Apply(deviceContext, technique, 0);
+		effect->SetConstantBuffer(deviceContext, &earthShadowConstants);
+		effect->SetConstantBuffer(deviceContext, &skyConstants);
+		illuminationTexture->activateRenderTarget(deviceContext, -1, 0);
+		renderPlatform->DrawQuad(deviceContext);
+		illuminationTexture->deactivateRenderTarget(deviceContext);
+		effect->Unapply(deviceContext);
+	}
+}

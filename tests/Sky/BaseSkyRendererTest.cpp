@@ -1,0 +1,550 @@
+// The sky renderer on the recording platform: the ring of table slots and
+// what the fades bind, the fades' sizes and clears, the light table's
+// dispatch, the purge of unused fades, the moon and planets, the colour
+// table, the illumination buffer and the lighting queries.
+#include "CrossPlatform/EffectFixtures.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/GpuSkyGenerator.h"
+#include "Sky/SkyKeyframer.h"
+#include "support/RecordingRenderPlatform.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace vanto;
+using namespace vanto::test;
+using crossplatform::vec3;
+using crossplatform::vec4;
+using sky::BaseSkyRenderer;
+using sky::LightingQueryResult;
+using sky::SkyConstants;
+using sky::SkyKeyframer;
+
+namespace
+{
+	constexpr int kDistances = 128, kElevations = 64;
+
+	// Clears are recorded by texture; the colour table's inscatter texture
+	// reads back texel i as (i, 0, 0, 0).
+	class SkyRecordingPlatform : public RecordingRenderPlatform
+	{
+	public:
+		class NumberedTexture : public RecordingTexture
+		{
+		public:
+			using RecordingTexture::RecordingTexture;
+			void copyToMemory(crossplatform::DeviceContext &, void *target, int first, int count) override
+			{
+				auto *out = static_cast<sky::float4 *>(target);
+				for (int i = 0; i < count; i++)
+					out[i] = sky::float4(float(first + i), 0.0f, 0.0f, 0.0f);
+			}
+		};
+
+		void ClearTexture(crossplatform::DeviceContext &, crossplatform::Texture *t, vec4 colour) override
+		{
+			cleared.push_back({t, colour});
+		}
+		// A structured buffer whose read-back starts out as records that look
+		// valid (valid 1, pos.w 1), as memory no copy has reached may.
+		class GarbageBuffer : public RecordingPlatformStructuredBuffer
+		{
+		public:
+			void RestoreDeviceObjects(crossplatform::RenderPlatform *r, int count, int unit, bool comp, bool cpuRead, void *init) override
+			{
+				RecordingPlatformStructuredBuffer::RestoreDeviceObjects(r, count, unit, comp, cpuRead, init);
+				if (unit != int(sizeof(LightingQueryResult)) || count <= 0)
+					return;
+				std::vector<LightingQueryResult> garbage(static_cast<size_t>(count));
+				for (LightingQueryResult &g : garbage)
+				{
+					g.pos.w = 1.0f;
+					g.valid = 1;
+				}
+				readBack.assign(reinterpret_cast<const uint8_t *>(garbage.data()),
+								reinterpret_cast<const uint8_t *>(garbage.data() + garbage.size()));
+			}
+		};
+		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override
+		{
+			if (newReadBacksHoldGarbage)
+				return new GarbageBuffer;
+			return RecordingRenderPlatform::CreatePlatformStructuredBuffer();
+		}
+		bool newReadBacksHoldGarbage = false;
+		crossplatform::Texture *CreateTexture(const char *name) override
+		{
+			if (name && std::string(name) == "insc_table")
+				return new NumberedTexture(name);
+			return RecordingRenderPlatform::CreateTexture(name);
+		}
+		struct Clear
+		{
+			crossplatform::Texture *texture;
+			vec4 colour;
+		};
+		std::vector<Clear> cleared;
+	};
+
+	std::string Pass(const char *technique, const char *shader)
+	{
+		return std::string("\ttechnique ") + technique + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\t" + shader + "\n\t\t}\n\t}\n";
+	}
+
+	std::string SkyEffect()
+	{
+		std::string text = "texture fadeTexture1 3d read 0\ntexture fadeTexture2 3d read 1\ntexture sourceTexture 3d read 2\n"
+						   "texture lightTable2DTexture 2d read 3\ntexture inscTexture 2d read 4\n"
+						   "texture lightingQueryInputs StructuredBuffer read 9\ntexture targetTexture 2d read_write 1000\n"
+						   "texture lightingQueryResults RWStructuredBuffer read_write 1001\n{\n";
+		const std::string quad = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(7,9,10),t:(0,1,2,3,4))";
+		for (const char *t : {"fade_3d_to_2d", "illumination_buffer", "colour_technique", "show_illumination_buffer", "show_cross_section",
+							  "show_light_table", "show_2d_light_table"})
+			text += Pass(t, quad.c_str());
+		text += Pass("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))");
+		text += Pass("lighting_queries", "compute: sky.spv(main),(c:(10),t:(3,9),u:(1001))");
+		return text + "}\n";
+	}
+
+	std::string GpuSkyEffect()
+	{
+		std::string text = "texture density_texture 2d read 0\ntexture optical_depth_texture 2d read 1\n"
+						   "texture multiple_scattering_texture 3d read 2\ntexture targetTexture 3d read_write 1000\n{\n";
+		for (const char *t : {"gpu_loss_compute", "gpu_insc_compute", "gpu_skyl_compute", "gpu_light_table_compute",
+							  "gpu_multiple_scattering_compute"})
+			text += Pass(t, "compute: gs.spv(main),(c:(8),t:(0,1,2),u:(1000))");
+		return text + "}\n";
+	}
+
+	struct BaseSkyRendererTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("sky.ekto", SkyEffect());
+			folder.WriteRaw("vanto_gpu_sky.ekto", GpuSkyEffect());
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			context.viewStruct.view_id = 3;
+			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 1500.0f);
+			keyframer.SetNumAltitudes(4);
+			keyframer.SetTime(0.055f);
+			keyframer.Update();
+			renderer.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override { renderer.InvalidateDeviceObjects(); }
+
+		// One frame: the renderer's update, then the fades of the given views.
+		void Frame(int64_t frame, std::initializer_list<int> views = {})
+		{
+			context.frameNumber = frame;
+			renderer.PreRenderUpdate(context);
+			for (int v : views)
+			{
+				context.viewStruct.view_id = v;
+				renderer.Render2DFades(context, 0, 0);
+			}
+		}
+
+		std::vector<const RecordedCall *> Calls(const char *kind) const
+		{
+			std::vector<const RecordedCall *> out;
+			for (const RecordedCall &c : platform.calls)
+				if (c.kind == kind)
+					out.push_back(&c);
+			return out;
+		}
+
+		static crossplatform::Texture *TextureAt(const RecordedCall &call, int slot)
+		{
+			crossplatform::ContextState state = call.state;
+			return state.textureAssignmentMap.usesSlot(slot) ? state.textureAssignmentMap[slot].texture : nullptr;
+		}
+		static crossplatform::Texture *RwTextureAt(const RecordedCall &call, int slot)
+		{
+			crossplatform::ContextState state = call.state;
+			return state.rwTextureAssignmentMap.usesSlot(slot) ? state.rwTextureAssignmentMap[slot].texture : nullptr;
+		}
+		static SkyConstants SkyConstantsOf(const RecordedCall &call)
+		{
+			SkyConstants c;
+			std::memcpy(static_cast<void *>(&c), call.constantBuffers.at(SkyConstants::bindingIndex).data(), sizeof(c));
+			return c;
+		}
+		// The draws into one of the view's fade textures.
+		std::vector<const RecordedCall *> FadeDraws(int view)
+		{
+			std::vector<const RecordedCall *> out;
+			sky::LocalFadeTextures *f = renderer.GetFadeTextures(view);
+			for (const RecordedCall *c : Calls("DrawQuad"))
+			{
+				crossplatform::Texture *t = c->targets.textureTargets[0].texture;
+				if (t && (t == f->lossTexture || t == f->inscatterTexture || t == f->skylightTexture))
+					out.push_back(c);
+			}
+			return out;
+		}
+
+		// Lets the tests reach the query buffers.
+		struct TestRenderer : BaseSkyRenderer
+		{
+			using BaseSkyRenderer::BaseSkyRenderer;
+			crossplatform::StructuredBuffer<LightingQueryResult> &Results() { return lightingQueryResults; }
+			crossplatform::StructuredBuffer<vec4> &Inputs() { return lightingQueryInputs; }
+		};
+
+		EffectFolder folder;
+		int errnoCleared = (errno = 0); // left by the folder's creation; the sky model reports it
+		SkyRecordingPlatform platform;
+		crossplatform::DeviceContext context;
+		SkyKeyframer keyframer{nullptr, SkyKeyframer::NoAtmosphere(), kElevations, kDistances, 300.0f};
+		TestRenderer renderer{&keyframer, nullptr};
+	};
+}
+
+TEST_F(BaseSkyRendererTest, FadesBindTheCurrentAndNextRingSlotsAsTheSubdivisionsAdvance)
+{
+	ASSERT_EQ(keyframer.GetSubdivisionNumber(), 5);
+	const int expectedCycle[3] = {2, 0, 1};
+	for (int step = 0; step < 3; step++)
+	{
+		SCOPED_TRACE(step);
+		keyframer.SetTime(0.055f + 0.01f * float(step));
+		keyframer.Update();
+		ASSERT_EQ(keyframer.GetSubdivisionNumber(), 5 + step);
+		platform.calls.clear();
+		Frame(10 + step, {3});
+		EXPECT_EQ(renderer.GetCycle(), expectedCycle[step]);
+		const std::vector<const RecordedCall *> draws = FadeDraws(3);
+		ASSERT_EQ(draws.size(), 3u);
+		const int c = expectedCycle[step], n = (c + 1) % 3;
+		crossplatform::Texture *first[3] = {renderer.GetLossTexture(c), renderer.GetInscatterTexture(c), renderer.GetSkylightTexture(c)};
+		crossplatform::Texture *second[3] = {renderer.GetLossTexture(n), renderer.GetInscatterTexture(n), renderer.GetSkylightTexture(n)};
+		for (int t = 0; t < 3; t++)
+		{
+			EXPECT_EQ(TextureAt(*draws[t], 0), first[t]) << "table " << t;
+			EXPECT_EQ(TextureAt(*draws[t], 1), second[t]) << "table " << t;
+			const SkyConstants k = SkyConstantsOf(*draws[t]);
+			EXPECT_EQ(k.cycled, c);
+			EXPECT_FLOAT_EQ(k.altitudeTexCoord, keyframer.GetAltitudeTexCoord(1.5f));
+			EXPECT_FLOAT_EQ(k.interpolation, keyframer.GetSubdivisionAtTime(keyframer.GetTime()).interpolation);
+		}
+	}
+}
+
+TEST_F(BaseSkyRendererTest, FadesTakeTheTableSizeByDefaultAndAreClearedWhenResized)
+{
+	Frame(1);
+	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+	sky::LocalFadeTextures *f = renderer.GetFadeTextures(3);
+	crossplatform::Texture *fades[3] = {f->lossTexture, f->inscatterTexture, f->skylightTexture};
+	for (crossplatform::Texture *t : fades)
+	{
+		EXPECT_EQ(t->GetWidth(), kDistances);
+		EXPECT_EQ(t->GetLength(), kElevations);
+	}
+	EXPECT_EQ(f->lossTexture->GetFormat(), crossplatform::PixelFormat::R11G11B10_FLOAT);
+	EXPECT_EQ(f->skylightTexture->GetFormat(), crossplatform::PixelFormat::RGBA_16_FLOAT);
+	auto clearsOf = [&](crossplatform::Texture *t) {
+		int n = 0;
+		for (const auto &c : platform.cleared)
+			if (c.texture == t)
+			{
+				EXPECT_EQ(c.colour, vec4(0.0f, 1.0f, 0.0f, 0.0f));
+				n++;
+			}
+		return n;
+	};
+	for (crossplatform::Texture *t : fades)
+		EXPECT_EQ(clearsOf(t), 1);
+	// The same size again: nothing is cleared; a new size resizes and clears all three.
+	renderer.Render2DFades(context, kDistances, kElevations);
+	for (crossplatform::Texture *t : fades)
+		EXPECT_EQ(clearsOf(t), 1);
+	renderer.Render2DFades(context, 256, 32);
+	for (crossplatform::Texture *t : fades)
+	{
+		EXPECT_EQ(t->GetWidth(), 256);
+		EXPECT_EQ(t->GetLength(), 32);
+		EXPECT_EQ(clearsOf(t), 2);
+	}
+}
+
+TEST_F(BaseSkyRendererTest, BadViewsAndMissingTechniquesDrawNothing)
+{
+	Frame(1);
+	platform.calls.clear();
+	EXPECT_EQ(renderer.GetFadeTextures(-1), nullptr);
+	context.viewStruct.view_id = -1;
+	EXPECT_FALSE(renderer.Render2DFades(context, 0, 0));
+	EXPECT_FALSE(renderer.HasFadeTextures(-1));
+	EXPECT_TRUE(Calls("DrawQuad").empty());
+
+	// An effect without the fade technique: no fades, no crash.
+	folder.WriteRaw("sky.ekto", "{\n" + Pass("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))") + "}\n");
+	renderer.RecompileShaders();
+	context.viewStruct.view_id = 4;
+	EXPECT_FALSE(renderer.Render2DFades(context, 0, 0));
+	EXPECT_FALSE(renderer.HasFadeTextures(4));
+}
+
+TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfWidthByFour)
+{
+	platform.calls.clear();
+	Frame(1);
+	crossplatform::Texture *ring = renderer.GetRingLightTableTexture();
+	crossplatform::Texture *blended = renderer.GetLightTableTexture();
+	ASSERT_GT(ring->GetWidth(), 0);
+	EXPECT_EQ(blended->GetWidth(), ring->GetWidth());
+	EXPECT_EQ(blended->GetLength(), 4);
+	EXPECT_EQ(blended->GetFormat(), crossplatform::PixelFormat::RGBA_32_FLOAT);
+	EXPECT_TRUE(blended->IsComputable());
+	int found = 0;
+	for (const RecordedCall *c : Calls("DispatchCompute"))
+		if (RwTextureAt(*c, 0) == blended)
+		{
+			found++;
+			EXPECT_EQ(TextureAt(*c, 2), ring);
+			EXPECT_EQ(c->args[0], ring->GetWidth());
+			EXPECT_EQ(c->args[1], 4);
+			EXPECT_EQ(c->args[2], 1);
+			EXPECT_EQ(SkyConstantsOf(*c).cycled, renderer.GetCycle());
+		}
+	EXPECT_EQ(found, 1);
+}
+
+TEST_F(BaseSkyRendererTest, FadesUnusedForMoreThanSevenFramesAreDroppedOneViewAFrame)
+{
+	Frame(10, {1, 2, 5});
+	// View 2 keeps drawing; 1 and 5 stop after frame 10.
+	for (int64_t frame = 11; frame <= 17; frame++)
+	{
+		Frame(frame, {2});
+		EXPECT_TRUE(renderer.HasFadeTextures(1)) << frame;
+		EXPECT_TRUE(renderer.HasFadeTextures(5)) << frame;
+	}
+	Frame(18, {2});
+	EXPECT_FALSE(renderer.HasFadeTextures(1));
+	EXPECT_TRUE(renderer.HasFadeTextures(5));
+	Frame(19, {2});
+	EXPECT_FALSE(renderer.HasFadeTextures(5));
+	EXPECT_TRUE(renderer.HasFadeTextures(2));
+}
+
+TEST_F(BaseSkyRendererTest, TheMoonIsPlanet888AndPlanetsResetWithoutATexture)
+{
+	BaseSkyRenderer fresh(&keyframer, nullptr);
+	EXPECT_EQ(fresh.GetNumPlanets(), 0);
+	ASSERT_EQ(renderer.GetNumPlanets(), 1);
+	const sky::PlanetStruct *moon = renderer.GetPlanet(888);
+	ASSERT_NE(moon, nullptr);
+	EXPECT_FLOAT_EQ(moon->apparentRadius, 0.02f);
+	EXPECT_TRUE(moon->doLighting);
+	crossplatform::Texture *loaded = moon->texture;
+
+	RecordingTexture host("host moon");
+	renderer.SetMoonTexture(&host);
+	EXPECT_EQ(renderer.GetPlanet(888)->texture, &host);
+	renderer.SetMoonTexture(nullptr);
+	EXPECT_EQ(renderer.GetPlanet(888)->texture, loaded);
+
+	// After a device change the loaded moon stays until the host sets its own again.
+	renderer.SetMoonTexture(&host);
+	renderer.InvalidateDeviceObjects();
+	renderer.RestoreDeviceObjects(&platform);
+	EXPECT_NE(renderer.GetPlanet(888)->texture, &host);
+
+	const float direction[3] = {0.0f, 0.6f, 0.8f}, colour[3] = {0.5f, 0.4f, 0.3f};
+	renderer.SetPlanet(7, &host, 0.01f, false);
+	renderer.SetPlanetDirection(7, direction);
+	renderer.SetPlanetColour(7, colour);
+	renderer.SetPlanet(7, nullptr, 0.03f, true);
+	const sky::PlanetStruct *p = renderer.GetPlanet(7);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->texture, nullptr);
+	EXPECT_EQ(p->direction, vec4(1.0f, 0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(p->colour, vec4(1.0f, 1.0f, 1.0f, 1.0f));
+	EXPECT_FLOAT_EQ(p->apparentRadius, 0.03f);
+}
+
+TEST_F(BaseSkyRendererTest, TheColourTableIsReorderedWithZFastestAndFailuresLeaveTheTarget)
+{
+	Frame(1);
+	sky::SkyKeyframe *keyframe = keyframer.GetSkyKeyframe(0);
+	std::vector<sky::float4> target(24, sky::float4(-7.0f, 0.0f, 0.0f, 0.0f));
+	ASSERT_TRUE(renderer.FillColourTable(context, keyframe, crossplatform::int3(2, 3, 4), target.data()));
+	// Read-back texel (k = 3, j = 2, i = 1) is texel 3 + 4 (2 + 3 x 1) = 23 and lands at 1 + 2 (2 + 3 x 3) = 23.
+	EXPECT_EQ(target[23].x, 23.0f);
+	// Texel (k = 1, j = 0, i = 0) = 1 lands at 0 + 2 (0 + 3 x 1) = 6.
+	EXPECT_EQ(target[6].x, 1.0f);
+
+	StreamCapture err(std::cerr);
+	std::vector<sky::float4> untouched(24, sky::float4(-7.0f, 0.0f, 0.0f, 0.0f));
+	EXPECT_FALSE(renderer.FillColourTable(context, keyframe, crossplatform::int3(2, 0, 4), untouched.data()));
+	EXPECT_FALSE(renderer.FillColourTable(context, keyframe, crossplatform::int3(2, 3, 4), nullptr));
+	renderer.GetGpuSkyGenerator()->SetEnabled(false);
+	EXPECT_FALSE(renderer.FillColourTable(context, keyframe, crossplatform::int3(2, 3, 4), untouched.data()));
+	for (const sky::float4 &v : untouched)
+		EXPECT_EQ(v.x, -7.0f);
+	EXPECT_NE(err.str().find("FillColourTable"), std::string::npos);
+}
+
+TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnOnceAFrameInTheSunsFrame)
+{
+	// A sky with its atmosphere model, so that the sun has a direction.
+	SkyKeyframer sunny(nullptr, nullptr, 8, 8, 300.0f);
+	sunny.SetTime(0.55f);
+	sunny.Update();
+	ASSERT_GT(sunny.GetDirectionToSun().z, 0.2f);
+	BaseSkyRenderer r(&sunny, nullptr);
+	r.RestoreDeviceObjects(&platform);
+	platform.calls.clear();
+	for (int64_t frame : {1, 2})
+	{
+		context.frameNumber = frame;
+		r.PreRenderUpdate(context);
+	}
+	crossplatform::Texture *illumination = r.GetIlluminationTexture();
+	EXPECT_EQ(illumination->GetWidth(), 128);
+	EXPECT_EQ(illumination->GetLength(), 128);
+	EXPECT_EQ(illumination->GetFormat(), crossplatform::PixelFormat::RGBA_16_FLOAT);
+	std::vector<const RecordedCall *> draws;
+	for (const RecordedCall *c : Calls("DrawQuad"))
+		if (c->targets.textureTargets[0].texture == illumination)
+			draws.push_back(c);
+	ASSERT_EQ(draws.size(), 2u);
+	// worldViewProj turns the direction to the sun into the frame's z axis.
+	const SkyConstants k = SkyConstantsOf(*draws[1]);
+	const vec3 sun = sunny.GetDirectionToSun();
+	const vec4 z = k.worldViewProj * vec4(sun.x, sun.y, sun.z, 0.0f);
+	EXPECT_NEAR(z.x, 0.0f, 1e-5f);
+	EXPECT_NEAR(z.y, 0.0f, 1e-5f);
+	EXPECT_NEAR(z.z, 1.0f, 1e-5f);
+	EXPECT_FLOAT_EQ(k.maxFadeDistanceKm, 300.0f);
+	sky::EarthShadowConstants e;
+	std::memcpy(static_cast<void *>(&e), draws[1]->constantBuffers.at(sky::EarthShadowConstants::bindingIndex).data(), sizeof(e));
+	EXPECT_EQ(e.sunDirection, sun);
+	// The sun is up: no terminator, full illumination.
+	EXPECT_FLOAT_EQ(e.illuminationFade, 1.0f);
+	EXPECT_FLOAT_EQ(e.shadowTableParams.x, 180.0f);
+	EXPECT_FLOAT_EQ(e.shadowTableParams.y, 8.0f);
+	r.InvalidateDeviceObjects();
+	sunny.FinishTables();
+}
+
+namespace
+{
+	// Plays the query shader on the recording platform: result i is the
+	// position dispatched in input i with sunlight (x, 0, 0), valid.
+	struct QueryTest : BaseSkyRendererTest
+	{
+		RecordingPlatformStructuredBuffer *Results() { return Of(renderer.Results()); }
+		RecordingPlatformStructuredBuffer *Inputs() { return Of(renderer.Inputs()); }
+		template <class T>
+		static RecordingPlatformStructuredBuffer *Of(crossplatform::StructuredBuffer<T> &b)
+		{
+			return static_cast<RecordingPlatformStructuredBuffer *>(b.platformStructuredBuffer);
+		}
+		const vec4 *InputPositions() { return reinterpret_cast<const vec4 *>(Inputs()->cpu.data()); }
+		LightingQueryResult *ReadBack() { return reinterpret_cast<LightingQueryResult *>(Results()->readBack.data()); }
+		void Compute()
+		{
+			const vec4 *in = InputPositions();
+			RecordingPlatformStructuredBuffer *out = Results();
+			std::vector<LightingQueryResult> r(size_t(out->elementCount));
+			for (size_t i = 0; i < r.size(); i++)
+			{
+				r[i].pos = in[i];
+				r[i].sunlight = vec4(in[i].x, 0.0f, 0.0f, 0.0f);
+				r[i].valid = 1;
+			}
+			out->gpu.assign(reinterpret_cast<const uint8_t *>(r.data()), reinterpret_cast<const uint8_t *>(r.data() + r.size()));
+			out->readBack = out->gpu;
+		}
+		LightingQueryResult Query(int id, float x)
+		{
+			LightingQueryResult r;
+			renderer.GetLightingQuery(r, id, vec3(x, 0.0f, 100.0f));
+			return r;
+		}
+	};
+}
+
+TEST_F(QueryTest, ResultsArriveForTheirOwnIdsInAscendingOrder)
+{
+	EXPECT_EQ(Query(5, 50.0f).valid, 0);
+	EXPECT_EQ(Query(5, 50.0f).valid, 0);
+	Query(3, 30.0f);
+	Frame(1);
+	EXPECT_EQ(InputPositions()[0].x, 30.0f);
+	EXPECT_EQ(InputPositions()[1].x, 50.0f);
+	Compute();
+	// An id registered between the two must not take the results of the frame in flight.
+	Query(4, 40.0f);
+	Frame(2);
+	const LightingQueryResult r3 = Query(3, 30.0f), r4 = Query(4, 40.0f), r5 = Query(5, 50.0f);
+	EXPECT_EQ(r3.valid, 1);
+	EXPECT_EQ(r3.sunlight.x, 30.0f);
+	EXPECT_EQ(r3.pos, vec4(30.0f, 0.0f, 100.0f, 1.0f));
+	EXPECT_EQ(r5.valid, 1);
+	EXPECT_EQ(r5.sunlight.x, 50.0f);
+	EXPECT_EQ(r4.valid, 0);
+	Compute();
+	Frame(3);
+	EXPECT_EQ(Query(4, 40.0f).sunlight.x, 40.0f);
+	EXPECT_EQ(Query(5, 50.0f).sunlight.x, 50.0f);
+}
+
+TEST_F(QueryTest, BuffersGrowToTwiceTheIdsAndKeepThePreviousResults)
+{
+	for (int id = 0; id < 20; id++)
+		Query(id, float(id));
+	Frame(1);
+	Compute();
+	Frame(2);
+	EXPECT_EQ(Query(7, 7.0f).sunlight.x, 7.0f);
+	EXPECT_EQ(renderer.GetLightingQueryCapacity(), 20);
+	Query(20, 20.0f);
+	platform.calls.clear();
+	// The grown buffers read back records no dispatch of theirs wrote.
+	platform.newReadBacksHoldGarbage = true;
+	Frame(3);
+	EXPECT_EQ(renderer.GetLightingQueryCapacity(), 42);
+	EXPECT_EQ(Results()->elementCount, 42);
+	EXPECT_EQ(Inputs()->elementCount, 42);
+	const LightingQueryResult kept = Query(7, 7.0f);
+	EXPECT_EQ(kept.valid, 1);
+	EXPECT_EQ(kept.sunlight.x, 7.0f);
+	EXPECT_EQ(Query(20, 20.0f).valid, 0);
+	int dispatches = 0;
+	for (const RecordedCall *c : Calls("DispatchCompute"))
+		if (c->args[0] == 42)
+			dispatches++;
+	EXPECT_EQ(dispatches, 1);
+}
+
+TEST_F(QueryTest, NonFinitePositionsAndNegativeSunlightAreReported)
+{
+	StreamCapture err(std::cerr);
+	LightingQueryResult r;
+	renderer.GetLightingQuery(r, 9, vec3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+	EXPECT_EQ(r.valid, 0);
+	EXPECT_EQ(CountOf(err.str(), "Nan detected in query."), 1);
+	Query(2, 1.0f);
+	renderer.GetLightingQuery(r, 2, vec3(0.0f, std::numeric_limits<float>::infinity(), 0.0f));
+	Frame(1);
+	// The bad position was not registered: id 2 keeps its own.
+	EXPECT_EQ(InputPositions()[0].x, 1.0f);
+	Compute();
+	ReadBack()[0].sunlight.x = -1.0f;
+	err.clear();
+	Frame(2);
+	EXPECT_EQ(CountOf(err.str(), "Nan detected in query."), 1);
+	EXPECT_EQ(Query(2, 1.0f).sunlight.x, -1.0f);
+}

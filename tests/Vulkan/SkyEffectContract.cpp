@@ -1,0 +1,85 @@
+// The table of the sky renderer's effect and of its two constant records
+// (see EffectContract.h).
+#include "EffectContract.h"
+
+#include "Sky/SkyConstants.h"
+
+namespace
+{
+	using namespace vanto::test;
+	using vanto::sky::EarthShadowConstants;
+	using vanto::sky::SkyConstants;
+
+	// One thread a group: the light table's blend dispatches (width, 4, 1)
+	// groups and the lighting queries one group a query.
+	const bool kSky = RegisterEffectContract({
+		"sky",
+		{
+			{"colour_technique", "p0", PassKind::Quad},
+			{"fade_3d_to_2d", "p0", PassKind::Quad},
+			{"illumination_buffer", "p0", PassKind::Quad},
+			{"interp_light_table", "p0", PassKind::Compute, {1, 1, 1}},
+			{"lighting_queries", "p0", PassKind::Compute, {1, 1, 1}},
+			{"show_2d_light_table", "p0", PassKind::Quad},
+			{"show_cross_section", "p0", PassKind::Quad},
+			{"show_illumination_buffer", "p0", PassKind::Quad},
+			{"show_light_table", "p0", PassKind::Quad},
+		},
+		{
+			{"fadeTexture1", ResourceKind::Texture3D},
+			{"fadeTexture2", ResourceKind::Texture3D},
+			{"inscTexture", ResourceKind::Texture2D},
+			{"lightTable2DTexture", ResourceKind::Texture2D},
+			{"lightingQueryInputs", ResourceKind::StructuredBuffer},
+			{"lightingQueryResults", ResourceKind::RwStructuredBuffer},
+			{"sourceTexture", ResourceKind::Texture3D},
+			{"targetTexture", ResourceKind::RwTexture2D},
+		},
+		{
+			{"DebugConstants", 7},
+			{"EarthShadowConstants", 9},
+			{"SkyConstants", 10},
+		},
+	});
+
+	const bool kSkyConstants = RegisterRecordLayout(LayoutOf<SkyConstants>(
+		"SkyConstants", {
+							VANTO_FIELD(SkyConstants, worldViewProj),
+							VANTO_FIELD_AS(SkyConstants, reservedMatrix, "skyReservedMatrix"),
+							VANTO_FIELD(SkyConstants, altitudeTexCoord),
+							VANTO_FIELD_AS(SkyConstants, reserved0, "skyReserved0"),
+							VANTO_FIELD(SkyConstants, interpolation),
+							VANTO_FIELD(SkyConstants, brightness),
+							VANTO_FIELD(SkyConstants, invViewProj),
+							VANTO_FIELD(SkyConstants, viewportToTexRegionScaleBias),
+							VANTO_FIELD(SkyConstants, cameraPosition),
+							VANTO_FIELD(SkyConstants, lightDirection),
+							VANTO_FIELD_AS(SkyConstants, reserved1, "skyReserved1"),
+							VANTO_FIELD(SkyConstants, colour),
+							VANTO_FIELD(SkyConstants, radiusRadians),
+							VANTO_FIELD(SkyConstants, forwardDepth),
+							VANTO_FIELD(SkyConstants, discBrightness),
+							VANTO_FIELD_AS(SkyConstants, reserved2, "skyReserved2"),
+							VANTO_FIELD_AS(SkyConstants, reserved3, "skyReserved3"),
+							VANTO_FIELD(SkyConstants, maxFadeDistanceKm),
+							VANTO_FIELD(SkyConstants, maxAltitudeKm),
+							VANTO_FIELD(SkyConstants, minAltitudeKm),
+							VANTO_FIELD(SkyConstants, cycled),
+							VANTO_FIELD_AS(SkyConstants, reserved4, "skyReserved4"),
+							VANTO_FIELD(SkyConstants, starPointSize),
+							VANTO_FIELD(SkyConstants, sunDiscBrightness),
+							VANTO_FIELD(SkyConstants, sunDiscClamp),
+						}));
+
+	const bool kEarthShadowConstants = RegisterRecordLayout(LayoutOf<EarthShadowConstants>(
+		"EarthShadowConstants", {
+									VANTO_FIELD(EarthShadowConstants, sunDirection),
+									VANTO_FIELD(EarthShadowConstants, radiusOnCylinder),
+									VANTO_FIELD(EarthShadowConstants, cylinderNormal),
+									VANTO_FIELD(EarthShadowConstants, maxFadeDistanceOverRadius),
+									VANTO_FIELD(EarthShadowConstants, shadowTableParams),
+									VANTO_FIELD(EarthShadowConstants, normalizedSunHeight),
+									VANTO_FIELD(EarthShadowConstants, illuminationFade),
+									VANTO_FIELD_AS(EarthShadowConstants, reserved, "earthShadowReserved"),
+								}));
+}
