@@ -388,6 +388,7 @@ TEST_F(CloudRendererTest, TheShadowStructDescribesTheLayerAndSurvivesAMissingSky
 	renderer.SetSkyInterface(nullptr);
 	test::StreamCapture errors(std::cerr);
 	renderer.FillCloudShadowStruct(vec3());
+	EXPECT_NE(errors.str().find("no sky interface"), std::string::npos);
 	EXPECT_EQ(renderer.GetCloudShadowStruct().rainStrength, 0.0f);
 	EXPECT_EQ(renderer.GetCloudShadowStruct().cloudShadowTexture, renderer.GetCloudShadowTexture());
 }

@@ -2,7 +2,8 @@
 // keyframe volumes equals the CPU blend, and the cloud shadow of a slab of
 // known density and thickness gives the transmittance of Beer's law along
 // the slanted sun path; the shadow of a lumpier volume follows the CPU twin
-// texel for texel. Writes cloud-shadow-*.png beside the test program.
+// texel for texel, and so does its rain map. Writes cloud-shadow-*.png
+// beside the test program.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/BaseCloudRenderer.h"
@@ -52,6 +53,7 @@ namespace
 				k->cloudHeight = kHeightKm;
 				k->cloudBase = 1.0f;
 				k->extinction = kExtinction;
+				k->precipitation = 0.8f;
 			}
 			// A quarter of the way through the first subdivision.
 			keyframer.Update(0.0025f);
@@ -228,4 +230,36 @@ TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 	EXPECT_LE(worst, 1.0f) << "optical depth against the CPU twin, in units of the allowance";
 	EXPECT_LT(darkest, 0.5f) << "the blob casts a shadow";
 	std::cout << "blob: worst optical-depth error in units of the allowance " << worst << ", darkest " << darkest << std::endl;
+
+	// The rain map, at half the grid's resolution: the mean density of the
+	// band at the base from which rain leaves the cloud, and the rain.
+	crossplatform::Texture *rain = renderer.GetRainMapTexture();
+	ASSERT_EQ(rain->GetWidth(), kWidth / 2);
+	auto *v = static_cast<vulkan::Texture *>(rain);
+	const std::vector<unsigned char> map = device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
+															 VkExtent3D{uint32_t(kWidth / 2), uint32_t(kLength / 2), 1});
+	ASSERT_EQ(map.size(), size_t(kWidth / 2 * kLength / 2 * 4));
+	const float band = renderer.GetCloudConstants().precipitationThreshold;
+	const float precipitation = keyframer.GetInterpolatedCloudKeyframe().precipitation;
+	ASSERT_GT(band, 0.0f);
+	ASSERT_GT(precipitation, 0.0f);
+	int worstDensity = 0, worstRain = 0, raining = 0;
+	for (int j = 0; j < kLength / 2; j++)
+		for (int i = 0; i < kWidth / 2; i++)
+		{
+			const float u = (i + 0.5f) / (kWidth / 2), w = (j + 0.5f) / (kLength / 2);
+			float density = 0.0f;
+			for (int k = 0; k < 4; k++)
+				density += 0.25f * clouds::SampleCloudDensity(view, vec3(u, w, band * (k + 0.5f) / 4.0f));
+			const float t = std::clamp((density - 0.05f) / 0.3f, 0.0f, 1.0f);
+			const float expectedRain = precipitation * t * t * (3.0f - 2.0f * t);
+			const unsigned char *texel = &map[size_t(4 * (j * (kWidth / 2) + i))];
+			worstDensity = std::max(worstDensity, std::abs(int(texel[1]) - int(std::lround(255.0f * density))));
+			worstRain = std::max(worstRain, std::abs(int(texel[0]) - int(std::lround(255.0f * expectedRain))));
+			raining += texel[0] > 0;
+		}
+	EXPECT_LE(worstDensity, 2) << "band density, in 1/255";
+	EXPECT_LE(worstRain, 3) << "rain, in 1/255";
+	EXPECT_GT(raining, 0);
+	EXPECT_LT(raining, kWidth / 2 * kLength / 2) << "no rain where there is no cloud";
 }
