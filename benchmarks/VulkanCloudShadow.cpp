@@ -1,0 +1,178 @@
+// The cloud renderer's once-a-frame GPU work on the headless device
+// (lavapipe here): the cloud shadow and rain map of the default 128 x 128 x 16
+// layer, at the default shadow size (16) and at 128 texels a side, in the
+// same run; and the combined-volume mix, which runs only when the keyframe
+// volumes change. Each figure includes recording, submitting and waiting.
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+#include "Sky/SkyInterface.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+using namespace vanto;
+
+namespace
+{
+	// The sun at 40 degrees from the zenith; nothing else is asked.
+	class Sky final : public sky::SkyInterface
+	{
+	public:
+		float GetTime() const override { return time; }
+		void SetTime(float t) override { time = t; }
+		sky::float4 GetColourWavelengthsNm() const override { return sky::float4(645.0f, 526.0f, 444.0f, 0.0f); }
+		float GetHazeEccentricity() const override { return 0.85f; }
+		crossplatform::vec3 GetDirectionToLight() override { return sun; }
+		crossplatform::vec3 GetDirectionToLightAt(float) override { return sun; }
+		crossplatform::vec3 GetDirectionToSunAt(float) override { return sun; }
+		crossplatform::vec3 GetDirectionToSun() const override { return sun; }
+		crossplatform::vec3 GetDirectionToMoonAt(float) override { return sun; }
+		crossplatform::vec3 GetDirectionToMoon() const override { return sun; }
+		crossplatform::vec3 GetSunlightAt(float, float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
+		crossplatform::vec3 GetMoonlightAt(float, float) override { return crossplatform::vec3(); }
+		crossplatform::vec3 GetDirectLight(float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
+		sky::float4 GetAmbient(float) override { return sky::float4(0.1f, 0.1f, 0.1f, 0.0f); }
+		sky::float4 GetMieRayleighRatio() const override { return sky::float4(1.0f, 1.0f, 1.0f, 0.0f); }
+		crossplatform::vec2 GetShadowAltitudeScaleOffset() override { return crossplatform::vec2(1.0f, 0.0f); }
+		float GetHorizonElevation(float) override { return 0.0f; }
+		sky::HorizonRayStruct GetHorizonRay(float, const crossplatform::vec3 &) override { return sky::HorizonRayStruct(); }
+		sky::float4 GetPhaseRatio(float, float) override { return sky::float4(1.0f, 1.0f, 1.0f, 1.0f); }
+		float GetVisibilityKm(float) override { return 100.0f; }
+		float GetHazeForVisibility(float, float) override { return 1.0f; }
+		const sky::SkyLightingState &GetLightingState() const override { return state; }
+		float GetTemperatureK(float altitudeKm) const override { return 288.0f - 6.5f * altitudeKm; }
+		int GetSubdivisionGeneration() const override { return 0; }
+
+		float time = 0.5f;
+		crossplatform::vec3 sun{0.41f, 0.46f, 0.77f};
+		sky::SkyLightingState state;
+	};
+
+	struct Rig
+	{
+		Rig()
+		{
+			if (!device.IsValid())
+				return;
+			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+			platform.RestoreDeviceObjects(device.GetDeviceRecord());
+			context.platform_context = device.GetCommandBufferPointer();
+			context.renderPlatform = &platform;
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+			keyframer.GetInterpolatedKeyframe()->precipitation = 0.5f;
+			unsigned w, l, h;
+			keyframer.GetGridSize(w, l, h);
+			std::vector<uint8_t> texels(size_t(w) * l * h * 4);
+			std::mt19937 random(3);
+			for (uint8_t &t : texels)
+				t = uint8_t(random() & 0x3f);
+			device.Begin();
+			for (int i = 0; i < 3; i++)
+			{
+				crossplatform::Texture *t = renderer.GetRingTexture(i);
+				t->ensureTexture3DSizeAndFormat(&platform, int(w), int(l), int(h), crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
+				t->setTexels(context, texels.data(), 0, int(w * l * h));
+			}
+			renderer.PreRenderUpdate(context, 1.0f);
+			renderer.RenderCloudShadow(context);
+			device.SubmitAndWait();
+		}
+		~Rig()
+		{
+			renderer.InvalidateDeviceObjects();
+			if (device.IsValid())
+				platform.InvalidateDeviceObjects();
+		}
+
+		// One frame; with remix the keyframer's change stamp moves, so the
+		// combined volume is mixed again.
+		double FrameSeconds(bool remix)
+		{
+			if (remix)
+				keyframer.GetInterpolatedKeyframe()->time += 0.001f;
+			context.frameNumber++;
+			const auto start = std::chrono::steady_clock::now();
+			device.Begin();
+			renderer.PreRenderUpdate(context, float(context.frameNumber));
+			renderer.RenderCloudShadow(context);
+			device.SubmitAndWait();
+			return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		}
+
+		vulkan::HeadlessDevice device{false};
+		vulkan::RenderPlatform platform;
+		crossplatform::DeviceContext context;
+		Sky sky;
+		clouds::CloudKeyframer keyframer{nullptr, false};
+		clouds::BaseCloudRenderer renderer{&keyframer, nullptr};
+	};
+
+	// The shadow and rain map at shadow size 16 and 128 in turn; the mix does not run.
+	void BM_CloudShadowSmallOverLarge(benchmark::State &state)
+	{
+		Rig rig;
+		if (!rig.device.IsValid())
+		{
+			state.SkipWithError("no Vulkan device");
+			return;
+		}
+		double seconds[2] = {0.0, 0.0};
+		const int sizes[2] = {16, 128};
+		for (int s : sizes)
+		{
+			rig.keyframer.SetShadowTextureSize(s);
+			rig.FrameSeconds(false); // sizes the texture
+		}
+		for (auto _ : state)
+		{
+			double last = 0.0;
+			for (int i = 0; i < 2; i++)
+			{
+				rig.keyframer.SetShadowTextureSize(sizes[i]);
+				rig.FrameSeconds(false); // the rain map's frame after a size change
+				last = rig.FrameSeconds(false);
+				seconds[i] += last;
+			}
+			state.SetIterationTime(last);
+		}
+		const double n = double(state.iterations());
+		state.counters["shadow16_ms"] = 1000.0 * seconds[0] / n;
+		state.counters["shadow128_ms"] = 1000.0 * seconds[1] / n;
+		state.counters["large_over_small"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+	}
+	BENCHMARK(BM_CloudShadowSmallOverLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+	// A frame with the mix beside one without, at the default shadow size.
+	void BM_CloudFrameWithMixOverWithout(benchmark::State &state)
+	{
+		Rig rig;
+		if (!rig.device.IsValid())
+		{
+			state.SkipWithError("no Vulkan device");
+			return;
+		}
+		double with = 0.0, without = 0.0;
+		for (auto _ : state)
+		{
+			const double a = rig.FrameSeconds(true);
+			rig.FrameSeconds(false); // the second mix of the change
+			const double b = rig.FrameSeconds(false);
+			with += a;
+			without += b;
+			state.SetIterationTime(a);
+		}
+		const double n = double(state.iterations());
+		state.counters["with_mix_ms"] = 1000.0 * with / n;
+		state.counters["without_mix_ms"] = 1000.0 * without / n;
+		state.counters["with_over_without"] = without > 0.0 ? with / without : 0.0;
+	}
+	BENCHMARK(BM_CloudFrameWithMixOverWithout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+}
