@@ -33,6 +33,8 @@ namespace vanto::sky
 		// threads (1 or more) share the tabulation.
 		void UseSlotLights(int slot, const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
 						   float reachKm, int threads);
+		// Answers from the model itself again until the next UseSlotLights.
+		void UseModelTransmittance() { activeSlot = -1; }
 		// Forgets every table (the model's settings changed).
 		void ForgetLights();
 

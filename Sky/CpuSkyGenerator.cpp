@@ -104,7 +104,7 @@ namespace vanto::sky
 	}
 
 	void CpuSkyGenerator::QueueSkyTables(const float4 &wavelengthsNm, int slot, const AtmosphereInterface &atmosphere,
-										 const SkyGeneratorParameters &parameters)
+										 const SkyGeneratorParameters &parameters, const BrightnessRequest *brightness)
 	{
 		if (IsSlot(slot) && !SizeTables(slot, parameters))
 			return;
@@ -114,10 +114,22 @@ namespace vanto::sky
 		queuedSettings.sunRadiusArcMinutes = atmosphere.GetSunRadiusArcMinutes();
 		queuedSettings.moonRadiusArcMinutes = atmosphere.GetMoonRadiusArcMinutes();
 		queuedSettings.integrationSteps = atmosphere.GetIntegrationSteps();
+		queuedBrightness = brightness ? *brightness : BrightnessRequest();
 		const AtmosphereTables noTables;
 		const InfraredParameters noInfrared;
 		GpuSkyGenerator::MakeSkyTables(nullptr, wavelengthsNm, slot, nullptr, parameters, noTables, noInfrared);
 		queueing = false;
+	}
+
+	bool CpuSkyGenerator::GetBrightness(int slot, uint64_t ticket, float &factor) const
+	{
+		if (!IsSlot(slot) || ticket == 0)
+			return false;
+		std::lock_guard lock(mutex);
+		if (doneBrightness[slot].ticket != ticket)
+			return false;
+		factor = doneBrightness[slot].factor;
+		return true;
 	}
 
 	bool CpuSkyGenerator::SizeTables(int slot, const SkyGeneratorParameters &p)
@@ -179,6 +191,8 @@ namespace vanto::sky
 		b.overcast = overcast;
 		b.atmosphere = queueing ? nullptr : atmosphere;
 		b.settings = queuedSettings;
+		if (queueing)
+			b.brightness = queuedBrightness;
 		if (!queueing)
 		{
 			if (!atmosphere)
@@ -223,7 +237,7 @@ namespace vanto::sky
 		const int slot = b.slot;
 		if (b.epoch != slotEpoch[slot].load())
 			return;
-		const SkyGeneratorParameters &p = b.parameters;
+		SkyGeneratorParameters p = b.parameters;
 		const int X = p.numDistances, Y = p.numElevations, Z = p.numAltitudes;
 		if (X != loss[slot].GetWidth() || Y != loss[slot].GetLength() || Z != loss[slot].GetDepth())
 		{
@@ -263,6 +277,8 @@ namespace vanto::sky
 				modelSettings = b.settings;
 			}
 			model->BuildTables(b.wavelengthsNm);
+			if (b.brightness.ticket != 0)
+				ApplyBrightness(slot, b.brightness, p);
 			model->UseSlotLights(slot, p.directionToSun, p.directionToMoon, p.hazeStruct, p.maxDistanceKm, threads);
 			// The skylight's table of the slot's haze, made with the slot's lights.
 			model->BuildTables(b.wavelengthsNm, p.hazeStruct);
@@ -295,6 +311,21 @@ namespace vanto::sky
 			doneEpoch[slot] = b.epoch;
 			doneCells[slot] = b.end;
 		}
+	}
+
+	void CpuSkyGenerator::ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &p)
+	{
+		float factor = 0.0f;
+		if (!GetBrightness(slot, request.ticket, factor))
+		{
+			// The model's own transmittance, as the keyframer's model gives it.
+			model->UseModelTransmittance();
+			factor = BrightnessFactorOf(*model, request.inputs, request.power);
+			std::lock_guard lock(mutex);
+			doneBrightness[slot] = {request.ticket, factor};
+		}
+		p.sunIrradiance = p.sunIrradiance * (request.visibleFraction * factor);
+		p.starlight = p.starlight * factor;
 	}
 
 	bool CpuSkyGenerator::FillLightTable(AtmosphereInterface *atmosphere, const float *altitudesKm, void *out,

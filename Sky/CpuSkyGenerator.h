@@ -13,11 +13,14 @@
 // generator's own copy of the atmosphere model, which tabulates each slot's
 // light by altitude; a slot's tables may be read once IsSlotComplete says so.
 // A slot restarted or resized while its cells are being made drops the old
-// work at the next chunk.
+// work at the next chunk. A slot's brightness factor, which scales its light,
+// may be left to the background as well: it is worked out there before the
+// slot's first cells and kept for the keyframer to collect.
 #include "Base/MemoryInterface.h"
 #include "Sky/CachedLightAtmosphere.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/Texture3D4.h"
+#include "Sky/TotalLight.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -47,10 +50,23 @@ namespace vanto::sky
 		void MakeSkyTables(crossplatform::DeviceContext *deviceContext, const float4 &wavelengthsNm, int slot,
 						   AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
 						   const AtmosphereTables &tables, const InfraredParameters &infrared) override;
+		// A brightness factor still to be worked out for a slot: the
+		// parameters' sun irradiance is then scaled by it and by the visible
+		// part of the sun's disc, and their starlight by it, in the background.
+		struct BrightnessRequest
+		{
+			// Tells requests apart; 0 is none.
+			uint64_t ticket = 0;
+			TotalLightInputs inputs;
+			float power = 1.0f;
+			float visibleFraction = 1.0f;
+		};
 		// The same progress and restarts, but the cells are made in the
 		// background with a copy of the model's settings; returns at once.
 		void QueueSkyTables(const float4 &wavelengthsNm, int slot, const AtmosphereInterface &atmosphere,
-							const SkyGeneratorParameters &parameters);
+							const SkyGeneratorParameters &parameters, const BrightnessRequest *brightness = nullptr);
+		// The factor the background worked out for the slot's request, once it has.
+		bool GetBrightness(int slot, uint64_t ticket, float &factor) const;
 		// Waits until every queued cell is made.
 		void FinishTables();
 		// Threads that make one range of cells (the caller's included), 1 to 64; the default is the shared pool's size.
@@ -115,10 +131,13 @@ namespace vanto::sky
 			// Null: the background copy of the model, made with settings.
 			AtmosphereInterface *atmosphere = nullptr;
 			ModelSettings settings;
+			BrightnessRequest brightness;
 		};
 
 		static int Slot(int slot) { return IsSlot(slot) ? slot : 0; }
 		void Run(const Batch &batch);
+		// Scales the parameters by the slot's requested brightness, worked out with the background model when new.
+		void ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &parameters);
 		void Drain();
 		bool SizeTables(int slot, const SkyGeneratorParameters &parameters);
 
@@ -133,6 +152,7 @@ namespace vanto::sky
 		// Frame side: the call in progress and the cell count each slot was started for.
 		bool queueing = false;
 		ModelSettings queuedSettings;
+		BrightnessRequest queuedBrightness;
 		int slotCells[NumSlots] = {0, 0, 0};
 		int slotSize[NumSlots][3] = {};
 		// Bumped by every start of a slot; work of an older epoch is dropped.
@@ -145,6 +165,11 @@ namespace vanto::sky
 		bool draining = false;
 		uint64_t doneEpoch[NumSlots] = {0, 0, 0};
 		int doneCells[NumSlots] = {0, 0, 0};
+		struct Brightness
+		{
+			uint64_t ticket = 0;
+			float factor = 0.0f;
+		} doneBrightness[NumSlots];
 
 		// Background only.
 		std::unique_ptr<CachedLightAtmosphere> model;

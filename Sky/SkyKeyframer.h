@@ -273,7 +273,7 @@ namespace vanto::sky
 		void GetSubdivisionTableParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
 										   InfraredParameters &infrared, int slot);
 		crossplatform::uint3 GetTableSize() const;
-		float GetSubdivisionBrightness(int slot) const;
+		float GetSubdivisionBrightness(int slot);
 		float GetKeyframeLightLevel(int index);
 		void MakeKeyframeTables(const SkyKeyframe &k);
 		const CpuSkyGenerator &GetCpuSkyGenerator() const { return cpuSkyGenerator; }
@@ -302,7 +302,8 @@ namespace vanto::sky
 		void RegenerateSubdivisions();
 		virtual void OnSettingsChanged();
 		virtual void OnSettingsChangedIfReady();
-		const SkySubdivision &GetSubdivisionRecord(int storageIndex) const { return subdivisions[storageIndex]; }
+		// The record with its brightness factor worked out.
+		const SkySubdivision &GetSubdivisionRecord(int storageIndex);
 		float GetCurrentStarBrightness();
 		float GetCurrentBackgroundBrightness();
 		float GetBrightnessFactorAt(double t);
@@ -321,11 +322,22 @@ namespace vanto::sky
 		void RebuildOverrideChecksum();
 		void WarnIfInvalid(const SubdivisionState &s, float t) const;
 		float CurrentBrightness();
-		// Computes a record's brightness factor and shadow altitude when not yet done.
-		void CompleteBrightness(SkySubdivision &record);
+		// Computes a record's shadow altitude and brightness factor when not
+		// yet done; a ring record's factor may be left to the table
+		// generator's background (a pending request) unless now is set.
+		void CompleteBrightness(SkySubdivision &record, bool now = true);
+		TotalLightInputs GetTotalLightInputs(const SkyKeyframe &k, const crossplatform::vec3 &toSun,
+											 const crossplatform::vec3 &toMoon);
+		// Takes the factors the background has worked out into their ring records.
+		void CollectBrightness();
 		// The two ring records a query at time t blends, and the blend weight.
 		float RingBlend(float t, bool warn, const SkySubdivision *&u1, const SkySubdivision *&u2);
 		void MakeCpuTables();
+		// With a request: a ring record's brightness still pending is left to
+		// the background (the request says so) instead of worked out here.
+		void GetSubdivisionTableParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
+										   InfraredParameters &infrared, int slot,
+										   CpuSkyGenerator::BrightnessRequest *brightness);
 		// The ring slots the table lookups blend and the weight of the second;
 		// false when no slot is ready.
 		bool GetTableBlend(int &current, int &next, float &t);
@@ -380,6 +392,9 @@ namespace vanto::sky
 		int settingsChecksum = 0;
 		int settingsChangeCount = 0;
 		SkySubdivision subdivisions[SubdivisionRing::kSlots + 2]; // the ring's records, then two spares
+		// A ring record's brightness factor being worked out in the background (ticket 0: none).
+		CpuSkyGenerator::BrightnessRequest pendingBrightness[SubdivisionRing::kSlots];
+		uint64_t brightnessTickets = 0;
 		SkyLightingState lightingState;
 		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
 		std::deque<float> timeStack;

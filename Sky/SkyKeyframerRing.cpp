@@ -16,14 +16,6 @@ namespace vanto::sky
 	using math::Bits;
 	using crossplatform::vec3;
 
-	namespace
-	{
-		float Mean3(const vec3 &v)
-		{
-			return 0.33f * (v.x + v.y + v.z);
-		}
-	}
-
 	BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i)
 	{
 		return &subdivisions[ring.Slot(i)].keyframe;
@@ -80,6 +72,8 @@ namespace vanto::sky
 			if (position == 0 || position == 1)
 				subdivisionGeneration++;
 			R.Clear();
+			if (&R - subdivisions < SubdivisionRing::kSlots)
+				pendingBrightness[&R - subdivisions] = {};
 			InterpolateKeyframeAt(R.keyframe);
 			ApplyOverrides(R.keyframe);
 			R.checksum = int(sum);
@@ -91,14 +85,39 @@ namespace vanto::sky
 			R.keyframe.MoonElevation = std::asin(std::clamp(R.directionToMoon.z, -1.0f, 1.0f));
 			R.keyframe.MoonAzimuth = std::atan2(R.directionToMoon.x, R.directionToMoon.y);
 		}
-		CompleteBrightness(R);
+		// A ring record's light level waits for the background; a spare's is asked for now.
+		CompleteBrightness(R, position > 2);
 	}
 
-	void SkyKeyframer::CompleteBrightness(SkySubdivision &R)
+	void SkyKeyframer::CompleteBrightness(SkySubdivision &R, bool now)
 	{
 		if (R.brightnessFactor != 0.0f)
 			return;
-		R.brightnessFactor = BrightnessPower == 1.0f ? 1.0f : std::pow(CalcTotalLight(R.keyframe), BrightnessPower - 1.0f);
+		const int slot = &R - subdivisions < SubdivisionRing::kSlots ? int(&R - subdivisions) : -1;
+		CpuSkyGenerator::BrightnessRequest *pending = slot >= 0 ? &pendingBrightness[slot] : nullptr;
+		if (pending && pending->ticket != 0)
+		{
+			if (!now)
+				return;
+			// Whoever works it out first, the model's answer is the same.
+			float factor = 0.0f;
+			if (!cpuSkyGenerator.GetBrightness(slot, pending->ticket, factor))
+				factor = BrightnessFactorOf(atmosphere, pending->inputs, pending->power);
+			R.brightnessFactor = factor;
+			*pending = {};
+			return;
+		}
+		if (BrightnessPower == 1.0f)
+			R.brightnessFactor = 1.0f;
+		else if (!now && pending)
+		{
+			pending->ticket = ++brightnessTickets;
+			pending->inputs = GetTotalLightInputs(R.keyframe, R.directionToSun, R.directionToMoon);
+			pending->power = BrightnessPower;
+		}
+		else
+			R.brightnessFactor = BrightnessFactorOf(atmosphere, GetTotalLightInputs(R.keyframe, R.directionToSun, R.directionToMoon),
+													BrightnessPower);
 		float sz = R.directionToSun.z;
 		float c = std::sqrt(std::max(0.0f, 1.0f - sz * sz));
 		float sign = sz > 0.0f ? -1.0f : 1.0f;
@@ -113,6 +132,9 @@ namespace vanto::sky
 	void SkyKeyframer::GetSubdivisionRecords(const SubdivisionState &s, const SkySubdivision *&u1, const SkySubdivision *&u2)
 	{
 		int d = s.index - subdivisionNumber;
+		for (int i : {d, d + 1})
+			if (i >= 0 && i <= 2)
+				CompleteBrightness(subdivisions[ring.Slot(i)]);
 		if (d >= 0 && d <= 2)
 			u1 = &subdivisions[ring.Slot(d)];
 		else
@@ -261,6 +283,7 @@ namespace vanto::sky
 		overcast = cloudKeyframer ? cloudKeyframer->GetOvercast(GetTime()) : vec3(0.0f, 0.0f, 1.0f);
 		overcast.x *= OvercastEffectStrength;
 		MakeCpuTables();
+		CollectBrightness();
 	}
 
 	// Where one body's direction comes from: its keyframe angles, its override
@@ -354,25 +377,34 @@ namespace vanto::sky
 		return sky::MakeHazeStruct(k, Rayleigh, BaseOzone, OzoneStrength);
 	}
 
+	TotalLightInputs SkyKeyframer::GetTotalLightInputs(const SkyKeyframe &k, const vec3 &toSun, const vec3 &toMoon)
+	{
+		TotalLightInputs in;
+		in.directionToSun = toSun;
+		in.directionToMoon = toMoon;
+		in.haze = MakeHazeStruct(k);
+		in.overcast = cloudKeyframer ? cloudKeyframer->GetOvercast(k.time) : vec3(0.0f, 0.0f, 1.0f);
+		in.overcast.x *= OvercastEffectStrength;
+		in.sunIrradiance = SunIrradiance;
+		in.moonColour = MoonColour * MoonAlbedo;
+		in.starlight = starlightColour;
+		in.wavelengthsNm = ColourWavelengthsNm;
+		return in;
+	}
+
 	float SkyKeyframer::CalcTotalLight(const SkyKeyframe &k)
 	{
-		vec3 toSun = GetDirectionToSunAt(k.time);
-		HazeStruct haze = MakeHazeStruct(k);
-		vec3 sunlight = atmosphere.GetSunlight(2.0f, SunIrradiance, toSun, haze) / 25.0f;
-		vec3 toMoon = GetDirectionToMoonAt(k.time);
-		sunlight = sunlight * CalcSunVisibleFraction(toSun, atmosphere.GetSunRadiusArcMinutes(), toMoon, atmosphere.GetMoonRadiusArcMinutes());
-		float S = Mean3(sunlight);
-		vec3 moonlight = atmosphere.GetMoonlight(0.0f, toMoon, toSun, haze) * SunIrradiance * (MoonColour * MoonAlbedo);
-		float M = Mean3(moonlight);
-		float T = Mean3(ToVec3(starlightColour));
-		vec3 o = cloudKeyframer ? cloudKeyframer->GetOvercast(k.time) : vec3(0.0f, 0.0f, 1.0f);
-		o.x *= OvercastEffectStrength;
-		float4 irradiance(SunIrradiance.x, SunIrradiance.y, SunIrradiance.z, 0.0f);
-		float4 skylight = atmosphere.GetAmbientLight(ColourWavelengthsNm, 2.0f, irradiance, MoonColour * MoonAlbedo, starlightColour,
-													 toSun, toMoon, haze, o);
-		float K = Mean3(ToVec3(skylight));
-		float total = K + T + 1e-23f + M + S;
-		return std::clamp(total, 1e-16f, 1e16f);
+		return sky::CalcTotalLight(atmosphere, GetTotalLightInputs(k, GetDirectionToSunAt(k.time), GetDirectionToMoonAt(k.time)));
+	}
+
+	void SkyKeyframer::CollectBrightness()
+	{
+		for (int r = 0; r < SubdivisionRing::kSlots; r++)
+		{
+			CpuSkyGenerator::BrightnessRequest &pending = pendingBrightness[r];
+			if (pending.ticket != 0 && cpuSkyGenerator.GetBrightness(r, pending.ticket, subdivisions[r].brightnessFactor))
+				pending = {};
+		}
 	}
 
 	float SkyKeyframer::CurrentBrightness()
@@ -387,8 +419,10 @@ namespace vanto::sky
 					 double(GetTime()), s.index, GetSubdivisionMethodName(subdivisionMethod));
 			VANTO_WARN << text << std::endl;
 		}
-		const SkySubdivision &r1 = subdivisions[ring.Slot(d)];
-		const SkySubdivision &r2 = subdivisions[ring.Slot(d + 1)];
+		SkySubdivision &r1 = subdivisions[ring.Slot(d)];
+		SkySubdivision &r2 = subdivisions[ring.Slot(d + 1)];
+		CompleteBrightness(r1);
+		CompleteBrightness(r2);
 		return (1.0f - s.interpolation) * r1.brightnessFactor + s.interpolation * r2.brightnessFactor;
 	}
 

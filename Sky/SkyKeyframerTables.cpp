@@ -214,7 +214,15 @@ namespace vanto::sky
 	void SkyKeyframer::GetSubdivisionTableParameters(SkyGeneratorParameters &p, AtmosphereTables &tables,
 													 InfraredParameters &infrared, int slot)
 	{
-		SkySubdivision &record = subdivisions[ring.Slot(slot)];
+		GetSubdivisionTableParameters(p, tables, infrared, slot, nullptr);
+	}
+
+	void SkyKeyframer::GetSubdivisionTableParameters(SkyGeneratorParameters &p, AtmosphereTables &tables,
+													 InfraredParameters &infrared, int slot,
+													 CpuSkyGenerator::BrightnessRequest *brightness)
+	{
+		const int r = ring.Slot(slot);
+		SkySubdivision &record = subdivisions[r];
 		SkyKeyframe &k = record.keyframe;
 		float t = GetSubdivisionAtTime(GetTime()).interpolation;
 		// The slot after next is made over the whole current subdivision, in
@@ -223,12 +231,21 @@ namespace vanto::sky
 		if (k.AutoMie)
 			k.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, k.Haze);
 		FillGeneratorParameters(p, tables, infrared, k, fillFraction);
-		CompleteBrightness(record);
+		CompleteBrightness(record, !brightness);
 		float visible = CalcSunVisibleFraction(record.directionToSun, atmosphere.GetSunRadiusArcMinutes(), record.directionToMoon,
 											   atmosphere.GetMoonRadiusArcMinutes());
+		p.shadowAltitudeKm = record.shadowAltitudeKm;
+		if (brightness)
+			*brightness = {};
+		if (record.brightnessFactor == 0.0f && brightness && pendingBrightness[r].ticket != 0)
+		{
+			// Scaled where the factor is worked out.
+			*brightness = pendingBrightness[r];
+			brightness->visibleFraction = visible;
+			return;
+		}
 		p.sunIrradiance = p.sunIrradiance * (visible * record.brightnessFactor);
 		p.starlight = p.starlight * record.brightnessFactor;
-		p.shadowAltitudeKm = record.shadowAltitudeKm;
 	}
 
 	crossplatform::uint3 SkyKeyframer::GetTableSize() const
@@ -236,9 +253,21 @@ namespace vanto::sky
 		return crossplatform::uint3(uint32_t(NumDistances), uint32_t(NumElevations), uint32_t(NumAltitudes));
 	}
 
-	float SkyKeyframer::GetSubdivisionBrightness(int slot) const
+	float SkyKeyframer::GetSubdivisionBrightness(int slot)
 	{
-		return subdivisions[ring.Slot(slot)].brightnessFactor;
+		SkySubdivision &record = subdivisions[ring.Slot(slot)];
+		// A record not yet filled has no factor yet (0).
+		if (record.checksum != 0)
+			CompleteBrightness(record);
+		return record.brightnessFactor;
+	}
+
+	const SkySubdivision &SkyKeyframer::GetSubdivisionRecord(int storageIndex)
+	{
+		SkySubdivision &record = subdivisions[storageIndex];
+		if (record.checksum != 0)
+			CompleteBrightness(record);
+		return record;
 	}
 
 	float SkyKeyframer::GetKeyframeLightLevel(int index)
@@ -273,9 +302,12 @@ namespace vanto::sky
 			SkyGeneratorParameters p;
 			AtmosphereTables tables;
 			InfraredParameters infrared;
-			GetSubdivisionTableParameters(p, tables, infrared, slot);
+			// The background works out a new slot's brightness before its cells.
+			CpuSkyGenerator::BrightnessRequest brightness;
+			GetSubdivisionTableParameters(p, tables, infrared, slot, background ? &brightness : nullptr);
 			if (background)
-				cpuSkyGenerator.QueueSkyTables(ColourWavelengthsNm, ring.Slot(slot), atmosphere, p);
+				cpuSkyGenerator.QueueSkyTables(ColourWavelengthsNm, ring.Slot(slot), atmosphere, p,
+											   brightness.ticket != 0 ? &brightness : nullptr);
 			else
 				cpuSkyGenerator.MakeSkyTables(nullptr, ColourWavelengthsNm, ring.Slot(slot), atmosphereInterface, p,
 											  tables, infrared);
@@ -285,6 +317,7 @@ namespace vanto::sky
 	void SkyKeyframer::FinishTables()
 	{
 		cpuSkyGenerator.FinishTables();
+		CollectBrightness();
 	}
 
 	void SkyKeyframer::SetTableThreads(int threads)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -213,6 +214,58 @@ TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 	EXPECT_EQ(0.0f, k.GetAltitudeTexCoord(7.0f));
 	float4 l = k.LookupLoss(7.0f, 0.2f, 50.0f);
 	EXPECT_TRUE(std::isfinite(l.x));
+}
+
+// A ring record's brightness factor is worked out in the background with
+// the slot's tables, or by the keyframer's own model when a query asks
+// first, or on the updating thread where the tables are made there: the
+// same value every way, through ring steps, a jump and a reset.
+TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
+{
+	SmallSky background, asked;
+	sky::AtmosphericScattering external;
+	SkyKeyframer direct(nullptr, &external, 8, 8, 300.0f);
+	for (SkyKeyframer *k : {&background.k, &asked.k, &direct})
+		k->SetLatitudeRadians(0.8f);
+	std::vector<float> seen;
+	// A negative time stands for a reset; 0.5 for a frame nobody looks at
+	// (the jump after it refills records whose factors are still pending).
+	const float times[] = {0.30f, 0.31f, 0.36f, 0.42f, 0.5f, 0.90f, -1.0f, 0.90f, 0.96f};
+	for (float time : times)
+	{
+		float factors[3][3];
+		int n = 0;
+		for (SkyKeyframer *k : {&background.k, &asked.k, &direct})
+		{
+			if (time < 0.0f)
+				k->Reset();
+			else
+				k->SetTime(time);
+			if (time < 0.0f || time == 0.5f)
+			{
+				if (time == 0.5f)
+					k->Update();
+				continue;
+			}
+			k->Update();
+			if (k != &asked.k)
+				k->FinishTables();
+			for (int slot = 0; slot < 3; slot++)
+				factors[n][slot] = k->GetSubdivisionBrightness(slot);
+			k->FinishTables();
+			n++;
+		}
+		for (int slot = 0; n == 3 && slot < 3; slot++)
+		{
+			EXPECT_GT(factors[0][slot], 0.0f);
+			EXPECT_EQ(factors[0][slot], factors[1][slot]) << time << " slot " << slot;
+			EXPECT_EQ(factors[0][slot], factors[2][slot]) << time << " slot " << slot;
+			EXPECT_EQ(factors[0][slot], background.k.GetSubdivisionRecord((background.k.GetRingPosition() + slot) % 3).brightnessFactor);
+			seen.push_back(factors[0][slot]);
+		}
+	}
+	std::sort(seen.begin(), seen.end());
+	EXPECT_LT(seen.front() * 1.5f, seen.back());
 }
 
 TEST(SkyTables, AltitudeCoordinatesAndForwardedQueries)
