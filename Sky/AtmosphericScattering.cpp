@@ -140,10 +140,10 @@ namespace vanto::sky
 		EnsureBlackBodyTable(wavelengthsNm);
 	}
 
-	void AtmosphericScattering::BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze)
+	void AtmosphericScattering::BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze, int threads)
 	{
 		BuildTables(wavelengthsNm);
-		EnsureMultipleScattering(haze);
+		EnsureMultipleScattering(haze, threads);
 	}
 
 	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)

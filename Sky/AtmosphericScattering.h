@@ -89,8 +89,9 @@ namespace vanto::sky
 		// queries after it only read and may run on several threads at once.
 		void BuildTables(const float4 &wavelengthsNm);
 		// The same, with the multiple-scattering table of the haze record:
-		// skylight queries for that record then only read.
-		void BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze);
+		// skylight queries for that record then only read. A new table's
+		// cells are shared among threads (1 or more) of the shared pool.
+		void BuildTables(const float4 &wavelengthsNm, const HazeStruct &haze, int threads = 1);
 		int GetTableSize() const { return tableSize; }
 		// The quadratic step spacing, GetIntegrationSteps() entries each (null
 		// if they could not be allocated).
@@ -154,7 +155,7 @@ namespace vanto::sky
 			Texture2D4 table;
 		};
 		static constexpr int kMultipleScatteringTables = 3;
-		const Texture2D4 &EnsureMultipleScattering(const HazeStruct &haze);
+		const Texture2D4 &EnsureMultipleScattering(const HazeStruct &haze, int threads = 1);
 
 		Ephemeris ephemeris;
 		int tableSize = 64;

@@ -5,6 +5,8 @@
 #include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericScattering.h"
+
+#include "Base/ThreadPool.h"
 #include "Sky/Float4Operators.h"
 
 #include <algorithm>
@@ -248,7 +250,7 @@ namespace vanto::sky
 		return {sum(once.x, back.x), sum(once.y, back.y), sum(once.z, back.z), 0.0f};
 	}
 
-	const Texture2D4 &AtmosphericScattering::EnsureMultipleScattering(const HazeStruct &haze)
+	const Texture2D4 &AtmosphericScattering::EnsureMultipleScattering(const HazeStruct &haze, int threads)
 	{
 		GetDensityTable();
 		GetLightPathTable();
@@ -274,15 +276,22 @@ namespace vanto::sky
 		m.tablesVersion = -1;
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
 		float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-		for (int j = 0; cells && j < Y; j++)
-		{
-			const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
-			for (int i = 0; i < X; i++)
+		// Cells are independent and only read the tables made above.
+		auto rows = [&](int first, int end) {
+			for (int j = first; cells && j < end; j++)
 			{
-				const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
-				cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
+				const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
+				for (int i = 0; i < X; i++)
+				{
+					const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
+					cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
+				}
 			}
-		}
+		};
+		if (threads > 1)
+			base::ThreadPool::Shared().ParallelFor(Y, 1, threads, rows);
+		else
+			rows(0, Y);
 		m.haze = haze;
 		m.tablesVersion = tablesVersion;
 		return m.table;

@@ -278,14 +278,14 @@ namespace vanto::sky
 			}
 			model->BuildTables(b.wavelengthsNm);
 			if (b.brightness.ticket != 0)
-				ApplyBrightness(slot, b.brightness, p);
+				ApplyBrightness(slot, b.brightness, p, threads);
 			model->UseSlotLights(slot, p.directionToSun, p.directionToMoon, p.hazeStruct, p.maxDistanceKm, threads);
 			// The skylight's table of the slot's haze, made with the slot's lights.
-			model->BuildTables(b.wavelengthsNm, p.hazeStruct);
+			model->BuildTables(b.wavelengthsNm, p.hazeStruct, threads);
 			a = model.get();
 		}
 		else if (auto *scattering = dynamic_cast<AtmosphericScattering *>(a))
-			scattering->BuildTables(b.wavelengthsNm, p.hazeStruct);
+			scattering->BuildTables(b.wavelengthsNm, p.hazeStruct, threads);
 		else
 			threads = 1;
 		// The moon's colour without its phase, which the integrals apply themselves.
@@ -313,13 +313,14 @@ namespace vanto::sky
 		}
 	}
 
-	void CpuSkyGenerator::ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &p)
+	void CpuSkyGenerator::ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &p, int threads)
 	{
 		float factor = 0.0f;
 		if (!GetBrightness(slot, request.ticket, factor))
 		{
 			// The model's own transmittance, as the keyframer's model gives it.
 			model->UseModelTransmittance();
+			model->BuildTables(request.inputs.wavelengthsNm, request.inputs.haze, threads);
 			factor = BrightnessFactorOf(*model, request.inputs, request.power);
 			std::lock_guard lock(mutex);
 			doneBrightness[slot] = {request.ticket, factor};

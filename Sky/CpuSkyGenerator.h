@@ -137,7 +137,7 @@ namespace vanto::sky
 		static int Slot(int slot) { return IsSlot(slot) ? slot : 0; }
 		void Run(const Batch &batch);
 		// Scales the parameters by the slot's requested brightness, worked out with the background model when new.
-		void ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &parameters);
+		void ApplyBrightness(int slot, const BrightnessRequest &request, SkyGeneratorParameters &parameters, int threads);
 		void Drain();
 		bool SizeTables(int slot, const SkyGeneratorParameters &parameters);
 
