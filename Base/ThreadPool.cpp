@@ -2,17 +2,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace vanto::base
 {
-	ThreadPool::ThreadPool(int n)
+	namespace
+	{
+		// Added to a background worker's nice value (Linux schedules threads one by one).
+		constexpr int kBackgroundNice = 10;
+	}
+
+	ThreadPool::ThreadPool(int n, bool background)
 	{
 		n = std::max(1, n);
 		workers.reserve(size_t(n));
 		for (int i = 0; i < n; i++)
-			workers.emplace_back([this](std::stop_token stop) { Run(stop); });
+			workers.emplace_back([this, background](std::stop_token stop) { Run(stop, background); });
 	}
 
 	ThreadPool::~ThreadPool()
@@ -32,8 +42,17 @@ namespace vanto::base
 		wake.notify_one();
 	}
 
-	void ThreadPool::Run(std::stop_token stop)
+	void ThreadPool::Run(std::stop_token stop, bool background)
 	{
+		// Only ever lowered, which needs no privilege; a refusal leaves the worker as it is.
+		if (background)
+		{
+			errno = 0;
+			const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+			if (errno == 0)
+				setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + kBackgroundNice));
+			errno = 0;
+		}
 		for (;;)
 		{
 			std::function<void()> task;
@@ -105,7 +124,7 @@ namespace vanto::base
 
 	ThreadPool &ThreadPool::Shared()
 	{
-		static ThreadPool pool(std::max(2, int(std::thread::hardware_concurrency())));
+		static ThreadPool pool(std::max(2, int(std::thread::hardware_concurrency())), true);
 		return pool;
 	}
 }

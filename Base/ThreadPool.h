@@ -16,8 +16,10 @@ namespace vanto::base
 	class ThreadPool
 	{
 	public:
-		// At least one worker.
-		explicit ThreadPool(int workers);
+		// At least one worker. Background workers run at a lower scheduling
+		// priority than the threads that hand them work, so that on a busy
+		// machine a frame is not kept waiting for a core by work it queued.
+		explicit ThreadPool(int workers, bool background = false);
 		// Runs what is still queued, then joins the workers.
 		~ThreadPool();
 		ThreadPool(const ThreadPool &) = delete;
@@ -31,11 +33,11 @@ namespace vanto::base
 		// so the body must give the same result wherever it runs.
 		void ParallelFor(int count, int grain, int threads, const std::function<void(int, int)> &body);
 
-		// The process's pool, one worker per hardware thread (at least two), built on first use.
+		// The process's pool of background workers, one per hardware thread (at least two), built on first use.
 		static ThreadPool &Shared();
 
 	private:
-		void Run(std::stop_token stop);
+		void Run(std::stop_token stop, bool background);
 
 		std::mutex mutex;
 		std::condition_variable_any wake;

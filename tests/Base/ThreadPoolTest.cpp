@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using vanto::base::ThreadPool;
 
@@ -58,4 +62,21 @@ TEST(ThreadPool, QueuedTasksRunBeforeThePoolCloses)
 	}
 	EXPECT_EQ(50, ran.load());
 	EXPECT_GE(ThreadPool::Shared().GetWorkerCount(), 2);
+}
+
+// Background workers yield the cores to the thread that queued their work.
+TEST(ThreadPool, BackgroundWorkersRunBelowTheCallersPriority)
+{
+	const int mine = getpriority(PRIO_PROCESS, id_t(gettid()));
+	for (bool background : {false, true})
+	{
+		ThreadPool pool(1, background);
+		std::promise<int> theirs;
+		pool.Submit([&] { theirs.set_value(getpriority(PRIO_PROCESS, id_t(gettid()))); });
+		const int nice = theirs.get_future().get();
+		if (background && mine < 19)
+			EXPECT_GT(nice, mine);
+		else
+			EXPECT_EQ(nice, mine);
+	}
 }
