@@ -1,6 +1,6 @@
 #include "Base/DefaultFileLoader.h"
 #include "Base/Reports.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
 #include "Base/StringFunctions.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <atomic>
 #include <cerrno>

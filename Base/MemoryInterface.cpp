@@ -1,5 +1,5 @@
 #include "Base/MemoryInterface.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <cstdlib>
 

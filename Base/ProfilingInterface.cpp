@@ -1,5 +1,5 @@
 #include "Base/ProfilingInterface.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
-#include "Platform/Posix/Debugger.h"
-#include "Platform/Posix/System.h"
+#include "Base/Debugger.h"
+#include "Base/System.h"
 
 #include <atomic>
 #include <cstdlib>

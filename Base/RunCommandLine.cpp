@@ -1,7 +1,7 @@
 #include "Base/RunCommandLine.h"
 #include "Base/Reports.h"
-#include "Platform/Posix/Process.h"
-#include "Platform/Posix/System.h"
+#include "Base/Process.h"
+#include "Base/System.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // the light pass). The GLSL blocks are Platform/CrossPlatform/SL/CloudConstants.sl.
 // Fields named reserved* are not written by the renderer.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

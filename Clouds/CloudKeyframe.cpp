@@ -2,8 +2,8 @@
 #include "Base/Reports.h"
 #include "Math/Constants.h"
 #include "Math/FloatHelpers.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyTable.h"
 #include "Sky/UniqueIds.h"
 

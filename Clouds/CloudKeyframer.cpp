@@ -3,8 +3,8 @@
 #include "Base/Reports.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Math/RandomNumberGenerator.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyTable.h"
 
 #include <algorithm>

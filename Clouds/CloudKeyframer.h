@@ -7,7 +7,7 @@
 #include "Clouds/HumidityCloudNode.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/Storm.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/BaseKeyframer.h"
 #include "Sky/CloudOvercastInterface.h"
 

@@ -8,7 +8,7 @@
 // depth itself: (transmittance, optical depth, 0, 1). The rain map, over the
 // same square at half the grid's resolution, holds where rain leaves the
 // cloud base.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

@@ -3,7 +3,7 @@
 // clouds.glsl), for checking them and for answers on the CPU. A cloud volume
 // here is width x length x height RGBA8 texels, x fastest, density in the
 // first channel; (u, v, w) are the layer's unit coordinates.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstdint>
 

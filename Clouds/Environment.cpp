@@ -2,8 +2,8 @@
 #include "Base/Reports.h"
 #include "Clouds/ChunkInputOutput.h"
 #include "Sky/SequenceChunks.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 
 #include <iostream>
 

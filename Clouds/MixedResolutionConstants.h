@@ -4,7 +4,7 @@
 // a cube-face texel to the host's screen, and the host depth's viewport.
 // Matrices are stored as the shaders multiply them: clip = viewProj * pos.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

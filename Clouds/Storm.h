@@ -1,6 +1,6 @@
 #pragma once
 #include "Clouds/Lightning.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 // view rays, visibility. Units: km, radians (elevation up from the local
 // horizontal), coefficients per km, wavelengths in nm. Directions are unit
 // vectors with x east, y north, z up.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 #include "Sky/HazeStruct.h"
 #include "Sky/HorizonRayStruct.h"

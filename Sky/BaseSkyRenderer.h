@@ -19,7 +19,7 @@
 #include "Base/PolymorphicBase.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 #include "Sky/Float4.h"
 #include "Sky/LightingQueryResult.h"

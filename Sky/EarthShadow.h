@@ -3,7 +3,7 @@
 // shadow is a cylinder of the planet's radius behind the planet, along the
 // direction away from the sun. Lengths in km; the camera stands altitudeKm
 // above the ground, the planet's centre straight below it.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::sky
 {

@@ -2,7 +2,7 @@
 // The sky model's four-float value type and its maths. The layout is four
 // contiguous floats so a float4 can be handed on as a float pointer and
 // matches the shader-language vec4.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The few extra float4 and vec3 operators the atmosphere's integrals and the
 // sky's lighting are written with.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/Float4.h"
 

@@ -3,7 +3,7 @@
 // atmosphere's geometry and the range of columns a dispatch works on. Its
 // fields and offsets are those of GpuSkyConstants.sl.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Settings-text save and load of keyframes and keyframer lists.
 #include "Base/Reports.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/BaseKeyframer.h"
 #include "Sky/SequenceLimits.h"
 #include "Sky/UniqueIds.h"

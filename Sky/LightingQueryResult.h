@@ -3,7 +3,7 @@
 // renderer's query pass computes it. The host receives it unchanged, and it
 // is the element of the pass's results buffer (std430, 80 bytes).
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

@@ -5,8 +5,8 @@
 // under which key the settings text stores it. The owner's public by-name
 // operations look their names up here, and its SaveToText writes the
 // properties that have their own key from here.
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyNames.h"
 
 #include <algorithm>

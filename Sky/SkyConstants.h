@@ -5,7 +5,7 @@
 // the camera's altitude, for the illumination buffer). Their fields and
 // offsets are those of SkyConstants.sl and EarthShadowConstants.sl.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // The records a sky table generator makes one ring slot's loss, inscatter
 // and skylight tables from: the slot's sky, the atmosphere model's tables,
 // and the infrared settings.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 #include "Sky/HazeStruct.h"
 

@@ -2,7 +2,7 @@
 // What the renderers (sky, clouds, lightning, atmospherics) ask of the sky:
 // time, sun and moon, light at an altitude, haze and the horizon. The sky
 // keyframer implements it; renderers hold only this interface.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 #include "Sky/HorizonRayStruct.h"
 

@@ -2,8 +2,8 @@
 #include "Math/Constants.h"
 #include "Math/FloatHelpers.h"
 #include "Math/SaturatingCast.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyTable.h"
 #include "Sky/SequenceLimits.h"
 

@@ -5,7 +5,7 @@
 // them, the sea-level temperature and the colour-storage values of the sky
 // tables. Values are reached by property name (case-insensitive) and stored
 // in the settings text under their own keys.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/BaseKeyframe.h"
 #include "Sky/Float4.h"
 

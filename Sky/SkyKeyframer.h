@@ -9,7 +9,7 @@
 // keyframe.
 #include "Base/PolymorphicBase.h"
 #include "Math/Matrix4x4.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/BaseKeyframer.h"
 #include "Sky/CloudOvercastInterface.h"

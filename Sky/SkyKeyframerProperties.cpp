@@ -1,8 +1,8 @@
 // SkyKeyframer: properties by name and the settings text.
 #include "Base/Reports.h"
 #include "Math/Constants.h"
-#include "Platform/CrossPlatform/TextInput.h"
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyTable.h"
 #include "Sky/SequenceLimits.h"
 #include "Sky/SkyKeyframer.h"

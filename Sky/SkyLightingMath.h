@@ -1,7 +1,7 @@
 #pragma once
 // Small pure pieces of the sky keyframer's lighting: direction blending, the
 // eclipse dimming of the sun, and the records it hands the atmosphere model.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 #include "Sky/HazeStruct.h"
 #include "Sky/SkyKeyframe.h"

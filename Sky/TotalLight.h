@@ -4,7 +4,7 @@
 // made. The inputs are gathered where the keyframer's state is read; the
 // level itself only asks the atmosphere model, so it can be worked out on
 // any thread with a model of the same settings and gives the same value.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/AtmosphereModel.h"
 #include "Sky/Float4.h"
 #include "Sky/HazeStruct.h"

@@ -7,7 +7,7 @@
 #include "Base/Reports.h"
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // layer of many keyframes (whose cost grows as n log n with the count).
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 
 #include <benchmark/benchmark.h>
 

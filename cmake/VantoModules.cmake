@@ -1,20 +1,12 @@
 # Helpers that keep the per-subsystem build lists out of the way: sources are
 # the .cpp files directly in each listed folder.
 
-set(VANTO_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/vanto_empty.cpp)
-if(NOT EXISTS ${VANTO_EMPTY_SOURCE})
-  file(WRITE ${VANTO_EMPTY_SOURCE} "// placeholder for a subsystem with no sources yet\n")
-endif()
-
 function(vanto_glob_sources out)
   set(srcs)
   foreach(dir ${ARGN})
     file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND srcs ${s})
   endforeach()
-  if(NOT srcs)
-    set(srcs ${VANTO_EMPTY_SOURCE})
-  endif()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 

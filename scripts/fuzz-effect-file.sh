@@ -8,7 +8,7 @@ shift || true
 out="$here/build-fuzz"
 mkdir -p "$out/corpus"
 sources=()
-for dir in Base Platform/Posix Math Geometry Platform/CrossPlatform; do
+for dir in Base Math Geometry Platform/CrossPlatform/Values Platform/CrossPlatform; do
   for f in "$here/$dir"/*.cpp; do
     [ -e "$f" ] && sources+=("$f")
   done

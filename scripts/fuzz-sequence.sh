@@ -9,7 +9,7 @@ shift || true
 out="$here/build-fuzz"
 mkdir -p "$out/objects"
 sources=()
-for dir in Base Platform/Posix Math Geometry Platform/CrossPlatform Sky Clouds; do
+for dir in Base Math Geometry Platform/CrossPlatform/Values Platform/CrossPlatform Sky Clouds; do
   for f in "$here/$dir"/*.cpp; do
     [ -e "$f" ] && sources+=("$f")
   done

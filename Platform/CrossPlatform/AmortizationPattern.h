@@ -2,7 +2,7 @@
 // Spreads the update of a full-resolution image over several frames: each
 // frame one cell of a small grid of pixel offsets is current, visited in a
 // shuffled order that is fixed for each amortization factor.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // borrowed from a caller. Back ends implement binding, clearing and unbinding.
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/RenderTargetStack.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 // means "derive it from the vertical one and the aspect ratio".
 #include "Geometry/Orientation.h"
 #include "Platform/CrossPlatform/CameraInterface.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

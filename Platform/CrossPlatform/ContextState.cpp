@@ -1,6 +1,6 @@
 #include "Platform/CrossPlatform/ContextState.h"
 
-#include "Platform/Posix/Debugger.h"
+#include "Base/Debugger.h"
 
 namespace vanto::crossplatform
 {

@@ -5,7 +5,7 @@
 // not change any matrix: callers choose it per use and get the same faces,
 // but the two cached tables keep its variants apart.
 #include "Math/Matrix4x4.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

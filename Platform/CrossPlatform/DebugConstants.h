@@ -1,7 +1,7 @@
 #pragma once
 // The platform's own constant blocks, shared with its "debug" and "solid" effects.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

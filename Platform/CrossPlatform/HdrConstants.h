@@ -3,7 +3,7 @@
 // with the frame's atmospherics composition, which fills the members marked
 // "composition" in its own copy; both copies bind to slot 12.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Lights of the scene renderer: colour and intensity that may be animated.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <memory>
 

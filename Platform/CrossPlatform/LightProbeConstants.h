@@ -1,7 +1,7 @@
 #pragma once
 // Records shared with the "spherical_harmonics" and "light_probes" effects.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

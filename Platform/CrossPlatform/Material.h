@@ -3,7 +3,7 @@
 // and the effect they are bound to. Apply binds the diffuse texture and the
 // scene's diffuse cubemap; what the other channels mean is the scene's choice.
 #include "Platform/CrossPlatform/SceneLightRecord.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

@@ -3,7 +3,7 @@
 // texture coordinates, normal), one of 16- or 32-bit indices, the vertex
 // layout, and runs of triangles that each have a material.
 #include "Geometry/Orientation.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // Mouse-and-keyboard flying camera.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

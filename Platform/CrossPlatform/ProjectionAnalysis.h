@@ -1,7 +1,7 @@
 #pragma once
 // What a perspective projection tells about its view: the frustum, and the
 // conversions between stored depth and distance that the shaders use.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/ViewStruct.h"
 
 namespace vanto::crossplatform

@@ -11,7 +11,7 @@
 #include "Platform/CrossPlatform/SceneLightRecord.h"
 #include "Platform/CrossPlatform/Shader.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/Topology.h"
 
 #include <cstdint>

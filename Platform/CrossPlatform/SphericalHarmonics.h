@@ -3,7 +3,7 @@
 // order (l, m) -> l(l+1) + m, and a brute-force projection of a cubemap onto
 // it that weighs every texel by its solid angle. The GPU light-probe passes
 // are checked against this projection.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <functional>
 #include <vector>

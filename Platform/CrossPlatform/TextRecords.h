@@ -1,7 +1,7 @@
 #pragma once
 // Records shared with the "font" effect: the per-line constants and one
 // element of the structured buffer "fontChars" per drawn character.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // The cross-platform texture: sizes, format and flags that every back end
 // shares, and the operations each back end implements for its API.
 #include "Platform/CrossPlatform/PixelFormat.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 
 #include <string>

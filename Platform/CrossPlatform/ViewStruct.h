@@ -1,7 +1,7 @@
 #pragma once
 // The view being drawn: the host's matrices and the values derived from them.
 #include "Math/Matrix4x4.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {

@@ -12,7 +12,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/RenderState.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "Platform/Vulkan/RenderPasses.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "Platform/Vulkan/RenderPlatform.h"
 
 #include "Base/Reports.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/Vulkan/Conversions.h"
 #include "Platform/Vulkan/TextureFile.h"
 

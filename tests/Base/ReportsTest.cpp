@@ -1,6 +1,6 @@
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Base/RunCommandLine.h"
-#include "Platform/Posix/Process.h"
+#include "Base/Process.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Clouds/CloudKeyframe.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "Sky/UniqueIds.h"
 #include "support/StreamCapture.h"
 

@@ -4,8 +4,8 @@
 #include "Clouds/NoiseGenerator.h"
 #include "Base/RuntimeError.h"
 #include "Sky/SkyInterface.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

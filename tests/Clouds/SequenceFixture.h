@@ -4,7 +4,7 @@
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 
 #include <cstdint>
 #include <string>

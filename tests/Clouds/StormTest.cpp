@@ -1,7 +1,7 @@
 #include "Clouds/Storm.h"
 #include "Math/RandomNumberGenerator.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/CrossPlatform/PixelFormat.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers of the settings-text tests.
 #include "Base/MemoryInterface.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

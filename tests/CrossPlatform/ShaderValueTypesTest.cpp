@@ -1,4 +1,4 @@
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The small value helpers the sky and cloud renderers share: four-float
 // interpolation and maths at their edges, directions from angles, the value
 // types' pointer views and the allocation pair without a memory interface.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 #include "Sky/Float4Operators.h"
 #include "Sky/MemoryInterfaceArrays.h"

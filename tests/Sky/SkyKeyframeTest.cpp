@@ -1,5 +1,5 @@
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/UniqueIds.h"
 

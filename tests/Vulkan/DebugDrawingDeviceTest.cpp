@@ -7,7 +7,7 @@
 #include "Platform/Vulkan/Texture.h"
 
 #include "Platform/CrossPlatform/Effect.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 

@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 
 #include <gtest/gtest.h>
 

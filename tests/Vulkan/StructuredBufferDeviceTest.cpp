@@ -6,7 +6,7 @@
 #include "tools/EffectCompiler/ProgramRunner.h"
 
 #include "Platform/CrossPlatform/Effect.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 
 #include <gtest/gtest.h>

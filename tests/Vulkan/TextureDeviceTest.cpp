@@ -11,7 +11,7 @@
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
-#include "Platform/CrossPlatform/PixelFormatVulkan.h"
+#include "Platform/Vulkan/PixelFormatVulkan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

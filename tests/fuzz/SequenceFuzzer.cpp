@@ -4,7 +4,7 @@
 // Build and run with scripts/fuzz-sequence.sh.
 #include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
 
 #include <cstdlib>
 #include <cstring>

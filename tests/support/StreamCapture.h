@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers: capture a standard stream, and count debugger breaks.
-#include "Platform/Posix/Debugger.h"
+#include "Base/Debugger.h"
 
 #include <iostream>
 #include <sstream>

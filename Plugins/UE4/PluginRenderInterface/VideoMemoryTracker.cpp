@@ -1,5 +1,5 @@
 #include "Plugins/UE4/PluginRenderInterface/VideoMemoryTracker.h"
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "Platform/Posix/System.h"
+#include "Base/System.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Platform/Posix/Debugger.h"
+#include "Base/Debugger.h"
 
 #include <csignal>
 #include <cstdio>

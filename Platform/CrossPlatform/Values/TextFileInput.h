@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/CrossPlatform/TextInput.h"
+#include "Platform/CrossPlatform/Values/TextInput.h"
 
 #include <map>
 #include <string>

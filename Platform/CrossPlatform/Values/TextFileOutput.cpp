@@ -1,5 +1,5 @@
-#include "Platform/CrossPlatform/TextFileOutput.h"
-#include "Platform/CrossPlatform/SettingsTextCodec.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
+#include "Platform/CrossPlatform/Values/SettingsTextCodec.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/CrossPlatform/SettingsTextCodec.h"
+#include "Platform/CrossPlatform/Values/SettingsTextCodec.h"
 #include "Base/Reports.h"
 
 #include <cerrno>

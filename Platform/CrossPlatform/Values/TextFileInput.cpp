@@ -1,5 +1,5 @@
-#include "Platform/CrossPlatform/TextFileInput.h"
-#include "Platform/CrossPlatform/SettingsTextCodec.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/SettingsTextCodec.h"
 #include "Base/FileLoader.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"

@@ -1,6 +1,6 @@
 #include "Platform/Windows/VisualStudioDebugOutput.h"
 #include "Base/Reports.h"
-#include "Platform/Posix/Debugger.h"
+#include "Base/Debugger.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/CrossPlatform/TextOutput.h"
+#include "Platform/CrossPlatform/Values/TextOutput.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Platform/Posix/Process.h"
+#include "Base/Process.h"
 
 #include <cerrno>
 #include <csignal>
