@@ -356,7 +356,9 @@ TEST_F(GpuCloudGeneratorTest, DynamicsPassSequences)
 	for (const RecordedCall &call : platform.calls)
 	{
 		if (call.kind == "DispatchCompute")
+		{
 			EXPECT_EQ((std::array<int, 3>{call.args[0], call.args[1], call.args[2]}), (std::array<int, 3>{8, 8, 4}));
+		}
 	}
 	GpuCloudConstants c;
 	std::memcpy(&c, platform.calls.back().constantBuffers.at(8).data(), sizeof(c));
@@ -376,7 +378,9 @@ TEST_F(GpuCloudGeneratorTest, DynamicsCoverSidesThatAreNotWholeGroups)
 	for (const RecordedCall &call : platform.calls)
 	{
 		if (call.kind == "DispatchCompute")
+		{
 			EXPECT_EQ((std::array<int, 3>{call.args[0], call.args[1], call.args[2]}), (std::array<int, 3>{3, 2, 2}));
+		}
 	}
 }
 

@@ -22,7 +22,7 @@ const float kLatentHeating = 2.5e6 / 1005.0;
 const float kCondensationSeconds = 60.0;
 const float kHeatSeconds = 600.0;
 // Pressure: red-black over-relaxed sweeps over each group's region.
-const int kInnerSweeps = 24;
+const int kInnerSweeps = 8;
 const float kOverRelaxation = 1.6;
 
 bool DynamicsCell(ivec3 grid, out ivec3 c)
@@ -102,74 +102,84 @@ void CS_JacobiClear()
 #elif defined(CS_JacobiIterate)
 // One pressure iteration, solving sum over neighbours of (p(n) - p(c)) =
 // divergence (grid units; walls have no neighbour). Each group relaxes a
-// region of 16 cells a side in shared memory: its own 8 x 8 x 8 block and
-// 4 cells around it, against the last iteration's pressure on the region's
-// outer layer, then keeps its own block. The overlap carries the solution
-// from block to block far faster than neighbours alone would.
-const int kHalo = 4;
-const int kRegion = 16;
-shared float regionPressure[kRegion * kRegion * kRegion];
-
-bool InsideGrid(ivec3 g, ivec3 grid)
-{
-	return all(greaterThanEqual(g, ivec3(0))) && all(lessThan(g, grid));
-}
-
-ivec3 WrapCell(ivec3 g, ivec3 grid)
-{
-	if (wrap != 0)
-		g.xy = ((g.xy % grid.xy) + grid.xy) % grid.xy;
-	return g;
-}
+// region in shared memory, its own 8 x 8 x 8 block and kHalo cells around
+// it, against the last iteration's pressure on the region's outer layer,
+// then keeps its own block. The overlap carries the solution from block to
+// block far faster than neighbours alone would.
+const int kHalo = 2;
+const int kRegion = 8 + 2 * kHalo;
+const int kRegionCells = kRegion * kRegion * kRegion;
+const int kPerThread = (kRegionCells + 511) / 512;
+shared float regionPressure[kRegionCells];
 
 void CS_JacobiIterate()
 {
 	ivec3 grid = imageSize(outputTexture);
 	ivec3 corner = ivec3(gl_WorkGroupID) * 8 - kHalo;
-	const int perThread = kRegion * kRegion * kRegion / 512;
-	float divergence[perThread];
-	bool relax[perThread];
-	for (int r = 0; r < perThread; r++)
+	float divergence[kPerThread];
+	// Per cell: bit 6 it is relaxed; bits 0 to 5 its neighbours (-x, +x, -y, +y, -z, +z) exist.
+	int flags[kPerThread];
+	for (int r = 0; r < kPerThread; r++)
 	{
 		int i = int(gl_LocalInvocationIndex) + 512 * r;
+		flags[r] = 0;
+		if (i >= kRegionCells)
+			continue;
 		ivec3 l = ivec3(i % kRegion, (i / kRegion) % kRegion, i / (kRegion * kRegion));
-		ivec3 g = WrapCell(corner + l, grid);
-		bool inside = InsideGrid(g, grid);
+		ivec3 g = corner + l;
+		if (wrap != 0)
+			g.xy = ((g.xy % grid.xy) + grid.xy) % grid.xy;
+		bool inside = all(greaterThanEqual(g, ivec3(0))) && all(lessThan(g, grid));
 		regionPressure[i] = inside ? texelFetch(inputTexture3D, g, 0).x : 0.0;
 		divergence[r] = inside ? jacobiParameterB * texelFetch(inputTexture3DB, g, 0).x : 0.0;
-		relax[r] = inside && all(greaterThan(l, ivec3(0))) && all(lessThan(l, ivec3(kRegion - 1)));
+		if (!inside || any(equal(l, ivec3(0))) || any(equal(l, ivec3(kRegion - 1))))
+			continue;
+		// Parity of the cell before wrapping: the colours stay a checkerboard inside the region.
+		ivec3 u = corner + l;
+		int mask = (((u.x + u.y + u.z) & 1) << 7) | 64;
+		for (int a = 0; a < 3; a++)
+		{
+			bool periodic = wrap != 0 && a < 2;
+			if (periodic || g[a] > 0)
+				mask |= 1 << (2 * a);
+			if (periodic || g[a] < grid[a] - 1)
+				mask |= 2 << (2 * a);
+		}
+		flags[r] = mask;
 	}
 	barrier();
 	const int strides[3] = int[3](1, kRegion, kRegion * kRegion);
 	for (int s = 0; s < kInnerSweeps; s++)
 		for (int colour = 0; colour < 2; colour++)
 		{
-			for (int r = 0; r < perThread; r++)
+			for (int r = 0; r < kPerThread; r++)
 			{
-				int i = int(gl_LocalInvocationIndex) + 512 * r;
-				ivec3 l = ivec3(i % kRegion, (i / kRegion) % kRegion, i / (kRegion * kRegion));
-				ivec3 g = corner + l;
-				if (!relax[r] || ((g.x + g.y + g.z + colour) & 1) != 0)
+				int f = flags[r];
+				if ((f & 64) == 0 || ((f >> 7) & 1) != colour)
 					continue;
+				int i = int(gl_LocalInvocationIndex) + 512 * r;
 				float sum = 0.0, weights = 0.0;
 				for (int a = 0; a < 3; a++)
-					for (int side = -1; side <= 1; side += 2)
+				{
+					if ((f & (1 << (2 * a))) != 0)
 					{
-						ivec3 d = ivec3(0);
-						d[a] = side;
-						if (!InsideGrid(WrapCell(g + d, grid), grid))
-							continue;
-						sum += jacobiParameterA * regionPressure[i + side * strides[a]];
-						weights += jacobiParameterA;
+						sum += regionPressure[i - strides[a]];
+						weights += 1.0;
 					}
+					if ((f & (2 << (2 * a))) != 0)
+					{
+						sum += regionPressure[i + strides[a]];
+						weights += 1.0;
+					}
+				}
 				if (weights > 0.0)
-					regionPressure[i] = mix(regionPressure[i], (sum - divergence[r]) / weights, kOverRelaxation);
+					regionPressure[i] = mix(regionPressure[i], (jacobiParameterA * sum - divergence[r]) / (jacobiParameterA * weights), kOverRelaxation);
 			}
 			barrier();
 		}
 	ivec3 c = ivec3(gl_GlobalInvocationID);
 	ivec3 l = ivec3(gl_LocalInvocationID) + kHalo;
-	if (InsideGrid(c, grid))
+	if (all(lessThan(c, grid)))
 		imageStore(outputTexture, c, vec4(regionPressure[l.x + kRegion * (l.y + kRegion * l.z)], 0.0, 0.0, 0.0));
 }
 #elif defined(CS_Init)
