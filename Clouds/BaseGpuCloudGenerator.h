@@ -33,6 +33,7 @@
 #include "Clouds/CloudVolume.h"
 #include "Clouds/GenerationProgress.h"
 #include "Clouds/GpuCloudConstants.h"
+#include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
@@ -81,7 +82,8 @@ namespace vanto::clouds
 		bool Empty() const { return groups.x <= 0; }
 	};
 
-	class BaseGpuCloudGenerator
+	// The cloud renderer drives it through KeyframeVolumeGenerator.
+	class BaseGpuCloudGenerator : public KeyframeVolumeGenerator
 	{
 	public:
 		static constexpr int kGroupEdge = 8;
@@ -117,12 +119,12 @@ namespace vanto::clouds
 		BaseGpuCloudGenerator();
 		BaseGpuCloudGenerator(const BaseGpuCloudGenerator &) = delete;
 		BaseGpuCloudGenerator &operator=(const BaseGpuCloudGenerator &) = delete;
-		virtual ~BaseGpuCloudGenerator();
+		~BaseGpuCloudGenerator() override;
 
 		virtual void SetOption(int value);
-		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
-		virtual void InvalidateDeviceObjects();
-		virtual void RecompileShaders();
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
+		void InvalidateDeviceObjects() override;
+		void RecompileShaders() override;
 		// True when enabled and given a render platform.
 		virtual bool IsReady() const;
 		virtual int GetCellCount(const crossplatform::int3 &grid) const;
@@ -138,22 +140,35 @@ namespace vanto::clouds
 									   unsigned char *destination, int first, int count);
 		virtual crossplatform::vec4 GetAuxiliaryValue(int index) const;
 		// Three borrowed ring volumes, or null to forget them.
-		virtual void SetTargetTextures(crossplatform::Texture *const *targets);
+		void SetTargetTextures(crossplatform::Texture *const *targets) override;
 
-		bool GetEnabled() const { return enabled; }
-		void SetNoiseTexture(crossplatform::Texture *texture) { noiseTexture = texture; }
+		bool GetEnabled() const override { return enabled; }
+		void SetNoiseTexture(crossplatform::Texture *texture) override { noiseTexture = texture; }
 		// Adds, replaces (when anything differs) or, with a null texture, erases a placement texture.
 		void SetCloudPlacementTexture(int id, crossplatform::Texture *texture, crossplatform::vec2 offset, crossplatform::vec2 scale);
 		// Every slot starts again at its next Update.
-		void ResetSlots();
+		void ResetSlots() override;
 		// Advances ring slot 0 to 2 by the work its record's completion has made due.
 		void Update(crossplatform::DeviceContext &deviceContext, int slot, const CloudGeneratorParameters &record,
-					const GenerationDestinations *destinations = nullptr);
+					const GenerationDestinations *destinations);
+		void Update(crossplatform::DeviceContext &deviceContext, int slot, const CloudGeneratorParameters &record) override
+		{
+			Update(deviceContext, slot, record, nullptr);
+		}
 
 		// One step of the cloud dynamics over dt days (see BaseGpuCloudDynamics.cpp);
 		// the result is written into target (the combined cloud volume).
 		void StepDynamics(crossplatform::DeviceContext &deviceContext, const CloudGeneratorParameters &record, crossplatform::Texture *target,
 						  float dtDays, bool reset, const CloudDynamicsSettings &settings, std::map<int, CloudAffector> affectors);
+		void StepDynamics(crossplatform::DeviceContext &deviceContext, const CloudGeneratorParameters &record, crossplatform::Texture *target,
+						  float dtDays, bool reset, float vorticityConfinement, float viscosity,
+						  const std::map<int, CloudAffector> &affectors) override
+		{
+			CloudDynamicsSettings settings;
+			settings.vorticityConfinement = vorticityConfinement;
+			settings.viscosity = viscosity;
+			StepDynamics(deviceContext, record, target, dtDays, reset, settings, affectors);
+		}
 		// Draws the dynamics volumes in three rows of tiles with captions.
 		void RenderDynamicsCrossSection(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height);
 
