@@ -3,7 +3,7 @@
 // (Platform/Vulkan/GLSL/CloudNoise.glsl and vanto_rendernoise.glsl): the
 // same integer arithmetic, so that the random volume and the Worley feature
 // points made on the GPU can be reproduced bit for bit.
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstdint>
 

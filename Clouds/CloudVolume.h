@@ -1,6 +1,6 @@
 #pragma once
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 #include <cstdint>

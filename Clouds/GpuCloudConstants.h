@@ -5,7 +5,7 @@
 // offsets are those of GpuCloudConstants.sl. Also the element of the
 // effect's "cloudVolumes" buffer.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstddef>
 #include <cstdint>

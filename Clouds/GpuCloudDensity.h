@@ -5,7 +5,7 @@
 // density grid. Same arithmetic in the same order, so the GPU's results can
 // be checked cell for cell.
 #include "Clouds/CloudGeneratorParameters.h"
-#include "Platform/CrossPlatform/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <vector>
 
