@@ -24,17 +24,24 @@ namespace
 	class GpuCloudDynamicsDevice : public test::RendererDeviceTest
 	{
 	protected:
+		// Sides of the grid: 16 cubed, or what a derived fixture sets first.
+		int nx = N, ny = N, nz = N;
+
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			generator.RestoreDeviceObjects(&platform);
 			ASSERT_NE(generator.GetEffect(), nullptr);
 			target.reset(platform.CreateTexture("combined cloud volume"));
-			target->ensureTexture3DSizeAndFormat(&platform, N, N, N, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
-			record.densityGridSize[0] = record.densityGridSize[1] = record.densityGridSize[2] = N;
-			record.extentMetres[0] = record.extentMetres[1] = N * kCellMetres;
-			record.extentMetres[2] = N * kDepthMetres;
-			record.cornerMetres[0] = record.cornerMetres[1] = -0.5f * N * kCellMetres;
+			target->ensureTexture3DSizeAndFormat(&platform, nx, ny, nz, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
+			record.densityGridSize[0] = nx;
+			record.densityGridSize[1] = ny;
+			record.densityGridSize[2] = nz;
+			record.extentMetres[0] = nx * kCellMetres;
+			record.extentMetres[1] = ny * kCellMetres;
+			record.extentMetres[2] = nz * kDepthMetres;
+			record.cornerMetres[0] = -0.5f * nx * kCellMetres;
+			record.cornerMetres[1] = -0.5f * ny * kCellMetres;
 			record.cornerMetres[2] = 2000.0f;
 			record.extinctions[0] = record.extinctions[2] = 0.002f;
 			record.extinctions[1] = record.extinctions[3] = 0.002f / 12.566371f;
@@ -45,16 +52,17 @@ namespace
 			settings.vorticityConfinement = 0.2f;
 
 			// A blob of cloud around cell (5, 8, 8).
-			std::vector<unsigned char> texels(size_t(N * N * N * 4), 0);
-			for (int z = 0; z < N; z++)
-				for (int y = 0; y < N; y++)
-					for (int x = 0; x < N; x++)
+			std::vector<unsigned char> texels(size_t(nx * ny * nz * 4), 0);
+			for (int z = 0; z < nz; z++)
+				for (int y = 0; y < ny; y++)
+					for (int x = 0; x < nx; x++)
 					{
 						const float r2 = float((x - 5) * (x - 5) + (y - 8) * (y - 8) + (z - 8) * (z - 8));
-						texels[size_t(((z * N + y) * N + x) * 4)] = (unsigned char)std::lround(230.0f * std::exp(-r2 / 4.0f));
+						// A faint floor of cloud, so that every cell holds some.
+						texels[size_t(((z * ny + y) * nx + x) * 4)] = (unsigned char)std::lround(10.0f + 220.0f * std::exp(-r2 / 4.0f));
 					}
 			device.Begin();
-			target->setTexels(context, texels.data(), 0, N * N * N);
+			target->setTexels(context, texels.data(), 0, nx * ny * nz);
 			ASSERT_TRUE(device.SubmitAndWait());
 		}
 
@@ -76,14 +84,16 @@ namespace
 		std::vector<unsigned char> ReadTarget()
 		{
 			auto *v = static_cast<vulkan::Texture *>(target.get());
-			return device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0), VkExtent3D{N, N, N});
+			return device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
+									VkExtent3D{uint32_t(nx), uint32_t(ny), uint32_t(nz)});
 		}
 
 		std::vector<vec4> Read(BaseGpuCloudGenerator::DynamicsTexture which)
 		{
 			auto *v = static_cast<vulkan::Texture *>(generator.GetDynamicsTexture(which));
 			std::vector<unsigned char> bytes =
-				device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0), VkExtent3D{N, N, N});
+				device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
+								 VkExtent3D{uint32_t(nx), uint32_t(ny), uint32_t(nz)});
 			std::vector<vec4> texels(bytes.size() / sizeof(vec4));
 			std::memcpy(texels.data(), bytes.data(), bytes.size());
 			return texels;
@@ -170,6 +180,30 @@ TEST_F(GpuCloudDynamicsDevice, StillAirWithoutForcesChangesNothing)
 			}
 		return rgba;
 	}());
+}
+
+// Sides that are not whole groups of 8: every pass still reaches the last
+// cell, so the reset keeps the whole target and a still step changes nothing.
+class GpuCloudDynamicsOddGrid : public GpuCloudDynamicsDevice
+{
+protected:
+	GpuCloudDynamicsOddGrid()
+	{
+		nx = 12;
+		ny = 20;
+		nz = 10;
+	}
+};
+
+TEST_F(GpuCloudDynamicsOddGrid, StillAirReachesEveryCell)
+{
+	const std::vector<unsigned char> uploaded = ReadTarget();
+	Step(0.0f, true);
+	const std::vector<unsigned char> afterReset = ReadTarget();
+	for (size_t i = 0; i < uploaded.size(); i += 4)
+		ASSERT_EQ(afterReset[i], uploaded[i]) << "cell " << i / 4 % size_t(nx) << "," << i / 4 / size_t(nx) % size_t(ny) << "," << i / 4 / size_t(nx * ny);
+	Step(120.0f, false);
+	EXPECT_EQ(ReadTarget(), afterReset);
 }
 
 TEST_F(GpuCloudDynamicsDevice, ProjectionRemovesNineTenthsOfTheDivergence)
