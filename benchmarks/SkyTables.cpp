@@ -4,7 +4,9 @@
 // cost of one table cell.
 //
 // Frame costs are the updating thread's own CPU time, so work handed to
-// other threads is not counted against the frame. For instruction counts run
+// other threads is not counted against the frame (though on a busy machine
+// it still slows the frame's core: the worst frame is mostly noise there, and
+// the mean of the frames that step the ring says more). For instruction counts run
 // the cell benchmark under callgrind, e.g.
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ComputeSkyCells*'
 //     build/benchmarks/bench_SkyTables --benchmark_filter=SkyTableCells/4096/0
@@ -70,7 +72,7 @@ namespace
 		const double speed = double(state.range(0));
 		const double daysPerFrame = speed / (86400.0 * 60.0);
 		const int frames = int(double(state.range(1)) / 1000.0 / daysPerFrame);
-		std::vector<double> cost;
+		std::vector<double> cost, stepCost;
 		cost.reserve(size_t(frames));
 		for (auto _ : state)
 		{
@@ -80,12 +82,17 @@ namespace
 			k.Update();
 			FinishTables(k);
 			cost.clear();
+			stepCost.clear();
 			for (int frame = 1; frame <= frames; frame++)
 			{
 				k.SetTime(float(double(frame) * daysPerFrame));
+				const int subdivision = k.GetSubdivisionNumber();
 				const double t0 = ThreadCpuMicroseconds();
 				k.Update();
 				cost.push_back(ThreadCpuMicroseconds() - t0);
+				// The frames that step the ring and fill a new record.
+				if (k.GetSubdivisionNumber() != subdivision)
+					stepCost.push_back(cost.back());
 			}
 			FinishTables(k);
 		}
@@ -102,6 +109,11 @@ namespace
 		state.counters["p999_us"] = sorted.empty() ? 0.0 : sorted[sorted.size() * 999 / 1000];
 		state.counters["worst_us"] = worst;
 		state.counters["worst_over_median"] = median > 0.0 ? worst / median : 0.0;
+		double stepSum = 0.0;
+		for (double c : stepCost)
+			stepSum += c;
+		state.counters["steps"] = double(stepCost.size());
+		state.counters["step_mean_us"] = stepCost.empty() ? 0.0 : stepSum / double(stepCost.size());
 	}
 
 	// From a reset to complete tables: how long the update blocks its thread
