@@ -115,6 +115,8 @@ namespace vanto::sky
 		queuedSettings.moonRadiusArcMinutes = atmosphere.GetMoonRadiusArcMinutes();
 		queuedSettings.integrationSteps = atmosphere.GetIntegrationSteps();
 		queuedBrightness = brightness ? *brightness : BrightnessRequest();
+		if (IsSlot(slot) && brightness)
+			queuedTicket[slot] = brightness->ticket;
 		const AtmosphereTables noTables;
 		const InfraredParameters noInfrared;
 		GpuSkyGenerator::MakeSkyTables(nullptr, wavelengthsNm, slot, nullptr, parameters, noTables, noInfrared);

@@ -67,6 +67,12 @@ namespace vanto::sky
 							const SkyGeneratorParameters &parameters, const BrightnessRequest *brightness = nullptr);
 		// The factor the background worked out for the slot's request, once it has.
 		bool GetBrightness(int slot, uint64_t ticket, float &factor) const;
+		// Whether the request was handed over with the slot's tables (the
+		// background works it out before the first of their cells).
+		bool IsBrightnessQueued(int slot, uint64_t ticket) const
+		{
+			return IsSlot(slot) && ticket != 0 && queuedTicket[slot] == ticket;
+		}
 		// Waits until every queued cell is made.
 		void FinishTables();
 		// Threads that make one range of cells (the caller's included), 1 to 64; the default is the shared pool's size.
@@ -153,6 +159,7 @@ namespace vanto::sky
 		bool queueing = false;
 		ModelSettings queuedSettings;
 		BrightnessRequest queuedBrightness;
+		uint64_t queuedTicket[NumSlots] = {0, 0, 0};
 		int slotCells[NumSlots] = {0, 0, 0};
 		int slotSize[NumSlots][3] = {};
 		// Bumped by every start of a slot; work of an older epoch is dropped.

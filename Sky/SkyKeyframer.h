@@ -268,8 +268,9 @@ namespace vanto::sky
 		// Sky table parameters for the generators.
 		void FillGeneratorParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables, InfraredParameters &infrared,
 									 const SkyKeyframe &k, float fillFraction);
-		// Slot 0 and 1 (current and next subdivision) are asked for in full; slot 2 by twice the
-		// current interpolation, so it is complete half way through the subdivision.
+		// Slot 0 and 1 (current and next subdivision) are asked for in full; slot 2 by the current
+		// interpolation, so it fills over the whole subdivision. A slot whose brightness factor the
+		// CPU tables' background is still working out is asked for no cells until it is known.
 		void GetSubdivisionTableParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
 										   InfraredParameters &infrared, int slot);
 		crossplatform::uint3 GetTableSize() const;

@@ -231,17 +231,26 @@ namespace vanto::sky
 		if (k.AutoMie)
 			k.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, k.Haze);
 		FillGeneratorParameters(p, tables, infrared, k, fillFraction);
-		CompleteBrightness(record, !brightness);
+		const uint64_t ticket = pendingBrightness[r].ticket;
+		// A factor the background is working out is waited for, not worked out again here.
+		const bool inBackground = brightness || cpuSkyGenerator.IsBrightnessQueued(r, ticket);
+		CompleteBrightness(record, !inBackground);
 		float visible = CalcSunVisibleFraction(record.directionToSun, atmosphere.GetSunRadiusArcMinutes(), record.directionToMoon,
 											   atmosphere.GetMoonRadiusArcMinutes());
 		p.shadowAltitudeKm = record.shadowAltitudeKm;
 		if (brightness)
 			*brightness = {};
-		if (record.brightnessFactor == 0.0f && brightness && pendingBrightness[r].ticket != 0)
+		if (record.brightnessFactor == 0.0f && pendingBrightness[r].ticket != 0)
 		{
-			// Scaled where the factor is worked out.
-			*brightness = pendingBrightness[r];
-			brightness->visibleFraction = visible;
+			if (brightness)
+			{
+				// Scaled where the factor is worked out.
+				*brightness = pendingBrightness[r];
+				brightness->visibleFraction = visible;
+			}
+			else
+				// Another generator makes no cells until the factor is known.
+				p.fillLimit = 0;
 			return;
 		}
 		p.sunIrradiance = p.sunIrradiance * (visible * record.brightnessFactor);

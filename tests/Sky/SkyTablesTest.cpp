@@ -248,10 +248,24 @@ TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
 				continue;
 			}
 			k->Update();
+			// Asked for while the background works a factor out: no cells, or the cells' final light.
+			SkyGeneratorParameters early[3], late;
+			AtmosphereTables tables;
+			InfraredParameters infrared;
+			for (int slot = 0; slot < 3; slot++)
+				k->GetSubdivisionTableParameters(early[slot], tables, infrared, slot);
 			if (k != &asked.k)
 				k->FinishTables();
 			for (int slot = 0; slot < 3; slot++)
+			{
 				factors[n][slot] = k->GetSubdivisionBrightness(slot);
+				k->GetSubdivisionTableParameters(late, tables, infrared, slot);
+				if (early[slot].fillLimit != 0 || k == &direct)
+				{
+					EXPECT_EQ(late.fillLimit, early[slot].fillLimit);
+					EXPECT_EQ(late.sunIrradiance.x, early[slot].sunIrradiance.x);
+				}
+			}
 			k->FinishTables();
 			n++;
 		}
