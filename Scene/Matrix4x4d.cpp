@@ -1,0 +1,47 @@
+#include "Scene/Matrix4x4d.h"
+
+namespace vanto::scene
+{
+	Matrix4x4d Matrix4x4d::Identity()
+	{
+		Matrix4x4d r{};
+		r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
+		return r;
+	}
+
+	Matrix4x4d Matrix4x4d::FromFloat(const float *values)
+	{
+		Matrix4x4d r{};
+		for (int i = 0; i < 16; i++)
+			r.m[i] = double(values[i]);
+		return r;
+	}
+
+	Matrix4x4d ProductWithTransposed(const Matrix4x4d &a, const Matrix4x4d &b)
+	{
+		Matrix4x4d r;
+		for (int i = 0; i < 4; i++)
+			for (int j = 0; j < 4; j++)
+			{
+				double sum = 0.0;
+				for (int k = 0; k < 4; k++)
+					sum += a(i, k) * b(j, k);
+				r(i, j) = sum;
+			}
+		return r;
+	}
+
+	Matrix4x4d Multiply(const Matrix4x4d &a, const Matrix4x4d &b)
+	{
+		Matrix4x4d r;
+		for (int i = 0; i < 4; i++)
+			for (int j = 0; j < 4; j++)
+			{
+				double sum = 0.0;
+				for (int k = 0; k < 4; k++)
+					sum += a(i, k) * b(k, j);
+				r(i, j) = sum;
+			}
+		return r;
+	}
+}
