@@ -1,0 +1,93 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// The procedural terrain: Lambertian ground under the sun, the sky's ambient
+// light and a lightning strike, shadowed by clouds and seen through the
+// atmosphere's loss and inscatter. Light is radiometric throughout: the
+// ground's radiance is albedo / pi times the irradiance it receives.
+#include "Bindings.glsl"
+#include "TerrainConstants.sl"
+
+TEXTURE_BINDING(0) uniform texture2DArray textureArray;     // layer 0 rock and soil, 1 moss; sRGB albedo
+TEXTURE_BINDING(1) uniform texture2D cloudShadowTexture;    // x: light reaching the ground, 0 to 1
+TEXTURE_BINDING(2) uniform texture2D lossTexture;           // transmittance by distance (x) and view elevation (y)
+TEXTURE_BINDING(3) uniform texture2D inscatterTexture;      // radiance scattered in, same coordinates
+SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
+SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+
+#ifdef VANTO_VERTEX_SHADER
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normalIn;
+layout(location = 2) in vec2 texCoordsIn;
+layout(location = 3) in float unusedIn;
+layout(location = 0) out vec3 viewOffset; // world position minus the eye, metres
+layout(location = 1) out vec3 worldPosition;
+
+void VS_Terrain()
+{
+	// The engine writes the transposed row-major matrix, so column-vector maths applies.
+	gl_Position = worldViewProj * vec4(position, 1.0);
+	gl_Position.y = -gl_Position.y;
+	viewOffset = position - eyePosition.xyz;
+	worldPosition = position + 0.0 * (normalIn + vec3(texCoordsIn, unusedIn));
+}
+#endif
+
+#ifdef VANTO_PIXEL_SHADER
+layout(location = 0) in vec3 viewOffset;
+layout(location = 1) in vec3 worldPosition;
+layout(location = 0) out vec4 colour;
+
+const float kPi = 3.14159265;
+
+vec3 SrgbToLinear(vec3 c)
+{
+	return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+// Table coordinates: texel i of n holds the value at i / (n - 1) of the range.
+vec2 TableCoordinates(texture2D table, float distanceFraction, float elevationSine)
+{
+	vec2 n = vec2(textureSize(sampler2D(table, clampSamplerState), 0));
+	vec2 f = vec2(clamp(distanceFraction, 0.0, 1.0), clamp(0.5 + 0.5 * elevationSine, 0.0, 1.0));
+	return (f * (n - 1.0) + 0.5) / n;
+}
+
+void PS_Terrain()
+{
+	// Flat facets: the mesh's normals all point up.
+	vec3 n = normalize(cross(dFdx(viewOffset), dFdy(viewOffset)));
+	if (n.z < 0.0)
+		n = -n;
+	vec2 uv = worldPosition.xy / max(textureScale.x, 1.0);
+	vec3 rock = SrgbToLinear(texture(sampler2DArray(textureArray, wrapSamplerState), vec3(uv, 0.0)).rgb);
+	vec3 moss = SrgbToLinear(texture(sampler2DArray(textureArray, wrapSamplerState), vec3(uv, 1.0)).rgb);
+	// Moss on gentle slopes, bare rock on steep ones.
+	vec3 albedo = mix(rock, moss, smoothstep(0.75, 0.95, n.z));
+
+	float shadow = 1.0;
+	if (cloudShadowStrength > 0.0)
+	{
+		vec2 st = (worldPosition.xy - cloudShadowOriginScale.xy) / cloudShadowOriginScale.zw;
+		float lit = texture(sampler2D(cloudShadowTexture, clampSamplerState), st).x;
+		shadow = mix(1.0, lit, cloudShadowStrength);
+	}
+	vec3 irradiance = sunlight * max(dot(n, normalize(lightDir)), 0.0) * shadow;
+	// The sky's irradiance on an upward surface; a tilted one sees less sky.
+	irradiance += ambientLight * (0.5 + 0.5 * n.z);
+	vec3 toStrike = lightningPosition - worldPosition;
+	float strikeDistance2 = max(dot(toStrike, toStrike), 1.0);
+	irradiance += lightningColour * max(dot(n, toStrike * inversesqrt(strikeDistance2)), 0.0) / strikeDistance2;
+	vec3 radiance = albedo / kPi * irradiance;
+
+	if (aerialPerspective.y > 0.0)
+	{
+		float d = length(viewOffset);
+		float elevationSine = viewOffset.z / max(d, 1e-3);
+		float fraction = d / aerialPerspective.x;
+		vec3 loss = texture(sampler2D(lossTexture, clampSamplerState), TableCoordinates(lossTexture, fraction, elevationSine)).rgb;
+		vec3 inscatter = texture(sampler2D(inscatterTexture, clampSamplerState), TableCoordinates(inscatterTexture, fraction, elevationSine)).rgb;
+		radiance = radiance * loss + inscatter;
+	}
+	colour = vec4(radiance, 1.0);
+}
+#endif
