@@ -1,6 +1,8 @@
 #pragma once
 // Child processes with their output and error streams on pipes: the POSIX
 // stand-in for the Win32 process creation with inherited pipe handles.
+#include "Base/NonCopyable.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,12 +14,9 @@ namespace vanto::posix
 	// before a double quote, where 2n of them give n and 2n+1 give n and a quote.
 	std::vector<std::string> SplitCommandLine(const std::string &commandLine);
 
-	class ChildProcess
+	class ChildProcess : public base::NonCopyable
 	{
 	public:
-		ChildProcess() = default;
-		ChildProcess(const ChildProcess &) = delete;
-		ChildProcess &operator=(const ChildProcess &) = delete;
 		// Closes the pipes; a child still running is killed and reaped.
 		~ChildProcess();
 

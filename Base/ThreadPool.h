@@ -4,6 +4,8 @@
 // ParallelFor splits a range into chunks that the calling thread and up to
 // threads - 1 helpers from the pool take in turn, so it never waits on a pool
 // that is busy elsewhere: the caller does the chunks nobody else took.
+#include "Base/NonCopyable.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,7 +15,7 @@
 
 namespace vanto::base
 {
-	class ThreadPool
+	class ThreadPool : public base::NonCopyable
 	{
 	public:
 		// At least one worker. Background workers run at a lower scheduling
@@ -22,8 +24,6 @@ namespace vanto::base
 		explicit ThreadPool(int workers, bool background = false);
 		// Runs what is still queued, then joins the workers.
 		~ThreadPool();
-		ThreadPool(const ThreadPool &) = delete;
-		ThreadPool &operator=(const ThreadPool &) = delete;
 
 		int GetWorkerCount() const { return int(workers.size()); }
 		void Submit(std::function<void()> task);

@@ -5,19 +5,11 @@
 // and whether a silhouette crosses it, so that upsampling can pick near or
 // far samples instead of blurring across edges. It also decides which part
 // of each cube face the view sees and must be updated this frame.
+#include "Base/NonCopyable.h"
 #include "Clouds/MixedResolutionConstants.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
-
-namespace vanto::crossplatform
-{
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-	struct ViewStruct;
-}
 
 namespace vanto::clouds
 {
@@ -25,16 +17,13 @@ namespace vanto::clouds
 
 	class TwoResFramebuffer;
 
-	class MixedResolutionCompositor
+	class MixedResolutionCompositor : public base::NonCopyable
 	{
 	public:
 		static constexpr int kThreadGroupEdge = 8;
 		// Footprint shifts, in footprint widths, of the three frames of the ring.
 		static constexpr vec2 kStochasticOffsets[3] = {vec2(0.4f, -0.3f), vec2(-0.4f, -0.3f), vec2(0.0f, 0.5f)};
 
-		MixedResolutionCompositor() = default;
-		MixedResolutionCompositor(const MixedResolutionCompositor &) = delete;
-		MixedResolutionCompositor &operator=(const MixedResolutionCompositor &) = delete;
 		~MixedResolutionCompositor();
 
 		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);

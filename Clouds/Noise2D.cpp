@@ -1,5 +1,4 @@
 #include "Clouds/Noise2D.h"
-#include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/NoiseFilter.h"
 #include "Clouds/LatticeIndex.h"
@@ -7,27 +6,9 @@
 #include "Math/RandomNumberGenerator.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace vanto::clouds
 {
-	Noise2D::Noise2D(base::MemoryInterface *m)
-		: memoryInterface(m), random(new (m) math::RandomNumberGenerator(m))
-	{
-	}
-
-	Noise2D::~Noise2D()
-	{
-		if (values)
-			base::ReleaseTo(values, memoryInterface);
-		base::DeleteWithMemoryInterface(random, memoryInterface);
-	}
-
-	uint32_t Noise2D::GetMemoryUsage() const
-	{
-		return 4u * uint32_t(count) + 40u;
-	}
-
 	void Noise2D::Init(int n, int seed, int octaveCount, float persistenceValue)
 	{
 		persistence = persistenceValue;
@@ -39,22 +20,9 @@ namespace vanto::clouds
 		}
 		random->Seed(seed);
 		size = n;
-		if (values)
-			base::ReleaseTo(values, memoryInterface);
 		const size_t entries = size_t(n) * size_t(n);
-		const size_t bytes = entries * sizeof(float);
-		values = static_cast<float *>(memoryInterface ? memoryInterface->Allocate(bytes, 0, "operator new[]") : malloc(bytes));
-		count = values ? int(entries) : 0;
-		if (!values)
-		{
-			VANTO_WARN << "Could not allocate a noise table of " << entries << " values." << std::endl;
-			size = 0;
-		}
-		else
-		{
-			for (size_t index = 0; index < entries; ++index)
-				values[index] = random->FRand(0.0f, 1.0f);
-		}
+		Reserve(entries, true);
+		Fill(entries);
 		++generation;
 	}
 
@@ -116,20 +84,5 @@ namespace vanto::clouds
 
 	void Noise2D::SetGridSize(int, int, int)
 	{
-	}
-
-	void Noise2D::SetFilter(const NoiseFilter *f)
-	{
-		filter = f;
-	}
-
-	const float *Noise2D::GetValues() const
-	{
-		return values;
-	}
-
-	int Noise2D::GetGeneration() const
-	{
-		return generation;
 	}
 }

@@ -1,44 +1,18 @@
 #include "Clouds/Noise3D.h"
-#include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/LatticeIndex.h"
 #include "Math/RandomNumberGenerator.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace vanto::clouds
 {
 	namespace
 	{
-		float *AllocateFloats(size_t count, base::MemoryInterface *memoryInterface)
-		{
-			const size_t bytes = count * sizeof(float);
-			void *block = memoryInterface ? memoryInterface->Allocate(bytes, 0, "operator new[]") : malloc(bytes);
-			return static_cast<float *>(block);
-		}
-
 		float Lerp(float a, float b, float t)
 		{
 			return a + t * (b - a);
 		}
-	}
-
-	Noise3D::Noise3D(base::MemoryInterface *m)
-		: memoryInterface(m), random(new (m) math::RandomNumberGenerator(m))
-	{
-	}
-
-	Noise3D::~Noise3D()
-	{
-		if (values)
-			base::ReleaseTo(values, memoryInterface);
-		base::DeleteWithMemoryInterface(random, memoryInterface);
-	}
-
-	uint32_t Noise3D::GetMemoryUsage() const
-	{
-		return 4u * uint32_t(capacity) + 40u;
 	}
 
 	void Noise3D::Init(int n, int seed, int octaveCount, float persistenceValue)
@@ -55,23 +29,9 @@ namespace vanto::clouds
 		size = n;
 		random->Seed(seed);
 		const size_t count = size_t(n) * size_t(n) * size_t(n);
-		if (count > size_t(capacity))
-		{
-			if (values)
-				base::ReleaseTo(values, memoryInterface);
-			values = AllocateFloats(count, memoryInterface);
-			capacity = values ? int(count) : 0;
-			if (!values)
-			{
-				VANTO_WARN << "Could not allocate a noise table of " << count << " values." << std::endl;
-				size = 0;
-			}
-		}
+		Reserve(count, false);
 		++generation;
-		if (!values)
-			return;
-		for (size_t index = 0; index < count; ++index)
-			values[index] = random->FRand(0.0f, 1.0f);
+		Fill(count);
 	}
 
 	float Noise3D::Entry(uint32_t i, uint32_t j, uint32_t k) const
@@ -142,20 +102,5 @@ namespace vanto::clouds
 		gridLength = length;
 		gridHeight = height;
 		gridMaximum = std::max({width, length, height});
-	}
-
-	void Noise3D::SetFilter(const NoiseFilter *f)
-	{
-		filter = f;
-	}
-
-	const float *Noise3D::GetValues() const
-	{
-		return values;
-	}
-
-	int Noise3D::GetGeneration() const
-	{
-		return generation;
 	}
 }

@@ -4,6 +4,7 @@
 // frames: which part of each face the view sees, the pixel ranges of the
 // last three frames and the range being updated now. The depth downscale
 // sizes most targets and fills them; the cloud passes draw into them.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
@@ -25,7 +26,7 @@ namespace vanto::clouds
 	// The amortization record of a view: the same record as the platform layer's.
 	using AmortizationStruct = crossplatform::AmortizationPattern;
 
-	class TwoResFramebuffer
+	class TwoResFramebuffer : public base::NonCopyable
 	{
 	public:
 		static constexpr int kFaces = 6;
@@ -34,8 +35,6 @@ namespace vanto::clouds
 		static constexpr int kNearFarTextures = 3;
 
 		explicit TwoResFramebuffer(int frameCounter);
-		TwoResFramebuffer(const TwoResFramebuffer &) = delete;
-		TwoResFramebuffer &operator=(const TwoResFramebuffer &) = delete;
 		virtual ~TwoResFramebuffer();
 
 		// Makes every target again (sized ones only when the size is positive).

@@ -1,6 +1,7 @@
 #pragma once
 // An off-screen colour and depth target pair, created and sized on demand or
 // borrowed from a caller. Back ends implement binding, clearing and unbinding.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/RenderTargetStack.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
@@ -14,12 +15,10 @@ namespace vanto::crossplatform
 	class Texture;
 	struct DeviceContext;
 
-	class BaseFramebuffer
+	class BaseFramebuffer : public base::NonCopyable
 	{
 	public:
 		explicit BaseFramebuffer(const char *name = nullptr);
-		BaseFramebuffer(const BaseFramebuffer &) = delete;
-		BaseFramebuffer &operator=(const BaseFramebuffer &) = delete;
 
 		virtual ~BaseFramebuffer();
 		virtual bool RestoreDeviceObjects(RenderPlatform *renderPlatform);

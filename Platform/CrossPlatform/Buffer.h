@@ -1,19 +1,13 @@
 #pragma once
 // Vertex and index buffers.
+#include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/Forward.h"
 
 namespace vanto::crossplatform
 {
-	class RenderPlatform;
-	class Layout;
-	struct DeviceContext;
-
-	class Buffer
+	class Buffer : public base::NonCopyable
 	{
 	public:
-		Buffer() = default;
-		Buffer(const Buffer &) = delete;
-		Buffer &operator=(const Buffer &) = delete;
-
 		virtual ~Buffer() = default;
 		virtual void InvalidateDeviceObjects() = 0;
 		virtual void *AsD3D11Buffer() { return nullptr; }

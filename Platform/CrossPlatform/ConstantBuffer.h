@@ -2,6 +2,7 @@
 // Typed constant buffers: one record of T that the shaders read as the
 // constant block of the same name, linked to effects by name. T carries its
 // binding slot as `static constexpr int bindingIndex`.
+#include "Base/NonCopyable.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -15,13 +16,11 @@ namespace vanto::crossplatform
 	class Effect;
 	struct DeviceContext;
 
-	class ConstantBufferBase
+	class ConstantBufferBase : public base::NonCopyable
 	{
 	public:
 		// Keeps the name after its first seven characters ("cbuffer" and the like).
 		explicit ConstantBufferBase(const char *name = nullptr);
-		ConstantBufferBase(const ConstantBufferBase &) = delete;
-		ConstantBufferBase &operator=(const ConstantBufferBase &) = delete;
 
 		virtual int GetIndex() const = 0;
 		virtual int GetSize() const = 0;

@@ -2,6 +2,7 @@
 // A loaded effect: technique groups, techniques and passes, the resources,
 // samplers and render states its file declares, and the binding of
 // resources by name or handle into a device context's state.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/EffectDefineOptions.h"
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
@@ -23,12 +24,10 @@ namespace vanto::crossplatform
 	class Texture;
 	struct DeviceContext;
 
-	class Effect
+	class Effect : public base::NonCopyable
 	{
 	public:
 		Effect();
-		Effect(const Effect &) = delete;
-		Effect &operator=(const Effect &) = delete;
 
 		virtual EffectTechnique *CreateTechnique() = 0;
 		virtual void PostLoad(RenderPlatform *renderPlatform) { (void)renderPlatform; }

@@ -1,6 +1,8 @@
 #pragma once
 // One pass of a technique: its shaders by stage, its render states, its
 // topology and, for each kind of shader resource, the slots its shaders use.
+#include "Base/NonCopyable.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,15 +21,13 @@ namespace vanto::crossplatform
 		uint8_t slots[32] = {};
 	};
 
-	class EffectPass
+	class EffectPass : public base::NonCopyable
 	{
 	public:
 		static constexpr int kNumShaderTypes = 6;
 		static constexpr int kNumPixelOutputFormats = 9;
 
 		EffectPass(RenderPlatform *renderPlatform, EffectTechnique *technique);
-		EffectPass(const EffectPass &) = delete;
-		EffectPass &operator=(const EffectPass &) = delete;
 
 		virtual ~EffectPass();
 		virtual void Apply(DeviceContext &deviceContext, bool asCompute) = 0;

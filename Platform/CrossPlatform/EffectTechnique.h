@@ -1,5 +1,7 @@
 #pragma once
 // A technique: named passes. The back ends' technique classes own their passes.
+#include "Base/NonCopyable.h"
+
 #include <map>
 #include <string>
 
@@ -9,12 +11,10 @@ namespace vanto::crossplatform
 	class Effect;
 	class EffectPass;
 
-	class EffectTechnique
+	class EffectTechnique : public base::NonCopyable
 	{
 	public:
 		EffectTechnique(RenderPlatform *renderPlatform, Effect *effect);
-		EffectTechnique(const EffectTechnique &) = delete;
-		EffectTechnique &operator=(const EffectTechnique &) = delete;
 
 		virtual ~EffectTechnique();
 		virtual int GetPlatformTechniqueHandle() { return 0; }

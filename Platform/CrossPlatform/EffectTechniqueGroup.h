@@ -1,5 +1,7 @@
 #pragma once
 // A named group of techniques; the default group has the empty name.
+#include "Base/NonCopyable.h"
+
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -8,12 +10,9 @@ namespace vanto::crossplatform
 {
 	class EffectTechnique;
 
-	class EffectTechniqueGroup
+	class EffectTechniqueGroup : public base::NonCopyable
 	{
 	public:
-		EffectTechniqueGroup() = default;
-		EffectTechniqueGroup(const EffectTechniqueGroup &) = delete;
-		EffectTechniqueGroup &operator=(const EffectTechniqueGroup &) = delete;
 		// Deletes every technique of the group.
 		~EffectTechniqueGroup();
 

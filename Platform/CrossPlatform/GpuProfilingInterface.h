@@ -1,6 +1,7 @@
 #pragma once
 // GPU profiling scopes per device context, and the process-wide registry
 // through which renderers find the profiler of the context they draw with.
+#include "Base/NonCopyable.h"
 #include "Base/ProfilerBase.h"
 
 #include <string>
@@ -35,14 +36,12 @@ namespace vanto::crossplatform
 	void ReleaseGpuProfilers();
 
 	// Opens a scope for its lifetime when a profiler is given.
-	class GpuProfileScope
+	class GpuProfileScope : public base::NonCopyable
 	{
 	public:
 		// name must have static storage, as for Begin.
 		GpuProfileScope(DeviceContext &deviceContext, GpuProfilingInterface *profiler, const char *name);
 		~GpuProfileScope();
-		GpuProfileScope(const GpuProfileScope &) = delete;
-		GpuProfileScope &operator=(const GpuProfileScope &) = delete;
 
 	private:
 		DeviceContext &deviceContext;

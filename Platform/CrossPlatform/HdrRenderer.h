@@ -3,28 +3,21 @@
 // full-screen pass with an exposure multiplier and a gamma exponent, an
 // infra-red display, a glow chain of half-resolution and smaller bright-pass
 // images blurred by compute passes, and a debug view of those images.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
 
 namespace vanto::crossplatform
 {
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-
 	// The box filter of which three passes approximate a Gaussian of sigma 2.
 	HdrExtraConstants MakeGlowBlurConstants(int width, int length, bool columns);
 
-	class HdrRenderer
+	class HdrRenderer : public base::NonCopyable
 	{
 	public:
 		static constexpr int kGlowLevels = 4;
 
-		HdrRenderer() = default;
-		HdrRenderer(const HdrRenderer &) = delete;
-		HdrRenderer &operator=(const HdrRenderer &) = delete;
 		virtual ~HdrRenderer();
 
 		void RestoreDeviceObjects(RenderPlatform *renderPlatform);

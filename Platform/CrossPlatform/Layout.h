@@ -1,5 +1,6 @@
 #pragma once
 // Vertex input layouts.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 
 #include <vector>
@@ -20,13 +21,9 @@ namespace vanto::crossplatform
 		int instanceDataStepRate = 0;
 	};
 
-	class Layout
+	class Layout : public base::NonCopyable
 	{
 	public:
-		Layout() = default;
-		Layout(const Layout &) = delete;
-		Layout &operator=(const Layout &) = delete;
-
 		virtual ~Layout();
 		virtual void Hook() {}
 		virtual void *AsApiLayout() { return nullptr; }

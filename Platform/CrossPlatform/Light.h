@@ -1,5 +1,6 @@
 #pragma once
 // Lights of the scene renderer: colour and intensity that may be animated.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <memory>
@@ -23,12 +24,9 @@ namespace vanto::crossplatform
 		float Evaluate(double time) const { return curve ? curve->Evaluate(time) : value; }
 	};
 
-	class Light
+	class Light : public base::NonCopyable
 	{
 	public:
-		Light() = default;
-		Light(const Light &) = delete;
-		Light &operator=(const Light &) = delete;
 		virtual ~Light() = default;
 		// Receives the evaluated intensity and colour (red, green, blue, 1).
 		virtual void Apply(DeviceContext &deviceContext, float intensity, const vec4 &colour) = 0;

@@ -2,15 +2,13 @@
 // What a run of a mesh is drawn with: four channels (the third is diffuse)
 // and the effect they are bound to. Apply binds the diffuse texture and the
 // scene's diffuse cubemap; what the other channels mean is the scene's choice.
+#include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/SceneLightRecord.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::crossplatform
 {
-	class Effect;
-	class Texture;
-	struct DeviceContext;
-
 	struct MaterialChannel
 	{
 		Texture *texture = nullptr; // not owned
@@ -18,14 +16,11 @@ namespace vanto::crossplatform
 		float value = 1.0f;
 	};
 
-	class Material
+	class Material : public base::NonCopyable
 	{
 	public:
 		static constexpr int kDiffuseChannel = 2;
 
-		Material() = default;
-		Material(const Material &) = delete;
-		Material &operator=(const Material &) = delete;
 		// Forgets the effect; it belongs to whoever set it.
 		virtual ~Material();
 		virtual void Apply(DeviceContext &deviceContext, const SceneLightRecord &light);

@@ -2,6 +2,7 @@
 // An indexed triangle mesh: one buffer of 32-byte vertices (position,
 // texture coordinates, normal), one of 16- or 32-bit indices, the vertex
 // layout, and runs of triangles that each have a material.
+#include "Base/NonCopyable.h"
 #include "Geometry/Orientation.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
@@ -33,7 +34,7 @@ namespace vanto::crossplatform
 	// texture coordinates may be null).
 	std::vector<MeshVertex> BuildMeshVertices(int vertexCount, const float *positions, const float *normals, const float *texCoords);
 
-	class Mesh
+	class Mesh : public base::NonCopyable
 	{
 	public:
 		struct SubMesh
@@ -44,9 +45,6 @@ namespace vanto::crossplatform
 			Material *material = nullptr; // not owned
 		};
 
-		Mesh() = default;
-		Mesh(const Mesh &) = delete;
-		Mesh &operator=(const Mesh &) = delete;
 		virtual ~Mesh();
 		// Copies the vertex and index data out; only back ends that keep it do anything.
 		virtual void GetVertices(void *vertices, void *indices) { (void)vertices; (void)indices; }

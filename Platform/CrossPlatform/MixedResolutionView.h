@@ -2,6 +2,8 @@
 // Per-view state of the renderer's HDR image: the view's size, an HDR
 // framebuffer, the texture that receives the resolved image when the
 // framebuffer is multisampled, and the frame in which the view was last used.
+#include "Base/NonCopyable.h"
+
 #include <cstdint>
 
 namespace vanto::crossplatform
@@ -10,13 +12,10 @@ namespace vanto::crossplatform
 	class RenderPlatform;
 	class Texture;
 
-	class MixedResolutionView
+	class MixedResolutionView : public base::NonCopyable
 	{
 	public:
-		MixedResolutionView() = default;
 		~MixedResolutionView();
-		MixedResolutionView(const MixedResolutionView &) = delete;
-		MixedResolutionView &operator=(const MixedResolutionView &) = delete;
 
 		// Recreates the framebuffer and the resolved texture; with a null
 		// platform they stay absent.

@@ -1,21 +1,15 @@
 #pragma once
 // The per-API part of a typed constant buffer.
+#include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/Forward.h"
+
 #include <cstddef>
 
 namespace vanto::crossplatform
 {
-	class RenderPlatform;
-	class Effect;
-	class EffectPass;
-	struct DeviceContext;
-
-	class PlatformConstantBuffer
+	class PlatformConstantBuffer : public base::NonCopyable
 	{
 	public:
-		PlatformConstantBuffer() = default;
-		PlatformConstantBuffer(const PlatformConstantBuffer &) = delete;
-		PlatformConstantBuffer &operator=(const PlatformConstantBuffer &) = delete;
-
 		virtual ~PlatformConstantBuffer() = default;
 		// Creates the API buffer of that size with the initial contents.
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, size_t size, const void *addr) = 0;

@@ -1,20 +1,13 @@
 #pragma once
 // The per-API part of a typed structured buffer.
+#include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/Forward.h"
 
 namespace vanto::crossplatform
 {
-	class RenderPlatform;
-	class Effect;
-	class EffectPass;
-	struct DeviceContext;
-
-	class PlatformStructuredBuffer
+	class PlatformStructuredBuffer : public base::NonCopyable
 	{
 	public:
-		PlatformStructuredBuffer() = default;
-		PlatformStructuredBuffer(const PlatformStructuredBuffer &) = delete;
-		PlatformStructuredBuffer &operator=(const PlatformStructuredBuffer &) = delete;
-
 		virtual ~PlatformStructuredBuffer() = default;
 		// (Re)creates the buffer with count elements of unitSize bytes.
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead, void *initData) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A named scope on both the CPU profiler of the calling thread and the GPU
 // profiler of a device context, each opened only when one is registered.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/GpuProfilingInterface.h"
 
 namespace vanto::base
@@ -10,22 +11,18 @@ namespace vanto::base
 
 namespace vanto::crossplatform
 {
-	class ProfileScope
+	class ProfileScope : public base::NonCopyable
 	{
 	public:
 		// name must have static storage: both profilers key scopes by its address.
 		ProfileScope(DeviceContext &deviceContext, const char *name);
-		ProfileScope(const ProfileScope &) = delete;
-		ProfileScope &operator=(const ProfileScope &) = delete;
 
 	private:
-		class CpuScope
+		class CpuScope : public base::NonCopyable
 		{
 		public:
 			explicit CpuScope(const char *name);
 			~CpuScope();
-			CpuScope(const CpuScope &) = delete;
-			CpuScope &operator=(const CpuScope &) = delete;
 
 		private:
 			base::ProfilingInterface *profiler;

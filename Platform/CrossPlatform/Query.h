@@ -1,5 +1,7 @@
 #pragma once
 // GPU queries, used as a ring of six frames by the back ends.
+#include "Base/NonCopyable.h"
+
 #include <cstddef>
 
 namespace vanto::crossplatform
@@ -15,7 +17,7 @@ namespace vanto::crossplatform
 		QUERY_TIMESTAMP_DISJOINT = 3
 	};
 
-	class Query
+	class Query : public base::NonCopyable
 	{
 	public:
 		static constexpr int kQueryLatency = 6;
@@ -28,8 +30,6 @@ namespace vanto::crossplatform
 				gotResults[i] = false;
 			}
 		}
-		Query(const Query &) = delete;
-		Query &operator=(const Query &) = delete;
 
 		virtual ~Query() = default;
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform) = 0;

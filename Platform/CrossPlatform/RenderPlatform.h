@@ -4,6 +4,7 @@
 // states and standard render states, the search paths, and the render-target
 // stack operations.
 #include "Base/MemoryInterface.h"
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/EffectDefineOptions.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
@@ -63,12 +64,10 @@ namespace vanto::crossplatform
 		vec4 colour = {0.0f, 0.0f, 0.0f, 0.0f};
 	};
 
-	class RenderPlatform
+	class RenderPlatform : public base::NonCopyable
 	{
 	public:
 		explicit RenderPlatform(base::MemoryInterface *memoryInterface = nullptr);
-		RenderPlatform(const RenderPlatform &) = delete;
-		RenderPlatform &operator=(const RenderPlatform &) = delete;
 
 		// Binds the accumulated context state; the base binds nothing. The flag is unused.
 		virtual bool ApplyContextState(DeviceContext &deviceContext, bool flag = false);

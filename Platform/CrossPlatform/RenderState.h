@@ -1,6 +1,8 @@
 #pragma once
 // Render-state descriptions and the state objects the platform makes from
 // them. The numeric values are shared with the compiled effect files.
+#include "Base/NonCopyable.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -133,12 +135,9 @@ namespace vanto::crossplatform
 		};
 	};
 
-	class RenderState
+	class RenderState : public base::NonCopyable
 	{
 	public:
-		RenderState() = default;
-		RenderState(const RenderState &) = delete;
-		RenderState &operator=(const RenderState &) = delete;
 		virtual ~RenderState() = default;
 
 		RenderStateDesc desc;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Base/NonCopyable.h"
 
 namespace vanto::crossplatform
 {
@@ -27,13 +28,9 @@ namespace vanto::crossplatform
 		int slot = -1; // -1: no slot declared
 	};
 
-	class SamplerState
+	class SamplerState : public base::NonCopyable
 	{
 	public:
-		SamplerState() = default;
-		SamplerState(const SamplerState &) = delete;
-		SamplerState &operator=(const SamplerState &) = delete;
-
 		virtual ~SamplerState() = default;
 		virtual void InvalidateDeviceObjects() = 0;
 		virtual void *AsD3D11SamplerState() { return nullptr; }

@@ -1,5 +1,6 @@
 #pragma once
 // A compiled shader of one stage, owned by the render platform's registry.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/Layout.h"
 
 #include <cstdint>
@@ -23,13 +24,9 @@ namespace vanto::crossplatform
 		SHADERTYPE_COUNT = 6 // also: no shader
 	};
 
-	class Shader
+	class Shader : public base::NonCopyable
 	{
 	public:
-		Shader() = default;
-		Shader(const Shader &) = delete;
-		Shader &operator=(const Shader &) = delete;
-
 		virtual ~Shader() = default;
 		// Frees the API shader.
 		virtual void Release() {}

@@ -3,32 +3,25 @@
 // spherical-harmonic basis ("jitter" then "encode" compute passes), fills a
 // cubemap's lower mips for growing roughness, reads texels of a cubemap back
 // as probes, and renders the irradiance of the coefficients into a cubemap.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/LightProbeConstants.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 
 namespace vanto::crossplatform
 {
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-
 	// 2^((3 + mip - mips) / 1.2): the roughness a mip of a mips-level cubemap holds.
 	float RoughnessFromMip(int mip, int mips);
 	// "smooth" below 0.01, "general" below 0.99, "rough" from there on.
 	const char *RoughnessPassName(float roughness);
 
-	class SphericalHarmonicsRenderer
+	class SphericalHarmonicsRenderer : public base::NonCopyable
 	{
 	public:
 		static constexpr int kJitterSamples = 16;
 		static constexpr int kProbeBufferStart = 256;
 
-		SphericalHarmonicsRenderer() = default;
-		SphericalHarmonicsRenderer(const SphericalHarmonicsRenderer &) = delete;
-		SphericalHarmonicsRenderer &operator=(const SphericalHarmonicsRenderer &) = delete;
 		~SphericalHarmonicsRenderer();
 
 		void RestoreDeviceObjects(RenderPlatform *renderPlatform);

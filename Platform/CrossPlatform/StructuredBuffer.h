@@ -1,5 +1,6 @@
 #pragma once
 // Typed structured buffers: arrays of T that shaders read or write.
+#include "Base/NonCopyable.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/PlatformStructuredBuffer.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -10,12 +11,9 @@ namespace vanto::crossplatform
 	struct DeviceContext;
 
 	template <typename T>
-	class StructuredBuffer
+	class StructuredBuffer : public base::NonCopyable
 	{
 	public:
-		StructuredBuffer() = default;
-		StructuredBuffer(const StructuredBuffer &) = delete;
-		StructuredBuffer &operator=(const StructuredBuffer &) = delete;
 		~StructuredBuffer() { InvalidateDeviceObjects(); }
 
 		void RestoreDeviceObjects(RenderPlatform *renderPlatform, int ct, bool computable = false, bool cpuRead = false, const T *data = nullptr)

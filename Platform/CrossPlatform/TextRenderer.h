@@ -3,25 +3,18 @@
 // bitmap font "Font16.png" and the effect "font": an optional background
 // quad, then one textured quad per visible character, whose rectangles come
 // from the structured buffer "fontChars".
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 #include "Platform/CrossPlatform/TextRecords.h"
 
 namespace vanto::crossplatform
 {
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-
-	class TextRenderer
+	class TextRenderer : public base::NonCopyable
 	{
 	public:
-		TextRenderer() = default;
-		TextRenderer(const TextRenderer &) = delete;
-		TextRenderer &operator=(const TextRenderer &) = delete;
 		~TextRenderer();
 
 		void RestoreDeviceObjects(RenderPlatform *renderPlatform);

@@ -1,6 +1,7 @@
 #pragma once
 // The cross-platform texture: sizes, format and flags that every back end
 // shares, and the operations each back end implements for its API.
+#include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
@@ -13,12 +14,10 @@ namespace vanto::crossplatform
 	class RenderPlatform;
 	struct DeviceContext;
 
-	class Texture
+	class Texture : public base::NonCopyable
 	{
 	public:
 		explicit Texture(const char *name = nullptr);
-		Texture(const Texture &) = delete;
-		Texture &operator=(const Texture &) = delete;
 
 		virtual ~Texture();
 		virtual void SetName(const char *n);
