@@ -165,6 +165,7 @@ TEST_F(CloudRendererDevice, MixingTwoKeyframeVolumesAtAQuarterEqualsTheCpuBlend)
 			worst = std::max(worst, std::abs(int(mixed[4 * i + size_t(c)]) - int(expected[c])));
 	}
 	EXPECT_LE(worst, 1) << "largest difference, in 1/255";
+	std::cout << "mix at 0.25: largest difference from the CPU blend " << worst << " / 255" << std::endl;
 }
 
 TEST_F(CloudRendererDevice, TheShadowOfASlabFollowsBeersLawAlongTheSunPath)
