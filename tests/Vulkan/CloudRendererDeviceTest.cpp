@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <random>
 
 using namespace vanto;
@@ -263,4 +264,49 @@ TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 	EXPECT_LE(worstRain, 3) << "rain, in 1/255";
 	EXPECT_GT(raining, 0);
 	EXPECT_LT(raining, kWidth / 2 * kLength / 2) << "no rain where there is no cloud";
+}
+
+TEST_F(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbove)
+{
+	std::unique_ptr<crossplatform::Texture> host(platform.CreateTexture("host cloud volume"));
+	host->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 3, false);
+	renderer.SetExternalCloudTexture(host.get());
+	std::mt19937 random(11);
+	std::vector<uint8_t> volume(kTexels * 4);
+	for (uint8_t &t : volume)
+		t = uint8_t(random());
+	ASSERT_NO_FATAL_FAILURE(RunFrame(volume, volume));
+
+	auto *v = static_cast<vulkan::Texture *>(host.get());
+	std::vector<uint8_t> finer = volume;
+	int fw = kWidth, fl = kLength, fh = kHeight;
+	for (int mip = 1; mip < 3; mip++)
+	{
+		const int w = fw / 2, l = fl / 2, h = fh / 2;
+		const std::vector<uint8_t> gpu = device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, mip), v->GetLayout(0, mip),
+														   VkExtent3D{uint32_t(w), uint32_t(l), uint32_t(h)}, 0, uint32_t(mip));
+		ASSERT_EQ(gpu.size(), size_t(w * l * h * 4)) << mip;
+		std::vector<uint8_t> expected(gpu.size());
+		int worst = 0;
+		for (int z = 0; z < h; z++)
+			for (int y = 0; y < l; y++)
+				for (int x = 0; x < w; x++)
+					for (int c = 0; c < 4; c++)
+					{
+						float sum = 0.0f;
+						for (int k = 0; k < 8; k++)
+							sum += finer[4 * ((size_t(2 * z + (k >> 2)) * fl + size_t(2 * y + ((k >> 1) & 1))) * fw + size_t(2 * x + (k & 1))) + size_t(c)];
+						const size_t i = 4 * ((size_t(z) * l + y) * w + x) + size_t(c);
+						expected[i] = uint8_t(std::lround(sum / 8.0f));
+						worst = std::max(worst, std::abs(int(gpu[i]) - int(expected[i])));
+					}
+		EXPECT_LE(worst, 1) << "mip " << mip << ", in 1/255";
+		// The next mip averages what the device stored in this one.
+		finer = gpu;
+		fw = w;
+		fl = l;
+		fh = h;
+	}
+	renderer.InvalidateDeviceObjects();
+	host->InvalidateDeviceObjects();
 }
