@@ -3,6 +3,7 @@
 
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
+#include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
@@ -100,9 +101,9 @@ namespace vanto::clouds
 		gpuCloudGenerator = nullptr;
 	}
 
-	KeyframeVolumeGenerator *BaseCloudRenderer::CreateGpuCloudGenerator(base::MemoryInterface *)
+	KeyframeVolumeGenerator *BaseCloudRenderer::CreateGpuCloudGenerator(base::MemoryInterface *m)
 	{
-		return nullptr;
+		return new (m) BaseGpuCloudGenerator;
 	}
 
 	KeyframeVolumeGenerator *BaseCloudRenderer::GetBaseGpuCloudGenerator()

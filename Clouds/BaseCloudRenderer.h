@@ -89,8 +89,9 @@ namespace vanto::clouds
 		virtual void RenderCrossSections(crossplatform::DeviceContext &deviceContext, int x0, int y0, int width, int height);
 		virtual void RenderNoiseTextures(crossplatform::DeviceContext &deviceContext, int x0, int y0, int width, int height);
 		virtual KeyframeVolumeGenerator *GetBaseGpuCloudGenerator();
-		// The generator that fills the ring, made through the memory interface
-		// and destroyed through it; null when there is none.
+		// The generator that fills the ring (a BaseGpuCloudGenerator), made
+		// through the memory interface and destroyed through it; a renderer
+		// whose ring is filled otherwise (uploaded by a host or a test) returns null.
 		virtual KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *memoryInterface);
 		virtual CloudKeyframer *GetCloudKeyframer();
 		virtual crossplatform::Texture *GetNoiseTexture3D();

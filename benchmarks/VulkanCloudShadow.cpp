@@ -55,6 +55,14 @@ namespace
 		sky::SkyLightingState state;
 	};
 
+	// Its keyframe volumes are uploaded, not generated.
+	class UploadedVolumesRenderer : public clouds::BaseCloudRenderer
+	{
+	public:
+		using BaseCloudRenderer::BaseCloudRenderer;
+		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
+	};
+
 	struct Rig
 	{
 		Rig()
@@ -112,7 +120,7 @@ namespace
 		crossplatform::DeviceContext context;
 		Sky sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
-		clouds::BaseCloudRenderer renderer{&keyframer, nullptr};
+		UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 
 	// The shadow and rain map at shadow size 16 and 128 in turn; the mix does not run.

@@ -4,6 +4,7 @@
 // shadow's fields), point-light expiry, the rain map's redraws and the
 // guards on host input.
 #include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/GridSizeInterface.h"
 #include "CrossPlatform/EffectFixtures.h"
@@ -50,6 +51,14 @@ namespace
 									  "\ttechnique rain_map\n\t{\n\t\tpass p0\n\t\t{\n"
 									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: rain.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
 									  "}\n";
+
+	// Its keyframe volumes are uploaded, not generated.
+	class UploadedVolumesRenderer : public BaseCloudRenderer
+	{
+	public:
+		using BaseCloudRenderer::BaseCloudRenderer;
+		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
+	};
 
 	struct CloudRendererTest : ::testing::Test
 	{
@@ -109,7 +118,7 @@ namespace
 		crossplatform::DeviceContext context;
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
-		BaseCloudRenderer renderer{&keyframer, nullptr};
+		UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 
@@ -580,4 +589,16 @@ TEST_F(CloudGeneratorDrivingTest, DynamicsStepTheCombinedVolumeAndResetAfterAFra
 	EXPECT_FALSE(g.dynamics[1].second);
 	EXPECT_TRUE(g.dynamics[2].second) << "the first step after a frame without dynamics resets";
 	EXPECT_EQ(g.dynamics[0].first, withGenerator.GetCloudTexture());
+}
+
+TEST_F(CloudRendererTest, ARendererMakesTheGpuGeneratorAndGivesItTheRing)
+{
+	test::StreamCapture errors(std::cerr); // the generator's effect is not in this folder
+	BaseCloudRenderer generating(&keyframer, nullptr);
+	generating.RestoreDeviceObjects(&platform);
+	auto *generator = dynamic_cast<clouds::BaseGpuCloudGenerator *>(generating.GetBaseGpuCloudGenerator());
+	ASSERT_NE(generator, nullptr);
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(generator->GetTargetTexture(i), generating.GetRingTexture(i));
+	generating.InvalidateDeviceObjects();
 }

@@ -36,6 +36,14 @@ namespace
 		float widthMetres, heightMetres, extinction;
 	};
 
+	// Its keyframe volumes are uploaded, not generated.
+	class UploadedVolumesRenderer : public clouds::BaseCloudRenderer
+	{
+	public:
+		using BaseCloudRenderer::BaseCloudRenderer;
+		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
+	};
+
 	class CloudRendererDevice : public test::RendererDeviceTest
 	{
 	protected:
@@ -140,7 +148,7 @@ namespace
 
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
-		clouds::BaseCloudRenderer renderer{&keyframer, nullptr};
+		UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 
