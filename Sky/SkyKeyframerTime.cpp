@@ -158,8 +158,14 @@ namespace vanto::sky
 	bool SkyKeyframer::InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before)
 	{
 		double t = k.time;
+		// Whole loops taken off the time: a linked daytime keeps them, so it
+		// runs on with the time into the next loop instead of jumping back.
+		double loopsUnwrapped = 0.0;
 		if (DayLoop && LoopRange > 0.0f)
+		{
 			t = WrapTime(t, LoopStart, LoopRange);
+			loopsUnwrapped = std::round((double(k.time) - t) / LoopRange);
+		}
 		KeyframePosition p = GetKeyframeInterpolation(t);
 		const SkyKeyframe *k1 = GetSkyKeyframe(p.index);
 		float d1 = GetKeyframeDaytime(p.index);
@@ -176,6 +182,8 @@ namespace vanto::sky
 		InterpolateKeyframeValues(k, *k1, *k2, p.interpolation);
 		float d2 = GetKeyframeDaytime(p.index + 1);
 		k.daytime = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
+		if (LinkKeyframeTimeAndDaytime)
+			k.daytime += float(loopsUnwrapped * LoopRange);
 		return true;
 	}
 
