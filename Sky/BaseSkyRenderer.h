@@ -206,6 +206,8 @@ namespace vanto::sky
 		void EnsureFadeTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *t, int width, int height,
 							   crossplatform::PixelFormat format);
 		float CurrentInterpolation();
+		// A quad of one colour at (x, y, w, h) pixels of the viewport.
+		void DrawColourQuad(crossplatform::DeviceContext &deviceContext, int x, int y, int w, int h, const vec4 &colour);
 		void ResizeQueryBuffers(int count);
 
 		GpuSkyGenerator *gpuSkyGenerator = nullptr;

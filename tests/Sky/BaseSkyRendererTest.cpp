@@ -3,6 +3,7 @@
 // dispatch, the purge of unused fades, the moon and planets, the colour
 // table, the illumination buffer and the lighting queries.
 #include "CrossPlatform/EffectFixtures.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
@@ -547,4 +548,43 @@ TEST_F(QueryTest, NonFinitePositionsAndNegativeSunlightAreReported)
 	Frame(2);
 	EXPECT_EQ(CountOf(err.str(), "Nan detected in query."), 1);
 	EXPECT_EQ(Query(2, 1.0f).sunlight.x, -1.0f);
+}
+
+TEST_F(BaseSkyRendererTest, TheDebugDisplaySizesItsPanelsFromTheSmallerSide)
+{
+	// Before the first update the table size is unknown: nothing to show.
+	EXPECT_FALSE(renderer.RenderFades(context, 3, 0, 0, 300, 200));
+	Frame(1, {3});
+	RecordingTexture target("display");
+	target.ensureTexture2DSizeAndFormat(&platform, 300, 200, crossplatform::PixelFormat::RGBA_8_UNORM, false, true, false, 1, 0, false,
+										vec4(), 1.0f, 0);
+	target.activateRenderTarget(context, -1, 0);
+	EXPECT_FALSE(renderer.RenderFades(context, 3, 0, 0, 5, 4));
+	platform.calls.clear();
+	ASSERT_TRUE(renderer.RenderFades(context, 3, 0, 0, 300, 200));
+	target.deactivateRenderTarget(context);
+	// Panels of min(300 / 3, 200 / 4) = 50 pixels: the illumination buffer's
+	// panel is 50 wide, each cross section 50 / 4 - 2 = 10.
+	crossplatform::EffectTechnique *illumination = renderer.GetEffect()->GetTechniqueByName("show_illumination_buffer");
+	crossplatform::EffectTechnique *crossSection = renderer.GetEffect()->GetTechniqueByName("show_cross_section");
+	int illuminationPanels = 0, crossSections = 0;
+	for (const RecordedCall *c : Calls("DrawQuad"))
+	{
+		crossplatform::DebugConstants d;
+		std::memcpy(static_cast<void *>(&d), c->constantBuffers.at(crossplatform::DebugConstants::bindingIndex).data(), sizeof(d));
+		if (c->state.currentTechnique == illumination)
+		{
+			illuminationPanels++;
+			EXPECT_FLOAT_EQ(d.rect.z, 2.0f * 50.0f / 300.0f);
+			EXPECT_FLOAT_EQ(d.rect.w, 2.0f * 50.0f / 200.0f);
+		}
+		if (c->state.currentTechnique == crossSection)
+		{
+			crossSections++;
+			EXPECT_FLOAT_EQ(d.rect.z, 2.0f * 10.0f / 300.0f);
+		}
+	}
+	EXPECT_EQ(illuminationPanels, 1);
+	// Four altitude rows, three slots, three tables.
+	EXPECT_EQ(crossSections, 4 * 3 * 3);
 }

@@ -250,3 +250,107 @@ TEST_F(SkyRendererDevice, FadesOfTheGeneratedTablesFollowTheKeyframer)
 	ASSERT_TRUE(device.SubmitAndWait());
 	CompareFades(0.01f, true, true, true, "sky-fades-generated.png");
 }
+
+TEST_F(SkyRendererDevice, LightingQueriesAnswerTheKeyframersLightThreeFramesLater)
+{
+	const float altitudesKm[3] = {0.2f, 1.2f, 6.0f};
+	sky::LightingQueryResult r[3];
+	for (int64_t frame = 1; frame <= 5; frame++)
+	{
+		for (int i = 0; i < 3; i++)
+		{
+			renderer.GetLightingQuery(r[i], 40 + i, crossplatform::vec3(100.0f * float(i), 0.0f, altitudesKm[i] * 1000.0f));
+			// The first dispatch (frame 1) is read back in frame 4's update.
+			EXPECT_EQ(r[i].valid, frame >= 5 ? 1 : 0) << "frame " << frame << " query " << i;
+		}
+		Frame(frame);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	const float t = keyframer.GetTime();
+	float worst[3] = {0.0f, 0.0f, 0.0f};
+	for (int i = 0; i < 3; i++)
+	{
+		SCOPED_TRACE(altitudesKm[i]);
+		EXPECT_EQ(r[i].pos.z, altitudesKm[i] * 1000.0f);
+		EXPECT_EQ(r[i].pos.w, 1.0f);
+		const crossplatform::vec3 sun = keyframer.GetSunlightAt(t, altitudesKm[i]), moon = keyframer.GetMoonlightAt(t, altitudesKm[i]);
+		const float4 ambient = keyframer.GetAmbient(altitudesKm[i]);
+		const crossplatform::vec4 *gpu[3] = {&r[i].sunlight, &r[i].moonlight, &r[i].ambient};
+		const float cpu[3][3] = {{sun.x, sun.y, sun.z}, {moon.x, moon.y, moon.z}, {ambient.x, ambient.y, ambient.z}};
+		for (int kind = 0; kind < 3; kind++)
+			for (int ch = 0; ch < 3; ch++)
+			{
+				const float g = (&gpu[kind]->x)[ch], c = cpu[kind][ch];
+				worst[kind] = std::max(worst[kind], std::fabs(g - c) / std::max(std::fabs(c), 1e-30f));
+			}
+	}
+	std::cout << "lighting queries at 1.2 km: sunlight " << r[1].sunlight.x << ", moonlight " << r[1].moonlight.x << ", ambient " << r[1].ambient.x << std::endl;
+	std::cout << "lighting queries: worst relative error sunlight " << worst[0] << ", moonlight " << worst[1] << ", ambient " << worst[2]
+			  << std::endl;
+	EXPECT_GT(r[1].sunlight.x, 0.0f);
+	EXPECT_LE(worst[0], 0.02f);
+	EXPECT_LE(worst[1], 0.02f);
+	EXPECT_LE(worst[2], 0.02f);
+}
+
+TEST_F(SkyRendererDevice, TheIlluminationBufferMatchesItsCpuTwin)
+{
+	Frame(1);
+	ASSERT_TRUE(device.SubmitAndWait());
+	crossplatform::Texture *illumination = renderer.GetIlluminationTexture();
+	ASSERT_EQ(illumination->GetWidth(), 128);
+	const std::vector<float4> texels = Decode(Read(illumination, 8), false);
+	const sky::EarthShadowConstants &e = renderer.GetEarthShadowConstants();
+	const float planetRadiusKm = keyframer.GetAtmosphereInterface()->GetPlanetRadiusKm();
+	float worst = 0.0f;
+	for (int y = 0; y < 128; y += 9)
+		for (int x = 0; x < 128; x += 7)
+		{
+			const crossplatform::vec4 cpu = sky::GetIlluminationTexel((float(x) + 0.5f) / 128.0f, (float(y) + 0.5f) / 128.0f, cameraAltitudeKm,
+														 e.sunDirection, planetRadiusKm, keyframer.GetMaxDistanceKm(), e.illuminationFade);
+			const float4 &gpu = texels[size_t(y * 128 + x)];
+			const float g[4] = {gpu.x, gpu.y, gpu.z, gpu.w}, c[4] = {cpu.x, cpu.y, cpu.z, cpu.w};
+			for (int ch = 0; ch < 4; ch++)
+				worst = std::max(worst, std::fabs(g[ch] - c[ch]) / (std::fabs(c[ch]) + 0.01f));
+		}
+	std::cout << "illumination buffer: worst error " << worst << std::endl;
+	EXPECT_LE(worst, 0.005f);
+}
+
+TEST_F(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
+{
+	constexpr int W = 512, H = 384;
+	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("debug display"));
+	target->ensureTexture2DSizeAndFormat(&platform, W, H, crossplatform::PixelFormat::RGBA_8_UNORM, true, true);
+	// The display's own lighting query (the swatches) answers from the fourth frame on.
+	for (int64_t frame = 1; frame <= 5; frame++)
+	{
+		Frame(frame);
+		ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+		platform.ClearTexture(context, target.get(), crossplatform::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+		target->activateRenderTarget(context, -1, 0);
+		EXPECT_TRUE(renderer.RenderFades(context, kView, 0, 0, W, H));
+		target->deactivateRenderTarget(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	std::vector<unsigned char> rgba = Read(target.get(), 4);
+	ASSERT_EQ(rgba.size(), size_t(W * H * 4));
+	// The panels copy their textures' alpha; the picture is opaque.
+	for (size_t i = 3; i < rgba.size(); i += 4)
+		rgba[i] = 255;
+	test::WritePng("sky-debug-display.png", W, H, rgba);
+	// s = min(512 / 3, 384 / 4) = 96 and r = 96 / 4 - 2 = 22: the first slot's
+	// light table strip starts at 2s + 16 + 4r + 62 = 358, the blended one at 448.
+	auto pixel = [&](int x, int y) { return &rgba[size_t(y * W + x) * 4]; };
+	for (int x : {370, 460})
+	{
+		const unsigned char *p = pixel(x, 150);
+		EXPECT_GT(int(p[0]) + int(p[1]) + int(p[2]), 30) << "strip at " << x;
+	}
+	// The loss cross section of slot 0 at the lowest altitude row: bright, as the loss near the camera is near 1.
+	const unsigned char *c = pixel(2 * 96 + 16 + 11, (22 + 4) * 3 + 8 + 2);
+	EXPECT_GT(int(c[0]), 100);
+	// The sunlight swatch at (2s + 16, 3s + 32): the sun is up.
+	const unsigned char *sun = pixel(2 * 96 + 16 + 40, 3 * 96 + 32 + 10);
+	EXPECT_GT(int(sun[0]), 200);
+}

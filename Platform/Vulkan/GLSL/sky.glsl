@@ -138,10 +138,15 @@ void PS_Colour()
 	outColour = colour;
 }
 
+// Sunlit where the plane across the sun at the camera lies beyond the shadow
+// (warm, dimmed by the fade), shadowed dark blue; lines that miss the shadow
+// cylinder are lighter.
 void PS_ShowIlluminationBuffer()
 {
 	vec4 t = texelFetch(inscTexture, ivec2(texCoords * vec2(textureSize(inscTexture, 0))), 0);
-	outColour = vec4(t.x, clamp(0.5 + 0.5 * t.y, 0.0, 1.0), clamp(t.z, 0.0, 1.0), 1.0);
+	bool lit = t.y < 0.0;
+	vec3 c = lit ? vec3(1.0, 0.85, 0.6) * t.w : vec3(0.05, 0.05, 0.25);
+	outColour = vec4(t.x > 0.5 ? c * 0.8 : c, 1.0);
 }
 
 // A ring slot's table at altitudeTexCoord: distance across, elevation down.
