@@ -156,6 +156,7 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::InvalidateDeviceObjects()
 	{
+		DeleteColourTable();
 		lightingQueries.clear();
 		dispatchedQueryIds.clear();
 		if (starData)

@@ -183,9 +183,12 @@ namespace vanto::sky
 		void SetPlanetApparentSize(int id, float radius);
 
 		// Fills target (x * y * z elements, element i + x (j + y k)) with the
-		// inscatter of the keyframe's sky made on the GPU and read back. False,
-		// with a report and target untouched, when the size is empty, target
-		// is null or the generator cannot make the table.
+		// inscatter of the keyframe's sky made on the GPU and read back, and
+		// returns true. The device's read-back comes some frames after the
+		// table is made: until then this returns false and leaves target
+		// untouched, so the caller asks again in a later frame (with the same
+		// keyframe and size). False with a report, target untouched, when the
+		// size is empty, target is null or the generator cannot make the table.
 		bool FillColourTable(crossplatform::DeviceContext &deviceContext, SkyKeyframe *keyframe, int3 size, float4 *target);
 
 		// The result computed for the id on an earlier frame (valid 0 until
@@ -271,5 +274,12 @@ namespace vanto::sky
 		// was registered since.
 		std::map<int, std::vector<int>> dispatchedQueryIds;
 		int nextQuerySerial = 1;
+		// The colour table waiting for its read-back, and what it was made for.
+		crossplatform::Texture *colourTableLoss = nullptr;
+		crossplatform::Texture *colourTableInsc = nullptr;
+		const SkyKeyframe *colourTableKeyframe = nullptr;
+		int colourTableChecksum = 0;
+		int3 colourTableSize{0, 0, 0};
+		void DeleteColourTable();
 	};
 }

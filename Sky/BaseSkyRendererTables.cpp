@@ -159,6 +159,18 @@ namespace vanto::sky
 		return true;
 	}
 
+	void BaseSkyRenderer::DeleteColourTable()
+	{
+		for (Texture **t : {&colourTableLoss, &colourTableInsc})
+		{
+			if (*t)
+				(*t)->InvalidateDeviceObjects();
+			delete *t;
+			*t = nullptr;
+		}
+		colourTableKeyframe = nullptr;
+	}
+
 	bool BaseSkyRenderer::FillColourTable(DeviceContext &deviceContext, SkyKeyframe *keyframe, int3 size, float4 *target)
 	{
 		if (size.x <= 0 || size.y <= 0 || size.z <= 0 || !target || !keyframe)
@@ -171,41 +183,54 @@ namespace vanto::sky
 			VANTO_WARN << "FillColourTable: no sky table generator can run; the table is left as it was." << std::endl;
 			return false;
 		}
-		SkyGeneratorParameters parameters{};
-		AtmosphereTables tables;
-		InfraredParameters infrared;
-		skyKeyframer->FillGeneratorParameters(parameters, tables, infrared, *keyframe, 1.0f);
-		std::unique_ptr<Texture> loss(renderPlatform->CreateTexture("loss_table"));
-		std::unique_ptr<Texture> insc(renderPlatform->CreateTexture("insc_table"));
-		if (!loss || !insc)
-			return false;
-		for (Texture *t : {loss.get(), insc.get()})
-			t->ensureTexture3DSizeAndFormat(renderPlatform, size.z, size.y, size.x, PixelFormat::RGBA_32_FLOAT, true, 1, false);
-		parameters.numElevations = size.y;
-		parameters.numDistances = size.x;
-		parameters.numAltitudes = size.z;
-		parameters.storeAsColours = 0.0f;
-		const bool made = gpuSkyGenerator->DispatchTables(deviceContext, skyKeyframer->GetAtmosphereInterface(), parameters, tables, infrared, 0,
-														  loss.get(), insc.get(), nullptr, -1);
-		bool filled = false;
-		if (!made)
-			VANTO_WARN << "FillColourTable: the sky table generator made no table; the table is left as it was." << std::endl;
-		else
+		const bool sameTable = colourTableInsc && colourTableKeyframe == keyframe && colourTableChecksum == keyframe->checksum &&
+							   colourTableSize == size;
+		if (!sameTable)
 		{
-			const size_t count = size_t(size.x) * size_t(size.y) * size_t(size.z);
-			std::vector<float4> texels(count);
-			insc->copyToMemory(deviceContext, texels.data(), 0, int(count));
-			// Texel (k, j, i) of the read-back, k fastest over z, goes to element i + x (j + y k).
-			size_t n = 0;
-			for (int i = 0; i < size.x; i++)
-				for (int j = 0; j < size.y; j++)
-					for (int k = 0; k < size.z; k++)
-						target[size_t(i) + size_t(size.x) * (size_t(j) + size_t(size.y) * size_t(k))] = texels[n++];
-			filled = true;
+			DeleteColourTable();
+			SkyGeneratorParameters parameters{};
+			AtmosphereTables tables;
+			InfraredParameters infrared;
+			skyKeyframer->FillGeneratorParameters(parameters, tables, infrared, *keyframe, 1.0f);
+			colourTableLoss = renderPlatform->CreateTexture("loss_table");
+			colourTableInsc = renderPlatform->CreateTexture("insc_table");
+			if (!colourTableLoss || !colourTableInsc)
+			{
+				DeleteColourTable();
+				return false;
+			}
+			for (Texture *t : {colourTableLoss, colourTableInsc})
+				t->ensureTexture3DSizeAndFormat(renderPlatform, size.z, size.y, size.x, PixelFormat::RGBA_32_FLOAT, true, 1, false);
+			parameters.numElevations = size.y;
+			parameters.numDistances = size.x;
+			parameters.numAltitudes = size.z;
+			parameters.storeAsColours = 0.0f;
+			if (!gpuSkyGenerator->DispatchTables(deviceContext, skyKeyframer->GetAtmosphereInterface(), parameters, tables, infrared, 0,
+												 colourTableLoss, colourTableInsc, nullptr, -1))
+			{
+				VANTO_WARN << "FillColourTable: the sky table generator made no table; the table is left as it was." << std::endl;
+				DeleteColourTable();
+				return false;
+			}
+			colourTableKeyframe = keyframe;
+			colourTableChecksum = keyframe->checksum;
+			colourTableSize = size;
 		}
-		loss->InvalidateDeviceObjects();
-		insc->InvalidateDeviceObjects();
-		return filled;
+		const size_t count = size_t(size.x) * size_t(size.y) * size_t(size.z);
+		std::vector<float4> texels(count);
+		const bool ready = colourTableInsc->HasReadBackData(deviceContext);
+		// Not ready, this also records the copy a later frame reads.
+		colourTableInsc->copyToMemory(deviceContext, texels.data(), 0, int(count));
+		if (!ready)
+			return false;
+		// Texel (k, j, i) of the read-back, k fastest over z, goes to element i + x (j + y k).
+		size_t n = 0;
+		for (int i = 0; i < size.x; i++)
+			for (int j = 0; j < size.y; j++)
+				for (int k = 0; k < size.z; k++)
+					target[size_t(i) + size_t(size.x) * (size_t(j) + size_t(size.y) * size_t(k))] = texels[n++];
+		DeleteColourTable();
+		return true;
 	}
 
 	void BaseSkyRenderer::DrawColourQuad(DeviceContext &deviceContext, int x, int y, int w, int h, const vec4 &c)

@@ -73,6 +73,13 @@ namespace vanto::crossplatform
 		virtual int GetSampleCount() const = 0;
 		virtual bool IsCubemap() const { return cubemap; }
 		virtual void copyToMemory(DeviceContext &deviceContext, void *target, int firstTexel, int texelCount) = 0;
+		// Whether copyToMemory in this frame gives texels read back from the
+		// device; back ends that read back at once always do.
+		virtual bool HasReadBackData(DeviceContext &deviceContext) const
+		{
+			(void)deviceContext;
+			return true;
+		}
 
 		int GetMipCount() const { return mips; }
 		PixelFormat GetFormat() const { return pixelFormat; }

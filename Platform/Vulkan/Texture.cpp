@@ -245,6 +245,15 @@ namespace vanto::vulkan
 				SetLayout(commandBuffer, previous[size_t(a)], a, 0);
 	}
 
+	bool Texture::HasReadBackData(crossplatform::DeviceContext &deviceContext) const
+	{
+		const int64_t frame = deviceContext.frameNumber;
+		const ReadBackBuffer &readBack = readBacks[RenderPlatform::FrameSlot(frame)];
+		// As copyToMemory sees it: a copy recorded in an earlier frame is the data.
+		const int64_t dataFrame = readBack.recordedFrame != frame ? readBack.recordedFrame : readBack.dataFrame;
+		return readBack.buffer && dataFrame >= 0 && frame - dataFrame >= RenderPlatform::kFramesInFlight;
+	}
+
 	void Texture::copyToMemory(crossplatform::DeviceContext &deviceContext, void *target, int firstTexel, int texelCount)
 	{
 		const int bytesPerTexel = FormatByteSize(pixelFormat);

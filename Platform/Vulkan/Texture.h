@@ -66,6 +66,8 @@ namespace vanto::vulkan
 		// buffers; the last copy recorded in that frame); until such a copy
 		// exists the target is zero-filled. Every call also records a copy.
 		void copyToMemory(crossplatform::DeviceContext &deviceContext, void *target, int firstTexel, int texelCount) override;
+		// True once a copy recorded three or more frames ago is there to read.
+		bool HasReadBackData(crossplatform::DeviceContext &deviceContext) const override;
 		// The length in texels, as every back end answers; the layer count is
 		// NumFaces().
 		int GetLength() const override { return length; }
