@@ -10,6 +10,7 @@
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 
 #include <cstddef>
@@ -19,18 +20,6 @@
 namespace vanto::base
 {
 	class MemoryInterface;
-}
-
-namespace vanto::crossplatform
-{
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class RenderState;
-	class SamplerState;
-	class Texture;
-	struct DeviceContext;
-	struct ViewStruct;
 }
 
 namespace vanto::sky

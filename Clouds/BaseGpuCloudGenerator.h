@@ -35,21 +35,11 @@
 #include "Clouds/GpuCloudConstants.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 
 #include <map>
-
-namespace vanto::crossplatform
-{
-	class BaseFramebuffer;
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class SamplerState;
-	class Texture;
-	struct DeviceContext;
-}
 
 namespace vanto::clouds
 {

@@ -17,16 +17,9 @@
 // the GPU cloud generator (BaseGpuCloudGenerator::SetNoiseTexture).
 #include "Clouds/RendernoiseConstants.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 
 #include <cstdint>
-
-namespace vanto::crossplatform
-{
-	class Effect;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-}
 
 namespace vanto::clouds
 {

@@ -2,17 +2,13 @@
 // Loads one object through the scene interface when its change count moves
 // and draws its node tree every frame: meshes with the "solid" technique of
 // their materials' effects.
+#include "Platform/CrossPlatform/Forward.h"
 #include "Scene/BaseSceneRenderer.h"
 #include "Scene/Matrix4x4d.h"
 
 #include <map>
 #include <string>
 #include <vector>
-
-namespace vanto::crossplatform
-{
-	class Light;
-}
 
 namespace vanto::scene
 {

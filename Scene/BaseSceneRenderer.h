@@ -2,21 +2,13 @@
 // Draws a scene through the render platform: one object renderer per object
 // of the scene, rebuilt when the scene's change count moves, and the device
 // objects all objects share: materials and textures by id, meshes by node.
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/SceneLightRecord.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-namespace vanto::crossplatform
-{
-	class Material;
-	class Mesh;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-}
 
 namespace vanto::scene
 {

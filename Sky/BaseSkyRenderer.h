@@ -18,6 +18,7 @@
 // LookupSkylight give there.
 #include "Base/PolymorphicBase.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
@@ -32,17 +33,6 @@
 namespace vanto::base
 {
 	class MemoryInterface;
-}
-
-namespace vanto::crossplatform
-{
-	class Effect;
-	class EffectTechnique;
-	class Query;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-	struct ViewStruct;
 }
 
 namespace vanto::sky

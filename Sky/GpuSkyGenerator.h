@@ -14,21 +14,13 @@
 // dispatches only the columns between the slot's progress and the fill limit. Without one (the CPU generator) the
 // cells are filled in memory through FillCells.
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/Float4.h"
 #include "Sky/GpuSkyConstants.h"
 #include "Sky/SkyGeneratorParameters.h"
 
 #include <vector>
-
-namespace vanto::crossplatform
-{
-	class Effect;
-	class EffectTechnique;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
-}
 
 namespace vanto::sky
 {

@@ -8,22 +8,13 @@
 // SetLighting and SetAerialPerspective, then Render.
 #include "Base/PolymorphicBase.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Terrain/TerrainConstants.h"
 #include "Terrain/TerrainLighting.h"
 
 namespace vanto::base
 {
 	class MemoryInterface;
-}
-namespace vanto::crossplatform
-{
-	class Buffer;
-	class Effect;
-	class EffectTechnique;
-	class Layout;
-	class RenderPlatform;
-	class Texture;
-	struct DeviceContext;
 }
 namespace vanto::sky
 {
