@@ -78,8 +78,6 @@ namespace vanto::vulkan
 		for (auto &l : listTargets)
 			vkDestroyFramebuffer(device, l.second->framebuffer, nullptr);
 		listTargets.clear();
-		for (int slot = 0; slot < kFramesInFlight; ++slot)
-			DestroyRetiredFramebuffers(slot);
 		for (auto &r : loadingRenderPasses)
 			vkDestroyRenderPass(device, r.second, nullptr);
 		loadingRenderPasses.clear();
@@ -96,6 +94,9 @@ namespace vanto::vulkan
 		releaseBuffers.clear();
 		releaseBufferViews.clear();
 		releaseMemory.clear();
+		// Last, as invalidating the textures above retires their handles.
+		for (int slot = 0; slot < kFramesInFlight; ++slot)
+			DestroyRetired(slot);
 		vulkanDevice = nullptr;
 	}
 
@@ -145,7 +146,7 @@ namespace vanto::vulkan
 			StartRender(deviceContext);
 			lastFrameNumber = deviceContext.frameNumber;
 			frameIndex = uint8_t(FrameSlot(frameIndex + 1));
-			DestroyRetiredFramebuffers(GetFrameIndex());
+			DestroyRetired(GetFrameIndex());
 		}
 		RecordMemoryBarrier(commandBuffer);
 		if (pass->IsCompute())
@@ -454,15 +455,27 @@ namespace vanto::vulkan
 		auto it = listTargets.find(marker);
 		if (it == listTargets.end())
 			return;
-		retiredFramebuffers[GetFrameIndex()].push_back(it->second->framebuffer);
+		Retire(it->second->framebuffer);
 		listTargets.erase(it);
 	}
 
-	void RenderPlatform::DestroyRetiredFramebuffers(int slot)
+	void RenderPlatform::DestroyRetired(int slot)
 	{
-		for (VkFramebuffer f : retiredFramebuffers[slot])
-			vkDestroyFramebuffer(GetDevice(), f, nullptr);
-		retiredFramebuffers[slot].clear();
+		VkDevice device = GetDevice();
+		RetiredHandles &r = retired[slot];
+		for (VkFramebuffer f : r.framebuffers)
+			vkDestroyFramebuffer(device, f, nullptr);
+		for (VkRenderPass p : r.renderPasses)
+			vkDestroyRenderPass(device, p, nullptr);
+		for (VkImageView v : r.imageViews)
+			vkDestroyImageView(device, v, nullptr);
+		for (VkImage i : r.images)
+			vkDestroyImage(device, i, nullptr);
+		for (VkBuffer b : r.buffers)
+			vkDestroyBuffer(device, b, nullptr);
+		for (VkDeviceMemory m : r.memory)
+			vkFreeMemory(device, m, nullptr);
+		r = {};
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)

@@ -123,6 +123,15 @@ namespace vanto::vulkan
 			VkFramebuffer framebuffer = VK_NULL_HANDLE;
 		};
 		DrawTarget GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext);
+		// Handles that a recorded frame may still use: destroyed when the
+		// current frame's slot comes round again (the host has waited for that
+		// frame by then), or at InvalidateDeviceObjects.
+		void Retire(VkFramebuffer handle) { retired[GetFrameIndex()].framebuffers.push_back(handle); }
+		void Retire(VkRenderPass handle) { retired[GetFrameIndex()].renderPasses.push_back(handle); }
+		void Retire(VkImageView handle) { retired[GetFrameIndex()].imageViews.push_back(handle); }
+		void Retire(VkImage handle) { retired[GetFrameIndex()].images.push_back(handle); }
+		void Retire(VkBuffer handle) { retired[GetFrameIndex()].buffers.push_back(handle); }
+		void Retire(VkDeviceMemory handle) { retired[GetFrameIndex()].memory.push_back(handle); }
 		// Handles released at InvalidateDeviceObjects, when the host is done with them.
 		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
 		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
@@ -178,7 +187,7 @@ namespace vanto::vulkan
 		// comes back to the slot they were retired in, when no frame in
 		// flight can still use them.
 		void RetireListTargets(const void *marker);
-		void DestroyRetiredFramebuffers(int slot);
+		void DestroyRetired(int slot);
 		void DeleteDummyTextures();
 		Framebuffer *GetActiveDepthFramebuffer();
 		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
@@ -199,6 +208,15 @@ namespace vanto::vulkan
 		std::map<const void *, std::unique_ptr<ListTargets>> listTargets;
 		std::map<std::tuple<std::vector<crossplatform::PixelFormat>, crossplatform::PixelFormat, int>, VkRenderPass> loadingRenderPasses;
 		VkPipelineCache pipelineCache = VK_NULL_HANDLE;
-		std::vector<VkFramebuffer> retiredFramebuffers[kFramesInFlight];
+		struct RetiredHandles
+		{
+			std::vector<VkFramebuffer> framebuffers;
+			std::vector<VkRenderPass> renderPasses;
+			std::vector<VkImageView> imageViews;
+			std::vector<VkImage> images;
+			std::vector<VkBuffer> buffers;
+			std::vector<VkDeviceMemory> memory;
+		};
+		RetiredHandles retired[kFramesInFlight];
 	};
 }

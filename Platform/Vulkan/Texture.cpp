@@ -175,6 +175,12 @@ namespace vanto::vulkan
 		SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 	}
 
+	template <typename Handle> void Texture::RetireHandle(Handle handle)
+	{
+		if (handle != VK_NULL_HANDLE)
+			vulkanPlatform->Retire(handle);
+	}
+
 	void Texture::ReleaseFinishedUploads(int64_t frameNumber, bool all)
 	{
 		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
@@ -184,7 +190,13 @@ namespace vanto::vulkan
 				u.frame = frameNumber;
 			if (device && !all && frameNumber - u.frame < 3)
 				return false;
-			if (device)
+			if (device && all)
+			{
+				// Its copy may be in a frame not yet done.
+				RetireHandle(u.buffer);
+				RetireHandle(u.memory);
+			}
+			else if (device)
 			{
 				vkDestroyBuffer(device, u.buffer, nullptr);
 				vkFreeMemory(device, u.memory, nullptr);
@@ -199,10 +211,11 @@ namespace vanto::vulkan
 		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
 		for (ReadBackBuffer &r : readBacks)
 		{
+			// A copy into it may be recorded in a frame not yet done.
 			if (device)
 			{
-				vkDestroyBuffer(device, r.buffer, nullptr);
-				vkFreeMemory(device, r.memory, nullptr);
+				RetireHandle(r.buffer);
+				RetireHandle(r.memory);
 			}
 			r = {};
 		}
@@ -297,19 +310,20 @@ namespace vanto::vulkan
 
 	void Texture::InvalidateDeviceObjects()
 	{
-		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
-		if (device)
+		// Frames already recorded may still read or write the image: its
+		// handles go when those frames are done.
+		if (vulkanPlatform && vulkanPlatform->GetDevice())
 		{
 			for (auto &f : mFramebuffers)
-				vkDestroyFramebuffer(device, f.second, nullptr);
-			vkDestroyRenderPass(device, mRenderPass, nullptr);
+				RetireHandle(f.second);
+			RetireHandle(mRenderPass);
 			for (auto &v : views)
-				vkDestroyImageView(device, v.second, nullptr);
+				RetireHandle(v.second);
 			// A host's image is only borrowed.
 			if (!external_texture)
 			{
-				vkDestroyImage(device, mImage, nullptr);
-				vkFreeMemory(device, mMemory, nullptr);
+				RetireHandle(mImage);
+				RetireHandle(mMemory);
 			}
 		}
 		external_texture = false;

@@ -110,6 +110,8 @@ namespace vanto::vulkan
 		// Frees staging buffers whose copies were recorded three or more frames
 		// ago, or all of them.
 		void ReleaseFinishedUploads(int64_t frameNumber, bool all = false);
+		// Hands a handle to the platform, to be destroyed when the frames that may use it are done.
+		template <typename Handle> void RetireHandle(Handle handle);
 		void RecordReadBack(VkCommandBuffer commandBuffer, ReadBackBuffer &readBack, VkDeviceSize bytes);
 		void ReleaseReadBacks();
 

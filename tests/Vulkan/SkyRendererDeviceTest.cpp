@@ -7,6 +7,7 @@
 #include "RendererDeviceFixture.h"
 
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/CpuSkyGenerator.h"
 #include "Sky/EarthShadow.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
@@ -353,4 +354,50 @@ TEST_F(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
 	// The sunlight swatch at (2s + 16, 3s + 32): the sun is up.
 	const unsigned char *sun = pixel(2 * 96 + 16 + 40, 3 * 96 + 32 + 10);
 	EXPECT_GT(int(sun[0]), 200);
+}
+
+TEST_F(SkyRendererDevice, TheColourTableIsTheKeyframesInscatterReadBackFromTheDevice)
+{
+	// Distances x elevations x altitudes; no skylight and no light table are
+	// made, so the generator runs the loss and inscatter passes alone.
+	const crossplatform::int3 size(8, 4, 2);
+	// A daytime keyframe, so that the inscatter is not black.
+	sky::SkyKeyframe *keyframe = nullptr;
+	for (int i = 0; i < keyframer.GetNumKeyframes() && !keyframe; i++)
+		if (std::fabs(keyframer.GetSkyKeyframe(i)->time - 0.5f) < 0.2f)
+			keyframe = keyframer.GetSkyKeyframe(i);
+	ASSERT_NE(keyframe, nullptr);
+	std::vector<float4> table(size_t(size.x * size.y * size.z), float4(-1.0f, -1.0f, -1.0f, -1.0f));
+	bool filled = false;
+	for (int64_t frame = 1; frame <= 5 && !filled; frame++)
+	{
+		Frame(frame);
+		filled = renderer.FillColourTable(context, keyframe, size, table.data());
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	ASSERT_TRUE(filled) << "the read-back never arrived";
+
+	// The same keyframe's inscatter from the CPU generator at the same size.
+	sky::SkyGeneratorParameters p{};
+	sky::AtmosphereTables tables;
+	sky::InfraredParameters infrared;
+	keyframer.FillGeneratorParameters(p, tables, infrared, *keyframe, 1.0f);
+	p.numDistances = size.x;
+	p.numElevations = size.y;
+	p.numAltitudes = size.z;
+	p.storeAsColours = 0.0f;
+	p.fillLimit = size.x * size.y * size.z;
+	sky::CpuSkyGenerator cpu(nullptr);
+	errno = 0; // left by the device; the model's exp would report it
+	cpu.MakeSkyTables(nullptr, keyframer.GetColourWavelengthsNm(), 0, keyframer.GetAtmosphereInterface(), p, tables, infrared);
+	const float4 *cells = cpu.GetInscatterTable(0).GetDataPointer();
+	Comparison c;
+	const float step[3] = {1e-3f, 1e-3f, 1e-3f};
+	for (size_t i = 0; i < table.size(); i++)
+		c.largest = std::max({c.largest, cells[i].x, cells[i].y, cells[i].z});
+	for (size_t i = 0; i < table.size(); i++)
+		c.Add(table[i], cells[i], step, "cell " + std::to_string(i));
+	std::cout << "colour table: worst relative error " << c.rawWorst << std::endl;
+	EXPECT_GT(c.largest, 0.0f);
+	EXPECT_LE(c.worst, 0.01f) << c.where;
 }
