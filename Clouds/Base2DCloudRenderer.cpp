@@ -1,0 +1,471 @@
+// The 2D cloud layer: its effect, textures and constants, the once-a-frame
+// detail and coverage passes and the per-view layer passes.
+#include "Clouds/Base2DCloudRenderer.h"
+
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudGridInterface.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "Math/Matrix4x4.h"
+#include "Math/RandomNumberGenerator.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/EffectTechniqueGroup.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Platform/CrossPlatform/ViewStruct.h"
+#include "Sky/AtmosphericFormulas.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyInterface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::PixelFormat;
+	using crossplatform::ProfileScope;
+	using crossplatform::Texture;
+
+	namespace
+	{
+		const vec4 kClearColour(0.5f, 0.5f, 0.2f, 1.0f);
+
+		bool Ensure2D(crossplatform::RenderPlatform *r, Texture *t, int width, int length, PixelFormat format, bool computable, bool renderTarget)
+		{
+			return t && t->ensureTexture2DSizeAndFormat(r, width, length, format, computable, renderTarget, false, 1, 0, true, kClearColour, 1.0f, 0);
+		}
+
+		int Groups(unsigned texels)
+		{
+			return int((texels + unsigned(Base2DCloudRenderer::kGroupEdge) - 1) / unsigned(Base2DCloudRenderer::kGroupEdge));
+		}
+
+		void Delete(Texture *&t)
+		{
+			if (t)
+				t->InvalidateDeviceObjects();
+			delete t;
+			t = nullptr;
+		}
+	}
+
+	Base2DCloudRenderer::Base2DCloudRenderer(CloudKeyframer *keyframer, base::MemoryInterface *m) : BaseCloudRenderer(keyframer, m) {}
+
+	Base2DCloudRenderer::~Base2DCloudRenderer()
+	{
+		DeleteTextures();
+		delete effect2D;
+	}
+
+	void Base2DCloudRenderer::EnsureEffectsAreBuilt(crossplatform::RenderPlatform *r)
+	{
+		if (r)
+			r->EnsureEffectIsBuilt("vanto_clouds_2d", {});
+	}
+
+	void Base2DCloudRenderer::DeleteTextures()
+	{
+		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture})
+			Delete(*t);
+	}
+
+	void Base2DCloudRenderer::ReloadShaders()
+	{
+		delete effect2D;
+		effect2D = nullptr;
+		RecompileShaders();
+	}
+
+	void Base2DCloudRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
+	{
+		BaseCloudRenderer::RestoreDeviceObjects(r);
+		// The base has restored the static constants with the cube faces' matrices.
+		if (r)
+		{
+			cloud2DConstants.RestoreDeviceObjects(r);
+			detail2DConstants.RestoreDeviceObjects(r);
+		}
+		ReloadShaders();
+		detailRenderedEmpty = false;
+	}
+
+	void Base2DCloudRenderer::InvalidateDeviceObjects()
+	{
+		delete effect2D;
+		effect2D = nullptr;
+		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
+		cloud2DConstants.InvalidateDeviceObjects();
+		detail2DConstants.InvalidateDeviceObjects();
+		cloudStaticConstants.InvalidateDeviceObjects();
+		DeleteTextures();
+		BaseCloudRenderer::InvalidateDeviceObjects();
+	}
+
+	void Base2DCloudRenderer::RecompileShaders()
+	{
+		if (!renderPlatform)
+			return;
+		renderPlatform->EnsureEffectIsBuilt("vanto_clouds_2d", {});
+		effect2D = renderPlatform->CreateEffect("vanto_clouds_2d", crossplatform::EffectDefines());
+		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
+		if (effect2D)
+		{
+			struct TechniqueLookup
+			{
+				crossplatform::EffectTechnique **technique;
+				const char *name;
+			};
+			for (const TechniqueLookup &l : {TechniqueLookup{&cubemapTechnique, "clouds_2d_cubemap"}, TechniqueLookup{&quadTechnique, "clouds_2d_quad"},
+											 TechniqueLookup{&fillTechnique, "clouds_2d_fill"}, TechniqueLookup{&detailDensityTechnique, "detail_density"},
+											 TechniqueLookup{&detailLightingTechnique, "detail_lighting"}, TechniqueLookup{&coverageTechnique, "coverage"}})
+				*l.technique = effect2D->GetTechniqueByName(l.name);
+		}
+		cloud2DConstants.RestoreDeviceObjects(renderPlatform);
+		detail2DConstants.RestoreDeviceObjects(renderPlatform);
+		cloudStaticConstants.RestoreDeviceObjects(renderPlatform);
+		cloud2DConstants.LinkToEffect(effect2D, "Cloud2DConstants");
+		detail2DConstants.LinkToEffect(effect2D, "Detail2DConstants");
+		cloudStaticConstants.LinkToEffect(effect2D, "CloudStaticConstants");
+		DeleteTextures();
+		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture})
+			*t = renderPlatform->CreateTexture("Clouds 2D");
+		if (!effect2D)
+			return;
+		struct ResourceLookup
+		{
+			crossplatform::ShaderResource *resource;
+			const char *name;
+		};
+		const ResourceLookup resources[] = {
+			{&imageTextureResource, "imageTexture"},
+			{&noiseTextureResource, "noiseTexture"},
+			{&coverageTextureResource, "coverageTexture"},
+			{&lossTextureResource, "lossTexture"},
+			{&inscatterTextureResource, "inscatterTexture"},
+			{&depthTextureMSResource, "depthTextureMS"},
+			{&depthTextureResource, "depthTexture"},
+			{&lightTableTextureResource, "lightTableTexture"},
+			{&outputTextureResource, "outputTexture"},
+		};
+		for (const ResourceLookup &l : resources)
+			*l.resource = effect2D->GetShaderResource(l.name);
+		if (crossplatform::EffectTechniqueGroup *group = effect2D->GetTechniqueGroupByName(""))
+			for (int i = 0; i < 100; i++)
+			{
+				crossplatform::EffectTechnique *t = group->GetTechniqueByIndex(i);
+				if (!t)
+					break;
+				if (t->name.find("fill") == std::string::npos)
+					t->SetOption(false);
+			}
+	}
+
+	void Base2DCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, float)
+	{
+		if (!effect2D)
+			RecompileShaders();
+		EnsureTexturesAreUpToDate(deviceContext);
+		RenderDetailTexture(deviceContext);
+	}
+
+	void Base2DCloudRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)
+	{
+		ProfileScope scope(deviceContext, "Base2DCloudRenderer::EnsureTexturesAreUpToDate");
+		EnsureCorrectTextureSizes(deviceContext);
+		CycleTexturesForward();
+	}
+
+	void Base2DCloudRenderer::EnsureCorrectTextureSizes(DeviceContext &deviceContext)
+	{
+		if (!cloudKeyframer || !renderPlatform)
+			return;
+		unsigned w = 0, l = 0, h = 0;
+		cloudKeyframer->GetGridSize(w, l, h);
+		if (w == 0 || l == 0)
+			return;
+		if (Ensure2D(renderPlatform, coverageTexture, int(w), int(l), PixelFormat::R_8_UNORM, true, true))
+			renderPlatform->ClearTexture(deviceContext, coverageTexture, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+		if (gridSize[0] != w || gridSize[1] != l || gridSize[2] != 1)
+		{
+			gridSize[0] = w;
+			gridSize[1] = l;
+			gridSize[2] = 1;
+		}
+	}
+
+	void Base2DCloudRenderer::SetDetail2DConstants()
+	{
+		if (!cloudKeyframer)
+			return;
+		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		Detail2DConstants &d = detail2DConstants;
+		d.edgeNoisePersistence = cloudKeyframer->GetEdgeNoisePersistence();
+		d.edgeNoiseOctaves = cloudKeyframer->GetEdgeNoiseOctaves();
+		d.fractalAmplitude = kf.fractalAmplitude;
+		d.upperDensity = kf.upperDensity;
+		if (skyInterface)
+			d.directionToLight = skyInterface->GetDirectionToLight();
+		d.octaves = kf.fractionalOctaves > 0.0f ? kf.fractionalOctaves : float(kf.octaves);
+		d.persistence = kf.persistence;
+		d.cloudiness = kf.cloudiness;
+		d.diffusivity = kf.diffusivity;
+		const int cells = cloudKeyframer->GetCloudGridInterface()->GetNoiseResolution();
+		d.noiseTexelsPerCell = cells != 0 ? float(cloudKeyframer->GetEdgeNoiseFrequency()) / float(cells) : 0.0f;
+		d.cloudShadowStrength = cloudKeyframer->GetCloudShadowStrength();
+		d.edgeNoiseTextureSize = float(cloudKeyframer->GetEdgeNoiseTextureSize());
+		d.detailScale = 0.75f;
+		d.edgeSharpness = kf.edgeSharpness * 5.0f;
+	}
+
+	void Base2DCloudRenderer::RenderDetailTexture(DeviceContext &deviceContext)
+	{
+		if (!cloudKeyframer || !renderPlatform)
+			return;
+		const int d = cloudKeyframer->GetEdgeNoiseTextureSize();
+		const int n = cloudKeyframer->GetEdgeNoiseFrequency();
+		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		if (n > 0 && Ensure2D(renderPlatform, noiseTexture, n, n, PixelFormat::RGBA_8_UNORM, false, false))
+		{
+			math::RandomNumberGenerator random(memoryInterface);
+			std::vector<uint32_t> texels(size_t(n) * size_t(n));
+			for (uint32_t &t : texels)
+				t = random.IRand(4294967295u);
+			noiseTexture->setTexels(deviceContext, texels.data(), 0, int(texels.size()));
+		}
+		if (d <= 0)
+			return;
+		Ensure2D(renderPlatform, detailTexture, d, d, PixelFormat::R_8_UNORM, false, true);
+		Ensure2D(renderPlatform, imageTexture, d, d, PixelFormat::RGBA_8_UNORM, false, true);
+		if (kf.cloudiness <= 0.0f && detailRenderedEmpty)
+			return;
+		if (!effect2D)
+			return;
+		ProfileScope scope(deviceContext, "Base2DCloudRenderer::RenderDetailTexture");
+		{
+			ProfileScope pass(deviceContext, "detail_density");
+			detailTexture->activateRenderTarget(deviceContext, -1, 0);
+			SetDetail2DConstants();
+			effect2D->SetConstantBuffer(deviceContext, &detail2DConstants);
+			effect2D->SetTexture(deviceContext, imageTextureResource, noiseTexture);
+			effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);
+			effect2D->Apply(deviceContext, detailDensityTechnique, 0);
+			renderPlatform->DrawQuad(deviceContext);
+			effect2D->Unapply(deviceContext);
+			detailTexture->deactivateRenderTarget(deviceContext);
+		}
+		{
+			ProfileScope pass(deviceContext, "detail_lighting");
+			imageTexture->activateRenderTarget(deviceContext, -1, 0);
+			effect2D->SetTexture(deviceContext, imageTextureResource, detailTexture);
+			effect2D->Apply(deviceContext, detailLightingTechnique, 0);
+			renderPlatform->DrawQuad(deviceContext);
+			effect2D->Unapply(deviceContext);
+			imageTexture->deactivateRenderTarget(deviceContext);
+		}
+		if (coverageTexture && coverageTexture->IsValid())
+		{
+			ProfileScope pass(deviceContext, "coverage");
+			coverageTexture->activateRenderTarget(deviceContext, -1, 0);
+			effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
+			effect2D->SetConstantBuffer(deviceContext, &detail2DConstants);
+			effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);
+			effect2D->Apply(deviceContext, coverageTechnique, 0);
+			renderPlatform->DrawQuad(deviceContext);
+			effect2D->UnbindTextures(deviceContext);
+			effect2D->Unapply(deviceContext);
+			coverageTexture->deactivateRenderTarget(deviceContext);
+		}
+		detailRenderedEmpty = kf.cloudiness == 0.0f;
+	}
+
+	void Base2DCloudRenderer::SetCloud2DConstants(const crossplatform::ViewStruct &view, float exposure, const vec4 *viewportRegion, const vec4 &integrationFactors)
+	{
+		if (!cloudKeyframer)
+			return;
+		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		Cloud2DConstants &c = cloud2DConstants;
+		if (viewportRegion)
+			c.viewportScaleOffset = vec4(viewportRegion->z, viewportRegion->w, viewportRegion->x, viewportRegion->y);
+		c.tanHalfFovAndOffset = vec4(1.0f, 1.0f, 0.0f, 0.0f);
+		const float w = kf.cloudWidth * 1000.0f;
+		c.cloudCornerMetres = vec3(-w / 2.0f + kf.offsetx, -w / 2.0f + kf.offsety, kf.cloudBase * 1000.0f);
+		c.cloudWidthMetres = w;
+		c.lightAsymmetry = kf.lightAsymmetry;
+		c.extinction = kf.extinction * kExtinctionFactor;
+		c.cameraPositionMetres = view.cam_pos;
+		c.interpolation = cloudKeyframer->GetInterpolation(kf.time).interpolation;
+		c.fractalWavelength = kf.fractalWavelength;
+		c.fractalWavelength2 = kf.fractalWavelength;
+		c.fractalAmplitude = kf.fractalAmplitude;
+		c.nearOverMaxFade = maxFadeDistanceMetres > 0.0f ? view.frustum.nearZ / maxFadeDistanceMetres : 0.0f;
+		c.upperDensity = kf.upperDensity;
+		c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(view, maxFadeDistanceMetres);
+		c.million = 1000000.0f;
+		c.maxCloudDistanceMetres = cloudKeyframer->GetMaxCloudDistanceKm() * 1000.0f;
+		c.irIntegrationFactors = vec3(integrationFactors.x, integrationFactors.y, integrationFactors.z);
+		c.cloudBaseKm = kf.cloudBase;
+		c.exposure = exposure;
+		if (!skyInterface)
+		{
+			c.irRadiance = vec3(0.0f, 0.0f, 0.0f);
+			return;
+		}
+		c.lightResponse = vec4(kLightResponseScale * kf.directLight, kLightResponseScale * kf.indirectLight, 0.0f, 0.0f);
+		c.directionToLight = skyInterface->GetDirectionToLight();
+		c.sunIrradiance = skyInterface->GetDirectLight(kf.cloudBase);
+		const sky::float4 ambient = skyInterface->GetAmbient(kf.cloudBase);
+		c.ambientIrradiance = vec3(ambient.x, ambient.y, ambient.z);
+		c.maxFadeDistance = maxFadeDistanceMetres;
+		const sky::float4 ratio = skyInterface->GetMieRayleighRatio();
+		c.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
+		// The sky keeps no scalar for the clouds.
+		c.skyScalar = 0.0f;
+		c.planetRadiusMetres = kPlanetRadiusMetres;
+		const float temperature = skyInterface->GetTemperatureK(kf.cloudBase);
+		const sky::float4 nm = skyInterface->GetColourWavelengthsNm();
+		c.irRadiance = vec3(sky::BlackBodyRadiance(temperature, nm.x), sky::BlackBodyRadiance(temperature, nm.y), sky::BlackBodyRadiance(temperature, nm.z));
+	}
+
+	void Base2DCloudRenderer::SetCloud2DMatrices(const crossplatform::ViewStruct &view)
+	{
+		math::Matrix4x4 viewProj;
+		math::Multiply4x4(viewProj, view.view, view.proj);
+		cloud2DConstants.viewProj = static_cast<const float *>(viewProj);
+		cloud2DConstants.invViewProj = static_cast<const float *>(view.invViewProj);
+	}
+
+	bool Base2DCloudRenderer::Render(DeviceContext &deviceContext, float exposure, int flags, int, Texture *depthTexture, sky::ScatteringVolume *,
+									 bool, const vec4 *viewportRegion, AmortizationStruct *amortization, TwoResFramebuffer *framebuffer,
+									 sky::LocalFadeTextures *fadeTextures)
+	{
+		if (!framebuffer)
+			return false;
+		if (!cloudKeyframer || cloudKeyframer->GetNumKeyframes() == 0)
+		{
+			framebuffer->EnsureFramebufferCleared(deviceContext, 3);
+			return false;
+		}
+		framebuffer->SetFramebufferCleared(3, false);
+		const bool cubemap = (flags & 1) != 0;
+		const bool useDepth = (flags & 2048) != 0;
+		Texture *target = framebuffer->GetFramebuffer(3);
+		if (!effect2D || !target || !target->IsValid())
+			return true;
+		ProfileScope scope(deviceContext, "2DCloudRenderer");
+		crossplatform::EffectTechnique *layerTechnique = cubemap ? cubemapTechnique : quadTechnique;
+
+		effect2D->SetTexture(deviceContext, depthTextureResource, nullptr);
+		effect2D->SetTexture(deviceContext, imageTextureResource, imageTexture);
+		effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);
+		effect2D->SetTexture(deviceContext, coverageTextureResource, coverageTexture);
+		effect2D->SetTexture(deviceContext, lossTextureResource, fadeTextures ? fadeTextures->lossTexture : nullptr);
+		effect2D->SetTexture(deviceContext, inscatterTextureResource, fadeTextures ? fadeTextures->inscatterTexture : nullptr);
+		// A multisampled depth texture binds only as such: a single-sampled
+		// binding of it is not valid.
+		if (depthTexture && depthTexture->GetSampleCount() > 0)
+			effect2D->SetTexture(deviceContext, depthTextureMSResource, depthTexture);
+		else
+			effect2D->SetTexture(deviceContext, depthTextureResource, depthTexture);
+		effect2D->SetTexture(deviceContext, lightTableTextureResource, lightTableTexture);
+
+		// The view as the layer's cube faces see it: a 90-degree reverse-depth projection.
+		crossplatform::ViewStruct view = deviceContext.viewStruct;
+		const float pi = 3.14159265f;
+		view.proj = crossplatform::MakeDepthReversedProjectionMatrix(pi / 2.0f, pi / 2.0f, view.frustum.nearZ, view.frustum.farZ);
+		view.frustum.tanHalfHorizontalFov = view.frustum.tanHalfVerticalFov = 1.0f;
+		view.frustum.horizontalOffset = view.frustum.verticalOffset = 0.0f;
+		view.frustum.reverseDepth = true;
+
+		cloud2DConstants.targetDims = int2(target->GetWidth(), target->GetLength());
+		SetCloud2DConstants(view, exposure, viewportRegion, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+
+		uint2 maxGrid(0, 0);
+		int k = 0;
+		for (int face = 0; face < TwoResFramebuffer::kFaces; face++)
+		{
+			const int4 r = framebuffer->GetFaceTargetRange(face);
+			uint2 grid(uint32_t(r.z - r.x), uint32_t(r.w - r.y));
+			if (grid.x > uint32_t(r.z))
+				grid.x = 0;
+			if (grid.y > uint32_t(r.w))
+				grid.y = 0;
+			cloud2DConstants.activeFaces[face] = uint4(0, 0, 0, 0);
+			if (grid.x * grid.y != 0)
+				cloud2DConstants.activeFaces[k++] = uint4(uint32_t(face), 0, 0, 0);
+			maxGrid = uint2(std::max(maxGrid.x, grid.x), std::max(maxGrid.y, grid.y));
+			cloud2DConstants.faceTargetRanges[face] = uint4(uint32_t(r.x), uint32_t(r.y), uint32_t(r.z), uint32_t(r.w));
+		}
+
+		effect2D->SetConstantBuffer(deviceContext, &cloudStaticConstants);
+		SetCloud2DMatrices(view);
+		effect2D->SetUnorderedAccessView(deviceContext, outputTextureResource, target);
+		const crossplatform::int3 scale = amortization ? amortization->GetScale() : crossplatform::int3(1, 1, 1);
+		const crossplatform::int3 jitter = amortization ? amortization->GetJitterOffset() : crossplatform::int3(0, 0, 0);
+		cloud2DConstants.amortizationScale = int2(scale.x, scale.y);
+		cloud2DConstants.jitterOffset = int2(jitter.x, jitter.y);
+		cloud2DConstants.zeroOffset = int2(0, 0);
+		cloud2DConstants.targetDims2 = uint2(uint32_t(target->GetWidth()), uint32_t(target->GetLength()));
+		effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
+
+		if (maxGrid.x > 0 && maxGrid.y > 0)
+		{
+			const bool fill = amortization && amortization->GetAmortization() > 1 && !cubemap;
+			const char *passName = useDepth || cubemap ? "depth" : "no_depth";
+			for (int i = fill ? 0 : 1; i <= 1; i++)
+			{
+				effect2D->Apply(deviceContext, i == 0 ? fillTechnique : layerTechnique, passName);
+				ProfileScope pass(deviceContext, i == 0 ? "Main" : "Edge");
+				renderPlatform->DispatchCompute(deviceContext, Groups(maxGrid.x), Groups(maxGrid.y), k);
+				effect2D->Unapply(deviceContext);
+			}
+		}
+		effect2D->SetUnorderedAccessView(deviceContext, outputTextureResource, nullptr);
+		effect2D->UnbindTextures(deviceContext);
+		return true;
+	}
+
+	void Base2DCloudRenderer::RenderCrossSections(DeviceContext &deviceContext, int x0, int y0, int width, int height)
+	{
+		if (!renderPlatform || !cloudKeyframer)
+			return;
+		const int s = std::min((width - 8) / 4, height / 2);
+		if (s <= 0)
+			return;
+		const int yb = y0 + height - 8;
+		const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f}, black[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+		struct Tile
+		{
+			Texture *texture;
+			int x;
+			const char *caption;
+		};
+		for (const Tile &t : {Tile{coverageTexture, x0 + 8, "coverage"}, Tile{noiseTexture, x0 + s + 16, "noiseTexture"}, Tile{detailTexture, x0 + 2 * s + 24, "dens"}})
+		{
+			renderPlatform->DrawTexture(deviceContext, t.x, yb - s, s, s, t.texture, vec4(1.0f, 1.0f, 1.0f, 1.0f), false, 1.0f);
+			renderPlatform->Print(deviceContext, t.x, yb - s, t.caption, white, black);
+		}
+		if (effect2D)
+		{
+			effect2D->SetTexture(deviceContext, imageTextureResource, imageTexture);
+			effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
+			effect2D->SetTexture(deviceContext, lightTableTextureResource, lightTableTexture);
+			renderPlatform->DrawQuad(deviceContext, x0 + 3 * s + 32, yb - s, s, s, effect2D, effect2D->GetTechniqueByName("show_detail_texture"), nullptr);
+			effect2D->UnbindTextures(deviceContext);
+		}
+		renderPlatform->DrawTexture(deviceContext, x0 + 3 * s + 32, yb - 2 * s, s, s, imageTexture, vec4(1.0f, 1.0f, 1.0f, 1.0f), true, 1.0f);
+		renderPlatform->Print(deviceContext, x0 + 3 * s + 32, yb - 2 * s, "detail", white, black);
+		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		char text[64];
+		std::snprintf(text, sizeof(text), "offset %4.4f %4.4f", double(kf.offsetx / 1000.0f), double(kf.offsety / 1000.0f));
+		renderPlatform->Print(deviceContext, x0 + s, y0 + 12, text, white, black);
+		std::snprintf(text, sizeof(text), "spd %4.4f dir %4.4f", double(kf.windSpeed), double(kf.windDirection * 180.0f / 3.14159f));
+		renderPlatform->Print(deviceContext, x0 + s, y0 + 24, text, white, black);
+	}
+}

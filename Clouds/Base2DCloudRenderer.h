@@ -1,0 +1,82 @@
+#pragma once
+// Draws the flat high cloud layer of the Environment's 2D cloud keyframer:
+// once a frame three small textures of the layer (detail density, lit detail
+// and the coverage map of its grid), and per view the layer itself, into
+// framebuffer 3 of the view's two-resolution framebuffer, on the part of
+// each cube face the view sees. Texels there hold (radiance, transmittance);
+// the volumetric raytrace reads them. It keeps the volumetric renderer's
+// members and query machinery but none of its per-frame volume work.
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/Cloud2DConstants.h"
+
+namespace vanto::clouds
+{
+	class Base2DCloudRenderer : public BaseCloudRenderer
+	{
+	public:
+		// Edge of the layer passes' thread groups.
+		static constexpr int kGroupEdge = 8;
+		static constexpr float kLightResponseScale = 0.05f;
+		static constexpr float kExtinctionFactor = 1.2f;
+		static constexpr float kPlanetRadiusMetres = 6378000.0f;
+
+		Base2DCloudRenderer(CloudKeyframer *keyframer, base::MemoryInterface *memoryInterface);
+		~Base2DCloudRenderer() override;
+
+		static void EnsureEffectsAreBuilt(crossplatform::RenderPlatform *renderPlatform);
+
+		void ReloadShaders() override;
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
+		void InvalidateDeviceObjects() override;
+		// The detail textures once a frame; the real time is not used.
+		void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime) override;
+		// The layer into framebuffer 3; false, with the framebuffer cleared
+		// once, when the layer has no keyframe. layers and writeAlpha are not used.
+		bool Render(crossplatform::DeviceContext &deviceContext, float exposure, int flags, int layers, crossplatform::Texture *depthTexture,
+					sky::ScatteringVolume *scatteringVolume, bool writeAlpha, const vec4 *viewportRegion, AmortizationStruct *amortization,
+					TwoResFramebuffer *framebuffer, sky::LocalFadeTextures *fadeTextures) override;
+		void RenderCrossSections(crossplatform::DeviceContext &deviceContext, int x0, int y0, int width, int height) override;
+		void RenderNoiseTextures(crossplatform::DeviceContext &, int, int, int, int) override {}
+		void RecompileShaders() override;
+		void RenderNoise(crossplatform::DeviceContext &) override {}
+		void EnsureCorrectTextureSizes(crossplatform::DeviceContext &deviceContext) override;
+		void EnsureTexturesAreUpToDate(crossplatform::DeviceContext &deviceContext) override;
+		// The layer has no keyframe volumes to make.
+		KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
+
+		// The detail density, lit detail and coverage passes.
+		void RenderDetailTexture(crossplatform::DeviceContext &deviceContext);
+		void SetCloud2DConstants(const crossplatform::ViewStruct &view, float exposure, const vec4 *viewportRegion, const vec4 &integrationFactors);
+		void SetCloud2DMatrices(const crossplatform::ViewStruct &view);
+		void SetDetail2DConstants();
+
+		crossplatform::Texture *GetCoverageTexture() const { return coverageTexture; }
+		crossplatform::Texture *GetImageTexture() const { return imageTexture; }
+		crossplatform::Texture *GetNoiseTexture() const { return noiseTexture; }
+		crossplatform::Texture *GetDetailTexture() const { return detailTexture; }
+		crossplatform::Effect *GetEffect2D() const { return effect2D; }
+		const Cloud2DConstants &GetCloud2DConstants() const { return cloud2DConstants; }
+		const Detail2DConstants &GetDetail2DConstants() const { return detail2DConstants; }
+		bool IsDetailRenderedEmpty() const { return detailRenderedEmpty; }
+
+	private:
+		void DeleteTextures();
+
+		crossplatform::Effect *effect2D = nullptr;
+		crossplatform::EffectTechnique *cubemapTechnique = nullptr;
+		crossplatform::EffectTechnique *quadTechnique = nullptr;
+		crossplatform::EffectTechnique *fillTechnique = nullptr;
+		crossplatform::EffectTechnique *detailDensityTechnique = nullptr;
+		crossplatform::EffectTechnique *detailLightingTechnique = nullptr;
+		crossplatform::EffectTechnique *coverageTechnique = nullptr;
+		crossplatform::ConstantBuffer<Cloud2DConstants> cloud2DConstants;
+		crossplatform::ConstantBuffer<Detail2DConstants> detail2DConstants;
+		crossplatform::Texture *coverageTexture = nullptr;
+		crossplatform::Texture *imageTexture = nullptr;
+		crossplatform::Texture *noiseTexture = nullptr;
+		crossplatform::Texture *detailTexture = nullptr;
+		crossplatform::ShaderResource imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
+			inscatterTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource;
+		bool detailRenderedEmpty = false;
+	};
+}

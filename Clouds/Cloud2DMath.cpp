@@ -1,0 +1,103 @@
+// The 2D cloud layer's shader maths on the CPU, as the shader computes it.
+#include "Clouds/Cloud2DMath.h"
+
+#include <cmath>
+
+namespace vanto::clouds
+{
+	namespace
+	{
+		constexpr float kPi = 3.14159265f;
+
+		float Dot(const vec3 &a, const vec3 &b)
+		{
+			return a.x * b.x + a.y * b.y + a.z * b.z;
+		}
+
+		vec3 Normalize(const vec3 &v)
+		{
+			const float l = std::sqrt(Dot(v, v));
+			return l > 0.0f ? vec3(v.x / l, v.y / l, v.z / l) : v;
+		}
+	}
+
+	bool Cloud2DLayerHit(const vec3 &camera, const vec3 &d, float baseMetres, float planetRadius, float &t, vec3 &up)
+	{
+		t = 0.0f;
+		up = vec3(0.0f, 0.0f, 1.0f);
+		if (!(planetRadius > 0.0f))
+		{
+			const float h = baseMetres - camera.z;
+			if (h * d.z <= 0.0f)
+				return false;
+			t = h / d.z;
+			return true;
+		}
+		const float R = planetRadius;
+		const float zc = R + camera.z;
+		const float horizontal2 = camera.x * camera.x + camera.y * camera.y;
+		const float r = std::sqrt(zc * zc + horizontal2);
+		const float rMinusRl = (camera.z - baseMetres) + horizontal2 / (r + zc);
+		const float cc = rMinusRl * (r + R + baseMetres);
+		const float b = d.z * zc + camera.x * d.x + camera.y * d.y;
+		const float disc = b * b - cc;
+		if (disc < 0.0f)
+			return false;
+		const float s = std::sqrt(disc);
+		if (cc < 0.0f)
+			t = b > 0.0f ? cc / (-(b + s)) : s - b;
+		else
+		{
+			if (b >= 0.0f)
+				return false;
+			t = cc / (s - b);
+		}
+		up = Normalize(vec3(camera.x + t * d.x, camera.y + t * d.y, zc + t * d.z));
+		return true;
+	}
+
+	float Cloud2DHenyeyGreenstein(float g, float cosine)
+	{
+		const float d = 1.0f + g * g - 2.0f * g * cosine;
+		return (1.0f - g * g) / (4.0f * kPi * std::pow(std::fmax(d, 1e-6f), 1.5f));
+	}
+
+	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow)
+	{
+		if (!(tau > 0.0f) || !(muLight > 0.0f))
+			return 0.0f;
+		const float mu0 = tauLight > 0.0f ? muLight * tau / tauLight : 1e6f;
+		const float mu = std::fmax(muView, 1e-4f);
+		if (viewerBelow)
+		{
+			const float difference = mu - mu0;
+			if (std::fabs(difference) < 1e-4f * mu)
+				return tau / mu0 * std::exp(-tau / mu0);
+			return mu0 / difference * (std::exp(-tau / mu) - std::exp(-tau / mu0));
+		}
+		return mu0 / (mu + mu0) * (1.0f - std::exp(-tau * (1.0f / mu + 1.0f / mu0)));
+	}
+
+	vec4 Cloud2DLayerRadiance(const Cloud2DLighting &l, const vec3 &d, const vec3 &up, float density, float densityTowardLight)
+	{
+		const float tau = l.extinction * density;
+		const float tauLight = l.extinction * densityTowardLight;
+		const float cosView = Dot(d, up);
+		const float muView = std::fabs(cosView);
+		const float transmittance = std::exp(-tau / std::fmax(muView, 1e-4f));
+		const vec3 light = Normalize(l.directionToLight);
+		const float phase = Cloud2DHenyeyGreenstein(l.lightAsymmetry, Dot(d, light));
+		const float direct = l.directFactor * phase * Cloud2DSingleScatter(tau, tauLight, muView, Dot(light, up), cosView > 0.0f);
+		const float ambient = l.indirectFactor / (2.0f * kPi) * (1.0f - transmittance);
+		vec4 out;
+		const float *sun = &l.sunIrradiance.x, *sky = &l.ambientIrradiance.x, *ir = &l.irRadiance.x, *loss = &l.loss.x, *insc = &l.inscatter.x;
+		float *o = &out.x;
+		for (int c = 0; c < 3; c++)
+		{
+			const float radiance = sun[c] * direct + sky[c] * ambient + ir[c] * (1.0f - transmittance);
+			o[c] = l.exposure * (loss[c] * radiance + (1.0f - transmittance) * insc[c]);
+		}
+		out.w = transmittance;
+		return out;
+	}
+}

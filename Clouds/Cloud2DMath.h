@@ -1,0 +1,48 @@
+#pragma once
+// The CPU twin of the 2D cloud layer's shader maths (Platform/Vulkan/GLSL/
+// vanto_clouds_2d.glsl, same names and arithmetic): where a view ray meets
+// the layer, the light singly scattered by the sheet, and the layer's
+// radiance and transmittance. Units: metres, radiance in the units of the
+// sky's irradiance per steradian.
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+
+namespace vanto::clouds
+{
+	using crossplatform::vec3;
+	using crossplatform::vec4;
+
+	// Distance t along the unit direction d from the camera to the layer (a
+	// sphere planetRadius + base about the planet's centre below the origin,
+	// or the plane z = base for radius 0) and the layer's up direction there;
+	// false on a miss.
+	bool Cloud2DLayerHit(const vec3 &camera, const vec3 &d, float baseMetres, float planetRadius, float &t, vec3 &up);
+
+	// Henyey-Greenstein phase function, normalised over the sphere.
+	float Cloud2DHenyeyGreenstein(float g, float cosine);
+
+	// Singly scattered light leaving a slab of vertical optical depth tau
+	// toward a viewer at cosine muView from its normal, lit at cosine
+	// muLight through optical depth tauLight, per unit irradiance and phase.
+	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow);
+
+	// What the layer pass needs to know of the layer and the sky at one point.
+	struct Cloud2DLighting
+	{
+		float extinction = 0.0f; // vertical optical depth at density 1
+		float lightAsymmetry = 0.0f;
+		float directFactor = 1.0f;
+		float indirectFactor = 1.0f;
+		vec3 directionToLight{0.0f, 0.0f, 1.0f};
+		vec3 sunIrradiance;
+		vec3 ambientIrradiance;
+		vec3 irRadiance;
+		vec3 loss{1.0f, 1.0f, 1.0f};
+		vec3 inscatter;
+		float exposure = 1.0f;
+	};
+
+	// (radiance, transmittance) of the sheet seen in direction d, which meets
+	// it where its up direction is up, with the density and the density
+	// toward the light there.
+	vec4 Cloud2DLayerRadiance(const Cloud2DLighting &lighting, const vec3 &d, const vec3 &up, float density, float densityTowardLight);
+}

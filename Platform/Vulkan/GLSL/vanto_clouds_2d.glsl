@@ -1,0 +1,342 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_samplerless_texture_functions : require
+// The 2D cloud layer: a thin sheet of ice cloud on the sphere cloudBaseKm
+// above the ground, drawn into the view's cube-face cloud target as
+// (radiance, transmittance).
+//
+// The sheet's vertical optical depth at a point is extinction times its
+// density there; its density is the coverage map (one period of the layer,
+// cloudWidthMetres wide) times the detail texture (one tile every
+// fractalWavelength metres). Light: single scattering of the direct light
+// (sun or moon) with the Henyey-Greenstein phase function through the
+// sheet's own optical depth, exact for a plane-parallel slab, plus the sky's
+// ambient light scattered once and the air's thermal emission; the ice
+// scatters without absorbing. The sky's loss and inscatter between the
+// camera and the sheet are then applied, so that the composite
+//     background * transmittance + radiance
+// is right for a background that already holds the sky's inscatter.
+// Radiometric units throughout: radiance in the units of the sky's irradiance
+// per steradian. CPU twin: Clouds/Cloud2DMath.cpp, same names.
+#include "Bindings.glsl"
+#include "Quad.glsl"
+#include "CubeFace.glsl"
+#include "Cloud2DConstants.sl"
+#include "DebugConstants.sl"
+
+TEXTURE_BINDING(0) uniform texture2D imageTexture;	  // detail: (density, density toward the light, 0, 1)
+TEXTURE_BINDING(1) uniform texture2D noiseTexture;	  // random texels, a periodic lattice
+TEXTURE_BINDING(2) uniform texture2D coverageTexture; // one period of the layer
+TEXTURE_BINDING(3) uniform texture2D lossTexture;	  // the view's loss fade: u = sqrt(distance / max), v = (1 - sin elevation) / 2
+TEXTURE_BINDING(4) uniform texture2D inscatterTexture; // the view's inscatter fade, same coordinates
+TEXTURE_BINDING(5) uniform texture2D depthTexture;
+TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
+TEXTURE_BINDING(7) uniform texture2D lightTableTexture;
+SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
+SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+
+const float kPi = 3.14159265;
+// The CPU writes the light-response factors times 0.05.
+const float kLightResponseScale = 20.0;
+// Coverage is ranked against the field at this many points a side of its period.
+const int kRankSamples = 16;
+
+// Value noise on the n x n lattice of random texels, periodic with n, at
+// lattice coordinates q; channel c of the texels.
+float Cloud2DValueNoise(vec2 q, int c)
+{
+	int n = textureSize(noiseTexture, 0).x;
+	vec2 l = floor(q);
+	vec2 f = q - l;
+	vec2 w = f * f * (3.0 - 2.0 * f);
+	ivec2 i0 = ivec2(mod(l, float(n)));
+	ivec2 i1 = (i0 + 1) % n;
+	float a = texelFetch(noiseTexture, i0, 0)[c], b = texelFetch(noiseTexture, ivec2(i1.x, i0.y), 0)[c];
+	float d = texelFetch(noiseTexture, ivec2(i0.x, i1.y), 0)[c], e = texelFetch(noiseTexture, i1, 0)[c];
+	return mix(mix(a, b, w.x), mix(d, e, w.x), w.y);
+}
+
+// Octaves of value noise over one period (uv in [0, 1)), each twice the
+// frequency of the last and amplitude times persistence; a fractional
+// octave count weights the last octave by its fraction. In [0, 1].
+float Cloud2DFractal(vec2 uv, float octaveCount, float persistence)
+{
+	int n = textureSize(noiseTexture, 0).x;
+	float sum = 0.0, total = 0.0, amplitude = 1.0, frequency = float(n);
+	for (int i = 0; i < 8 && float(i) < octaveCount; i++)
+	{
+		float weight = amplitude * min(octaveCount - float(i), 1.0);
+		// Each octave its own channel and lattice shift, so they do not line up.
+		sum += weight * Cloud2DValueNoise(uv * frequency + vec2(0.37, 0.71) * float(i), i & 3);
+		total += weight;
+		amplitude *= persistence;
+		frequency *= 2.0;
+	}
+	return total > 0.0 ? sum / total : 0.5;
+}
+
+// The detail texture's density: the fractal sharpened about its middle,
+// full contrast at fractal amplitude 10 and a uniform sheet at 0.
+float Cloud2DDetailDensity(vec2 uv)
+{
+	float f = Cloud2DFractal(uv, octaves, persistence);
+	float s = clamp(0.5 + (f - 0.5) * (1.0 + edgeSharpness), 0.0, 1.0);
+	return mix(1.0, s, clamp(detailFractalAmplitude / 10.0, 0.0, 1.0));
+}
+
+// The coverage field before its threshold.
+float Cloud2DCoverageField(vec2 uv)
+{
+	return Cloud2DFractal(uv, float(edgeNoiseOctaves), edgeNoisePersistence);
+}
+
+// Coverage from the rank of the field (the fraction of its period below
+// it): covered (above 0.5) where the rank is below the cloudiness, so the
+// covered fraction follows the cloudiness whatever the noise.
+float Cloud2DCoverage(float rank, float cover, float sharpness)
+{
+	if (cover >= 1.0)
+		return 1.0;
+	if (cover <= 0.0)
+		return 0.0;
+	return clamp(0.5 + (cover - rank) * (2.0 + 4.0 * sharpness), 0.0, 1.0);
+}
+
+// Distance along the unit direction d from the camera to the layer (a
+// sphere planetRadius + base from the planet's centre, or the plane at the
+// base for radius 0) and the layer's up direction there; false on a miss.
+bool Cloud2DLayerHit(vec3 camera, vec3 d, float baseMetres, float planetRadius, out float t, out vec3 up)
+{
+	t = 0.0;
+	up = vec3(0.0, 0.0, 1.0);
+	if (!(planetRadius > 0.0))
+	{
+		float h = baseMetres - camera.z;
+		if (h * d.z <= 0.0)
+			return false;
+		t = h / d.z;
+		return true;
+	}
+	// Centre-relative camera c = camera + (0, 0, R); r - Rl without the
+	// cancellation of two large radii.
+	float R = planetRadius;
+	float zc = R + camera.z;
+	float horizontal2 = dot(camera.xy, camera.xy);
+	float r = sqrt(zc * zc + horizontal2);
+	float rMinusRl = (camera.z - baseMetres) + horizontal2 / (r + zc);
+	float cc = rMinusRl * (r + R + baseMetres);
+	float b = d.z * zc + dot(camera.xy, d.xy);
+	float disc = b * b - cc;
+	if (disc < 0.0)
+		return false;
+	float s = sqrt(disc);
+	if (cc < 0.0)
+		t = b > 0.0 ? cc / (-(b + s)) : s - b;
+	else
+	{
+		if (b >= 0.0)
+			return false;
+		t = cc / (s - b);
+	}
+	up = normalize(vec3(camera.xy + t * d.xy, zc + t * d.z));
+	return true;
+}
+
+float HenyeyGreenstein(float g, float cosine)
+{
+	float d = 1.0 + g * g - 2.0 * g * cosine;
+	return (1.0 - g * g) / (4.0 * kPi * pow(max(d, 1e-6), 1.5));
+}
+
+// Singly scattered direct light leaving a slab of vertical optical depth tau
+// toward a viewer at cosine muView from the slab's normal, lit at cosine
+// muLight; the light crosses optical depth tauLight for the viewer's tau
+// (a denser or thinner path toward the light). Per unit irradiance and phase.
+float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow)
+{
+	if (!(tau > 0.0) || !(muLight > 0.0))
+		return 0.0;
+	// The light's path as an effective cosine: exp(-t / mu0) at depth t.
+	float mu0 = tauLight > 0.0 ? muLight * tau / tauLight : 1e6;
+	float mu = max(muView, 1e-4);
+	if (viewerBelow)
+	{
+		// Through the slab: mu0 / (mu - mu0) (exp(-tau / mu) - exp(-tau / mu0)).
+		float difference = mu - mu0;
+		if (abs(difference) < 1e-4 * mu)
+			return tau / mu0 * exp(-tau / mu0);
+		return mu0 / difference * (exp(-tau / mu) - exp(-tau / mu0));
+	}
+	// Back from the slab: mu0 / (mu + mu0) (1 - exp(-tau (1 / mu + 1 / mu0))).
+	return mu0 / (mu + mu0) * (1.0 - exp(-tau * (1.0 / mu + 1.0 / mu0)));
+}
+
+// Fade coordinates of a point at distance (m) in a direction of sine sinElevation.
+vec2 Cloud2DFadeCoordinates(float distanceMetres, float sinElevation)
+{
+	float u = sqrt(clamp(distanceMetres / max(maxFadeDistance, 1.0), 0.0, 1.0));
+	return vec2(u, clamp(0.5 * (1.0 - sinElevation), 0.0, 1.0));
+}
+
+// (radiance, transmittance) of the layer seen in the unit direction d.
+vec4 Cloud2DLayer(vec3 d)
+{
+	float t;
+	vec3 up;
+	if (!Cloud2DLayerHit(cameraPositionMetres, d, cloudBaseKm * 1000.0, planetRadiusMetres, t, up))
+		return vec4(0.0, 0.0, 0.0, 1.0);
+	if (maxCloudDistanceMetres > 0.0 && t > maxCloudDistanceMetres)
+		return vec4(0.0, 0.0, 0.0, 1.0);
+	vec3 hit = cameraPositionMetres + t * d;
+	vec2 offset = hit.xy - cloudCornerMetres.xy;
+	float coverage = textureLod(sampler2D(coverageTexture, wrapSamplerState), offset / max(cloudWidthMetres, 1.0), 0.0).x;
+	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), offset / max(fractalWavelength, 1.0), 0.0).xy;
+	float tau = extinction * coverage * detail.x;
+	float tauLight = extinction * coverage * detail.y;
+	float cosView = dot(d, up);
+	float muView = abs(cosView);
+	float transmittance = exp(-tau / max(muView, 1e-4));
+
+	vec3 light = normalize(directionToLight);
+	float muLight = dot(light, up);
+	// Looking up at the sheet the light comes through it; looking down, back from it.
+	bool viewerBelow = cosView > 0.0;
+	float phase = HenyeyGreenstein(lightAsymmetry, dot(d, light));
+	vec3 radiance = sunIrradiance * (kLightResponseScale * lightResponse.x * phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow));
+	// The sky's light, near enough isotropic over the upper hemisphere.
+	radiance += ambientIrradiance * (kLightResponseScale * lightResponse.y / (2.0 * kPi) * (1.0 - transmittance));
+	radiance += irRadiance * (1.0 - transmittance);
+
+	vec2 fade = Cloud2DFadeCoordinates(t, d.z);
+	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
+	vec3 inscatter = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0).rgb;
+	return vec4(exposure * (loss * radiance + (1.0 - transmittance) * inscatter), transmittance);
+}
+
+#ifdef VANTO_COMPUTE_SHADER
+RW_TEXTURE_BINDING(0, rgba16f) uniform writeonly image2DArray outputTexture;
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+
+// Distance to the scene behind the view's pixel in direction d, metres; a
+// very large value where nothing is drawn.
+float SceneDistance(vec3 d)
+{
+	vec4 clip = inverse(invViewProj) * vec4(cameraPositionMetres + d * 1000.0, 1.0);
+	if (!(clip.w > 0.0))
+		return 1e30;
+	vec2 ndc = clip.xy / clip.w;
+	if (any(greaterThan(abs(ndc), vec2(1.0))))
+		return 1e30;
+	vec2 uv = vec2(0.5 * ndc.x + 0.5, 0.5 - 0.5 * ndc.y);
+	float depth;
+	ivec2 msSize = textureSize(depthTextureMS);
+	if (msSize.x > 1)
+		depth = texelFetch(depthTextureMS, ivec2(uv * vec2(msSize)), 0).x;
+	else
+	{
+		ivec2 size = textureSize(depthTexture, 0);
+		depth = texelFetch(depthTexture, ivec2(uv * vec2(size)), 0).x;
+	}
+	// Reverse depth: 0 is the far plane.
+	if (!(depth > 0.0))
+		return 1e30;
+	vec4 p = layerDepthToDistance;
+	return (p.x / (depth * p.y + p.z) + depth * p.w) * maxFadeDistance;
+}
+
+void WriteLayer(ivec2 pixel, uint face)
+{
+	uvec4 range = faceTargetRanges[face];
+	if (any(lessThan(uvec2(pixel), range.xy)) || any(greaterThanEqual(uvec2(pixel), range.zw)))
+		return;
+	vec2 st = (vec2(pixel) + 0.5) / float(targetDims.x) * 2.0 - 1.0;
+	vec3 d = normalize(FaceDirection(int(face), st));
+	vec4 result = Cloud2DLayer(d);
+#ifdef DEPTH
+	float t;
+	vec3 up;
+	if (Cloud2DLayerHit(cameraPositionMetres, d, cloudBaseKm * 1000.0, planetRadiusMetres, t, up) && SceneDistance(d) < t)
+		result = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+	imageStore(outputTexture, ivec3(pixel, int(face)), result);
+}
+
+// Every texel of each active face's range.
+void CS_Fill()
+{
+	uint face = activeFaces[gl_WorkGroupID.z].x;
+	WriteLayer(ivec2(faceTargetRanges[face].xy + gl_GlobalInvocationID.xy), face);
+}
+
+// One texel per cell of the amortization grid, the frame's jitter choosing it.
+void CS_Layer()
+{
+	uint face = activeFaces[gl_WorkGroupID.z].x;
+	ivec2 scale = max(amortizationScale, ivec2(1));
+	WriteLayer(ivec2(faceTargetRanges[face].xy) + ivec2(gl_GlobalInvocationID.xy) * scale + jitterOffset, face);
+}
+#endif
+
+#ifdef VANTO_VERTEX_SHADER
+layout(location = 0) out vec2 texCoord;
+
+void VS_FullScreen()
+{
+	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoord);
+}
+
+// The debug view: the rect the platform's quad drawing sets.
+void VS_Rect()
+{
+	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoord);
+}
+#endif
+
+#ifdef VANTO_PIXEL_SHADER
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 colour;
+
+// Texel (i, j) of a W x H texture lies at ((i + 0.5) / W, (j + 0.5) / H) of its period.
+void PS_DetailDensity()
+{
+	colour = vec4(Cloud2DDetailDensity(texCoord), 0.0, 0.0, 1.0);
+}
+
+// The detail's density and its mean along the light's path across the
+// sheet, which is taken to be about as thick as a detail texel is wide.
+void PS_DetailLighting()
+{
+	vec2 n = vec2(textureSize(imageTexture, 0));
+	float density = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).x;
+	vec3 light = normalize(detailDirectionToLight);
+	vec2 slope = light.xy / max(light.z, 0.1);
+	float toward = 0.0;
+	for (int k = 0; k < 4; k++)
+		toward += textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord + slope * (0.5 * (float(k) + 0.5) / 4.0) / n, 0.0).x;
+	colour = vec4(density, 0.25 * toward, 0.0, 1.0);
+}
+
+void PS_Coverage()
+{
+	float field = Cloud2DCoverageField(texCoord);
+	float below = 0.0;
+	for (int j = 0; j < kRankSamples; j++)
+		for (int i = 0; i < kRankSamples; i++)
+		{
+			float other = Cloud2DCoverageField((vec2(i, j) + 0.5) / float(kRankSamples));
+			below += other < field ? 1.0 : (other == field ? 0.5 : 0.0);
+		}
+	float rank = below / float(kRankSamples * kRankSamples);
+	colour = vec4(Cloud2DCoverage(rank, cloudiness, edgeSharpness), 0.0, 0.0, 1.0);
+}
+
+// The lit detail under the light table's sunlight at the layer, for display.
+void PS_ShowDetailTexture()
+{
+	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).xy;
+	vec3 light = texelFetch(lightTableTexture, ivec2(0, 0), 0).rgb;
+	float tau = extinction * detail.x;
+	float shade = Cloud2DSingleScatter(tau, extinction * detail.y, 1.0, max(normalize(directionToLight).z, 0.0), false);
+	colour = vec4(vec3(1.0) - exp(-light * shade), 1.0);
+}
+#endif

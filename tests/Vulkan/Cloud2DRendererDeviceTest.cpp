@@ -1,0 +1,227 @@
+// The 2D cloud layer on lavapipe: a uniform sheet over a clear sky passes
+// exp(-optical depth / cosine) of the light behind it and its radiance is
+// the CPU twin's; the coverage map covers the keyframe's cloudiness; the
+// detail passes stop while the sky is clear; a layer without keyframes
+// clears its target. Writes cloud-2d-*.png beside the test program.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/Base2DCloudRenderer.h"
+#include "Clouds/Cloud2DMath.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/SphericalHarmonics.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "support/FixedSkyInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kFaceSize = 32;
+	const vec3 kLoss(0.9f, 0.8f, 0.7f), kInscatter(0.02f, 0.03f, 0.05f);
+
+	float HalfToFloat(uint16_t h)
+	{
+		const int e = (h >> 10) & 31, m = h & 1023;
+		const float v = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(1.0f + float(m) / 1024.0f, e - 15);
+		return (h & 0x8000u) ? -v : v;
+	}
+
+	class Cloud2DRendererDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			keyframer.CreateKeyframe(0.0f);
+			keyframer.Update(0.0f);
+			sky.sun = vec3(0.3f, 0.2f, 0.93f);
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+			framebuffer.SetResolution(kFaceSize);
+			framebuffer.RestoreDeviceObjects(&platform);
+			framebuffer.GetFramebuffer(3)->ensureTextureArraySizeAndFormat(&platform, kFaceSize, kFaceSize, 1, 1, PixelFormat::RGBA_16_FLOAT, true, true,
+																			true);
+			for (int f = 0; f < 6; f++)
+				framebuffer.SetFaceViewRegion(f, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+			fade.RestoreDeviceObjects(&platform);
+			FillFade(fade.lossTexture, kLoss);
+			FillFade(fade.inscatterTexture, kInscatter);
+			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 200.0f);
+		}
+
+		void TearDown() override
+		{
+			fade.InvalidateDeviceObjects();
+			framebuffer.InvalidateDeviceObjects();
+			renderer.InvalidateDeviceObjects();
+			RendererDeviceTest::TearDown();
+		}
+
+		void FillFade(crossplatform::Texture *t, vec3 value)
+		{
+			t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_32_FLOAT);
+			std::vector<vec4> texels(16, vec4(value.x, value.y, value.z, 1.0f));
+			device.Begin();
+			t->setTexels(context, texels.data(), 0, 16);
+			ASSERT_TRUE(device.SubmitAndWait());
+		}
+
+		// The layer the renderer draws: the interpolated keyframe, set after each update.
+		clouds::CloudKeyframe &Keyframe() { return layer; }
+
+		bool RunFrame(int flags = 0)
+		{
+			keyframer.Update(0.0f);
+			*keyframer.GetInterpolatedKeyframe() = layer;
+			device.Begin();
+			renderer.PreRenderUpdate(context, 1.0f);
+			const bool drawn = renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, false, nullptr, nullptr, &framebuffer, &fade);
+			EXPECT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+			return drawn;
+		}
+
+		// Layer face of framebuffer 3 as (radiance, transmittance) texels.
+		std::vector<vec4> ReadFace(int face)
+		{
+			const std::vector<unsigned char> bytes = Read(framebuffer.GetFramebuffer(3), 8, face);
+			std::vector<vec4> texels;
+			for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
+			{
+				uint16_t h[4];
+				std::memcpy(h, &bytes[i], 8);
+				texels.emplace_back(HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]));
+			}
+			return texels;
+		}
+
+		void WriteFacePng(const std::string &name, const std::vector<vec4> &texels, float scale)
+		{
+			std::vector<unsigned char> rgba;
+			for (const vec4 &t : texels)
+			{
+				const float *c = &t.x;
+				for (int k = 0; k < 3; k++)
+					rgba.push_back((unsigned char)(255.0f * std::clamp(c[k] * scale + t.w * 0.5f, 0.0f, 1.0f)));
+				rgba.push_back(255);
+			}
+			test::WritePng(name, kFaceSize, kFaceSize, rgba);
+		}
+
+		test::FixedSkyInterface sky;
+		clouds::CloudKeyframer keyframer{nullptr, true};
+		clouds::Base2DCloudRenderer renderer{&keyframer, nullptr};
+		clouds::TwoResFramebuffer framebuffer{0};
+		sky::LocalFadeTextures fade;
+		clouds::CloudKeyframe layer = keyframer.GetDefaultKeyframe();
+	};
+}
+
+TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndScattersAsTheCpuTwin)
+{
+	Keyframe().cloudiness = 1.0f;
+	Keyframe().fractalAmplitude = 0.0f;
+	ASSERT_TRUE(RunFrame());
+	const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+	ASSERT_GT(c.extinction, 0.0f);
+	clouds::Cloud2DLighting lighting;
+	lighting.extinction = c.extinction;
+	lighting.lightAsymmetry = c.lightAsymmetry;
+	lighting.directFactor = Keyframe().directLight;
+	lighting.indirectFactor = Keyframe().indirectLight;
+	lighting.directionToLight = sky.sun;
+	lighting.sunIrradiance = c.sunIrradiance;
+	lighting.ambientIrradiance = c.ambientIrradiance;
+	lighting.irRadiance = c.irRadiance;
+	lighting.loss = kLoss;
+	lighting.inscatter = kInscatter;
+
+	float worstTransmittance = 0.0f, worstRadiance = 0.0f;
+	int hits = 0;
+	for (int face : {0, 2, 4})
+	{
+		const std::vector<vec4> texels = ReadFace(face);
+		ASSERT_EQ(texels.size(), size_t(kFaceSize * kFaceSize));
+		if (face == 4)
+			WriteFacePng("cloud-2d-uniform-up.png", texels, 20.0f);
+		for (int y = 0; y < kFaceSize; y++)
+			for (int x = 0; x < kFaceSize; x++)
+			{
+				const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFaceSize);
+				float t;
+				vec3 up;
+				const vec4 &gpu = texels[size_t(y * kFaceSize + x)];
+				if (!clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, up) ||
+					t > c.maxCloudDistanceMetres)
+				{
+					EXPECT_EQ(gpu.w, 1.0f) << "clear where the ray misses the layer";
+					continue;
+				}
+				hits++;
+				// exp(-tau / mu) of the light behind the sheet.
+				const float mu = d.x * up.x + d.y * up.y + d.z * up.z;
+				const float expected = std::exp(-c.extinction / mu);
+				worstTransmittance = std::max(worstTransmittance, std::fabs(gpu.w / expected - 1.0f));
+				const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, up, 1.0f, 1.0f);
+				for (float *g = const_cast<float *>(&gpu.x), *e = const_cast<float *>(&cpu.x); g != &gpu.w; g++, e++)
+					worstRadiance = std::max(worstRadiance, std::fabs(*g - *e) / (std::fabs(*e) + 1e-3f));
+			}
+	}
+	EXPECT_GT(hits, kFaceSize * kFaceSize);
+	EXPECT_LE(worstTransmittance, 0.03f) << "relative error of the transmittance";
+	EXPECT_LE(worstRadiance, 0.01f) << "radiance against the CPU twin";
+	std::cout << "uniform sheet, vertical optical depth " << c.extinction << ": worst transmittance error " << worstTransmittance
+			  << ", worst radiance error " << worstRadiance << std::endl;
+}
+
+TEST_F(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
+{
+	for (float cloudiness : {0.2f, 0.5f, 0.8f})
+	{
+		SCOPED_TRACE(cloudiness);
+		Keyframe().cloudiness = cloudiness;
+		ASSERT_TRUE(RunFrame());
+		crossplatform::Texture *coverage = renderer.GetCoverageTexture();
+		const std::vector<unsigned char> texels = Read(coverage, 1);
+		ASSERT_EQ(texels.size(), size_t(coverage->GetWidth() * coverage->GetLength()));
+		const auto covered = std::count_if(texels.begin(), texels.end(), [](unsigned char v) { return v > 127; });
+		const float fraction = float(covered) / float(texels.size());
+		EXPECT_NEAR(fraction, cloudiness, 0.05f);
+		std::cout << "cloudiness " << cloudiness << ": covered fraction " << fraction << std::endl;
+		if (cloudiness == 0.5f)
+		{
+			std::vector<unsigned char> rgba;
+			for (unsigned char v : texels)
+				rgba.insert(rgba.end(), {v, v, v, 255});
+			test::WritePng("cloud-2d-coverage.png", coverage->GetWidth(), coverage->GetLength(), rgba);
+			WriteFacePng("cloud-2d-layer-up.png", ReadFace(4), 20.0f);
+		}
+	}
+}
+
+TEST_F(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutKeyframesIsClearedToNoCloud)
+{
+	Keyframe().cloudiness = -0.5f;
+	ASSERT_TRUE(RunFrame());
+	EXPECT_FALSE(renderer.IsDetailRenderedEmpty()) << "a negative cloudiness keeps the passes running";
+	Keyframe().cloudiness = 0.0f;
+	ASSERT_TRUE(RunFrame());
+	EXPECT_TRUE(renderer.IsDetailRenderedEmpty());
+	Keyframe().cloudiness = 0.4f;
+	ASSERT_TRUE(RunFrame());
+	EXPECT_FALSE(renderer.IsDetailRenderedEmpty());
+
+	keyframer.DeleteKeyframe(0);
+	EXPECT_FALSE(RunFrame());
+	for (const vec4 &t : ReadFace(4))
+		ASSERT_TRUE(t.x == 0.0f && t.y == 0.0f && t.z == 0.0f && t.w == 1.0f);
+}
