@@ -454,25 +454,7 @@ namespace vanto::sky
 			it->second.apparentRadius = radius;
 	}
 
-	void BaseSkyRenderer::RenderCosmicBackground(crossplatform::DeviceContext &, crossplatform::ViewStruct &, Texture *, vec4, float)
-	{
-	}
-
-	bool BaseSkyRenderer::RenderPointStars(crossplatform::DeviceContext &, crossplatform::ViewStruct &, Texture *, vec4, float, float)
-	{
-		return false;
-	}
-
 	void BaseSkyRenderer::RenderCelestialDisplay(crossplatform::DeviceContext &, float)
-	{
-	}
-
-	void BaseSkyRenderer::RenderSun(crossplatform::DeviceContext &, crossplatform::ViewStruct &, Texture *, vec4, float)
-	{
-	}
-
-	void BaseSkyRenderer::RenderPlanet(crossplatform::DeviceContext &, crossplatform::ViewStruct &, Texture *, Texture *, vec4, float,
-									   const vec4 &, const vec4 &, bool)
 	{
 	}
 }

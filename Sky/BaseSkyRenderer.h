@@ -107,8 +107,9 @@ namespace vanto::sky
 		virtual void RecompileShaders();
 		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
 		virtual void InvalidateDeviceObjects();
-		// Celestial drawing: the cosmic background, the stars, the sun and the
-		// planets are not drawn by this renderer yet; these do nothing.
+		// Celestial drawing (Sky/BaseSkyRendererCelestial.cpp): additive
+		// radiance on the far plane, dimmed by the view's loss fade when the
+		// view has one. The viewport is (x, y, width, height) of the target.
 		virtual void RenderCosmicBackground(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
 											crossplatform::Texture *depthTexture, vec4 viewport, float brightness);
 		virtual bool RenderPointStars(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
@@ -135,6 +136,21 @@ namespace vanto::sky
 		virtual void OnCycleTextures() {}
 		virtual void ReservedIntSlot(int, int, int) {}
 		virtual void UpdateTableSize();
+
+		// The moon (from the sky model) and every planet, in id order.
+		void RenderPlanets(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
+						   crossplatform::Texture *depthTexture, vec4 viewport, float brightness);
+		// The constants of a disc or sprite at a direction; false, with a
+		// report and the constants unchanged, for a zero direction.
+		bool SetConstantsForPlanet(SkyConstants &constants, const crossplatform::ViewStruct &view, const vec4 &direction, float radius,
+								   float discBrightness, const vec4 &colour, const vec4 &toSun, const vec4 &viewport);
+		// Draws the sun's disc under an occlusion query against the target's
+		// depth and combines the hidden part the latest answer gives with the
+		// occlusion from other sources: 1 - (1 - occlusion)(1 - hidden).
+		float CalcSunOcclusion(crossplatform::DeviceContext &deviceContext, float occlusion);
+		float GetSunOcclusion() const { return sunOcclusion; }
+		void RenderConstellation(crossplatform::DeviceContext &deviceContext, const char *name);
+		int GetNumStarsDrawn() const { return numStars; }
 
 		SkyKeyframer *GetSkyKeyframer() const { return skyKeyframer; }
 		SkyInterface *GetSkyInterface();
@@ -202,6 +218,11 @@ namespace vanto::sky
 		// A quad of one colour at (x, y, w, h) pixels of the viewport.
 		void DrawColourQuad(crossplatform::DeviceContext &deviceContext, int x, int y, int w, int h, const vec4 &colour);
 		void ResizeQueryBuffers(int count);
+		void UpdateStarBuffer();
+		// The host's depth texture as the shaders read it, or the standard far-plane test without one.
+		void BindDepth(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture);
+		// The view's loss fade, when it has one (sets fadesBound).
+		bool BindLossFade(crossplatform::DeviceContext &deviceContext);
 
 		GpuSkyGenerator *gpuSkyGenerator = nullptr;
 		crossplatform::Effect *effect = nullptr;
@@ -246,6 +267,7 @@ namespace vanto::sky
 		std::map<int, PlanetStruct> planets;
 		SkyKeyframer *skyKeyframer = nullptr;
 		float sunOcclusion = 0.0f;
+		float sunHidden = 1.0f; // the part of the disc the latest query answer hid
 		int numAltitudes = 0, numDistances = 0, numElevations = 0;
 		int moonIndex = kMoonIndex;
 		std::map<int, LightingQueryResult> lightingQueries;

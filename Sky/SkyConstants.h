@@ -29,7 +29,7 @@ namespace vanto::sky
 		float radiusRadians;
 		float forwardDepth;
 		float discBrightness;
-		float reserved2;
+		float fadesBound; // 1 when the view's loss fade is bound
 		crossplatform::uint3 reserved3;
 		float maxFadeDistanceKm;
 		float maxAltitudeKm;

@@ -4,7 +4,10 @@
 // table, the illumination buffer and the lighting queries.
 #include "CrossPlatform/EffectFixtures.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/Celestial.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/RecordingRenderPlatform.h"
@@ -104,11 +107,23 @@ namespace
 		std::string text = "texture fadeTexture1 3d read 0\ntexture fadeTexture2 3d read 1\ntexture sourceTexture 3d read 2\n"
 						   "texture lightTable2DTexture 2d read 3\ntexture inscTexture 2d read 4\n"
 						   "texture lightingQueryInputs StructuredBuffer read 9\ntexture targetTexture 2d read_write 1000\n"
-						   "texture lightingQueryResults RWStructuredBuffer read_write 1001\n{\n";
+						   "texture lightingQueryResults RWStructuredBuffer read_write 1001\ntexture depthTexture 2d read 5\n"
+						   "texture depthTextureMS 2dms read 6\ntexture lossTexture 2d read 7\ntexture backgroundTexture 2d read 8\n"
+						   "texture flareTexture 2d read 10\ntexture starsSB StructuredBuffer read 11\n{\n";
 		const std::string quad = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(7,9,10),t:(0,1,2,3,4))";
 		for (const char *t : {"fade_3d_to_2d", "illumination_buffer", "colour_technique", "show_illumination_buffer", "show_cross_section",
 							  "show_light_table", "show_2d_light_table"})
 			text += Pass(t, quad.c_str());
+		// The celestial techniques, a pass per depth handling.
+		const std::string celestial = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(10),t:(5,6,7,8,10,11))";
+		for (const char *t : {"sun", "sun_msaa", "planet", "planet_msaa", "planet_untextured", "flare", "stars", "stars_msaa"})
+		{
+			text += std::string("\ttechnique ") + t + "\n\t{\n";
+			for (const char *pass : {"reverse_depth", "forward_depth", "depth_test"})
+				text += std::string("\t\tpass ") + pass + "\n\t\t{\n\t\t\t" + celestial + "\n\t\t}\n";
+			text += "\t}\n";
+		}
+		text += Pass("sun_query", celestial.c_str());
 		text += Pass("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))");
 		text += Pass("lighting_queries", "compute: sky.spv(main),(c:(10),t:(3,9),u:(1001))");
 		return text + "}\n";
@@ -587,4 +602,148 @@ TEST_F(BaseSkyRendererTest, TheDebugDisplaySizesItsPanelsFromTheSmallerSide)
 	EXPECT_EQ(illuminationPanels, 1);
 	// Four altitude rows, three slots, three tables.
 	EXPECT_EQ(crossSections, 4 * 3 * 3);
+}
+
+namespace
+{
+	// A sky with its own atmosphere model (for the sun's and moon's sizes), the
+	// sun overridden into the sky, and a view looking at it.
+	struct CelestialRecordingTest : BaseSkyRendererTest
+	{
+		void SetUp() override
+		{
+			BaseSkyRendererTest::SetUp();
+			sunny.OverrideSunDirection(0.3f, 0.4f);
+			sunny.Update();
+			const vec3 toSun = sunny.GetDirectionToSun();
+			const float up[3] = {0.0f, 0.0f, 1.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
+			math::Matrix4x4 view;
+			crossplatform::MakeViewMatrixFromDirection(view, &toSun.x, up, eye);
+			context.viewStruct.view = view;
+			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(0.5f, 0.5f, 1.0f, 1000.0f));
+			crossplatform::ViewStruct::Init(context.viewStruct);
+			celestial.RestoreDeviceObjects(&platform);
+			platform.calls.clear();
+		}
+		void TearDown() override
+		{
+			celestial.InvalidateDeviceObjects();
+			BaseSkyRendererTest::TearDown();
+		}
+
+		// The techniques of the draws made since the last call.
+		std::vector<std::string> DrawnTechniques()
+		{
+			std::vector<std::string> out;
+			for (const RecordedCall &c : platform.calls)
+				if (c.kind == "DrawQuad" || c.kind == "Draw")
+					out.push_back(c.state.currentTechnique ? c.state.currentTechnique->name : "(none)");
+			platform.calls.clear();
+			return out;
+		}
+
+		SkyKeyframer sunny{nullptr, nullptr, 16, 16, 300.0f};
+		BaseSkyRenderer celestial{&sunny, nullptr};
+		const vec4 viewport{0.0f, 0.0f, 256.0f, 128.0f};
+	};
+}
+
+TEST_F(CelestialRecordingTest, TheSunsConstantsFollowItsIrradianceAndItsRadianceCap)
+{
+	struct Case
+	{
+		float maxRadiance;
+		bool adjustRadius;
+		float discBrightness, radiusFactor;
+	};
+	// An irradiance of (2, 1, 0.5) is a radiance of 14556.041 x that: 29112.082 at most.
+	const Case cases[] = {{1e6f, true, 29112.082f, 1.0f}, {7278.0205f, true, 7278.0205f, 2.0f}, {7278.0205f, false, 7278.0205f, 1.0f}};
+	sunny.SetFloat("sunirradiance.x", 2.0f);
+	sunny.SetFloat("sunirradiance.y", 1.0f);
+	sunny.SetFloat("sunirradiance.z", 0.5f);
+	const float radius = sunny.GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * 3.1415927f / 180.0f;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.maxRadiance);
+		sunny.SetMaxSunRadiance(c.maxRadiance);
+		sunny.SetInt("AdjustSunRadius", c.adjustRadius ? 1 : 0);
+		celestial.RenderSun(context, context.viewStruct, nullptr, viewport, 1.0f);
+		const std::vector<const RecordedCall *> draws = Calls("DrawQuad");
+		ASSERT_EQ(draws.size(), 1u);
+		const SkyConstants k = SkyConstantsOf(*draws[0]);
+		EXPECT_EQ(k.colour, vec4(1.0f, 0.5f, 0.25f, 1.0f));
+		EXPECT_FLOAT_EQ(k.sunDiscBrightness, c.discBrightness);
+		EXPECT_FLOAT_EQ(k.radiusRadians, radius * c.radiusFactor);
+		EXPECT_FLOAT_EQ(k.discBrightness, 4.0f);
+		EXPECT_EQ(k.forwardDepth, 0.0f);
+		EXPECT_EQ(k.viewportToTexRegionScaleBias, vec4(256.0f, 128.0f, 0.0f, 0.0f));
+		EXPECT_EQ(draws[0]->state.currentTechnique->name, "sun");
+		platform.calls.clear();
+	}
+	// The brightness limit: 1 / brightness once the disc reaches 1 at that brightness.
+	EXPECT_FLOAT_EQ(sky::CalcSunDiscClamp(10.0f, 0.5f), 2.0f);
+	EXPECT_FLOAT_EQ(sky::CalcSunDiscClamp(10.0f, 0.05f), 10.0f);
+}
+
+TEST_F(CelestialRecordingTest, PlanetsChooseTheirTechniqueByTextureLightingAndDepth)
+{
+	RecordingTexture texture("planet"), depth("depth"), depthMS("depth ms");
+	texture.ensureTexture2DSizeAndFormat(&platform, 4, 4, crossplatform::PixelFormat::RGBA_8_UNORM, false, false, false, 1, 0, false, {}, 1.0f, 0);
+	depthMS.ensureTexture2DSizeAndFormat(&platform, 4, 4, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 4, 0, false, {}, 1.0f, 0);
+	depth.ensureTexture2DSizeAndFormat(&platform, 4, 4, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, false, {}, 1.0f, 0);
+	const vec4 direction(0.0f, 1.0f, 1.0f, 0.0f), colour(1.0f, 1.0f, 1.0f, 1.0f);
+	struct Case
+	{
+		crossplatform::Texture *texture, *depth;
+		bool lit;
+		const char *technique;
+	};
+	const Case cases[] = {{&texture, nullptr, true, "planet"}, {nullptr, nullptr, true, "planet_untextured"}, {&texture, nullptr, false, "flare"},
+						  {&texture, &depthMS, false, "planet_msaa"}, {&texture, &depth, true, "planet"}};
+	for (const Case &c : cases)
+	{
+		celestial.RenderPlanet(context, context.viewStruct, c.texture, c.depth, viewport, 0.01f, direction, colour, c.lit);
+		EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{c.technique});
+	}
+
+	// A planet without a direction is reported and not drawn with another's constants.
+	StreamCapture warnings(std::cerr);
+	celestial.RenderPlanet(context, context.viewStruct, &texture, nullptr, viewport, 0.01f, vec4(0.0f, 0.0f, 0.0f, 0.0f), colour, true);
+	EXPECT_TRUE(DrawnTechniques().empty());
+	EXPECT_NE(warnings.str().find("No direction for planet"), std::string::npos);
+}
+
+TEST_F(CelestialRecordingTest, TheMoonTakesTheSkysDirectionSizeAndCappedIrradiance)
+{
+	celestial.RenderPlanets(context, context.viewStruct, nullptr, viewport, 0.5f);
+	const sky::PlanetStruct *moon = celestial.GetPlanet(BaseSkyRenderer::kMoonIndex);
+	ASSERT_NE(moon, nullptr);
+	const vec3 toMoon = sunny.GetDirectionToMoon();
+	EXPECT_EQ(moon->direction, vec4(toMoon.x, toMoon.y, toMoon.z, 0.0f));
+	EXPECT_FLOAT_EQ(moon->apparentRadius, sunny.GetAtmosphereInterface()->GetMoonRadiusArcMinutes() * 3.14159f / 180.0f / 60.0f);
+	vec3 irradiance = sunny.GetMoonIrradiance();
+	const float length = std::sqrt(irradiance.x * irradiance.x + irradiance.y * irradiance.y + irradiance.z * irradiance.z);
+	const float scale = std::min(1.0f, 10.0f / length) * 0.5f;
+	EXPECT_NEAR(moon->colour.x, irradiance.x * scale, 1e-5f * irradiance.x);
+	EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{"planet_untextured"});
+
+	// An irradiance of length 20 is brought down to length 10 before the brightness.
+	sunny.SetFloat("sunirradiance.x", 20.0f / (sunny.GetMoonAlbedo() * std::sqrt(3.0f)));
+	sunny.SetFloat("sunirradiance.y", 20.0f / (sunny.GetMoonAlbedo() * std::sqrt(3.0f)));
+	sunny.SetFloat("sunirradiance.z", 20.0f / (sunny.GetMoonAlbedo() * std::sqrt(3.0f)));
+	irradiance = sunny.GetMoonIrradiance();
+	const float big = std::sqrt(irradiance.x * irradiance.x + irradiance.y * irradiance.y + irradiance.z * irradiance.z);
+	celestial.RenderPlanets(context, context.viewStruct, nullptr, viewport, 1.0f);
+	const vec4 c = celestial.GetPlanet(BaseSkyRenderer::kMoonIndex)->colour;
+	EXPECT_GT(big, 10.0f);
+	EXPECT_NEAR(std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z), 10.0f, 1e-3f);
+}
+
+TEST_F(CelestialRecordingTest, SunOcclusionCombinesTheQueryWithOtherSources)
+{
+	// The recording platform's query counts no samples: the sun is hidden.
+	EXPECT_EQ(celestial.CalcSunOcclusion(context, 0.5f), 1.0f);
+	EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{"sun_query"});
+	// A sky without an atmosphere model has no sun to measure: the occlusion passes through.
+	EXPECT_EQ(renderer.CalcSunOcclusion(context, 0.25f), 0.25f);
 }

@@ -4,17 +4,36 @@
 
 #include "Sky/SkyConstants.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 	using namespace vanto::test;
 	using vanto::sky::EarthShadowConstants;
 	using vanto::sky::SkyConstants;
 
+	// The celestial techniques: a pass per depth convention reading the
+	// host's depth texture, and the far-plane test without one.
+	std::vector<PassContract> SkyPasses(std::vector<PassContract> passes)
+	{
+		for (const char *t : {"stars", "sun", "planet", "planet_untextured", "flare"})
+			for (const char *pass : {"reverse_depth", "forward_depth", "depth_test"})
+				passes.push_back({t, pass, std::string(t) == "stars" ? PassKind::Draw : PassKind::Quad});
+		for (const char *t : {"stars_msaa", "sun_msaa", "planet_msaa"})
+			for (const char *pass : {"reverse_depth", "forward_depth"})
+				passes.push_back({t, pass, std::string(t) == "stars_msaa" ? PassKind::Draw : PassKind::Quad});
+		for (const char *pass : {"reverse_depth", "forward_depth", "reverse_depth_msaa", "forward_depth_msaa"})
+			passes.push_back({"background_latlongsphere", pass, PassKind::Quad});
+		passes.push_back({"sun_query", "p0", PassKind::Quad});
+		return passes;
+	}
+
 	// One thread a group: the light table's blend dispatches (width, 4, 1)
 	// groups and the lighting queries one group a query.
 	const bool kSky = RegisterEffectContract({
 		"sky",
-		{
+		SkyPasses({
 			{"colour_technique", "p0", PassKind::Quad},
 			{"fade_3d_to_2d", "p0", PassKind::Quad},
 			{"illumination_buffer", "p0", PassKind::Quad},
@@ -24,8 +43,16 @@ namespace
 			{"show_cross_section", "p0", PassKind::Quad},
 			{"show_illumination_buffer", "p0", PassKind::Quad},
 			{"show_light_table", "p0", PassKind::Quad},
-		},
+		}),
 		{
+			{"backgroundTexture", ResourceKind::Texture2D},
+			{"clampSamplerState", ResourceKind::Sampler},
+			{"depthTexture", ResourceKind::Texture2D},
+			{"depthTextureMS", ResourceKind::Texture2DMS},
+			{"flareTexture", ResourceKind::Texture2D},
+			{"lossTexture", ResourceKind::Texture2D},
+			{"starsSB", ResourceKind::StructuredBuffer},
+			{"wrapSamplerState", ResourceKind::Sampler},
 			{"fadeTexture1", ResourceKind::Texture3D},
 			{"fadeTexture2", ResourceKind::Texture3D},
 			{"inscTexture", ResourceKind::Texture2D},
@@ -59,7 +86,7 @@ namespace
 							VANTO_FIELD(SkyConstants, radiusRadians),
 							VANTO_FIELD(SkyConstants, forwardDepth),
 							VANTO_FIELD(SkyConstants, discBrightness),
-							VANTO_FIELD_AS(SkyConstants, reserved2, "skyReserved2"),
+							VANTO_FIELD(SkyConstants, fadesBound),
 							VANTO_FIELD_AS(SkyConstants, reserved3, "skyReserved3"),
 							VANTO_FIELD(SkyConstants, maxFadeDistanceKm),
 							VANTO_FIELD(SkyConstants, maxAltitudeKm),

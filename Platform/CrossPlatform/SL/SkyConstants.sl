@@ -20,7 +20,7 @@ CONSTANT_BUFFER(SkyConstants, 10)
 	float radiusRadians;               // 288
 	float forwardDepth;                // 292
 	float discBrightness;              // 296
-	float skyReserved2;                // 300
+	float fadesBound;                  // 300: 1 when the view's loss fade is bound
 	uvec3 skyReserved3;                // 304
 	float maxFadeDistanceKm;           // 316
 	float maxAltitudeKm;               // 320

@@ -1,0 +1,255 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_samplerless_texture_functions : require
+// The sky renderer's celestial passes: the cosmic background on a
+// latitude-longitude sphere, the catalogue stars, the sun disc, and the moon
+// and planets. Everything is additive radiance in the units of the sky
+// tables, seen through the atmosphere's loss along the view ray (the view's
+// loss fade at its far edge). The maths per pixel is the same as the CPU
+// twins in Sky/Celestial.cpp.
+//
+// Depth: passes built with DEPTH (DEPTH_MS) read the host's depth texture
+// (multisampled) and draw only where it holds the far plane; the others
+// test the target's depth buffer for equality with the far plane (their
+// vertices lie on it: depth 0 reverse, 1 forward).
+#include "Bindings.glsl"
+#include "Quad.glsl"
+#include "SkyConstants.sl"
+
+TEXTURE_BINDING(5) uniform texture2D depthTexture;
+TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
+// The view's loss fade: u along sqrt(distance / max distance), v along
+// (1 - sin(elevation)) / 2.
+TEXTURE_BINDING(7) uniform texture2D lossTexture;
+TEXTURE_BINDING(8) uniform texture2D backgroundTexture;
+TEXTURE_BINDING(10) uniform texture2D flareTexture;
+// Per star: xyz 100 x its equatorial direction, w min(1, e^-magnitude).
+STRUCTURED_BUFFER_BINDING(11) starsSB { vec4 stars[]; };
+SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
+
+const float kPi = 3.14159265;
+// A disc's quad reaches this far beyond its radius, for the edge's antialiasing.
+const float kDiscQuadExtent = 1.25;
+// The star footprint's standard deviation in pixels, and how far it is drawn.
+const float kStarSigma = 0.6;
+const float kStarReach = 3.0 * kStarSigma + 1.0;
+const float kSunLimbDarkening = 0.6;
+
+// Clip position from a world-frame direction: vertices on the far plane.
+vec4 OnFarPlane(vec4 clip)
+{
+	clip.z = forwardDepth * clip.w;
+	clip.y = -clip.y;
+	return clip;
+}
+
+#ifdef VANTO_VERTEX_SHADER
+layout(location = 0) out vec2 texCoords;
+layout(location = 1) flat out vec4 starCentre; // xy: window position in pixels; z: flux
+layout(location = 2) flat out vec3 starWorldDirection;
+
+void VS_Background()
+{
+	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
+	gl_Position.z = forwardDepth;
+	starCentre = vec4(0.0);
+	starWorldDirection = vec3(0.0, 0.0, 1.0);
+}
+
+// A disc or sprite of angular radius radiusRadians about the local z axis of
+// the frame that worldViewProj carries onto the view; texCoords in units of
+// the radius. Local y is the frame's up and local x points to the viewer's
+// left (Sky/Celestial.cpp, PlanetOrientation), so textures run along -x.
+void VS_Planet()
+{
+	vec2 q = (2.0 * QuadCorner(gl_VertexIndex) - 1.0) * kDiscQuadExtent;
+	float t = tan(radiusRadians);
+	gl_Position = OnFarPlane(worldViewProj * vec4(q * t, 1.0, 0.0));
+	texCoords = q;
+	starCentre = vec4(0.0);
+	starWorldDirection = vec3(0.0, 0.0, 1.0);
+}
+
+// Three vertices a star: a triangle around its projected position wide
+// enough for its footprint, whatever its size on screen.
+void VS_Stars()
+{
+	int index = gl_VertexIndex / 3, corner = gl_VertexIndex - 3 * index;
+	vec4 star = stars[index];
+	// A blank catalogue row: no triangle.
+	if (star.w <= 0.0)
+	{
+		gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+		starCentre = vec4(0.0);
+		starWorldDirection = vec3(0.0, 0.0, 1.0);
+		texCoords = vec2(0.0);
+		return;
+	}
+	vec4 clip = worldViewProj * vec4(star.xyz, 1.0);
+	vec2 viewportSize = viewportToTexRegionScaleBias.xy;
+	// The circle of radius kStarReach pixels lies inside the triangle whose corners are twice as far.
+	float angle = 2.0 * kPi * float(corner) / 3.0;
+	vec2 reachPixels = max(vec2(kStarReach), 0.5 * starPointSize * viewportSize);
+	vec2 offset = 2.0 * vec2(cos(angle), sin(angle)) * reachPixels * 2.0 / viewportSize;
+	vec3 ndc = clip.xyz / clip.w;
+	// Window position with y down, as gl_FragCoord.
+	starCentre.xy = viewportToTexRegionScaleBias.zw + (vec2(ndc.x, -ndc.y) * 0.5 + 0.5) * viewportSize;
+	starCentre.z = pow(max(star.w, 0.0), 0.92103404);
+	starCentre.w = 0.0;
+	texCoords = vec2(0.0);
+	vec4 world = invViewProj * clip;
+	starWorldDirection = normalize(world.xyz / world.w);
+	clip.xy += offset * clip.w;
+	gl_Position = OnFarPlane(clip);
+}
+#endif
+
+#ifdef VANTO_PIXEL_SHADER
+layout(location = 0) in vec2 texCoords;
+layout(location = 1) flat in vec4 starCentre;
+layout(location = 2) flat in vec3 starWorldDirection;
+layout(location = 0) out vec4 outColour;
+
+bool IsFar(float depth)
+{
+	return forwardDepth > 0.5 ? depth >= 1.0 : depth <= 0.0;
+}
+
+// Nothing of the host's scene in front of the sky here. A 1 x 1 texture is
+// the platform's stand-in for a depth texture that was not given.
+bool SkyVisible()
+{
+#if defined(DEPTH)
+	ivec2 n = textureSize(depthTexture, 0);
+	if (n.x <= 1 && n.y <= 1)
+		return true;
+	return IsFar(texelFetch(depthTexture, clamp(ivec2(gl_FragCoord.xy), ivec2(0), n - 1), 0).r);
+#elif defined(DEPTH_MS)
+	ivec2 n = textureSize(depthTextureMS);
+	if (n.x <= 1 && n.y <= 1)
+		return true;
+	return IsFar(texelFetch(depthTextureMS, clamp(ivec2(gl_FragCoord.xy), ivec2(0), n - 1), 0).r);
+#else
+	return true;
+#endif
+}
+
+// The camera-centred world direction through this pixel.
+vec3 PixelDirection()
+{
+	vec2 uv = (gl_FragCoord.xy - viewportToTexRegionScaleBias.zw) / viewportToTexRegionScaleBias.xy;
+	vec4 p = invViewProj * vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, 0.5, 1.0);
+	return normalize(p.xyz / p.w);
+}
+
+// Transmittance from space along a world direction.
+vec3 Loss(vec3 direction)
+{
+	if (fadesBound < 0.5)
+		return vec3(1.0);
+	float v = 0.5 - 0.5 * clamp(direction.z, -1.0, 1.0);
+	return texture(sampler2D(lossTexture, clampSamplerState), vec2(1.0, v)).rgb;
+}
+
+vec3 SrgbToLinear(vec3 c)
+{
+	return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+// Fraction of this pixel inside the unit disc of texCoords.
+float DiscCoverage(float r)
+{
+	return clamp((1.0 - r) / max(fwidth(r), 1e-6) + 0.5, 0.0, 1.0);
+}
+
+float SunLimbDarkening(float r)
+{
+	float mu = sqrt(max(0.0, 1.0 - r * r));
+	return (1.0 - kSunLimbDarkening * (1.0 - mu)) / (1.0 - kSunLimbDarkening / 3.0);
+}
+
+void PS_Background()
+{
+	if (!SkyVisible())
+		discard;
+	vec4 p = invViewProj * vec4(2.0 * texCoords.x - 1.0, 1.0 - 2.0 * texCoords.y, 0.5, 1.0);
+	vec3 galactic = normalize(p.xyz / p.w);
+	vec2 uv = vec2(0.5 - atan(galactic.y, galactic.x) / (2.0 * kPi), 0.5 - asin(clamp(galactic.z, -1.0, 1.0)) / kPi);
+	// Level 0: the longitude's seam would otherwise pick the smallest mip.
+	vec3 c = SrgbToLinear(textureLod(sampler2D(backgroundTexture, wrapSamplerState), uv, 0.0).rgb);
+	vec3 world = (skyReservedMatrix * vec4(galactic, 0.0)).xyz;
+	outColour = vec4(c * brightness * Loss(world), 0.0);
+}
+
+void PS_Stars()
+{
+	if (!SkyVisible())
+		discard;
+	vec2 d = gl_FragCoord.xy - starCentre.xy;
+	float weight = exp(-dot(d, d) / (2.0 * kStarSigma * kStarSigma)) / (2.0 * kPi * kStarSigma * kStarSigma);
+	if (weight < 1e-6)
+		discard;
+	outColour = vec4(starCentre.z * brightness * weight * Loss(starWorldDirection), 0.0);
+}
+
+// The sun: the disc's mean radiance colour x sunDiscBrightness, limb-darkened.
+void PS_Sun()
+{
+	float r = length(texCoords);
+	float coverage = DiscCoverage(r);
+	if (coverage <= 0.0 || !SkyVisible())
+		discard;
+	vec3 radiance = colour.rgb * sunDiscBrightness * SunLimbDarkening(min(r, 1.0)) * brightness;
+	outColour = vec4(radiance * Loss(PixelDirection()) * coverage, 0.0);
+}
+
+// The samples of the disc that pass the target's depth test are counted.
+void PS_SunQuery()
+{
+	if (length(texCoords) > 1.0)
+		discard;
+	outColour = vec4(0.0);
+}
+
+// A Lambertian sphere lit from lightDirection (the planet's frame): the
+// radiance of its surface is albedo x irradiance x cos / pi, with colour the
+// albedo times the sun's irradiance; the texture holds half the relative
+// albedo, so that mid-grey is the planet's mean.
+vec3 LitSphere(vec2 q)
+{
+	float r2 = dot(q, q);
+	vec3 normal = vec3(q, -sqrt(max(0.0, 1.0 - r2)));
+	float cosine = max(0.0, dot(normal, normalize(lightDirection.xyz)));
+	return colour.rgb * cosine / kPi;
+}
+
+void PS_Planet()
+{
+	float r = length(texCoords);
+	float coverage = DiscCoverage(r);
+	if (coverage <= 0.0 || !SkyVisible())
+		discard;
+	vec2 q = texCoords / max(r, 1.0);
+	vec3 albedo = 2.0 * SrgbToLinear(texture(sampler2D(flareTexture, clampSamplerState), q * vec2(-0.5, -0.5) + 0.5).rgb);
+	outColour = vec4(LitSphere(q) * albedo * Loss(PixelDirection()) * coverage, 0.0);
+}
+
+void PS_PlanetUntextured()
+{
+	float r = length(texCoords);
+	float coverage = DiscCoverage(r);
+	if (coverage <= 0.0 || !SkyVisible())
+		discard;
+	outColour = vec4(LitSphere(texCoords / max(r, 1.0)) * Loss(PixelDirection()) * coverage, 0.0);
+}
+
+// An unlit sprite: the texture over the square of the radius, times colour.
+void PS_Flare()
+{
+	if (any(greaterThan(abs(texCoords), vec2(1.0))) || !SkyVisible())
+		discard;
+	vec3 c = SrgbToLinear(texture(sampler2D(flareTexture, clampSamplerState), texCoords * vec2(-0.5, -0.5) + 0.5).rgb);
+	outColour = vec4(colour.rgb * discBrightness * c * Loss(PixelDirection()), 0.0);
+}
+#endif

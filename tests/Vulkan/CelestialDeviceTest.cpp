@@ -1,0 +1,368 @@
+// The sky renderer's celestial objects on lavapipe, checked against where
+// the sky model puts them: the catalogue's bright stars at their projected
+// positions after the sky's rotation, the sun disc's centre, size and
+// radiance, the moon's lit fraction against the ephemeris' phase, and the
+// sun occlusion query behind a depth quad. PNGs of each view are written
+// beside the test program.
+#include "RendererDeviceFixture.h"
+
+#include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/Vulkan/Framebuffer.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/Celestial.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kView = 5;
+	constexpr float kPi = 3.14159265f;
+
+	struct Pixel
+	{
+		float x, y; // window position, y down, pixel centres at + 0.5
+		bool inFront;
+	};
+
+	class CelestialDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			keyframer.SetNumAltitudes(4);
+			context.viewStruct.view_id = kView;
+			renderer.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override
+		{
+			target.reset();
+			renderer.InvalidateDeviceObjects();
+			RendererDeviceTest::TearDown();
+		}
+
+		void SetTime(float t)
+		{
+			keyframer.SetTime(t);
+			keyframer.Update();
+			keyframer.FinishTables();
+			keyframer.Update();
+		}
+
+		// A camera at sea level looking along direction with the given horizontal field of view.
+		void Look(const vec3 &direction, float horizontalFov, int width, int height)
+		{
+			const float up[3] = {0.0f, 0.0f, 1.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
+			math::Matrix4x4 view;
+			crossplatform::MakeViewMatrixFromDirection(view, &direction.x, up, eye);
+			const float verticalFov = 2.0f * std::atan(std::tan(horizontalFov / 2.0f) * float(height) / float(width));
+			context.viewStruct.view = view;
+			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, verticalFov, 1.0f, 100000.0f));
+			crossplatform::ViewStruct::Init(context.viewStruct);
+			width_ = width;
+			height_ = height;
+			target.reset(platform.CreateTexture("celestial target"));
+			target->ensureTexture2DSizeAndFormat(&platform, width, height, PixelFormat::RGBA_32_FLOAT, true, true);
+		}
+
+		// Where a world direction lands in the window.
+		Pixel Project(const vec3 &d) const
+		{
+			float vp[16];
+			crossplatform::MakeCentredViewProjMatrix(vp, context.viewStruct.view.m, context.viewStruct.proj.m);
+			// vp is transposed: row i of it is column i of the product.
+			float clip[4];
+			for (int i = 0; i < 4; i++)
+				clip[i] = vp[4 * i] * d.x + vp[4 * i + 1] * d.y + vp[4 * i + 2] * d.z + vp[4 * i + 3];
+			if (clip[3] <= 0.0f)
+				return {0.0f, 0.0f, false};
+			return {(clip[0] / clip[3] * 0.5f + 0.5f) * float(width_), (0.5f - clip[1] / clip[3] * 0.5f) * float(height_), true};
+		}
+
+		float PixelsPerRadian() const { return context.viewStruct.proj.m[0] * float(width_) / 2.0f; }
+
+		vec4 Viewport() const { return vec4(0.0f, 0.0f, float(width_), float(height_)); }
+
+		// Begins a frame: the renderer's update and the view's fades, then the target cleared and bound.
+		void BeginFrame(int64_t frame)
+		{
+			context.frameNumber = frame;
+			device.Begin();
+			renderer.PreRenderUpdate(context);
+			ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+			platform.ClearTexture(context, target.get(), vec4(0.0f, 0.0f, 0.0f, 0.0f));
+			target->activateRenderTarget(context, -1, 0);
+		}
+
+		// Ends the frame and reads the target back as RGBA floats.
+		std::vector<float> EndFrame()
+		{
+			target->deactivateRenderTarget(context);
+			EXPECT_TRUE(device.SubmitAndWait());
+			std::vector<unsigned char> bytes = Read(target.get(), 16);
+			std::vector<float> rgba(bytes.size() / 4);
+			std::memcpy(rgba.data(), bytes.data(), bytes.size());
+			return rgba;
+		}
+
+		float Red(const std::vector<float> &rgba, int x, int y) const { return rgba[(size_t(y) * size_t(width_) + size_t(x)) * 4]; }
+
+		// The picture as a PNG, scaled so that the given value is white.
+		void Write(const std::string &name, const std::vector<float> &rgba, float white, float gamma = 0.5f) const
+		{
+			std::vector<unsigned char> out;
+			for (size_t i = 0; i < rgba.size(); i += 4)
+			{
+				for (int c = 0; c < 3; c++)
+					out.push_back((unsigned char)(255.0f * std::pow(std::clamp(rgba[i + size_t(c)] / white, 0.0f, 1.0f), gamma)));
+				out.push_back(255);
+			}
+			test::WritePng(name, width_, height_, out);
+		}
+
+		int errnoCleared = (errno = 0); // left by the device's creation; the sky model reports it
+		sky::SkyKeyframer keyframer{nullptr, nullptr, 16, 32, 300.0f};
+		sky::BaseSkyRenderer renderer{&keyframer, nullptr};
+		std::unique_ptr<crossplatform::Texture> target;
+		int width_ = 0, height_ = 0;
+	};
+}
+
+TEST_F(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
+{
+	// Midnight at 50 degrees north: the Great Bear stands high in the north.
+	keyframer.SetLatitudeRadians(50.0f * kPi / 180.0f);
+	SetTime(1.0f);
+	const sky::StarCatalogue &catalogue = keyframer.GetStarCatalogue();
+	const math::Matrix4x4 rotation = keyframer.GetInterpolatedSkyRotation();
+	auto toWorld = [&](const sky::Star &s) {
+		const vec3 e = sky::StarDirection(s);
+		return vec3(e.x * rotation.m[0] + e.y * rotation.m[4] + e.z * rotation.m[8], e.x * rotation.m[1] + e.y * rotation.m[5] + e.z * rotation.m[9],
+					e.x * rotation.m[2] + e.y * rotation.m[6] + e.z * rotation.m[10]);
+	};
+	const sky::Constellation *bear = catalogue.GetConstellation("Ursa Major");
+	ASSERT_NE(bear, nullptr);
+	vec3 centre(0.0f, 0.0f, 0.0f);
+	for (int i : bear->stars)
+		if (catalogue.GetStar(i).magnitude <= 3.0)
+		{
+			const vec3 w = toWorld(catalogue.GetStar(i));
+			centre = vec3(centre.x + w.x, centre.y + w.y, centre.z + w.z);
+		}
+	ASSERT_GT(centre.z, 0.0f) << "the Great Bear is above the horizon";
+	Look(centre, 70.0f * kPi / 180.0f, 640, 360);
+
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
+	EXPECT_TRUE(renderer.RenderPointStars(context, context.viewStruct, nullptr, Viewport(), 1.0f, 1.0f));
+	const std::vector<float> rgba = EndFrame();
+	EXPECT_EQ(renderer.GetNumStarsDrawn(), catalogue.GetNumVisibleStars());
+
+	int inView = 0, found = 0;
+	std::string missed;
+	for (int i = 0; i < catalogue.GetNumVisibleStars(); i++)
+	{
+		const sky::Star &s = catalogue.GetVisibleStar(i);
+		if (s.magnitude > 3.0 || sky::IsBlankStar(s))
+			continue;
+		const Pixel p = Project(toWorld(s));
+		if (!p.inFront || p.x < 2.0f || p.y < 2.0f || p.x > float(width_) - 2.0f || p.y > float(height_) - 2.0f)
+			continue;
+		inView++;
+		bool isMaximum = false;
+		for (int y = int(p.y) - 2; y <= int(p.y) + 2 && !isMaximum; y++)
+			for (int x = int(p.x) - 2; x <= int(p.x) + 2 && !isMaximum; x++)
+			{
+				const float dx = float(x) + 0.5f - p.x, dy = float(y) + 0.5f - p.y;
+				if (dx * dx + dy * dy > 1.5f * 1.5f || x < 1 || y < 1 || x >= width_ - 1 || y >= height_ - 1)
+					continue;
+				const float v = Red(rgba, x, y);
+				bool highest = v > 0.0f;
+				for (int j = -1; j <= 1; j++)
+					for (int k = -1; k <= 1; k++)
+						highest = highest && Red(rgba, x + k, y + j) <= v;
+				isMaximum = highest;
+			}
+		if (isMaximum)
+			found++;
+		else
+			missed += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+	}
+	std::cout << "stars of magnitude 3 or brighter in view: " << inView << ", local maxima at their positions: " << found << std::endl;
+	EXPECT_GE(inView, 10);
+	EXPECT_GE(float(found), 0.9f * float(inView)) << "missed at" << missed;
+
+	// The blank catalogue rows lie at the equinox point: nothing is drawn there.
+	const Pixel equinox = Project(toWorld(sky::Star{0.0, 0.0, 0.0, -1}));
+	if (equinox.inFront && equinox.x >= 0.0f && equinox.y >= 0.0f && equinox.x < float(width_) && equinox.y < float(height_))
+	{
+		EXPECT_LT(Red(rgba, int(equinox.x), int(equinox.y)), 1e-3f);
+	}
+	float brightest = 0.0f;
+	for (size_t i = 0; i < rgba.size(); i += 4)
+		brightest = std::max(brightest, rgba[i]);
+	Write("celestial-stars.png", rgba, brightest * 0.3f);
+}
+
+TEST_F(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadiance)
+{
+	keyframer.SetMaxSunRadiance(1e8f); // no cap: the disc keeps the sun's own radius
+	SetTime(0.45f);
+	const vec3 toSun = keyframer.GetDirectionToSun();
+	ASSERT_GT(toSun.z, 0.2f);
+	// Off the view's centre, so that a misplaced disc shows.
+	const vec3 look(toSun.x + 0.004f, toSun.y - 0.003f, toSun.z + 0.002f);
+	Look(look, 2.0f * kPi / 180.0f, 128, 128);
+
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
+	renderer.RenderSun(context, context.viewStruct, nullptr, Viewport(), 1.0f);
+	const std::vector<float> rgba = EndFrame();
+
+	const sky::SunDisc disc = sky::CalcSunDisc(keyframer.GetSunIrradiance(), keyframer.GetMaxSunRadiance(), true);
+	ASSERT_EQ(disc.radiusScale, 1.0f);
+	const float radius = keyframer.GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * kPi / 180.0f;
+	const float expectedRadius = std::tan(radius) * PixelsPerRadian();
+	const Pixel centre = Project(toSun);
+	// The loss of the fade's far column towards the sun.
+	const float farKm = std::pow((float(keyframer.GetNumDistances()) - 0.5f) / float(keyframer.GetNumDistances()), 2.0f) * keyframer.GetMaxDistanceKm();
+	const sky::float4 loss = keyframer.LookupLoss(0.0f, std::asin(toSun.z), farKm);
+	const float meanRadiance = disc.colour.x * disc.discBrightness * loss.x;
+
+	double sum = 0.0, sx = 0.0, sy = 0.0;
+	int inside = 0;
+	for (int y = 0; y < height_; y++)
+		for (int x = 0; x < width_; x++)
+		{
+			const float v = Red(rgba, x, y);
+			sum += v;
+			sx += v * (x + 0.5);
+			sy += v * (y + 0.5);
+			// The dimmest lit edge is (1 - u) / (1 - u / 3) = half the mean.
+			if (v > 0.25f * meanRadiance)
+				inside++;
+		}
+	ASSERT_GT(sum, 0.0);
+	const float cx = float(sx / sum), cy = float(sy / sum), measuredRadius = std::sqrt(float(inside) / kPi);
+	std::cout << "sun disc: centre (" << cx << ", " << cy << ") expected (" << centre.x << ", " << centre.y << "), radius " << measuredRadius
+			  << " px expected " << expectedRadius << ", centre radiance " << Red(rgba, int(centre.x), int(centre.y)) << std::endl;
+	EXPECT_NEAR(cx, centre.x, 1.0f);
+	EXPECT_NEAR(cy, centre.y, 1.0f);
+	EXPECT_NEAR(measuredRadius, expectedRadius, 1.0f);
+	EXPECT_GT(expectedRadius, 10.0f);
+	// Limb darkening at the centre: 1 / (1 - u / 3) of the mean.
+	EXPECT_NEAR(Red(rgba, int(centre.x), int(centre.y)), meanRadiance * sky::SunLimbDarkening(0.0f), 0.03f * meanRadiance);
+	// The disc sends the sun's irradiance, less the loss: radiance times solid angle per pixel.
+	const float irradiance = float(sum) / (PixelsPerRadian() * PixelsPerRadian());
+	EXPECT_NEAR(irradiance, keyframer.GetSunIrradiance().x * loss.x, 0.03f * keyframer.GetSunIrradiance().x * loss.x);
+	Write("celestial-sun.png", rgba, meanRadiance * 1.3f, 1.0f);
+}
+
+TEST_F(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
+{
+	// A night with the moon well up and partly lit.
+	float t = -1.0f;
+	for (float s = 0.0f; s < 30.0f && t < 0.0f; s += 0.01f)
+	{
+		const vec3 moon = keyframer.GetDirectionToMoonAt(s), sun = keyframer.GetDirectionToSunAt(s);
+		const float f = sky::MoonIlluminatedFraction(sun, moon);
+		if (moon.z > 0.5f && sun.z < -0.1f && f > 0.3f && f < 0.7f)
+			t = s;
+	}
+	ASSERT_GE(t, 0.0f) << "no such night in a month";
+	SetTime(t);
+	const vec3 toMoon = keyframer.GetDirectionToMoon(), toSun = keyframer.GetDirectionToSun();
+	const float expected = sky::MoonIlluminatedFraction(toSun, toMoon);
+	Look(toMoon, 1.0f * kPi / 180.0f, 128, 128);
+
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
+	renderer.RenderPlanets(context, context.viewStruct, nullptr, Viewport(), 1.0f);
+	const std::vector<float> rgba = EndFrame();
+
+	const sky::PlanetStruct *moon = renderer.GetPlanet(sky::BaseSkyRenderer::kMoonIndex);
+	ASSERT_NE(moon, nullptr);
+	const float radius = std::tan(moon->apparentRadius) * PixelsPerRadian();
+	ASSERT_GT(radius, 25.0f);
+	const Pixel c = Project(toMoon);
+	float brightest = 0.0f;
+	for (size_t i = 0; i < rgba.size(); i += 4)
+		brightest = std::max(brightest, rgba[i]);
+	ASSERT_GT(brightest, 0.0f);
+	int disc = 0, lit = 0;
+	for (int y = 0; y < height_; y++)
+		for (int x = 0; x < width_; x++)
+		{
+			const float dx = float(x) + 0.5f - c.x, dy = float(y) + 0.5f - c.y;
+			if (dx * dx + dy * dy >= radius * radius)
+				continue;
+			disc++;
+			if (Red(rgba, x, y) > 1e-3f * brightest)
+				lit++;
+		}
+	const float measured = float(lit) / float(disc);
+	std::cout << "moon: lit fraction " << measured << ", the ephemeris' " << expected << " (disc of " << radius << " px)" << std::endl;
+	EXPECT_NEAR(measured, expected, 0.05f);
+	Write("celestial-moon.png", rgba, brightest);
+}
+
+TEST_F(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
+{
+	SetTime(0.45f);
+	const vec3 toSun = keyframer.GetDirectionToSun();
+	Look(toSun, 2.0f * kPi / 180.0f, 128, 128);
+	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("occlusion")));
+	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
+	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
+	fb->SetWidthAndHeight(width_, height_, 1);
+	fb->RestoreDeviceObjects(&platform);
+	crossplatform::Effect *debug = platform.GetDebugEffect();
+	ASSERT_NE(debug, nullptr);
+	crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants = platform.GetDebugConstantBuffer();
+	float occlusion = 0.0f, combined = 0.0f;
+	for (int64_t frame = 1; frame <= 5; frame++)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		renderer.PreRenderUpdate(context);
+		fb->Activate(context);
+		fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+		// Near depth over the left half of the view, which holds the sun's centre on its edge.
+		const crossplatform::Viewport half{0, 0, width_ / 2, height_};
+		platform.SetViewports(context, 1, &half);
+		constants.debugColour = {1.0f, 1.0f, 1.0f, 1.0f};
+		constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f};
+		debug->SetConstantBuffer(context, &constants);
+		debug->Apply(context, "clear_both", 0);
+		platform.DrawQuad(context);
+		debug->Unapply(context);
+		const crossplatform::Viewport full{0, 0, width_, height_};
+		platform.SetViewports(context, 1, &full);
+		occlusion = renderer.CalcSunOcclusion(context, 0.0f);
+		combined = renderer.CalcSunOcclusion(context, 0.5f);
+		fb->Deactivate(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+		// Until the first answer arrives the sun counts as hidden.
+		if (frame <= 3)
+		{
+			EXPECT_EQ(occlusion, 1.0f) << "frame " << frame;
+		}
+	}
+	std::cout << "sun occlusion behind half a depth quad: " << occlusion << ", with 0.5 from elsewhere " << combined << std::endl;
+	EXPECT_NEAR(occlusion, 0.5f, 0.05f);
+	EXPECT_NEAR(combined, 0.75f, 0.05f);
+	fb->InvalidateDeviceObjects();
+}
