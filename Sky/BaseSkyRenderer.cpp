@@ -453,8 +453,4 @@ namespace vanto::sky
 		if (it != planets.end())
 			it->second.apparentRadius = radius;
 	}
-
-	void BaseSkyRenderer::RenderCelestialDisplay(crossplatform::DeviceContext &, float)
-	{
-	}
 }

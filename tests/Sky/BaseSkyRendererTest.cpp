@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -746,4 +747,36 @@ TEST_F(CelestialRecordingTest, SunOcclusionCombinesTheQueryWithOtherSources)
 	EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{"sun_query"});
 	// A sky without an atmosphere model has no sun to measure: the occlusion passes through.
 	EXPECT_EQ(renderer.CalcSunOcclusion(context, 0.25f), 0.25f);
+}
+
+TEST_F(CelestialRecordingTest, TheCelestialDisplayDrawsTheGridPathsAndConstellations)
+{
+	celestial.RenderCelestialDisplay(context, 0.0f);
+	std::map<int, int> stripsBySize;
+	int ring = 0;
+	for (const RecordedCall *c : Calls("DrawLines"))
+	{
+		if (c->lines.size() == 144)
+			ring++;
+		stripsBySize[int(c->lines.size())]++;
+	}
+	EXPECT_EQ(ring, 1);
+	EXPECT_EQ(stripsBySize[46], 36 + 17); // meridians and circles of elevation
+	EXPECT_EQ(stripsBySize[101], 2);	  // the sun's and the moon's paths
+	platform.calls.clear();
+
+	// A circle for each star of magnitude 3 or brighter; none for an unknown name.
+	const sky::StarCatalogue &catalogue = sunny.GetStarCatalogue();
+	for (const auto &entry : catalogue.GetConstellations())
+	{
+		size_t bright = 0;
+		for (int i : entry.second->stars)
+			bright += catalogue.GetStar(i).magnitude <= 3.0 && !sky::IsBlankStar(catalogue.GetStar(i)) ? 1 : 0;
+		celestial.RenderConstellation(context, entry.first.c_str());
+		EXPECT_EQ(Calls("DrawLines").size(), bright) << entry.first;
+		platform.calls.clear();
+	}
+	celestial.RenderConstellation(context, "No Such Constellation");
+	celestial.RenderConstellation(context, nullptr);
+	EXPECT_TRUE(Calls("DrawLines").empty());
 }

@@ -13,6 +13,7 @@
 #include "Platform/Vulkan/Framebuffer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/Celestial.h"
+#include "Sky/OpticsRenderer.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -365,4 +366,146 @@ TEST_F(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 	EXPECT_NEAR(occlusion, 0.5f, 0.05f);
 	EXPECT_NEAR(combined, 0.75f, 0.05f);
 	fb->InvalidateDeviceObjects();
+}
+
+namespace
+{
+	// An sRGB texture's texels sampled as the device does: bilinear, wrapping in u, clamped in v, linear colour.
+	struct Image
+	{
+		int width = 0, height = 0;
+		std::vector<float> linear;
+
+		Image(int w, int h, const std::vector<unsigned char> &rgba) : width(w), height(h)
+		{
+			for (unsigned char byte : rgba)
+			{
+				const float c = float(byte) / 255.0f;
+				linear.push_back(c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f));
+			}
+		}
+
+		float Red(float u, float v) const
+		{
+			const float x = u * float(width) - 0.5f, y = std::clamp(v * float(height) - 0.5f, 0.0f, float(height - 1));
+			const int x0 = int(std::floor(x)), y0 = int(std::floor(y)), y1 = std::min(y0 + 1, height - 1);
+			const float fx = x - float(x0), fy = y - float(y0);
+			auto at = [&](int i, int j) { return linear[(size_t(j) * size_t(width) + size_t(((i % width) + width) % width)) * 4]; };
+			return (at(x0, y0) * (1.0f - fx) + at(x0 + 1, y0) * fx) * (1.0f - fy) + (at(x0, y1) * (1.0f - fx) + at(x0 + 1, y1) * fx) * fy;
+		}
+	};
+}
+
+TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
+{
+	// The texels the device samples, read back once a frame has uploaded them.
+	std::unique_ptr<crossplatform::Texture> file(platform.CreateTexture("MilkyWay.png"));
+	ASSERT_TRUE(file->IsValid());
+	keyframer.SetBackgroundTexture("MilkyWay.png");
+	keyframer.SetBackgroundBrightness(1.0f);
+	SetTime(0.9f);
+	const float brightness = keyframer.GetCurrentBackgroundBrightness();
+	ASSERT_GE(brightness, 0.005f);
+	const math::Matrix4x4 rotation = keyframer.GetInterpolatedSkyRotation();
+	math::Matrix4x4 galacticToWorld, worldToGalactic;
+	math::Multiply4x4(galacticToWorld, sky::GalacticToEquatorial(), rotation);
+	galacticToWorld.Transpose(worldToGalactic);
+	// Towards the galactic centre, tilted off the plane so that both show.
+	const vec3 centre(galacticToWorld.m[0] + 0.3f * galacticToWorld.m[8], galacticToWorld.m[1] + 0.3f * galacticToWorld.m[9],
+					  galacticToWorld.m[2] + 0.3f * galacticToWorld.m[10]);
+	Look(centre, 90.0f * kPi / 180.0f, 128, 96);
+
+	// The texture is made from its file on the first call and used from the next.
+	for (int64_t frame = 1; frame <= 2; frame++)
+	{
+		ASSERT_NO_FATAL_FAILURE(BeginFrame(frame));
+		static_cast<vulkan::Texture *>(file.get())->FinishLoading(context);
+		renderer.RenderCosmicBackground(context, context.viewStruct, nullptr, Viewport(), 1.0f);
+		if (frame == 1)
+			EndFrame();
+	}
+	const std::vector<float> rgba = EndFrame();
+	const Image image(file->GetWidth(), file->GetLength(), Read(file.get(), 4));
+
+	float inverse[16];
+	crossplatform::MakeInvViewProjMatrix(inverse, context.viewStruct.view.m, context.viewStruct.proj.m);
+	const float farKm = std::pow((float(keyframer.GetNumDistances()) - 0.5f) / float(keyframer.GetNumDistances()), 2.0f) * keyframer.GetMaxDistanceKm();
+	float worst = 0.0f, largest = 0.0f, smallest = 1e30f;
+	for (int y = 0; y < height_; y += 3)
+		for (int x = 0; x < width_; x += 3)
+		{
+			const float ndc[4] = {2.0f * (float(x) + 0.5f) / float(width_) - 1.0f, 1.0f - 2.0f * (float(y) + 0.5f) / float(height_), 0.5f, 1.0f};
+			float w[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+			for (int j = 0; j < 4; j++)
+				for (int i = 0; i < 4; i++)
+					w[j] += ndc[i] * inverse[4 * i + j];
+			vec3 world(w[0] / w[3], w[1] / w[3], w[2] / w[3]);
+			const float l = std::sqrt(world.x * world.x + world.y * world.y + world.z * world.z);
+			world = vec3(world.x / l, world.y / l, world.z / l);
+			const vec3 g(world.x * worldToGalactic.m[0] + world.y * worldToGalactic.m[4] + world.z * worldToGalactic.m[8],
+						 world.x * worldToGalactic.m[1] + world.y * worldToGalactic.m[5] + world.z * worldToGalactic.m[9],
+						 world.x * worldToGalactic.m[2] + world.y * worldToGalactic.m[6] + world.z * worldToGalactic.m[10]);
+			const crossplatform::vec2 uv = sky::BackgroundTexCoord(g);
+			const float expected = image.Red(uv.x, uv.y) * brightness * keyframer.LookupLoss(0.0f, std::asin(world.z), farKm).x;
+			const float gpu = Red(rgba, x, y);
+			largest = std::max(largest, expected);
+			smallest = std::min(smallest, expected);
+			worst = std::max(worst, std::fabs(gpu - expected) / (expected + 0.02f * brightness));
+		}
+	std::cout << "cosmic background: worst error " << worst << " against the texture on the CPU" << std::endl;
+	EXPECT_LE(worst, 0.08f);
+	EXPECT_GT(largest, 5.0f * smallest) << "the galactic plane crosses the view";
+	Write("celestial-background.png", rgba, largest, 1.0f / 2.2f);
+	file.reset();
+}
+
+TEST_F(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
+{
+	sky::OpticsRenderer optics;
+	optics.RestoreDeviceObjects(&platform);
+	ASSERT_NE(optics.GetEffect(), nullptr);
+	const vec3 look(0.0f, 1.0f, 0.0f);
+	Look(look, 90.0f * kPi / 180.0f, 160, 120);
+	vec3 light(0.45f, 1.0f, 0.25f);
+	const float length = std::sqrt(light.x * light.x + light.y * light.y + light.z * light.z);
+	light = vec3(light.x / length, light.y / length, light.z / length);
+	const float direction[4] = {light.x, light.y, light.z, 0.0f}, colour[3] = {100.0f, 100.0f, 100.0f};
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
+	optics.Render(context, 1.0f, direction, colour);
+	const std::vector<float> rgba = EndFrame();
+	optics.InvalidateDeviceObjects();
+	EXPECT_NEAR(optics.GetVisibility(), 1.0f / 3.0f, 1e-6f);
+
+	const Pixel l = Project(light), c{float(width_) / 2.0f, float(height_) / 2.0f, true};
+	// The flare's core sits on the light.
+	int bx = 0, by = 0;
+	for (int y = 0; y < height_; y++)
+		for (int x = 0; x < width_; x++)
+			if (Red(rgba, x, y) > Red(rgba, bx, by))
+			{
+				bx = x;
+				by = y;
+			}
+	EXPECT_NEAR(float(bx) + 0.5f, l.x, 2.0f);
+	EXPECT_NEAR(float(by) + 0.5f, l.y, 2.0f);
+	// The artifacts' light, away from the flare's sprite, centres on the line through the view's centre.
+	const float ax = c.x - l.x, ay = c.y - l.y, along = std::sqrt(ax * ax + ay * ay);
+	double sum = 0.0, off = 0.0;
+	const float spriteRadius = std::tan(0.1745328f / 3.0f) * PixelsPerRadian();
+	for (int y = 0; y < height_; y++)
+		for (int x = 0; x < width_; x++)
+		{
+			const float px = float(x) + 0.5f - l.x, py = float(y) + 0.5f - l.y;
+			if (px * px + py * py < 1.5f * spriteRadius * spriteRadius * 1.5f)
+				continue;
+			const float v = Red(rgba, x, y);
+			sum += v;
+			off += v * (px * ay - py * ax) / along;
+		}
+	ASSERT_GT(sum, 0.0);
+	std::cout << "lens flare: core at (" << bx << ", " << by << ") light at (" << l.x << ", " << l.y << "), artifacts' mean distance from the line "
+			  << off / sum << " px" << std::endl;
+	EXPECT_LT(std::fabs(off / sum), 2.0);
+	float brightest = Red(rgba, bx, by);
+	Write("celestial-lens-flare.png", rgba, brightest * 0.2f);
 }

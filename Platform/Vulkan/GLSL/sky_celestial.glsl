@@ -15,6 +15,7 @@
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "SkyConstants.sl"
+#include "Srgb.glsl"
 
 TEXTURE_BINDING(5) uniform texture2D depthTexture;
 TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
@@ -150,11 +151,6 @@ vec3 Loss(vec3 direction)
 		return vec3(1.0);
 	float v = 0.5 - 0.5 * clamp(direction.z, -1.0, 1.0);
 	return texture(sampler2D(lossTexture, clampSamplerState), vec2(1.0, v)).rgb;
-}
-
-vec3 SrgbToLinear(vec3 c)
-{
-	return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 
 // Fraction of this pixel inside the unit disc of texCoords.

@@ -6,6 +6,7 @@
 // ground's radiance is albedo / pi times the irradiance it receives.
 #include "Bindings.glsl"
 #include "TerrainConstants.sl"
+#include "Srgb.glsl"
 
 TEXTURE_BINDING(0) uniform texture2DArray textureArray;     // layer 0 rock and soil, 1 moss; sRGB albedo
 TEXTURE_BINDING(1) uniform texture2D cloudShadowTexture;    // x: light reaching the ground, 0 to 1
@@ -38,11 +39,6 @@ layout(location = 1) in vec3 worldPosition;
 layout(location = 0) out vec4 colour;
 
 const float kPi = 3.14159265;
-
-vec3 SrgbToLinear(vec3 c)
-{
-	return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
-}
 
 // Table coordinates: texel i of n holds the value at i / (n - 1) of the range.
 vec2 TableCoordinates(texture2D table, float distanceFraction, float elevationSine)
