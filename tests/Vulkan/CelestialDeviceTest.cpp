@@ -147,9 +147,15 @@ namespace
 
 TEST_F(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 {
-	// Midnight at 50 degrees north: the Great Bear stands high in the north.
+	// A midnight at 50 degrees north with the moon down: the Great Bear stands high in the north.
 	keyframer.SetLatitudeRadians(50.0f * kPi / 180.0f);
-	SetTime(1.0f);
+	float midnight = -1.0f;
+	for (int day = 1; day < 30 && midnight < 0.0f; day++)
+		if (keyframer.GetDirectionToMoonAt(float(day)).z < -0.1f && keyframer.GetDirectionToSunAt(float(day)).z < -0.2f)
+			midnight = float(day);
+	ASSERT_GT(midnight, 0.0f);
+	SetTime(midnight);
+	ASSERT_LT(keyframer.GetDirectionToMoon().z, 0.0f);
 	const sky::StarCatalogue &catalogue = keyframer.GetStarCatalogue();
 	const math::Matrix4x4 rotation = keyframer.GetInterpolatedSkyRotation();
 	auto toWorld = [&](const sky::Star &s) {
@@ -171,6 +177,7 @@ TEST_F(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 
 	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
 	EXPECT_TRUE(renderer.RenderPointStars(context, context.viewStruct, nullptr, Viewport(), 1.0f, 1.0f));
+	renderer.RenderPlanets(context, context.viewStruct, nullptr, Viewport(), 1.0f);
 	const std::vector<float> rgba = EndFrame();
 	EXPECT_EQ(renderer.GetNumStarsDrawn(), catalogue.GetNumVisibleStars());
 
@@ -508,4 +515,41 @@ TEST_F(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
 	EXPECT_LT(std::fabs(off / sum), 2.0);
 	float brightest = Red(rgba, bx, by);
 	Write("celestial-lens-flare.png", rgba, brightest * 0.2f);
+}
+
+TEST_F(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention)
+{
+	keyframer.SetMaxSunRadiance(1e8f);
+	SetTime(0.45f);
+	const vec3 toSun = keyframer.GetDirectionToSun();
+	// The host's depth: the scene covers the left half, the right half is the far plane.
+	std::unique_ptr<crossplatform::Texture> depth(platform.CreateTexture("host depth"));
+	for (bool reverse : {true, false})
+	{
+		SCOPED_TRACE(reverse ? "reverse depth" : "forward depth");
+		Look(toSun, 2.0f * kPi / 180.0f, 128, 128);
+		if (!reverse)
+		{
+			const float verticalFov = 2.0f * kPi / 180.0f;
+			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthForwardProjectionMatrix(verticalFov, verticalFov, 1.0f, 100000.0f));
+			crossplatform::ViewStruct::Init(context.viewStruct);
+		}
+		const float nearDepth = reverse ? 0.7f : 0.3f, farDepth = reverse ? 0.0f : 1.0f;
+		std::vector<float> texels(size_t(width_ * height_));
+		for (int y = 0; y < height_; y++)
+			for (int x = 0; x < width_; x++)
+				texels[size_t(y * width_ + x)] = x < width_ / 2 ? nearDepth : farDepth;
+		depth->ensureTexture2DSizeAndFormat(&platform, width_, height_, PixelFormat::R_32_FLOAT, false, false);
+		ASSERT_NO_FATAL_FAILURE(BeginFrame(reverse ? 1 : 2));
+		depth->setTexels(context, texels.data(), 0, int(texels.size()));
+		renderer.RenderSun(context, context.viewStruct, depth.get(), Viewport(), 1.0f);
+		const std::vector<float> rgba = EndFrame();
+		double left = 0.0, right = 0.0;
+		for (int y = 0; y < height_; y++)
+			for (int x = 0; x < width_; x++)
+				(x < width_ / 2 ? left : right) += Red(rgba, x, y);
+		EXPECT_EQ(left, 0.0);
+		EXPECT_GT(right, 0.0);
+	}
+	depth.reset();
 }
