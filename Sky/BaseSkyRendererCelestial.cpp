@@ -179,7 +179,9 @@ namespace vanto::sky
 			UpdateStarBuffer();
 		if (numStars > 0)
 		{
-			renderPlatform->SetVertexBuffers(deviceContext, 0, 1, nullptr);
+			// The shader builds each star from its vertex index and the buffer.
+			crossplatform::Buffer *const none[1] = {nullptr};
+			renderPlatform->SetVertexBuffers(deviceContext, 0, 1, none);
 			starsBuffer.Apply(deviceContext, effect, "starsSB");
 			BindDepth(deviceContext, view, depthTexture);
 			renderPlatform->SetTopology(deviceContext, crossplatform::Topology::TRIANGLELIST);
