@@ -94,8 +94,12 @@ namespace vanto::sky
 		Texture *texture = externalBackgroundTexture;
 		if (!texture)
 		{
+			// A texture made from its file now is drawn from the next call on.
 			if (!backgroundTexture && !skyKeyframer->GetBackgroundTexture().empty())
+			{
 				backgroundTexture = renderPlatform->CreateTexture(skyKeyframer->GetBackgroundTexture().c_str());
+				return;
+			}
 			texture = backgroundTexture;
 		}
 		if (!texture || !texture->IsValid())
