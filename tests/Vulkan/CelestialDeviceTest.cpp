@@ -48,6 +48,7 @@ namespace
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			keyframer.SetNumAltitudes(4);
+			keyframer.SetMoonTexture("Moon.png");
 			context.viewStruct.view_id = kView;
 			renderer.RestoreDeviceObjects(&platform);
 		}
