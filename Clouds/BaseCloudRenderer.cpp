@@ -118,7 +118,7 @@ namespace vanto::clouds
 
 	Texture *BaseCloudRenderer::GetNoiseTexture3D()
 	{
-		return noiseTexture3D;
+		return noiseVolumes.GetNoiseTexture3D();
 	}
 
 	const char *BaseCloudRenderer::GetDebugText() const
@@ -188,6 +188,12 @@ namespace vanto::clouds
 		InvalidateAndDelete(rainMapTexture);
 		cloudShadowTexture = r->CreateTexture("Clouds: shadow_fb");
 		rainMapTexture = r->CreateTexture("Clouds: rain_map");
+		// One texel of no inscatter and full transmittance.
+		InvalidateAndDelete(neutralScatteringVolume);
+		neutralScatteringVolume = r->CreateTexture("Clouds: neutral scattering volume");
+		neutralScatteringVolume->ensureTexture3DSizeAndFormat(r, 1, 1, 1, PixelFormat::RGBA_32_FLOAT, false, 1, false);
+		neutralVolumeFilled = false;
+		noiseVolumes.RestoreDeviceObjects(r);
 		if (gpuCloudGenerator)
 		{
 			gpuCloudGenerator->RestoreDeviceObjects(r);
@@ -246,6 +252,10 @@ namespace vanto::clouds
 			if (cloudKeyframer)
 				cloudKeyframer->ClearChecksums();
 		}
+		// The noise volumes are made again by the new programs.
+		noiseVolumes.RecompileShaders();
+		if (gpuCloudGenerator)
+			gpuCloudGenerator->SetNoiseTexture(nullptr);
 		recompile = false;
 		combinedUpdateCount = combinedUpdateIndex = combinedUpdateLast = 0;
 		if (effect)
@@ -270,7 +280,10 @@ namespace vanto::clouds
 		cloudStaticConstants.InvalidateDeviceObjects();
 		cloudPerViewConstants.InvalidateDeviceObjects();
 		cloudLightpassConstants.InvalidateDeviceObjects();
-		InvalidateAndDelete(noiseTexture3D);
+		noiseVolumes.InvalidateDeviceObjects();
+		if (gpuCloudGenerator)
+			gpuCloudGenerator->SetNoiseTexture(nullptr);
+		InvalidateAndDelete(neutralScatteringVolume);
 		InvalidateAndDelete(cloudShadowTexture);
 		if (externalCloudTexture)
 			cloudTexture = nullptr;
@@ -391,6 +404,8 @@ namespace vanto::clouds
 		ProfileScope scope(deviceContext, "EnsureTexturesAreUpToDate");
 		EnsureCorrectTextureSizes(deviceContext);
 		CycleTexturesForward();
+		if (NoiseSettingsChanged() || noiseVolumes.NeedsRender())
+			RenderNoise(deviceContext);
 		if (!gpuCloudGenerator || !gpuCloudGenerator->GetEnabled() || !cloudKeyframer)
 			return;
 		static const char *const labels[kRingSize] = {"GPU0 ", "GPU1 ", "GPU2 "};
@@ -441,18 +456,40 @@ namespace vanto::clouds
 		}
 	}
 
-	bool BaseCloudRenderer::Render(DeviceContext &, float, int, int, Texture *, sky::ScatteringVolume *, bool, const vec4 *, AmortizationStruct *,
-								   TwoResFramebuffer *, sky::LocalFadeTextures *)
-	{
-		return false;
-	}
-
 	void BaseCloudRenderer::DrawQueryMarkers(DeviceContext &) {}
 	void BaseCloudRenderer::DrawAltitudeBar(DeviceContext &, int, int) {}
 	void BaseCloudRenderer::RenderCrossSections(DeviceContext &, int, int, int, int) {}
 	void BaseCloudRenderer::RenderNoiseTextures(DeviceContext &, int, int, int, int) {}
 
-	void BaseCloudRenderer::RenderNoise(DeviceContext &)
+	CloudNoiseSettings BaseCloudRenderer::GetNoiseSettings() const
 	{
+		CloudNoiseSettings s;
+		s.worleySize = worleySize;
+		if (!cloudKeyframer)
+			return s;
+		s.edgeNoiseFrequency = cloudKeyframer->GetEdgeNoiseFrequency();
+		s.edgeNoiseTextureSize = cloudKeyframer->GetEdgeNoiseTextureSize();
+		s.edgeNoiseOctaves = cloudKeyframer->GetEdgeNoiseOctaves();
+		s.edgeNoisePersistence = cloudKeyframer->GetEdgeNoisePersistence();
+		const CloudGridInterface *grid = cloudKeyframer->GetCloudGridInterface();
+		s.gridNoiseOctaves = grid->GetNoiseOctaves();
+		s.gridNoisePersistence = grid->GetNoisePersistence();
+		s.gridNoiseResolution = grid->GetNoiseResolution();
+		return s;
+	}
+
+	bool BaseCloudRenderer::NoiseSettingsChanged()
+	{
+		return noiseVolumes.NoiseSettingsChanged(GetNoiseSettings());
+	}
+
+	void BaseCloudRenderer::RenderNoise(DeviceContext &deviceContext)
+	{
+		if (!renderPlatform)
+			return;
+		noiseVolumes.RenderNoiseVolumes(deviceContext, GetNoiseSettings());
+		// The generator erodes its keyframe volumes with the Worley volume.
+		if (gpuCloudGenerator)
+			gpuCloudGenerator->SetNoiseTexture(noiseVolumes.GetWorleyTexture());
 	}
 }

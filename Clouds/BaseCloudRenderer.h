@@ -6,6 +6,7 @@
 // effect "clouds" with its constant buffers. The weather renderer drives it:
 // PreRenderUpdate and RenderCloudShadow once a frame, Render once per view.
 #include "Clouds/CloudConstants.h"
+#include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudShadowStruct.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
@@ -64,8 +65,8 @@ namespace vanto::clouds
 		virtual void InvalidateDeviceObjects();
 		// Once a frame: the ring and the combined volume, the frame's constants.
 		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
-		// The raytrace into the view's cloud targets; this renderer has none
-		// yet and draws nothing. True when a light was drawn.
+		// The raytrace into the view's cloud targets, then the light of
+		// lightning and point lights on the clouds. True when a light was drawn.
 		virtual bool Render(crossplatform::DeviceContext &deviceContext, float exposure, int flags, int layers,
 							crossplatform::Texture *depthTexture, sky::ScatteringVolume *scatteringVolume, bool writeAlpha,
 							const vec4 *viewportRegion, AmortizationStruct *amortization, TwoResFramebuffer *framebuffer,
@@ -104,6 +105,33 @@ namespace vanto::clouds
 		static int GetRaytraceStepCount(int slices, float widthKm, float heightKm, unsigned gridWidth, unsigned gridHeight, vec3 *stepScalesKm);
 
 		static void EnsureEffectsAreBuilt(crossplatform::RenderPlatform *renderPlatform);
+
+		// The raytrace's main and edge techniques for a view (no edge technique: null).
+		struct RaytraceTechniques
+		{
+			const char *main;
+			const char *edge;
+		};
+		static RaytraceTechniques ChooseRaytraceTechniques(bool cubemap, bool useDepth, int targetWidth, bool gridRendering, float rainEffect);
+		// A raytrace pass's dispatch over the non-empty face ranges: thread
+		// groups of 8 x 8 texels (main pass: amortization cells), one slice a face.
+		struct RaytraceDispatch
+		{
+			int activeFaces[6] = {0, 0, 0, 0, 0, 0};
+			int faceCount = 0;
+			unsigned groups[3] = {0, 0, 0};
+		};
+		static RaytraceDispatch GetRaytraceDispatch(const int4 ranges[6], int3 amortizationScale, bool edge);
+
+		// The light pass's record of one light (km): its reach is where its
+		// irradiance falls to the threshold, or the range when that is given.
+		void SetLightpassConstants(vec3 positionKm, float radiusKm, float rangeKm, vec3 irradiance, vec3 cameraKm);
+		// Draws the current light into every face of the view's light-pass texture.
+		void RenderLightpass(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *framebuffer, float exposure, AmortizationStruct *amortization);
+		// Whether the noise volumes' settings changed since last asked.
+		bool NoiseSettingsChanged();
+		CloudNoiseSettings GetNoiseSettings() const;
+		const CloudNoiseVolumes &GetNoiseVolumes() const { return noiseVolumes; }
 
 		void SetSkyInterface(sky::SkyInterface *s) { skyInterface = s; }
 		sky::SkyInterface *GetSkyInterface() const { return skyInterface; }
@@ -160,6 +188,11 @@ namespace vanto::clouds
 		};
 
 		void DeleteGenerator();
+		// The CPU model's cloud density at a point (km).
+		float CloudDensityAtKm(vec3 positionKm) const;
+		// Lightning and point lights into the light-pass texture; true when one was drawn.
+		bool RenderLights(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *framebuffer, float exposure, AmortizationStruct *amortization,
+						  bool useDepth, crossplatform::Texture *depthTexture, vec3 cameraKm);
 		void ExpirePointSource();
 		crossplatform::SamplerState *CloudSampler() const;
 
@@ -205,7 +238,10 @@ namespace vanto::clouds
 		bool externalCloudTexture = false;
 		float lastRainMapPrecipitation = 1.0f;
 		crossplatform::Texture *rainMapTexture = nullptr;
-		crossplatform::Texture *noiseTexture3D = nullptr;
+		CloudNoiseVolumes noiseVolumes;
+		// Bound in place of a view's scattering volume when none is given.
+		crossplatform::Texture *neutralScatteringVolume = nullptr;
+		bool neutralVolumeFilled = false; // its texel is uploaded in the first frame that binds it
 		crossplatform::Texture *illuminationTexture = nullptr;
 		crossplatform::Texture *lightTableTexture = nullptr;
 		crossplatform::SamplerState *wrapSamplerState = nullptr;

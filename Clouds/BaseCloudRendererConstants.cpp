@@ -191,6 +191,7 @@ namespace vanto::clouds
 		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
 		pv.stepCount = GetRaytraceStepCount(slices, kf.cloudWidth, kf.cloudHeight, gw, gh, &pv.stepScalesKm);
 		pv.cornerKm = ToVec3(cloudKeyframer->GetCloudCornerPos()) / 1000.0f;
+		pv.gridWraps = cloudKeyframer->GetCloudGridInterface()->GetWrap() ? 1 : 0;
 	}
 
 	vec3 BaseCloudRenderer::GetCloudScales() const

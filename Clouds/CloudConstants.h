@@ -90,7 +90,7 @@ namespace vanto::clouds
 		float crossSectionSelector;
 		float shadowRangeMetres;
 		int shadowTextureSize;
-		int reserved232;
+		int gridWraps; // 1 when the cloud grid repeats across
 		int face; // the light pass's cube face
 		int3 jitterOffset;
 		float exposure;

@@ -163,6 +163,8 @@ namespace vanto::clouds
 		bool GetOverrideWind() const { return OverrideWind; }
 		void SetOverrideWind(bool v) { OverrideWind = v; }
 		bool IsVisible() const { return Visible; }
+		// The raytrace shows the grid's cells as they are, without the edge noise.
+		bool GetGridRendering() const { return RenderMode != 0; }
 		void SetVisible(bool v) { Visible = v; }
 		int GetRenderMode() const { return RenderMode; }
 		void SetRenderMode(int v) { RenderMode = v; }

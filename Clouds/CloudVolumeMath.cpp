@@ -5,27 +5,22 @@
 
 namespace vanto::clouds
 {
-	namespace
+	void LinearTexelPair(float coordinate, int size, bool wrap, int &i0, int &i1, float &f)
 	{
-		// Texel index and weight of the next texel along one axis, as a
-		// linear sampler finds them.
-		void Axis(float coordinate, int size, bool wrap, int &i0, int &i1, float &f)
+		const float x = coordinate * float(size) - 0.5f;
+		const float fl = std::floor(x);
+		f = x - fl;
+		i0 = int(fl);
+		i1 = i0 + 1;
+		if (wrap)
 		{
-			const float x = coordinate * float(size) - 0.5f;
-			const float fl = std::floor(x);
-			f = x - fl;
-			i0 = int(fl);
-			i1 = i0 + 1;
-			if (wrap)
-			{
-				i0 = ((i0 % size) + size) % size;
-				i1 = ((i1 % size) + size) % size;
-			}
-			else
-			{
-				i0 = std::clamp(i0, 0, size - 1);
-				i1 = std::clamp(i1, 0, size - 1);
-			}
+			i0 = ((i0 % size) + size) % size;
+			i1 = ((i1 % size) + size) % size;
+		}
+		else
+		{
+			i0 = std::clamp(i0, 0, size - 1);
+			i1 = std::clamp(i1, 0, size - 1);
 		}
 	}
 
@@ -45,9 +40,9 @@ namespace vanto::clouds
 			return 0.0f;
 		int x[2], y[2], z[2];
 		float fx, fy, fz;
-		Axis(p.x, v.width, v.wrap, x[0], x[1], fx);
-		Axis(p.y, v.length, v.wrap, y[0], y[1], fy);
-		Axis(p.z, v.height, false, z[0], z[1], fz);
+		LinearTexelPair(p.x, v.width, v.wrap, x[0], x[1], fx);
+		LinearTexelPair(p.y, v.length, v.wrap, y[0], y[1], fy);
+		LinearTexelPair(p.z, v.height, false, z[0], z[1], fz);
 		float sum = 0.0f;
 		for (int k = 0; k < 8; k++)
 		{

@@ -16,6 +16,10 @@ namespace vanto::clouds
 		bool wrap = false; // horizontally; vertically the volume is clamped
 	};
 
+	// The two texels a linear sampler blends along one axis of size texels at
+	// a texture coordinate, and the weight of the second; wrapped or clamped.
+	void LinearTexelPair(float coordinate, int size, bool wrap, int &i0, int &i1, float &weight);
+
 	// mix_clouds: the texel between the earlier and the later keyframe's, as 8-bit unsigned normalised values.
 	void MixCloudTexel(const uint8_t earlier[4], const uint8_t later[4], float interpolation, uint8_t out[4]);
 

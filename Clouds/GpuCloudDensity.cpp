@@ -187,7 +187,8 @@ namespace vanto::clouds
 		const float stepKm = 1.0f / largest;
 		const float delta[3] = {perKm[0] * stepKm, perKm[1] * stepKm, perKm[2] * stepKm};
 		float p[3] = {float(i) + 0.5f, float(j) + 0.5f, float(k) + 0.5f};
-		float sum = 0.0f;
+		// The light crosses the half of the cell beyond its centre too.
+		float sum = 0.5f * density[size_t(i) + size_t(g.x) * (size_t(j) + size_t(g.y) * size_t(k))] * stepKm;
 		for (int n = 0; n < g.x + g.y + g.z; n++)
 		{
 			for (int a = 0; a < 3; a++)

@@ -11,6 +11,7 @@
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
@@ -51,14 +52,6 @@ namespace
 									  "\ttechnique rain_map\n\t{\n\t\tpass p0\n\t\t{\n"
 									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: rain.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
 									  "}\n";
-
-	// Its keyframe volumes are uploaded, not generated.
-	class UploadedVolumesRenderer : public BaseCloudRenderer
-	{
-	public:
-		using BaseCloudRenderer::BaseCloudRenderer;
-		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
-	};
 
 	struct CloudRendererTest : ::testing::Test
 	{
@@ -118,7 +111,7 @@ namespace
 		crossplatform::DeviceContext context;
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
-		UploadedVolumesRenderer renderer{&keyframer, nullptr};
+		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 

@@ -10,6 +10,7 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Clouds/GridSizeInterface.h"
+#include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ namespace
 	struct Layer
 	{
 		float widthMetres, heightMetres, extinction;
-	};
-
-	// Its keyframe volumes are uploaded, not generated.
-	class UploadedVolumesRenderer : public clouds::BaseCloudRenderer
-	{
-	public:
-		using BaseCloudRenderer::BaseCloudRenderer;
-		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
 	};
 
 	class CloudRendererDevice : public test::RendererDeviceTest
@@ -148,7 +141,7 @@ namespace
 
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
-		UploadedVolumesRenderer renderer{&keyframer, nullptr};
+		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 

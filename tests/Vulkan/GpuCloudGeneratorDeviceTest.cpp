@@ -247,3 +247,55 @@ TEST_F(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
 	ExpectVolume(1, gpu, "masked, eroded layer");
 	WritePng("gpu-clouds-masked.png", gpu, 1, Z / 2);
 }
+
+TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowardTheLight)
+{
+	// The model's layer is square: width by width, cells of its own grid.
+	const float width = 16000.0f, height = 3000.0f, base = 1500.0f;
+	record.cornerMetres[0] = record.cornerMetres[1] = -width / 2.0f;
+	record.cornerMetres[2] = base;
+	record.extentMetres[0] = record.extentMetres[1] = width;
+	record.extentMetres[2] = height;
+	record.wrap = record.wrapCopy = true;
+	record.stamp = 43;
+	device.Begin();
+	generator.Update(context, 2, record);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<unsigned char> texels = ReadVolume(targets[2].get(), VK_FORMAT_R8G8B8A8_UNORM);
+	ASSERT_EQ(texels.size(), size_t(X * Y * Z * 4));
+	// The model: exp(-extinction per metre x the density integral in metres),
+	// from each cell's centre toward the light (CloudKeyframer::GetTransmittance).
+	const math::Vector3 light(record.lightDirection[0], record.lightDirection[1], record.lightDirection[2]);
+	double sum = 0.0, cells = 0.0, ratioSum = 0.0, ratioCount = 0.0;
+	float darkest = 1.0f;
+	for (int k = 1; k < Z - 1; k++)
+		for (int j = 0; j < Y; j++)
+			for (int i = 0; i < X; i++)
+			{
+				const math::Vector3 centre(-width / 2.0f + (i + 0.5f) * width / float(X), -width / 2.0f + (j + 0.5f) * width / float(Y),
+										   base + (k + 0.5f) * height / float(Z));
+				const float depth = grid.GetOpticalDepthToLight(base, width, height, centre, light, record.noisePhase, record.cloudiness, 0.0f,
+																 record.diffusivity);
+				const float model = std::exp(-record.extinctions[0] * depth);
+				const float gpu = texels[size_t(((k * Y + j) * X + i) * 4 + 1)] / 255.0f;
+				sum += std::fabs(gpu - model);
+				cells += 1.0;
+				if (gpu > 0.05f && model > 0.05f && model < 0.95f)
+				{
+					ratioSum += std::log(gpu) / std::log(model);
+					ratioCount += 1.0;
+				}
+				darkest = std::min(darkest, model);
+			}
+	EXPECT_LT(darkest, 0.5f) << "the case should shade some cells deeply";
+	// The two march the path differently (the model in eight long steps from
+	// the point, a left sum that runs past the cell's own half; the generator
+	// a texel at a time from the centre): they agree on the transmittance on
+	// average, and on the optical depth to within the model's step, where an
+	// extinction taken per km on one side would put them a thousand times apart.
+	EXPECT_LE(sum / cells, 0.04) << "mean difference of the transmittance toward the light";
+	const double ratio = ratioSum / ratioCount;
+	EXPECT_GT(ratio, 0.6) << "optical depth of the generator over the model's";
+	EXPECT_LT(ratio, 1.25) << "optical depth of the generator over the model's";
+	std::cout << "light channel against the model: mean difference " << sum / cells << ", optical depth ratio " << ratioSum / ratioCount << std::endl;
+}

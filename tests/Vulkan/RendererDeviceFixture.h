@@ -6,6 +6,7 @@
 
 #include "Platform/Vulkan/Texture.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace vanto::test
 	// Writes 8-bit RGBA pixels as a PNG of that name in the test program's
 	// folder (the build's tests folder); false on failure.
 	bool WritePng(const std::string &name, int width, int height, const std::vector<unsigned char> &rgba);
+	// The value of IEEE binary16 bits (subnormals, infinities and NaN included).
+	float HalfBitsToFloat(uint16_t bits);
 
 	class RendererDeviceTest : public DeviceTest
 	{

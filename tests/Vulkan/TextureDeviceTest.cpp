@@ -1,7 +1,7 @@
 // Textures on lavapipe with the validation layer on: image files loaded
 // through the texture folders, uploads and read-backs of every kind and
 // format the renderers use, mips, re-creation and storage-image writes.
-#include "DeviceTestFixture.h"
+#include "RendererDeviceFixture.h"
 
 #include "Platform/Vulkan/Texture.h"
 #include "Platform/Vulkan/TextureFile.h"
@@ -223,15 +223,6 @@ namespace
 		return bytes;
 	}
 
-	float HalfToFloat(uint16_t h)
-	{
-		if ((h & 0x7fff) == 0)
-			return 0.0f;
-		int exponent = (h >> 10) & 0x1f;
-		float mantissa = 1.0f + float(h & 0x3ff) / 1024.0f;
-		return (h & 0x8000 ? -1.0f : 1.0f) * std::ldexp(mantissa, exponent - 15);
-	}
-
 	std::vector<float> AsFloats(const std::vector<unsigned char> &bytes)
 	{
 		std::vector<float> f(bytes.size() / 4);
@@ -447,14 +438,14 @@ TEST_F(VulkanTextures, AComputePassWritesStorageImagesOfAVolumeAndOfOneMipOfAnAr
 		ASSERT_EQ(mip1.size(), size_t(3 * 3 * 8));
 		uint16_t texel[4];
 		std::memcpy(texel, &mip1[size_t((2 * 3 + 1) * 8)], 8);
-		EXPECT_EQ(HalfToFloat(texel[0]), 1.0f) << "layer " << layer;
-		EXPECT_EQ(HalfToFloat(texel[1]), 2.0f) << "layer " << layer;
-		EXPECT_EQ(HalfToFloat(texel[2]), float(layer));
-		EXPECT_EQ(HalfToFloat(texel[3]), 1.0f);
+		EXPECT_EQ(test::HalfBitsToFloat(texel[0]), 1.0f) << "layer " << layer;
+		EXPECT_EQ(test::HalfBitsToFloat(texel[1]), 2.0f) << "layer " << layer;
+		EXPECT_EQ(test::HalfBitsToFloat(texel[2]), float(layer));
+		EXPECT_EQ(test::HalfBitsToFloat(texel[3]), 1.0f);
 		std::vector<unsigned char> mip0 = Read(*layers, layer, 0);
 		std::memcpy(texel, &mip0[size_t((5 * 6 + 4) * 8)], 8);
-		EXPECT_EQ(HalfToFloat(texel[0]), 4.0f) << "mip 0, layer " << layer;
-		EXPECT_EQ(HalfToFloat(texel[1]), 5.0f) << "mip 0, layer " << layer;
+		EXPECT_EQ(test::HalfBitsToFloat(texel[0]), 4.0f) << "mip 0, layer " << layer;
+		EXPECT_EQ(test::HalfBitsToFloat(texel[1]), 5.0f) << "mip 0, layer " << layer;
 	}
 	effect.reset();
 	fs::remove_all(dir);

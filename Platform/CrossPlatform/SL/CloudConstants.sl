@@ -81,7 +81,7 @@ CONSTANT_BUFFER(CloudPerViewConstants, 13)
 	float crossSectionSelector;    // 220
 	float shadowRangeMetres;       // 224
 	int shadowTextureSize;         // 228
-	int perViewReserved232;        // 232
+	int gridWraps;                 // 232: 1 when the cloud grid repeats across
 	int face;                      // 236: the light pass's cube face
 	ivec3 jitterOffset;            // 240
 	float exposure;                // 252

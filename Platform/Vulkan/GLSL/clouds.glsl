@@ -16,16 +16,22 @@
 // the combined volume along the sun direction from each point of the cloud
 // base (CPU twin: CloudShadowOpticalDepth), alt_cloud_shadow straight up,
 // and rain_map marks where rain leaves the cloud base.
+//
+// The raytrace group draws the layer into a view's low-resolution cube
+// faces (CS_Raytrace, maths in CloudRaytrace.glsl), and lightpass_draw adds
+// the light of lightning and point lights scattered by the clouds.
 #include "Bindings.glsl"
 #include "Quad.glsl"
+#include "CubeFace.glsl"
 #include "CloudConstants.sl"
+#include "CloudRaytrace.glsl"
 
 TEXTURE_BINDING(0) uniform texture3D cloudDensity;
 TEXTURE_BINDING(1) uniform texture3D cloudDensity2;
 RW_TEXTURE_BINDING(0, rgba8) uniform writeonly image3D outputTexture3d;
 SAMPLER_BINDING(7) uniform sampler cloudSamplerState;
 
-#ifdef VANTO_COMPUTE_SHADER
+#if defined(CS_MixClouds) || defined(CS_CloudMip)
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 
 // The texel of this invocation: one per cell of the amortization grid, the
@@ -65,6 +71,227 @@ void CS_CloudMip()
 		}
 	}
 	imageStore(outputTexture3d, pos, sum / max(count, 1.0));
+}
+#endif
+
+#if defined(CS_Raytrace) || defined(PS_Lightpass)
+// The edge noise (signed, four channels) and the small Worley volume, both
+// periodic; the sky's fades at the camera's altitude and its light table.
+TEXTURE_BINDING(2) uniform texture3D noiseTexture3D;
+TEXTURE_BINDING(3) uniform texture3D smallWorleyTexture3D;
+TEXTURE_BINDING(4) uniform texture2D lossTexture;
+TEXTURE_BINDING(5) uniform texture2D inscTexture;
+TEXTURE_BINDING(6) uniform texture2D skylTexture;
+// The view's combined depth: per cube texel (nearest, farthest, edge, seen).
+TEXTURE_BINDING(7) uniform texture2DArray depthTexture;
+// Rows: sunlight, moonlight, ambient light, transmittance toward the sun.
+TEXTURE_BINDING(8) uniform texture2D lightTableTexture;
+TEXTURE_BINDING(9) uniform texture2D rainMapTexture;
+TEXTURE_BINDING(10) uniform texture3D volumeInscatterTexture;
+TEXTURE_BINDING(12) uniform texture2DArray updateTexture;
+SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
+
+// Distance (km) of a stored depth in the view's convention.
+float DepthToDistanceKm(float depth)
+{
+	vec4 p = depthToDistanceParameters;
+	return (p.x / (depth * p.y + p.z) + depth * p.w) * maxFadeDistanceKm;
+}
+
+vec3 LightTableRow(float u, int row)
+{
+	return textureLod(sampler2D(lightTableTexture, clampSamplerState), vec2(u, (float(row) + 0.5) / 4.0), 0.0).rgb;
+}
+
+// The layer's unit coordinates of a point (km).
+vec3 LayerCoordinates(vec3 pointKm)
+{
+	return vec3((pointKm.xy - cornerPosKm.xy) * inverseScales.xy, (pointKm.z - cornerPosKm.z) * inverseScales.z);
+}
+
+// The cloud texel at a point: (density, transmittance toward the sun,
+// transmittance straight up, 1), with the edge noise and erosion.
+vec4 CloudSample(vec3 pointKm)
+{
+	vec3 unit = LayerCoordinates(pointKm);
+#ifndef GRID_CELLS
+	vec3 noiseAt = pointKm * noiseScales + noiseOffset;
+	unit += fractalScales * textureLod(sampler3D(noiseTexture3D, wrapSamplerState), noiseAt, 0.0).xyz;
+#endif
+	vec4 texel = textureLod(sampler3D(cloudDensity, cloudSamplerState), unit, 0.0);
+	if (gridWraps == 0 && (any(lessThan(unit.xy, vec2(0.0))) || any(greaterThan(unit.xy, vec2(1.0)))))
+		texel.x = 0.0;
+#ifndef GRID_CELLS
+	if (edgeWorleyNoise > 0.0)
+	{
+		float worley = textureLod(sampler3D(smallWorleyTexture3D, wrapSamplerState), noiseAt * detailScale, 0.0).x;
+		texel.x = ErodeDensity(texel.x, worley, edgeWorleyNoise);
+	}
+#endif
+	return texel;
+}
+
+// How hard it rains from the cloud above a point, 0 to 1.
+float RainDarkening(vec3 pointKm)
+{
+#ifdef RAIN
+	float rain = textureLod(sampler2D(rainMapTexture, cloudSamplerState), LayerCoordinates(pointKm).xy, 0.0).x;
+	return clamp(rainEffect, 0.0, 1.0) * clamp(rain / max(precipitation, 1e-3), 0.0, 1.0);
+#else
+	return 0.0;
+#endif
+}
+
+struct CloudRay
+{
+	vec3 radiance;		// sent toward the camera, before the air in between
+	float transmittance;
+	float nearKm;		// first cloud met, or the march's end
+	float meanKm;		// where the light comes from, weighted by what the layer hides
+};
+
+// The march of the file's comment along a unit direction, no further than limitKm.
+CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dither, int maxSteps)
+{
+	CloudRay r;
+	r.radiance = vec3(0.0);
+	r.transmittance = 1.0;
+	r.nearKm = limitKm;
+	r.meanKm = 0.0;
+	float baseKm = cornerPosKm.z, topKm = cornerPosKm.z + 1.0 / inverseScales.z;
+	float t0, t1;
+	if (!LayerSegment(cameraKm, direction, baseKm, topKm, t0, t1))
+		return r;
+	t1 = min(t1, min(limitKm, maxCloudDistanceKm));
+	if (!(t1 > t0))
+		return r;
+	int n = MarchStepCount(t1 - t0, NaturalStepKm(direction, stepScalesKm), maxSteps);
+	float ds = (t1 - t0) / float(n);
+	float extinctionPerKm = extinction * 1000.0;
+	float cosine = dot(direction, directionToSun);
+	float direct = 4.0 * lightResponse.x, indirect = 4.0 * kCloudPi * lightResponse.y, ambient = lightResponse.w;
+	float hidden = 0.0, weighted = 0.0;
+	bool met = false;
+	for (int i = 0; i < n; i++)
+	{
+		float t = t0 + (float(i) + dither) * ds;
+		vec3 p = cameraKm + direction * t;
+		vec4 texel = CloudSample(p);
+		if (!(texel.x > 0.0))
+			continue;
+		float rain = RainDarkening(p);
+		float sigma = texel.x * extinctionPerKm * (1.0 + kRainExtinctionGain * rain);
+		float u = LightTableCoordinate(p.z, sunlightTableScale, sunlightTableOffset);
+		vec3 source = LightTableRow(u, 0) * SunScattering(cosine, lightAsymmetry, texel.y, direct, indirect) +
+					  LightTableRow(u, 2) * (ambient * texel.z);
+		source *= 1.0 - kRainDarkening * rain;
+		float stepTransmittance = exp(-sigma * ds);
+		float absorbed = r.transmittance * (1.0 - stepTransmittance);
+		r.radiance += source * absorbed;
+		hidden += absorbed;
+		weighted += absorbed * t;
+		if (!met)
+		{
+			r.nearKm = t;
+			met = true;
+		}
+		r.transmittance *= stepTransmittance;
+		// Nearly opaque: what lies behind no longer shows.
+		if (r.transmittance < kOpaqueTransmittance)
+		{
+			r.transmittance = 0.0;
+			break;
+		}
+	}
+	r.meanKm = hidden > 0.0 ? weighted / hidden : r.nearKm;
+	return r;
+}
+
+// The clouds seen through the air between them and the camera.
+vec3 AerialPerspective(CloudRay r, float elevationSine)
+{
+	if (!(r.transmittance < 1.0))
+		return r.radiance;
+	vec2 uv = FadeCoordinates(r.meanKm, maxFadeDistanceKm, elevationSine);
+	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), uv, 0.0).rgb;
+	vec3 path = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0).rgb + textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0).rgb;
+	return r.radiance * loss + path * (1.0 - r.transmittance);
+}
+#endif
+
+#if defined(CS_Raytrace)
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+
+RW_TEXTURE_BINDING(1, rgba16f) uniform writeonly image2DArray outputTexture1;
+RW_TEXTURE_BINDING(2, rgba16f) uniform writeonly image2DArray outputTexture3;
+
+// Slice z of the dispatch is the z-th active face. The main pass runs one
+// invocation per amortization cell, the frame's jitter choosing its texel;
+// the edge pass one per texel.
+bool TexelOfInvocation(out ivec3 pos)
+{
+	int face = activeFaces[gl_WorkGroupID.z].x;
+	ivec4 range = faceRegions[face];
+#ifdef EDGE
+	ivec2 p = range.xy + ivec2(gl_GlobalInvocationID.xy);
+#else
+	ivec2 p = range.xy + ivec2(gl_GlobalInvocationID.xy) * max(amortizationScale.xy, ivec2(1)) + jitterOffset.xy;
+#endif
+	pos = ivec3(p, face);
+	return all(lessThan(p, range.zw)) && all(lessThan(uvec2(p), targetSize));
+}
+
+void CS_Raytrace()
+{
+	ivec3 pos;
+	if (!TexelOfInvocation(pos))
+		return;
+#ifdef EDGE
+	// Only where the host's geometry has an edge: elsewhere the main pass's
+	// amortized result stands, and without depth there are no edges.
+#ifdef DEPTH
+	if (texelFetch(depthTexture, pos, 0).z < 0.5)
+		return;
+#else
+	return;
+#endif
+#endif
+	vec2 st = (vec2(pos.xy) + 0.5) / vec2(targetSize) * 2.0 - 1.0;
+	vec3 direction = normalize(FaceDirection(pos.z, st));
+	int maxSteps = stepCount;
+#ifdef SKYLIGHT
+	maxSteps = max(stepCount / 2, 2);
+#endif
+	float limitKm = 1e9;
+	float nearLimitKm = 1e9;
+#ifdef DEPTH
+	vec4 depth = texelFetch(depthTexture, pos, 0);
+	if (depth.w > 0.5)
+	{
+		limitKm = DepthToDistanceKm(depth.y);
+		nearLimitKm = DepthToDistanceKm(depth.x);
+	}
+#endif
+	float dither = DitherOffset(uvec3(pos));
+	CloudRay r = MarchCloudRay(viewPosKm, direction, limitKm, dither, maxSteps);
+	vec4 colour = vec4(AerialPerspective(r, direction.z) * exposure, r.transmittance);
+	imageStore(outputTexture1, pos, colour);
+	// A second element holds the clouds in front of the nearest geometry,
+	// for the pixels of an edge texel that see it.
+	if (imageSize(outputTexture1).z >= 12)
+	{
+		vec4 nearColour = colour;
+		if (nearLimitKm < limitKm)
+		{
+			CloudRay n = MarchCloudRay(viewPosKm, direction, nearLimitKm, dither, maxSteps);
+			nearColour = vec4(AerialPerspective(n, direction.z) * exposure, n.transmittance);
+		}
+		imageStore(outputTexture1, pos + ivec3(0, 0, 6), nearColour);
+	}
+#ifndef CUBEMAP
+	imageStore(outputTexture3, pos, vec4(r.nearKm, r.meanKm, 0.0, 1.0 - r.transmittance));
+#endif
 }
 #endif
 
@@ -137,5 +364,64 @@ void PS_RainMap()
 	float region = 1.0 - clamp((distance(positionKm, rainCentreKm.xy) - rainRadiusKm) / max(rainRegionEdgeKm, 1e-6), 0.0, 1.0);
 	float rain = precipitation * smoothstep(0.05, 0.35, density) * region;
 	colour = vec4(rain, density, 0.0, 1.0);
+}
+#endif
+
+#if defined(PS_Lightpass)
+const int kLightpassSteps = 16;
+const int kLightpassShadowSteps = 4;
+
+// Optical depth of the clouds between two points (km).
+float OpticalDepthBetween(vec3 a, vec3 b)
+{
+	float length = distance(a, b);
+	float sum = 0.0;
+	for (int k = 0; k < kLightpassShadowSteps; k++)
+		sum += CloudSample(mix(a, b, (float(k) + 0.5) / float(kLightpassShadowSteps))).x;
+	return sum * extinction * 1000.0 * length / float(kLightpassShadowSteps);
+}
+
+// The light of one lamp (lightning or a point light) that the clouds along
+// this texel's ray scatter toward the camera: its irradiance falls with the
+// square of the distance (never nearer than its radius) and through the
+// clouds between, the scattering is isotropic, and the march covers the
+// part of the ray within the light's reach.
+void PS_Lightpass()
+{
+	vec2 st = texCoord * 2.0 - 1.0;
+	vec3 direction = normalize(FaceDirection(face, st));
+	vec3 toLight = lightPosKm - viewPosKm;
+	float along = dot(toLight, direction);
+	float across2 = dot(toLight, toLight) - along * along;
+	float reach2 = reachKm * reachKm;
+	colour = vec4(0.0);
+	if (across2 >= reach2)
+		return;
+	float halfChord = sqrt(reach2 - across2);
+	float t0 = max(along - halfChord, 0.0), t1 = along + halfChord;
+#ifdef DEPTH
+	ivec3 size = textureSize(depthTexture, 0);
+	vec4 depth = texelFetch(depthTexture, ivec3(ivec2(texCoord * vec2(size.xy)), face), 0);
+	if (depth.w > 0.5)
+		t1 = min(t1, DepthToDistanceKm(depth.y));
+#endif
+	if (!(t1 > t0))
+		return;
+	float ds = (t1 - t0) / float(kLightpassSteps);
+	vec3 radiance = vec3(0.0);
+	float transmittance = 1.0;
+	for (int i = 0; i < kLightpassSteps; i++)
+	{
+		vec3 p = viewPosKm + direction * (t0 + (float(i) + 0.5) * ds);
+		float sigma = CloudSample(p).x * extinction * 1000.0;
+		if (!(sigma > 0.0))
+			continue;
+		float r = max(distance(p, lightPosKm), lightRadiusKm);
+		vec3 irradianceHere = irradiance / (4.0 * kCloudPi * r * r) * exp(-OpticalDepthBetween(p, lightPosKm));
+		float stepTransmittance = exp(-sigma * ds);
+		radiance += irradianceHere / (4.0 * kCloudPi) * transmittance * (1.0 - stepTransmittance);
+		transmittance *= stepTransmittance;
+	}
+	colour = vec4(radiance * exposure, 0.0);
 }
 #endif

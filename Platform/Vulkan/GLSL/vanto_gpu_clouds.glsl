@@ -199,8 +199,9 @@ void CS_Density()
 #endif
 
 // Optical depth (density times km) from the centre of cell c toward a unit
-// direction, a texel of the dominant axis a step, until the path leaves the
-// layer (across x and y only when it does not wrap).
+// direction: half a step in the cell itself, then a texel of the dominant
+// axis a step, until the path leaves the layer (across x and y only when it
+// does not wrap).
 float DensityPath(texture3D densities, ivec3 c, ivec3 grid, vec3 direction)
 {
 	vec3 texelKm = extentKm / vec3(grid);
@@ -211,7 +212,8 @@ float DensityPath(texture3D densities, ivec3 c, ivec3 grid, vec3 direction)
 	float stepKm = 1.0 / largest;
 	vec3 delta = perKm * stepKm;
 	vec3 p = vec3(c) + 0.5;
-	float sum = 0.0;
+	// The light crosses the half of the cell beyond its centre too.
+	float sum = 0.5 * texelFetch(densities, c, 0).x * stepKm;
 	for (int n = 0; n < grid.x + grid.y + grid.z; n++)
 	{
 		p += delta;

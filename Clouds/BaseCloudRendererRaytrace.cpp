@@ -1,0 +1,297 @@
+// The cloud renderer's raytrace of a view: the combined cloud volume marched
+// into the view's low-resolution cube faces (main and edge passes of the
+// "raytrace" group), then the light of lightning and point lights scattered
+// by the clouds into the view's light-pass texture.
+#include "Clouds/BaseCloudRenderer.h"
+
+#include "Clouds/CloudDensityInterface.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Lightning.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "Math/Matrix4x4.h"
+#include "Platform/CrossPlatform/CubeFaceMatrices.h"
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechniqueGroup.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Platform/CrossPlatform/ViewStruct.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::ProfileScope;
+	using crossplatform::Texture;
+
+	namespace
+	{
+		constexpr float kFourPi = 12.56636f;
+		constexpr float kLightpassThreshold = 0.1f;
+		constexpr int kGroupEdge = 8;
+		constexpr float kHalfPi = 1.5707963f;
+
+		unsigned Groups(unsigned texels, unsigned edge)
+		{
+			return (texels + edge - 1) / edge;
+		}
+	}
+
+	BaseCloudRenderer::RaytraceTechniques BaseCloudRenderer::ChooseRaytraceTechniques(bool cubemap, bool useDepth, int targetWidth, bool gridRendering, float rainEffect)
+	{
+		if (cubemap)
+			return {targetWidth >= 65 ? "skybox" : "skylight", nullptr};
+		if (gridRendering)
+			return {"stat", "edge_stat"};
+		if (rainEffect > 0.0f)
+			return {useDepth ? "full_compute" : "full_no_depth", useDepth ? "edge_rain" : "edge_rain_no_depth"};
+		return {useDepth ? "no_rain_compute" : "no_rain_no_depth", useDepth ? "edge" : "edge_no_rain_no_depth"};
+	}
+
+	BaseCloudRenderer::RaytraceDispatch BaseCloudRenderer::GetRaytraceDispatch(const int4 ranges[6], int3 amortizationScale, bool edge)
+	{
+		RaytraceDispatch d;
+		unsigned maxGrid[2] = {0, 0};
+		for (int i = 0; i < 6; i++)
+		{
+			const int4 &r = ranges[i];
+			// An inverted range gives a difference that wraps past its end: no texels.
+			unsigned gx = unsigned(r.z) - unsigned(r.x), gy = unsigned(r.w) - unsigned(r.y);
+			if (gx > unsigned(r.z))
+				gx = 0;
+			if (gy > unsigned(r.w))
+				gy = 0;
+			if (gx * gy != 0)
+				d.activeFaces[d.faceCount++] = i;
+			maxGrid[0] = std::max(maxGrid[0], gx);
+			maxGrid[1] = std::max(maxGrid[1], gy);
+		}
+		const unsigned sx = edge ? 1u : unsigned(std::max(amortizationScale.x, 1));
+		const unsigned sy = edge ? 1u : unsigned(std::max(amortizationScale.y, 1));
+		d.groups[0] = Groups(Groups(maxGrid[0], sx), kGroupEdge);
+		d.groups[1] = Groups(Groups(maxGrid[1], sy), kGroupEdge);
+		d.groups[2] = unsigned(d.faceCount);
+		return d;
+	}
+
+	bool BaseCloudRenderer::Render(DeviceContext &deviceContext, float exposure, int flags, int, Texture *depthTexture, sky::ScatteringVolume *scatteringVolume,
+								   bool writeAlpha, const vec4 *viewportRegion, AmortizationStruct *amortization, TwoResFramebuffer *framebuffer,
+								   sky::LocalFadeTextures *fadeTextures)
+	{
+		if (!effect || !renderPlatform || !framebuffer)
+			return false;
+		const bool cubemap = (flags & 1) != 0;
+		const bool useDepth = (flags & 2048) != 0;
+		const crossplatform::ViewStruct &view = deviceContext.viewStruct;
+		const vec3 cameraKm = view.cam_pos * 0.001f;
+		Texture *targets[4];
+		for (int i = 0; i < 4; i++)
+			targets[i] = framebuffer->GetFramebuffer(i);
+		Texture *updateTexture = framebuffer->GetUpdateTexture(0);
+
+		ProfileScope scope(deviceContext, "BaseCloudRenderer::Render");
+		renderPlatform->SetRenderState(deviceContext, writeAlpha ? blendState : blendStateNoAlpha);
+
+		// The scattering volume's layout belongs to the atmospherics renderer;
+		// the raytrace takes its aerial perspective from the sky's fades and
+		// binds a neutral volume in its place.
+		(void)scatteringVolume;
+		if (neutralScatteringVolume && !neutralVolumeFilled)
+		{
+			const float neutral[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+			neutralScatteringVolume->setTexels(deviceContext, neutral, 0, 1);
+			neutralVolumeFilled = true;
+		}
+		effect->SetTexture(deviceContext, "cloudDensity", cloudTexture);
+		effect->SetTexture(deviceContext, "noiseTexture3D", noiseVolumes.GetNoiseTexture3D());
+		effect->SetTexture(deviceContext, "smallWorleyTexture3D", noiseVolumes.GetSmallWorleyTexture());
+		effect->SetTexture(deviceContext, "lossTexture", fadeTextures ? fadeTextures->lossTexture : nullptr);
+		effect->SetTexture(deviceContext, "inscTexture", fadeTextures ? fadeTextures->inscatterTexture : nullptr);
+		effect->SetTexture(deviceContext, "skylTexture", fadeTextures ? fadeTextures->skylightTexture : nullptr);
+		effect->SetTexture(deviceContext, "lightTableTexture", lightTableTexture);
+		effect->SetTexture(deviceContext, "rainMapTexture", rainMapTexture);
+		effect->SetTexture(deviceContext, "volumeInscatterTexture", neutralScatteringVolume);
+		effect->SetSamplerState(deviceContext, cloudSamplerStateResource, CloudSampler());
+		effect->SetConstantBuffer(deviceContext, &cloudStaticConstants);
+		effect->SetConstantBuffer(deviceContext, &cloudConstants);
+
+		CloudPerViewConstants &pv = cloudPerViewConstants;
+		SetCloudPerViewConstants(pv, view, exposure, viewportRegion, nullptr, amortization);
+		if (targets[0])
+		{
+			pv.targetSize = uint2(unsigned(targets[0]->GetWidth()), unsigned(targets[0]->GetLength()));
+			pv.targetSize2 = pv.targetSize;
+		}
+
+		bool lightDrawn = false;
+		crossplatform::EffectTechniqueGroup *group = effect->GetTechniqueGroupByName("raytrace");
+		if (group)
+		{
+			const RaytraceTechniques names = ChooseRaytraceTechniques(cubemap, useDepth, targets[0] ? targets[0]->GetWidth() : 0,
+																	 cloudKeyframer && cloudKeyframer->GetGridRendering(), cloudConstants.rainEffect);
+			crossplatform::EffectTechnique *main = group->GetTechniqueByName(names.main);
+			crossplatform::EffectTechnique *edge = names.edge ? group->GetTechniqueByName(names.edge) : nullptr;
+
+			effect->SetUnorderedAccessView(deviceContext, "outputTexture1", targets[0]);
+			if (!cubemap)
+				effect->SetUnorderedAccessView(deviceContext, "outputTexture3", targets[2]);
+			effect->SetTexture(deviceContext, "depthTexture", depthTexture);
+			effect->SetTexture(deviceContext, "updateTexture", updateTexture);
+
+			int4 ranges[6];
+			for (int i = 0; i < 6; i++)
+				ranges[i] = framebuffer->GetFaceTargetRange(i);
+			const int amortizationFactor = amortization ? amortization->GetAmortization() : 1;
+			for (int pass = 0; pass < 2; pass++)
+			{
+				const bool isEdge = pass == 0;
+				crossplatform::EffectTechnique *technique = isEdge ? edge : main;
+				if (!technique || (isEdge && amortizationFactor < 2))
+					continue;
+				const RaytraceDispatch d = GetRaytraceDispatch(ranges, pv.amortizationScale, isEdge);
+				for (int i = 0; i < 6; i++)
+				{
+					pv.faceRegions[i] = ranges[i];
+					pv.activeFaces[i] = int4(i < d.faceCount ? d.activeFaces[i] : 0, 0, 0, 0);
+				}
+				effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
+				effect->Apply(deviceContext, technique, 0);
+				{
+					ProfileScope passScope(deviceContext, isEdge ? "Edge" : "Main");
+					renderPlatform->DispatchCompute(deviceContext, d.groups[0], d.groups[1], d.groups[2]);
+				}
+				if (isEdge)
+					effect->Unapply(deviceContext);
+			}
+			effect->SetUnorderedAccessView(deviceContext, "outputTexture1", nullptr);
+			effect->SetUnorderedAccessView(deviceContext, "outputTexture3", nullptr);
+
+			if (!cubemap)
+				lightDrawn = RenderLights(deviceContext, framebuffer, exposure, amortization, useDepth, depthTexture, cameraKm);
+			effect->UnbindTextures(deviceContext);
+			effect->Unapply(deviceContext);
+			if (lightDrawn)
+				framebuffer->SetLightpassCleared(false);
+			else if (!framebuffer->IsLightpassCleared() && framebuffer->GetLightpassTexture())
+			{
+				renderPlatform->ClearTexture(deviceContext, framebuffer->GetLightpassTexture(), vec4(0.0f, 0.0f, 0.0f, 0.0f));
+				framebuffer->SetLightpassCleared(true);
+			}
+		}
+		renderPlatform->SetStandardRenderState(deviceContext, crossplatform::StandardRenderState(0));
+		return lightDrawn;
+	}
+
+	float BaseCloudRenderer::CloudDensityAtKm(vec3 positionKm) const
+	{
+		const CloudDensityInterface *density = cloudKeyframer ? cloudKeyframer->GetCloudGridDensityInterface() : nullptr;
+		if (!density)
+			return 0.0f;
+		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		const math::Vector3 local = math::Vector3(positionKm.x * 1000.0f, positionKm.y * 1000.0f, positionKm.z * 1000.0f) - cloudKeyframer->GetCloudOffset();
+		return density->GetDensityAtPosition(kf.cloudBase * 1000.0f, kf.cloudWidth * 1000.0f, kf.cloudHeight * 1000.0f, local, kf.time, kf.cloudiness,
+											 kf.extinction, kf.diffusivity);
+	}
+
+	bool BaseCloudRenderer::RenderLights(DeviceContext &deviceContext, TwoResFramebuffer *framebuffer, float exposure, AmortizationStruct *amortization,
+										 bool useDepth, Texture *depthTexture, vec3 cameraKm)
+	{
+		ProfileScope scope(deviceContext, "Lightpasses");
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueGroupByName("raytrace")->GetTechniqueByName("lightpass_draw");
+		Texture *lightpass = framebuffer->GetLightpassTexture();
+		if (!technique || !lightpass || !lightpass->IsValid())
+			return false;
+		effect->Unapply(deviceContext);
+		effect->Apply(deviceContext, technique, useDepth ? "depth" : "no_depth");
+		effect->SetTexture(deviceContext, "depthTexture", depthTexture);
+		bool drawn = false;
+		// Lights add up in the texture: it starts each lit frame cleared.
+		auto draw = [&]() {
+			if (!drawn && !framebuffer->IsLightpassCleared())
+				renderPlatform->ClearTexture(deviceContext, lightpass, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+			drawn = true;
+			effect->SetConstantBuffer(deviceContext, &cloudLightpassConstants);
+			RenderLightpass(deviceContext, framebuffer, exposure, amortization);
+		};
+		if (cloudKeyframer)
+		{
+			const float t = skyInterface ? skyInterface->GetTime() : cloudKeyframer->GetInterpolatedCloudKeyframe().time;
+			const LightningProperties props = cloudKeyframer->GetLightningProperties(t, realTime);
+			const vec3 startKm = props.startPos * 0.001f, endKm = props.endPos * 0.001f;
+			// A strike lights the clouds only from inside one: the density at its start.
+			const float density = props.numLevels > 0 ? CloudDensityAtKm(startKm) : 0.0f;
+			if (density > 0.0f)
+			{
+				const float brightness = props.brightness * density;
+				vec3 colour = props.colour * brightness;
+				if (props.progress > 0.0f)
+					colour = colour * 0.1f;
+				const vec3 flux = colour * 500.0f;
+				if (props.progress > 1.0f)
+					SetLightpassConstants(endKm, 0.15f, 12.0f, flux, cameraKm);
+				else
+					SetLightpassConstants(startKm + (endKm - startKm) * props.progress, 0.15f, 12.0f, flux * 0.1f, cameraKm);
+				draw();
+			}
+		}
+		for (const auto &entry : pointSources)
+		{
+			const PointSource &p = entry.second;
+			SetLightpassConstants(p.positionMetres / 1000.0f, p.radiusMetres / 1000.0f, p.rangeMetres / 1000.0f, p.irradiance, cameraKm);
+			draw();
+		}
+		return drawn;
+	}
+
+	void BaseCloudRenderer::SetLightpassConstants(vec3 position, float radius, float range, vec3 irradiance, vec3 camera)
+	{
+		CloudLightpassConstants &c = cloudLightpassConstants;
+		c.lightPosKm = position;
+		c.lightRadiusKm = radius;
+		c.irradiance = irradiance;
+		const float m = std::max({irradiance.x, irradiance.y, irradiance.z});
+		const vec3 d = position - camera;
+		const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+		float reach = std::sqrt(std::max(m, 0.0f) / (kFourPi * kLightpassThreshold));
+		if (range > 0.0f)
+			reach = range;
+		const float ratio = distance > 0.0f ? reach / distance : 2.0f;
+		c.cosReachAngle = ratio <= 1.0f ? std::cos(std::asin(ratio)) : -1.0f;
+		c.irradianceThreshold = kLightpassThreshold;
+		c.reachKm = reach;
+	}
+
+	void BaseCloudRenderer::RenderLightpass(DeviceContext &deviceContext, TwoResFramebuffer *framebuffer, float exposure, AmortizationStruct *)
+	{
+		Texture *lightpass = framebuffer->GetLightpassTexture();
+		effect->SetConstantBuffer(deviceContext, &cloudLightpassConstants);
+		const crossplatform::ViewStruct &view = deviceContext.viewStruct;
+		for (int i = 0; i < 6; i++)
+		{
+			const int4 range = framebuffer->GetFaceTargetRange(i);
+			if (!(range.x < range.z && range.y < range.w))
+				continue;
+			effect->SetTexture(deviceContext, "updateTexture", framebuffer->GetUpdateTexture(0), i);
+			crossplatform::ViewStruct faceView = view;
+			crossplatform::GetCubeMatrixAtPosition(faceView.view, i, view.cam_pos, true, false);
+			faceView.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(kHalfPi, kHalfPi, 1.0f, 0.0f));
+			crossplatform::ViewStruct::Init(faceView);
+			CloudPerViewConstants &pv = cloudPerViewConstants;
+			SetCloudPerViewConstants(pv, faceView, exposure, nullptr, nullptr, nullptr);
+			pv.face = i;
+			pv.faceRegions[i] = range;
+			lightpass->activateRenderTarget(deviceContext, i, 0);
+			pv.targetSize2 = uint2(unsigned(lightpass->GetWidth()), unsigned(lightpass->GetLength()));
+			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
+			effect->Reapply(deviceContext);
+			renderPlatform->DrawQuad(deviceContext);
+			lightpass->deactivateRenderTarget(deviceContext);
+		}
+	}
+}

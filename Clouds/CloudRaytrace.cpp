@@ -1,0 +1,273 @@
+#include "Clouds/CloudRaytrace.h"
+
+#include "Clouds/CloudVolumeMath.h"
+#include "Clouds/DepthFootprint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::clouds
+{
+	namespace
+	{
+		constexpr float kCloudPi = 3.14159265f;
+		constexpr float kBackLobeEccentricity = -0.3f;
+		constexpr float kBackLobeWeight = 0.2f;
+		constexpr int kScatteringOctaves = 3;
+		constexpr float kOctaveExtinction = 0.5f;
+		constexpr float kOctaveEccentricity = 0.5f;
+		constexpr float kOpaqueTransmittance = 0.003f;
+		constexpr float kRainExtinctionGain = 1.0f;
+		constexpr float kRainDarkening = 0.5f;
+
+		float Clamp01(float x)
+		{
+			return std::clamp(x, 0.0f, 1.0f);
+		}
+
+		float Mix(float a, float b, float t)
+		{
+			return a + (b - a) * t;
+		}
+
+		vec4 Mix(const vec4 &a, const vec4 &b, float t)
+		{
+			return vec4(Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t), Mix(a.w, b.w, t));
+		}
+
+		vec3 Xyz(const vec4 &v)
+		{
+			return vec3(v.x, v.y, v.z);
+		}
+
+		vec3 LightTableRow(const CloudRaytraceScene &scene, float u, int row)
+		{
+			return Xyz(scene.lightTable.Sample(vec3(u, (float(row) + 0.5f) / 4.0f, 0.5f)));
+		}
+
+		vec3 LayerCoordinates(const CloudConstants &c, vec3 p)
+		{
+			return vec3((p.x - c.cornerPosKm.x) * c.inverseScales.x, (p.y - c.cornerPosKm.y) * c.inverseScales.y, (p.z - c.cornerPosKm.z) * c.inverseScales.z);
+		}
+
+		float RainDarkening(const CloudRaytraceScene &scene, vec3 pointKm)
+		{
+			if (!scene.rain)
+				return 0.0f;
+			const vec3 unit = LayerCoordinates(*scene.constants, pointKm);
+			const float rain = scene.rainMap.Sample(vec3(unit.x, unit.y, 0.5f)).x;
+			return Clamp01(scene.constants->rainEffect) * Clamp01(rain / std::max(scene.constants->precipitation, 1e-3f));
+		}
+
+		float LightTableCoordinate(float altitudeKm, float scaleKm, float offsetKm)
+		{
+			return (altitudeKm - offsetKm) / std::max(scaleKm, 1e-6f);
+		}
+	}
+
+	vec4 TexelView::Texel(int x, int y, int z) const
+	{
+		const size_t i = 4 * ((size_t(z) * size_t(length) + size_t(y)) * size_t(width) + size_t(x));
+		switch (format)
+		{
+		case Format::Unorm8:
+		{
+			const auto *b = static_cast<const uint8_t *>(texels) + i;
+			return vec4(b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f);
+		}
+		case Format::Snorm8:
+		{
+			const auto *b = static_cast<const int8_t *>(texels) + i;
+			auto s = [](int8_t v) { return std::max(float(v) / 127.0f, -1.0f); };
+			return vec4(s(b[0]), s(b[1]), s(b[2]), s(b[3]));
+		}
+		case Format::Float32:
+		default:
+		{
+			const auto *f = static_cast<const float *>(texels) + i;
+			return vec4(f[0], f[1], f[2], f[3]);
+		}
+		}
+	}
+
+	vec4 TexelView::Sample(vec3 p) const
+	{
+		if (Empty())
+			return vec4(0.0f, 0.0f, 0.0f, 0.0f);
+		int x[2], y[2], z[2];
+		float fx, fy, fz;
+		LinearTexelPair(p.x, width, wrap, x[0], x[1], fx);
+		LinearTexelPair(p.y, length, wrap, y[0], y[1], fy);
+		LinearTexelPair(p.z, depth, wrapDepth, z[0], z[1], fz);
+		const vec4 lower = Mix(Mix(Texel(x[0], y[0], z[0]), Texel(x[1], y[0], z[0]), fx), Mix(Texel(x[0], y[1], z[0]), Texel(x[1], y[1], z[0]), fx), fy);
+		const vec4 upper = Mix(Mix(Texel(x[0], y[0], z[1]), Texel(x[1], y[0], z[1]), fx), Mix(Texel(x[0], y[1], z[1]), Texel(x[1], y[1], z[1]), fx), fy);
+		return Mix(lower, upper, fz);
+	}
+
+	float HenyeyGreenstein(float g, float cosine)
+	{
+		const float g2 = g * g;
+		const float d = 1.0f + g2 - 2.0f * g * cosine;
+		return (1.0f - g2) / (4.0f * kCloudPi * d * std::sqrt(d));
+	}
+
+	float DualLobePhase(float g, float cosine)
+	{
+		return Mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
+	}
+
+	float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect)
+	{
+		float sum = DualLobePhase(g, cosine) * sunTransmittance;
+		float weight = 1.0f, eccentricity = g, extinction = 1.0f;
+		const float octaveWeight = 0.5f * Clamp01(indirect);
+		for (int n = 1; n <= kScatteringOctaves; n++)
+		{
+			weight *= octaveWeight;
+			eccentricity *= kOctaveEccentricity;
+			extinction *= kOctaveExtinction;
+			sum += weight * DualLobePhase(eccentricity, cosine) * std::pow(std::max(sunTransmittance, 0.0f), extinction);
+		}
+		return direct * sum;
+	}
+
+	float DitherOffset(uint32_t x, uint32_t y, uint32_t z)
+	{
+		uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (z * 83492791u);
+		h ^= h >> 16;
+		h *= 0x7feb352du;
+		h ^= h >> 15;
+		h *= 0x846ca68bu;
+		h ^= h >> 16;
+		return float(h >> 8) * (1.0f / 16777216.0f);
+	}
+
+	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1)
+	{
+		t0 = 0.0f;
+		t1 = 0.0f;
+		if (std::fabs(direction.z) < 1e-6f)
+		{
+			if (cameraKm.z < baseKm || cameraKm.z > topKm)
+				return false;
+			t1 = 1e9f;
+			return true;
+		}
+		const float a = (baseKm - cameraKm.z) / direction.z, b = (topKm - cameraKm.z) / direction.z;
+		t0 = std::max(std::min(a, b), 0.0f);
+		t1 = std::max(a, b);
+		return t1 > t0;
+	}
+
+	float NaturalStepKm(vec3 d, vec3 s)
+	{
+		const float x = std::fabs(d.x) / std::max(s.x, 1e-6f), y = std::fabs(d.y) / std::max(s.y, 1e-6f), z = std::fabs(d.z) / std::max(s.z, 1e-6f);
+		return 1.0f / std::max(std::max(x, y), std::max(z, 1e-6f));
+	}
+
+	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps)
+	{
+		return std::clamp(int(std::ceil(lengthKm / naturalStepKm)), 1, std::max(maxSteps, 1));
+	}
+
+	float ErodeDensity(float density, float worley, float strength)
+	{
+		const float e = Clamp01(strength) * worley * (1.0f - density);
+		return e < 1.0f ? Clamp01((density - e) / (1.0f - e)) : 0.0f;
+	}
+
+	vec4 CloudSample(const CloudRaytraceScene &scene, vec3 pointKm)
+	{
+		const CloudConstants &c = *scene.constants;
+		vec3 unit = LayerCoordinates(c, pointKm);
+		const vec3 noiseAt = pointKm * c.noiseScales + c.noiseOffset;
+		if (!scene.gridCells)
+			unit += c.fractalScales * Xyz(scene.noiseTexture3D.Sample(noiseAt));
+		vec4 texel = scene.cloudDensity.Sample(unit);
+		if (scene.perView->gridWraps == 0 && (unit.x < 0.0f || unit.y < 0.0f || unit.x > 1.0f || unit.y > 1.0f))
+			texel.x = 0.0f;
+		if (!scene.gridCells && c.edgeWorleyNoise > 0.0f)
+		{
+			const float worley = scene.smallWorleyTexture3D.Sample(noiseAt * c.detailScale).x;
+			texel.x = ErodeDensity(texel.x, worley, c.edgeWorleyNoise);
+		}
+		return texel;
+	}
+
+	CloudRay MarchCloudRay(const CloudRaytraceScene &scene, vec3 cameraKm, vec3 direction, float limitKm, float dither, int maxSteps)
+	{
+		const CloudConstants &c = *scene.constants;
+		const CloudPerViewConstants &pv = *scene.perView;
+		CloudRay r;
+		r.nearKm = limitKm;
+		const float baseKm = c.cornerPosKm.z, topKm = c.cornerPosKm.z + 1.0f / c.inverseScales.z;
+		float t0, t1;
+		if (!LayerSegment(cameraKm, direction, baseKm, topKm, t0, t1))
+			return r;
+		t1 = std::min(t1, std::min(limitKm, pv.maxCloudDistanceKm));
+		if (!(t1 > t0))
+			return r;
+		const int n = MarchStepCount(t1 - t0, NaturalStepKm(direction, pv.stepScalesKm), maxSteps);
+		const float ds = (t1 - t0) / float(n);
+		const float extinctionPerKm = c.extinction * 1000.0f;
+		const float cosine = dot(direction, c.directionToSun);
+		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * kCloudPi * c.lightResponse.y, ambient = c.lightResponse.w;
+		float hidden = 0.0f, weighted = 0.0f;
+		bool met = false;
+		for (int i = 0; i < n; i++)
+		{
+			const float t = t0 + (float(i) + dither) * ds;
+			const vec3 p = cameraKm + direction * t;
+			const vec4 texel = CloudSample(scene, p);
+			if (!(texel.x > 0.0f))
+				continue;
+			const float rain = RainDarkening(scene, p);
+			const float sigma = texel.x * extinctionPerKm * (1.0f + kRainExtinctionGain * rain);
+			const float u = LightTableCoordinate(p.z, c.sunlightTableScale, c.sunlightTableOffset);
+			vec3 source = LightTableRow(scene, u, 0) * SunScattering(cosine, c.lightAsymmetry, texel.y, direct, indirect) +
+						  LightTableRow(scene, u, 2) * (ambient * texel.z);
+			source *= 1.0f - kRainDarkening * rain;
+			const float stepTransmittance = std::exp(-sigma * ds);
+			const float absorbed = r.transmittance * (1.0f - stepTransmittance);
+			r.radiance += source * absorbed;
+			hidden += absorbed;
+			weighted += absorbed * t;
+			if (!met)
+			{
+				r.nearKm = t;
+				met = true;
+			}
+			r.transmittance *= stepTransmittance;
+			if (r.transmittance < kOpaqueTransmittance)
+			{
+				r.transmittance = 0.0f;
+				break;
+			}
+		}
+		r.meanKm = hidden > 0.0f ? weighted / hidden : r.nearKm;
+		return r;
+	}
+
+	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &r, float elevationSine)
+	{
+		if (!(r.transmittance < 1.0f))
+			return r.radiance;
+		const float maxKm = std::max(scene.constants->maxFadeDistanceKm, 1e-6f);
+		const vec3 uv(std::sqrt(Clamp01(r.meanKm / maxKm)), 0.5f * (1.0f - elevationSine), 0.5f);
+		const vec3 loss = Xyz(scene.loss.Sample(uv));
+		const vec3 path = Xyz(scene.inscatter.Sample(uv)) + Xyz(scene.skylight.Sample(uv));
+		return r.radiance * loss + path * (1.0f - r.transmittance);
+	}
+
+	vec4 RaytraceTexel(const CloudRaytraceScene &scene, int face, int x, int y)
+	{
+		const CloudPerViewConstants &pv = *scene.perView;
+		vec3 d = CubeFaceTexelDirection(face, x, y, int(pv.targetSize.x));
+		d = d / std::sqrt(dot(d, d));
+		const int maxSteps = scene.skylightSteps ? std::max(pv.stepCount / 2, 2) : pv.stepCount;
+		const float dither = DitherOffset(uint32_t(x), uint32_t(y), uint32_t(face));
+		const CloudRay r = MarchCloudRay(scene, pv.viewPosKm, d, 1e9f, dither, maxSteps);
+		const vec3 colour = AerialPerspective(scene, r, d.z) * pv.exposure;
+		return vec4(colour.x, colour.y, colour.z, r.transmittance);
+	}
+}

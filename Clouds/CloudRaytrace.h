@@ -1,0 +1,69 @@
+#pragma once
+// The CPU twin of the cloud raytrace (Platform/Vulkan/GLSL/CloudRaytrace.glsl
+// and CS_Raytrace in clouds.glsl): the same functions under the same names,
+// reading the same constant records and the texels of the same textures, so
+// that a device test can compare the GPU's cube faces with them texel for
+// texel, and so that the lighting can be reasoned about on the CPU.
+#include "Clouds/CloudConstants.h"
+
+#include <cstdint>
+
+namespace vanto::clouds
+{
+	// A texture's texels as the shader sees them through a linear sampler.
+	struct TexelView
+	{
+		enum class Format
+		{
+			Unorm8, // four bytes a texel, 0 to 1
+			Snorm8, // four signed bytes a texel, -1 to 1
+			Float32 // four floats a texel
+		};
+		const void *texels = nullptr;
+		Format format = Format::Float32;
+		int width = 0, length = 1, depth = 1;
+		bool wrap = false; // across x and y (and z for a periodic volume)
+		bool wrapDepth = false;
+
+		bool Empty() const { return !texels || width <= 0 || length <= 0 || depth <= 0; }
+		vec4 Texel(int x, int y, int z) const;
+		// Trilinear at texture coordinates (texel centres at (i + 0.5) / n);
+		// zero when empty, as an unbound texture reads.
+		vec4 Sample(vec3 uvw) const;
+	};
+
+	// What one raytrace reads: its constants and textures, and the defines of its technique.
+	struct CloudRaytraceScene
+	{
+		const CloudConstants *constants = nullptr;
+		const CloudPerViewConstants *perView = nullptr;
+		TexelView cloudDensity, noiseTexture3D, smallWorleyTexture3D, lightTable, loss, inscatter, skylight, rainMap;
+		bool rain = false;		  // RAIN
+		bool gridCells = false;	  // GRID_CELLS
+		bool skylightSteps = false; // SKYLIGHT: half the steps
+	};
+
+	struct CloudRay
+	{
+		vec3 radiance;
+		float transmittance = 1.0f;
+		float nearKm = 0.0f;
+		float meanKm = 0.0f;
+	};
+
+	float HenyeyGreenstein(float g, float cosine);
+	float DualLobePhase(float g, float cosine);
+	float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect);
+	float DitherOffset(uint32_t x, uint32_t y, uint32_t z);
+	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1);
+	float NaturalStepKm(vec3 direction, vec3 stepScalesKm);
+	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps);
+	float ErodeDensity(float density, float worley, float strength);
+
+	vec4 CloudSample(const CloudRaytraceScene &scene, vec3 pointKm);
+	CloudRay MarchCloudRay(const CloudRaytraceScene &scene, vec3 cameraKm, vec3 direction, float limitKm, float dither, int maxSteps);
+	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &ray, float elevationSine);
+	// The colour CS_Raytrace writes to texel (x, y) of a face (no host depth):
+	// radiance times exposure, and the transmittance.
+	vec4 RaytraceTexel(const CloudRaytraceScene &scene, int face, int x, int y);
+}

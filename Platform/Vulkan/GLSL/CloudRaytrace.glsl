@@ -1,0 +1,136 @@
+// The light of a cloud layer along one view ray, in radiometric units: the
+// radiance the clouds send toward the camera and the transmittance of the
+// layer along the ray. The CPU twin is Clouds/CloudRaytrace.cpp, with the
+// same names, arithmetic and order, so the two can be compared texel for
+// texel.
+//
+// The march runs in km from the camera through the slab between the layer's
+// base and top, no further than the host's geometry and the largest cloud
+// distance. Its natural step moves at most one grid step (the per-view step
+// scales) along any axis; a long path takes at most the step count of steps,
+// stretched to cover it. Each step:
+//   - samples the combined volume (density, transmittance toward the sun,
+//     transmittance straight up) at a point displaced by the edge noise and
+//     erodes the density with the small Worley volume;
+//   - scatters sunlight with a dual-lobe Henyey-Greenstein phase function
+//     and a few octaves of multiple scattering (each octave half the
+//     extinction toward the sun and half the eccentricity), and the sky's
+//     ambient light, as bright as the sky above the point is clear;
+//   - integrates the scattered light over the step exactly for a constant
+//     source (energy-conserving), and stops when the layer is opaque.
+// The result is then seen through the air between the camera and the
+// cloud: the loss at the clouds' mean distance and the inscatter and
+// skylight of that path where the clouds hide the sky behind.
+#ifndef VANTO_CLOUD_RAYTRACE_GLSL
+#define VANTO_CLOUD_RAYTRACE_GLSL
+
+const float kCloudPi = 3.14159265;
+// The back lobe of the phase function: its eccentricity and its share.
+const float kBackLobeEccentricity = -0.3;
+const float kBackLobeWeight = 0.2;
+// Octaves of multiple scattering after the single scattering, and the
+// factors each octave applies to the light's extinction and eccentricity.
+const int kScatteringOctaves = 3;
+const float kOctaveExtinction = 0.5;
+const float kOctaveEccentricity = 0.5;
+// Below this transmittance the layer hides everything behind.
+const float kOpaqueTransmittance = 0.003;
+// Where the rain map says it rains, the cloud holds this much more water
+// and scatters this much less of its light.
+const float kRainExtinctionGain = 1.0;
+const float kRainDarkening = 0.5;
+
+float HenyeyGreenstein(float g, float cosine)
+{
+	float g2 = g * g;
+	float d = 1.0 + g2 - 2.0 * g * cosine;
+	return (1.0 - g2) / (4.0 * kCloudPi * d * sqrt(d));
+}
+
+float DualLobePhase(float g, float cosine)
+{
+	return mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
+}
+
+// The sunlight that one unit of scattering sends toward the camera, per
+// unit of the sun's irradiance: single scattering (scaled by direct) and
+// the octaves (each scaled by a further indirect / 2).
+float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect)
+{
+	float sum = DualLobePhase(g, cosine) * sunTransmittance;
+	float weight = 1.0, eccentricity = g, extinction = 1.0;
+	float octaveWeight = 0.5 * clamp(indirect, 0.0, 1.0);
+	for (int n = 1; n <= kScatteringOctaves; n++)
+	{
+		weight *= octaveWeight;
+		eccentricity *= kOctaveEccentricity;
+		extinction *= kOctaveExtinction;
+		sum += weight * DualLobePhase(eccentricity, cosine) * pow(max(sunTransmittance, 0.0), extinction);
+	}
+	return direct * sum;
+}
+
+// A per-texel offset in [0, 1) of the first sample, the same on every frame.
+float DitherOffset(uvec3 texel)
+{
+	uint h = texel.x * 73856093u ^ texel.y * 19349663u ^ texel.z * 83492791u;
+	h ^= h >> 16;
+	h *= 0x7feb352du;
+	h ^= h >> 15;
+	h *= 0x846ca68bu;
+	h ^= h >> 16;
+	return float(h >> 8) * (1.0 / 16777216.0);
+}
+
+// The part of the ray (km from the camera) inside the slab between base and
+// top; false when it misses.
+bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, out float t0, out float t1)
+{
+	t0 = 0.0;
+	t1 = 0.0;
+	if (abs(direction.z) < 1e-6)
+	{
+		if (cameraKm.z < baseKm || cameraKm.z > topKm)
+			return false;
+		t1 = 1e9;
+		return true;
+	}
+	float a = (baseKm - cameraKm.z) / direction.z, b = (topKm - cameraKm.z) / direction.z;
+	t0 = max(min(a, b), 0.0);
+	t1 = max(a, b);
+	return t1 > t0;
+}
+
+// The length of a step that moves at most (h, h, s) km along the axes.
+float NaturalStepKm(vec3 direction, vec3 stepScalesKm)
+{
+	vec3 perStep = abs(direction) / max(stepScalesKm, vec3(1e-6));
+	return 1.0 / max(max(perStep.x, perStep.y), max(perStep.z, 1e-6));
+}
+
+int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps)
+{
+	return clamp(int(ceil(lengthKm / naturalStepKm)), 1, max(maxSteps, 1));
+}
+
+// The light-table coordinate of an altitude (texel centres at (x + 0.5) / W).
+float LightTableCoordinate(float altitudeKm, float tableScaleKm, float tableOffsetKm)
+{
+	return (altitudeKm - tableOffsetKm) / max(tableScaleKm, 1e-6);
+}
+
+// Coordinates of a fade table: the square root of the distance fraction across,
+// the elevation down (texel centres at the table's own sample points).
+vec2 FadeCoordinates(float distanceKm, float maxDistanceKm, float elevationSine)
+{
+	return vec2(sqrt(clamp(distanceKm / max(maxDistanceKm, 1e-6), 0.0, 1.0)), 0.5 * (1.0 - elevationSine));
+}
+
+// Erosion of a density by a Worley value: strongest where the cloud is thin.
+float ErodeDensity(float density, float worley, float strength)
+{
+	float e = clamp(strength, 0.0, 1.0) * worley * (1.0 - density);
+	return e < 1.0 ? clamp((density - e) / (1.0 - e), 0.0, 1.0) : 0.0;
+}
+
+#endif

@@ -1,0 +1,194 @@
+// The cloud raytrace's choices on the recording platform: which techniques
+// of the "raytrace" group a view uses, the dispatches of its main and edge
+// passes over the active cube faces, the light pass's reach, and the CPU
+// twin of the march's lighting.
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudRaytrace.h"
+#include "Clouds/GridSizeInterface.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "CrossPlatform/EffectFixtures.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "support/CloudViewSetUp.h"
+#include "support/FixedSkyInterface.h"
+#include "support/RecordingRenderPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vanto;
+using clouds::BaseCloudRenderer;
+using crossplatform::int3;
+using crossplatform::int4;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	std::string RaytraceEffect()
+	{
+		std::string text = "texture cloudDensity 3d read 0\n"
+						   "texture outputTexture1 2d read_write 1001\n"
+						   "group raytrace\n{\n";
+		for (const char *t : {"skybox", "skylight", "stat", "edge_stat", "full_compute", "full_no_depth", "edge_rain", "edge_rain_no_depth",
+							  "no_rain_compute", "no_rain_no_depth", "edge", "edge_no_rain_no_depth"})
+			text += std::string("\ttechnique ") + t + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tcompute: " + t + ".spv(main), c:(9,12,13) t:(0) u:(1001)\n\t\t}\n\t}\n";
+		return text + "}\n";
+	}
+
+	struct CloudRaytraceTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("clouds.ekto", RaytraceEffect().c_str());
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			context.frameNumber = 1;
+			keyframer.GetCloudGridSizeInterface()->SetGridSize(32, 32, 8);
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+			framebuffer.RestoreDeviceObjects(&platform);
+			framebuffer.SetResolution(64);
+			for (int i = 0; i < 4; i++)
+				framebuffer.GetFramebuffer(i)->ensureTextureArraySizeAndFormat(&platform, 64, 64, 1, 1, crossplatform::PixelFormat::RGBA_16_FLOAT, true,
+																			   false, true);
+		}
+		void TearDown() override
+		{
+			framebuffer.InvalidateDeviceObjects();
+			renderer.InvalidateDeviceObjects();
+		}
+
+		// The techniques and group counts of one view's dispatches.
+		std::vector<std::pair<std::string, std::array<int, 3>>> RenderView(int flags, int amortizationFactor)
+		{
+			clouds::AmortizationStruct amortization;
+			amortization.SetAmortization(amortizationFactor);
+			renderer.PreRenderUpdate(context, 1.0f);
+			const size_t first = platform.calls.size();
+			renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, true, nullptr, &amortization, &framebuffer, &fades);
+			std::vector<std::pair<std::string, std::array<int, 3>>> out;
+			for (size_t i = first; i < platform.calls.size(); i++)
+				if (platform.calls[i].kind == "DispatchCompute")
+				{
+					const test::RecordedCall &c = platform.calls[i];
+					const std::string name = c.state.currentTechnique ? c.state.currentTechnique->GetName() : "";
+					out.push_back({name.substr(name.find("::") == std::string::npos ? 0 : name.find("::") + 2), {c.args[0], c.args[1], c.args[2]}});
+				}
+			return out;
+		}
+
+		test::EffectFolder folder;
+		test::RecordingRenderPlatform platform;
+		crossplatform::DeviceContext context;
+		test::FixedSkyInterface sky;
+		clouds::CloudKeyframer keyframer{nullptr, false};
+		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
+		clouds::TwoResFramebuffer framebuffer{0};
+		sky::LocalFadeTextures fades;
+	};
+}
+
+TEST(CloudRaytraceTechniques, FollowTheViewKindTheGridFlagTheRainAndTheDepth)
+{
+	struct Case
+	{
+		bool cubemap, depth;
+		int width;
+		bool grid;
+		float rain;
+		const char *main, *edge;
+	};
+	const Case cases[] = {
+		{true, true, 65, false, 1.0f, "skybox", nullptr},
+		{true, false, 64, true, 0.0f, "skylight", nullptr},
+		{false, true, 64, true, 1.0f, "stat", "edge_stat"},
+		{false, true, 64, false, 0.5f, "full_compute", "edge_rain"},
+		{false, false, 64, false, 0.5f, "full_no_depth", "edge_rain_no_depth"},
+		{false, true, 64, false, 0.0f, "no_rain_compute", "edge"},
+		{false, false, 64, false, 0.0f, "no_rain_no_depth", "edge_no_rain_no_depth"},
+	};
+	for (const Case &c : cases)
+	{
+		const BaseCloudRenderer::RaytraceTechniques t = BaseCloudRenderer::ChooseRaytraceTechniques(c.cubemap, c.depth, c.width, c.grid, c.rain);
+		EXPECT_STREQ(t.main, c.main);
+		EXPECT_STREQ(t.edge, c.edge);
+	}
+}
+
+TEST_F(CloudRaytraceTest, TheEdgePassRunsFromAmortizationTwoAndTheMainPassCoversACellPerThread)
+{
+	for (int f = 0; f < 6; f++)
+		framebuffer.SetFaceViewRegion(f, f == 1 || f == 4 ? vec4(0.0f, 0.0f, 1.0f, 1.0f) : vec4(0.0f, 0.0f, 0.0f, 0.0f));
+	// A 64-texel face in groups of 8: the main pass divides it by the amortization cell.
+	auto one = RenderView(0, 1);
+	ASSERT_EQ(one.size(), 1u);
+	EXPECT_EQ(one[0].first, "no_rain_no_depth");
+	EXPECT_EQ(one[0].second, (std::array<int, 3>{8, 8, 2}));
+
+	auto four = RenderView(2048, 4);
+	ASSERT_EQ(four.size(), 2u);
+	EXPECT_EQ(four[0].first, "edge");
+	EXPECT_EQ(four[0].second, (std::array<int, 3>{8, 8, 2}));
+	EXPECT_EQ(four[1].first, "no_rain_compute");
+	// Amortization 4 raytraces one texel of each 3 x 2 cell a frame.
+	EXPECT_EQ(four[1].second, (std::array<int, 3>{3, 4, 2}));
+
+	auto cube = RenderView(1, 4);
+	ASSERT_EQ(cube.size(), 1u);
+	EXPECT_EQ(cube[0].first, "skylight");
+}
+
+TEST(CloudRaytraceDispatch, NoActiveFaceGivesNoSlicesAndAnInvertedRangeCountsAsEmpty)
+{
+	int4 ranges[6] = {};
+	BaseCloudRenderer::RaytraceDispatch d = BaseCloudRenderer::GetRaytraceDispatch(ranges, int3(1, 1, 1), false);
+	EXPECT_EQ(d.groups[2], 0u);
+	EXPECT_EQ(d.faceCount, 0);
+	ranges[3] = int4(64, 64, 0, 0);
+	ranges[5] = int4(10, 20, 30, 21);
+	d = BaseCloudRenderer::GetRaytraceDispatch(ranges, int3(3, 2, 1), false);
+	EXPECT_EQ(d.faceCount, 1);
+	EXPECT_EQ(d.activeFaces[0], 5);
+	EXPECT_EQ(d.groups[0], 1u); // 20 texels in cells of 3: 7 cells, one group
+	EXPECT_EQ(d.groups[1], 1u);
+}
+
+TEST_F(CloudRaytraceTest, ALightsReachIsWhereItsIrradianceFallsToTheThreshold)
+{
+	renderer.SetLightpassConstants(vec3(0.0f, 0.0f, 0.0f), 0.1f, 0.0f, vec3(0.4f, 0.2f, 0.1f), vec3(2.0f, 0.0f, 0.0f));
+	const clouds::CloudLightpassConstants &c = renderer.GetCloudLightpassConstants();
+	EXPECT_NEAR(c.reachKm, 0.5642f, 1e-3f);
+	EXPECT_NEAR(c.cosReachAngle, 0.959f, 1e-3f);
+	EXPECT_FLOAT_EQ(c.irradianceThreshold, 0.1f);
+	renderer.SetLightpassConstants(vec3(0.0f, 0.0f, 0.0f), 0.1f, 0.0f, vec3(0.4f, 0.2f, 0.1f), vec3(0.5f, 0.0f, 0.0f));
+	EXPECT_EQ(renderer.GetCloudLightpassConstants().cosReachAngle, -1.0f);
+	renderer.SetLightpassConstants(vec3(0.0f, 0.0f, 0.0f), 0.1f, 3.0f, vec3(0.4f, 0.2f, 0.1f), vec3(0.5f, 0.0f, 0.0f));
+	EXPECT_EQ(renderer.GetCloudLightpassConstants().reachKm, 3.0f);
+}
+
+TEST(CloudRaytraceLighting, ThePhaseFunctionIsNormalisedAndScattersForward)
+{
+	// Integral over the sphere of each lobe and of their mix: 1.
+	for (float g : {0.0f, 0.5f, 0.87f})
+	{
+		double sum = 0.0;
+		const int n = 20000;
+		for (int i = 0; i < n; i++)
+		{
+			const float mu = -1.0f + (float(i) + 0.5f) * 2.0f / float(n);
+			sum += 2.0 * 3.14159265 * clouds::DualLobePhase(g, mu) * (2.0 / n);
+		}
+		EXPECT_NEAR(sum, 1.0, 2e-3) << g;
+	}
+	EXPECT_GT(clouds::DualLobePhase(0.87f, 1.0f), 10.0f * clouds::DualLobePhase(0.87f, -1.0f));
+	// Multiple scattering reaches deeper than single scattering alone, but adds nothing without direct light.
+	EXPECT_GT(clouds::SunScattering(0.0f, 0.8f, 0.01f, 1.0f, 0.6f), clouds::SunScattering(0.0f, 0.8f, 0.01f, 1.0f, 0.0f) * 2.0f);
+	EXPECT_EQ(clouds::SunScattering(0.3f, 0.8f, 0.5f, 0.0f, 0.6f), 0.0f);
+}
