@@ -170,6 +170,19 @@ namespace vanto::clouds
 		return std::clamp(int(std::ceil(lengthKm / naturalStepKm)), 1, std::max(maxSteps, 1));
 	}
 
+	void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthKm, float &t, float &ds)
+	{
+		float a = float(i) / float(n), b = float(i + 1) / float(n), m = (float(i) + dither) / float(n);
+		if (crowded)
+		{
+			a *= a;
+			b *= b;
+			m *= m;
+		}
+		t = t0 + lengthKm * m;
+		ds = lengthKm * (b - a);
+	}
+
 	float ErodeDensity(float density, float worley, float strength)
 	{
 		const float e = Clamp01(strength) * worley * (1.0f - density);
@@ -207,8 +220,10 @@ namespace vanto::clouds
 		t1 = std::min(t1, std::min(limitKm, pv.maxCloudDistanceKm));
 		if (!(t1 > t0))
 			return r;
-		const int n = MarchStepCount(t1 - t0, NaturalStepKm(direction, pv.stepScalesKm), maxSteps);
-		const float ds = (t1 - t0) / float(n);
+		const float lengthKm = t1 - t0;
+		const float naturalKm = NaturalStepKm(direction, pv.stepScalesKm);
+		const int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
+		const bool crowded = lengthKm > float(n) * naturalKm;
 		const float extinctionPerKm = c.extinction * 1000.0f;
 		const float cosine = dot(direction, c.directionToSun);
 		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * kCloudPi * c.lightResponse.y, ambient = c.lightResponse.w;
@@ -216,7 +231,8 @@ namespace vanto::clouds
 		bool met = false;
 		for (int i = 0; i < n; i++)
 		{
-			const float t = t0 + (float(i) + dither) * ds;
+			float t, ds;
+			MarchStep(i, n, dither, crowded, t0, lengthKm, t, ds);
 			const vec3 p = cameraKm + direction * t;
 			const vec4 texel = CloudSample(scene, p);
 			if (!(texel.x > 0.0f))

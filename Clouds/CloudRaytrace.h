@@ -58,6 +58,7 @@ namespace vanto::clouds
 	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1);
 	float NaturalStepKm(vec3 direction, vec3 stepScalesKm);
 	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps);
+	void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthKm, float &t, float &ds);
 	float ErodeDensity(float density, float worley, float strength);
 
 	vec4 CloudSample(const CloudRaytraceScene &scene, vec3 pointKm);

@@ -49,6 +49,7 @@ namespace
 			renderer.SetSkyInterface(&sky);
 			renderer.RestoreDeviceObjects(&platform);
 			crossplatform::SetGpuProfilingInterface(&context, platform.GetGpuProfiler());
+			platform.GetGpuProfiler()->SetMaxLevel(4);
 
 			view.Restore(&platform, kFace);
 			view.SetLight(crossplatform::vec3(20.0f, 20.0f, 20.0f), crossplatform::vec3(2.0f, 2.0f, 2.0f));
@@ -100,8 +101,12 @@ namespace
 				profiler->StartFrame(context);
 				renderer.PreRenderUpdate(context, float(context.frameNumber));
 				renderer.Render(context, 1.0f, 0, 2, nullptr, nullptr, true, nullptr, &view.framebuffer.GetAmortizationStruct(), &view.framebuffer, &view.fades);
-				profiler->EndFrame(context);
 				device.SubmitAndWait();
+				// The timestamps of this frame are on the host now; the back end
+				// hands out only those of frames no longer in flight, so the
+				// frame count moves past them first.
+				context.frameNumber += vulkan::RenderPlatform::kFramesInFlight;
+				profiler->EndFrame(context);
 				view.framebuffer.CompleteFrame(int(context.frameNumber));
 			}
 			for (int i = 0; profiler->GetChild(nullptr, i); i++)

@@ -1,23 +1,30 @@
 // The cloud raytrace on lavapipe: a view through a uniform slab sees the
 // background attenuated by Beer's law and, with no light scattered, nothing
-// else; the faces of a lumpy layer match the CPU twin of the march texel for
-// texel. Writes cloud-raytrace-*.png beside the test program.
+// else; a thin cloud shines brighter toward the sun than away from it; the
+// march converges with its step count; amortization 4 converges to the whole
+// update; the faces of a lumpy layer match the CPU twin of the march texel
+// for texel. Writes cloud-raytrace-*.png beside the test program.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudRaytrace.h"
+#include "Clouds/GpuCloudDensity.h"
 #include "Clouds/GridSizeInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframer.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
+#include <utility>
 
 using namespace vanto;
 using crossplatform::PixelFormat;
@@ -114,6 +121,70 @@ namespace
 			return texels;
 		}
 
+		// Mean of the radiance's three channels over the given faces.
+		float MeanRadiance(std::initializer_list<int> faces)
+		{
+			double sum = 0.0;
+			size_t count = 0;
+			for (int f : faces)
+				for (const vec4 &c : ReadFace(f))
+				{
+					sum += (c.x + c.y + c.z) / 3.0;
+					count++;
+				}
+			return count ? float(sum / double(count)) : 0.0f;
+		}
+
+		// The faces back to the clear colour, as a view's first frame finds them.
+		void ClearFaces()
+		{
+			device.Begin();
+			platform.ClearTexture(context, view.framebuffer.GetFramebuffer(0), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+			ASSERT_TRUE(device.SubmitAndWait());
+		}
+
+		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t, VkFormat format)
+		{
+			auto *v = static_cast<vulkan::Texture *>(t);
+			return device.ReadImage(v->GetImage(), format, v->GetLayout(0, 0), v->GetLayout(0, 0),
+									VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
+		}
+
+		// What the raytrace of the last frame read, for the CPU twin (the noise volumes are added by the caller).
+		clouds::CloudRaytraceScene TwinScene(const std::vector<uint8_t> &volume)
+		{
+			using Format = clouds::TexelView::Format;
+			clouds::CloudRaytraceScene scene;
+			scene.constants = &renderer.GetCloudConstants();
+			scene.perView = &renderer.GetCloudPerViewConstants();
+			scene.cloudDensity = {volume.data(), Format::Unorm8, kWidth, kLength, kHeight, true, false};
+			scene.lightTable = {view.lightTexels.data(), Format::Float32, test::CloudViewTargets::kLightTableWidth, 4, 1, false, false};
+			clouds::TexelView *fades[3] = {&scene.loss, &scene.inscatter, &scene.skylight};
+			for (int i = 0; i < 3; i++)
+				*fades[i] = {view.fadeTexels[i].data(), Format::Float32, test::CloudViewTargets::kFadeSize, test::CloudViewTargets::kFadeSize, 1, false,
+							 false};
+			return scene;
+		}
+
+		// The six faces side by side, radiance tone-mapped, over a grey background seen through the clouds.
+		void WriteFacesPng(const std::string &name)
+		{
+			std::vector<std::vector<vec4>> faces;
+			for (int f = 0; f < 6; f++)
+				faces.push_back(ReadFace(f));
+			std::vector<unsigned char> rgba;
+			for (int y = 0; y < kFace; y++)
+				for (int f = 0; f < 6; f++)
+					for (int x = 0; x < kFace; x++)
+					{
+						const vec4 &c = faces[size_t(f)][size_t(y * kFace + x)];
+						for (int ch = 0; ch < 3; ch++)
+							rgba.push_back((unsigned char)(255.0f * (1.0f - std::exp(-(c[ch] + 0.5f * c.w)))));
+						rgba.push_back(255);
+					}
+			test::WritePng(name, 6 * kFace, kFace, rgba);
+		}
+
 		// The layer's keyframe as the renderer interpolated it.
 		const clouds::CloudKeyframe &Layer() const { return keyframer.GetInterpolatedCloudKeyframe(); }
 
@@ -122,6 +193,16 @@ namespace
 		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
 		test::CloudViewTargets view;
 	};
+
+	// Rounded lumps of cloud over the lower half of the layer, darker toward
+	// their bases, the sky clearer toward their tops.
+	vec4 Lumps(float x, float y, float z)
+	{
+		const float kTwoPi = 6.2831853f;
+		const float shape = 0.5f + 0.5f * std::sin(kTwoPi * 2.0f * x) * std::cos(kTwoPi * 2.0f * y) + 0.25f * std::sin(kTwoPi * 5.0f * (x + y));
+		const float density = std::clamp(1.6f * (shape - 0.45f) - 2.0f * std::fabs(z - 0.4f), 0.0f, 1.0f);
+		return vec4(density, 0.3f + 0.7f * z, 0.2f + 0.8f * z, 1.0f);
+	}
 
 	vec3 TexelDirection(int face, int x, int y)
 	{
@@ -163,4 +244,298 @@ TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAdds
 	EXPECT_LE(worst, 0.02f) << "transmittance against exp(-extinction x thickness)";
 	EXPECT_EQ(brightest, 0.0f) << "light from nowhere";
 	std::cout << "slab: worst transmittance error " << worst * 100.0f << " %" << std::endl;
+}
+
+TEST_F(CloudRaytraceDevice, TheSunBehindAThinCloudShinesThroughBrighterThanTheSunBehindTheCamera)
+{
+	// A thin uniform slab, lit only by the sun at the zenith.
+	const std::vector<uint8_t> thin = Volume([](float, float, float) { return vec4(0.1f, 0.9f, 1.0f, 1.0f); });
+	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
+	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(0.0f, 0.0f, 0.0f));
+	sky.sun = vec3(0.0f, 0.0f, 1.0f);
+	float radiance[2];
+	const float altitudesKm[2] = {0.0f, 4.0f}; // below the layer looking up, above it looking down
+	const int faces[2] = {4, 5};
+	for (int i = 0; i < 2; i++)
+	{
+		context.viewStruct.cam_pos = vec3(0.0f, 0.0f, altitudesKm[i] * 1000.0f);
+		ASSERT_NO_FATAL_FAILURE(RunFrame(thin));
+		radiance[i] = MeanRadiance({faces[i]});
+	}
+	EXPECT_GT(radiance[0], 2.0f * radiance[1]) << "forward " << radiance[0] << ", backward " << radiance[1];
+	std::cout << "thin cloud: forward-scattered radiance " << radiance[0] << ", back-scattered " << radiance[1] << std::endl;
+}
+
+TEST_F(CloudRaytraceDevice, DoublingTheStepsChangesTheViewByLessThanTwoPercent)
+{
+	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
+	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	sky.sun = vec3(0.5f, 0.3f, 0.81f);
+	// Inside the layer, looking along it: the longest paths.
+	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 1800.0f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	float radiance[2];
+	int steps[2];
+	for (int i = 0; i < 2; i++)
+	{
+		renderer.SetNumSlices(context.viewStruct.view_id, 100 * (i + 1));
+		ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
+		steps[i] = renderer.GetCloudPerViewConstants().stepCount;
+		radiance[i] = MeanRadiance({0, 1, 2, 3, 4, 5});
+	}
+	EXPECT_EQ(steps[1], 2 * steps[0]);
+	EXPECT_GT(radiance[0], 0.0f);
+	EXPECT_LT(std::fabs(radiance[1] / radiance[0] - 1.0f), 0.02f) << steps[0] << " steps: " << radiance[0] << ", " << steps[1] << ": " << radiance[1];
+	std::cout << "mean radiance at " << steps[0] << " steps " << radiance[0] << ", at " << steps[1] << " " << radiance[1] << std::endl;
+}
+
+TEST_F(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
+{
+	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
+	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	sky.sun = vec3(0.5f, 0.3f, 0.81f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
+	std::vector<vec4> whole[6];
+	for (int f = 0; f < 6; f++)
+		whole[f] = ReadFace(f);
+	ClearFaces();
+	clouds::AmortizationStruct amortization;
+	amortization.SetAmortization(4);
+	for (int frame = 0; frame < 16; frame++)
+	{
+		ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy, &amortization));
+		amortization.NextFrame(0, 0, kFace, kFace);
+	}
+	double difference = 0.0, total = 0.0;
+	for (int f = 0; f < 6; f++)
+	{
+		const std::vector<vec4> amortized = ReadFace(f);
+		for (size_t i = 0; i < amortized.size(); i++)
+			for (int c = 0; c < 4; c++)
+			{
+				difference += std::fabs(amortized[i][c] - whole[f][i][c]);
+				total += std::fabs(whole[f][i][c]);
+			}
+	}
+	EXPECT_LE(difference / total, 0.02) << "mean absolute difference over the mean value";
+	std::cout << "amortization 4 after 16 frames: mean absolute difference " << 100.0 * difference / total << " % of the mean" << std::endl;
+}
+
+TEST_F(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)
+{
+	// Edge noise and Worley erosion on, fades that vary with distance and elevation.
+	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
+	k.EdgeWorleyNoise = 0.4f;
+	view.SetLight(vec3(8.0f, 9.0f, 10.0f), vec3(1.0f, 1.5f, 2.0f));
+	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
+	for (int t = 0; t < 3; t++)
+		for (size_t i = 0; i < view.fadeTexels[t].size(); i++)
+			view.fadeTexels[t][i] *= t == 0 ? 1.0f - 0.05f * float(i % 16) : 0.02f * float(i % 16 + i / 16 % 4);
+	sky.sun = vec3(0.6f, -0.2f, 0.77f);
+	context.viewStruct.cam_pos = vec3(3000.0f, -2000.0f, 400.0f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
+
+	clouds::CloudRaytraceScene scene = TwinScene(lumpy);
+	const std::vector<unsigned char> noise = ReadVolume(renderer.GetNoiseVolumes().GetNoiseTexture3D(), VK_FORMAT_R8G8B8A8_SNORM);
+	const std::vector<unsigned char> worley = ReadVolume(renderer.GetNoiseVolumes().GetSmallWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
+	scene.noiseTexture3D = {noise.data(), clouds::TexelView::Format::Snorm8, renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetWidth(),
+							renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetLength(), renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetDepth(), true,
+							true};
+	scene.smallWorleyTexture3D = {worley.data(), clouds::TexelView::Format::Unorm8, 32, 32, 32, true, true};
+
+	float largest = 0.0f;
+	std::vector<std::pair<vec4, vec4>> pairs;
+	for (int f = 0; f < 6; f++)
+	{
+		const std::vector<vec4> gpu = ReadFace(f);
+		for (int y = 0; y < kFace; y++)
+			for (int x = 0; x < kFace; x++)
+			{
+				const vec4 cpu = clouds::RaytraceTexel(scene, f, x, y);
+				largest = std::max({largest, cpu.x, cpu.y, cpu.z});
+				pairs.push_back({gpu[size_t(y * kFace + x)], cpu});
+			}
+	}
+	ASSERT_GT(largest, 0.0f);
+	// Per texel: the radiance within 3 % of the brightest texel, the
+	// transmittance within 0.03; on average far closer.
+	float worst[2] = {0.0f, 0.0f};
+	double mean[2] = {0.0, 0.0};
+	for (const auto &[g, c] : pairs)
+	{
+		const float colour = std::max({std::fabs(g.x - c.x), std::fabs(g.y - c.y), std::fabs(g.z - c.z)}) / largest;
+		const float alpha = std::fabs(g.w - c.w);
+		worst[0] = std::max(worst[0], colour);
+		worst[1] = std::max(worst[1], alpha);
+		mean[0] += colour;
+		mean[1] += alpha;
+	}
+	EXPECT_LE(worst[0], 0.03f);
+	EXPECT_LE(worst[1], 0.03f);
+	EXPECT_LE(mean[0] / double(pairs.size()), 0.003);
+	std::cout << "twin: radiance worst " << worst[0] * 100.0f << " % of the brightest, mean " << 100.0 * mean[0] / double(pairs.size())
+			  << " %; transmittance worst " << worst[1] << ", mean " << mean[1] / double(pairs.size()) << std::endl;
+	WriteFacesPng("cloud-raytrace-lumpy-faces.png");
+}
+
+namespace
+{
+	// The cube face and texel a direction falls on (the inverse of the face directions).
+	void FaceTexel(vec3 d, int size, int &face, int &x, int &y)
+	{
+		const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+		float s, t;
+		if (ax >= ay && ax >= az)
+		{
+			face = d.x > 0.0f ? 0 : 1;
+			s = (d.x > 0.0f ? -d.z : d.z) / ax;
+			t = -d.y / ax;
+		}
+		else if (ay >= az)
+		{
+			face = d.y > 0.0f ? 2 : 3;
+			s = d.x / ay;
+			t = (d.y > 0.0f ? d.z : -d.z) / ay;
+		}
+		else
+		{
+			face = d.z > 0.0f ? 4 : 5;
+			s = (d.z > 0.0f ? d.x : -d.x) / az;
+			t = -d.y / az;
+		}
+		x = std::clamp(int((s + 1.0f) * 0.5f * float(size)), 0, size - 1);
+		y = std::clamp(int((t + 1.0f) * 0.5f * float(size)), 0, size - 1);
+	}
+}
+
+// Cumulus over a camera near the ground under the real sky of the sky
+// renderer (its light table and fades) at noon and at sunset: a panorama of
+// the clouds over the sky behind them, tone-mapped.
+TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
+{
+	sky::SkyKeyframer skyKeyframer{nullptr, nullptr, 16, 32, 300.0f};
+	skyKeyframer.SetNumAltitudes(4);
+	// Noon: the sun at its highest; sunset: the last time it stands 3 degrees up.
+	float noon = 0.0f, sunset = 0.0f, highest = -2.0f;
+	for (int i = 0; i < 1000; i++)
+	{
+		const float t = float(i) / 1000.0f, z = skyKeyframer.GetDirectionToSunAt(t).z;
+		if (z > highest)
+		{
+			highest = z;
+			noon = t;
+		}
+		if (z > 0.05f)
+			sunset = t;
+	}
+	ASSERT_GT(highest, 0.3f);
+	// Dense cloud: 5 per km at full density.
+	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
+	k.EdgeWorleyNoise = 0.3f;
+	k.extinction = 0.005f;
+	context.viewStruct.view_id = 3;
+	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
+	for (const auto &[name, time] : {std::pair<const char *, float>{"cloud-raytrace-cumulus-noon.png", noon}, {"cloud-raytrace-cumulus-sunset.png", sunset}})
+	{
+		SCOPED_TRACE(name);
+		skyKeyframer.SetTime(time);
+		errno = 0; // the device's threads leave it set; the sky model reports it
+		skyKeyframer.Update();
+		skyKeyframer.FinishTables();
+		skyKeyframer.Update();
+		sky::BaseSkyRenderer skyRenderer{&skyKeyframer, nullptr};
+		skyRenderer.RestoreDeviceObjects(&platform);
+		device.Begin();
+		skyRenderer.PreRenderUpdate(context);
+		ASSERT_TRUE(skyRenderer.Render2DFades(context, 0, 0));
+		ASSERT_TRUE(device.SubmitAndWait());
+		context.frameNumber++;
+
+		// Cumulus: towers with flat bases, self-shadowed toward this sun as the generator shades them.
+		const vec3 sun = skyKeyframer.GetDirectionToSun();
+		std::vector<float> density(size_t(kWidth * kLength * kHeight));
+		for (int z = 0; z < kHeight; z++)
+			for (int y = 0; y < kLength; y++)
+				for (int x = 0; x < kWidth; x++)
+				{
+					const vec4 lump = Lumps((x + 0.5f) / kWidth, (y + 0.5f) / kLength, (z + 0.5f) / kHeight);
+					density[size_t((z * kLength + y) * kWidth + x)] = z == 0 ? 0.0f : lump.x;
+				}
+		std::vector<uint8_t> volume(density.size() * 4);
+		for (int z = 0; z < kHeight; z++)
+			for (int y = 0; y < kLength; y++)
+				for (int x = 0; x < kWidth; x++)
+				{
+					const vec4 t = clouds::GpuCloudDensity::TransformTexel(density, crossplatform::int3(kWidth, kLength, kHeight),
+																		   vec3(kWidthKm, kWidthKm, kHeightKm), sun, k.extinction * 1000.0f, true, x, y, z);
+					for (int c = 0; c < 4; c++)
+						volume[size_t((z * kLength + y) * kWidth + x) * 4 + size_t(c)] = uint8_t(std::lround(255.0f * std::clamp(t[c], 0.0f, 1.0f)));
+				}
+		renderer.SetSkyInterface(&skyKeyframer);
+		renderer.SetLightTableTexture(skyRenderer.GetLightTableTexture());
+		sky::LocalFadeTextures *fades = skyRenderer.GetFadeTextures(context.viewStruct.view_id);
+		ASSERT_NE(fades, nullptr);
+		device.Begin();
+		for (int i = 0; i < 3; i++)
+		{
+			crossplatform::Texture *t = renderer.GetRingTexture(i);
+			t->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 1, false);
+			t->setTexels(context, volume.data(), 0, int(kTexels));
+		}
+		k.time += 0.001f; // a new volume: mix it again
+		renderer.PreRenderUpdate(context, 1.0f);
+		renderer.Render(context, 1.0f, 0, 2, nullptr, nullptr, true, nullptr, nullptr, &view.framebuffer, fades);
+		ASSERT_TRUE(device.SubmitAndWait());
+		context.frameNumber++;
+
+		// The sky behind: inscatter and skylight to the end of the fade.
+		auto halves = [&](crossplatform::Texture *t) {
+			const std::vector<unsigned char> bytes = Read(t, 8);
+			std::vector<float> f(bytes.size() / 2);
+			for (size_t i = 0; i < f.size(); i++)
+			{
+				uint16_t h;
+				std::memcpy(&h, &bytes[2 * i], 2);
+				f[i] = test::HalfBitsToFloat(h);
+			}
+			return f;
+		};
+		const std::vector<float> insc = halves(fades->inscatterTexture), skyl = halves(fades->skylightTexture);
+		const int fadeWidth = fades->inscatterTexture->GetWidth(), fadeHeight = fades->inscatterTexture->GetLength();
+		std::vector<std::vector<vec4>> faces;
+		for (int f = 0; f < 6; f++)
+			faces.push_back(ReadFace(f));
+		constexpr int W = 256, H = 96;
+		std::vector<vec3> picture;
+		float brightest = 0.0f;
+		for (int py = 0; py < H; py++)
+			for (int px = 0; px < W; px++)
+			{
+				const float azimuth = 6.2831853f * (px + 0.5f) / W, elevation = (60.0f - 70.0f * (py + 0.5f) / H) * 3.14159265f / 180.0f;
+				const vec3 d(std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation), std::sin(elevation));
+				int face, x, y;
+				FaceTexel(d, kFace, face, x, y);
+				const vec4 &c = faces[size_t(face)][size_t(y * kFace + x)];
+				const int fy = std::clamp(int(0.5f * (1.0f - d.z) * fadeHeight), 0, fadeHeight - 1);
+				const size_t s = size_t(fy * fadeWidth + fadeWidth - 1) * 4;
+				const vec3 behind(insc[s] + skyl[s], insc[s + 1] + skyl[s + 1], insc[s + 2] + skyl[s + 2]);
+				const vec3 seen = vec3(c.x, c.y, c.z) + behind * c.w;
+				picture.push_back(seen);
+				brightest = std::max({brightest, seen.x, seen.y, seen.z});
+			}
+		ASSERT_GT(brightest, 0.0f);
+		std::vector<unsigned char> rgba;
+		for (const vec3 &p : picture)
+		{
+			for (float c : {p.x, p.y, p.z})
+				rgba.push_back((unsigned char)(255.0f * std::sqrt(1.0f - std::exp(-3.0f * c / brightest))));
+			rgba.push_back(255);
+		}
+		test::WritePng(name, W, H, rgba);
+		renderer.SetLightTableTexture(nullptr);
+		skyRenderer.InvalidateDeviceObjects();
+	}
+	renderer.SetSkyInterface(&sky);
 }

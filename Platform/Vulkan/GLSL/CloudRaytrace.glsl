@@ -7,8 +7,8 @@
 // The march runs in km from the camera through the slab between the layer's
 // base and top, no further than the host's geometry and the largest cloud
 // distance. Its natural step moves at most one grid step (the per-view step
-// scales) along any axis; a long path takes at most the step count of steps,
-// stretched to cover it. Each step:
+// scales) along any axis; a longer path takes the step count of steps,
+// crowded toward the camera. Each step:
 //   - samples the combined volume (density, transmittance toward the sun,
 //     transmittance straight up) at a point displaced by the edge noise and
 //     erodes the density with the small Worley volume;
@@ -111,6 +111,23 @@ float NaturalStepKm(vec3 direction, vec3 stepScalesKm)
 int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps)
 {
 	return clamp(int(ceil(lengthKm / naturalStepKm)), 1, max(maxSteps, 1));
+}
+
+// Sample i of n along a path of lengthKm from t0: evenly spaced, or, when
+// even steps would be longer than the natural step, crowded toward the
+// camera (spacing growing with the square of the index), where the clouds
+// cover the most of the view. The sample lies dither of the way through its step.
+void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthKm, out float t, out float ds)
+{
+	float a = float(i) / float(n), b = float(i + 1) / float(n), m = (float(i) + dither) / float(n);
+	if (crowded)
+	{
+		a *= a;
+		b *= b;
+		m *= m;
+	}
+	t = t0 + lengthKm * m;
+	ds = lengthKm * (b - a);
 }
 
 // The light-table coordinate of an altitude (texel centres at (x + 0.5) / W).

@@ -166,8 +166,10 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	t1 = min(t1, min(limitKm, maxCloudDistanceKm));
 	if (!(t1 > t0))
 		return r;
-	int n = MarchStepCount(t1 - t0, NaturalStepKm(direction, stepScalesKm), maxSteps);
-	float ds = (t1 - t0) / float(n);
+	float lengthKm = t1 - t0;
+	float naturalKm = NaturalStepKm(direction, stepScalesKm);
+	int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
+	bool crowded = lengthKm > float(n) * naturalKm;
 	float extinctionPerKm = extinction * 1000.0;
 	float cosine = dot(direction, directionToSun);
 	float direct = 4.0 * lightResponse.x, indirect = 4.0 * kCloudPi * lightResponse.y, ambient = lightResponse.w;
@@ -175,7 +177,8 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	bool met = false;
 	for (int i = 0; i < n; i++)
 	{
-		float t = t0 + (float(i) + dither) * ds;
+		float ds, t;
+		MarchStep(i, n, dither, crowded, t0, lengthKm, t, ds);
 		vec3 p = cameraKm + direction * t;
 		vec4 texel = CloudSample(p);
 		if (!(texel.x > 0.0))
