@@ -3,7 +3,8 @@
 // else; a thin cloud shines brighter toward the sun than away from it; the
 // march converges with its step count; amortization 4 converges to the whole
 // update; the faces of a lumpy layer match the CPU twin of the march texel
-// for texel. Writes cloud-raytrace-*.png beside the test program.
+// for texel; a point light in the cloud lights the light pass. Writes
+// cloud-raytrace-*.png beside the test program.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/BaseCloudRenderer.h"
@@ -538,4 +539,44 @@ TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 		skyRenderer.InvalidateDeviceObjects();
 	}
 	renderer.SetSkyInterface(&sky);
+}
+
+TEST_F(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt)
+{
+	const std::vector<uint8_t> slab = Volume([](float, float, float) { return vec4(0.3f, 1.0f, 1.0f, 1.0f); });
+	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
+	view.SetLight(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f));
+	// Half a km above the camera, in the layer (base 1 km): a lamp reaching 3 km.
+	renderer.SetPointSource(1, vec3(0.0f, 0.0f, 1500.0f), 20.0f, 3000.0f, vec3(50.0f, 40.0f, 30.0f));
+	const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
+	auto lightpassMean = [&]() {
+		auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetLightpassTexture());
+		const int size = t->GetWidth();
+		const std::vector<unsigned char> bytes = device.ReadImage(t->GetImage(), t->GetLayout(4, 0), t->GetLayout(4, 0), uint32_t(size), uint32_t(size), 8, 4);
+		double sum = 0.0;
+		for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
+		{
+			uint16_t h;
+			std::memcpy(&h, &bytes[i], 2);
+			sum += test::HalfBitsToFloat(h);
+		}
+		return sum / double(size * size);
+	};
+	ASSERT_NO_FATAL_FAILURE(RunFrame(slab));
+	device.Begin();
+	EXPECT_TRUE(renderer.Render(context, 1.0f, 0, 2, nullptr, nullptr, true, &region, nullptr, &view.framebuffer, &view.fades));
+	ASSERT_TRUE(device.SubmitAndWait());
+	const double lit = lightpassMean();
+	EXPECT_GT(lit, 0.0) << "the lamp's light scattered by the cloud overhead";
+	EXPECT_FALSE(view.framebuffer.IsLightpassCleared());
+	// The lamp expires; the next unlit view clears the texture and says so.
+	device.Begin();
+	for (int i = 0; i < 9; i++)
+		renderer.PreRenderUpdate(context, 1.0f);
+	EXPECT_EQ(renderer.GetPointSourceCount(), 0);
+	EXPECT_FALSE(renderer.Render(context, 1.0f, 0, 2, nullptr, nullptr, true, &region, nullptr, &view.framebuffer, &view.fades));
+	ASSERT_TRUE(device.SubmitAndWait());
+	EXPECT_TRUE(view.framebuffer.IsLightpassCleared());
+	EXPECT_EQ(lightpassMean(), 0.0);
+	std::cout << "point light: mean light-pass radiance overhead " << lit << std::endl;
 }
