@@ -5,6 +5,7 @@
 #include "Sky/BaseSkyRenderer.h"
 
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -46,6 +47,14 @@ namespace vanto::sky
 			if (!depthTexture)
 				return "depth_test";
 			return ReverseDepth(view) ? "reverse_depth" : "forward_depth";
+		}
+
+		// Samples a pixel of the active colour target (1 for the host's own).
+		int TargetSampleCount()
+		{
+			const crossplatform::TargetsAndViewport *top = crossplatform::BaseFramebuffer::GetFrameBufferStack().top();
+			const Texture *t = top ? top->textureTargets[0].texture : nullptr;
+			return t ? std::max(1, t->GetSampleCount()) : 1;
 		}
 
 		vec4 Normalised(const vec4 &v)
@@ -332,7 +341,8 @@ namespace vanto::sky
 			sunQuery->End(deviceContext);
 		const crossplatform::Viewport vp = renderPlatform->GetViewport(deviceContext, 0);
 		const float p = std::tan(skyConstants.radiusRadians / 2.0f) * float(vp.w) * view.proj.m[0];
-		const float area = kPi * p * p;
+		// The query counts samples: a multisampled target has several a pixel.
+		const float area = kPi * p * p * float(TargetSampleCount());
 		// The query answers some frames later: until a count arrives the sun
 		// counts as hidden, then the latest count holds.
 		uint64_t samples = 0;

@@ -84,6 +84,22 @@ namespace
 			return RecordingRenderPlatform::CreatePlatformStructuredBuffer();
 		}
 		bool newReadBacksHoldGarbage = false;
+		// Occlusion queries answer this many samples.
+		class CountingQuery : public RecordingQuery
+		{
+		public:
+			CountingQuery(crossplatform::QueryType t, const uint64_t &n) : RecordingQuery(t), samples(n) {}
+			bool GetData(crossplatform::DeviceContext &, void *data, size_t size) override
+			{
+				if (!data || size < sizeof(samples))
+					return false;
+				std::memcpy(data, &samples, sizeof(samples));
+				return true;
+			}
+			const uint64_t &samples;
+		};
+		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override { return new CountingQuery(type, querySamples); }
+		uint64_t querySamples = 0;
 		crossplatform::Texture *CreateTexture(const char *name) override
 		{
 			if (name && std::string(name) == "insc_table")
@@ -742,9 +758,19 @@ TEST_F(CelestialRecordingTest, TheMoonTakesTheSkysDirectionSizeAndCappedIrradian
 
 TEST_F(CelestialRecordingTest, SunOcclusionCombinesTheQueryWithOtherSources)
 {
-	// The recording platform's query counts no samples: the sun is hidden.
+	// A query that counts no samples: the sun is hidden.
 	EXPECT_EQ(celestial.CalcSunOcclusion(context, 0.5f), 1.0f);
 	EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{"sun_query"});
+	// A multisampled target counts several samples a pixel: half the disc's samples is half of it.
+	RecordingTexture target("msaa target");
+	target.ensureTexture2DSizeAndFormat(&platform, 256, 128, crossplatform::PixelFormat::RGBA_16_FLOAT, false, true, false, 4, 0, false, {}, 1.0f, 0);
+	target.activateRenderTarget(context, -1, 0);
+	const float radius = sunny.GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * 3.1415927f / 180.0f;
+	const float p = std::tan(radius / 2.0f) * 256.0f * context.viewStruct.proj.m[0];
+	platform.querySamples = uint64_t(4.0f * 3.1415927f * p * p / 2.0f);
+	EXPECT_NEAR(celestial.CalcSunOcclusion(context, 0.0f), 0.5f, 0.01f);
+	target.deactivateRenderTarget(context);
+
 	// A sky without an atmosphere model has no sun to measure: the occlusion passes through.
 	EXPECT_EQ(renderer.CalcSunOcclusion(context, 0.25f), 0.25f);
 }
