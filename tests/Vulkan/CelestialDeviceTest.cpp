@@ -125,6 +125,17 @@ namespace
 
 		float Red(const std::vector<float> &rgba, int x, int y) const { return rgba[(size_t(y) * size_t(width_) + size_t(x)) * 4]; }
 
+		// The host's scene covers the left half: nothing of the sky shows there.
+		void ExpectOnlyTheRightHalfLit(const std::vector<float> &rgba) const
+		{
+			double left = 0.0, right = 0.0;
+			for (int y = 0; y < height_; y++)
+				for (int x = 0; x < width_; x++)
+					(x < width_ / 2 ? left : right) += Red(rgba, x, y);
+			EXPECT_EQ(left, 0.0);
+			EXPECT_GT(right, 0.0);
+		}
+
 		// The picture as a PNG, scaled so that the given value is white.
 		void Write(const std::string &name, const std::vector<float> &rgba, float white, float gamma = 0.5f) const
 		{
@@ -545,12 +556,47 @@ TEST_F(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention
 		depth->setTexels(context, texels.data(), 0, int(texels.size()));
 		renderer.RenderSun(context, context.viewStruct, depth.get(), Viewport(), 1.0f);
 		const std::vector<float> rgba = EndFrame();
-		double left = 0.0, right = 0.0;
-		for (int y = 0; y < height_; y++)
-			for (int x = 0; x < width_; x++)
-				(x < width_ / 2 ? left : right) += Red(rgba, x, y);
-		EXPECT_EQ(left, 0.0);
-		EXPECT_GT(right, 0.0);
+		ExpectOnlyTheRightHalfLit(rgba);
 	}
 	depth.reset();
+}
+
+TEST_F(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
+{
+	keyframer.SetMaxSunRadiance(1e8f);
+	SetTime(0.45f);
+	Look(keyframer.GetDirectionToSun(), 2.0f * kPi / 180.0f, 128, 128);
+	// The host's scene, drawn into a four-sample framebuffer, covers the left half.
+	std::unique_ptr<vulkan::Framebuffer> scene(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("msaa scene")));
+	scene->SetFormat(PixelFormat::RGBA_8_UNORM);
+	scene->SetDepthFormat(PixelFormat::D_32_FLOAT);
+	scene->SetAntialiasing(4);
+	scene->SetWidthAndHeight(width_, height_, 1);
+	scene->RestoreDeviceObjects(&platform);
+	crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants = platform.GetDebugConstantBuffer();
+	crossplatform::Effect *debug = platform.GetDebugEffect();
+	ASSERT_NE(debug, nullptr);
+	context.frameNumber = 1;
+	device.Begin();
+	renderer.PreRenderUpdate(context);
+	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+	scene->Activate(context);
+	scene->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+	const crossplatform::Viewport half{0, 0, width_ / 2, height_}, full{0, 0, width_, height_};
+	platform.SetViewports(context, 1, &half);
+	constants.debugColour = {0.0f, 0.0f, 0.0f, 1.0f};
+	constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f};
+	debug->SetConstantBuffer(context, &constants);
+	debug->Apply(context, "clear_both", 0);
+	platform.DrawQuad(context);
+	debug->Unapply(context);
+	platform.SetViewports(context, 1, &full);
+	scene->Deactivate(context);
+	ASSERT_GT(scene->GetDepthTexture()->GetSampleCount(), 1);
+	platform.ClearTexture(context, target.get(), vec4(0.0f, 0.0f, 0.0f, 0.0f));
+	target->activateRenderTarget(context, -1, 0);
+	renderer.RenderSun(context, context.viewStruct, scene->GetDepthTexture(), Viewport(), 1.0f);
+	const std::vector<float> rgba = EndFrame();
+	ExpectOnlyTheRightHalfLit(rgba);
+	scene->InvalidateDeviceObjects();
 }
