@@ -19,9 +19,9 @@ namespace vanto::terrain
 		crossplatform::vec3 colour = {0.0f, 0.0f, 0.0f};	// radiant intensity per unit brightness
 	};
 
-	// Two 2D tables of the view's position: x runs over distance from 0 to
-	// maxDistanceMetres, y over the sine of the view elevation from -1 to 1;
-	// texel i of n holds the value at i / (n - 1) of each range. Loss is the
+	// The view's fade tables from the sky renderer: across, the square root of
+	// the distance over maxDistanceMetres; down, the elevation from the zenith
+	// as (1 - sine) / 2; texel centres at the sample points. Loss is the
 	// transmittance along the view, inscatter the radiance scattered into it.
 	struct AerialPerspective
 	{

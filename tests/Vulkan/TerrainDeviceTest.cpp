@@ -47,15 +47,18 @@ namespace
 	class TerrainDevice : public test::RendererDeviceTest
 	{
 	protected:
-		// Loss or inscatter of the view from altitudeKm: x over distance, y over the elevation's sine.
+		// Loss or inscatter of the view from altitudeKm laid out as the sky
+		// renderer's fades: the square root of the distance fraction across,
+		// the elevation down from the zenith, texel centres at the samples.
 		std::unique_ptr<crossplatform::Texture> Table(bool loss, float altitudeKm, float maxDistanceKm)
 		{
 			std::vector<float> texels(size_t(kTableDistances) * kTableElevations * 4);
 			for (int j = 0; j < kTableElevations; j++)
 				for (int i = 0; i < kTableDistances; i++)
 				{
-					const float distanceKm = maxDistanceKm * float(i) / float(kTableDistances - 1);
-					const float elevation = std::asin(-1.0f + 2.0f * float(j) / float(kTableElevations - 1));
+					const float across = (float(i) + 0.5f) / float(kTableDistances), down = (float(j) + 0.5f) / float(kTableElevations);
+					const float distanceKm = maxDistanceKm * across * across;
+					const float elevation = std::asin(1.0f - 2.0f * down);
 					const sky::float4 v = loss ? sky.LookupLoss(altitudeKm, elevation, distanceKm)
 											   : sky.LookupInscatter(true, altitudeKm, elevation, distanceKm);
 					float *t = &texels[(size_t(j) * kTableDistances + size_t(i)) * 4];

@@ -136,12 +136,6 @@ float LightTableCoordinate(float altitudeKm, float tableScaleKm, float tableOffs
 	return (altitudeKm - tableOffsetKm) / max(tableScaleKm, 1e-6);
 }
 
-// Coordinates of a fade table: the square root of the distance fraction across,
-// the elevation down (texel centres at the table's own sample points).
-vec2 FadeCoordinates(float distanceKm, float maxDistanceKm, float elevationSine)
-{
-	return vec2(sqrt(clamp(distanceKm / max(maxDistanceKm, 1e-6), 0.0, 1.0)), 0.5 * (1.0 - elevationSine));
-}
 
 // Erosion of a density by a Worley value: strongest where the cloud is thin.
 float ErodeDensity(float density, float worley, float strength)

@@ -24,6 +24,7 @@
 #include "Quad.glsl"
 #include "CubeFace.glsl"
 #include "CloudConstants.sl"
+#include "SkyFade.glsl"
 #include "CloudRaytrace.glsl"
 
 TEXTURE_BINDING(0) uniform texture3D cloudDensity;

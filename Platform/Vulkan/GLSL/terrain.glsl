@@ -7,10 +7,11 @@
 #include "Bindings.glsl"
 #include "TerrainConstants.sl"
 #include "Srgb.glsl"
+#include "SkyFade.glsl"
 
 TEXTURE_BINDING(0) uniform texture2DArray textureArray;     // layer 0 rock and soil, 1 moss; sRGB albedo
 TEXTURE_BINDING(1) uniform texture2D cloudShadowTexture;    // x: light reaching the ground, 0 to 1
-TEXTURE_BINDING(2) uniform texture2D lossTexture;           // transmittance by distance (x) and view elevation (y)
+TEXTURE_BINDING(2) uniform texture2D lossTexture;           // the view's fades: transmittance by distance and elevation
 TEXTURE_BINDING(3) uniform texture2D inscatterTexture;      // radiance scattered in, same coordinates
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
@@ -39,14 +40,6 @@ layout(location = 1) in vec3 worldPosition;
 layout(location = 0) out vec4 colour;
 
 const float kPi = 3.14159265;
-
-// Table coordinates: texel i of n holds the value at i / (n - 1) of the range.
-vec2 TableCoordinates(texture2D table, float distanceFraction, float elevationSine)
-{
-	vec2 n = vec2(textureSize(sampler2D(table, clampSamplerState), 0));
-	vec2 f = vec2(clamp(distanceFraction, 0.0, 1.0), clamp(0.5 + 0.5 * elevationSine, 0.0, 1.0));
-	return (f * (n - 1.0) + 0.5) / n;
-}
 
 void PS_Terrain()
 {
@@ -79,9 +72,9 @@ void PS_Terrain()
 	{
 		float d = length(viewOffset);
 		float elevationSine = viewOffset.z / max(d, 1e-3);
-		float fraction = d / aerialPerspective.x;
-		vec3 loss = texture(sampler2D(lossTexture, clampSamplerState), TableCoordinates(lossTexture, fraction, elevationSine)).rgb;
-		vec3 inscatter = texture(sampler2D(inscatterTexture, clampSamplerState), TableCoordinates(inscatterTexture, fraction, elevationSine)).rgb;
+		vec2 fade = FadeCoordinates(d, aerialPerspective.x, elevationSine);
+		vec3 loss = texture(sampler2D(lossTexture, clampSamplerState), fade).rgb;
+		vec3 inscatter = texture(sampler2D(inscatterTexture, clampSamplerState), fade).rgb;
 		radiance = radiance * loss + inscatter;
 	}
 	colour = vec4(radiance, 1.0);
