@@ -61,4 +61,10 @@ namespace vanto::test
 	private:
 		std::string folder;
 	};
+
+	// A technique of one pass p0 in a compiled effect's text, its shader line as given.
+	inline std::string TechniqueText(const char *technique, const char *shader)
+	{
+		return std::string("\ttechnique ") + technique + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\t" + shader + "\n\t\t}\n\t}\n";
+	}
 }

@@ -114,11 +114,6 @@ namespace
 		std::vector<Clear> cleared;
 	};
 
-	std::string Pass(const char *technique, const char *shader)
-	{
-		return std::string("\ttechnique ") + technique + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\t" + shader + "\n\t\t}\n\t}\n";
-	}
-
 	std::string SkyEffect()
 	{
 		std::string text = "texture fadeTexture1 3d read 0\ntexture fadeTexture2 3d read 1\ntexture sourceTexture 3d read 2\n"
@@ -130,7 +125,7 @@ namespace
 		const std::string quad = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(7,9,10),t:(0,1,2,3,4))";
 		for (const char *t : {"fade_3d_to_2d", "illumination_buffer", "colour_technique", "show_illumination_buffer", "show_cross_section",
 							  "show_light_table", "show_2d_light_table"})
-			text += Pass(t, quad.c_str());
+			text += TechniqueText(t, quad.c_str());
 		// The celestial techniques, a pass per depth handling.
 		const std::string celestial = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(10),t:(5,6,7,8,10,11))";
 		for (const char *t : {"sun", "sun_msaa", "planet", "planet_msaa", "planet_untextured", "flare", "stars", "stars_msaa"})
@@ -140,9 +135,9 @@ namespace
 				text += std::string("\t\tpass ") + pass + "\n\t\t{\n\t\t\t" + celestial + "\n\t\t}\n";
 			text += "\t}\n";
 		}
-		text += Pass("sun_query", celestial.c_str());
-		text += Pass("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))");
-		text += Pass("lighting_queries", "compute: sky.spv(main),(c:(10),t:(3,9),u:(1001))");
+		text += TechniqueText("sun_query", celestial.c_str());
+		text += TechniqueText("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))");
+		text += TechniqueText("lighting_queries", "compute: sky.spv(main),(c:(10),t:(3,9),u:(1001))");
 		return text + "}\n";
 	}
 
@@ -152,7 +147,7 @@ namespace
 						   "texture multiple_scattering_texture 3d read 2\ntexture targetTexture 3d read_write 1000\n{\n";
 		for (const char *t : {"gpu_loss_compute", "gpu_insc_compute", "gpu_skyl_compute", "gpu_light_table_compute",
 							  "gpu_multiple_scattering_compute"})
-			text += Pass(t, "compute: gs.spv(main),(c:(8),t:(0,1,2),u:(1000))");
+			text += TechniqueText(t, "compute: gs.spv(main),(c:(8),t:(0,1,2),u:(1000))");
 		return text + "}\n";
 	}
 
@@ -320,7 +315,7 @@ TEST_F(BaseSkyRendererTest, BadViewsAndMissingTechniquesDrawNothing)
 	EXPECT_TRUE(Calls("DrawQuad").empty());
 
 	// An effect without the fade technique: no fades, no crash.
-	folder.WriteRaw("sky.ekto", "{\n" + Pass("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))") + "}\n");
+	folder.WriteRaw("sky.ekto", "{\n" + TechniqueText("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))") + "}\n");
 	renderer.RecompileShaders();
 	context.viewStruct.view_id = 4;
 	EXPECT_FALSE(renderer.Render2DFades(context, 0, 0));

@@ -4,6 +4,7 @@
 // they are asked, the keyframer's light at the position; the illumination
 // buffer matches its CPU twin. PNGs of the fades and of the debug display
 // are written beside the test program.
+#include "PackedTexels.h"
 #include "RendererDeviceFixture.h"
 
 #include "Sky/BaseSkyRenderer.h"
@@ -30,42 +31,10 @@ namespace
 	constexpr int kDistances = 32, kElevations = 16, kAltitudes = 4;
 	constexpr int kView = 7;
 
-	float UnpackSmallFloat(uint32_t bits, int mantissaBits)
-	{
-		const uint32_t mantissa = bits & ((1u << mantissaBits) - 1u), exponent = bits >> mantissaBits;
-		if (exponent == 0)
-			return std::ldexp(float(mantissa), -14 - mantissaBits);
-		if (exponent == 31)
-			return mantissa ? NAN : INFINITY;
-		return std::ldexp(1.0f + float(mantissa) / float(1u << mantissaBits), int(exponent) - 15);
-	}
-
-	float HalfToFloat(uint16_t h)
-	{
-		const float magnitude = UnpackSmallFloat(h & 0x7fffu, 10);
-		return (h & 0x8000u) ? -magnitude : magnitude;
-	}
-
 	// Texels of a fade: R11G11B10 (loss) or RGBA 16-bit float.
 	std::vector<float4> Decode(const std::vector<unsigned char> &bytes, bool packed)
 	{
-		std::vector<float4> out;
-		if (packed)
-			for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-			{
-				uint32_t v;
-				std::memcpy(&v, &bytes[i], 4);
-				out.emplace_back(UnpackSmallFloat(v & 0x7ffu, 6), UnpackSmallFloat((v >> 11) & 0x7ffu, 6),
-								 UnpackSmallFloat(v >> 22, 5), 0.0f);
-			}
-		else
-			for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
-			{
-				uint16_t h[4];
-				std::memcpy(h, &bytes[i], 8);
-				out.emplace_back(HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]));
-			}
-		return out;
+		return test::DecodePackedTexels(bytes, packed);
 	}
 
 	// The worst error of a set of (GPU, CPU) pairs relative to the CPU value,

@@ -1,0 +1,204 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_samplerless_texture_functions : require
+// A view's scattering volume (layout in Sky/AtmosphericsMaths.h): for every
+// direction around the camera and every distance of its grid, the radiance
+// the air scatters in and the loss, from the view's fade textures.
+//
+// scattering_volume fills it from the tables alone; scattering_volume_godrays
+// adds up the inscatter segment by segment, each scaled by the light's
+// visibility past the clouds (the god-ray volume) and the planet. The god-ray
+// passes come first: godrays_volume maps the cloud shadow's transmittance at
+// the cloud base over the square around the camera, godrays_accumulation
+// fills the god-ray volume from it (and from the cloud volume's own light
+// transmittance inside the layer). CPU twins: Sky/AtmosphericsMaths.cpp.
+//
+// Every pass is 16 x 16 threads in x and y; the scattering and accumulation
+// passes walk the third dimension. With INFRARED the tables hold thermal
+// emission, which is the same in every direction: no phase functions.
+#include "Bindings.glsl"
+#include "AtmosphericsMaths.glsl"
+#include "AtmosphericsPerViewConstants.sl"
+#include "AtmosphericsUniforms.sl"
+#include "EarthShadowConstants.sl"
+
+TEXTURE_BINDING(0) uniform texture2D inscTexture;
+TEXTURE_BINDING(1) uniform texture2D skylTexture;
+TEXTURE_BINDING(2) uniform texture2D lossTexture;
+TEXTURE_BINDING(3) uniform texture3D cloudTexture;
+TEXTURE_BINDING(4) uniform texture2D cloudShadowTexture;
+TEXTURE_BINDING(5) uniform texture2D godraysTexture;
+TEXTURE_BINDING(6) uniform texture3D godraysVolume;
+RW_TEXTURE_BINDING(0, r11f_g11f_b10f) uniform writeonly image3D targetVolume;
+RW_TEXTURE_BINDING(1, rgba16f) uniform writeonly image3D lossVolume;
+RW_TEXTURE_BINDING(2, r16f) uniform writeonly image2D targetTexture;
+RW_TEXTURE_BINDING(3, rgba8) uniform writeonly image3D targetVolume_U8;
+SAMPLER_BINDING(0) uniform sampler atmosphericsClampSampler;
+SAMPLER_BINDING(1) uniform sampler atmosphericsWrapSampler;
+
+#ifdef VANTO_COMPUTE_SHADER
+layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
+
+// The column of this invocation: one per cell of the amortization grid, the
+// frame's offset choosing the column within it.
+ivec2 AmortizedColumn()
+{
+	return ivec2(gl_GlobalInvocationID.xy) * ivec2(max(amortizationScale.xy, uvec2(1))) + ivec2(amortizationOffset.xy);
+}
+
+// The cloud shadow belongs to the sun: by moonlight the clouds cast none here.
+bool CloudLight()
+{
+	return dot(lightDirection, sunDirection) > 0.999;
+}
+
+vec4 SampleCloudShadow(vec2 uv)
+{
+	return cloudWrap > 0.5 ? textureLod(sampler2D(cloudShadowTexture, atmosphericsWrapSampler), uv, 0.0)
+						   : textureLod(sampler2D(cloudShadowTexture, atmosphericsClampSampler), uv, 0.0);
+}
+
+vec4 SampleCloudVolume(vec3 uvw)
+{
+	return cloudWrap > 0.5 ? textureLod(sampler3D(cloudTexture, atmosphericsWrapSampler), uvw, 0.0)
+						   : textureLod(sampler3D(cloudTexture, atmosphericsClampSampler), uvw, 0.0);
+}
+
+float GodraysMapTexel(int x, int y, int nx, int ny)
+{
+	if (!CloudLight())
+		return 1.0;
+	vec2 offset = GodraysColumnOffset(x, y, nx, ny, shadowRangeMetres);
+	vec3 world = vec3(cameraPosition.xy + offset, cloudBaseKm * 1000.0);
+	vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, world);
+	if (OutsideLayer(unit, cloudWrap > 0.5))
+		return 1.0;
+	return clamp(SampleCloudShadow(unit.xy).x, 0.0, 1.0);
+}
+
+float GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+{
+	if (!CloudLight())
+		return 1.0;
+	vec2 offset = GodraysColumnOffset(x, y, r.x, r.y, shadowRangeMetres);
+	float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
+	if (altitudeKm >= cloudTopKm)
+		return 1.0;
+	if (altitudeKm >= cloudBaseKm)
+	{
+		vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offset, altitudeKm * 1000.0));
+		if (OutsideLayer(unit, cloudWrap > 0.5))
+			return 1.0;
+		return clamp(SampleCloudVolume(unit).y, 0.0, 1.0);
+	}
+	vec2 base = CloudBaseCrossing(offset, altitudeKm, cloudBaseKm, shadowDirection);
+	vec2 uv = 0.5 * (base / max(shadowRangeMetres, 1.0) + 1.0);
+	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
+		return 1.0;
+	return textureLod(sampler2D(godraysTexture, atmosphericsClampSampler), uv, 0.0).x;
+}
+
+float GodraysVisibility(vec3 offsetMetres)
+{
+	float range = max(shadowRangeMetres, 1.0);
+	float altitudeKm = (cameraPosition.z + offsetMetres.z) * 0.001;
+	vec2 uv = 0.5 * (offsetMetres.xy / range + 1.0);
+	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || altitudeKm >= cloudTopKm || !(cloudTopKm > 0.0))
+		return 1.0;
+	return textureLod(sampler3D(godraysVolume, atmosphericsClampSampler), vec3(uv, max(altitudeKm, 0.0) / cloudTopKm), 0.0).x;
+}
+
+void CS_GodraysVolume()
+{
+	ivec2 xy = AmortizedColumn();
+	ivec2 n = imageSize(targetTexture);
+	if (any(greaterThanEqual(xy, n)))
+		return;
+	imageStore(targetTexture, xy, vec4(GodraysMapTexel(xy.x, xy.y, n.x, n.y)));
+}
+
+// One thread per (x, z), walking y.
+void CS_GodraysAccumulation()
+{
+	ivec3 r = imageSize(targetVolume_U8);
+	ivec2 xz = ivec2(gl_GlobalInvocationID.xy);
+	if (xz.x >= r.x || xz.y >= r.z)
+		return;
+	for (int y = 0; y < r.y; y++)
+		imageStore(targetVolume_U8, ivec3(xz.x, y, xz.y), vec4(GodraysVolumeTexel(xz.x, y, xz.y, r), 0.0, 0.0, 1.0));
+}
+
+vec4 FadeAt(texture2D fade, float distanceKm, float sinElevation)
+{
+	return textureLod(sampler2D(fade, atmosphericsClampSampler), FadeTexCoord(distanceKm, sinElevation, maxDistanceMetres * 0.001), 0.0);
+}
+
+vec3 Radiance(vec4 inscatter, vec4 skylight, vec3 direction)
+{
+#ifdef INFRARED
+	return inscatter.xyz + skylight.xyz;
+#else
+	return InscatterRadiance(inscatter, skylight, dot(direction, lightDirection), mieRayleighRatio, hazeEccentricity);
+#endif
+}
+
+// The light's visibility at a camera-relative offset (km): clouds and planet.
+float Visibility(vec3 offsetKm)
+{
+	float clouds = GodraysVisibility(offsetKm * 1000.0);
+	return clouds * EarthShadowVisibility(offsetKm, cameraPosition.z * 0.001, lightDirection, earthShadowReserved.x);
+}
+
+// One column of the volume. The effect compiler defines the entry point's
+// name, so each technique keeps only the resources it reads.
+void FillColumn()
+{
+	ivec3 g = imageSize(targetVolume);
+	ivec2 ij = AmortizedColumn();
+	if (any(greaterThanEqual(ij, g.xy)))
+		return;
+	vec3 direction = ScatteringVolumeDirection(ij.x, ij.y, g);
+	float maxDistanceKm = maxDistanceMetres * 0.001;
+	float s = direction.z;
+	vec4 previous = FadeAt(inscTexture, 0.0, s);
+#if defined(CS_ScatteringVolumeGodrays)
+	vec4 sum = previous * Visibility(vec3(0.0));
+#else
+	vec4 sum = previous;
+#endif
+	float previousKm = 0.0;
+	for (int k = 0; k < g.z; k++)
+	{
+		float endKm = ScatteringVolumeDistanceKm(k, g.z, maxDistanceKm);
+#if defined(CS_ScatteringVolumeGodrays)
+		if (k > 0)
+		{
+			for (int j = 1; j <= kGodraySubsteps; j++)
+			{
+				float d = previousKm + (endKm - previousKm) * float(j) / float(kGodraySubsteps);
+				float middle = previousKm + (endKm - previousKm) * (float(j) - 0.5) / float(kGodraySubsteps);
+				vec4 next = FadeAt(inscTexture, d, s);
+				sum += (next - previous) * Visibility(direction * middle);
+				previous = next;
+			}
+		}
+#else
+		sum = FadeAt(inscTexture, endKm, s);
+#endif
+		previousKm = endKm;
+		ivec3 texel = ivec3(ij, k);
+		imageStore(targetVolume, texel, vec4(max(Radiance(sum, FadeAt(skylTexture, endKm, s), direction), vec3(0.0)), 1.0));
+		imageStore(lossVolume, texel, vec4(FadeAt(lossTexture, endKm, s).xyz, 1.0));
+	}
+}
+
+void CS_ScatteringVolume()
+{
+	FillColumn();
+}
+
+void CS_ScatteringVolumeGodrays()
+{
+	FillColumn();
+}
+#endif

@@ -1,0 +1,247 @@
+// The atmospherics renderer's maths on the CPU; AtmosphericsMaths.glsl holds
+// the GPU twins, function for function.
+#include "Sky/AtmosphericsMaths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::sky
+{
+	namespace
+	{
+		constexpr float kTwoPi = 6.2831853f;
+		constexpr float kFourPi = 12.566371f;
+
+		float RayleighPhase(float cosine)
+		{
+			return 0.0596831f * (1.0f + cosine * cosine);
+		}
+
+		float HenyeyGreenstein(float g, float cosine)
+		{
+			const float d = 1.0f + g * g - 2.0f * g * cosine;
+			return (1.0f - g * g) / (kFourPi * std::pow(d, 1.5f));
+		}
+
+		// The cell pair and weight a linear sampler takes along one axis of n texels.
+		struct Taps
+		{
+			int i0, i1;
+			float weight;
+		};
+
+		Taps AxisTaps(float u, int n, bool wrap)
+		{
+			const float s = u * float(n) - 0.5f;
+			const float f = std::floor(s);
+			Taps t{int(f), int(f) + 1, s - f};
+			if (wrap)
+			{
+				t.i0 = ((t.i0 % n) + n) % n;
+				t.i1 = ((t.i1 % n) + n) % n;
+			}
+			else
+			{
+				t.i0 = std::clamp(t.i0, 0, n - 1);
+				t.i1 = std::clamp(t.i1, 0, n - 1);
+			}
+			return t;
+		}
+
+		float4 Lerp(const float4 &a, const float4 &b, float t)
+		{
+			return a * (1.0f - t) + b * t;
+		}
+	}
+
+	vec3 ScatteringVolumeDirection(int i, int j, const int3 &g)
+	{
+		const float azimuth = kTwoPi * float(i) / float(std::max(g.x, 1));
+		const float sinElevation = std::clamp(1.0f - 2.0f * float(j) / float(std::max(g.y - 1, 1)), -1.0f, 1.0f);
+		const float cosElevation = std::sqrt(std::max(0.0f, 1.0f - sinElevation * sinElevation));
+		return vec3(std::sin(azimuth) * cosElevation, std::cos(azimuth) * cosElevation, sinElevation);
+	}
+
+	float ScatteringVolumeDistanceKm(int k, int depth, float maxDistanceKm)
+	{
+		const float f = float(k) / float(std::max(depth - 1, 1));
+		return maxDistanceKm * f * f;
+	}
+
+	vec3 ScatteringVolumeTexCoord(const vec3 &direction, float distanceKm, float maxDistanceKm, const int3 &g)
+	{
+		float azimuth = (direction.x != 0.0f || direction.y != 0.0f) ? std::atan2(direction.x, direction.y) : 0.0f;
+		if (azimuth < 0.0f)
+			azimuth += kTwoPi;
+		const float sinElevation = std::clamp(direction.z / std::max(length(direction), 1e-30f), -1.0f, 1.0f);
+		const float v = 0.5f * (1.0f - sinElevation);
+		const float w = maxDistanceKm > 0.0f ? std::sqrt(std::clamp(distanceKm / maxDistanceKm, 0.0f, 1.0f)) : 0.0f;
+		return vec3(azimuth / kTwoPi + 0.5f / float(g.x), (v * float(g.y - 1) + 0.5f) / float(g.y),
+					(w * float(g.z - 1) + 0.5f) / float(g.z));
+	}
+
+	vec2 FadeTexCoord(float distanceKm, float sinElevation, float maxDistanceKm)
+	{
+		const float u = maxDistanceKm > 0.0f ? std::sqrt(std::clamp(distanceKm / maxDistanceKm, 0.0f, 1.0f)) : 0.0f;
+		return vec2(u, 0.5f * (1.0f - std::clamp(sinElevation, -1.0f, 1.0f)));
+	}
+
+	vec3 InscatterPhaseRatio(const float4 &inscatter, float cosine, const vec3 &mieRayleighRatio, float hazeEccentricity)
+	{
+		// The Mie multiplier: Mie over Rayleigh light in red, relative to the coefficients' ratio.
+		float multiplier = 0.0f;
+		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
+		if (mieLight > 0.0f && mieRayleighRatio.x > 0.0f)
+			multiplier = (rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f) / mieRayleighRatio.x;
+		const float hg = HenyeyGreenstein(hazeEccentricity, cosine), rayleigh = RayleighPhase(cosine);
+		auto ratio = [&](float r) { return (r * multiplier * hg + rayleigh) / (r * multiplier + 1.0f); };
+		return vec3(ratio(mieRayleighRatio.x), ratio(mieRayleighRatio.y), ratio(mieRayleighRatio.z));
+	}
+
+	vec3 InscatterRadiance(const float4 &inscatter, const float4 &skylight, float cosine, const vec3 &mieRayleighRatio,
+						   float hazeEccentricity)
+	{
+		const vec3 phase = InscatterPhaseRatio(inscatter, cosine, mieRayleighRatio, hazeEccentricity);
+		return vec3(inscatter.x * phase.x + skylight.x, inscatter.y * phase.y + skylight.y, inscatter.z * phase.z + skylight.z);
+	}
+
+	float EarthShadowVisibility(const vec3 &offsetKm, float cameraAltitudeKm, const vec3 &toLight, float planetRadiusKm)
+	{
+		// From the planet's centre; in shadow behind the planet, inside the cylinder it casts.
+		const vec3 p = offsetKm + vec3(0.0f, 0.0f, planetRadiusKm + cameraAltitudeKm);
+		const float along = dot(p, toLight);
+		if (along >= 0.0f)
+			return 1.0f;
+		const vec3 across = p - toLight * along;
+		return dot(across, across) >= planetRadiusKm * planetRadiusKm ? 1.0f : 0.0f;
+	}
+
+	vec2 GodraysColumnOffset(int x, int y, int nx, int ny, float rangeMetres)
+	{
+		return vec2(((float(x) + 0.5f) / float(nx) * 2.0f - 1.0f) * rangeMetres, ((float(y) + 0.5f) / float(ny) * 2.0f - 1.0f) * rangeMetres);
+	}
+
+	float GodraysLayerAltitudeKm(int z, int depth, float cloudTopKm)
+	{
+		return cloudTopKm * (float(z) + 0.5f) / float(std::max(depth, 1));
+	}
+
+	vec2 CloudBaseCrossing(const vec2 &offsetMetres, float altitudeKm, float cloudBaseKm, const vec3 &shadowDirection)
+	{
+		const float rise = (cloudBaseKm - altitudeKm) * 1000.0f / std::max(shadowDirection.z, 1e-3f);
+		return vec2(offsetMetres.x + shadowDirection.x * rise, offsetMetres.y + shadowDirection.y * rise);
+	}
+
+	vec3 CloudUnitCoordinates(const mat4 &m, const vec3 &w)
+	{
+		// The row vector (w, 1) times the record's matrix.
+		auto column = [&](int c) { return w.x * m.m[c] + w.y * m.m[4 + c] + w.z * m.m[8 + c] + m.m[12 + c]; };
+		return vec3(column(0), column(1), column(2));
+	}
+
+	float4 SampledTexture2D::Sample(float u, float v, bool wrap) const
+	{
+		if (width <= 0 || height <= 0)
+			return float4(1.0f, 1.0f, 1.0f, 1.0f);
+		const Taps a = AxisTaps(u, width, wrap), b = AxisTaps(v, height, wrap);
+		auto at = [&](int i, int j) { return texels[size_t(j) * size_t(width) + size_t(i)]; };
+		return Lerp(Lerp(at(a.i0, b.i0), at(a.i1, b.i0), a.weight), Lerp(at(a.i0, b.i1), at(a.i1, b.i1), a.weight), b.weight);
+	}
+
+	float4 SampledTexture3D::Sample(float u, float v, float w, bool wrap) const
+	{
+		if (width <= 0 || height <= 0 || depth <= 0)
+			return float4(1.0f, 1.0f, 1.0f, 1.0f);
+		// The cloud layer repeats across its width, never through its height.
+		const Taps a = AxisTaps(u, width, wrap), b = AxisTaps(v, height, wrap), c = AxisTaps(w, depth, false);
+		auto at = [&](int i, int j, int k) { return texels[(size_t(k) * size_t(height) + size_t(j)) * size_t(width) + size_t(i)]; };
+		auto plane = [&](int k) {
+			return Lerp(Lerp(at(a.i0, b.i0, k), at(a.i1, b.i0, k), a.weight), Lerp(at(a.i0, b.i1, k), at(a.i1, b.i1, k), a.weight), b.weight);
+		};
+		return Lerp(plane(c.i0), plane(c.i1), c.weight);
+	}
+
+	namespace
+	{
+		// Outside one period of a layer that does not repeat there is no cloud.
+		bool OutsideLayer(const vec3 &unit, bool wrap)
+		{
+			return !wrap && (unit.x < 0.0f || unit.x > 1.0f || unit.y < 0.0f || unit.y > 1.0f);
+		}
+	}
+
+	float GodraysMapTexel(int x, int y, int nx, int ny, const GodraysInputs &in)
+	{
+		if (!in.cloudShadow || !in.cloudLight)
+			return 1.0f;
+		const vec2 offset = GodraysColumnOffset(x, y, nx, ny, in.rangeMetres);
+		const vec3 world(in.cameraMetres.x + offset.x, in.cameraMetres.y + offset.y, in.cloudBaseKm * 1000.0f);
+		const vec3 unit = CloudUnitCoordinates(in.cloudShadowMatrix, world);
+		if (OutsideLayer(unit, in.wrap))
+			return 1.0f;
+		return std::clamp(in.cloudShadow->Sample(unit.x, unit.y, in.wrap).x, 0.0f, 1.0f);
+	}
+
+	float GodraysVolumeTexel(int x, int y, int z, const int3 &r, const SampledTexture2D &map, const GodraysInputs &in)
+	{
+		if (!in.cloudLight)
+			return 1.0f;
+		const vec2 offset = GodraysColumnOffset(x, y, r.x, r.y, in.rangeMetres);
+		const float altitudeKm = GodraysLayerAltitudeKm(z, r.z, in.cloudTopKm);
+		if (altitudeKm >= in.cloudTopKm)
+			return 1.0f;
+		if (altitudeKm >= in.cloudBaseKm)
+		{
+			if (!in.cloudVolume)
+				return 1.0f;
+			const vec3 world(in.cameraMetres.x + offset.x, in.cameraMetres.y + offset.y, altitudeKm * 1000.0f);
+			const vec3 unit = CloudUnitCoordinates(in.cloudShadowMatrix, world);
+			if (OutsideLayer(unit, in.wrap))
+				return 1.0f;
+			return std::clamp(in.cloudVolume->Sample(unit.x, unit.y, unit.z, in.wrap).y, 0.0f, 1.0f);
+		}
+		const vec2 base = CloudBaseCrossing(offset, altitudeKm, in.cloudBaseKm, in.shadowDirection);
+		const float range = std::max(in.rangeMetres, 1.0f);
+		const float u = 0.5f * (base.x / range + 1.0f), v = 0.5f * (base.y / range + 1.0f);
+		if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f)
+			return 1.0f;
+		return map.Sample(u, v, false).x;
+	}
+
+	float GodraysVisibility(const vec3 &offsetMetres, const SampledTexture3D &volume, const GodraysInputs &in)
+	{
+		const float range = std::max(in.rangeMetres, 1.0f);
+		const float altitudeKm = (in.cameraMetres.z + offsetMetres.z) * 0.001f;
+		const float u = 0.5f * (offsetMetres.x / range + 1.0f), v = 0.5f * (offsetMetres.y / range + 1.0f);
+		if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f || altitudeKm >= in.cloudTopKm || !(in.cloudTopKm > 0.0f))
+			return 1.0f;
+		return volume.Sample(u, v, std::max(altitudeKm, 0.0f) / in.cloudTopKm, false).x;
+	}
+
+	std::vector<float4> GodraysInscatterColumn(const vec3 &direction, int depth, float maxDistanceKm, const TableLookup &inscatter,
+											   const VisibilityLookup &visibility)
+	{
+		std::vector<float4> column(size_t(std::max(depth, 0)));
+		if (depth <= 0)
+			return column;
+		float4 previous = inscatter(0.0f);
+		float4 sum = previous * visibility(vec3(0.0f, 0.0f, 0.0f));
+		float previousKm = 0.0f;
+		column[0] = sum;
+		for (int k = 1; k < depth; k++)
+		{
+			const float endKm = ScatteringVolumeDistanceKm(k, depth, maxDistanceKm);
+			for (int s = 1; s <= kGodraySubsteps; s++)
+			{
+				const float d = previousKm + (endKm - previousKm) * float(s) / float(kGodraySubsteps);
+				const float middle = previousKm + (endKm - previousKm) * (float(s) - 0.5f) / float(kGodraySubsteps);
+				const float4 next = inscatter(d);
+				sum += (next - previous) * visibility(direction * middle);
+				previous = next;
+			}
+			previousKm = endKm;
+			column[size_t(k)] = sum;
+		}
+		return column;
+	}
+}

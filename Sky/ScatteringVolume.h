@@ -1,0 +1,49 @@
+#pragma once
+// One view's atmospheric scattering volumes, owned by the AtmosphericsRenderer
+// (layout in Sky/AtmosphericsMaths.h): what the air between the camera and
+// each distance of the grid scatters in along each direction around it
+// (worldspaceInscatterTexture, radiance in the sky's units) and its loss
+// (worldspaceLossTexture), with the god-ray map and volume the god-ray
+// passes make on the way. A colour c seen at a distance d in direction v
+// reaches the camera as c * loss + inscatter, both sampled at
+// ScatteringVolumeTexCoord(v, d, ...) with a sampler that repeats in u.
+//
+// The volume is updated in whole when it is not valid (made anew, resized,
+// or the sky changed); once complete it is valid, and while nothing moves
+// its amortization spreads the update over several frames.
+#include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/AmortizationPattern.h"
+#include "Platform/CrossPlatform/Forward.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+
+#include <cstdint>
+
+namespace vanto::sky
+{
+	struct ScatteringVolume : public base::NonCopyable
+	{
+		// The radiance scattered in, packed 11-11-10-bit float. First member: the cloud raytrace reads it.
+		crossplatform::Texture *worldspaceInscatterTexture = nullptr;
+		// The god-ray volume: (visibility of the light past the clouds, 0, 0, 1).
+		crossplatform::Texture *lightspaceGodraysTexture = nullptr;
+		// The god-ray map: the cloud shadow's transmittance at the cloud base.
+		crossplatform::Texture *tempTexture = nullptr;
+		crossplatform::mat4 lightSpaceMatrix;
+		bool valid = false;
+		bool godrays = true;
+		// Without it the update is never spread over frames.
+		bool amortize = false;
+		int skyChangeCount = 0;
+		int64_t lastUsedFrame = 0;
+		crossplatform::AmortizationPattern amortization;
+		crossplatform::vec4 previousChangeVector;
+		// The loss (transmittance) at the same texels, 16-bit float.
+		crossplatform::Texture *worldspaceLossTexture = nullptr;
+
+		ScatteringVolume() = default;
+		~ScatteringVolume() { InvalidateDeviceObjects(); }
+		// Makes the texture objects anew (unsized) and the volume not valid.
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		void InvalidateDeviceObjects();
+	};
+}

@@ -1,0 +1,318 @@
+// The atmospherics renderer on the recording platform: the light-space frame,
+// the purge of unused volumes, the small cubemap grids, which passes run and
+// with what, the volume becoming valid and the amortization that follows.
+#include "CrossPlatform/EffectFixtures.h"
+#include "Sky/AtmosphericsMaths.h"
+#include "Sky/AtmosphericsRenderer.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "support/RecordingRenderPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vanto;
+using namespace vanto::test;
+using crossplatform::int3;
+using crossplatform::vec3;
+using sky::AtmosphericsPerViewConstants;
+using sky::AtmosphericsRenderer;
+
+namespace
+{
+	std::string AtmosphericsEffect()
+	{
+		std::string text = "texture inscTexture 2d read 0\ntexture skylTexture 2d read 1\ntexture lossTexture 2d read 2\n"
+						   "texture cloudTexture 3d read 3\ntexture cloudShadowTexture 2d read 4\ntexture godraysTexture 2d read 5\n"
+						   "texture godraysVolume 3d read 6\ntexture targetVolume 3d read_write 1000\ntexture lossVolume 3d read_write 1001\n"
+						   "texture targetTexture 2d read_write 1002\ntexture targetVolume_U8 3d read_write 1003\n{\n";
+		text += TechniqueText("godrays_volume", "compute: a.spv(main),(c:(9,11,12),t:(4),u:(1002))");
+		text += TechniqueText("godrays_accumulation", "compute: a.spv(main),(c:(9,11,12),t:(3,5),u:(1003))");
+		text += TechniqueText("scattering_volume", "compute: a.spv(main),(c:(11,12),t:(0,1,2),u:(1000,1001))");
+		text += TechniqueText("scattering_volume_godrays", "compute: a.spv(main),(c:(9,11,12),t:(0,1,2,6),u:(1000,1001))");
+		return text + "}\n";
+	}
+
+	struct AtmosphericsRendererTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("atmospherics.ekto", AtmosphericsEffect());
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			context.viewStruct.view_id = 3;
+			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 1500.0f);
+			fades.RestoreDeviceObjects(&platform);
+			for (crossplatform::Texture *t : {fades.lossTexture, fades.inscatterTexture, fades.skylightTexture})
+				t->ensureTexture2DSizeAndFormat(&platform, 32, 16, crossplatform::PixelFormat::RGBA_16_FLOAT, true, true);
+			cloudVolume.ensureTexture3DSizeAndFormat(&platform, 8, 8, 4, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
+			renderer.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override
+		{
+			renderer.InvalidateDeviceObjects();
+			fades.InvalidateDeviceObjects();
+		}
+
+		// One frame of the given views.
+		void Frame(int64_t frame, std::initializer_list<int> views, bool smallCubemap = false)
+		{
+			context.frameNumber = frame;
+			renderer.PurgeUnusedScatteringVolumes(context);
+			for (int v : views)
+			{
+				context.viewStruct.view_id = v;
+				renderer.Render(context, smallCubemap, &fades, nullptr, nullptr, true);
+			}
+		}
+
+		struct Dispatch
+		{
+			std::string technique;
+			int groups[3];
+			AtmosphericsPerViewConstants perView;
+		};
+		std::vector<Dispatch> Dispatches()
+		{
+			std::vector<Dispatch> out;
+			for (const RecordedCall &c : platform.calls)
+				if (c.kind == "DispatchCompute")
+				{
+					Dispatch d{renderer.GetEffect()->GetTechniqueName(c.state.currentTechnique), {c.args[0], c.args[1], c.args[2]}, {}};
+					auto it = c.constantBuffers.find(AtmosphericsPerViewConstants::bindingIndex);
+					if (it != c.constantBuffers.end() && it->second.size() >= sizeof(AtmosphericsPerViewConstants))
+						std::memcpy(static_cast<void *>(&d.perView), it->second.data(), sizeof(AtmosphericsPerViewConstants));
+					out.push_back(d);
+				}
+			platform.calls.clear();
+			return out;
+		}
+
+		EffectFolder folder;
+		RecordingRenderPlatform platform;
+		crossplatform::DeviceContext context;
+		sky::LocalFadeTextures fades;
+		AtmosphericsRenderer renderer{nullptr};
+		RecordingTexture cloudVolume{"cloud volume"};
+	};
+}
+
+TEST(AtmosphericsLightSpace, DepthExtentFollowsTheLightsHeight)
+{
+	clouds::CloudShadowStruct record;
+	record.baseKm = 2.0f;
+	record.topKm = 5.0f;
+	record.shadowRangeMetres = 20000.0f;
+	clouds::CloudShadowStruct flat = record;
+	flat.topKm = flat.baseKm;
+	clouds::CloudShadowStruct noRange = record;
+	noRange.shadowRangeMetres = 0.0f;
+	struct Case
+	{
+		const char *name;
+		vec3 light;
+		const clouds::CloudShadowStruct *record;
+		float sine, range, depth;
+	} cases[] = {
+		// Overhead: L is the layer's thickness along the light, at least 1.
+		{"overhead", vec3(0.0f, 0.0f, 1.0f), &record, 1.0f, 20000.0f, 3000.0f},
+		{"overhead, no thickness", vec3(0.0f, 0.0f, 1.0f), &flat, 1.0f, 20000.0f, 1.0f},
+		// On the horizon s counts as 0.01: 2a plus 100 times the thickness, capped at 50 km.
+		{"horizon", vec3(1.0f, 0.0f, 0.0f), &record, 0.01f, 20000.0f, 50000.0f},
+		{"horizon, thin", vec3(1.0f, 0.0f, 0.0f), &flat, 0.01f, 20000.0f, 2.0f * 20000.0f * std::sqrt(1.0f - 1e-4f)},
+		{"just below", vec3(1.0f, 0.0f, -0.001f), &flat, -0.01f, 20000.0f, 2.0f * 20000.0f * std::sqrt(1.0f - 1e-4f)},
+		// No shadow range: a is 1 metre.
+		{"no range", vec3(0.6f, 0.0f, 0.8f), &noRange, 0.8f, 1.0f, 2.0f * 0.6f + 3000.0f / 0.8f},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const sky::LightSpace ls = AtmosphericsRenderer::MakeLightSpace(c.light, *c.record);
+		EXPECT_FLOAT_EQ(ls.sine, c.sine);
+		EXPECT_FLOAT_EQ(ls.rangeMetres, c.range);
+		EXPECT_NEAR(ls.depthMetres, c.depth, 1e-3f * c.depth);
+		// The third column is the light over L; M times its inverse is the identity.
+		const vec3 z = c.light / length(c.light);
+		for (int i = 0; i < 3; i++)
+			EXPECT_NEAR(ls.matrix.m[i * 4 + 2], (&z.x)[i] / ls.depthMetres, 1e-6f);
+		for (int r = 0; r < 4; r++)
+			for (int col = 0; col < 4; col++)
+			{
+				float sum = 0.0f;
+				for (int k = 0; k < 4; k++)
+					sum += ls.matrix.m[r * 4 + k] * ls.inverse.m[k * 4 + col];
+				EXPECT_NEAR(sum, r == col ? 1.0f : 0.0f, 1e-4f);
+			}
+	}
+}
+
+TEST_F(AtmosphericsRendererTest, AVolumeUnusedForEightFramesIsDroppedOneAFrame)
+{
+	Frame(1, {3, 4, 5});
+	ASSERT_EQ(renderer.GetNumScatteringVolumes(), 3);
+	// View 3 keeps being drawn; 4 and 5 stop after frame 1, 5 comes back at frame 8.
+	for (int64_t frame = 2; frame <= 8; frame++)
+		Frame(frame, frame == 8 ? std::initializer_list<int>{3, 5} : std::initializer_list<int>{3});
+	EXPECT_EQ(renderer.GetNumScatteringVolumes(), 3) << "seven frames unused keep a volume";
+	Frame(9, {3});
+	EXPECT_EQ(renderer.FindScatteringVolume(4), nullptr) << "the eighth drops it";
+	EXPECT_NE(renderer.FindScatteringVolume(5), nullptr);
+	Frame(10, {});
+	Frame(11, {});
+	EXPECT_NE(renderer.FindScatteringVolume(3), nullptr);
+	// Only one a frame: after a burst of unused frames they go one by one.
+	for (int64_t frame = 12; frame <= 20; frame++)
+		Frame(frame, {});
+	EXPECT_EQ(renderer.GetNumScatteringVolumes(), 0);
+}
+
+TEST_F(AtmosphericsRendererTest, WithoutACloudVolumeOnlyThePlainScatteringRuns)
+{
+	Frame(1, {3});
+	const std::vector<Dispatch> d = Dispatches();
+	ASSERT_EQ(d.size(), 1u);
+	EXPECT_EQ(d[0].technique, "scattering_volume");
+	// The full 128 x 64 grid, 16 x 16 columns a group.
+	EXPECT_EQ(d[0].groups[0], 8);
+	EXPECT_EQ(d[0].groups[1], 4);
+	EXPECT_EQ(d[0].groups[2], 1);
+	const sky::ScatteringVolume *v = renderer.FindScatteringVolume(3);
+	ASSERT_NE(v, nullptr);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetWidth(), 128);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetDepth(), 32);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetFormat(), crossplatform::PixelFormat::R11G11B10_FLOAT);
+	EXPECT_EQ(v->worldspaceLossTexture->GetLength(), 64);
+}
+
+TEST_F(AtmosphericsRendererTest, GodRaysRunWithACloudVolumeAndNotInSmallCubemaps)
+{
+	clouds::CloudShadowStruct record;
+	record.cloudTexture = &cloudVolume;
+	record.baseKm = 1.0f;
+	record.topKm = 3.0f;
+	record.shadowRangeMetres = 50000.0f;
+	renderer.SetCloudShadow(record);
+	Frame(1, {3});
+	std::vector<Dispatch> d = Dispatches();
+	ASSERT_EQ(d.size(), 3u);
+	EXPECT_EQ(d[0].technique, "godrays_volume");
+	EXPECT_EQ(d[0].groups[0], 4);
+	EXPECT_EQ(d[0].groups[1], 2);
+	EXPECT_EQ(d[0].perView.godraysGridSize, int3(64, 32, 32));
+	EXPECT_EQ(d[1].technique, "godrays_accumulation");
+	EXPECT_EQ(d[1].groups[0], 4);
+	EXPECT_EQ(d[1].groups[1], 2);
+	EXPECT_EQ(d[2].technique, "scattering_volume_godrays");
+	EXPECT_TRUE(renderer.FindScatteringVolume(3)->godrays);
+
+	// A small cubemap: the small grids, made anew, and no god rays.
+	Frame(2, {3}, true);
+	d = Dispatches();
+	ASSERT_EQ(d.size(), 1u);
+	EXPECT_EQ(d[0].technique, "scattering_volume");
+	EXPECT_EQ(d[0].groups[0], 2);
+	EXPECT_EQ(d[0].groups[1], 1);
+	EXPECT_EQ(d[0].perView.scatteringGridSize, crossplatform::uint3(32, 8, 8));
+	const sky::ScatteringVolume *v = renderer.FindScatteringVolume(3);
+	EXPECT_FALSE(v->godrays);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetWidth(), 32);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetLength(), 8);
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetDepth(), 8);
+	EXPECT_EQ(v->tempTexture->GetWidth(), 16);
+	EXPECT_EQ(v->tempTexture->GetLength(), 8);
+	// Back to the normal view: the normal grid again.
+	Frame(3, {3});
+	EXPECT_EQ(v->worldspaceInscatterTexture->GetWidth(), 128);
+	EXPECT_EQ(Dispatches().back().technique, "scattering_volume_godrays");
+}
+
+TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFramesWhileNothingMoves)
+{
+	Frame(1, {3});
+	sky::ScatteringVolume *v = renderer.GetScatteringVolume(3);
+	EXPECT_TRUE(v->valid);
+	// Without amortization every frame updates the whole volume.
+	Frame(2, {3});
+	std::vector<Dispatch> d = Dispatches();
+	EXPECT_EQ(d.back().groups[0], 8);
+
+	v->amortize = true;
+	// The camera's height moves: a change of 1 or more keeps the factor at 1.
+	context.viewStruct.cam_pos.z = 2500.0f;
+	Frame(3, {3});
+	d = Dispatches();
+	EXPECT_EQ(d.back().groups[0], 8);
+	EXPECT_EQ(d.back().perView.amortizationScale, crossplatform::uint3(1, 1, 1));
+	// Nothing moves: factor 4, a 3 x 2 grid, each frame one cell of it.
+	std::vector<crossplatform::uint3> offsets;
+	for (int64_t frame = 4; frame < 10; frame++)
+	{
+		Frame(frame, {3});
+		d = Dispatches();
+		ASSERT_EQ(d.size(), 1u);
+		EXPECT_EQ(d[0].groups[0], 3); // 128 / 3 columns, 16 a group
+		EXPECT_EQ(d[0].groups[1], 2); // 64 / 2
+		EXPECT_EQ(d[0].perView.amortizationScale, crossplatform::uint3(3, 2, 1));
+		offsets.push_back(d[0].perView.amortizationOffset);
+	}
+	// Six frames visit the six cells.
+	for (size_t i = 0; i < offsets.size(); i++)
+		for (size_t j = i + 1; j < offsets.size(); j++)
+			EXPECT_FALSE(offsets[i] == offsets[j]) << i << " " << j;
+	// A volume made anew is not valid: its first update is whole again.
+	renderer.RestoreDeviceObjects(&platform);
+	Frame(10, {3});
+	d = Dispatches();
+	EXPECT_EQ(d.back().groups[0], 8);
+}
+
+TEST_F(AtmosphericsRendererTest, NothingRunsWithoutFadesOrTechniques)
+{
+	sky::LocalFadeTextures unsized;
+	unsized.RestoreDeviceObjects(&platform);
+	renderer.Render(context, false, &unsized, nullptr, nullptr, true);
+	renderer.Render(context, false, nullptr, nullptr, nullptr, true);
+	EXPECT_TRUE(Dispatches().empty());
+	EXPECT_EQ(renderer.GetNumScatteringVolumes(), 0);
+
+	folder.WriteRaw("atmospherics.ekto", "texture inscTexture 2d read 0\n{\n}\n");
+	renderer.RecompileShaders();
+	Frame(1, {3});
+	EXPECT_TRUE(Dispatches().empty());
+}
+
+TEST(AtmosphericsMaths, VolumeCoordinatesMeetTheTexelsTheyName)
+{
+	const int3 g(64, 33, 32);
+	const float maxKm = 300.0f;
+	for (int i : {0, 17, 63})
+		for (int j : {0, 16, 32})
+			for (int k : {0, 5, 31})
+			{
+				const vec3 d = sky::ScatteringVolumeDirection(i, j, g);
+				EXPECT_NEAR(length(d), 1.0f, 1e-5f);
+				const vec3 uvw = sky::ScatteringVolumeTexCoord(d, sky::ScatteringVolumeDistanceKm(k, g.z, maxKm), maxKm, g);
+				// The texel's centre: (i + 0.5) / n along each axis.
+				if (j != 0 && j != g.y - 1) // at the poles the azimuth is undefined
+				{
+					EXPECT_NEAR(uvw.x * float(g.x) - 0.5f, float(i), 2e-3f);
+				}
+				EXPECT_NEAR(uvw.y * float(g.y) - 0.5f, float(j), 2e-3f);
+				EXPECT_NEAR(uvw.z * float(g.z) - 0.5f, float(k), 2e-3f);
+			}
+}
+
+TEST(AtmosphericsMaths, EarthShadowFallsBehindThePlanetOnly)
+{
+	const float R = 6378.0f;
+	const vec3 sunSetting(0.0f, 1.0f, -0.05f);
+	const vec3 light = sunSetting / length(sunSetting);
+	// Up high, the sun just below the camera's horizon still shines; far
+	// from it on the ground, away from the sun, it does not.
+	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, 0.0f, 50.0f), 0.0f, light, R), 1.0f);
+	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, -100.0f, 0.0f), 0.0f, light, R), 0.0f);
+	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, 0.0f, 0.0f), 1.0f, vec3(0.0f, 0.0f, 1.0f), R), 1.0f);
+}
