@@ -200,6 +200,7 @@ namespace vanto::clouds
 			gpuCloudGenerator->SetTargetTextures(cloudTextures);
 		}
 		ReloadShaders();
+		RestoreQueryBuffers();
 		gridSize[0] = gridSize[1] = gridSize[2] = 0;
 		combinedUpdateCount = combinedUpdateIndex = combinedUpdateLast = 0;
 		// The volume just made holds nothing: mix it again whatever the stamp.
@@ -298,6 +299,7 @@ namespace vanto::clouds
 		if (gpuCloudGenerator)
 			gpuCloudGenerator->InvalidateDeviceObjects();
 		cloudShadowStruct = CloudShadowStruct();
+		InvalidateQueries();
 		renderPlatform = nullptr;
 	}
 
@@ -395,6 +397,7 @@ namespace vanto::clouds
 		if (effect)
 			effect->SetConstantBuffer(deviceContext, &cloudConstants);
 		RenderCombinedCloudTexture(deviceContext);
+		FillInQueries(deviceContext);
 		updateCount++;
 		ExpirePointSource();
 	}
@@ -456,8 +459,6 @@ namespace vanto::clouds
 		}
 	}
 
-	void BaseCloudRenderer::DrawQueryMarkers(DeviceContext &) {}
-	void BaseCloudRenderer::DrawAltitudeBar(DeviceContext &, int, int) {}
 	void BaseCloudRenderer::RenderCrossSections(DeviceContext &, int, int, int, int) {}
 	void BaseCloudRenderer::RenderNoiseTextures(DeviceContext &, int, int, int, int) {}
 

@@ -7,12 +7,15 @@
 // PreRenderUpdate and RenderCloudShadow once a frame, Render once per view.
 #include "Clouds/CloudConstants.h"
 #include "Clouds/CloudNoiseVolumes.h"
+#include "Clouds/CloudQueryResults.h"
+#include "Clouds/CloudQueryTable.h"
 #include "Clouds/CloudShadowStruct.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
+#include "Platform/CrossPlatform/StructuredBuffer.h"
 
 #include <cstddef>
 #include <map>
@@ -159,6 +162,36 @@ namespace vanto::clouds
 		bool HasPointSource(int id) const { return pointSources.count(id) != 0; }
 		int GetPointSourceCount() const { return int(pointSources.size()); }
 
+		// ---- Queries, sun occlusion, point lights and the cloud tool ----
+		// Each query answers at once with the last result known for its id
+		// (validity 0 until one arrives) and has its position evaluated in
+		// every update from the next on. Positions in km.
+		static constexpr int kCameraQueryIdOffset = 646017338;
+		static constexpr int kSunOcclusionQueryIdOffset = 25296;
+		static int MakeQueryId(int viewId) { return viewId + kCameraQueryIdOffset; }
+		VolumeQueryResult GetVolumeQuery(int id, vec3 positionKm);
+		LineQueryResult GetLineQuery(int id, vec3 startKm, vec3 endKm);
+		VolumeQueryResult GetVolumeQueryResult(int id) const { return volumeQueries.Find(id); }
+		int GetVolumeQueryCount() const { return volumeQueries.Count(); }
+		int GetLineQueryCount() const { return lineQueries.Count(); }
+		// The fraction of the sun's light the clouds hide from the position
+		// (metres), one query late; 0 without a sky.
+		float GetSunOcclusion(crossplatform::DeviceContext &deviceContext, vec3 positionMetres);
+		void SetPointLight(int id, vec3 positionMetres, float radiusMetres, float rangeMetres, vec3 irradiance)
+		{
+			SetPointSource(id, positionMetres, radiusMetres, rangeMetres, irradiance);
+		}
+		// Reads back the last dispatch's results and dispatches every registered query.
+		void FillInQueries(crossplatform::DeviceContext &deviceContext);
+		// Moves the keyframer's affector 1 with the cursor's ray where it meets the cloud base.
+		void ApplyCloudTool(crossplatform::DeviceContext &deviceContext, int type, vec3 cursorDirection, float strength, float radiusKm);
+		void DrawCloudToolGrid(crossplatform::DeviceContext &deviceContext);
+		void DrawCloudVolumes(crossplatform::DeviceContext &deviceContext);
+		void DrawMasks(crossplatform::DeviceContext &deviceContext);
+		bool IsAboveCloudFloor(vec3 positionMetres) const;
+		vec3 GetToolPosition() const { return toolPosition; }
+		vec3 GetToolVelocity() const { return toolVelocity; }
+
 		crossplatform::Texture *GetCloudTexture() const { return cloudTexture; }
 		crossplatform::Texture *GetRingTexture(int i) const { return i >= 0 && i < kRingSize ? cloudTextures[i] : nullptr; }
 		crossplatform::Texture *GetCloudShadowTexture() const { return cloudShadowTexture; }
@@ -193,6 +226,8 @@ namespace vanto::clouds
 		// Lightning and point lights into the light-pass texture; true when one was drawn.
 		bool RenderLights(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *framebuffer, float exposure, AmortizationStruct *amortization,
 						  bool useDepth, crossplatform::Texture *depthTexture, vec3 cameraKm);
+		void RestoreQueryBuffers();
+		void InvalidateQueries();
 		void ExpirePointSource();
 		crossplatform::SamplerState *CloudSampler() const;
 
@@ -251,5 +286,13 @@ namespace vanto::clouds
 		// False until a mix has set combinedUpdateStamp, and again after a restore.
 		bool combinedUpdateStampValid = false;
 		CloudShadowStruct cloudShadowStruct;
+		CloudQueryTable<VolumeQueryResult> volumeQueries;
+		CloudQueryTable<LineQueryResult> lineQueries;
+		crossplatform::StructuredBuffer<vec4> queryInputBuffer;
+		crossplatform::StructuredBuffer<VolumeQueryResult> volumeQueryBuffer;
+		crossplatform::StructuredBuffer<LineQueryResult> lineQueryBuffer;
+		vec3 toolPosition, toolVelocity;
+		float toolStrength = 0.0f;
+		float lastToolTime = 0.0f;
 	};
 }

@@ -103,6 +103,8 @@ namespace vanto::clouds
 		void RemoveCloudVolume(int id);
 		const std::map<int, CloudVolume> &GetCloudVolumes() const { return cloudVolumes; }
 		const std::map<int, CloudAffector> &GetCloudAffectors() const { return cloudAffectors; }
+		// The affector of that id, made all zero when there was none.
+		CloudAffector &GetCloudAffector(int id) { return cloudAffectors[id]; }
 
 		// ---- Time, interpolation and the ring ----
 		void Update(float time);
