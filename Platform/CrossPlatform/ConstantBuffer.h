@@ -111,4 +111,16 @@ namespace vanto::crossplatform
 
 		std::set<Effect *> linkedEffects;
 	};
+
+	// Builds the effect when its sources changed, creates it without defines
+	// and links each (buffer, block name) pair to it; null when none was made.
+	template <typename... Buffers>
+	Effect *CreateEffectLinkedTo(RenderPlatform &renderPlatform, const char *effectName, Buffers &&...buffersAndNames)
+	{
+		renderPlatform.EnsureEffectIsBuilt(effectName);
+		Effect *effect = renderPlatform.CreateEffect(effectName, EffectDefines());
+		if (effect)
+			(buffersAndNames.first.LinkToEffect(effect, buffersAndNames.second), ...);
+		return effect;
+	}
 }

@@ -67,4 +67,13 @@ namespace vanto::test
 	{
 		return std::string("\ttechnique ") + technique + "\n\t{\n\t\tpass p0\n\t\t{\n\t\t\t" + shader + "\n\t\t}\n\t}\n";
 	}
+
+	// One technique of a compiled effect's text, each pass with the same stage line.
+	inline std::string EffectTechniqueText(const std::string &name, std::initializer_list<const char *> passes, const std::string &stage)
+	{
+		std::string t = "\ttechnique " + name + "\n\t{\n";
+		for (const char *p : passes)
+			t += std::string("\t\tpass ") + p + "\n\t\t{\n\t\t\t" + stage + "\n\t\t}\n";
+		return t + "\t}\n";
+	}
 }

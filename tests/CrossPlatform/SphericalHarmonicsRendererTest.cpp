@@ -18,14 +18,6 @@ using namespace vanto::test;
 
 namespace
 {
-	std::string Technique(const std::string &name, std::initializer_list<const char *> passes, const std::string &stage)
-	{
-		std::string t = "\ttechnique " + name + "\n\t{\n";
-		for (const char *p : passes)
-			t += std::string("\t\tpass ") + p + "\n\t\t{\n\t\t\t" + stage + "\n\t\t}\n";
-		return t + "\t}\n";
-	}
-
 	struct ShRendererTest : ::testing::Test
 	{
 		void SetUp() override
@@ -38,14 +30,14 @@ namespace
 							"texture cubemapAsTexture2DArray 2d read_only 2 array\n"
 							"texture samplesBufferRW structuredbuffer read_write 1000\n"
 							"texture targetBuffer structuredbuffer read_write 1001\n{\n" +
-								Technique("jitter", {"p0"}, cs) + Technique("encode", {"p0"}, cs) + Technique("probe_query", {"p0"}, cs) + "}\n");
+								EffectTechniqueText("jitter", {"p0"}, cs) + EffectTechniqueText("encode", {"p0"}, cs) + EffectTechniqueText("probe_query", {"p0"}, cs) + "}\n");
 			const std::string ps = "pixel: lp_ps.spv(main),(c:(9),t:(0,1))";
 			folder.WriteRaw("light_probes.ekto", "texture sourceCubemap cubemap read_only 0\n"
 												 "texture basisBuffer structuredbuffer read_only 1\n"
 												 "group mip_from_roughness\n{\n" +
-													 Technique("mip_from_roughness_blend", {"smooth", "general", "rough"}, ps) +
-													 Technique("mip_from_roughness_no_blend", {"smooth", "general", "rough"}, ps) + "}\n{\n" +
-													 Technique("irradiance_map", {"p0"}, ps) + "}\n");
+													 EffectTechniqueText("mip_from_roughness_blend", {"smooth", "general", "rough"}, ps) +
+													 EffectTechniqueText("mip_from_roughness_no_blend", {"smooth", "general", "rough"}, ps) + "}\n{\n" +
+													 EffectTechniqueText("irradiance_map", {"p0"}, ps) + "}\n");
 			folder.Use(platform);
 			ctx.renderPlatform = &platform;
 			cubemap.reset(new RecordingTexture("sky"));

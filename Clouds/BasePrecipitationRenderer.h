@@ -1,0 +1,170 @@
+#pragma once
+// Rain and snow as particles in a box around each view's camera. Nothing
+// holds the particles: each view draws six vertices a particle with no vertex
+// buffer, and the effect "rain" places every particle from its vertex index
+// and the constants written here (box offsets, fall velocity, phase).
+//
+// Per frame the owner calls the setters, then PreRenderUpdate once; per view
+// SetIntensity (the view's local amount) and Render. A view's smoothed amount
+// and box position live in a store that goes once the view is not rendered
+// for more than 60 frames.
+#include "Clouds/PrecipitationConstants.h"
+#include "Clouds/PrecipitationMaths.h"
+#include "Math/Matrix4x4.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace vanto::sky
+{
+	class SkyInterface;
+}
+
+namespace vanto::clouds
+{
+	struct CloudShadowStruct;
+
+	class BasePrecipitationRenderer
+	{
+	public:
+		using ViewStore = PrecipitationViewStore;
+
+		// Which techniques Render's mode selects (any other mode draws no rain).
+		enum Mode : int
+		{
+			kNoCubemap = 1,
+			kCubemap = 2, // the skylight cubemap when one is given
+			kNormal = 3	  // drops shaded as small spheres
+		};
+
+		BasePrecipitationRenderer();
+		BasePrecipitationRenderer(const BasePrecipitationRenderer &) = delete;
+		BasePrecipitationRenderer &operator=(const BasePrecipitationRenderer &) = delete;
+		virtual ~BasePrecipitationRenderer();
+
+		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		virtual void InvalidateDeviceObjects();
+		// Draws the view's particles into the bound target. depthTexture is the
+		// host's depth of the view (required); cubemapTexture the skylight
+		// cubemap or null; lightColour0 and 1 the sun's and moon's irradiance;
+		// time in seconds.
+		virtual void Render(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
+							float maxFadeDistanceMetres, const crossplatform::vec4 &depthViewport, const crossplatform::vec3 &lightColour0,
+							const crossplatform::vec3 &lightColour1, int mode, float time, bool writeAlpha);
+		virtual void RecompileShaders();
+		// Once a frame: drops at most one stale view store, then the fall velocity.
+		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float timeStepSeconds);
+		virtual void Hook() {}
+
+		static void EnsureEffectsAreBuilt(crossplatform::RenderPlatform *renderPlatform);
+		// The debug panel: rain depth, rain map and the view's offsets.
+		void RenderOverlay(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height);
+
+		// ---- Set every frame by the weather renderer ----
+		void SetMaxParticles(int n) { maxParticles = n; }
+		void SetPrecipitationRadiusMetres(float r) { precipitationRadiusMetres = r; }
+		void SetRainDropSizeMm(float s) { rainDropSizeMm = s; }
+		void SetSnowFlakeSizeMm(float s) { snowFlakeSizeMm = s; }
+		void SetRainFallSpeedMS(float s) { StoreClamped(rainFallSpeed, s, 6.0f, 100.0f); }
+		void SetSnowFallSpeedMS(float s) { StoreClamped(snowFallSpeed, s, 0.0f, 6.0f); }
+		void SetIntensity(float i) { StoreClamped(intensity, i, 0.0f, 1.0f); }
+		void SetRainToSnow(float r) { StoreClamped(rainToSnow, r, 0.0f, 1.0f); }
+		void SetWindEffect(float w) { StoreClamped(windEffect, w, 0.0f, 1.0f); }
+		void SetWaver(float w) { StoreClamped(waver, w, 0.0f, 10.0f); }
+		void SetWind(float speed, float directionDegrees);
+		// The cloud renderer's rain map and cloud shadow, with their matrix.
+		void SetRainMap(const CloudShadowStruct &shadow);
+		void SetSkyInterface(sky::SkyInterface *s) { skyInterface = s; }
+		void SetNoiseTexture(crossplatform::Texture *t) { noiseTexture = t; }
+		void SetSceneTexture(crossplatform::Texture *t) { sceneTexture = t; }
+		int GetOptions() const { return options; }
+		bool UsesGameTime() const { return (options & kPrecipitationGameTime) != 0; }
+
+		// ---- Set by the host through properties ----
+		void SetRainDepthTexture(crossplatform::Texture *t) { rainDepthTexture = t; }
+		void SetRainDepthTransform(const float *m16);
+		void SetRainDepthProjection(const float *m16);
+		void SetRainDepthTextureScale(float s) { rainDepthTextureScale = s; }
+		void SetCubemapTransform(const float *m16);
+		void SetOptions(int o) { options = o; }
+		void SetNearestRainMetres(float m) { nearestRainMetres = m; }
+		float GetNearestRainMetres() const { return nearestRainMetres; }
+
+		// ---- Read back, for owners and tests ----
+		float GetRainFallSpeedMS() const { return rainFallSpeed; }
+		float GetSnowFallSpeedMS() const { return snowFallSpeed; }
+		float GetIntensity() const { return intensity; }
+		float GetRainToSnow() const { return rainToSnow; }
+		float GetWindEffect() const { return windEffect; }
+		float GetWaver() const { return waver; }
+		float GetWindDirection() const { return windDirection; }
+		float GetWindSpeed() const { return windSpeed; }
+		float GetTimeStep() const { return timeStep; }
+		int GetMaxParticles() const { return maxParticles; }
+		int GetParticleCountInUse() const { return particleCountInUse; }
+		crossplatform::Effect *GetEffect() const { return effect; }
+		crossplatform::Layout *GetParticleLayout() const { return particleLayout; }
+		const ViewStore *GetViewStore(int viewId) const;
+		size_t GetViewStoreCount() const { return viewStores.size(); }
+		const RainConstants &GetRainConstants() const { return rainConstants; }
+		const RainPerViewConstants &GetRainPerViewConstants() const { return rainPerViewConstants; }
+
+	private:
+		// Stores a value clamped to [lo, hi] only when it changes.
+		static void StoreClamped(float &member, float value, float lo, float hi)
+		{
+			const float v = std::clamp(value, lo, hi);
+			if (v != member)
+				member = v;
+		}
+		void LoadEffect();
+		void RenderParticles(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *cubemapTexture,
+							 crossplatform::Texture *depthTexture, int mode, bool writeAlpha);
+		// Steps 10 and 22 of a render: bind or unbind the optional inputs.
+		void BindTextures(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
+						  bool bind);
+		float CurrentFallSpeed() const { return FallSpeed(rainFallSpeed, snowFallSpeed, rainToSnow); }
+
+		float rainFallSpeed = 6.0f;
+		float snowFallSpeed = 1.0f;
+		float windEffect = 0.2f;
+		float phaseDivisor = 1.0f;
+		float waver = 0.0f;
+		float intensity = 0.0f;
+		int maxParticles = 0;
+		float rainToSnow = 0.0f;
+		float precipitationRadiusMetres = 30.0f;
+		float rainDropSizeMm = 10.0f;
+		float snowFlakeSizeMm = 10.0f;
+		float nearestRainMetres = 0.3f;
+		int options = kPrecipitationOffsetFromCamera;
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		sky::SkyInterface *skyInterface = nullptr;
+		crossplatform::Texture *sceneTexture = nullptr;
+		crossplatform::Texture *noiseTexture = nullptr;
+		crossplatform::Effect *effect = nullptr; // owned
+		crossplatform::Texture *rainMapTexture = nullptr;
+		crossplatform::Texture *cloudShadowTexture = nullptr;
+		float windDirection = 0.0f;
+		float windSpeed = 0.0f;
+		crossplatform::vec4 fallVelocity;
+		float timeStep = 0.0167f;
+		int particleCountInUse = 0;
+		crossplatform::mat4 rainMapMatrix;
+		crossplatform::Texture *rainDepthTexture = nullptr;
+		math::Matrix4x4 rainDepthTransform = math::Matrix4x4::IdentityMatrix();
+		math::Matrix4x4 rainDepthProjection = math::Matrix4x4::IdentityMatrix();
+		float rainDepthTextureScale = 1.0f;
+		crossplatform::Layout *particleLayout = nullptr; // owned
+		crossplatform::ConstantBuffer<RainConstants> rainConstants;
+		crossplatform::ConstantBuffer<RainPerViewConstants> rainPerViewConstants;
+		math::Matrix4x4 cubemapTransform = math::Matrix4x4::IdentityMatrix();
+		bool shadersNeedReload = true;
+		std::map<int, std::unique_ptr<ViewStore>> viewStores;
+		int64_t lastFrameNumber = 0;
+	};
+}

@@ -1,0 +1,312 @@
+// Rain and snow on lavapipe with validation on, lit by the CPU sky at noon.
+// The vertex shader places every particle from its vertex index; the
+// engine's copy of that maths predicts where each lands on the screen, and
+// the picture must hold a particle there exactly when the prediction has one
+// in front of the view's depth. A near depth quad over half the view hides
+// every particle behind it. Each lit pixel's colour over its opacity is the
+// particle's radiance, which must match the engine's lighting of a drop or a
+// flake. Writes precipitation-rain.png and precipitation-snow.png beside the
+// test program.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/BasePrecipitationRenderer.h"
+#include "Clouds/CloudShadowStruct.h"
+#include "Clouds/PrecipitationParticles.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/Vulkan/Framebuffer.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace vanto;
+using clouds::BasePrecipitationRenderer;
+using crossplatform::PixelFormat;
+using crossplatform::vec2;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kWidth = 96, kHeight = 64;
+	constexpr float kQuadDistance = 0.25f; // nearer than the nearest rain
+	constexpr int kFrames = 8;
+
+	// A predicted particle: its streak's ends in pixels (y down), through the drop's disc at each end.
+	struct Particle
+	{
+		vec2 tail, head, centre;
+		float opacity;
+		float depth;
+		vec3 direction;
+	};
+
+	class PrecipitationDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			sky.SetTime(0.5f);
+			sky.Update();
+			sky.FinishTables();
+			const float eye[3] = {0.0f, 0.0f, 2.0f}, forward[3] = {0.3f, 1.0f, 0.1f}, up[3] = {0.0f, 0.0f, 1.0f};
+			math::Matrix4x4 view;
+			crossplatform::MakeViewMatrixFromDirection(view, forward, up, eye);
+			context.viewStruct.view = view;
+			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.2f, 0.8f, 0.1f, 10000.0f));
+			crossplatform::ViewStruct::Init(context.viewStruct);
+
+			// Far everywhere (reverse depth 0) but the right half, a quad just in front of the camera.
+			const float nearDepth = crossplatform::GetDepthFromDistance(kQuadDistance, context.viewStruct.proj);
+			std::vector<float> depth(size_t(kWidth) * kHeight, 0.0f);
+			for (int y = 0; y < kHeight; y++)
+				for (int x = kWidth / 2; x < kWidth; x++)
+					depth[size_t(y) * kWidth + size_t(x)] = nearDepth;
+			depthTexture.reset(platform.CreateTexture("host depth"));
+			depthTexture->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::D_32_FLOAT, false, false, true);
+			device.Begin();
+			depthTexture->setTexels(context, depth.data(), 0, kWidth * kHeight);
+			EXPECT_TRUE(device.SubmitAndWait());
+
+			fb.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("precipitation")));
+			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
+			fb->SetWidthAndHeight(kWidth, kHeight, 1);
+			fb->RestoreDeviceObjects(&platform);
+
+			renderer.SetSkyInterface(&sky);
+			renderer.RestoreDeviceObjects(&platform);
+			ASSERT_NE(renderer.GetEffect(), nullptr);
+			renderer.SetMaxParticles(3000);
+			renderer.SetPrecipitationRadiusMetres(6.0f);
+			renderer.SetNearestRainMetres(0.3f);
+			renderer.SetIntensity(1.0f);
+			const sky::float4 sun = sky.GetDirectLightAt(sky.GetTime(), eye[2] / 1000.0f);
+			sunlight = vec3(sun.x, sun.y, sun.z);
+		}
+
+		void TearDown() override
+		{
+			renderer.InvalidateDeviceObjects();
+			fb.reset();
+			shadow.reset();
+			depthTexture.reset();
+			RendererDeviceTest::TearDown();
+		}
+
+		// kFrames frames at 60 per second; returns the last one's pixels.
+		std::vector<float> Draw(int mode)
+		{
+			std::vector<float> rgba;
+			for (int frame = 0; frame < kFrames; frame++)
+			{
+				device.Begin();
+				fb->Activate(context);
+				fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+				renderer.PreRenderUpdate(context, 1.0f / 60.0f);
+				renderer.Render(context, depthTexture.get(), nullptr, 300000.0f, vec4(0.0f, 0.0f, 1.0f, 1.0f), sunlight, vec3(), mode,
+								10.0f + float(frame) / 60.0f, true);
+				fb->Deactivate(context);
+				EXPECT_TRUE(device.SubmitAndWait());
+				context.frameNumber++;
+			}
+			std::vector<unsigned char> bytes = Read(fb->GetTexture(), 16);
+			rgba.resize(bytes.size() / 4);
+			std::memcpy(rgba.data(), bytes.data(), bytes.size());
+			return rgba;
+		}
+
+		// Where the engine's copy of the vertex shader puts the particles the last frame drew.
+		std::vector<Particle> Predict() const
+		{
+			const clouds::RainConstants &rc = renderer.GetRainConstants();
+			const clouds::RainPerViewConstants &pv = renderer.GetRainPerViewConstants();
+			const int n = clouds::PrecipitationParticleCount(renderer.GetMaxParticles(), renderer.GetViewStore(0)->intensity);
+			std::vector<Particle> out;
+			for (int i = 0; i < n; i++)
+			{
+				// Corners 0 and 5 lie either side of the tail, 1 and 2 of the head.
+				vec2 corners[6];
+				clouds::ParticleVertex v;
+				for (int c : {0, 1, 2, 5})
+				{
+					v = clouds::PlaceParticleVertex(uint32_t(6 * i + c), rc, pv);
+					corners[c] = vec2(v.screenTexCoord.x * kWidth, v.screenTexCoord.y * kHeight);
+				}
+				if (v.hidden)
+					continue;
+				const vec2 tail((corners[0].x + corners[5].x) * 0.5f, (corners[0].y + corners[5].y) * 0.5f);
+				const vec2 head((corners[1].x + corners[2].x) * 0.5f, (corners[1].y + corners[2].y) * 0.5f);
+				const vec2 centre((tail.x + head.x) * 0.5f, (tail.y + head.y) * 0.5f);
+				const float d = crossplatform::length(v.relativePosition);
+				out.push_back({tail, head, centre, v.shape.z, v.shape.w, v.relativePosition / d});
+			}
+			return out;
+		}
+
+		static float At(const std::vector<float> &rgba, int x, int y, int c) { return rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)]; }
+
+		// Distance from a pixel's centre to a particle's streak, pixels.
+		static float FromStreak(const Particle &p, int x, int y)
+		{
+			const float cx = float(x) + 0.5f - p.tail.x, cy = float(y) + 0.5f - p.tail.y;
+			const float ax = p.head.x - p.tail.x, ay = p.head.y - p.tail.y, l2 = ax * ax + ay * ay;
+			const float t = l2 > 0.0f ? std::clamp((cx * ax + cy * ay) / l2, 0.0f, 1.0f) : 0.0f;
+			return std::hypot(cx - t * ax, cy - t * ay);
+		}
+
+		void WritePicture(const char *name, const std::vector<float> &rgba, const vec3 &background)
+		{
+			// Over a sky of the background's radiance, exposed so that it is mid grey, sRGB.
+			const float exposure = 0.5f / std::max({background.x, background.y, background.z, 1e-6f});
+			std::vector<unsigned char> png(size_t(kWidth) * kHeight * 4);
+			for (size_t p = 0; p < size_t(kWidth) * kHeight; p++)
+			{
+				const float a = rgba[p * 4 + 3];
+				for (int k = 0; k < 3; k++)
+				{
+					const float v = std::clamp((rgba[p * 4 + size_t(k)] + (1.0f - a) * background[k]) * exposure, 0.0f, 1.0f);
+					png[p * 4 + size_t(k)] = (unsigned char)std::lround(255.0f * (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f));
+				}
+				png[p * 4 + 3] = 255;
+			}
+			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, png));
+		}
+
+		// Particles are drawn where predicted and nowhere else; none behind the quad.
+		void CheckPlacement(const std::vector<float> &rgba, const std::vector<Particle> &particles)
+		{
+			int behindQuad = 0, seen = 0, inFront = 0;
+			std::vector<bool> nearParticle(size_t(kWidth) * kHeight, false);
+			for (const Particle &p : particles)
+			{
+				for (int y = 0; y < kHeight; y++)
+					for (int x = 0; x < kWidth; x++)
+						if (FromStreak(p, x, y) < 1.5f)
+							nearParticle[size_t(y) * kWidth + size_t(x)] = true;
+				const int px = int(p.centre.x), py = int(p.centre.y);
+				if (px < 1 || py < 1 || px >= kWidth - 1 || py >= kHeight - 1)
+					continue;
+				if (px >= kWidth / 2)
+				{
+					behindQuad++;
+					continue;
+				}
+				if (p.opacity < 0.005f || px >= kWidth / 2 - 2)
+					continue;
+				inFront++;
+				float best = 0.0f;
+				for (int dy = -1; dy <= 1; dy++)
+					for (int dx = -1; dx <= 1; dx++)
+						best = std::max(best, At(rgba, px + dx, py + dy, 3));
+				if (best > 0.0f)
+					seen++;
+			}
+			ASSERT_GT(inFront, 20);
+			ASSERT_GT(behindQuad, 20) << "the quad must have particles to hide";
+			EXPECT_GE(seen, inFront * 95 / 100) << seen << " of " << inFront << " predicted particles drawn";
+			int stray = 0, hidden = 0;
+			for (int y = 0; y < kHeight; y++)
+				for (int x = 0; x < kWidth; x++)
+				{
+					if (At(rgba, x, y, 3) <= 0.0f)
+						continue;
+					if (x >= kWidth / 2)
+						hidden++;
+					else if (!nearParticle[size_t(y) * kWidth + size_t(x)])
+						stray++;
+				}
+			EXPECT_EQ(hidden, 0) << "pixels drawn behind the near quad";
+			EXPECT_LE(stray, 2) << "pixels drawn away from every predicted particle";
+		}
+
+		sky::SkyKeyframer sky{nullptr, nullptr, 16, 16, 300.0f};
+		std::unique_ptr<crossplatform::Texture> depthTexture, shadow;
+		std::unique_ptr<vulkan::Framebuffer> fb;
+		BasePrecipitationRenderer renderer;
+		vec3 sunlight;
+	};
+}
+
+TEST_F(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehindNearDepth)
+{
+	renderer.SetRainDropSizeMm(10.0f);
+	const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
+	const std::vector<Particle> particles = Predict();
+	CheckPlacement(rgba, particles);
+
+	// A lone drop's pixel: colour over opacity is the drop's radiance.
+	const clouds::RainConstants &rc = renderer.GetRainConstants();
+	const vec3 environment = vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f;
+	int checked = 0;
+	for (const Particle &p : particles)
+	{
+		const int px = int(p.centre.x), py = int(p.centre.y);
+		if (px < 2 || py < 2 || px >= kWidth / 2 - 2 || py >= kHeight - 2 || p.opacity < 0.01f)
+			continue;
+		bool alone = true;
+		for (const Particle &q : particles)
+			if (&q != &p && FromStreak(q, px, py) < 3.0f)
+				alone = false;
+		const float a = At(rgba, px, py, 3);
+		if (!alone || a < 0.002f)
+			continue;
+		const vec3 expected = clouds::RainDropRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z), environment,
+														crossplatform::dot(rc.lightDir, p.direction));
+		for (int k = 0; k < 3; k++)
+			EXPECT_NEAR(At(rgba, px, py, k) / a, expected[k], 0.02f * expected[k]) << "drop at " << px << ", " << py << " channel " << k;
+		checked++;
+	}
+	EXPECT_GT(checked, 3);
+	WritePicture("precipitation-rain.png", rgba, environment);
+}
+
+TEST_F(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
+{
+	renderer.SetRainToSnow(1.0f);
+	renderer.SetSnowFlakeSizeMm(20.0f);
+	renderer.SetWaver(1.0f);
+	// A cloud layer whose base is 1 km up lets a quarter of the sunlight through.
+	shadow.reset(platform.CreateTexture("cloud shadow"));
+	shadow->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_32_FLOAT);
+	std::vector<float> texels(16 * 4);
+	for (size_t i = 0; i < 16; i++)
+	{
+		texels[i * 4] = 0.25f;
+		texels[i * 4 + 3] = 1.0f;
+	}
+	device.Begin();
+	shadow->setTexels(context, texels.data(), 0, 16);
+	EXPECT_TRUE(device.SubmitAndWait());
+	clouds::CloudShadowStruct s;
+	s.cloudShadowTexture = shadow.get();
+	const float layer[16] = {1e-4f, 0.0f, 0.0f, 0.0f, 0.0f, 1e-4f, 0.0f, 0.0f, 0.0f, 0.0f, 1e-3f, 0.0f, 0.5f, 0.5f, -1.0f, 1.0f};
+	s.shadowMatrix = layer;
+	renderer.SetRainMap(s);
+
+	const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kCubemap);
+	CheckPlacement(rgba, Predict());
+	const clouds::RainConstants &rc = renderer.GetRainConstants();
+	const float skyUp = rc.skyIrradiance * (1.0f + 0.7f * (0.25f - 1.0f));
+	const vec3 expected = clouds::SnowFlakeRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z) * 0.25f, vec3(skyUp, skyUp, skyUp));
+	int lit = 0;
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+		{
+			const float a = At(rgba, x, y, 3);
+			if (a < 0.01f)
+				continue;
+			lit++;
+			for (int k = 0; k < 3; k++)
+				ASSERT_NEAR(At(rgba, x, y, k) / a, expected[k], 0.01f * expected[k]) << "pixel " << x << ", " << y << " channel " << k;
+		}
+	EXPECT_GT(lit, 50);
+	WritePicture("precipitation-snow.png", rgba, vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f);
+}
