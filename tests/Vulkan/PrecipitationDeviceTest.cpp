@@ -111,8 +111,8 @@ namespace
 				fb->Activate(context);
 				fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 				renderer.PreRenderUpdate(context, 1.0f / 60.0f);
-				renderer.Render(context, depthTexture.get(), nullptr, 300000.0f, vec4(0.0f, 0.0f, 1.0f, 1.0f), sunlight, vec3(), mode,
-								10.0f + float(frame) / 60.0f, true);
+				renderer.Render(context, depthTexture.get(), nullptr, 300000.0f, vec4(0.0f, 0.0f, 1.0f, 1.0f), sunlight, vec3(), mode, clock, true);
+				clock += 1.0f / 60.0f;
 				fb->Deactivate(context);
 				EXPECT_TRUE(device.SubmitAndWait());
 				context.frameNumber++;
@@ -232,6 +232,7 @@ namespace
 		std::unique_ptr<vulkan::Framebuffer> fb;
 		BasePrecipitationRenderer renderer;
 		vec3 sunlight;
+		float clock = 10.0f; // seconds
 	};
 }
 
@@ -309,4 +310,51 @@ TEST_F(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
 		}
 	EXPECT_GT(lit, 50);
 	WritePicture("precipitation-snow.png", rgba, vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f);
+}
+
+TEST_F(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)
+{
+	// A 1 x 1 texture of value 1: the rain depth's cover, the rain map's rain.
+	auto single = [&](const char *name, float value) {
+		std::unique_ptr<crossplatform::Texture> t(platform.CreateTexture(name));
+		t->ensureTexture2DSizeAndFormat(&platform, 1, 1, PixelFormat::RGBA_32_FLOAT);
+		const float texel[4] = {value, value, value, 1.0f};
+		device.Begin();
+		t->setTexels(context, texel, 0, 1);
+		EXPECT_TRUE(device.SubmitAndWait());
+		return t;
+	};
+	auto litPixels = [&]() {
+		const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
+		int lit = 0;
+		for (int y = 0; y < kHeight; y++)
+			for (int x = 0; x < kWidth; x++)
+				lit += At(rgba, x, y, 3) > 0.0f ? 1 : 0;
+		return lit;
+	};
+	ASSERT_GT(litPixels(), 50);
+
+	// World to the rain depth texture: (u, v) over 100 m, the particles' depth d.
+	std::unique_ptr<crossplatform::Texture> cover = single("rain depth", 1.0f);
+	renderer.SetRainDepthTexture(cover.get());
+	float toCover[16] = {0.01f, 0.0f, 0.0f, 0.0f, 0.0f, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f};
+	renderer.SetRainDepthTransform(toCover);
+	EXPECT_EQ(litPixels(), 0) << "every particle lies below the cover";
+	toCover[14] = 2.0f;
+	renderer.SetRainDepthTransform(toCover);
+	EXPECT_GT(litPixels(), 50) << "every particle lies above the cover";
+	renderer.SetRainDepthTexture(nullptr);
+
+	// A cloud layer 1 km up that rains nowhere, then everywhere.
+	std::unique_ptr<crossplatform::Texture> dry = single("dry rain map", 0.0f), wet = single("wet rain map", 1.0f);
+	clouds::CloudShadowStruct s;
+	const float layer[16] = {1e-4f, 0.0f, 0.0f, 0.0f, 0.0f, 1e-4f, 0.0f, 0.0f, 0.0f, 0.0f, 1e-3f, 0.0f, 0.5f, 0.5f, -1.0f, 1.0f};
+	s.shadowMatrix = layer;
+	s.rainMapTexture = dry.get();
+	renderer.SetRainMap(s);
+	EXPECT_EQ(litPixels(), 0);
+	s.rainMapTexture = wet.get();
+	renderer.SetRainMap(s);
+	EXPECT_GT(litPixels(), 50);
+	renderer.SetRainMap(clouds::CloudShadowStruct());
 }

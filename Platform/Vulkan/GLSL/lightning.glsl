@@ -125,9 +125,15 @@ layout(location = 1) out vec2 screenTexCoord;
 layout(location = 2) flat out vec4 light;   // radiance (rgb), view depth in metres (w)
 layout(location = 3) flat out float chordProfile; // 1: shade across as a cylinder
 
-float PixelMetres(float distance)
+// The height of a pixel, metres, at a view depth.
+float PixelMetres(float viewDepth)
 {
-	return 2.0 * distance * frustumTangents.y / viewportSize.y;
+	return 2.0 * viewDepth * frustumTangents.y / viewportSize.y;
+}
+
+float ViewDepth(vec3 p)
+{
+	return (viewProj * vec4(p, 1.0)).w;
 }
 
 vec4 ToClip(vec3 p)
@@ -154,11 +160,10 @@ void VS_Thick()
 	LightningVertex v = channel[p];
 	vec3 tangent = channel[min(p + 1, n)].position.xyz - channel[max(p - 1, 0)].position.xyz;
 	vec3 toCamera = cameraPosition - v.position.xyz;
-	float dist = length(toCamera);
 	vec3 side = cross(tangent, toCamera);
 	side = length(side) > 0.0 ? normalize(side) : Perpendicular(normalize(toCamera));
 	float halfWidth = 0.5 * strikeThicknessMetres * v.position.w;
-	float drawnHalfWidth = max(halfWidth, 0.5 * minPixelWidth * PixelMetres(dist));
+	float drawnHalfWidth = max(halfWidth, 0.5 * minPixelWidth * PixelMetres(ViewDepth(v.position.xyz)));
 	across = s;
 	chordProfile = 1.0;
 	gl_Position = ToClip(v.position.xyz + side * (s * drawnHalfWidth));
@@ -169,12 +174,11 @@ void VS_Thick()
 void VS_Thin()
 {
 	LightningVertex v = channel[firstVertex + gl_VertexIndex];
-	float dist = length(cameraPosition - v.position.xyz);
 	float width = strikeThicknessMetres * v.position.w;
 	across = 0.0;
 	chordProfile = 0.0;
 	gl_Position = ToClip(v.position.xyz);
-	light = vec4(ChannelRadiance(v, min(width / PixelMetres(dist), 1.0)), gl_Position.w);
+	light = vec4(ChannelRadiance(v, min(width / PixelMetres(gl_Position.w), 1.0)), gl_Position.w);
 }
 
 void VS_Quad()
