@@ -18,15 +18,23 @@ namespace vanto::crossplatform
 		vec2 offset;
 		float reserved0;
 		float nearInterpolation; // composition
-		vec4 reserved1;
+		// composition: the direction to the light whose phase the sky's
+		// inscatter tables leave to the composite (the sun by day, the moon
+		// by night) and the Henyey-Greenstein eccentricity of the haze
+		vec3 directionToLight;
+		float hazeEccentricity;
 		vec4 tanHalfFov; // composition
-		vec2 reserved2;
+		// composition: the ratio of Mie to Rayleigh scattering in green and
+		// blue, each over the same ratio in red
+		vec2 mieRatioOverRed;
 		float exposure;
 		float gamma;
 		vec4 depthToLinFadeDistParams; // composition
 		vec4 distortionK;
 		vec3 compositionVector; // composition
-		float reserved3;
+		// composition: 1 when the inscatter comes from the view's scattering
+		// volume, 0 when from the sky's 2D fade tables
+		float useScatteringVolume;
 		vec2 lensCentre;
 		vec2 scale;
 		vec2 scaleIn;
@@ -54,7 +62,11 @@ namespace vanto::crossplatform
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(HdrConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(HdrExtraConstants);
+	static_assert(sizeof(HdrConstants) == 348 && HdrConstants::bindingIndex == 12);
+	static_assert(offsetof(HdrConstants, scatteringVolumeMatrix) == 0 && offsetof(HdrConstants, invViewProj) == 64 && offsetof(HdrConstants, viewRegion) == 128);
 	static_assert(offsetof(HdrConstants, offset) == 144 && offsetof(HdrConstants, nearInterpolation) == 156);
+	static_assert(offsetof(HdrConstants, directionToLight) == 160 && offsetof(HdrConstants, hazeEccentricity) == 172 && offsetof(HdrConstants, mieRatioOverRed) == 192);
+	static_assert(offsetof(HdrConstants, depthToLinFadeDistParams) == 208 && offsetof(HdrConstants, targetSize) == 304 && offsetof(HdrConstants, maxDistanceKm) == 316);
 	static_assert(offsetof(HdrConstants, tanHalfFov) == 176 && offsetof(HdrConstants, exposure) == 200 && offsetof(HdrConstants, gamma) == 204);
 	static_assert(offsetof(HdrConstants, distortionK) == 224 && offsetof(HdrConstants, compositionVector) == 240);
 	static_assert(offsetof(HdrConstants, lensCentre) == 256 && offsetof(HdrConstants, scaleIn) == 272);

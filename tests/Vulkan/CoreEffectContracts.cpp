@@ -108,29 +108,6 @@ namespace
 		},
 	});
 
-	const bool kHdr = RegisterEffectContract({
-		"hdr",
-		{
-			{"downscale2", "p0", PassKind::Quad},
-			{"exposure_gamma", "main", PassKind::Quad},
-			{"exposure_gamma", "msaa", PassKind::Quad},
-			{"glow_exposure_gamma", "main", PassKind::Quad},
-			{"glow_exposure_gamma", "msaa", PassKind::Quad},
-			{"infra_red", "main", PassKind::Quad},
-			{"infra_red", "msaa", PassKind::Quad},
-			{"vanto_glow", "p0", PassKind::Quad},
-		},
-		{
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"glowTexture", ResourceKind::Texture2D},
-			{"imageTexture", ResourceKind::Texture2D},
-			{"imageTextureMS", ResourceKind::Texture2DMS},
-		},
-		{
-			{"HdrConstants", 12},
-		},
-	});
-
 	const bool kLightProbes = RegisterEffectContract({
 		"light_probes",
 		{
@@ -235,11 +212,11 @@ namespace
 			"HdrConstants", {VANTO_FIELD(HdrConstants, scatteringVolumeMatrix), VANTO_FIELD(HdrConstants, invViewProj),
 							 VANTO_FIELD(HdrConstants, viewRegion), VANTO_FIELD(HdrConstants, offset),
 							 VANTO_FIELD_AS(HdrConstants, reserved0, "hdrReserved0"), VANTO_FIELD(HdrConstants, nearInterpolation),
-							 VANTO_FIELD_AS(HdrConstants, reserved1, "hdrReserved1"), VANTO_FIELD(HdrConstants, tanHalfFov),
-							 VANTO_FIELD_AS(HdrConstants, reserved2, "hdrReserved2"), VANTO_FIELD(HdrConstants, exposure),
+							 VANTO_FIELD(HdrConstants, directionToLight), VANTO_FIELD(HdrConstants, hazeEccentricity),
+							 VANTO_FIELD(HdrConstants, tanHalfFov), VANTO_FIELD(HdrConstants, mieRatioOverRed), VANTO_FIELD(HdrConstants, exposure),
 							 VANTO_FIELD(HdrConstants, gamma), VANTO_FIELD(HdrConstants, depthToLinFadeDistParams),
 							 VANTO_FIELD(HdrConstants, distortionK), VANTO_FIELD(HdrConstants, compositionVector),
-							 VANTO_FIELD_AS(HdrConstants, reserved3, "hdrReserved3"), VANTO_FIELD(HdrConstants, lensCentre),
+							 VANTO_FIELD(HdrConstants, useScatteringVolume), VANTO_FIELD(HdrConstants, lensCentre),
 							 VANTO_FIELD(HdrConstants, scale), VANTO_FIELD(HdrConstants, scaleIn),
 							 VANTO_FIELD_AS(HdrConstants, reserved4, "hdrReserved4"),
 							 {"hdrReserved5", offsetof(HdrConstants, reserved4) + sizeof(vec2)},

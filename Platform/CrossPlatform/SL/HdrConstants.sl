@@ -11,15 +11,16 @@ CONSTANT_BUFFER(HdrConstants, 12)
 	vec2 offset;                     // 144
 	float hdrReserved0;              // 152
 	float nearInterpolation;         // 156
-	vec4 hdrReserved1;               // 160
+	vec3 directionToLight;           // 160
+	float hazeEccentricity;          // 172
 	vec4 tanHalfFov;                 // 176
-	vec2 hdrReserved2;               // 192
+	vec2 mieRatioOverRed;            // 192
 	float exposure;                  // 200
 	float gamma;                     // 204
 	vec4 depthToLinFadeDistParams;   // 208
 	vec4 distortionK;                // 224
 	vec3 compositionVector;          // 240
-	float hdrReserved3;              // 252
+	float useScatteringVolume;       // 252
 	vec2 lensCentre;                 // 256
 	vec2 scale;                      // 264
 	vec2 scaleIn;                    // 272

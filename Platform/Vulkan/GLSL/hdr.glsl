@@ -2,16 +2,30 @@
 #extension GL_GOOGLE_include_directive : require
 #extension GL_EXT_samplerless_texture_functions : require
 // Tone mapping of the HDR image: exposure and gamma, the infra-red view,
-// and the bright pass and downscale of the glow chain.
+// and the bright pass and downscale of the glow chain; and the composite of
+// a view's clouds and air over the frame's target.
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "HdrConstants.sl"
 #include "PackedColour.glsl"
+#include "AtmosphericsComposite.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture2DMS imageTextureMS;
 TEXTURE_BINDING(2) uniform utexture2D glowTexture; // RGB9E5 in R_32_UINT, written by the glow blur
 SAMPLER_BINDING(1) uniform sampler clampSamplerState; // the platform-wide sampler of this name sits at slot 1
+
+// The composite's resources.
+TEXTURE_BINDING(3) uniform texture2D depthTexture;
+TEXTURE_BINDING(4) uniform texture2DMS depthTextureMS;
+TEXTURE_BINDING(5) uniform textureCubeArray imageCubeArrayTex; // clouds: radiance in rgb, transmittance in a
+TEXTURE_BINDING(6) uniform textureCubeArray nearFarTexture;	   // near and far depth of each cloud texel
+TEXTURE_BINDING(7) uniform textureCubeArray lightpassTexture;  // light the clouds receive from lightning
+TEXTURE_BINDING(8) uniform texture3D inscatterVolumeTexture;   // the view's scattering volume
+TEXTURE_BINDING(9) uniform texture3D godraysVolumeTexture;
+TEXTURE_BINDING(10) uniform texture2D loss2dTexture; // the sky's fades at the view's altitude
+TEXTURE_BINDING(11) uniform texture2D inscatter2dTexture;
+TEXTURE_BINDING(12) uniform texture2D skylight2dTexture;
 
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoords;
@@ -89,5 +103,117 @@ void PS_BrightPass()
 void PS_Downscale2()
 {
 	outColour = texture(sampler2D(imageTexture, clampSamplerState), texCoords);
+}
+
+// The composite. Defines: DEPTH_MODE 0 without depth, 1 reversed, 2
+// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set.
+#ifndef DEPTH_MODE
+#define DEPTH_MODE 0
+#endif
+
+float DepthToDistanceFraction(float depth)
+{
+	vec4 p = depthToLinFadeDistParams;
+	return p.x / (depth * p.y + p.z) + depth * p.w;
+}
+
+float ReadDepth(vec2 uv)
+{
+	vec2 depthUv = viewRegion.zw + uv * viewRegion.xy;
+#ifdef MSAA
+	ivec2 size = textureSize(sampler2DMS(depthTextureMS, clampSamplerState));
+	return texelFetch(sampler2DMS(depthTextureMS, clampSamplerState), clamp(ivec2(depthUv * vec2(size)), ivec2(0), size - 1), 0).r;
+#else
+	ivec2 size = textureSize(depthTexture, 0);
+	return texelFetch(depthTexture, clamp(ivec2(depthUv * vec2(size)), ivec2(0), size - 1), 0).r;
+#endif
+}
+
+vec4 ReadClouds(vec3 view, float distanceFraction)
+{
+	vec4 far = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 0.0));
+#if defined(NEAR_INTERP) && DEPTH_MODE != 0
+	// Layer 1 holds the clouds up to the texel's nearest surface: blend
+	// toward it as the pixel's surface comes nearer than the texel's farthest.
+	vec4 nf = texture(samplerCubeArray(nearFarTexture, clampSamplerState), vec4(view, 0.0));
+	float nearFraction = DepthToDistanceFraction(nf.x), farFraction = DepthToDistanceFraction(nf.y);
+	if (farFraction - nearFraction > nearInterpolation)
+	{
+		vec4 near = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 1.0));
+		far = mix(near, far, clamp((distanceFraction - nearFraction) / (farFraction - nearFraction), 0.0, 1.0));
+	}
+#endif
+#ifdef LIGHTPASS
+	far.rgb += texture(samplerCubeArray(lightpassTexture, clampSamplerState), vec4(view, 0.0)).rgb;
+#endif
+	return far;
+}
+
+// The air between the camera and a distance along the view: its loss and
+// inscatter radiance, from the scattering volume or the sky's fades.
+void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatter)
+{
+	vec2 fade = FadeTableCoordinates(distanceFraction, view.z);
+	loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
+	if (useScatteringVolume > 0.5)
+	{
+		vec4 v = scatteringVolumeMatrix * vec4(view * distanceFraction * maxDistanceKm * 1000.0, 1.0);
+		vec3 uvw = clamp(v.xyz / v.w, vec3(0.0), vec3(1.0));
+		inscatter = texture(sampler3D(inscatterVolumeTexture, clampSamplerState), uvw).rgb;
+#ifdef GODRAYS
+		inscatter *= texture(sampler3D(godraysVolumeTexture, clampSamplerState), uvw).r;
+#endif
+		return;
+	}
+	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
+	vec3 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade).rgb;
+	inscatter = PhaseWeightedInscatter(insc, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl;
+}
+
+void PS_Composite()
+{
+	vec4 p = invViewProj * vec4(texCoords.x * 2.0 - 1.0, 1.0 - texCoords.y * 2.0, 1.0, 1.0);
+	vec3 view = normalize(p.xyz / p.w);
+	bool surface = false;
+	float distanceFraction = 1.0;
+#if DEPTH_MODE != 0
+	float depth = ReadDepth(texCoords);
+#if DEPTH_MODE == 1
+	surface = depth > 0.0;
+#else
+	surface = depth < 1.0;
+#endif
+	if (surface)
+	{
+		// Depth gives the distance along the view axis; the ray is longer off-axis.
+		vec2 ndc = vec2(texCoords.x * 2.0 - 1.0, 1.0 - texCoords.y * 2.0);
+		vec2 t = (ndc + tanHalfFov.zw) * tanHalfFov.xy;
+		distanceFraction = min(DepthToDistanceFraction(depth) * sqrt(1.0 + dot(t, t)), 1.0);
+	}
+#endif
+	vec3 loss, inscatter;
+	ReadAir(view, distanceFraction, loss, inscatter);
+	vec4 cloud = ReadClouds(view, distanceFraction);
+#ifdef CUBEMAP
+	cloud.rgb *= compositionVector;
+#endif
+	outColour = CompositeOver(cloud, loss, inscatter, surface);
+}
+
+// Linear distance of the depth as grey, for checking the depth conventions.
+void PS_CompositeDebug()
+{
+	float depth = texelFetch(depthTexture, ivec2(texCoords * vec2(textureSize(depthTexture, 0))), 0).r;
+	outColour = vec4(vec3(DepthToDistanceFraction(depth)), 1.0);
+}
+
+// Cloud visibility seen from the view: the transmittance of the clouds in
+// each pixel's direction.
+void PS_CubemapToScreenspaceVisibility()
+{
+	vec4 p = invViewProj * vec4(texCoords.x * 2.0 - 1.0, 1.0 - texCoords.y * 2.0, 1.0, 1.0);
+	vec3 view = normalize(p.xyz / p.w);
+	float t = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 0.0)).a;
+	outColour = vec4(t, t, t, 1.0);
 }
 #endif

@@ -1,0 +1,44 @@
+// Pure functions of the frame's composite of clouds and air over a view,
+// named as their C++ twins in Weather/AtmosphericsComposite.cpp so the two
+// can be read side by side. Light is radiometric: radiance in, radiance out.
+#ifndef VANTO_ATMOSPHERICS_COMPOSITE_GLSL
+#define VANTO_ATMOSPHERICS_COMPOSITE_GLSL
+
+#include "SkyScattering.glsl"
+
+// The sky tables' inscatter holds the light scattered once (Rayleigh and Mie
+// together, before their phase functions) in rgb and the Mie part of red in
+// w. The radiance toward a view at the given cosine from the light: each
+// part with its own phase function. mieRatioOverRed is the Mie to Rayleigh
+// scattering ratio of green and blue over that of red.
+vec3 PhaseWeightedInscatter(vec4 inscatter, float cosine, vec2 mieRatioOverRed, float eccentricity)
+{
+	float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
+	float ratio = 0.0;
+	if (mieLight > 0.0)
+		ratio = rayleighLight > 1e-6 * inscatter.x ? mieLight / rayleighLight : 1e6;
+	vec3 mieOverRayleigh = ratio * vec3(1.0, mieRatioOverRed);
+	float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
+	return inscatter.rgb * (mieOverRayleigh * mie + rayleigh) / (mieOverRayleigh + 1.0);
+}
+
+// Coordinates of the 2D fade tables for a distance (a fraction of the
+// tables' maximum) and the sine of the view's elevation.
+vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)
+{
+	return vec2(sqrt(clamp(distanceFraction, 0.0, 1.0)), clamp(0.5 * (1.0 - sineElevation), 0.0, 1.0));
+}
+
+// What the composite adds to the target (rgb) and multiplies it by (a):
+// clouds in front with their transmittance, then the air in front of the
+// target. A surface is faded by the air's loss; the sky's celestial
+// background arrives already faded by the air, so only the clouds dim it.
+// The multiplier is one number for the three channels: the loss's mean.
+vec4 CompositeOver(vec4 cloud, vec3 loss, vec3 inscatter, bool surface)
+{
+	float transmittance = clamp(cloud.a, 0.0, 1.0);
+	float airLoss = surface ? (loss.r + loss.g + loss.b) / 3.0 : 1.0;
+	return vec4(cloud.rgb + transmittance * inscatter, transmittance * airLoss);
+}
+
+#endif

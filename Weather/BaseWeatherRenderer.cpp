@@ -1,0 +1,460 @@
+// The weather renderer's objects: settings, the sub-renderers and their
+// factories, the device-object life cycle, the once-a-frame update and the
+// per-view framebuffers.
+#include "Weather/BaseWeatherRenderer.h"
+
+#include "Base/MemoryInterface.h"
+#include "Base/ProfilingInterface.h"
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Clouds/Lightning.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframer.h"
+#include "Terrain/TerrainLighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::Texture;
+
+	namespace
+	{
+		constexpr float kSecondsPerDay = 86400.0f;
+		// How much of each frame's precipitation step the smoothed step takes.
+		constexpr float kStepSmoothing = 0.08f;
+		// The longest game-time step the precipitation is given, in seconds.
+		constexpr float kMaxGameStepSeconds = 0.1f;
+
+		// Makes a T through the memory interface (the C heap when null); null
+		// when the memory runs out. A throwing constructor gives the memory
+		// back and the exception goes on.
+		template <typename T, typename... Args>
+		T *NewThrough(base::MemoryInterface *memoryInterface, Args &&...args)
+		{
+			void *block = nullptr;
+			try
+			{
+				block = base::AllocateOrThrow(sizeof(T), memoryInterface, "operator new");
+			}
+			catch (const std::bad_alloc &)
+			{
+				return nullptr;
+			}
+			try
+			{
+				return ::new (block) T(std::forward<Args>(args)...);
+			}
+			catch (...)
+			{
+				base::ReleaseTo(block, memoryInterface);
+				throw;
+			}
+		}
+
+		template <typename T>
+		void Destroy(T *&object, base::MemoryInterface *memoryInterface)
+		{
+			base::DeleteWithMemoryInterface(object, memoryInterface);
+			object = nullptr;
+		}
+
+		// Clamps v to [lo, hi] and stores it; false when nothing changed.
+		template <typename T>
+		bool StoreClamped(T &member, T v, T lo, T hi)
+		{
+			v = std::clamp(v, lo, hi);
+			if (v == member)
+				return false;
+			member = v;
+			return true;
+		}
+	}
+
+	BaseWeatherRenderer::BaseWeatherRenderer(Environment *e, base::MemoryInterface *m) : environment(e), memoryInterface(m) {}
+
+	BaseWeatherRenderer::~BaseWeatherRenderer()
+	{
+		InvalidateDeviceObjects();
+		if (ownsEnvironment)
+		{
+			Destroy(environment, memoryInterface);
+			ownsEnvironment = false;
+		}
+		DestroySubRenderers();
+	}
+
+	void BaseWeatherRenderer::DestroySubRenderers()
+	{
+		Destroy(skyRenderer, memoryInterface);
+		Destroy(cloudRenderer, memoryInterface);
+		// The atmospherics, 2D cloud, lightning and precipitation renderers
+		// have no factory of their own yet, so none is ever made here.
+	}
+
+	// Factories.
+
+	sky::BaseSkyRenderer *BaseWeatherRenderer::CreateSkyRenderer(sky::SkyKeyframer *k, base::MemoryInterface *m)
+	{
+		return NewThrough<sky::BaseSkyRenderer>(m, k, m);
+	}
+
+	BaseCloudRenderer *BaseWeatherRenderer::CreateCloudRenderer(CloudKeyframer *k, base::MemoryInterface *m)
+	{
+		return NewThrough<BaseCloudRenderer>(m, k, m);
+	}
+
+	Base2DCloudRenderer *BaseWeatherRenderer::Create2DCloudRenderer(CloudKeyframer *, base::MemoryInterface *) { return nullptr; }
+
+	LightningRenderer *BaseWeatherRenderer::CreateLightningRenderer(CloudKeyframer *, sky::SkyKeyframer *, base::MemoryInterface *)
+	{
+		return nullptr;
+	}
+
+	sky::AtmosphericsRenderer *BaseWeatherRenderer::CreateAtmosphericsRenderer(base::MemoryInterface *) { return nullptr; }
+
+	BasePrecipitationRenderer *BaseWeatherRenderer::CreatePrecipitationRenderer(base::MemoryInterface *) { return nullptr; }
+
+	Environment *BaseWeatherRenderer::CreateEnvironment(base::MemoryInterface *m)
+	{
+		// The environment's keyframers use the default allocator.
+		return NewThrough<Environment>(m, nullptr);
+	}
+
+	void BaseWeatherRenderer::CreateSubRenderers()
+	{
+		if (!environment)
+		{
+			environment = CreateEnvironment(memoryInterface);
+			ownsEnvironment = environment != nullptr;
+		}
+		CloudKeyframer *clouds2D = environment ? environment->cloud2DKeyframer : nullptr;
+		CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		if (!skyRenderer)
+			skyRenderer = CreateSkyRenderer(sky, memoryInterface);
+		if (!cloudRenderer)
+			cloudRenderer = CreateCloudRenderer(clouds, memoryInterface);
+		ConnectInterfaces();
+		if (!lightningRenderer)
+			lightningRenderer = CreateLightningRenderer(clouds, sky, memoryInterface);
+		if (!cloud2DRenderer && clouds2D)
+			cloud2DRenderer = Create2DCloudRenderer(clouds2D, memoryInterface);
+		if (!precipitationRenderer)
+			precipitationRenderer = CreatePrecipitationRenderer(memoryInterface);
+		if (!atmosphericsRenderer)
+			atmosphericsRenderer = CreateAtmosphericsRenderer(memoryInterface);
+		ConnectInterfaces();
+		ApplySimTimeFlag();
+	}
+
+	// Life cycle.
+
+	void BaseWeatherRenderer::EnsureEffectsAreBuilt(crossplatform::RenderPlatform *r)
+	{
+		if (!r)
+			return;
+		r->EnsureEffectIsBuilt("hdr", {});
+		BaseCloudRenderer::EnsureEffectsAreBuilt(r);
+		sky::BaseSkyRenderer::EnsureEffectsAreBuilt(r);
+	}
+
+	void BaseWeatherRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
+	{
+		renderPlatform = r;
+		CreateSubRenderers();
+		compositor.RestoreDeviceObjects(r);
+		for (auto &entry : framebuffers)
+			entry.second->RestoreDeviceObjects(r);
+		hdrConstants.RestoreDeviceObjects(r);
+		if (cloudRenderer)
+		{
+			cloudRenderer->RestoreDeviceObjects(r);
+			cloudRenderer->SetSkyInterface(environment ? environment->skyKeyframer : nullptr);
+		}
+		if (skyRenderer)
+			skyRenderer->RestoreDeviceObjects(r);
+		RecompileShaders();
+	}
+
+	void BaseWeatherRenderer::InvalidateDeviceObjects()
+	{
+		frameCount = -1;
+		delete hdrEffect;
+		hdrEffect = nullptr;
+		compositor.InvalidateDeviceObjects();
+		hdrConstants.InvalidateDeviceObjects();
+		for (auto &entry : framebuffers)
+		{
+			entry.second->InvalidateDeviceObjects();
+			delete entry.second;
+		}
+		framebuffers.clear();
+		if (skyRenderer)
+			skyRenderer->InvalidateDeviceObjects();
+		if (cloudRenderer)
+			cloudRenderer->InvalidateDeviceObjects();
+	}
+
+	void BaseWeatherRenderer::RecompileShaders()
+	{
+		delete hdrEffect;
+		hdrEffect = nullptr;
+		if (!renderPlatform)
+			return;
+		compositor.RecompileShaders();
+		hdrEffect = renderPlatform->CreateEffect("hdr", crossplatform::EffectDefines());
+		if (hdrEffect)
+		{
+			std::pair<crossplatform::ShaderResource *, const char *> resources[] = {
+				{&depthTextureMS, "depthTextureMS"},
+				{&depthTexture, "depthTexture"},
+				{&imageCubeArrayTex, "imageCubeArrayTex"},
+				{&nearFarTexture, "nearFarTexture"},
+				{&lightpassTexture, "lightpassTexture"},
+				{&inscatterVolumeTexture, "inscatterVolumeTexture"},
+				{&godraysVolumeTexture, "godraysVolumeTexture"},
+				{&loss2dTexture, "loss2dTexture"},
+				{&inscatter2dTexture, "inscatter2dTexture"},
+				{&skylight2dTexture, "skylight2dTexture"}};
+			for (auto &r : resources)
+				*r.first = hdrEffect->GetShaderResource(r.second);
+			hdrConstants.LinkToEffect(hdrEffect, "HdrConstants");
+		}
+		if (skyRenderer)
+			skyRenderer->RecompileShaders();
+		if (cloudRenderer)
+			cloudRenderer->RecompileShaders();
+	}
+
+	void BaseWeatherRenderer::ReloadTextures()
+	{
+		if (skyRenderer)
+			skyRenderer->ReloadTextures();
+	}
+
+	// Connections between the sub-renderers.
+
+	sky::SkyKeyframer *BaseWeatherRenderer::GetSkyKeyframer() const
+	{
+		return skyRenderer && environment ? environment->skyKeyframer : nullptr;
+	}
+
+	CloudKeyframer *BaseWeatherRenderer::GetCloudKeyframer() const { return cloudRenderer ? cloudRenderer->GetCloudKeyframer() : nullptr; }
+
+	float BaseWeatherRenderer::GetMaxFadeDistanceKm() const
+	{
+		return environment && environment->skyKeyframer ? environment->skyKeyframer->GetMaxDistanceKm() : 0.0f;
+	}
+
+	void BaseWeatherRenderer::ConnectInterfaces()
+	{
+		if (!skyRenderer)
+			return;
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		if (cloudRenderer)
+		{
+			cloudRenderer->SetSkyInterface(sky);
+			skyRenderer->SetCloudKeyframer(cloudRenderer->GetCloudKeyframer());
+			if (sky)
+				cloudRenderer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
+		}
+	}
+
+	void BaseWeatherRenderer::ConnectSkyTextures()
+	{
+		if (!skyRenderer)
+			return;
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		if (cloudRenderer && cloudRenderer->GetCloudKeyframer() && cloudRenderer->GetCloudKeyframer()->IsVisible())
+		{
+			if (sky)
+				cloudRenderer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
+			cloudRenderer->SetIlluminationTexture(skyRenderer->GetIlluminationTexture());
+			cloudRenderer->SetLightTableTexture(skyRenderer->GetLightTableTexture());
+		}
+	}
+
+	void BaseWeatherRenderer::ApplySimTimeFlag()
+	{
+		if (cloudRenderer)
+			cloudRenderer->useKeyframeTime = simTimeFlag;
+	}
+
+	void BaseWeatherRenderer::SetCubemapTransform(const float *) {}
+
+	void BaseWeatherRenderer::SetSceneTexture(Texture *) {}
+
+	BaseWeatherRenderer &BaseWeatherRenderer::CopyFrom(const BaseWeatherRenderer &other)
+	{
+		if (skyRenderer && other.skyRenderer)
+			*skyRenderer = *other.skyRenderer;
+		if (cloudRenderer && skyRenderer && cloudRenderer->GetCloudKeyframer())
+			cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDay);
+		if (cloudRenderer && other.cloudRenderer)
+			*cloudRenderer = *other.cloudRenderer;
+		ConnectInterfaces();
+		return *this;
+	}
+
+	// Settings.
+
+	void BaseWeatherRenderer::SetSimpleCloudShadowSharpness(float v) { StoreClamped(simpleCloudShadowSharpness, v, 0.0f, 1.0f); }
+	void BaseWeatherRenderer::SetCloudThresholdDistanceKm(float v) { StoreClamped(cloudThresholdDistanceKm, v, 0.0f, 10.0f); }
+	void BaseWeatherRenderer::SetMinimumStarPixelSize(float v) { StoreClamped(minimumStarPixelSize, v, 0.0f, 10.0f); }
+	void BaseWeatherRenderer::SetDepthTemporalAlpha(float v) { StoreClamped(depthTemporalAlpha, v, 0.01f, 1.0f); }
+	void BaseWeatherRenderer::SetMaxCubemapResolution(int v) { StoreClamped(maxCubemapResolution, v, 16, 4096); }
+
+	void BaseWeatherRenderer::SetDownscale(float v)
+	{
+		if (StoreClamped(downscale, v, 1.0f, 32.0f))
+			OnDownscaleChanged();
+	}
+
+	void BaseWeatherRenderer::SetSimTimeFlag(bool v)
+	{
+		if (v == simTimeFlag)
+			return;
+		simTimeFlag = v;
+		ApplySimTimeFlag();
+	}
+
+	// The once-a-frame update.
+
+	int BaseWeatherRenderer::PreRenderUpdate(DeviceContext &deviceContext, float realTime)
+	{
+		crossplatform::ProfileScope scope(deviceContext, "PreRenderUpdate");
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		const float skyTime = sky ? sky->GetTime() : 0.0f;
+		if (skyRenderer)
+			skyRenderer->PreRenderUpdate(deviceContext);
+		{
+			crossplatform::ProfileScope cloudScope(deviceContext, "2");
+			if (cloudRenderer)
+			{
+				cloudRenderer->PreRenderUpdate(deviceContext, realTime);
+				cloudRenderer->RenderCloudShadow(deviceContext);
+			}
+		}
+		{
+			crossplatform::ProfileScope connectScope(deviceContext, "3");
+			if (skyRenderer && cloudRenderer && cloudRenderer->GetCloudKeyframer())
+				cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDay);
+			ConnectSkyTextures();
+		}
+		{
+			crossplatform::ProfileScope precipitationScope(deviceContext, "4");
+			// The real-time step and the smoothed precipitation step advance
+			// with the precipitation renderer, which reads them.
+			if (precipitationRenderer)
+			{
+				timeStepSeconds = lastRealTime != 0.0f ? realTime - lastRealTime : 0.0f;
+				lastRealTime = realTime;
+				previousSkyTime = skyTime;
+				const float step = timeStepSeconds;
+				smoothedStep = std::max(0.0f, smoothedStep * (1.0f - kStepSmoothing) + kStepSmoothing * step);
+			}
+		}
+		(void)kMaxGameStepSeconds;
+		if (frameCount < 1)
+			frameCount = 1;
+		return ++frameCount;
+	}
+
+	// Per-view framebuffers.
+
+	TwoResFramebuffer *BaseWeatherRenderer::GetTwoResFramebuffer(int viewId)
+	{
+		auto it = framebuffers.find(viewId);
+		if (it != framebuffers.end())
+			return it->second;
+		auto *fb = new TwoResFramebuffer(frameCount);
+		framebuffers[viewId] = fb;
+		if (renderPlatform)
+			fb->RestoreDeviceObjects(renderPlatform);
+		return fb;
+	}
+
+	Texture *BaseWeatherRenderer::GetCloudCubemapTexture(int viewId) const
+	{
+		auto it = framebuffers.find(viewId);
+		return it == framebuffers.end() ? nullptr : it->second->GetFramebuffer(0);
+	}
+
+	void BaseWeatherRenderer::RemoveView(int viewId)
+	{
+		auto it = framebuffers.find(viewId);
+		if (it == framebuffers.end())
+			return;
+		delete it->second;
+		framebuffers.erase(it);
+	}
+
+	void BaseWeatherRenderer::CleanUp(int maxAge)
+	{
+		for (auto it = framebuffers.begin(); it != framebuffers.end(); ++it)
+			if (frameCount - it->second->GetLastUsedFrame() > maxAge)
+			{
+				delete it->second;
+				framebuffers.erase(it);
+				return;
+			}
+	}
+
+	CompositingTextures BaseWeatherRenderer::GetCompositingTextures(const crossplatform::ViewStruct &view)
+	{
+		CompositingTextures t;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(view.view_id);
+		t.nearFarTexture = fb->GetFramebuffer(2);
+		t.inscatterVolumeTexture = fb->GetVolumeTexture(0);
+		if (skyRenderer)
+			if (sky::LocalFadeTextures *fades = skyRenderer->GetFadeTextures(view.view_id))
+				t.loss2dTexture = fades->lossTexture;
+		const vec4 p = crossplatform::GetDepthToDistanceParameters(view, GetMaxFadeDistanceKm() * 1000.0f);
+		t.depthToLinFadeDistParams = vec3(p.x, p.y, p.z);
+		return t;
+	}
+
+	void BaseWeatherRenderer::FillTerrainLighting(const crossplatform::ViewStruct &view, terrain::AerialPerspective &aerial,
+												  terrain::TerrainCloudShadow &shadow)
+	{
+		aerial = terrain::AerialPerspective();
+		if (skyRenderer)
+			if (sky::LocalFadeTextures *fades = skyRenderer->GetFadeTextures(view.view_id))
+			{
+				aerial.lossTexture = fades->lossTexture;
+				aerial.inscatterTexture = fades->inscatterTexture;
+				aerial.maxDistanceMetres = GetMaxFadeDistanceKm() * 1000.0f;
+			}
+		shadow = terrain::TerrainCloudShadow();
+		if (!cloudRenderer)
+			return;
+		const CloudShadowStruct &s = cloudRenderer->GetCloudShadowStruct();
+		shadow.texture = s.cloudShadowTexture;
+		shadow.originMetres = crossplatform::vec2(s.origin.x * 1000.0f, s.origin.y * 1000.0f);
+		shadow.sizeMetres = crossplatform::vec2(s.scale.x * 1000.0f, s.scale.y * 1000.0f);
+		shadow.shadowRangeMetres = s.shadowRangeMetres;
+		shadow.strength = s.cloudShadowTexture ? 1.0f : 0.0f;
+	}
+
+	int BaseWeatherRenderer::GetLightningBolt(LightningStrikeRecord *strikes, int count, float time, float realTime)
+	{
+		CloudKeyframer *k = environment ? environment->cloudKeyframer : nullptr;
+		if (!k || !strikes || count <= 0)
+			return 0;
+		// The cloud over the bolt's start decides whether it shows; until the
+		// cloud renderer answers point queries, no bolt is reported.
+		k->GetLightningStrikes(strikes, count, time, realTime);
+		return 0;
+	}
+}

@@ -1,0 +1,261 @@
+#pragma once
+// Everything that draws the weather of one Environment: the sky, cloud, 2D
+// cloud, lightning, precipitation and atmospherics renderers (each made by an
+// overridable factory on the first restore, and each optional: a factory may
+// give none and every step then skips it), the depth downscale, the effect
+// "hdr" that composites a view, and one two-resolution cloud framebuffer per
+// view.
+//
+// Per frame: PreRenderUpdate once, then Render for each view, which draws
+// the celestial background, the view's low-resolution clouds and the
+// composite of clouds and atmospherics into the bound target, then lightning
+// and precipitation.
+#include "Base/NonCopyable.h"
+#include "Clouds/MixedResolutionCompositor.h"
+#include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/Forward.h"
+#include "Platform/CrossPlatform/HdrConstants.h"
+#include "Platform/CrossPlatform/ShaderResource.h"
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+#include "Weather/CompositeSelection.h"
+#include "Weather/RenderFlags.h"
+
+#include <unordered_map>
+
+namespace vanto::base
+{
+	class MemoryInterface;
+}
+
+namespace vanto::sky
+{
+	class BaseSkyRenderer;
+	class SkyKeyframer;
+	class AtmosphericsRenderer;
+	struct ScatteringVolume;
+	struct LocalFadeTextures;
+}
+
+namespace vanto::terrain
+{
+	struct AerialPerspective;
+	struct TerrainCloudShadow;
+}
+
+namespace vanto::clouds
+{
+	class BaseCloudRenderer;
+	class Base2DCloudRenderer;
+	class BasePrecipitationRenderer;
+	class CloudKeyframer;
+	class Environment;
+	class LightningRenderer;
+	struct LightningStrikeRecord;
+
+	using crossplatform::int4;
+	using crossplatform::vec3;
+	using crossplatform::vec4;
+
+	// The per-view textures that lightning and the frame owner's transparency
+	// test read to fade what they draw as the composite does.
+	struct CompositingTextures
+	{
+		crossplatform::Texture *nearFarTexture = nullptr;
+		crossplatform::Texture *inscatterVolumeTexture = nullptr;
+		crossplatform::Texture *loss2dTexture = nullptr;
+		vec4 reserved;
+		vec3 depthToLinFadeDistParams;
+	};
+
+	class BaseWeatherRenderer : public base::NonCopyable
+	{
+	public:
+		// The cloud renderer's point query that lightning and the lightning-bolt query share.
+		static constexpr int kLightningQueryId = 827613;
+
+		BaseWeatherRenderer(Environment *environment, base::MemoryInterface *memoryInterface);
+		virtual ~BaseWeatherRenderer();
+
+		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
+		virtual void InvalidateDeviceObjects();
+		virtual void ReloadTextures();
+		virtual void RecompileShaders();
+		virtual void RenderCelestialBackground(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct *view,
+											   RenderFlags flags, crossplatform::Texture *depthTexture, const vec4 *depthViewportTex,
+											   float exposure);
+		// depthViewports and targetViewports: null, or three (x, y, width,
+		// height) viewports: the whole view, the left eye, the right eye.
+		virtual void Render(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct *view, RenderFlags flags,
+							float exposure, float gamma, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
+							const int4 *depthViewports, const int4 *targetViewports, vec3 *colour, int amortization);
+		// True when the volumetric cloud renderer wrote a light pass.
+		virtual bool RenderMixedResolution(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct *view,
+										   crossplatform::Texture *depthTexture, RenderFlags flags, float exposure, float gamma,
+										   const int4 *depthViewports);
+		virtual void CompositeAtmospherics(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct *view,
+										   RenderFlags flags, float exposure, float gamma, bool depthBlending,
+										   crossplatform::Texture *depthTexture, const vec4 *depthViewportTex, bool withLightpass,
+										   const vec3 *colour);
+		virtual void RenderLightning(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+									 const vec4 *depthViewportTex, float brightnessScale);
+		virtual void RenderPrecipitation(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+										 crossplatform::Texture *cubemapTexture, const vec4 *depthViewportTex, const vec3 *lightColour0,
+										 const vec3 *lightColour1, bool writeAlpha);
+		// Once a frame before any view; returns the frame count (2 after the first call).
+		virtual int PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
+		virtual void ConnectInterfaces();
+		// Factories: each makes its renderer through the memory interface, or gives null.
+		virtual sky::BaseSkyRenderer *CreateSkyRenderer(sky::SkyKeyframer *skyKeyframer, base::MemoryInterface *memoryInterface);
+		virtual BaseCloudRenderer *CreateCloudRenderer(CloudKeyframer *cloudKeyframer, base::MemoryInterface *memoryInterface);
+		virtual Base2DCloudRenderer *Create2DCloudRenderer(CloudKeyframer *cloudKeyframer, base::MemoryInterface *memoryInterface);
+		virtual LightningRenderer *CreateLightningRenderer(CloudKeyframer *cloudKeyframer, sky::SkyKeyframer *skyKeyframer,
+														   base::MemoryInterface *memoryInterface);
+		virtual sky::AtmosphericsRenderer *CreateAtmosphericsRenderer(base::MemoryInterface *memoryInterface);
+		virtual BasePrecipitationRenderer *CreatePrecipitationRenderer(base::MemoryInterface *memoryInterface);
+		virtual Environment *CreateEnvironment(base::MemoryInterface *memoryInterface);
+		// The view's framebuffer, made (and restored) on first use.
+		virtual TwoResFramebuffer *GetTwoResFramebuffer(int viewId);
+		virtual bool RenderLowResolutionClouds(crossplatform::DeviceContext &deviceContext, float factor, float godrayStrength,
+											   RenderFlags flags, int mode, crossplatform::Texture *nearFarTexture,
+											   sky::ScatteringVolume *scatteringVolume, const vec4 *region, AmortizationStruct *amortization);
+		// Every frame: the sky's textures and values to the renderers that read them.
+		virtual void ConnectSkyTextures();
+
+		// Asks the platform to build every effect the weather draws with.
+		static void EnsureEffectsAreBuilt(crossplatform::RenderPlatform *renderPlatform);
+
+		void RenderCubemapToScreenspaceVisibility(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *target);
+		void RenderOverlays(crossplatform::DeviceContext &deviceContext, int viewId);
+		void RenderCompositingOverlay(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height, int viewId);
+		void PrepareDepthDebug(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height, int viewId);
+		// Renders the weather around the origin into a 1024 cubemap and saves it.
+		void SaveCubemap(crossplatform::RenderPlatform *platform, const char *filename, float exposure, float gamma);
+
+		sky::BaseSkyRenderer *GetSkyRenderer() const { return skyRenderer; }
+		BaseCloudRenderer *GetCloudRenderer() const { return cloudRenderer; }
+		Base2DCloudRenderer *Get2DCloudRenderer() const { return cloud2DRenderer; }
+		LightningRenderer *GetLightningRenderer() const { return lightningRenderer; }
+		BasePrecipitationRenderer *GetPrecipitationRenderer() const { return precipitationRenderer; }
+		sky::AtmosphericsRenderer *GetAtmosphericsRenderer() const { return atmosphericsRenderer; }
+		Environment *GetEnvironment() const { return environment; }
+		void SetEnvironment(Environment *e) { environment = e; }
+		// The environment's sky keyframer when a sky renderer exists, else null.
+		sky::SkyKeyframer *GetSkyKeyframer() const;
+		// The cloud renderer's keyframer, or null.
+		CloudKeyframer *GetCloudKeyframer() const;
+		void SetCubemapTransform(const float *matrix16);
+		void SetSceneTexture(crossplatform::Texture *texture);
+		void ApplySimTimeFlag();
+		virtual void PrepareDownscale(float) {}
+		virtual void OnDownscaleChanged() {}
+		// Fills the first of count records from the storm's current bolt, when
+		// the cloud there has been measured and is not empty; 1 when it did.
+		int GetLightningBolt(LightningStrikeRecord *strikes, int count, float time, float realTime);
+		bool HasView(int viewId) const { return framebuffers.count(viewId) != 0; }
+		crossplatform::Texture *GetCloudCubemapTexture(int viewId) const;
+		void RemoveView(int viewId);
+		// Drops at most one view whose framebuffer is older than maxAge frames.
+		void CleanUp(int maxAge);
+		CompositingTextures GetCompositingTextures(const crossplatform::ViewStruct &view);
+		// What the terrain is faded and shadowed with for the view.
+		void FillTerrainLighting(const crossplatform::ViewStruct &view, terrain::AerialPerspective &aerialPerspective,
+								 terrain::TerrainCloudShadow &cloudShadow);
+		// Copies the other's keyframers into this one's.
+		BaseWeatherRenderer &CopyFrom(const BaseWeatherRenderer &other);
+
+		// Settings, clamped to their ranges; a setter stores only a changed value.
+		float GetSimpleCloudShadowSharpness() const { return simpleCloudShadowSharpness; }
+		void SetSimpleCloudShadowSharpness(float v);
+		float GetCloudThresholdDistanceKm() const { return cloudThresholdDistanceKm; }
+		void SetCloudThresholdDistanceKm(float v);
+		float GetMinimumStarPixelSize() const { return minimumStarPixelSize; }
+		void SetMinimumStarPixelSize(float v);
+		float GetDepthTemporalAlpha() const { return depthTemporalAlpha; }
+		void SetDepthTemporalAlpha(float v);
+		bool GetShowCelestials() const { return showCelestials; }
+		void SetShowCelestials(bool v) { showCelestials = v; }
+		bool GetShowCompositing() const { return showCompositing; }
+		void SetShowCompositing(bool v) { showCompositing = v; }
+		bool GetShow3DCloudTextures() const { return show3DCloudTextures; }
+		void SetShow3DCloudTextures(bool v) { show3DCloudTextures = v; }
+		bool GetShow2DCloudTextures() const { return show2DCloudTextures; }
+		void SetShow2DCloudTextures(bool v) { show2DCloudTextures = v; }
+		bool GetShowFades() const { return showFades; }
+		void SetShowFades(bool v) { showFades = v; }
+		bool GetShowRainTextures() const { return showRainTextures; }
+		void SetShowRainTextures(bool v) { showRainTextures = v; }
+		bool GetShowCelestialDisplay() const { return showCelestialDisplay; }
+		void SetShowCelestialDisplay(bool v) { showCelestialDisplay = v; }
+		bool GetShowCloudEditDisplay() const { return showCloudEditDisplay; }
+		void SetShowCloudEditDisplay(bool v) { showCloudEditDisplay = v; }
+		float GetDepthSamplingPixelRange() const { return depthSamplingPixelRange; }
+		void SetDepthSamplingPixelRange(float v) { depthSamplingPixelRange = v; }
+		bool GetSimTimeFlag() const { return simTimeFlag; }
+		void SetSimTimeFlag(bool v);
+		float GetDownscale() const { return downscale; }
+		void SetDownscale(float v);
+		int GetMaxCubemapResolution() const { return maxCubemapResolution; }
+		void SetMaxCubemapResolution(int v);
+
+		int GetFrameCount() const { return frameCount; }
+		float GetTimeStepSeconds() const { return timeStepSeconds; }
+		float GetSmoothedTimeStep() const { return smoothedStep; }
+		crossplatform::Effect *GetHdrEffect() const { return hdrEffect; }
+		const crossplatform::HdrConstants &GetHdrConstants() const { return hdrConstants; }
+		MixedResolutionCompositor &GetCompositor() { return compositor; }
+		// The sky keyframer's maximum fade distance, or 0 without a sky keyframer.
+		float GetMaxFadeDistanceKm() const;
+
+		bool compositeDebugMode = false;
+
+	protected:
+		// The first step of every restore: the environment and the missing sub-renderers.
+		void CreateSubRenderers();
+		void DestroySubRenderers();
+		// The previous frame's camera light for the view, dimmed by the clouds over the camera.
+		void QueryCameraLighting(const crossplatform::ViewStruct &view, vec4 &sunIrradiance, vec4 &moonIrradiance, bool &valid);
+		// The depth viewport i in texture coordinates; the whole texture when there is none.
+		static vec4 DepthViewportTexCoords(const int4 *depthViewports, int i, const crossplatform::Texture *depthTexture);
+
+		float simpleCloudShadowSharpness = 0.01f;
+		float cloudThresholdDistanceKm = 0.1f;
+		float minimumStarPixelSize = 0.0f;
+		float depthTemporalAlpha = 0.1f;
+		bool showCelestials = true;
+		bool showCompositing = false;
+		bool show3DCloudTextures = false;
+		bool show2DCloudTextures = false;
+		bool showFades = false;
+		bool showRainTextures = false;
+		bool showCelestialDisplay = false;
+		bool showCloudEditDisplay = false;
+		float depthSamplingPixelRange = 1.5f;
+		bool simTimeFlag = false;
+		float downscale = 4.0f;
+		int maxCubemapResolution = 512;
+
+		MixedResolutionCompositor compositor;
+		std::unordered_map<int, TwoResFramebuffer *> framebuffers;
+		bool ownsEnvironment = false;
+		float timeStepSeconds = 0.0f;
+		// The precipitation's time step, smoothed from frame to frame.
+		float smoothedStep = 0.0f;
+		Environment *environment = nullptr;
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		LightningRenderer *lightningRenderer = nullptr;
+		sky::BaseSkyRenderer *skyRenderer = nullptr;
+		BaseCloudRenderer *cloudRenderer = nullptr;
+		Base2DCloudRenderer *cloud2DRenderer = nullptr;
+		BasePrecipitationRenderer *precipitationRenderer = nullptr;
+		sky::AtmosphericsRenderer *atmosphericsRenderer = nullptr;
+		float previousSkyTime = 0.0f;
+		float lastRealTime = 0.0f;
+		int frameCount = -1;
+		base::MemoryInterface *memoryInterface = nullptr;
+		crossplatform::Effect *hdrEffect = nullptr;
+		crossplatform::ShaderResource depthTextureMS, depthTexture, imageCubeArrayTex, nearFarTexture, lightpassTexture,
+			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture;
+		crossplatform::ConstantBuffer<crossplatform::HdrConstants> hdrConstants;
+	};
+}

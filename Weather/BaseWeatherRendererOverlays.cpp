@@ -1,0 +1,139 @@
+// The weather renderer's diagnostic overlays and its cubemap export.
+#include "Weather/BaseWeatherRenderer.h"
+
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/CubeFaceMatrices.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/TargetsAndViewport.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Sky/BaseSkyRenderer.h"
+
+#include <numbers>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::Texture;
+	using crossplatform::Viewport;
+
+	void BaseWeatherRenderer::RenderOverlays(DeviceContext &deviceContext, int viewId)
+	{
+		if (!renderPlatform)
+			return;
+		crossplatform::ProfileScope scope(deviceContext, "Weather Overlays");
+		const Viewport vp = renderPlatform->GetViewport(deviceContext, 0);
+		const int hw = vp.w / 2, hh = vp.h / 2;
+		const bool portrait = vp.w < vp.h;
+		if (showFades && skyRenderer)
+		{
+			if (portrait)
+				skyRenderer->RenderFades(deviceContext, viewId, 8, hh, hw, hh);
+			else
+				skyRenderer->RenderFades(deviceContext, viewId, hw, 8, hw, hh);
+		}
+		if (show3DCloudTextures && cloudRenderer)
+		{
+			cloudRenderer->RenderCrossSections(deviceContext, 0, 0, hw, hh);
+			cloudRenderer->RenderNoiseTextures(deviceContext, 0, hh, hw, hh);
+		}
+		if (showCompositing)
+			RenderCompositingOverlay(deviceContext, 0, hh, hw, hh, viewId);
+	}
+
+	void BaseWeatherRenderer::RenderCompositingOverlay(DeviceContext &deviceContext, int x, int y, int width, int height, int viewId)
+	{
+		if (!renderPlatform)
+			return;
+		if (viewId < 0 || !HasView(viewId))
+			viewId = deviceContext.viewStruct.view_id;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+		const int cw = width / 3, ch = height / 3;
+		const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f}, shade[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+		struct Panel
+		{
+			int x, y;
+			Texture *texture;
+			vec4 multiplier;
+			const char *caption;
+		};
+		const Panel panels[] = {
+			{x, y + ch, fb->GetLightpassTexture(), vec4(1.0f, 1.0f, 1.0f, 1.0f), "Lightpass"},
+			{x + cw, y, fb->GetFramebuffer(0), vec4(1.0f, 1.0f, 1.0f, 1.0f), "Lo-Res Cubemap Array"},
+			{x + 3 * cw, y, fb->GetFramebuffer(2), vec4(0.0f, 0.0f, 1.0f, 0.5f), "Near-Far"},
+			{x + 2 * cw, y + ch, fb->GetFramebuffer(3), vec4(1.0f, 1.0f, 1.0f, 1.0f), "2D"}};
+		for (const Panel &p : panels)
+		{
+			if (p.texture)
+				renderPlatform->DrawTexture(deviceContext, p.x, p.y, cw, ch, p.texture, p.multiplier, false, 1.0f);
+			renderPlatform->Print(deviceContext, p.x, p.y, p.caption, white, shade);
+		}
+	}
+
+	void BaseWeatherRenderer::PrepareDepthDebug(DeviceContext &deviceContext, int, int, int, int, int viewId)
+	{
+		if (!hdrEffect || !environment || !environment->skyKeyframer)
+			return;
+		if (viewId < 0 || !HasView(viewId))
+			viewId = deviceContext.viewStruct.view_id;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+		hdrEffect->SetTexture(deviceContext, depthTexture, fb->GetFramebuffer(2));
+		const crossplatform::Frustum &f = deviceContext.viewStruct.frustum;
+		hdrConstants.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
+		hdrConstants.depthToLinFadeDistParams =
+			crossplatform::GetDepthToDistanceParameters(deviceContext.viewStruct, GetMaxFadeDistanceKm() * 1000.0f);
+		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
+	}
+
+	void BaseWeatherRenderer::SaveCubemap(crossplatform::RenderPlatform *platform, const char *filename, float exposure, float gamma)
+	{
+		if (!platform || !filename)
+			return;
+		constexpr int kFaceSize = 1024;
+		DeviceContext context = platform->GetImmediateContext();
+		crossplatform::BaseFramebuffer *fb = platform->CreateFramebuffer("saved");
+		if (!fb)
+			return;
+		fb->SetAsCubemap(kFaceSize, 1, crossplatform::PixelFormat(1));
+		fb->RestoreDeviceObjects(platform);
+		math::Matrix4x4 faces[6];
+		const float origin[3] = {0.0f, 0.0f, 0.0f};
+		crossplatform::MakeCubeMatrices(faces, origin, false, true);
+		int slices = 0;
+		if (cloudRenderer)
+		{
+			cloudRenderer->RecompileShaders();
+			slices = cloudRenderer->GetNumSlices(0);
+			cloudRenderer->SetNumSlices(0, BaseCloudRenderer::kMaxSlices);
+		}
+		const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+		for (int face = 0; face < 6; face++)
+		{
+			fb->SetCubeFace(face);
+			fb->Activate(context);
+			if (skyRenderer)
+			{
+				context.viewStruct.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, 1.0f, 600000.0f);
+				context.viewStruct.view = faces[face];
+				crossplatform::ViewStruct::Init(context.viewStruct);
+				skyRenderer->Render2DFades(context, -1, -1);
+				const Viewport vp = platform->GetViewport(context, 0);
+				const int4 viewports[3] = {int4(vp.x, vp.y, vp.w, vp.h), int4(vp.x, vp.y, vp.w, vp.h), int4(vp.x, vp.y, vp.w, vp.h)};
+				RenderMixedResolution(context, &context.viewStruct, nullptr, kStandardRenderFlags, exposure, gamma, viewports);
+				const vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
+				CompositeAtmospherics(context, &context.viewStruct, kStandardRenderFlags & ~DepthBlending, exposure, gamma, false, nullptr,
+									  &whole, false, nullptr);
+			}
+			fb->Deactivate(context);
+		}
+		platform->SaveTexture(fb->GetTexture(), filename);
+		if (cloudRenderer)
+			cloudRenderer->SetNumSlices(0, slices);
+		delete fb;
+	}
+}

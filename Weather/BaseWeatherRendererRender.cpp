@@ -1,0 +1,380 @@
+// The per-view drawing of the weather renderer: the view's low-resolution
+// clouds, the celestial background, the composite of clouds and
+// atmospherics into the bound target, then lightning and precipitation.
+#include "Weather/BaseWeatherRenderer.h"
+
+#include "Base/Reports.h"
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/EffectTechniqueGroup.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/TargetsAndViewport.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::Texture;
+	using crossplatform::Viewport;
+	using crossplatform::ViewStruct;
+
+	namespace
+	{
+		// A view's cloud renderer query id from its view id.
+		constexpr int kViewQueryIdOffset = 646017338;
+		// The colour scale of a cubemap face: a fixed fraction of the light over the exposure.
+		constexpr float kCubemapColourScale = 0.05f, kMinExposure = 0.0001f, kMaxCubemapColourScale = 100.0f;
+
+		Viewport ToViewport(const int4 &v) { return Viewport{v.x, v.y, v.z, v.w}; }
+		int4 ToInt4(const Viewport &v) { return int4(v.x, v.y, v.w, v.h); }
+
+		// The three viewports (whole, left eye, right eye). A caller that
+		// gives none has its eyes in the two halves of the current viewport;
+		// only with both eyes are the second and third given ones read.
+		std::array<int4, 3> ViewportsOf(const int4 *given, bool bothEyes, const Viewport &current)
+		{
+			std::array<int4, 3> v;
+			v[0] = given ? given[0] : ToInt4(current);
+			if (given && bothEyes)
+			{
+				v[1] = given[1];
+				v[2] = given[2];
+				return v;
+			}
+			const int half = v[0].z / 2;
+			v[1] = int4(v[0].x, v[0].y, half, v[0].w);
+			v[2] = int4(v[0].x + half, v[0].y, half, v[0].w);
+			return v;
+		}
+
+		// Unsized textures are bound as none.
+		Texture *Valid(Texture *t) { return t && t->IsValid() ? t : nullptr; }
+
+		vec4 TexCoordsOf(const int4 &viewport, const Texture *depthTexture)
+		{
+			const Viewport v = ToViewport(viewport);
+			return crossplatform::RenderPlatform::ViewportToTexCoordsXYWH(&v, depthTexture);
+		}
+	}
+
+	vec4 BaseWeatherRenderer::DepthViewportTexCoords(const int4 *depthViewports, int i, const Texture *depthTexture)
+	{
+		if (!depthViewports)
+			return crossplatform::RenderPlatform::ViewportToTexCoordsXYWH(nullptr, depthTexture);
+		return TexCoordsOf(depthViewports[i], depthTexture);
+	}
+
+	void BaseWeatherRenderer::QueryCameraLighting(const ViewStruct &view, vec4 &sunIrradiance, vec4 &moonIrradiance, bool &valid)
+	{
+		valid = false;
+		if (!skyRenderer)
+			return;
+		sky::LightingQueryResult lighting;
+		skyRenderer->GetLightingQuery(lighting, view.view_id + kViewQueryIdOffset, view.cam_pos);
+		valid = lighting.valid != 0;
+		sunIrradiance = lighting.sunlight;
+		moonIrradiance = lighting.moonlight;
+	}
+
+	void BaseWeatherRenderer::Render(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags, float exposure, float gamma,
+									 Texture *depthTexture, Texture *cubemapTexture, const int4 *depthViewports, const int4 *targetViewports,
+									 vec3 *colour, int amortization)
+	{
+		if (frameCount == -1)
+		{
+			VANTO_WARN << "BaseWeatherRenderer::Render() called before PreRenderUpdate() - please call PreRenderUpdate once per frame."
+					   << std::endl;
+			PreRenderUpdate(deviceContext, lastRealTime);
+			frameCount = -1;
+		}
+		if (!view)
+			view = &deviceContext.viewStruct;
+		const int viewId = deviceContext.viewStruct.view_id;
+		if (amortization > 0)
+			GetTwoResFramebuffer(viewId)->SetAmortization(amortization);
+		vec4 sunIrradiance, moonIrradiance;
+		bool lightingValid = false;
+		QueryCameraLighting(deviceContext.viewStruct, sunIrradiance, moonIrradiance, lightingValid);
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		const bool cubemap = Has(flags, Cubemap);
+		if (Has(flags, SkyAndClouds))
+		{
+			TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+			if (amortization > 0)
+				fb->SetAmortization(amortization);
+			const Viewport vp = renderPlatform ? renderPlatform->GetViewport(deviceContext, 0) : Viewport();
+			if (vp.w * vp.h == 0)
+			{
+				VANTO_BREAK_ONCE("Zero viewport size in Render");
+				return;
+			}
+			if (cubemap)
+			{
+				fb->SetResolution(vp.w);
+				const float u = std::min(kCubemapColourScale / std::max(exposure, kMinExposure), kMaxCubemapColourScale);
+				if (lightingValid && colour && sky)
+				{
+					const vec3 toSun = sky->GetDirectionToSun(), toMoon = sky->GetDirectionToMoon();
+					const float height = sunIrradiance.z > 0.0f ? toSun.z : toMoon.z;
+					colour->x *= u * (sunIrradiance.x + moonIrradiance.x) * height;
+					colour->y *= u * (sunIrradiance.y + moonIrradiance.y) * height;
+					colour->z *= u * (sunIrradiance.z + moonIrradiance.z) * height;
+				}
+			}
+			else
+				fb->SetResolution(maxCubemapResolution);
+			const bool depthBlending = Has(flags, DepthBlending);
+			const bool bothEyes = Has(flags, BothEyes);
+			const std::array<int4, 3> depthVps = ViewportsOf(depthViewports, bothEyes, vp);
+			if (!Has(flags, ReuseLowResolution) || !fb->GetFramebuffer(0) || !fb->GetFramebuffer(0)->IsValid())
+				compositor.DownscaleDepth(deviceContext, depthTexture, depthViewports ? depthVps.data() : nullptr, view, fb,
+										  GetMaxFadeDistanceKm() * 1000.0f, cloudThresholdDistanceKm * 1000.0f, depthSamplingPixelRange,
+										  Has(flags, StereoEye), cubemap, depthBlending, depthTemporalAlpha);
+			if (skyRenderer && sky)
+			{
+				int nd = sky->GetNumDistances(), ne = sky->GetNumElevations();
+				if (cubemap)
+				{
+					nd = std::max(8, nd / 4);
+					ne = std::max(8, ne / 4);
+				}
+				skyRenderer->Render2DFades(deviceContext, nd, ne);
+			}
+			const bool withLightpass = RenderMixedResolution(deviceContext, view, depthTexture, flags, exposure, gamma,
+															  depthViewports ? depthVps.data() : nullptr);
+			if (!bothEyes)
+			{
+				const vec4 dvt = DepthViewportTexCoords(depthViewports, 0, depthTexture);
+				CompositeAtmospherics(deviceContext, view, flags, exposure, gamma, depthBlending, depthTexture, &dvt, withLightpass, colour);
+			}
+			else
+			{
+				const Viewport saved = vp;
+				const std::array<int4, 3> targets = ViewportsOf(targetViewports, true, saved);
+				for (int eye = 1; eye <= 2; eye++)
+				{
+					const vec4 dvt = TexCoordsOf(depthVps[eye], depthTexture);
+					const Viewport target = ToViewport(targets[eye]);
+					renderPlatform->SetViewports(deviceContext, 1, &target);
+					CompositeAtmospherics(deviceContext, view, flags, exposure, gamma, depthBlending, depthTexture, &dvt, withLightpass,
+										  colour);
+				}
+				renderPlatform->SetViewports(deviceContext, 1, &saved);
+			}
+		}
+		if (!cubemap)
+		{
+			const vec4 dvt0 = DepthViewportTexCoords(depthViewports, 0, depthTexture);
+			if (Has(flags, Lightning))
+				RenderLightning(deviceContext, depthTexture, &dvt0, 1.0f);
+			if (Has(flags, Precipitation))
+			{
+				const vec3 sunColour(sunIrradiance.x, sunIrradiance.y, sunIrradiance.z), moonColour(moonIrradiance.x, moonIrradiance.y, moonIrradiance.z);
+				RenderPrecipitation(deviceContext, depthTexture, cubemapTexture, &dvt0, &sunColour, &moonColour, Has(flags, PrecipitationWriteAlpha));
+			}
+		}
+	}
+
+	bool BaseWeatherRenderer::RenderMixedResolution(DeviceContext &deviceContext, const ViewStruct *view, Texture *depthTexture, RenderFlags flags,
+													float exposure, float, const int4 *depthViewports)
+	{
+		const bool cubemap = Has(flags, Cubemap);
+		const int viewId = deviceContext.viewStruct.view_id;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+		const Viewport vp = renderPlatform ? renderPlatform->GetViewport(deviceContext, 0) : Viewport();
+		fb->SetResolution(cubemap ? vp.w : maxCubemapResolution);
+		Texture *nearFar = cubemap ? nullptr : fb->GetCombinedDepthTexture(0);
+		const CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
+		const float godrayStrength = cubemap || !clouds ? 0.0f : clouds->GetInterpolatedCloudKeyframe().godrayStrength;
+		crossplatform::ProfileScope scope(deviceContext, "RenderMixedResolution");
+		if (skyRenderer)
+			skyRenderer->GetFadeTextures(viewId);
+		sky::ScatteringVolume *volume = nullptr;
+		bool withLightpass = false;
+		if (!Has(flags, ReuseLowResolution))
+		{
+			{
+				crossplatform::ProfileScope lowResScope(deviceContext, "Low-Res");
+				const vec4 wholeRegion(0.0f, 0.0f, 1.0f, 1.0f);
+				withLightpass = RenderLowResolutionClouds(deviceContext, 1.0f, godrayStrength, flags, 2, nearFar, volume, &wholeRegion,
+														  &fb->GetAmortizationStruct());
+			}
+			fb->CompleteFrame(frameCount);
+		}
+		const bool bothEyes = Has(flags, BothEyes);
+		if (!bothEyes)
+		{
+			const vec4 dvt = DepthViewportTexCoords(depthViewports, 0, depthTexture);
+			RenderCelestialBackground(deviceContext, &deviceContext.viewStruct, flags, depthTexture, &dvt, exposure);
+		}
+		else
+		{
+			const std::array<int4, 3> eyes = ViewportsOf(depthViewports, true, vp);
+			for (int eye = 1; eye <= 2; eye++)
+			{
+				const Viewport v = ToViewport(eyes[eye]);
+				renderPlatform->SetViewports(deviceContext, 1, &v);
+				const vec4 dvt = TexCoordsOf(eyes[eye], depthTexture);
+				RenderCelestialBackground(deviceContext, view, flags, depthTexture, &dvt, exposure);
+			}
+			const Viewport whole = ToViewport(eyes[0]);
+			renderPlatform->SetViewports(deviceContext, 1, &whole);
+		}
+		return withLightpass;
+	}
+
+	bool BaseWeatherRenderer::RenderLowResolutionClouds(DeviceContext &deviceContext, float factor, float, RenderFlags flags, int mode,
+														Texture *nearFar, sky::ScatteringVolume *volume, const vec4 *region,
+														AmortizationStruct *amortization)
+	{
+		const int viewId = deviceContext.viewStruct.view_id;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
+		const CloudKeyframer *clouds = cloudRenderer ? cloudRenderer->GetCloudKeyframer() : nullptr;
+		if (!cloudRenderer || !clouds || !clouds->IsVisible())
+			return false;
+		return cloudRenderer->Render(deviceContext, factor, int(flags), mode, nearFar, volume, true, region, amortization, fb, fades);
+	}
+
+	void BaseWeatherRenderer::RenderCelestialBackground(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags,
+														Texture *depthTexture, const vec4 *dvt, float exposure)
+	{
+		if (!skyRenderer || !showCelestials)
+			return;
+		crossplatform::ProfileScope scope(deviceContext, "RenderCelestialBackground");
+		ViewStruct v = view ? *view : deviceContext.viewStruct;
+		const vec4 region = dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f);
+		if (Has(flags, CosmicBackground))
+			skyRenderer->RenderCosmicBackground(deviceContext, v, depthTexture, region, exposure);
+		if (Has(flags, Stars))
+			skyRenderer->RenderPointStars(deviceContext, v, depthTexture, region, exposure, minimumStarPixelSize);
+		if (Has(flags, Sun))
+			skyRenderer->RenderSun(deviceContext, v, depthTexture, region, exposure);
+	}
+
+	void BaseWeatherRenderer::CompositeAtmospherics(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags, float exposure,
+													float gamma, bool, Texture *depthTex, const vec4 *dvt, bool withLightpass, const vec3 *colour)
+	{
+		if (!hdrEffect || !renderPlatform)
+			return;
+		if (!view)
+			view = &deviceContext.viewStruct;
+		crossplatform::HdrConstants &c = hdrConstants;
+		const float maxFadeKm = GetMaxFadeDistanceKm();
+		const bool depthBlending = Has(flags, DepthBlending);
+		if (compositeDebugMode)
+		{
+			c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(*view, maxFadeKm * 1000.0f);
+			const crossplatform::Frustum &f = deviceContext.viewStruct.frustum;
+			c.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
+			hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
+			hdrEffect->SetTexture(deviceContext, depthTexture, depthTex);
+			const CompositeSelection s = SelectComposite({flags, false, false, false, false, true, true});
+			if (crossplatform::EffectTechniqueGroup *g = hdrEffect->GetTechniqueGroupByName(s.group))
+				if (crossplatform::EffectTechnique *t = g->GetTechniqueByName(s.technique))
+				{
+					hdrEffect->Apply(deviceContext, t, s.pass);
+					renderPlatform->DrawQuad(deviceContext);
+					hdrEffect->Unapply(deviceContext);
+				}
+			return;
+		}
+
+		// Without an atmospherics renderer the air comes from the sky's 2D fades.
+		crossplatform::ProfileScope scope(deviceContext, "Composite");
+		const int viewId = deviceContext.viewStruct.view_id;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
+		Texture *nearFar = fb->GetCombinedDepthTexture(0);
+		const bool msaa = depthTex && depthTex->GetSampleCount() > 0;
+		hdrEffect->SetTexture(deviceContext, depthTextureMS, msaa ? depthTex : nullptr);
+		hdrEffect->SetTexture(deviceContext, depthTexture, msaa ? nullptr : depthTex);
+		hdrEffect->SetTexture(deviceContext, imageCubeArrayTex, Valid(fb->GetFramebuffer(0)));
+		hdrEffect->SetTexture(deviceContext, nearFarTexture, depthBlending ? Valid(nearFar) : nullptr);
+		hdrEffect->SetTexture(deviceContext, lightpassTexture, Valid(fb->GetLightpassTexture()));
+		const bool godrays = false;
+		c.compositionVector = colour ? *colour : vec3(1.0f, 1.0f, 1.0f);
+		c.scatteringVolumeMatrix = mat4();
+		c.useScatteringVolume = 0.0f;
+		c.invViewProj = static_cast<const float *>(view->invViewProj);
+		c.nearInterpolation = maxFadeKm > 0.0f ? cloudThresholdDistanceKm / maxFadeKm : 0.0f;
+		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
+		hdrEffect->SetTexture(deviceContext, loss2dTexture, fades ? Valid(fades->lossTexture) : nullptr);
+		hdrEffect->SetTexture(deviceContext, inscatter2dTexture, fades ? Valid(fades->inscatterTexture) : nullptr);
+		hdrEffect->SetTexture(deviceContext, skylight2dTexture, fades ? Valid(fades->skylightTexture) : nullptr);
+		if (sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr)
+		{
+			const vec3 toSun = sky->GetDirectionToSun(), toMoon = sky->GetDirectionToMoon();
+			// The tables mix sun and moon light: the phase follows the one that dominates.
+			c.directionToLight = toSun.z > -0.05f || toMoon.z <= 0.0f ? toSun : toMoon;
+			c.hazeEccentricity = sky->GetHazeEccentricity();
+			const sky::float4 r = sky->GetMieRayleighRatio();
+			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
+		}
+
+		const CompositeSelection s =
+			SelectComposite({flags, msaa, c.nearInterpolation > 0.0f, withLightpass, godrays, view->frustum.reverseDepth, false});
+		crossplatform::EffectTechniqueGroup *group = hdrEffect->GetTechniqueGroupByName(s.group);
+		crossplatform::EffectTechnique *technique = group ? group->GetTechniqueByName(s.technique) : nullptr;
+		if (!technique)
+			return;
+		c.exposure = exposure;
+		c.gamma = gamma;
+		const vec4 region = dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f);
+		c.viewRegion = vec4(region.z, region.w, region.x, region.y);
+		c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(*view, maxFadeKm * 1000.0f);
+		c.maxDistanceKm = maxFadeKm;
+		c.texelOffset = crossplatform::int2(0, 0);
+		c.numSamples = depthTex ? depthTex->GetSampleCount() : 1;
+		if (depthTex)
+			c.targetSize = crossplatform::int2(depthTex->GetWidth(), depthTex->GetLength());
+		c.cameraPosition = view->cam_pos;
+		const crossplatform::Frustum &f = view->frustum;
+		c.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
+		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
+		hdrEffect->Apply(deviceContext, technique, s.pass);
+		renderPlatform->DrawQuad(deviceContext);
+		hdrEffect->UnbindTextures(deviceContext);
+		hdrEffect->Unapply(deviceContext);
+	}
+
+	void BaseWeatherRenderer::RenderLightning(DeviceContext &, Texture *, const vec4 *, float)
+	{
+		// Drawn by the lightning renderer, which this renderer makes when there is one.
+	}
+
+	void BaseWeatherRenderer::RenderPrecipitation(DeviceContext &, Texture *, Texture *, const vec4 *, const vec3 *, const vec3 *, bool)
+	{
+		// Drawn by the precipitation renderer, which this renderer makes when there is one.
+	}
+
+	void BaseWeatherRenderer::RenderCubemapToScreenspaceVisibility(DeviceContext &deviceContext, Texture *target)
+	{
+		if (!hdrEffect || !renderPlatform || !target)
+			return;
+		TwoResFramebuffer *fb = GetTwoResFramebuffer(deviceContext.viewStruct.view_id);
+		hdrEffect->SetTexture(deviceContext, nearFarTexture, Valid(fb->GetFramebuffer(2)));
+		hdrEffect->SetTexture(deviceContext, imageCubeArrayTex, Valid(fb->GetFramebuffer(0)));
+		target->activateRenderTarget(deviceContext, -1, 0);
+		const ViewStruct &view = deviceContext.viewStruct;
+		crossplatform::MakeInvViewProjMatrix(hdrConstants.invViewProj, view.view, view.proj);
+		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
+		if (crossplatform::EffectTechnique *t = hdrEffect->GetTechniqueByName("cubemap_to_screenspace_visibility"))
+		{
+			hdrEffect->Apply(deviceContext, t, 0);
+			renderPlatform->DrawQuad(deviceContext);
+		}
+		target->deactivateRenderTarget(deviceContext);
+		hdrEffect->Unapply(deviceContext);
+	}
+}

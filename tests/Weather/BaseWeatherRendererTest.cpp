@@ -1,0 +1,379 @@
+// The weather renderer on the recording platform, with the build's own
+// compiled "hdr" effect: settings and their ranges, the factories and the
+// paths without a sub-renderer, the frame count, the per-view framebuffers,
+// and which group, technique and pass composites each kind of view.
+#include "Weather/BaseWeatherRenderer.h"
+
+#include "Base/MemoryInterface.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/EffectPass.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframer.h"
+#include "support/RecordingRenderPlatform.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <string>
+
+using namespace vanto;
+using clouds::BaseWeatherRenderer;
+using clouds::RenderFlags;
+using crossplatform::int4;
+using crossplatform::vec3;
+using crossplatform::vec4;
+using test::RecordingRenderPlatform;
+
+namespace
+{
+	// Counts what goes through it by label, and can refuse.
+	class CountingMemory : public base::MemoryInterface
+	{
+	public:
+		void *Allocate(size_t bytes, size_t, const char *label) override
+		{
+			if (refuse)
+				return nullptr;
+			allocations[label ? label : ""]++;
+			live++;
+			return std::malloc(bytes);
+		}
+		void Deallocate(void *p) override
+		{
+			if (p)
+				live--;
+			std::free(p);
+		}
+		std::map<std::string, int> allocations;
+		int live = 0;
+		bool refuse = false;
+	};
+
+	// Gives none of the renderers, as a host without them would.
+	class BareWeatherRenderer : public BaseWeatherRenderer
+	{
+	public:
+		using BaseWeatherRenderer::BaseWeatherRenderer;
+		sky::BaseSkyRenderer *CreateSkyRenderer(sky::SkyKeyframer *, base::MemoryInterface *) override { return nullptr; }
+		clouds::BaseCloudRenderer *CreateCloudRenderer(clouds::CloudKeyframer *, base::MemoryInterface *) override { return nullptr; }
+	};
+
+	crossplatform::ViewStruct MakeView(int id, bool reverse)
+	{
+		crossplatform::ViewStruct v;
+		v.view_id = id;
+		const float direction[3] = {0.0f, 1.0f, 0.2f}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 500.0f};
+		crossplatform::MakeViewMatrixFromDirection(v.view, direction, up, position);
+		const float fov = 60.0f * std::numbers::pi_v<float> / 180.0f;
+		v.proj = reverse ? crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, 0.5f, 0.0f)
+						 : crossplatform::MakeDepthForwardProjectionMatrix(fov, fov, 0.5f, 100000.0f);
+		crossplatform::ViewStruct::Init(v);
+		return v;
+	}
+
+	struct WeatherRendererTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+			context.renderPlatform = &platform;
+			context.frameNumber = 1;
+			context.viewStruct = MakeView(3, true);
+			SetViewport(64, 32);
+		}
+		void TearDown() override { crossplatform::BaseFramebuffer::GetDefaultRenderTargets().viewport = {}; }
+
+		void SetViewport(int w, int h)
+		{
+			const crossplatform::Viewport v{0, 0, w, h};
+			platform.SetViewports(context, 1, &v);
+		}
+
+		// The "group::technique" and pass of each quad drawn since the index.
+		std::vector<std::string> QuadsFrom(size_t first) const
+		{
+			std::vector<std::string> out;
+			for (size_t i = first; i < platform.calls.size(); i++)
+			{
+				const test::RecordedCall &c = platform.calls[i];
+				if (c.kind != "DrawQuad" || !c.state.currentEffectPass)
+					continue;
+				const crossplatform::EffectPass *p = c.state.currentEffectPass;
+				out.push_back((p->technique ? p->technique->name : std::string("?")) + " " + p->name);
+			}
+			return out;
+		}
+
+		RecordingRenderPlatform platform;
+		crossplatform::DeviceContext context;
+		CountingMemory memory;
+	};
+}
+
+TEST_F(WeatherRendererTest, StartsWithItsDefaultsAndClampsItsSettings)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, &memory);
+	EXPECT_EQ(w.GetMaxCubemapResolution(), 512);
+	EXPECT_EQ(w.GetMinimumStarPixelSize(), 0.0f);
+	EXPECT_FLOAT_EQ(w.GetSimpleCloudShadowSharpness(), 0.01f);
+	EXPECT_EQ(w.GetDownscale(), 4.0f);
+	EXPECT_FLOAT_EQ(w.GetCloudThresholdDistanceKm(), 0.1f);
+	EXPECT_FLOAT_EQ(w.GetDepthTemporalAlpha(), 0.1f);
+	EXPECT_FLOAT_EQ(w.GetDepthSamplingPixelRange(), 1.5f);
+	EXPECT_TRUE(w.GetShowCelestials());
+	EXPECT_EQ(w.GetFrameCount(), -1);
+	EXPECT_EQ(w.GetSkyRenderer(), nullptr); // nothing is made before the first restore
+
+	struct Case
+	{
+		const char *name;
+		void (BaseWeatherRenderer::*set)(float);
+		float (BaseWeatherRenderer::*get)() const;
+		float value, expected;
+	};
+	const Case cases[] = {
+		{"sharpness high", &BaseWeatherRenderer::SetSimpleCloudShadowSharpness, &BaseWeatherRenderer::GetSimpleCloudShadowSharpness, 2.0f, 1.0f},
+		{"sharpness low", &BaseWeatherRenderer::SetSimpleCloudShadowSharpness, &BaseWeatherRenderer::GetSimpleCloudShadowSharpness, -1.0f, 0.0f},
+		{"threshold", &BaseWeatherRenderer::SetCloudThresholdDistanceKm, &BaseWeatherRenderer::GetCloudThresholdDistanceKm, 11.0f, 10.0f},
+		{"star size", &BaseWeatherRenderer::SetMinimumStarPixelSize, &BaseWeatherRenderer::GetMinimumStarPixelSize, 12.0f, 10.0f},
+		{"temporal alpha", &BaseWeatherRenderer::SetDepthTemporalAlpha, &BaseWeatherRenderer::GetDepthTemporalAlpha, 0.0f, 0.01f},
+		{"downscale high", &BaseWeatherRenderer::SetDownscale, &BaseWeatherRenderer::GetDownscale, 40.0f, 32.0f},
+		{"downscale low", &BaseWeatherRenderer::SetDownscale, &BaseWeatherRenderer::GetDownscale, 0.5f, 1.0f},
+		{"pixel range unclamped", &BaseWeatherRenderer::SetDepthSamplingPixelRange, &BaseWeatherRenderer::GetDepthSamplingPixelRange, 900.0f, 900.0f},
+	};
+	for (const Case &c : cases)
+	{
+		(w.*c.set)(c.value);
+		EXPECT_FLOAT_EQ((w.*c.get)(), c.expected) << c.name;
+	}
+	for (auto [value, expected] : {std::pair{8, 16}, std::pair{5000, 4096}, std::pair{256, 256}})
+	{
+		w.SetMaxCubemapResolution(value);
+		EXPECT_EQ(w.GetMaxCubemapResolution(), expected);
+	}
+}
+
+TEST_F(WeatherRendererTest, RestoreMakesTheRenderersThroughTheMemoryInterfaceAndAnEnvironmentWhenGivenNone)
+{
+	{
+		BaseWeatherRenderer w(nullptr, &memory);
+		w.RestoreDeviceObjects(&platform);
+		ASSERT_NE(w.GetEnvironment(), nullptr);
+		EXPECT_NE(w.GetSkyRenderer(), nullptr);
+		EXPECT_NE(w.GetCloudRenderer(), nullptr);
+		EXPECT_EQ(w.GetSkyKeyframer(), w.GetEnvironment()->skyKeyframer);
+		EXPECT_EQ(w.GetCloudKeyframer(), w.GetEnvironment()->cloudKeyframer);
+		// Environment, sky renderer and cloud renderer, and what they make.
+		const int made = memory.allocations["operator new"];
+		EXPECT_GE(made, 3);
+		EXPECT_NE(w.GetHdrEffect(), nullptr);
+		w.RestoreDeviceObjects(&platform); // a second restore keeps them
+		EXPECT_EQ(memory.allocations["operator new"], made);
+	}
+	EXPECT_EQ(memory.live, 0);
+
+	// A given environment is never deleted; refused memory leaves the members null.
+	clouds::Environment environment;
+	memory.refuse = true;
+	{
+		BaseWeatherRenderer w(&environment, &memory);
+		w.RestoreDeviceObjects(&platform);
+		EXPECT_EQ(w.GetSkyRenderer(), nullptr);
+		EXPECT_EQ(w.GetCloudRenderer(), nullptr);
+		EXPECT_EQ(w.GetSkyKeyframer(), nullptr);
+		EXPECT_EQ(w.GetCloudKeyframer(), nullptr);
+	}
+	EXPECT_NE(environment.skyKeyframer, nullptr);
+}
+
+TEST_F(WeatherRendererTest, WithoutAnySubRendererEveryStepSkipsThem)
+{
+	clouds::Environment environment;
+	BareWeatherRenderer w(&environment, &memory);
+	w.RestoreDeviceObjects(&platform);
+	EXPECT_EQ(w.GetSkyRenderer(), nullptr);
+	EXPECT_EQ(w.GetCloudRenderer(), nullptr);
+	EXPECT_EQ(w.Get2DCloudRenderer(), nullptr);
+	EXPECT_EQ(w.GetLightningRenderer(), nullptr);
+	EXPECT_EQ(w.GetPrecipitationRenderer(), nullptr);
+	EXPECT_EQ(w.GetAtmosphericsRenderer(), nullptr);
+	EXPECT_EQ(w.PreRenderUpdate(context, 1.0f), 2);
+	vec3 colour(1.0f, 1.0f, 1.0f);
+	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr,
+			 nullptr, nullptr, nullptr, &colour, 0);
+	w.RenderOverlays(context, 3);
+	w.SaveCubemap(&platform, "cube.dds", 1.0f, 1.0f);
+	EXPECT_EQ(w.GetLightningBolt(nullptr, 1, 0.0f, 0.0f), 0);
+	EXPECT_TRUE(w.HasView(3));
+}
+
+TEST_F(WeatherRendererTest, AnEnvironmentWithoutASkyKeyframerUpdatesAndDraws)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	sky::SkyKeyframer *sky = environment.skyKeyframer;
+	environment.skyKeyframer = nullptr;
+	EXPECT_EQ(w.PreRenderUpdate(context, 1.0f), 2);
+	w.ConnectSkyTextures();
+	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	environment.skyKeyframer = sky;
+}
+
+TEST_F(WeatherRendererTest, RenderBeforeTheFrameUpdateWarnsAndUpdatesEachTime)
+{
+	clouds::Environment environment;
+	BareWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	test::StreamCapture err(std::cerr);
+	for (int i = 0; i < 2; i++)
+		w.Render(context, &context.viewStruct, clouds::NoRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	EXPECT_EQ(test::CountOf(err.str(), "BaseWeatherRenderer::Render() called before PreRenderUpdate() - please call PreRenderUpdate once per frame."),
+			  2);
+	EXPECT_EQ(w.GetFrameCount(), -1);
+	EXPECT_EQ(w.PreRenderUpdate(context, 1.0f), 2);
+	EXPECT_EQ(w.PreRenderUpdate(context, 2.0f), 3);
+	w.InvalidateDeviceObjects();
+	EXPECT_EQ(w.GetFrameCount(), -1);
+}
+
+TEST_F(WeatherRendererTest, AZeroViewportDrawsNothing)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f);
+	SetViewport(0, 32);
+	const size_t before = platform.calls.size();
+	test::StreamCapture err(std::cerr);
+	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr,
+			 nullptr, nullptr, nullptr, nullptr, 0);
+	EXPECT_EQ(platform.calls.size(), before);
+	EXPECT_NE(err.str().find("Zero viewport size in Render"), std::string::npos);
+}
+
+TEST_F(WeatherRendererTest, FramebuffersLiveUntilRemovedOrStale)
+{
+	clouds::Environment environment;
+	BareWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f); // frame count 2
+	clouds::TwoResFramebuffer *a = w.GetTwoResFramebuffer(1);
+	EXPECT_EQ(w.GetTwoResFramebuffer(1), a);
+	w.GetTwoResFramebuffer(2);
+	w.GetTwoResFramebuffer(5);
+	w.CleanUp(0); // made this frame: none is stale
+	EXPECT_TRUE(w.HasView(1) && w.HasView(2) && w.HasView(5));
+	w.PreRenderUpdate(context, 2.0f);
+	w.GetTwoResFramebuffer(5)->CompleteFrame(w.GetFrameCount());
+	w.CleanUp(1000);
+	EXPECT_TRUE(w.HasView(1) && w.HasView(2) && w.HasView(5));
+	w.CleanUp(0); // one of the two stale views a call
+	EXPECT_EQ(int(w.HasView(1)) + int(w.HasView(2)), 1);
+	w.CleanUp(0);
+	EXPECT_FALSE(w.HasView(1) || w.HasView(2));
+	EXPECT_TRUE(w.HasView(5));
+	w.RemoveView(5);
+	w.RemoveView(7);
+	EXPECT_FALSE(w.HasView(5));
+	w.GetTwoResFramebuffer(9);
+	w.InvalidateDeviceObjects();
+	EXPECT_FALSE(w.HasView(9));
+}
+
+// One composite per case, through the renderer, with the effect the build compiled.
+TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	ASSERT_NE(w.GetHdrEffect(), nullptr);
+	ASSERT_NE(w.GetHdrEffect()->GetTechniqueGroupByName("composite_atmospherics"), nullptr) << "hdr.ekto not found";
+	w.PreRenderUpdate(context, 1.0f);
+	test::RecordingTexture depth, depthMS;
+	depth.ensureTexture2DSizeAndFormat(&platform, 64, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, false,
+									   vec4(), 0.0f, 0);
+	depthMS.ensureTexture2DSizeAndFormat(&platform, 64, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 4, 0, false,
+										 vec4(), 0.0f, 0);
+	struct Case
+	{
+		RenderFlags flags;
+		test::RecordingTexture *depth;
+		float thresholdKm;
+		bool lightpass, reverse, debug;
+		const char *expected;
+	};
+	const RenderFlags blend = clouds::DepthBlending;
+	const Case cases[] = {
+		{blend, &depth, 0.0f, false, true, false, "composite_atmospherics::main reverse_depth"},
+		{blend, &depth, 0.0f, false, false, false, "composite_atmospherics::main forward_depth"},
+		{clouds::NoRenderFlags, &depth, 0.0f, false, true, false, "composite_atmospherics::main no_depth"},
+		{clouds::NoRenderFlags, nullptr, 0.0f, true, true, false, "composite_atmospherics::main_with_lightpass no_depth"},
+		{blend, &depth, 0.5f, false, true, false, "composite_atmospherics_near_interp::main reverse_depth"},
+		{blend, &depthMS, 0.0f, true, false, false, "composite_atmospherics_msaa::main_with_lightpass forward_depth"},
+		{blend, &depthMS, 0.5f, false, true, false, "composite_atmospherics_msaa_near_interp::main reverse_depth"},
+		{clouds::Cubemap, nullptr, 0.5f, true, true, false, "composite_atmospherics_cubemap::cubemap no_depth"},
+		{clouds::Cubemap | blend, &depthMS, 0.5f, false, false, false, "composite_atmospherics_cubemap::cubemap forward_depth"},
+		{blend, &depth, 0.5f, false, false, true, "composite_atmospherics::debug reverse_depth"},
+	};
+	for (const Case &c : cases)
+	{
+		context.viewStruct = MakeView(3, c.reverse);
+		w.SetCloudThresholdDistanceKm(c.thresholdKm);
+		w.compositeDebugMode = c.debug;
+		const size_t before = platform.calls.size();
+		const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
+		w.CompositeAtmospherics(context, &context.viewStruct, c.flags, 2.0f, 0.5f, clouds::Has(c.flags, blend), c.depth, &region, c.lightpass,
+								nullptr);
+		const std::vector<std::string> quads = QuadsFrom(before);
+		ASSERT_EQ(quads.size(), 1u) << c.expected;
+		EXPECT_EQ(quads[0], c.expected);
+	}
+	// The technique with god rays exists beside each main one.
+	for (const char *g : {"composite_atmospherics", "composite_atmospherics_near_interp", "composite_atmospherics_msaa",
+						  "composite_atmospherics_msaa_near_interp"})
+		for (const char *t : {"main_with_godrays", "main_with_lightpass_godrays"})
+			for (const char *p : {"reverse_depth", "forward_depth", "no_depth"})
+			{
+				crossplatform::EffectTechnique *tech = w.GetHdrEffect()->GetTechniqueGroupByName(g)->GetTechniqueByName(t);
+				ASSERT_NE(tech, nullptr) << g << " " << t;
+				EXPECT_NE(tech->GetPass(p), nullptr) << g << " " << t << " " << p;
+			}
+	EXPECT_NE(w.GetHdrEffect()->GetTechniqueByName("cubemap_to_screenspace_visibility"), nullptr);
+}
+
+TEST_F(WeatherRendererTest, CompositeWritesItsConstants)
+{
+	clouds::Environment environment;
+	environment.Update();
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f);
+	w.SetCloudThresholdDistanceKm(3.0f);
+	const vec4 region(0.25f, 0.5f, 0.5f, 0.25f);
+	const vec3 colour(0.5f, 0.25f, 2.0f);
+	w.CompositeAtmospherics(context, &context.viewStruct, clouds::NoRenderFlags, 2.0f, 0.5f, false, nullptr, &region, false, &colour);
+	const crossplatform::HdrConstants &c = w.GetHdrConstants();
+	const float maxKm = environment.skyKeyframer->GetMaxDistanceKm();
+	EXPECT_EQ(c.exposure, 2.0f);
+	EXPECT_EQ(c.gamma, 0.5f);
+	EXPECT_EQ(c.viewRegion, vec4(0.5f, 0.25f, 0.25f, 0.5f)); // (width, height, x, y)
+	EXPECT_FLOAT_EQ(c.nearInterpolation, 3.0f / maxKm);
+	EXPECT_EQ(c.maxDistanceKm, maxKm);
+	EXPECT_EQ(c.numSamples, 1);
+	EXPECT_EQ(c.compositionVector, colour);
+	EXPECT_EQ(c.cameraPosition, context.viewStruct.cam_pos);
+	EXPECT_EQ(c.tanHalfFov.x, context.viewStruct.frustum.tanHalfHorizontalFov);
+	// The light of the phase function is the sun's or the moon's direction.
+	EXPECT_NEAR(c.directionToLight.x * c.directionToLight.x + c.directionToLight.y * c.directionToLight.y +
+					c.directionToLight.z * c.directionToLight.z,
+				1.0f, 1e-4f);
+}
