@@ -377,3 +377,45 @@ TEST_F(WeatherRendererTest, CompositeWritesItsConstants)
 					c.directionToLight.z * c.directionToLight.z,
 				1.0f, 1e-4f);
 }
+
+TEST_F(WeatherRendererTest, APassAfterTranslucentGeometryDrawsNoSkyOrClouds)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f);
+	const size_t before = platform.calls.size();
+	w.Render(context, &context.viewStruct, clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr,
+			 nullptr, 0);
+	EXPECT_EQ(platform.calls.size(), before);
+	EXPECT_FALSE(w.HasView(3)); // no framebuffer without amortization
+}
+
+TEST_F(WeatherRendererTest, BothEyesWithoutTargetViewportsCompositeIntoEachHalf)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f);
+	SetViewport(64, 32);
+	const size_t before = platform.calls.size();
+	// No viewport arrays at all: the eyes are the halves of the current viewport.
+	w.Render(context, &context.viewStruct, clouds::SkyAndClouds | clouds::BothEyes, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr,
+			 nullptr, 0);
+	std::vector<crossplatform::Viewport> composites;
+	for (size_t i = before; i < platform.calls.size(); i++)
+	{
+		const test::RecordedCall &c = platform.calls[i];
+		const crossplatform::EffectPass *p = c.state.currentEffectPass;
+		if (c.kind == "DrawQuad" && p && p->technique && p->technique->name.rfind("composite_atmospherics", 0) == 0)
+			composites.push_back(c.targets.viewport);
+	}
+	ASSERT_EQ(composites.size(), 2u);
+	EXPECT_EQ(composites[0].x, 0);
+	EXPECT_EQ(composites[0].w, 32);
+	EXPECT_EQ(composites[1].x, 32);
+	EXPECT_EQ(composites[1].w, 32);
+	const crossplatform::Viewport after = platform.GetViewport(context, 0);
+	EXPECT_EQ(after.w, 64);
+	EXPECT_EQ(after.h, 32);
+}

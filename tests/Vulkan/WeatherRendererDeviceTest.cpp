@@ -1,0 +1,236 @@
+// The weather renderer draws one whole view on lavapipe: the sky composited
+// from the sky model's fades at the camera, in radiance. The composite's
+// zenith equals its CPU twin on the keyframer's own lookups, and the
+// pictures of four skies (noon, the sun 3 degrees high, night under the
+// moon, overcast) are physically plausible. PNGs are written beside the
+// test program.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/CloudKeyframe.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/Vulkan/Framebuffer.h"
+#include "Sky/SkyKeyframe.h"
+#include "Sky/SkyKeyframer.h"
+#include "Weather/AtmosphericsComposite.h"
+#include "Weather/BaseWeatherRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kWidth = 640, kHeight = 360;
+	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr float kCameraAltitudeMetres = 100.0f;
+	// The camera looks 45 degrees up with a 90-degree vertical field: the
+	// bottom row is the horizon, the top row the zenith.
+	constexpr float kPitch = 45.0f * kDegrees, kVerticalFov = 90.0f * kDegrees;
+
+	struct Sky
+	{
+		const char *name;
+		float sunElevationDegrees, moonElevationDegrees;
+		bool overcast;
+	};
+
+	struct Picture
+	{
+		std::vector<float> rgba;
+		vec3 At(int x, int y) const
+		{
+			const float *p = &rgba[size_t(y * kWidth + x) * 4];
+			return vec3(p[0], p[1], p[2]);
+		}
+		// Mean over a block of rows and columns.
+		vec3 Mean(int x0, int x1, int y0, int y1) const
+		{
+			vec3 s(0.0f, 0.0f, 0.0f);
+			for (int y = y0; y < y1; y++)
+				for (int x = x0; x < x1; x++)
+					s = s + At(x, y);
+			return s / float((x1 - x0) * (y1 - y0));
+		}
+	};
+
+	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+	float Saturation(const vec3 &c)
+	{
+		const float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z});
+		return hi > 0.0f ? (hi - lo) / hi : 0.0f;
+	}
+
+	// The view row whose centre looks at the elevation.
+	int RowAt(float elevation)
+	{
+		const float t = std::tan(elevation - kPitch) / std::tan(kVerticalFov / 2.0f);
+		return std::clamp(int((1.0f - t) * 0.5f * float(kHeight)), 0, kHeight - 1);
+	}
+
+	class WeatherRendererDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			sky = environment.skyKeyframer;
+			sky->SetNumAltitudes(4);
+			// Light as it is: no brightness adaptation between day and night.
+			sky->SetBrightnessPower(1.0f);
+			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
+			weather->RestoreDeviceObjects(&platform);
+			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
+			target->SetFormat(PixelFormat::RGBA_32_FLOAT);
+			target->SetWidthAndHeight(kWidth, kHeight, 1);
+			target->RestoreDeviceObjects(&platform);
+			// Reversed depth at the far plane everywhere: nothing but sky.
+			depth.reset(platform.CreateTexture("depth"));
+			depth->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::R_32_FLOAT);
+		}
+		void TearDown() override
+		{
+			target.reset();
+			depth.reset();
+			weather.reset();
+			RendererDeviceTest::TearDown();
+		}
+
+		Picture Draw(const Sky &s)
+		{
+			sky->OverrideSunDirection(180.0f * kDegrees, s.sunElevationDegrees * kDegrees);
+			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
+			// Overcast: a full cloud deck that shades the air below it, and haze.
+			for (int i = 0; i < sky->GetNumKeyframes(); i++)
+				sky->GetSkyKeyframe(i)->Haze = s.overcast ? 4.0f : 1.0f;
+			sky->SetOvercastEffectStrength(s.overcast ? 1.0f : 0.5f);
+			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			if (c->GetNumKeyframes() == 0)
+				for (float t : {0.0f, 1.0f})
+					c->CreateKeyframe(t);
+			for (int i = 0; i < c->GetNumKeyframes(); i++)
+				static_cast<clouds::CloudKeyframe *>(c->GetKeyframe(i))->cloudiness = s.overcast ? 1.0f : 0.0f;
+			sky->Reset();
+			environment.Update();
+			sky->FinishTables();
+			environment.Update();
+
+			const vec3 toSun = sky->GetDirectionToSun();
+			const float az = std::atan2(toSun.x, toSun.y);
+			const float look[3] = {std::sin(az) * std::cos(kPitch), std::cos(az) * std::cos(kPitch), std::sin(kPitch)};
+			const float up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, kCameraAltitudeMetres};
+			crossplatform::ViewStruct &view = context.viewStruct;
+			view.view_id = 1;
+			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+			const float horizontalFov = 2.0f * std::atan(std::tan(kVerticalFov / 2.0f) * float(kWidth) / float(kHeight));
+			view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, kVerticalFov, 1.0f, 0.0f));
+			crossplatform::ViewStruct::Init(view);
+
+			device.Begin();
+			std::vector<float> zeros(size_t(kWidth * kHeight), 0.0f);
+			depth->setTexels(context, zeros.data(), 0, kWidth * kHeight);
+			weather->PreRenderUpdate(context, float(context.frameNumber));
+			target->Activate(context);
+			target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, kWidth, kHeight), {}, {}};
+			vec3 colour(1.0f, 1.0f, 1.0f);
+			weather->Render(context, &view, clouds::kStandardRenderFlags, 1.0f, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour, 0);
+			target->Deactivate(context);
+			EXPECT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+			const std::vector<unsigned char> bytes = Read(target->GetTexture(), 16);
+			Picture p;
+			p.rgba.resize(bytes.size() / 4);
+			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
+			WritePicture(p, std::string("weather-") + s.name + ".png");
+			return p;
+		}
+
+		// Each picture exposed for its own mean, with a display gamma.
+		static void WritePicture(const Picture &p, const std::string &name)
+		{
+			double sum = 0.0;
+			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+				sum += Luminance(vec3(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]));
+			const float exposure = 0.4f / std::max(float(sum / double(kWidth * kHeight)), 1e-12f);
+			std::vector<unsigned char> rgba;
+			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+			{
+				for (int c = 0; c < 3; c++)
+					rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(p.rgba[i + c] * exposure, 0.0f, 1.0f), 1.0f / 2.2f)));
+				rgba.push_back(255);
+			}
+			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, rgba));
+		}
+
+		clouds::Environment environment;
+		sky::SkyKeyframer *sky = nullptr;
+		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
+		std::unique_ptr<vulkan::Framebuffer> target;
+		std::unique_ptr<crossplatform::Texture> depth;
+	};
+}
+
+TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
+{
+	const Picture p = Draw({"zenith", 40.0f, -30.0f, false});
+	// The CPU twin of the composite on the keyframer's own lookups, for the
+	// view straight up from the camera and one toward the horizon.
+	const float altitudeKm = kCameraAltitudeMetres / 1000.0f, maxKm = sky->GetMaxDistanceKm();
+	const vec3 toSun = sky->GetDirectionToSun();
+	const sky::float4 ratio = sky->GetMieRayleighRatio();
+	const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
+	{
+		const float e = elevationDegrees * kDegrees;
+		const int y = RowAt(e);
+		const vec3 gpu = p.At(kWidth / 2, y);
+		const vec3 view(toSun.x / std::hypot(toSun.x, toSun.y) * std::cos(e), toSun.y / std::hypot(toSun.x, toSun.y) * std::cos(e), std::sin(e));
+		const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
+		const sky::float4 skyl = sky->LookupSkylight(altitudeKm, e, maxKm);
+		const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, e, maxKm), cosine, mieRatioOverRed,
+														 sky->GetHazeEccentricity());
+		const vec4 cpu = clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false);
+		for (int c = 0; c < 3; c++)
+		{
+			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
+			EXPECT_NEAR(g, w, 0.04f * w) << "elevation " << elevationDegrees << " channel " << c;
+		}
+	}
+}
+
+TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
+{
+	const Picture noon = Draw({"noon", 60.0f, -30.0f, false});
+	const Picture low = Draw({"low-sun", 3.0f, -30.0f, false});
+	const Picture night = Draw({"night", -30.0f, 40.0f, false});
+	const Picture overcast = Draw({"overcast", 60.0f, -30.0f, true});
+
+	const int mid = kWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
+	const vec3 zenith = noon.Mean(mid - 8, mid + 8, 0, 8);
+	EXPECT_GT(zenith.z, zenith.y);
+	EXPECT_GT(zenith.y, zenith.x);
+	const vec3 noonHorizon = noon.Mean(mid - 8, mid + 8, horizonRow - 4, horizonRow + 4);
+	EXPECT_GT(Luminance(noonHorizon), Luminance(zenith));
+	EXPECT_LT(Saturation(noonHorizon), Saturation(zenith));
+
+	const vec3 lowHorizon = low.Mean(mid - 8, mid + 8, horizonRow - 4, horizonRow + 4);
+	EXPECT_GT(lowHorizon.x / lowHorizon.z, 2.0f * noonHorizon.x / noonHorizon.z);
+
+	auto meanLuminance = [](const Picture &p) { return Luminance(p.Mean(0, kWidth, 0, kHeight)); };
+	auto meanSaturation = [](const Picture &p) { return Saturation(p.Mean(0, kWidth, 0, kHeight)); };
+	EXPECT_GT(meanLuminance(night), 0.0f);
+	EXPECT_LT(meanLuminance(night), 0.01f * meanLuminance(noon));
+	// Haze greys the sky; the deck's shade waits for the GPU sky tables to take the overcast in.
+	EXPECT_LT(meanSaturation(overcast), meanSaturation(noon));
+}
