@@ -419,3 +419,21 @@ TEST_F(WeatherRendererTest, BothEyesWithoutTargetViewportsCompositeIntoEachHalf)
 	EXPECT_EQ(after.w, 64);
 	EXPECT_EQ(after.h, 32);
 }
+
+TEST_F(WeatherRendererTest, SaveCubemapCompositesSixFacesAndSavesThem)
+{
+	clouds::Environment environment;
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	w.PreRenderUpdate(context, 1.0f);
+	const size_t before = platform.calls.size();
+	w.SaveCubemap(&platform, "weather-cube.hdr", 1.0f, 1.0f);
+	int composites = 0;
+	for (size_t i = before; i < platform.calls.size(); i++)
+	{
+		const crossplatform::EffectPass *p = platform.calls[i].state.currentEffectPass;
+		composites += platform.calls[i].kind == "DrawQuad" && p && p->technique && p->technique->name.rfind("composite_atmospherics", 0) == 0;
+	}
+	EXPECT_EQ(composites, 6);
+	EXPECT_GE(platform.Find("SaveTexture weather-cube.hdr"), 0);
+}
