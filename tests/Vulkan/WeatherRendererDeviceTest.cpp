@@ -228,7 +228,14 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	EXPECT_GT(lowHorizon.x / lowHorizon.z, 2.0f * noonHorizon.x / noonHorizon.z);
 
 	auto meanLuminance = [](const Picture &p) { return Luminance(p.Mean(0, kWidth, 0, kHeight)); };
-	auto meanSaturation = [](const Picture &p) { return Saturation(p.Mean(0, kWidth, 0, kHeight)); };
+	// Per pixel, so that the few pixels of the sun's disc do not decide it.
+	auto meanSaturation = [](const Picture &p) {
+		double sum = 0.0;
+		for (int y = 0; y < kHeight; y++)
+			for (int x = 0; x < kWidth; x++)
+				sum += Saturation(p.At(x, y));
+		return float(sum / double(kWidth * kHeight));
+	};
 	EXPECT_GT(meanLuminance(night), 0.0f);
 	EXPECT_LT(meanLuminance(night), 0.01f * meanLuminance(noon));
 	// Haze greys the sky; the deck's shade waits for the GPU sky tables to take the overcast in.
