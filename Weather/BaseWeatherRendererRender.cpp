@@ -302,6 +302,9 @@ namespace vanto::clouds
 		hdrEffect->SetTexture(deviceContext, imageCubeArrayTex, Valid(fb->GetFramebuffer(0)));
 		hdrEffect->SetTexture(deviceContext, nearFarTexture, depthBlending ? Valid(nearFar) : nullptr);
 		hdrEffect->SetTexture(deviceContext, lightpassTexture, Valid(fb->GetLightpassTexture()));
+		// No scattering volume yet: the slots are cleared of whatever an earlier pass left there.
+		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, nullptr);
+		hdrEffect->SetTexture(deviceContext, godraysVolumeTexture, nullptr);
 		const bool godrays = false;
 		c.compositionVector = colour ? *colour : vec3(1.0f, 1.0f, 1.0f);
 		c.scatteringVolumeMatrix = mat4();

@@ -115,6 +115,8 @@ namespace
 				sky->GetSkyKeyframe(i)->Haze = s.overcast ? 4.0f : 1.0f;
 			sky->SetOvercastEffectStrength(s.overcast ? 1.0f : 0.5f);
 			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			// Clear skies have no cloud layer at all: the composite then shows the air alone.
+			c->SetVisible(s.overcast);
 			if (c->GetNumKeyframes() == 0)
 				for (float t : {0.0f, 1.0f})
 					c->CreateKeyframe(t);
