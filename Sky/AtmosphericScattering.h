@@ -73,6 +73,19 @@ namespace vanto::sky
 		float4 GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
 		// The same integrated directly, without the table (what a cell holds).
 		float4 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
+		// One cell of the sky tables: the loss, inscatter and skylight of the
+		// view ray from the viewer out to distanceKm, the last two the mean
+		// over `lights` pairs of sun and moon directions. One march along the
+		// ray gives what GetLoss and the mean of GetInscatter and GetSkylight
+		// give (the loss exactly, the means to rounding: each is linear in
+		// the light), without marching the ray once per question and light.
+		struct TableCell
+		{
+			float4 loss, inscatter, skylight;
+		};
+		TableCell GetTableCell(float altitudeKm, float elevation, float distanceKm, const float4 &irradiance,
+							   const vec3 &moonColour, const float4 &ambient, const vec3 *suns, const vec3 *moons,
+							   int lights, const HazeStruct &haze, const vec3 &overcastLayer);
 		// The table's extent: altitudes from 0 to the thickness (square-root
 		// spaced), sines of the light's elevation from this minimum to 1.
 		static constexpr int kMultipleScatteringAltitudes = 16;

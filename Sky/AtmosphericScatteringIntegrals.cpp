@@ -8,6 +8,7 @@
 
 #include "Base/ThreadPool.h"
 #include "Sky/Float4Operators.h"
+#include "Sky/TextureAddressing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,11 @@ namespace vanto::sky
 		float4 FromVec3(const vec3 &v, float w)
 		{
 			return {v.x, v.y, v.z, w};
+		}
+
+		float Dot(const vec3 &a, const vec3 &b)
+		{
+			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
 	}
 
@@ -187,6 +193,112 @@ namespace vanto::sky
 		return radiance;
 	}
 
+	AtmosphericScattering::TableCell AtmosphericScattering::GetTableCell(float altitudeKm, float elevation, float distanceKm,
+																		 const float4 &irradiance, const vec3 &moonColour,
+																		 const float4 &ambient, const vec3 *suns,
+																		 const vec3 *moons, int lights, const HazeStruct &haze,
+																		 const vec3 &overcastLayer)
+	{
+		TableCell cell;
+		const bool quadratic = stepArraySize == integrationSteps;
+		const int n = integrationSteps;
+		const float endKm = std::min(distanceKm, GetDistanceToSpace(elevation, altitudeKm));
+		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		// The loss ends where GetLoss ends the ray; where that differs from
+		// the scattering's end (by rounding), it is marched on its own.
+		const double r0 = double(planetRadiusKm) + altitudeKm, rTop = double(planetRadiusKm) + atmosphereThicknessKm;
+		const double B = 2.0 * r0 * sinE;
+		const double D = B * B - 4.0 * (r0 * r0 - rTop * rTop);
+		const float lossEndKm = std::min(distanceKm, D < 0.0 ? -1.0f : float(0.5 * (std::sqrt(D) - B)));
+		const bool lossAlong = lossEndKm == endKm && endKm >= 0.0f;
+		if (!lossAlong)
+			cell.loss = GetLoss(altitudeKm, elevation, 0.0f, distanceKm, haze, false, 0, false, 0.0f);
+		float4 transmittance(1.0f, 1.0f, 1.0f, 1.0f), insc(0.0f, 0.0f, 0.0f, 0.0f), skyl(0.0f, 0.0f, 0.0f, 0.0f);
+		const float share = lights > 0 ? 1.0f / float(lights) : 0.0f;
+		// The moon's phase is the angle between sun and moon, which turning both about the zenith keeps.
+		const float moonPhase = lights > 0 ? GetMoonIlluminationFactor(moons[0], suns[0]) : 0.0f;
+		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
+									moonPhase * moonColour.z * irradiance.z, 0.0f);
+		// The skylight's sources, read as GetMultipleScattering reads them,
+		// with the table found once and each sample's pair of rows once.
+		constexpr int MX = kMultipleScatteringElevations, MY = kMultipleScatteringAltitudes;
+		const Texture2D4 &sources = EnsureMultipleScattering(haze);
+		const float4 *sourceCells = sources.GetDataPointer();
+		const bool direct = !sourceCells || sources.GetWidth() != MX || sources.GetLength() != MY;
+		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+		for (int i = 0; endKm >= 0.0f && i < n; i++)
+		{
+			const Sample s = GetSample(i, n, quadratic, altitudeKm, sinE, cosE, 0.0f, endKm);
+			const detail::AxisSample rows = detail::FloorIndex(
+				MultipleScatteringAltitudeCoordinate(s.altitudeKm, MY, atmosphereThicknessKm), MY);
+			const float4 *row1 = direct ? nullptr : sourceCells + MX * detail::Address(rows.i1, MY, false, false);
+			const float4 *row2 = direct ? nullptr : sourceCells + MX * detail::Address(rows.i2, MY, false, false);
+			auto source = [&](float sine) {
+				if (direct)
+					return GetMultipleScattering(s.altitudeKm, sine, haze);
+				const detail::AxisSample columns =
+					detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
+				const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
+				float4 r = lerp2(lerp2(row1[i1], row1[i2], columns.weight), lerp2(row2[i1], row2[i2], columns.weight),
+								 rows.weight);
+				r.w = 0.0f;
+				return r;
+			};
+			const Density density = LookupDensity(s.altitudeKm, haze);
+			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
+			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
+			// The sample's own horizon, as GetTransmittance and the skylight find it.
+			const vec3 at(0.0f, s.distanceKm * cosE, altitudeKm + s.distanceKm * sinE);
+			const vec3 P(at.x, at.y, at.z + planetRadiusKm);
+			const vec3 up = P / std::sqrt(Dot(P, P));
+			const float atKm = Dot(P, up) - planetRadiusKm;
+			const vec3 Q(0.0f, s.distanceKm * cosE, planetRadiusKm + altitudeKm + s.distanceKm * sinE);
+			const vec3 skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
+			auto elevationOf = [&](const vec3 &d) { return kHalfPi - std::acos(std::clamp(Dot(up, d), -1.0f, 1.0f)); };
+			vec3 direct(0.0f, 0.0f, 0.0f);
+			float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
+			for (int k = 0; k < lights; k++)
+			{
+				const float4 toMoon = GetTransmittanceAt(elevationOf(moons[k]), atKm, haze);
+				const float4 toSun = GetTransmittanceAt(elevationOf(suns[k]), atKm, haze);
+				direct += vec3(toMoon.x * moonPhase * moonColour.x * irradiance.x,
+							   toMoon.y * moonPhase * moonColour.y * irradiance.y,
+							   toMoon.z * moonPhase * moonColour.z * irradiance.z) +
+						  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
+				scattered += source(Dot(skyUp, suns[k])) * irradiance;
+				if (moonPhase > 0.0f)
+					scattered += source(Dot(skyUp, moons[k])) * moonIrradiance;
+			}
+			// The overcast shades the direct light over the stretch of the layer
+			// the segment crosses at this sample's height, the skylight's source at the sample.
+			const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
+			const float h1 = std::sqrt(v * v) - planetRadiusKm;
+			const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+			float4 inscLight = FromVec3(direct * share, 0.0f) * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
+			float4 skylLight = scattered * share * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm)) + ambient;
+			skylLight.w = 0.0f;
+			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
+			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
+			const float mieRed = scatteringPerKm.x > 0.0f ? inscLight.x * scatteredFraction.x *
+																(haze.mie.x * density.haze * haze.haze) / scatteringPerKm.x
+														  : 0.0f;
+			const float mieSoFar = insc.w * loss.x + mieRed;
+			insc = insc * loss + inscLight * scatteredFraction;
+			insc.w = mieSoFar;
+			skyl = skyl * loss + skylLight * scatteredFraction;
+			skyl.w = 0.0f;
+			transmittance *= loss;
+		}
+		if (lossAlong)
+		{
+			transmittance.w = (transmittance.x + transmittance.y + transmittance.z) / 3.0f;
+			cell.loss = transmittance;
+		}
+		cell.inscatter = insc;
+		cell.skylight = skyl;
+		return cell;
+	}
+
 	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,
 															const HazeStruct &haze)
 	{
@@ -212,37 +324,44 @@ namespace vanto::sky
 				lengthKm = groundKm;
 			if (!(lengthKm > 0.0f))
 				continue;
+			// Along one zenith angle the altitudes, densities and the view's
+			// transmittance are the same at every azimuth; only the light differs.
+			vec3 dirs[kAzimuth];
+			float phaseR[kAzimuth], phaseM[kAzimuth];
 			for (int ia = 0; ia < kAzimuth; ia++)
 			{
 				const float phi = (float(ia) + 0.5f) * kPi / kAzimuth;
-				const vec3 dir(sinZ * std::cos(phi), sinZ * std::sin(phi), mu);
-				const float cosine = dir.x * light.x + dir.y * light.y + dir.z * light.z;
-				const float phaseR = RayleighPhase(cosine), phaseM = HenyeyGreenstein(haze.hazeEccentricity, cosine);
-				float4 depth(0.0f, 0.0f, 0.0f, 0.0f);
-				for (int k = 0; k < kSteps; k++)
+				dirs[ia] = vec3(sinZ * std::cos(phi), sinZ * std::sin(phi), mu);
+				const float cosine = dirs[ia].x * light.x + dirs[ia].y * light.y + dirs[ia].z * light.z;
+				phaseR[ia] = RayleighPhase(cosine);
+				phaseM[ia] = HenyeyGreenstein(haze.hazeEccentricity, cosine);
+			}
+			float4 depth(0.0f, 0.0f, 0.0f, 0.0f);
+			for (int k = 0; k < kSteps; k++)
+			{
+				const float a = float(k) / kSteps, b = float(k + 1) / kSteps, m = 0.5f * (a + b);
+				const float t = lengthKm * m * m, ds = lengthKm * (b * b - a * a);
+				const float vertical = planetRadiusKm + (altitudeKm + mu * t), horizontalT = sinZ * t;
+				const float h = std::sqrt(horizontalT * horizontalT + vertical * vertical) - planetRadiusKm;
+				const Density density = LookupDensity(h, haze);
+				const float4 rayleigh = haze.rayleigh * density.air;
+				const float4 mie = haze.mie * (density.haze * haze.haze);
+				const float4 extinction = rayleigh + mie + haze.ozone * (density.ozone * haze.ozoneStrength);
+				const float4 halfDepth = extinction * (0.5f * ds);
+				depth += halfDepth;
+				const float4 view = ExpV(-depth) * (weight * ds);
+				const float r = h + planetRadiusKm;
+				for (int ia = 0; ia < kAzimuth; ia++)
 				{
-					const float a = float(k) / kSteps, b = float(k + 1) / kSteps, m = 0.5f * (a + b);
-					const float t = lengthKm * m * m, ds = lengthKm * (b * b - a * a);
-					const vec3 at(dir.x * t, dir.y * t, altitudeKm + dir.z * t);
-					const float horizontal = std::sqrt(at.x * at.x + at.y * at.y), vertical = planetRadiusKm + at.z;
-					const float h = std::sqrt(horizontal * horizontal + vertical * vertical) - planetRadiusKm;
-					const Density density = LookupDensity(h, haze);
-					const float4 rayleigh = haze.rayleigh * density.air;
-					const float4 mie = haze.mie * (density.haze * haze.haze);
-					const float4 extinction = rayleigh + mie + haze.ozone * (density.ozone * haze.ozoneStrength);
-					const float4 halfDepth = extinction * (0.5f * ds);
-					depth += halfDepth;
-					const float4 view = ExpV(-depth);
 					// The model's own transmittance, whatever a derived model caches,
 					// so that the table depends on the haze record alone.
-					const float r = h + planetRadiusKm;
-					const float sinLight = (at.x * light.x + at.y * light.y + vertical * light.z) / r;
+					const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
 					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
 						kHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
-					once += view * (rayleigh * phaseR + mie * phaseM) * sun * (weight * ds);
-					back += view * (rayleigh + mie) * (weight * ds);
-					depth += halfDepth;
+					once += view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
 				}
+				back += view * (rayleigh + mie) * float(kAzimuth);
+				depth += halfDepth;
 			}
 		}
 		// Every further order adds the fraction back of the one before.

@@ -44,6 +44,8 @@ namespace vanto::sky
 		const float altitudeRange = p.maxAltitudeKm - p.minAltitudeKm;
 		vec3 suns[CpuSkyGenerator::TableAzimuths], moons[CpuSkyGenerator::TableAzimuths];
 		CpuSkyGenerator::GetTableLightDirections(p.directionToSun, p.directionToMoon, suns, moons);
+		// The model's own integrals march each ray once; another interface is asked question by question.
+		auto *scattering = dynamic_cast<AtmosphericScattering *>(&atmosphere);
 		for (int a = first; a < end; a++)
 		{
 			const int i = a % X, j = (a / X) % Y, k = a / (X * Y);
@@ -52,6 +54,17 @@ namespace vanto::sky
 			float distanceKm = u * u * p.maxDistanceKm;
 			float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
 			float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
+			if (scattering)
+			{
+				// One march for all three tables.
+				const AtmosphericScattering::TableCell cell =
+					scattering->GetTableCell(altitudeKm, elevation, distanceKm, p.sunIrradiance, moonColour, p.starlight, suns,
+											 moons, CpuSkyGenerator::TableAzimuths, p.hazeStruct, overcast);
+				lossCells[a] = cell.loss;
+				inscCells[a] = cell.inscatter;
+				skylCells[a] = cell.skylight;
+				continue;
+			}
 			lossCells[a] = atmosphere.GetLoss(altitudeKm, elevation, 0.0f, distanceKm, p.hazeStruct, false, 0, false, 0.0f);
 			float4 insc(0.0f, 0.0f, 0.0f, 0.0f), skylight(0.0f, 0.0f, 0.0f, 0.0f);
 			for (int n = 0; n < CpuSkyGenerator::TableAzimuths; n++)
