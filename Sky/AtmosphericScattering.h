@@ -12,10 +12,41 @@
 #include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 
+#include <deque>
+#include <memory>
 #include <mutex>
 
 namespace vanto::sky
 {
+	// Multiple-scattering tables that models of the same settings lend each
+	// other (a keyframer's model and the copy its background works with): a
+	// table one of them has made is copied by the other, not made again.
+	class MultipleScatteringShelf
+	{
+	public:
+		// What a table depends on besides the haze record.
+		struct Settings
+		{
+			float planetRadiusKm = 0.0f, atmosphereThicknessKm = 0.0f, sunRadiusArcMinutes = 0.0f;
+			int integrationSteps = 0, tableSize = 0;
+			bool operator==(const Settings &) const = default;
+		};
+		std::shared_ptr<const Texture2D4> Find(const HazeStruct &haze, const Settings &settings) const;
+		void Add(const HazeStruct &haze, const Settings &settings, std::shared_ptr<const Texture2D4> table);
+
+	private:
+		struct Entry
+		{
+			HazeStruct haze;
+			Settings settings;
+			std::shared_ptr<const Texture2D4> table;
+		};
+		// A ring's slots each have up to two hazes in flight, and a few more wait.
+		static constexpr size_t kEntries = 8;
+		mutable std::mutex mutex;
+		std::deque<Entry> entries;
+	};
+
 	class AtmosphericScattering : public AtmosphereModel
 	{
 	public:
@@ -86,6 +117,17 @@ namespace vanto::sky
 		TableCell GetTableCell(float altitudeKm, float elevation, float distanceKm, const float4 &irradiance,
 							   const vec3 &moonColour, const float4 &ambient, const vec3 *suns, const vec3 *moons,
 							   int lights, const HazeStruct &haze, const vec3 &overcastLayer);
+		// Lends and borrows multiple-scattering tables through the shelf (null: none).
+		void ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> shelf);
+		// Whether the haze record's table is at hand (made here, or lent by
+		// a model on the same shelf), without making it.
+		bool HasMultipleScattering(const HazeStruct &haze);
+		// GetAmbientLight with the multiple scattering integrated at the point
+		// (ComputeMultipleScattering) instead of read from the table: for a
+		// few questions while the table is being made elsewhere.
+		float4 ComputeAmbientLight(float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
+								   const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,
+								   const HazeStruct &haze, const vec3 &overcastLayer);
 		// The table's extent: altitudes from 0 to the thickness (square-root
 		// spaced), sines of the light's elevation from this minimum to 1.
 		static constexpr int kMultipleScatteringAltitudes = 16;
@@ -169,6 +211,13 @@ namespace vanto::sky
 		};
 		static constexpr int kMultipleScatteringTables = 3;
 		const Texture2D4 &EnsureMultipleScattering(const HazeStruct &haze, int threads = 1);
+		// The table of the haze record, made when make is set; null when not at hand and not made.
+		const Texture2D4 *FindMultipleScattering(const HazeStruct &haze, bool make, int threads);
+		MultipleScatteringShelf::Settings GetShelfSettings() const;
+		template <typename Source>
+		float4 AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
+								const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,
+								const vec3 &overcastLayer);
 
 		Ephemeris ephemeris;
 		int tableSize = 64;
@@ -190,5 +239,6 @@ namespace vanto::sky
 		MultipleScatteringTable multipleScattering[kMultipleScatteringTables];
 		int nextMultipleScattering = 0;
 		std::mutex multipleScatteringMutex;
+		std::shared_ptr<MultipleScatteringShelf> shelf;
 	};
 }

@@ -369,51 +369,105 @@ namespace vanto::sky
 		return {sum(once.x, back.x), sum(once.y, back.y), sum(once.z, back.z), 0.0f};
 	}
 
-	const Texture2D4 &AtmosphericScattering::EnsureMultipleScattering(const HazeStruct &haze, int threads)
+	namespace
 	{
-		GetDensityTable();
-		GetLightPathTable();
-		auto same = [](const HazeStruct &a, const HazeStruct &b) {
+		// The haze fields a multiple-scattering table depends on.
+		bool SameScatteringHaze(const HazeStruct &a, const HazeStruct &b)
+		{
 			auto eq4 = [](const float4 &p, const float4 &q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
 			return a.haze == b.haze && a.hazeBaseKm == b.hazeBaseKm && a.hazeScaleKm == b.hazeScaleKm &&
 				   a.hazeEccentricity == b.hazeEccentricity && eq4(a.mie, b.mie) && eq4(a.rayleigh, b.rayleigh) &&
 				   eq4(a.ozone, b.ozone) && a.ozoneStrength == b.ozoneStrength;
-		};
+		}
+	}
+
+	std::shared_ptr<const Texture2D4> MultipleScatteringShelf::Find(const HazeStruct &haze, const Settings &settings) const
+	{
+		std::lock_guard lock(mutex);
+		for (const Entry &e : entries)
+			if (e.settings == settings && SameScatteringHaze(e.haze, haze))
+				return e.table;
+		return nullptr;
+	}
+
+	void MultipleScatteringShelf::Add(const HazeStruct &haze, const Settings &settings, std::shared_ptr<const Texture2D4> table)
+	{
+		std::lock_guard lock(mutex);
+		entries.push_back({haze, settings, std::move(table)});
+		while (entries.size() > kEntries)
+			entries.pop_front();
+	}
+
+	void AtmosphericScattering::ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> s)
+	{
+		std::lock_guard lock(multipleScatteringMutex);
+		shelf = std::move(s);
+	}
+
+	MultipleScatteringShelf::Settings AtmosphericScattering::GetShelfSettings() const
+	{
+		return {planetRadiusKm, atmosphereThicknessKm, sunRadiusArcMinutes, integrationSteps, tableSize};
+	}
+
+	bool AtmosphericScattering::HasMultipleScattering(const HazeStruct &haze)
+	{
+		return FindMultipleScattering(haze, false, 1) != nullptr;
+	}
+
+	const Texture2D4 &AtmosphericScattering::EnsureMultipleScattering(const HazeStruct &haze, int threads)
+	{
+		return *FindMultipleScattering(haze, true, threads);
+	}
+
+	const Texture2D4 *AtmosphericScattering::FindMultipleScattering(const HazeStruct &haze, bool make, int threads)
+	{
+		GetDensityTable();
+		GetLightPathTable();
 		auto find = [&]() -> const Texture2D4 * {
 			for (const MultipleScatteringTable &m : multipleScattering)
-				if (m.tablesVersion == tablesVersion && same(m.haze, haze) && m.table.GetDataPointer())
+				if (m.tablesVersion == tablesVersion && SameScatteringHaze(m.haze, haze) && m.table.GetDataPointer())
 					return &m.table;
 			return nullptr;
 		};
 		if (const Texture2D4 *table = find())
-			return *table;
+			return table;
 		std::lock_guard lock(multipleScatteringMutex);
 		if (const Texture2D4 *table = find())
-			return *table;
+			return table;
+		const std::shared_ptr<const Texture2D4> lent = shelf ? shelf->Find(haze, GetShelfSettings()) : nullptr;
+		if (!lent && !make)
+			return nullptr;
 		MultipleScatteringTable &m = multipleScattering[nextMultipleScattering];
 		nextMultipleScattering = (nextMultipleScattering + 1) % kMultipleScatteringTables;
 		m.tablesVersion = -1;
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
-		float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-		// Cells are independent and only read the tables made above.
-		auto rows = [&](int first, int end) {
-			for (int j = first; cells && j < end; j++)
-			{
-				const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
-				for (int i = 0; i < X; i++)
-				{
-					const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
-					cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
-				}
-			}
-		};
-		if (threads > 1)
-			base::ThreadPool::Shared().ParallelFor(Y, 1, threads, rows);
+		if (lent)
+			m.table = *lent;
 		else
-			rows(0, Y);
+		{
+			float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			// Cells are independent and only read the tables made above.
+			auto rows = [&](int first, int end) {
+				for (int j = first; cells && j < end; j++)
+				{
+					const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
+					for (int i = 0; i < X; i++)
+					{
+						const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
+						cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
+					}
+				}
+			};
+			if (threads > 1)
+				base::ThreadPool::Shared().ParallelFor(Y, 1, threads, rows);
+			else
+				rows(0, Y);
+			if (shelf && cells)
+				shelf->Add(haze, GetShelfSettings(), std::make_shared<const Texture2D4>(m.table));
+		}
 		m.haze = haze;
 		m.tablesVersion = tablesVersion;
-		return m.table;
+		return &m.table;
 	}
 
 	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)
@@ -426,21 +480,41 @@ namespace vanto::sky
 		return r;
 	}
 
+	template <typename Source>
+	float4 AtmosphericScattering::AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance,
+												   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
+												   const vec3 &moonDirection, const vec3 &overcastLayer)
+	{
+		const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
+		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
+									moonPhase * moonColour.z * irradiance.z, 0.0f);
+		float4 light = source(sunDirection.z) * irradiance;
+		if (moonPhase > 0.0f)
+			light += source(moonDirection.z) * moonIrradiance;
+		light *= 1.0f - GetLayerFactor(overcastLayer, altitudeKm);
+		light += ambient;
+		light.w = 0.0f;
+		return light;
+	}
+
 	float4 AtmosphericScattering::GetAmbientLight(const float4 &, float altitudeKm, const float4 &irradiance,
 												  const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
 												  const vec3 &moonDirection, const HazeStruct &haze,
 												  const vec3 &overcastLayer)
 	{
-		const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
-		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
-									moonPhase * moonColour.z * irradiance.z, 0.0f);
-		float4 light = GetMultipleScattering(altitudeKm, sunDirection.z, haze) * irradiance;
-		if (moonPhase > 0.0f)
-			light += GetMultipleScattering(altitudeKm, moonDirection.z, haze) * moonIrradiance;
-		light *= 1.0f - GetLayerFactor(overcastLayer, altitudeKm);
-		light += ambient;
-		light.w = 0.0f;
-		return light;
+		auto source = [&](float sine) { return GetMultipleScattering(altitudeKm, sine, haze); };
+		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection,
+								overcastLayer);
+	}
+
+	float4 AtmosphericScattering::ComputeAmbientLight(float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
+													  const float4 &ambient, const vec3 &sunDirection,
+													  const vec3 &moonDirection, const HazeStruct &haze,
+													  const vec3 &overcastLayer)
+	{
+		auto source = [&](float sine) { return ComputeMultipleScattering(altitudeKm, sine, haze); };
+		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection,
+								overcastLayer);
 	}
 
 	float4 AtmosphericScattering::GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm,

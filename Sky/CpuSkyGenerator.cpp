@@ -282,7 +282,10 @@ namespace vanto::sky
 			if (!model || modelSettings != b.settings)
 			{
 				if (!model)
+				{
 					model = std::make_unique<CachedLightAtmosphere>(memoryInterface);
+					model->ShareMultipleScattering(multipleScatteringShelf);
+				}
 				model->SetPlanetRadiusKm(b.settings.planetRadiusKm);
 				model->SetAtmosphereThicknessKm(b.settings.atmosphereThicknessKm);
 				model->SetSunRadiusArcMinutes(b.settings.sunRadiusArcMinutes);

@@ -79,6 +79,9 @@ namespace vanto::sky
 		void SetTableThreads(int threads);
 		int GetTableThreads() const { return tableThreads.load(); }
 
+		// The shelf the background model lends its multiple-scattering tables to and borrows them from; set before any work.
+		void ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> shelf) { multipleScatteringShelf = std::move(shelf); }
+
 		// The cloud layer (fraction, base km, thickness km) the skylight is dimmed by.
 		void SetOvercast(const crossplatform::vec3 &o) { overcast = o; }
 		// Whether the slot's tables hold every cell for the keyframe they were made for.
@@ -180,6 +183,7 @@ namespace vanto::sky
 
 		// Background only.
 		std::unique_ptr<CachedLightAtmosphere> model;
+		std::shared_ptr<MultipleScatteringShelf> multipleScatteringShelf;
 		ModelSettings modelSettings;
 	};
 }

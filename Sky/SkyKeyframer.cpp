@@ -67,6 +67,10 @@ namespace vanto::sky
 		else
 			atmosphereInterface = atmosphereArgument;
 		ephemeris = &atmosphere.GetEphemeris();
+		// The background's model and this one make each multiple-scattering table once between them.
+		auto shelf = std::make_shared<MultipleScatteringShelf>();
+		atmosphere.ShareMultipleScattering(shelf);
+		cpuSkyGenerator.ShareMultipleScattering(shelf);
 		CheckErrno();
 		StarBrightness = 2000.0f;
 		BackgroundBrightness = 1e-5f;

@@ -140,10 +140,23 @@ namespace vanto::sky
 		const float4 irradiance(SunIrradiance.x, SunIrradiance.y, SunIrradiance.z, 0.0f);
 		float4 ambient[2];
 		for (int i = 0; i < 2; i++)
-			ambient[i] = atmosphere.GetAmbientLight(ColourWavelengthsNm, altitudeKm, irradiance, MoonColour * MoonAlbedo,
-													starlightColour, u[i]->directionToSun, u[i]->directionToMoon,
-													MakeHazeStruct(u[i]->keyframe), overcast) *
+		{
+			const HazeStruct haze = MakeHazeStruct(u[i]->keyframe);
+			// The background makes a ring slot's multiple-scattering table before
+			// its cells; until it has, the two points asked for are integrated
+			// here rather than the whole table made on this thread.
+			const int slot = int(u[i] - subdivisions);
+			const bool beingMade = atmosphereInterface == &atmosphere && slot < SubdivisionRing::kSlots &&
+								   !cpuSkyGenerator.IsSlotComplete(slot) && !atmosphere.HasMultipleScattering(haze);
+			ambient[i] = (beingMade ? atmosphere.ComputeAmbientLight(altitudeKm, irradiance, MoonColour * MoonAlbedo,
+																	  starlightColour, u[i]->directionToSun,
+																	  u[i]->directionToMoon, haze, overcast)
+									: atmosphere.GetAmbientLight(ColourWavelengthsNm, altitudeKm, irradiance,
+																 MoonColour * MoonAlbedo, starlightColour,
+																 u[i]->directionToSun, u[i]->directionToMoon, haze,
+																 overcast)) *
 						 u[i]->brightnessFactor;
+		}
 		return Blend(f, ambient[0], ambient[1]);
 	}
 

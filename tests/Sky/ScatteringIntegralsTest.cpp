@@ -289,3 +289,61 @@ TEST_F(ScatteringIntegrals, MultipleScatteringHasNoStepAtTheGround)
 				<< "sine " << sine << " channel " << c;
 	}
 }
+
+// A table cell marches its ray once for all three tables: the loss is
+// GetLoss's exactly, the inscatter and skylight the mean of the marches of
+// each light pair to rounding, on the ground, aloft, up, down and past space.
+TEST_F(ScatteringIntegrals, ATableCellIsTheMeanOfTheMarchesOfItsLights)
+{
+	const vec3 suns[2] = {sun, Direction(0.5, 0.1)}, moons[2] = {moon, Direction(1.0, 0.2)};
+	const vec3 overcast(0.4f, 2.0f, 1.0f);
+	const float4 ambient(1e-3f, 2e-3f, 3e-3f, 0.0f);
+	for (float altitudeKm : {0.0f, 5.0f})
+		for (float elevation : {-0.3f, 0.0f, 0.4f, 1.5f})
+			for (float distanceKm : {0.0f, 30.0f, 400.0f})
+			{
+				const AtmosphericScattering::TableCell cell = model.GetTableCell(
+					altitudeKm, elevation, distanceKm, irradiance, moonColour, ambient, suns, moons, 2, haze, overcast);
+				const float4 loss = model.GetLoss(altitudeKm, elevation, 0.0f, distanceKm, haze, false, 0, false, 0.0f);
+				float4 insc(0.0f, 0.0f, 0.0f, 0.0f), skyl(0.0f, 0.0f, 0.0f, 0.0f);
+				for (int k = 0; k < 2; k++)
+				{
+					insc += model.GetInscatter(true, altitudeKm, elevation, 0.0f, distanceKm, irradiance, moonColour, ambient,
+											   suns[k], moons[k], haze, wavelengths, overcast, false, 0) * 0.5f;
+					skyl += model.GetSkylight(altitudeKm, elevation, 0.0f, distanceKm, irradiance, moonColour, ambient,
+											  suns[k], moons[k], haze, wavelengths, overcast, false, 0) * 0.5f;
+				}
+				for (int c = 0; c < 4; c++)
+				{
+					auto at = [c](const float4 &v) { return static_cast<const float *>(v)[c]; };
+					EXPECT_EQ(at(loss), at(cell.loss)) << altitudeKm << " km, " << elevation << ", " << distanceKm << " km";
+					EXPECT_NEAR(at(insc), at(cell.inscatter), 1e-5f * std::fabs(at(insc)) + 1e-12f) << "channel " << c;
+					EXPECT_NEAR(at(skyl), at(cell.skylight), 1e-5f * std::fabs(at(skyl)) + 1e-12f) << "channel " << c;
+				}
+			}
+}
+
+// Models of the same settings on one shelf make each multiple-scattering
+// table once: the second borrows the first's, value for value; a model of
+// other settings does not. Integrated at the point, the light agrees with
+// the table to its interpolation.
+TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
+{
+	auto shelf = std::make_shared<MultipleScatteringShelf>();
+	AtmosphericScattering other, thicker;
+	thicker.SetAtmosphereThicknessKm(model.GetAtmosphereThicknessKm() * 1.5f);
+	for (AtmosphericScattering *m : {&model, &other, &thicker})
+		m->ShareMultipleScattering(shelf);
+	EXPECT_FALSE(other.HasMultipleScattering(haze));
+	const float4 made = model.GetMultipleScattering(2.0f, 0.3f, haze);
+	EXPECT_TRUE(other.HasMultipleScattering(haze));
+	EXPECT_FALSE(thicker.HasMultipleScattering(haze));
+	const float4 lent = other.GetMultipleScattering(2.0f, 0.3f, haze);
+	EXPECT_EQ(made.x, lent.x);
+	EXPECT_EQ(made.z, lent.z);
+	const float4 table = model.GetAmbientLight(wavelengths, 1.0f, irradiance, moonColour, noAmbient, sun, moon, haze, noOvercast);
+	const float4 point = model.ComputeAmbientLight(1.0f, irradiance, moonColour, noAmbient, sun, moon, haze, noOvercast);
+	for (int c = 0; c < 3; c++)
+		EXPECT_NEAR(static_cast<const float *>(table)[c], static_cast<const float *>(point)[c],
+					0.02f * static_cast<const float *>(point)[c]);
+}

@@ -162,6 +162,8 @@ TEST(SkyLighting, OvercastComesFromTheCloudLayer)
 	// The layer's fraction is scaled by the effect strength.
 	EXPECT_FLOAT_EQ(0.5f, k.GetOvercast().x);
 	EXPECT_FLOAT_EQ(1.0f, k.GetOvercast().y);
+	// With the slots' tables made (until then the frame integrates its points directly).
+	k.FinishTables();
 	float4 cloudyAmbient = k.GetAmbient(1.0f);
 	EXPECT_FLOAT_EQ(k.GetTime(), float(clouds.askedTime));
 	// The light level of a keyframe asks the layer at the keyframe's time.
