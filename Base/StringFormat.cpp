@@ -59,15 +59,6 @@ namespace vanto::base
 		return result;
 	}
 
-	std::string detail::FormatText(const char *format, ...)
-	{
-		std::string result;
-		va_list args;
-		va_start(args, format);
-		FormatInto(result, format, args);
-		va_end(args);
-		return result;
-	}
 
 	const char *QuickFormat(const char *format, ...)
 	{

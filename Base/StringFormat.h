@@ -8,17 +8,12 @@ namespace vanto::base
 	// Formats into a new string of any length.
 	std::string stringFormat(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-	namespace detail
-	{
-		std::string FormatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-	}
-
 	// The same with the format in a std::string.
 	template <typename Format, typename... Args>
 		requires std::same_as<std::remove_cvref_t<Format>, std::string>
 	std::string stringFormat(const Format &format, Args... args)
 	{
-		return detail::FormatText(format.c_str(), args...);
+		return stringFormat(format.c_str(), args...);
 	}
 
 	// Formats into storage owned by this function (one string per thread):

@@ -9,6 +9,15 @@ namespace vanto::scene
 		return r;
 	}
 
+	Matrix4x4d Matrix4x4d::Translation(double x, double y, double z)
+	{
+		Matrix4x4d r = Identity();
+		r.m[12] = x;
+		r.m[13] = y;
+		r.m[14] = z;
+		return r;
+	}
+
 	Matrix4x4d Matrix4x4d::FromFloat(const float *values)
 	{
 		Matrix4x4d r{};

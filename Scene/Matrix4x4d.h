@@ -11,6 +11,8 @@ namespace vanto::scene
 		static Matrix4x4d Identity();
 		// Each of the 16 floats converted, in order.
 		static Matrix4x4d FromFloat(const float *values);
+		// The identity moved by (x, y, z): elements 12 to 14.
+		static Matrix4x4d Translation(double x, double y, double z);
 
 		double &operator()(int row, int column) { return m[4 * row + column]; }
 		double operator()(int row, int column) const { return m[4 * row + column]; }

@@ -342,6 +342,9 @@ namespace vanto::sky
 		// The ring slots the table lookups blend and the weight of the second;
 		// false when no slot is ready.
 		bool GetTableBlend(int &current, int &next, float &t);
+		// One of the CPU generator's tables at a view ray, blended between the ring's current and next slots.
+		float4 LookupTable(const Texture3D4 &(CpuSkyGenerator::*table)(int) const, const float4 &neutral,
+						   float altitudeKm, float elevation, float distanceKm);
 		float *ComponentOf(const char *name, float4 *wavelengths, crossplatform::vec3 *irradiance, bool warn) const;
 
 		float MaxDistanceKm;

@@ -52,36 +52,31 @@ namespace vanto::sky
 		return current || next;
 	}
 
-	float4 SkyKeyframer::LookupLoss(float altitudeKm, float elevation, float distanceKm)
+	float4 SkyKeyframer::LookupTable(const Texture3D4 &(CpuSkyGenerator::*table)(int) const, const float4 &neutral,
+									 float altitudeKm, float elevation, float distanceKm)
 	{
 		int a, b;
 		float t;
 		if (!GetTableBlend(a, b, t))
-			return float4(1.0f, 1.0f, 1.0f, 1.0f);
+			return neutral;
 		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
 		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
 		float w = GetAltitudeTexCoord(altitudeKm);
+		const Texture3D4 &t1 = (cpuSkyGenerator.*table)(a), &t2 = (cpuSkyGenerator.*table)(b);
 		if (t == 0.0f || t == 1.0f)
-			return cpuSkyGenerator.GetLossTable(t == 0.0f ? a : b).Trilinear(u, v, w);
-		float4 loss1 = cpuSkyGenerator.GetLossTable(a).Trilinear(u, v, w);
-		float4 loss2 = cpuSkyGenerator.GetLossTable(b).Trilinear(u, v, w);
-		return loss1 * (1.0f - t) + loss2 * t;
+			return (t == 0.0f ? t1 : t2).Trilinear(u, v, w);
+		return t1.Trilinear(u, v, w) * (1.0f - t) + t2.Trilinear(u, v, w) * t;
+	}
+
+	float4 SkyKeyframer::LookupLoss(float altitudeKm, float elevation, float distanceKm)
+	{
+		return LookupTable(&CpuSkyGenerator::GetLossTable, float4(1.0f, 1.0f, 1.0f, 1.0f), altitudeKm, elevation, distanceKm);
 	}
 
 	float4 SkyKeyframer::LookupInscatter(bool inscatter, float altitudeKm, float elevation, float distanceKm)
 	{
-		int a, b;
-		float t;
-		if (!GetTableBlend(a, b, t))
-			return float4(0.0f, 0.0f, 0.0f, 0.0f);
-		float u = FiniteOrZero(std::sqrt(std::max(0.0f, distanceKm / MaxDistanceKm)));
-		float v = FiniteOrZero((1.0f - std::sin(elevation)) * 0.5f);
-		float w = GetAltitudeTexCoord(altitudeKm);
-		const Texture3D4 &t1 = inscatter ? cpuSkyGenerator.GetInscatterTable(a) : cpuSkyGenerator.GetSkylightTable(a);
-		const Texture3D4 &t2 = inscatter ? cpuSkyGenerator.GetInscatterTable(b) : cpuSkyGenerator.GetSkylightTable(b);
-		if (t == 0.0f || t == 1.0f)
-			return (t == 0.0f ? t1 : t2).Trilinear(u, v, w);
-		return t1.Trilinear(u, v, w) * (1.0f - t) + t2.Trilinear(u, v, w) * t;
+		return LookupTable(inscatter ? &CpuSkyGenerator::GetInscatterTable : &CpuSkyGenerator::GetSkylightTable,
+						   float4(0.0f, 0.0f, 0.0f, 0.0f), altitudeKm, elevation, distanceKm);
 	}
 
 	float4 SkyKeyframer::LookupSkylight(float altitudeKm, float elevation, float distanceKm)

@@ -22,11 +22,7 @@
 #include <ctime>
 #include <vector>
 
-using vanto::sky::AtmosphereTables;
-using vanto::sky::CpuSkyGenerator;
-using vanto::sky::InfraredParameters;
-using vanto::sky::SkyGeneratorParameters;
-using vanto::sky::SkyKeyframer;
+using namespace vanto::sky;
 
 namespace
 {

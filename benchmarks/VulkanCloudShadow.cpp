@@ -8,7 +8,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
-#include "Sky/SkyInterface.h"
+#include "support/FixedSkyInterface.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -21,39 +21,13 @@ using namespace vanto;
 
 namespace
 {
-	// The sun at 40 degrees from the zenith; nothing else is asked.
-	class Sky final : public sky::SkyInterface
+	test::FixedSkyInterface SunAt40Degrees()
 	{
-	public:
-		float GetTime() const override { return time; }
-		void SetTime(float t) override { time = t; }
-		sky::float4 GetColourWavelengthsNm() const override { return sky::float4(645.0f, 526.0f, 444.0f, 0.0f); }
-		float GetHazeEccentricity() const override { return 0.85f; }
-		crossplatform::vec3 GetDirectionToLight() override { return sun; }
-		crossplatform::vec3 GetDirectionToLightAt(float) override { return sun; }
-		crossplatform::vec3 GetDirectionToSunAt(float) override { return sun; }
-		crossplatform::vec3 GetDirectionToSun() const override { return sun; }
-		crossplatform::vec3 GetDirectionToMoonAt(float) override { return sun; }
-		crossplatform::vec3 GetDirectionToMoon() const override { return sun; }
-		crossplatform::vec3 GetSunlightAt(float, float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
-		crossplatform::vec3 GetMoonlightAt(float, float) override { return crossplatform::vec3(); }
-		crossplatform::vec3 GetDirectLight(float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
-		sky::float4 GetAmbient(float) override { return sky::float4(0.1f, 0.1f, 0.1f, 0.0f); }
-		sky::float4 GetMieRayleighRatio() const override { return sky::float4(1.0f, 1.0f, 1.0f, 0.0f); }
-		crossplatform::vec2 GetShadowAltitudeScaleOffset() override { return crossplatform::vec2(1.0f, 0.0f); }
-		float GetHorizonElevation(float) override { return 0.0f; }
-		sky::HorizonRayStruct GetHorizonRay(float, const crossplatform::vec3 &) override { return sky::HorizonRayStruct(); }
-		sky::float4 GetPhaseRatio(float, float) override { return sky::float4(1.0f, 1.0f, 1.0f, 1.0f); }
-		float GetVisibilityKm(float) override { return 100.0f; }
-		float GetHazeForVisibility(float, float) override { return 1.0f; }
-		const sky::SkyLightingState &GetLightingState() const override { return state; }
-		float GetTemperatureK(float altitudeKm) const override { return 288.0f - 6.5f * altitudeKm; }
-		int GetSubdivisionGeneration() const override { return 0; }
-
-		float time = 0.5f;
-		crossplatform::vec3 sun{0.41f, 0.46f, 0.77f};
-		sky::SkyLightingState state;
-	};
+		test::FixedSkyInterface sky;
+		sky.sun = sky.moon = crossplatform::vec3(0.41f, 0.46f, 0.77f);
+		sky.tableScaleOffset = crossplatform::vec2(1.0f, 0.0f);
+		return sky;
+	}
 
 	// Its keyframe volumes are uploaded, not generated.
 	class UploadedVolumesRenderer : public clouds::BaseCloudRenderer
@@ -118,7 +92,8 @@ namespace
 		vulkan::HeadlessDevice device{false};
 		vulkan::RenderPlatform platform;
 		crossplatform::DeviceContext context;
-		Sky sky;
+		// The sun at 40 degrees from the zenith; nothing else is asked.
+		test::FixedSkyInterface sky = SunAt40Degrees();
 		clouds::CloudKeyframer keyframer{nullptr, false};
 		UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};

@@ -94,6 +94,17 @@ namespace vanto::crossplatform
 		bool depthStencil = false;
 		std::string name;
 		TargetsAndViewport targetsAndViewport;
+		// The size fields together, as a texture's set-up gives them.
+		void SetShape(int w, int l, int d, int layers, int mipCount, int dimensions, PixelFormat format)
+		{
+			width = w;
+			length = l;
+			depth = d;
+			arraySize = layers;
+			mips = mipCount;
+			dim = dimensions;
+			pixelFormat = format;
+		}
 		int width = 0;
 		int length = 0;
 		int depth = 0;

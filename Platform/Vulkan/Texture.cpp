@@ -103,15 +103,9 @@ namespace vanto::vulkan
 		renderPlatform = platform;
 		mImage = image;
 		external_texture = true;
-		width = w;
-		length = l;
-		depth = 1;
-		mips = 1;
-		pixelFormat = format;
+		SetShape(w, l, 1, 1, 1, 2, format);
 		// A host cubemap is one cube: six layers.
 		cubemap = isCube;
-		arraySize = 1;
-		dim = 2;
 		imageType = VK_IMAGE_TYPE_2D;
 		samples = 1;
 		computable = false;
@@ -361,17 +355,11 @@ namespace vanto::vulkan
 		InvalidateDeviceObjects();
 		vulkanPlatform = platform;
 		renderPlatform = platform;
-		width = w;
-		length = l;
-		depth = d;
-		mips = mipCount;
-		pixelFormat = format;
+		SetShape(w, l, d, isCube ? layers / 6 : layers, mipCount, type == VK_IMAGE_TYPE_3D ? 3 : 2, format);
 		computable = isComputable;
 		renderTarget = isRenderTarget;
 		depthStencil = isDepth;
 		cubemap = isCube;
-		arraySize = isCube ? layers / 6 : layers;
-		dim = type == VK_IMAGE_TYPE_3D ? 3 : 2;
 		imageType = type;
 		samples = sampleCount > 1 ? sampleCount : 1;
 

@@ -2,6 +2,7 @@
 #include "Base/StringFunctions.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -146,25 +147,24 @@ TEST(StringFunctions, FindLineStart)
 
 TEST(StringFunctions, TrimAndPaths)
 {
-	std::string text = " \t\r\nmiddle \n";
-	TrimWhitespace(text);
-	EXPECT_EQ(text, "middle");
-	text = "\vkeep\f";
-	TrimWhitespace(text);
-	EXPECT_EQ(text, "\vkeep\f");
-	text = "   ";
-	TrimWhitespace(text);
-	EXPECT_EQ(text, "");
+	// (text, trimmed): vertical tab and form feed are not trimmed.
+	const std::pair<const char *, const char *> trims[] = {{" \t\r\nmiddle \n", "middle"}, {"\vkeep\f", "\vkeep\f"}, {"   ", ""}};
+	for (const auto &[in, out] : trims)
+	{
+		std::string text = in;
+		TrimWhitespace(text);
+		EXPECT_EQ(text, out) << in;
+	}
 
 	EXPECT_EQ(GetDirectoryFromFilename("file.txt"), "");
 	EXPECT_EQ(GetDirectoryFromFilename("a/b\\c.txt"), "a/b");
 	EXPECT_EQ(GetDirectoryFromFilename("a\\b/c.txt"), "a\\b");
-	std::string path = "a/b\\c.txt";
-	StripFolders(path);
-	EXPECT_EQ(path, "c.txt");
-	path = "bare";
-	StripFolders(path);
-	EXPECT_EQ(path, "bare");
+	for (const auto &[in, out] : {std::pair<const char *, const char *>{"a/b\\c.txt", "c.txt"}, {"bare", "bare"}})
+	{
+		std::string path = in;
+		StripFolders(path);
+		EXPECT_EQ(path, out) << in;
+	}
 }
 
 TEST(StringFunctions, IdentifiersAndNumbers)

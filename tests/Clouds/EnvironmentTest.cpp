@@ -18,11 +18,7 @@
 using namespace vanto::clouds;
 using vanto::crossplatform::TextFileInput;
 using vanto::crossplatform::TextFileOutput;
-using vanto::test::Bytes;
-using vanto::test::LoadBinary;
-using vanto::test::SaveBinary;
-using vanto::test::SaveText;
-using vanto::test::StreamCapture;
+using namespace vanto::test;
 
 namespace
 {
@@ -296,24 +292,26 @@ TEST_F(EnvironmentTest, DamagedFilesAreRefusedWithAReportAndChangeNothing)
 	cases.push_back({"wrong header", header});
 	for (size_t cut : {size_t(13), size_t(20), good.size() / 3, good.size() / 2, good.size() - 1})
 		cases.push_back({"truncated at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut)});
-	Bytes count = good;
-	PutU32(count, 8, 0xFFFFFFFFu);
-	cases.push_back({"huge record count", count});
-	Bytes type = good;
-	PutU32(type, 12, 7);
-	cases.push_back({"unknown type", type});
-	Bytes keyframes = good;
-	PutU32(keyframes, 24, 0x7FFFFFFFu);
-	cases.push_back({"huge keyframe count", keyframes});
-	Bytes size = good;
-	PutU32(size, 20, 0xFFFFFFF0u);
-	cases.push_back({"huge chunk size", size});
-	Bytes tiny = good;
-	PutU32(tiny, 20, 2);
-	cases.push_back({"chunk size below its field", tiny});
-	Bytes magic = good;
-	PutU32(magic, Find(magic, vanto::sky::Magic::CloudKeyframe), 0x12345678u);
-	cases.push_back({"wrong cloud keyframe magic", magic});
+	// One 32-bit field of the good file overwritten: (what, byte offset, value).
+	struct Patch
+	{
+		const char *what;
+		size_t at;
+		uint32_t value;
+	} patches[] = {
+		{"huge record count", 8, 0xFFFFFFFFu},
+		{"unknown type", 12, 7},
+		{"huge keyframe count", 24, 0x7FFFFFFFu},
+		{"huge chunk size", 20, 0xFFFFFFF0u},
+		{"chunk size below its field", 20, 2},
+		{"wrong cloud keyframe magic", Find(good, vanto::sky::Magic::CloudKeyframe), 0x12345678u},
+	};
+	for (const Patch &p : patches)
+	{
+		Bytes patched = good;
+		PutU32(patched, p.at, p.value);
+		cases.push_back({p.what, patched});
+	}
 	Bytes blob = good;
 	const size_t firstCloudKeyframe = Find(blob, vanto::sky::Magic::CloudKeyframe);
 	blob[firstCloudKeyframe + 8 + 4 * 18] = 1;

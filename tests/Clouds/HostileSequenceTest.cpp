@@ -24,11 +24,7 @@
 using namespace vanto::clouds;
 using vanto::crossplatform::TextFileInput;
 using vanto::crossplatform::TextFileOutput;
-using vanto::test::Bytes;
-using vanto::test::LoadBinary;
-using vanto::test::SaveBinary;
-using vanto::test::SaveText;
-using vanto::test::StreamCapture;
+using namespace vanto::test;
 
 namespace
 {

@@ -1,28 +1,17 @@
 #include "Math/Matrix.h"
 #include "Math/Vector.h"
+#include "support/MathValues.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 
 using namespace vanto::math;
+using vanto::test::MakeMatrix;
+using vanto::test::MakeVector;
 
 namespace
 {
-	Matrix Make(unsigned rows, unsigned columns, std::initializer_list<float> values)
-	{
-		Matrix m(rows, columns);
-		m = values.begin();
-		return m;
-	}
-
-	Vector MakeVector(std::initializer_list<float> values)
-	{
-		Vector v(unsigned(values.size()));
-		v = values.begin();
-		return v;
-	}
-
 	void ExpectNear(const Matrix &a, const Matrix &b, float tol)
 	{
 		ASSERT_EQ(a.rows, b.rows);
@@ -42,42 +31,42 @@ namespace
 	// Det = 17; inverse worked out exactly with rational arithmetic.
 	Matrix Sample()
 	{
-		return Make(4, 4, {2, 0, 1, 3, 1, 3, 0, 0, 0, 1, 4, 1, 1, 0, 0, 2});
+		return MakeMatrix(4, 4, {2, 0, 1, 3, 1, 3, 0, 0, 0, 1, 4, 1, 1, 0, 0, 2});
 	}
 
 	Matrix SampleInverse()
 	{
-		Matrix inv = Make(4, 4, {24, 2, -6, -33, -8, 5, 2, 11, 5, -1, 3, -9, -12, -1, 3, 25});
+		Matrix inv = MakeMatrix(4, 4, {24, 2, -6, -33, -8, 5, 2, 11, 5, -1, 3, -9, -12, -1, 3, 25});
 		inv /= 17.f;
 		return inv;
 	}
 
 	Matrix Singular()
 	{
-		return Make(3, 3, {1, 2, 3, 2, 4, 6, 1, 0, 1});
+		return MakeMatrix(3, 3, {1, 2, 3, 2, 4, 6, 1, 0, 1});
 	}
 
 	// Symmetric positive definite, with L = [[2,0,0],[1,3,0],[−1,2,4]].
 	Matrix Spd()
 	{
-		return Make(3, 3, {4, 2, -2, 2, 10, 5, -2, 5, 21});
+		return MakeMatrix(3, 3, {4, 2, -2, 2, 10, 5, -2, 5, 21});
 	}
 }
 
 TEST(MatrixSolvers, PivotRow)
 {
-	Matrix m = Make(3, 2, {1, 1, -3, 2, 3, 3});
+	Matrix m = MakeMatrix(3, 2, {1, 1, -3, 2, 3, 3});
 	Matrix before = m;
 	// Equal magnitudes: the upper row wins.
 	EXPECT_EQ(m.PivotRow(0, 3), 1u);
 	EXPECT_EQ(m(0, 1), 2.f);
 	EXPECT_EQ(m(1, 1), 1.f);
-	Matrix z = Make(3, 2, {0, 1, 0, 2, 0, 3});
+	Matrix z = MakeMatrix(3, 2, {0, 1, 0, 2, 0, 3});
 	Matrix zBefore = z;
 	EXPECT_EQ(z.PivotRow(0, 3), Matrix::NoPivot);
 	ExpectNear(z, zBefore, 0);
 	// Already the best row: no exchange.
-	Matrix k = Make(2, 2, {5, 0, 1, 1});
+	Matrix k = MakeMatrix(2, 2, {5, 0, 1, 1});
 	EXPECT_EQ(k.PivotRow(0, 2), 0u);
 }
 
@@ -89,7 +78,7 @@ TEST(MatrixSolvers, InverseAgainstKnownValues)
 	ExpectNear(Sample() * out, Identity(4), 1e-5f);
 	Matrix small(3, 3);
 	EXPECT_THROW(Sample().Inverse(small), Matrix::BadSize);
-	EXPECT_THROW(Make(2, 3, {1, 2, 3, 4, 5, 6}).Inverse(small), Matrix::BadSize);
+	EXPECT_THROW(MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6}).Inverse(small), Matrix::BadSize);
 	Matrix s(3, 3);
 	EXPECT_THROW(Singular().Inverse(s), Matrix::BadSize);
 	// The source is never changed.
@@ -137,8 +126,8 @@ TEST(MatrixSolvers, Determinants)
 	EXPECT_NEAR(Sample().DetNoPivot(), 17.f, 1e-4f);
 	EXPECT_EQ(Singular().Det(), 0.f);
 	// A row exchange flips the sign.
-	EXPECT_FLOAT_EQ(Make(2, 2, {0, 1, 1, 0}).Det(), -1.f);
-	EXPECT_FLOAT_EQ(Make(3, 3, {2, 1, 0, 4, 5, 0, 9, 9, 3}).Det(2), 6.f);
+	EXPECT_FLOAT_EQ(MakeMatrix(2, 2, {0, 1, 1, 0}).Det(), -1.f);
+	EXPECT_FLOAT_EQ(MakeMatrix(3, 3, {2, 1, 0, 4, 5, 0, 9, 9, 3}).Det(2), 6.f);
 	EXPECT_EQ(Sample().Det(0), 1.f);
 	EXPECT_THROW(Sample().Det(5), Matrix::BadSize);
 
@@ -148,16 +137,16 @@ TEST(MatrixSolvers, Determinants)
 		m100(i, i) = 1;
 	EXPECT_EQ(m100.DetNoPivot(), 1.f);
 	EXPECT_THROW(m101.DetNoPivot(), Matrix::BadSize);
-	EXPECT_FALSE(std::isfinite(Make(2, 2, {0, 1, 1, 0}).DetNoPivot()));
+	EXPECT_FALSE(std::isfinite(MakeMatrix(2, 2, {0, 1, 1, 0}).DetNoPivot()));
 
 	Matrix multipliers(3, 3, 0.f);
 	EXPECT_EQ(Sample().DetLU(0, multipliers), 1.f);
-	Matrix lu = Make(3, 3, {2, 1, 1, 4, 3, 3, 8, 7, 9});
+	Matrix lu = MakeMatrix(3, 3, {2, 1, 1, 4, 3, 3, 8, 7, 9});
 	EXPECT_FLOAT_EQ(lu.DetLU(3, multipliers), 4.f);
 	EXPECT_EQ(multipliers(0, 1), 2.f); // row 1 minus 2 × row 0
 	EXPECT_EQ(multipliers(0, 2), 4.f);
 	EXPECT_EQ(multipliers(1, 2), 3.f);
-	EXPECT_EQ(Make(2, 2, {0, 1, 1, 0}).DetLU(2, multipliers), 0.f);
+	EXPECT_EQ(MakeMatrix(2, 2, {0, 1, 1, 0}).DetLU(2, multipliers), 0.f);
 	Matrix tooSmall(2, 2);
 	EXPECT_THROW(lu.DetLU(3, tooSmall), Matrix::BadSize);
 }
@@ -166,7 +155,7 @@ TEST(MatrixSolvers, Cholesky)
 {
 	Matrix L;
 	ASSERT_TRUE(Spd().Cholesky(L));
-	Matrix expected = Make(3, 3, {2, 0, 0, 1, 3, 0, -1, 2, 4});
+	Matrix expected = MakeMatrix(3, 3, {2, 0, 0, 1, 3, 0, -1, 2, 4});
 	for (unsigned i = 0; i < 3; i++)
 		for (unsigned j = 0; j <= i; j++)
 			EXPECT_FLOAT_EQ(L(i, j), expected(i, j));
@@ -175,10 +164,10 @@ TEST(MatrixSolvers, Cholesky)
 
 	// A negative pivot fails; so does a zero pivot, which would otherwise
 	// divide by zero and report success.
-	EXPECT_FALSE(Make(2, 2, {1, 2, 2, 1}).Cholesky(L));
-	EXPECT_FALSE(Make(2, 2, {0, 0, 0, 1}).Cholesky(L));
-	EXPECT_FALSE(Make(2, 2, {1, 1, 1, 1}).Cholesky(L));
-	EXPECT_EQ(Make(2, 2, {1, 1, 1, 1}).DetCholesky(2, L), 0.f);
+	EXPECT_FALSE(MakeMatrix(2, 2, {1, 2, 2, 1}).Cholesky(L));
+	EXPECT_FALSE(MakeMatrix(2, 2, {0, 0, 0, 1}).Cholesky(L));
+	EXPECT_FALSE(MakeMatrix(2, 2, {1, 1, 1, 1}).Cholesky(L));
+	EXPECT_EQ(MakeMatrix(2, 2, {1, 1, 1, 1}).DetCholesky(2, L), 0.f);
 	EXPECT_THROW(Spd().DetCholesky(2, L), Matrix::BadSize);
 
 	// Resuming at a column keeps the columns before it.
@@ -198,7 +187,7 @@ TEST(MatrixSolvers, Cholesky)
 	EXPECT_FLOAT_EQ(det, 576.f);
 	EXPECT_FLOAT_EQ(grown(2, 0), -1.f);
 	EXPECT_FLOAT_EQ(grown(2, 2), 4.f);
-	Matrix notPd = Make(2, 2, {1, 1, 1, 1}), factor(2, 2, 0.f);
+	Matrix notPd = MakeMatrix(2, 2, {1, 1, 1, 1}), factor(2, 2, 0.f);
 	factor(0, 0) = 1;
 	det = 1;
 	EXPECT_EQ(notPd.ExtendCholesky(det, 2, factor), 0.f);
@@ -210,12 +199,12 @@ TEST(MatrixSolvers, InverseSymmetric)
 	ASSERT_TRUE(Identity(3).InverseSymmetric(out));
 	ExpectNear(out, Identity(3), 0);
 	Matrix d(2, 2);
-	ASSERT_TRUE(Make(2, 2, {4, 0, 0, 9}).InverseSymmetric(d));
-	ExpectNear(d, Make(2, 2, {0.25f, 0, 0, 1 / 9.f}), 1e-7f);
+	ASSERT_TRUE(MakeMatrix(2, 2, {4, 0, 0, 9}).InverseSymmetric(d));
+	ExpectNear(d, MakeMatrix(2, 2, {0.25f, 0, 0, 1 / 9.f}), 1e-7f);
 	ASSERT_TRUE(Spd().InverseSymmetric(out));
 	ExpectNear(Spd() * out, Identity(3), 1e-5f);
 	Matrix general(3, 3);
 	Spd().Inverse(general);
 	ExpectNear(out, general, 1e-6f);
-	EXPECT_FALSE(Make(2, 2, {1, 2, 2, 1}).InverseSymmetric(d));
+	EXPECT_FALSE(MakeMatrix(2, 2, {1, 2, 2, 1}).InverseSymmetric(d));
 }

@@ -2,6 +2,7 @@
 #include "Math/Matrix4x4.h"
 #include "Math/Vector.h"
 #include "Math/Vector3.h"
+#include "support/MathValues.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -9,16 +10,10 @@
 #include <vector>
 
 using namespace vanto::math;
+using vanto::test::MakeMatrix;
 
 namespace
 {
-	Matrix Make(unsigned rows, unsigned columns, std::initializer_list<float> values)
-	{
-		Matrix m(rows, columns);
-		m = values.begin();
-		return m;
-	}
-
 	std::vector<float> Elements(const Matrix &m)
 	{
 		std::vector<float> e;
@@ -126,7 +121,7 @@ TEST(Matrix, ConstructionAndAssignment)
 	EXPECT_EQ(copy.rows, 0u);
 	EXPECT_EQ(copy.columns, 3u);
 
-	Matrix a = Make(2, 3, {1, 2, 3, 4, 5, 6});
+	Matrix a = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
 	Matrix b;
 	b = a;
 	EXPECT_EQ(Elements(b), Elements(a));
@@ -144,7 +139,7 @@ TEST(Matrix, ConstructionAndAssignment)
 
 TEST(Matrix, InsertAndRemoveRowsAndColumns)
 {
-	Matrix m = Make(2, 2, {1, 2, 3, 4});
+	Matrix m = MakeMatrix(2, 2, {1, 2, 3, 4});
 	m.InsertRow(1);
 	ASSERT_EQ(m.rows, 3u);
 	// Row 1 keeps its former values; the old row 1 moved down.
@@ -169,8 +164,8 @@ TEST(Matrix, InsertAndRemoveRowsAndColumns)
 
 TEST(Matrix, ProductsOfNonSquareSizes)
 {
-	Matrix a = Make(2, 3, {1, 2, 3, 4, 5, 6});
-	Matrix b = Make(3, 2, {7, 8, 9, 10, 11, 12});
+	Matrix a = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
+	Matrix b = MakeMatrix(3, 2, {7, 8, 9, 10, 11, 12});
 	EXPECT_EQ(Elements(a * b), (std::vector<float>{58, 64, 139, 154}));
 	EXPECT_EQ(Elements(b * a), (std::vector<float>{39, 54, 69, 49, 68, 87, 59, 82, 105}));
 	EXPECT_THROW(a * a, Matrix::BadSize);
@@ -213,7 +208,7 @@ TEST(Matrix, ProductsOfNonSquareSizes)
 	EXPECT_THROW(partial.Product(a, b, 3, 2, 2), Matrix::BadSize);
 
 	// Multiplying into an operand gives the true product.
-	Matrix sq = Make(2, 2, {1, 2, 3, 4}), sq2 = sq;
+	Matrix sq = MakeMatrix(2, 2, {1, 2, 3, 4}), sq2 = sq;
 	sq.Product(sq, sq2);
 	EXPECT_EQ(Elements(sq), (std::vector<float>{7, 10, 15, 22}));
 
@@ -225,17 +220,17 @@ TEST(Matrix, ProductsOfNonSquareSizes)
 	EXPECT_THROW(b * v, Matrix::BadSize);
 
 	Matrix diag(2, 3, 0.f);
-	Matrix d2 = Make(2, 2, {2, 0, 0, 3});
+	Matrix d2 = MakeMatrix(2, 2, {2, 0, 0, 3});
 	diag.DiagonalProductTranspose(d2, b); // this(i, j) = d(i, i)·b(j, i)
 	EXPECT_EQ(Elements(diag), (std::vector<float>{14, 18, 22, 24, 30, 36}));
 	Matrix cols(2, 3, 0.f);
-	cols.ProductColumnsAt(a, Make(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}), 1);
+	cols.ProductColumnsAt(a, MakeMatrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}), 1);
 	EXPECT_EQ(Elements(cols), (std::vector<float>{0, 2, 3, 0, 5, 6}));
 }
 
 TEST(Matrix, TransposesOfNonSquareSizes)
 {
-	Matrix a = Make(2, 3, {1, 2, 3, 4, 5, 6});
+	Matrix a = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
 	Matrix out(3, 2);
 	a.Transpose(out);
 	EXPECT_EQ(Elements(out), (std::vector<float>{1, 4, 2, 5, 3, 6}));
@@ -261,7 +256,7 @@ TEST(Matrix, TransposesOfNonSquareSizes)
 TEST(Matrix, BlocksRowsAndColumns)
 {
 	Matrix m(4, 4, 0.f);
-	Matrix b = Make(2, 2, {1, 2, 3, 4});
+	Matrix b = MakeMatrix(2, 2, {1, 2, 3, 4});
 	m.Insert(b, 2, 2);
 	EXPECT_EQ(m(3, 3), 4.f);
 	EXPECT_THROW(m.Insert(b, 3, 0), Matrix::BadSize);
@@ -283,14 +278,14 @@ TEST(Matrix, BlocksRowsAndColumns)
 	EXPECT_THROW(m.SetColumn(three, 0), Matrix::BadSize);
 	EXPECT_THROW(small.OuterProduct(three), Matrix::BadSize);
 
-	Matrix s = Make(3, 3, {1, 2, 3, 0, 4, 5, 0, 0, 6});
+	Matrix s = MakeMatrix(3, 3, {1, 2, 3, 0, 4, 5, 0, 0, 6});
 	s.SymmetriseFromUpper();
 	EXPECT_EQ(Elements(s), (std::vector<float>{1, 2, 3, 2, 4, 5, 3, 5, 6}));
 	EXPECT_THROW(b.SubMatrix(0, 0, 1, 2).SymmetriseFromUpper(), Matrix::BadSize);
-	EXPECT_EQ(Make(2, 2, {2, 9, 9, 4}).DiagonalProduct(), 8.f);
+	EXPECT_EQ(MakeMatrix(2, 2, {2, 9, 9, 4}).DiagonalProduct(), 8.f);
 	EXPECT_THROW(Matrix().DiagonalProduct(), Matrix::BadSize);
 
-	Matrix r = Make(2, 3, {1, 2, 3, 4, 5, 6});
+	Matrix r = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
 	r.SwapRows(0, 1);
 	EXPECT_EQ(Elements(r), (std::vector<float>{4, 5, 6, 1, 2, 3}));
 	EXPECT_THROW(r.SwapRows(0, 2), Matrix::BadSize);
@@ -305,7 +300,7 @@ TEST(Matrix, BlocksRowsAndColumns)
 	EXPECT_THROW(row.AddRowProduct(v, r, 0, 0, 4), Matrix::BadSize);
 
 	Vector x(0.f, 0.f, 1.f);
-	Matrix axes = Make(3, 2, {1, 0, 0, 1, 0, 0});
+	Matrix axes = MakeMatrix(3, 2, {1, 0, 0, 1, 0, 0});
 	Matrix crossed(3, 2, 0.f);
 	crossed.SetCrossColumns(x, axes); // z × x = y, z × y = −x
 	EXPECT_EQ(Elements(crossed), (std::vector<float>{0, -1, 1, 0, 0, 0}));
@@ -336,7 +331,7 @@ TEST(Matrix, Vector3Conversions)
 	EXPECT_THROW(AddToRow(wide, 0, Vector3(1, 1, 1)), Vector3::BadSize);
 	EXPECT_THROW(TransposeMultiply(out, wide, Vector3(1, 1, 1)), Vector3::BadSize);
 
-	Matrix affine = Make(4, 4, {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1});
+	Matrix affine = MakeMatrix(4, 4, {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1});
 	Vector3 p(1, 2, 3);
 	Multiply4(out, affine, p);
 	EXPECT_EQ(out.x, 6.f);

@@ -1,5 +1,6 @@
 #include "Math/Vector.h"
 #include "Math/Vector3.h"
+#include "support/MathValues.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,11 @@
 #include <vector>
 
 using namespace vanto::math;
+using vanto::test::MakeVector;
 using vanto::test::StreamCapture;
 
 namespace
 {
-	Vector Make(std::initializer_list<float> values)
-	{
-		Vector v(unsigned(values.size()));
-		unsigned i = 0;
-		for (float x : values)
-			v(i++) = x;
-		return v;
-	}
 
 	std::vector<float> Elements(const Vector &v)
 	{
@@ -50,7 +44,7 @@ TEST(Vector, StorageGeometry)
 
 TEST(Vector, ResizeKeepsStorageAndClearsNewPadding)
 {
-	Vector v = Make({1, 2, 3, 4, 5, 6, 7, 8});
+	Vector v = MakeVector({1, 2, 3, 4, 5, 6, 7, 8});
 	float *storage = v.values;
 	v.Resize(2);
 	EXPECT_EQ(v.values, storage);
@@ -70,13 +64,13 @@ TEST(Vector, AppendInsertRemove)
 	Vector v;
 	v.Append(4);
 	EXPECT_EQ(Elements(v), (std::vector<float>{4}));
-	Vector four = Make({1, 2, 3, 4});
+	Vector four = MakeVector({1, 2, 3, 4});
 	four.Append(5);
 	EXPECT_EQ(four.capacity, 12u);
 	EXPECT_EQ(Elements(four), (std::vector<float>{1, 2, 3, 4, 5}));
 	ExpectPaddingClear(four);
 
-	Vector a = Make({1, 2, 3});
+	Vector a = MakeVector({1, 2, 3});
 	a.Insert(1);
 	EXPECT_EQ(Elements(a), (std::vector<float>{1, 0, 2, 3}));
 	a.Insert(4);
@@ -86,18 +80,18 @@ TEST(Vector, AppendInsertRemove)
 	EXPECT_EQ(Elements(e), (std::vector<float>{0}));
 	EXPECT_THROW(e.Insert(2), Vector::BadSize);
 
-	Vector r = Make({1, 2, 3});
+	Vector r = MakeVector({1, 2, 3});
 	r.Remove(0);
 	EXPECT_EQ(Elements(r), (std::vector<float>{2, 3}));
 	EXPECT_EQ(r.values[2], 0.f);
-	Vector s = Make({1, 2, 3});
+	Vector s = MakeVector({1, 2, 3});
 	s.RemoveBySwap(0);
 	EXPECT_EQ(Elements(s), (std::vector<float>{3, 2}));
 	EXPECT_EQ(s.values[2], 0.f);
 	EXPECT_THROW(s.Remove(2), Vector::BadSize);
 	EXPECT_THROW(s.RemoveBySwap(5), Vector::BadSize);
 
-	Vector from = Make({7, 8, 9}), to = Make({1});
+	Vector from = MakeVector({7, 8, 9}), to = MakeVector({1});
 	to.TakeElement(from, 1);
 	EXPECT_EQ(Elements(to), (std::vector<float>{1, 8}));
 	EXPECT_EQ(Elements(from), (std::vector<float>{7, 9}));
@@ -108,7 +102,7 @@ TEST(Vector, AppendAfterShrinkKeepsPaddingZero)
 {
 	// Shrinking keeps old values beyond the size; growing again by appending
 	// must not expose them as padding.
-	Vector v = Make({1, 2, 3, 4, 5, 6, 7, 8});
+	Vector v = MakeVector({1, 2, 3, 4, 5, 6, 7, 8});
 	v.Resize(4);
 	v.Append(9);
 	EXPECT_EQ(Elements(v), (std::vector<float>{1, 2, 3, 4, 9}));
@@ -117,10 +111,10 @@ TEST(Vector, AppendAfterShrinkKeepsPaddingZero)
 
 TEST(Vector, CheckedAccessAndSizeErrors)
 {
-	Vector v = Make({1, 2, 3});
+	Vector v = MakeVector({1, 2, 3});
 	EXPECT_EQ(v(2), 3.f);
 	EXPECT_THROW(v(3), Vector::BadSize);
-	Vector four = Make({1, 2, 3, 4});
+	Vector four = MakeVector({1, 2, 3, 4});
 	EXPECT_THROW(DotProduct(four, v), Vector::BadSize);
 	EXPECT_EQ(DotProduct(Vector(), v), 0.f);
 	EXPECT_FLOAT_EQ(DotProduct(v, four), 14.f);
@@ -136,7 +130,7 @@ TEST(Vector, CheckedAccessAndSizeErrors)
 	// Scaled forms run over the argument's size: a shorter target is rejected.
 	EXPECT_THROW(v.AddScaled(2, four), Vector::BadSize);
 	EXPECT_THROW(four.AddScaledLeading(2, v), Vector::BadSize);
-	Vector two = Make({1, 2});
+	Vector two = MakeVector({1, 2});
 	EXPECT_THROW(two.SetCross(v, v), Vector::BadSize);
 	EXPECT_THROW(Cross(two, v), Vector::BadSize);
 	// Eight floats must exist behind every operand, whatever its size.
@@ -149,10 +143,10 @@ TEST(Vector, CheckedAccessAndSizeErrors)
 
 TEST(Vector, Arithmetic)
 {
-	Vector a = Make({1, 2, 3}), b = Make({4, 5, 6});
+	Vector a = MakeVector({1, 2, 3}), b = MakeVector({4, 5, 6});
 	EXPECT_EQ(Elements(a + b), (std::vector<float>{5, 7, 9}));
 	EXPECT_EQ(Elements(a - b), (std::vector<float>{-3, -3, -3}));
-	EXPECT_EQ(Elements(a - Make({1, 1, 1, 1})), (std::vector<float>{0, 0, 0}));
+	EXPECT_EQ(Elements(a - MakeVector({1, 1, 1, 1})), (std::vector<float>{0, 0, 0}));
 	EXPECT_EQ(Elements(2.f * a), (std::vector<float>{2, 4, 6}));
 	EXPECT_EQ(Elements(-a), (std::vector<float>{-1, -2, -3}));
 	EXPECT_EQ(Elements(Cross(a, b)), (std::vector<float>{-3, 6, -3}));
@@ -161,8 +155,8 @@ TEST(Vector, Arithmetic)
 	EXPECT_TRUE(a.DotAtLeast(b, 32));
 	EXPECT_FALSE(a.DotAtLeast(b, 32.5f));
 
-	Vector c = Make({1, 1, 1});
-	c.AddDoubleCross(Make({1, 0, 0}), Make({0, 1, 0})); // x × (x × y) = −y
+	Vector c = MakeVector({1, 1, 1});
+	c.AddDoubleCross(MakeVector({1, 0, 0}), MakeVector({0, 1, 0})); // x × (x × y) = −y
 	EXPECT_EQ(Elements(c), (std::vector<float>{1, 0, 1}));
 
 	Vector eight(8), x8(8), y8(8);
@@ -173,27 +167,27 @@ TEST(Vector, Arithmetic)
 
 	Vector zero(3);
 	EXPECT_FALSE(zero.Normalise());
-	Vector n = Make({3, 0, 4});
+	Vector n = MakeVector({3, 0, 4});
 	EXPECT_TRUE(n.Normalise());
 	EXPECT_FLOAT_EQ(n(2), 0.8f);
-	EXPECT_TRUE(Make({0.5f, 0.5f, 0.5f, 0.9f}).MagnitudeExceeds(1));
+	EXPECT_TRUE(MakeVector({0.5f, 0.5f, 0.5f, 0.9f}).MagnitudeExceeds(1));
 	EXPECT_FALSE(Vector().MagnitudeExceeds(0));
 
-	EXPECT_FALSE(Make({1, 2}) == Make({1, 2, 0}));
-	EXPECT_TRUE(Make({1, 2}) == Make({1, 2}));
-	EXPECT_TRUE(Make({1, NAN}) != Make({1, NAN}));
+	EXPECT_FALSE(MakeVector({1, 2}) == MakeVector({1, 2, 0}));
+	EXPECT_TRUE(MakeVector({1, 2}) == MakeVector({1, 2}));
+	EXPECT_TRUE(MakeVector({1, NAN}) != MakeVector({1, NAN}));
 
 	// The derivative of v/|v| along w is perpendicular to v.
-	Vector v = Make({1, 2, 2}), w = Make({0.5f, -1, 3}), d;
+	Vector v = MakeVector({1, 2, 2}), w = MakeVector({0.5f, -1, 3}), d;
 	d.SetNormaliseDerivative(v, w);
 	EXPECT_NEAR(DotProduct(d, v), 0.f, 1e-6f);
-	d.SetNormaliseDerivative(v, Make({1, 1, 1, 1}));
+	d.SetNormaliseDerivative(v, MakeVector({1, 1, 1, 1}));
 	EXPECT_EQ(Elements(d), std::vector<float>(4, 0.f));
 }
 
 TEST(Vector, CopiesAndConversions)
 {
-	Vector a = Make({1, 2, 3, 4, 5});
+	Vector a = MakeVector({1, 2, 3, 4, 5});
 	Vector b;
 	b = a;
 	EXPECT_EQ(Elements(b), Elements(a));

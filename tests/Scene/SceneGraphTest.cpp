@@ -20,15 +20,6 @@ namespace
 		return m;
 	}
 
-	Matrix4x4d Translation(double x, double y, double z)
-	{
-		Matrix4x4d m = Matrix4x4d::Identity();
-		m.m[12] = x;
-		m.m[13] = y;
-		m.m[14] = z;
-		return m;
-	}
-
 	Matrix4x4d Transposed(const Matrix4x4d &a)
 	{
 		Matrix4x4d t;
@@ -109,7 +100,7 @@ TEST(Matrix4x4d, ProductUsesTheSecondOperandTransposedAndMultiplyComposes)
 	EXPECT_EQ(Multiply(a, identity), a);
 	EXPECT_EQ(Multiply(identity, a), a);
 	// Row vectors: the first placement applies first, translations add.
-	EXPECT_EQ(Multiply(Translation(1, 2, 3), Translation(10, 20, 30)), Translation(11, 22, 33));
+	EXPECT_EQ(Multiply(Matrix4x4d::Translation(1, 2, 3), Matrix4x4d::Translation(10, 20, 30)), Matrix4x4d::Translation(11, 22, 33));
 	const float f[16] = {1.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7.25f, 0, 0, 1};
 	EXPECT_EQ(Matrix4x4d::FromFloat(f).m[0], 1.5);
 	EXPECT_EQ(Matrix4x4d::FromFloat(f).m[12], 7.25);
@@ -119,7 +110,7 @@ TEST(SceneObject, GlobalPositionIsTheObjectTransformOrTheGivenParentUnderAPose)
 {
 	Scene scene;
 	Object *object = scene.CreateObject();
-	const Matrix4x4d t = Translation(100, -20, 5), p = Translation(1, 2, 3);
+	const Matrix4x4d t = Matrix4x4d::Translation(100, -20, 5), p = Matrix4x4d::Translation(1, 2, 3);
 	object->SetTransform(t);
 	Node *root = object->CreateNode(nullptr);
 	Node *child = object->CreateNode(root);

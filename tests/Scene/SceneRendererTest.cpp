@@ -81,15 +81,6 @@ namespace
 		uint64_t value = 0;
 	};
 
-	Matrix4x4d Translation(double x, double y, double z)
-	{
-		Matrix4x4d m = Matrix4x4d::Identity();
-		m.m[12] = x;
-		m.m[13] = y;
-		m.m[14] = z;
-		return m;
-	}
-
 	struct SceneRendererTest : ::testing::Test
 	{
 		SceneRendererTest() { SetSceneInterface(&si); }
@@ -99,6 +90,7 @@ namespace
 		{
 			platform.RestoreDeviceObjects(nullptr);
 			context.renderPlatform = &platform;
+			renderer.RestoreDeviceObjects(&platform);
 		}
 
 		// A mesh node with three one-triangle sub-meshes.
@@ -119,14 +111,13 @@ namespace
 		PlacementPlatform platform;
 		crossplatform::DeviceContext context;
 		crossplatform::SceneLightRecord light;
+		Scene scene;
+		BaseSceneRenderer renderer{&scene};
 	};
 }
 
 TEST_F(SceneRendererTest, ObjectRenderersFollowTheScene)
 {
-	Scene scene;
-	BaseSceneRenderer renderer(&scene);
-	renderer.RestoreDeviceObjects(&platform);
 	renderer.Render(context, light);
 	EXPECT_EQ(platform.Find("StartRender"), -1);
 	EXPECT_EQ(renderer.GetObjectRendererCount(), 0);
@@ -149,9 +140,6 @@ TEST_F(SceneRendererTest, ObjectRenderersFollowTheScene)
 
 TEST_F(SceneRendererTest, MaterialsAndTexturesById)
 {
-	Scene scene;
-	BaseSceneRenderer renderer(&scene);
-	renderer.RestoreDeviceObjects(&platform);
 	crossplatform::Material *a = renderer.GetOrCreateMaterial(0, nullptr, nullptr);
 	EXPECT_NE(renderer.GetOrCreateMaterial(0, nullptr, nullptr), a);
 	crossplatform::Material *seven = renderer.GetOrCreateMaterial(7, nullptr, nullptr);
@@ -186,9 +174,6 @@ TEST_F(SceneRendererTest, MaterialsAndTexturesById)
 
 TEST_F(SceneRendererTest, SubMeshesApplyAMaterialOnlyWhenItChanges)
 {
-	Scene scene;
-	BaseSceneRenderer renderer(&scene);
-	renderer.RestoreDeviceObjects(&platform);
 	Object *object = scene.CreateObject();
 	Node *node = MeshNode(renderer, object);
 	renderer.Render(context, light);
@@ -217,17 +202,14 @@ TEST_F(SceneRendererTest, SubMeshesApplyAMaterialOnlyWhenItChanges)
 
 TEST_F(SceneRendererTest, NodesArePlacedByTheirOffsetThenTheObject)
 {
-	Scene scene;
-	BaseSceneRenderer renderer(&scene);
-	renderer.RestoreDeviceObjects(&platform);
 	Object *object = scene.CreateObject();
 	Node *node = MeshNode(renderer, object);
-	const Matrix4x4d offset = Translation(1, 2, 3), transform = Translation(100, 200, 300);
+	const Matrix4x4d offset = Matrix4x4d::Translation(1, 2, 3), transform = Matrix4x4d::Translation(100, 200, 300);
 	node->SetGeometryOffset(offset);
 	object->SetTransform(transform);
 	renderer.Render(context, light);
 	ASSERT_EQ(platform.placements.size(), 1u);
-	EXPECT_EQ(platform.placements[0], Translation(101, 202, 303)) << "no pose: the offset, then the object's transform";
+	EXPECT_EQ(platform.placements[0], Matrix4x4d::Translation(101, 202, 303)) << "no pose: the offset, then the object's transform";
 
 	object->CreatePose(0);
 	object->SetPoseIndex(0);
@@ -238,9 +220,6 @@ TEST_F(SceneRendererTest, NodesArePlacedByTheirOffsetThenTheObject)
 
 TEST_F(SceneRendererTest, CloudCellObjectHasABoxPerFilledCell)
 {
-	Scene scene;
-	BaseSceneRenderer renderer(&scene);
-	renderer.RestoreDeviceObjects(&platform);
 	RecordingListener listener;
 	CloudCellGrid grid;
 	grid.gridX = 2;

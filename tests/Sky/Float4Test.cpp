@@ -1,4 +1,5 @@
 #include "Sky/Float4.h"
+#include "support/Float4Expect.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ namespace
 {
 	void ExpectFloat4(const float4 &expected, const float4 &actual, float tolerance = 1e-6f)
 	{
-		EXPECT_NEAR(expected.x, actual.x, tolerance);
-		EXPECT_NEAR(expected.y, actual.y, tolerance);
-		EXPECT_NEAR(expected.z, actual.z, tolerance);
-		EXPECT_NEAR(expected.w, actual.w, tolerance);
+		vanto::test::ExpectFloat4Near(expected, actual, tolerance);
 	}
 }
 

@@ -9,9 +9,7 @@
 #include <bit>
 #include <cmath>
 
-using vanto::crossplatform::TextFileInput;
-using vanto::crossplatform::TextFileOutput;
-using vanto::crossplatform::vec3;
+using namespace vanto::crossplatform;
 using vanto::sky::SkyKeyframe;
 using vanto::sky::SkyKeyframer;
 namespace sky = vanto::sky;

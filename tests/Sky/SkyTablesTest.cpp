@@ -13,14 +13,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace vanto::sky;
 using vanto::crossplatform::vec3;
-using vanto::sky::AtmosphereTables;
-using vanto::sky::CpuSkyGenerator;
-using vanto::sky::float4;
-using vanto::sky::InfraredParameters;
-using vanto::sky::SkyGeneratorParameters;
-using vanto::sky::SkyKeyframer;
-using vanto::sky::SkySubdivision;
 namespace sky = vanto::sky;
 
 namespace

@@ -3,6 +3,7 @@
 #include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 #include "Sky/Texture3D4.h"
+#include "support/Float4Expect.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ namespace
 {
 	void ExpectFloat4(const float4 &expected, const float4 &actual, float tolerance = 1e-5f)
 	{
-		EXPECT_NEAR(expected.x, actual.x, tolerance);
-		EXPECT_NEAR(expected.y, actual.y, tolerance);
-		EXPECT_NEAR(expected.z, actual.z, tolerance);
-		EXPECT_NEAR(expected.w, actual.w, tolerance);
+		vanto::test::ExpectFloat4Near(expected, actual, tolerance);
 	}
 
 	const float4 Border(-7, -7, -7, -7);

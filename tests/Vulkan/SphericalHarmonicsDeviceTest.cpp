@@ -57,7 +57,17 @@ namespace
 			});
 		}
 
+		// The renderer restored and the content's cubemap recorded in a new frame, for the caller to submit.
+		std::unique_ptr<crossplatform::Texture> StartWithCubemap()
+		{
+			sh.RestoreDeviceObjects(&platform);
+			device.Begin();
+			return MakeCubemap(content);
+		}
+
 		std::vector<vec4> texels;
+		const std::vector<vec4> content = ContentCoefficients();
+		crossplatform::SphericalHarmonicsRenderer sh;
 	};
 
 	float Component(const vec4 &v, int i)
@@ -68,11 +78,7 @@ namespace
 
 TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePercent)
 {
-	const std::vector<vec4> content = ContentCoefficients();
-	crossplatform::SphericalHarmonicsRenderer sh;
-	sh.RestoreDeviceObjects(&platform);
-	device.Begin();
-	std::unique_ptr<crossplatform::Texture> cube = MakeCubemap(content);
+	std::unique_ptr<crossplatform::Texture> cube = StartWithCubemap();
 	ASSERT_TRUE(device.SubmitAndWait());
 
 	// Four bands, then two: the order change recreates the coefficient buffer
@@ -114,11 +120,7 @@ TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePerc
 
 TEST_F(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 {
-	const std::vector<vec4> content = ContentCoefficients();
-	crossplatform::SphericalHarmonicsRenderer sh;
-	sh.RestoreDeviceObjects(&platform);
-	device.Begin();
-	std::unique_ptr<crossplatform::Texture> cube = MakeCubemap(content);
+	std::unique_ptr<crossplatform::Texture> cube = StartWithCubemap();
 	sh.RecompileShaders(); // registers the effect the queries use
 	ASSERT_TRUE(device.SubmitAndWait());
 

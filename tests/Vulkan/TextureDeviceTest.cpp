@@ -35,6 +35,16 @@ namespace
 	class VulkanTextures : public test::DeviceTest
 	{
 	protected:
+		// The effect "debug" with its constants linked, to draw textures with.
+		void MakeDebugEffect(std::unique_ptr<crossplatform::Effect> &debug,
+							 crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants)
+		{
+			debug.reset(platform.CreateEffect("debug"));
+			ASSERT_NE(debug, nullptr);
+			constants.RestoreDeviceObjects(&platform);
+			constants.LinkToEffect(debug.get(), "DebugConstants");
+		}
+
 		std::unique_ptr<vulkan::Texture> Create(const char *name)
 		{
 			return std::unique_ptr<vulkan::Texture>(static_cast<vulkan::Texture *>(platform.CreateTexture(name)));
@@ -158,11 +168,9 @@ TEST_F(VulkanTextures, LoadsFileArraysAndReportsMissingUnsafeAndUndecodableFiles
 TEST_F(VulkanTextures, ALoadedFileIsUploadedWhenAnEffectFirstBindsIt)
 {
 	platform.PushTexturePath(kFixtures.c_str());
-	std::unique_ptr<crossplatform::Effect> debug(platform.CreateEffect("debug"));
-	ASSERT_NE(debug, nullptr);
+	std::unique_ptr<crossplatform::Effect> debug;
 	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
-	constants.RestoreDeviceObjects(&platform);
-	constants.LinkToEffect(debug.get(), "DebugConstants");
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
 	std::unique_ptr<vulkan::Texture> target = Create("target");
 	// 21 target pixels per image texel, so texel centres fall on pixel centres.
 	target->ensureTexture2DSizeAndFormat(&platform, 63, 42, PixelFormat::RGBA_8_UNORM, false, true);
@@ -478,11 +486,9 @@ TEST_F(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFligh
 
 TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayout)
 {
-	std::unique_ptr<crossplatform::Effect> debug(platform.CreateEffect("debug"));
-	ASSERT_NE(debug, nullptr);
+	std::unique_ptr<crossplatform::Effect> debug;
 	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
-	constants.RestoreDeviceObjects(&platform);
-	constants.LinkToEffect(debug.get(), "DebugConstants");
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
 	// The host's image, in the colour-attachment layout it keeps between frames.
 	std::unique_ptr<vulkan::Texture> host = Create("host");
 	host->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_8_UNORM, false, true);

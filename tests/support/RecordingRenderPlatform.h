@@ -56,13 +56,7 @@ namespace vanto::test
 			external_texture = true;
 			externalHandle = t;
 			renderTarget = makeRenderTarget;
-			width = w;
-			length = l;
-			depth = 1;
-			arraySize = 1;
-			mips = 1;
-			dim = 2;
-			pixelFormat = f;
+			SetShape(w, l, 1, 1, 1, 2, f);
 			cubemap = cube;
 			valid = true;
 		}
@@ -74,13 +68,7 @@ namespace vanto::test
 				return false;
 			if (w <= 0 || l <= 0)
 				return false;
-			width = w;
-			length = l;
-			depth = 1;
-			arraySize = 1;
-			mips = 1;
-			dim = 2;
-			pixelFormat = f;
+			SetShape(w, l, 1, 1, 1, 2, f);
 			computable = comp;
 			renderTarget = rt;
 			depthStencil = ds;
@@ -94,13 +82,7 @@ namespace vanto::test
 			renderPlatform = r;
 			if (valid && w == width && l == length && layers == arraySize && m == mips && f == pixelFormat && cube == cubemap)
 				return false;
-			width = w;
-			length = l;
-			depth = cube ? 6 : 1;
-			arraySize = layers;
-			mips = m;
-			dim = 2;
-			pixelFormat = f;
+			SetShape(w, l, cube ? 6 : 1, layers, m, 2, f);
 			computable = comp;
 			renderTarget = rt;
 			cubemap = cube;
@@ -112,13 +94,7 @@ namespace vanto::test
 			renderPlatform = r;
 			if (valid && w == width && l == length && d == depth && f == pixelFormat && m == mips)
 				return false;
-			width = w;
-			length = l;
-			depth = d;
-			arraySize = 1;
-			mips = m;
-			dim = 3;
-			pixelFormat = f;
+			SetShape(w, l, d, 1, m, 3, f);
 			computable = comp;
 			renderTarget = rt;
 			valid = w > 0 && l > 0 && d > 0;
