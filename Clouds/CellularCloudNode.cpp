@@ -643,24 +643,25 @@ namespace vanto::clouds
 		}
 	}
 
-	float CellularCloudNode::GetLightComponent0(const LightSpaceSetup &setup, const Vector3 &p, const float *table) const
+	float CellularCloudNode::GetLightComponent(const LightSpaceSetup &setup, const Vector3 &p, const float *table,
+											  int component) const
 	{
 		if (!UsableLightGrid(setup, table))
 			return 0.0f;
 		int index[3];
 		float fraction[3];
 		GetLightGridCoordinates(setup, p, index, fraction);
-		return SampleLightTable(setup, index, fraction, 0, table);
+		return SampleLightTable(setup, index, fraction, component, table);
+	}
+
+	float CellularCloudNode::GetLightComponent0(const LightSpaceSetup &setup, const Vector3 &p, const float *table) const
+	{
+		return GetLightComponent(setup, p, table, 0);
 	}
 
 	float CellularCloudNode::GetLightComponent1(const LightSpaceSetup &setup, const Vector3 &p, const float *table) const
 	{
-		if (!UsableLightGrid(setup, table))
-			return 0.0f;
-		int index[3];
-		float fraction[3];
-		GetLightGridCoordinates(setup, p, index, fraction);
-		return SampleLightTable(setup, index, fraction, 1, table);
+		return GetLightComponent(setup, p, table, 1);
 	}
 
 	float CellularCloudNode::GetAmbient(const LightSpaceSetup &setup, float width, float height, const Vector3 &p,

@@ -125,6 +125,9 @@ namespace vanto::clouds
 									 float fraction[3]) const;
 		float SampleLightTable(const LightSpaceSetup &setup, const int index[3], const float fraction[3], int component,
 							   const float *lightTable) const;
+		// One component of the light table at a world position; 0 without a usable table.
+		float GetLightComponent(const LightSpaceSetup &setup, const math::Vector3 &position, const float *lightTable,
+								int component) const;
 		void ReleaseNoise();
 		void CreateNoise();
 		// Brings the owned noise object in line with the settings.

@@ -13,6 +13,19 @@
 
 namespace vanto::crossplatform
 {
+	namespace
+	{
+		void Assign(TextureAssignment &ta, Texture *texture, int dimension, bool uav, int mip, int index, int resourceType)
+		{
+			ta.texture = texture;
+			ta.dimension = dimension;
+			ta.uav = uav;
+			ta.mip = mip;
+			ta.index = index;
+			ta.resourceType = resourceType;
+		}
+	}
+
 	Effect::Effect() = default;
 
 	Effect::~Effect()
@@ -200,12 +213,7 @@ namespace vanto::crossplatform
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
 		TextureAssignment &ta = state.textureAssignmentMap[SlotIndex(res.slot)];
-		ta.texture = t;
-		ta.dimension = res.dimensions;
-		ta.uav = false;
-		ta.mip = mip;
-		ta.index = index;
-		ta.resourceType = int(res.shaderResourceType);
+		Assign(ta, t, res.dimensions, false, mip, index, int(res.shaderResourceType));
 		state.textureAssignmentMapValid = false;
 	}
 
@@ -219,12 +227,7 @@ namespace vanto::crossplatform
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
 		TextureAssignment &ta = state.textureAssignmentMap[SlotIndex(slot)];
-		ta.texture = (t && t->IsValid()) ? t : nullptr;
-		ta.dimension = GetDimensions(n);
-		ta.uav = false;
-		ta.mip = mip;
-		ta.index = index;
-		ta.resourceType = int(GetResourceType(n));
+		Assign(ta, (t && t->IsValid()) ? t : nullptr, GetDimensions(n), false, mip, index, int(GetResourceType(n)));
 		state.textureAssignmentMapValid = false;
 	}
 
@@ -234,12 +237,7 @@ namespace vanto::crossplatform
 			return;
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
 		TextureAssignment &ta = state.rwTextureAssignmentMap[SlotIndex(res.slot)];
-		ta.texture = (t && t->IsValid()) ? t : nullptr;
-		ta.dimension = res.dimensions;
-		ta.uav = true;
-		ta.mip = mip;
-		ta.index = index;
-		ta.resourceType = int(res.shaderResourceType);
+		Assign(ta, (t && t->IsValid()) ? t : nullptr, res.dimensions, true, mip, index, int(res.shaderResourceType));
 		state.rwTextureAssignmentMapValid = false;
 	}
 
@@ -253,12 +251,7 @@ namespace vanto::crossplatform
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
 		TextureAssignment &ta = state.rwTextureAssignmentMap[SlotIndex(r->slot)];
-		ta.texture = t;
-		ta.dimension = r->dimensions;
-		ta.uav = true;
-		ta.mip = mip;
-		ta.index = index;
-		ta.resourceType = int(r->shaderResourceType);
+		Assign(ta, t, r->dimensions, true, mip, index, int(r->shaderResourceType));
 		state.rwTextureAssignmentMapValid = false;
 	}
 

@@ -463,18 +463,16 @@ namespace vanto::vulkan
 	{
 		VkDevice device = GetDevice();
 		RetiredHandles &r = retired[slot];
-		for (VkFramebuffer f : r.framebuffers)
-			vkDestroyFramebuffer(device, f, nullptr);
-		for (VkRenderPass p : r.renderPasses)
-			vkDestroyRenderPass(device, p, nullptr);
-		for (VkImageView v : r.imageViews)
-			vkDestroyImageView(device, v, nullptr);
-		for (VkImage i : r.images)
-			vkDestroyImage(device, i, nullptr);
-		for (VkBuffer b : r.buffers)
-			vkDestroyBuffer(device, b, nullptr);
-		for (VkDeviceMemory m : r.memory)
-			vkFreeMemory(device, m, nullptr);
+		auto destroy = [device](const auto &handles, auto destroyHandle) {
+			for (auto h : handles)
+				destroyHandle(device, h, nullptr);
+		};
+		destroy(r.framebuffers, vkDestroyFramebuffer);
+		destroy(r.renderPasses, vkDestroyRenderPass);
+		destroy(r.imageViews, vkDestroyImageView);
+		destroy(r.images, vkDestroyImage);
+		destroy(r.buffers, vkDestroyBuffer);
+		destroy(r.memory, vkFreeMemory);
 		r = {};
 	}
 

@@ -73,12 +73,15 @@ namespace
 
 		std::vector<std::unique_ptr<vulkan::Texture>> textures;
 	};
+
+	// A colour for each cubemap face, +x first.
+	const std::vector<int> kFaceColours[6] = {{255, 0, 0, 255},	 {0, 255, 0, 255},	 {0, 0, 255, 255},
+											  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
 }
 
 TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 {
-	const std::vector<int> colours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
-										 {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+	const std::vector<int> *colours = kFaceColours;
 	vulkan::Texture *cube = NewTexture();
 	cube->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
 	vulkan::Texture *target = MakeTarget(64);
@@ -115,8 +118,7 @@ TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 
 TEST_F(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitude)
 {
-	const std::vector<int> colours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
-										 {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+	const std::vector<int> *colours = kFaceColours;
 	vulkan::Texture *cubes = NewTexture();
 	cubes->ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
 	vulkan::Texture *target = MakeTarget(32);

@@ -19,14 +19,17 @@ namespace vanto::crossplatform
 				VANTO_WARN_ONCE << "Settings text name will not read back as written: " << name << std::endl;
 		}
 
-		void AppendComponents(std::string &out, const float *components, int count)
+		// The components separated by commas.
+		std::string ComponentsText(const float *components, int count)
 		{
+			std::string out;
 			for (int i = 0; i < count; i++)
 			{
 				if (i)
 					out += ',';
 				AppendReal(out, double(components[i]));
 			}
+			return out;
 		}
 	}
 
@@ -58,23 +61,17 @@ namespace vanto::crossplatform
 
 	void TextFileOutput::Set(const char *name, vec4 value)
 	{
-		std::string text;
-		AppendComponents(text, &value.x, 4);
-		StoreValue(name, std::move(text));
+		StoreValue(name, ComponentsText(&value.x, 4));
 	}
 
 	void TextFileOutput::Set(const char *name, vec3 value)
 	{
-		std::string text;
-		AppendComponents(text, &value.x, 3);
-		StoreValue(name, std::move(text));
+		StoreValue(name, ComponentsText(&value.x, 3));
 	}
 
 	void TextFileOutput::Set(const char *name, vec2 value)
 	{
-		std::string text;
-		AppendComponents(text, &value.x, 2);
-		StoreValue(name, std::move(text));
+		StoreValue(name, ComponentsText(&value.x, 2));
 	}
 
 	void TextFileOutput::Set(const char *name, int3 value)
