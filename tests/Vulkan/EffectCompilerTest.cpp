@@ -121,6 +121,9 @@ TEST(EffectSource, ReportsMalformedSourcesWithTheirLine)
 		{"RenderTargetFormatState f (0,0,0)\n", "eight formats"},
 		{"DepthStencilState d true,1,4\nDepthStencilState d true,1,4\n", "declared twice"},
 		{"pass p\n", "unexpected line: pass p"},
+		// A stray block inside a technique or group must not close the one around it.
+		{"technique t\n{\n\t{\n\t}\n\tpass p\n\t{\n\t\tcompute: a.glsl\n\t}\n}\n", "3: '{' without a group, technique or pass"},
+		{"group g\n{\n\t{\n\t\tpass q\n\t}\n\ttechnique t\n\t{\n\t}\n}\n", "4: unexpected line: pass q"},
 	};
 	for (const Case &c : cases)
 		EXPECT_THAT(Diagnostics(c.text), HasSubstr(c.expected)) << c.text;

@@ -242,7 +242,8 @@ namespace vanto::vulkan
 			Top,
 			Group,
 			Technique,
-			Pass
+			Pass,
+			Stray // a block opened by mistake: its lines are reported, its closing brace restores nothing
 		};
 		std::vector<Block> stack{Top};
 		Block pending = Top;
@@ -434,7 +435,7 @@ namespace vanto::vulkan
 					else
 					{
 						fail(lineNumber, "'{' without a group, technique or pass");
-						pending = stack.back();
+						pending = Stray;
 					}
 				}
 				stack.push_back(pending);
