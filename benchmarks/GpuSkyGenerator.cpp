@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Sky/CpuSkyGenerator.h"
 #include "support/GpuSkySetUp.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,24 +48,17 @@ namespace
 	}
 
 	// The device, platform and ring textures for the GPU generator.
-	struct GpuRig
+	struct GpuRig : test::HeadlessPlatform
 	{
-		GpuRig()
+		GpuRig() : HeadlessPlatform(false, VANTO_DATA_DIR "/Textures")
 		{
 			if (!device.IsValid())
 				return;
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.PushTexturePath(VANTO_DATA_DIR "/Textures");
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
 			targets.Restore(platform, generator);
 		}
 		~GpuRig()
 		{
 			targets.Release(generator);
-			if (device.IsValid())
-				platform.InvalidateDeviceObjects();
 		}
 
 		double SlotSeconds(SlotInputs &s, int checksum)
@@ -79,9 +72,6 @@ namespace
 			return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		}
 
-		vulkan::HeadlessDevice device{false};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		sky::GpuSkyGenerator generator;
 		test::GpuSkyTargets targets;
 	};

@@ -11,7 +11,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,16 +25,12 @@ namespace
 {
 	constexpr int kView = 1;
 
-	struct Rig
+	struct Rig : test::HeadlessPlatform
 	{
 		Rig()
 		{
 			if (!device.IsValid())
 				return;
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
 			context.viewStruct.view_id = kView;
 			context.viewStruct.cam_pos = crossplatform::vec3(0.0f, 0.0f, 1000.0f);
 			keyframer.SetNumAltitudes(4);
@@ -84,8 +80,6 @@ namespace
 			for (auto *t : {&cloudVolume, &cloudShadow})
 				if (*t)
 					(*t)->InvalidateDeviceObjects();
-			if (device.IsValid())
-				platform.InvalidateDeviceObjects();
 		}
 
 		double FrameSeconds()
@@ -99,9 +93,6 @@ namespace
 			return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		}
 
-		vulkan::HeadlessDevice device{false};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		sky::SkyKeyframer keyframer{nullptr, nullptr, 16, 32, 300.0f};
 		sky::BaseSkyRenderer sky{&keyframer, nullptr};
 		sky::AtmosphericsRenderer atmospherics{nullptr};

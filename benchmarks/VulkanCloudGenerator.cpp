@@ -11,7 +11,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,16 +22,12 @@ using namespace vanto;
 
 namespace
 {
-	struct CloudRig
+	struct CloudRig : test::HeadlessPlatform
 	{
 		CloudRig(int width, int height)
 		{
 			if (!device.IsValid())
 				return;
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
 			for (auto &t : targets)
 				t.reset(platform.CreateTexture("keyframe volume"));
 			crossplatform::Texture *t[3] = {targets[0].get(), targets[1].get(), targets[2].get()};
@@ -80,7 +76,6 @@ namespace
 					t->InvalidateDeviceObjects();
 			if (combined)
 				combined->InvalidateDeviceObjects();
-			platform.InvalidateDeviceObjects();
 		}
 
 		template <class Work>
@@ -114,9 +109,6 @@ namespace
 			return Seconds([&] { generator.StepDynamics(context, record, combined.get(), 1.0f / 86400.0f, reset, settings, affectors); });
 		}
 
-		vulkan::HeadlessDevice device{false};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		clouds::BaseGpuCloudGenerator generator;
 		std::unique_ptr<crossplatform::Texture> targets[3], combined;
 		clouds::HumidityCloudNode grid;

@@ -14,7 +14,7 @@
 #include "Sky/BaseSkyRenderer.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,16 +29,12 @@ namespace
 {
 	constexpr int kFace = 128;
 
-	struct Rig
+	struct Rig : test::HeadlessPlatform
 	{
 		Rig()
 		{
 			if (!device.IsValid())
 				return;
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
 			context.viewStruct.cam_pos = crossplatform::vec3(0.0f, 0.0f, 1000.0f);
 			sky.sun = crossplatform::vec3(0.41f, 0.46f, 0.77f);
 			keyframer.GetCloudGridSizeInterface()->SetGridSize(64, 64, 16);
@@ -85,8 +81,6 @@ namespace
 			renderer.InvalidateDeviceObjects();
 			view.Invalidate();
 			crossplatform::ReleaseGpuProfilers();
-			if (device.IsValid())
-				platform.InvalidateDeviceObjects();
 		}
 
 		// The smoothed GPU milliseconds of the raytrace after enough frames at the factor.
@@ -118,9 +112,6 @@ namespace
 			return 0.0;
 		}
 
-		vulkan::HeadlessDevice device{false};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
 		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};

@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "support/FixedSkyInterface.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +37,12 @@ namespace
 		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
 	};
 
-	struct Rig
+	struct Rig : test::HeadlessPlatform
 	{
 		Rig()
 		{
 			if (!device.IsValid())
 				return;
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
-			context.renderPlatform = &platform;
 			renderer.SetSkyInterface(&sky);
 			renderer.RestoreDeviceObjects(&platform);
 			keyframer.GetInterpolatedKeyframe()->precipitation = 0.5f;
@@ -70,8 +66,6 @@ namespace
 		~Rig()
 		{
 			renderer.InvalidateDeviceObjects();
-			if (device.IsValid())
-				platform.InvalidateDeviceObjects();
 		}
 
 		// One frame; with remix the keyframer's change stamp moves, so the
@@ -89,9 +83,6 @@ namespace
 			return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		}
 
-		vulkan::HeadlessDevice device{false};
-		vulkan::RenderPlatform platform;
-		crossplatform::DeviceContext context;
 		// The sun at 40 degrees from the zenith; nothing else is asked.
 		test::FixedSkyInterface sky = SunAt40Degrees();
 		clouds::CloudKeyframer keyframer{nullptr, false};
