@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Sky/CpuSkyGenerator.h"
 #include "support/GpuSkySetUp.h"
-#include "support/HeadlessPlatform.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,11 +90,8 @@ namespace
 	{
 		SlotInputs in;
 		GpuRig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		int checksum = 1;
 		rig.SlotSeconds(in, checksum++); // first use: pipelines and uploads
 		for (auto _ : state)
@@ -107,11 +104,8 @@ namespace
 	{
 		SlotInputs in;
 		GpuRig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		sky::CpuSkyGenerator cpu(nullptr);
 		int checksum = 1;
 		rig.SlotSeconds(in, checksum++);
@@ -123,9 +117,7 @@ namespace
 			gpuSeconds += gpu;
 			state.SetIterationTime(gpu);
 		}
-		state.counters["cpu_ms"] = 1000.0 * cpuSeconds / double(state.iterations());
-		state.counters["gpu_ms"] = 1000.0 * gpuSeconds / double(state.iterations());
-		state.counters["cpu_over_gpu"] = gpuSeconds > 0.0 ? cpuSeconds / gpuSeconds : 0.0;
+		test::ReportSideBySide(state, "gpu_ms", gpuSeconds, "cpu_ms", cpuSeconds, "cpu_over_gpu", 1000.0);
 	}
 	BENCHMARK(BM_CpuOverGpuSkySlot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 }

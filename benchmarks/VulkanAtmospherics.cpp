@@ -11,7 +11,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
-#include "support/HeadlessPlatform.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,11 +103,8 @@ namespace
 	void BM_AtmosphericsAmortizedOverWhole(benchmark::State &state)
 	{
 		Rig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		rig.FrameSeconds(); // makes the volume and leaves it valid
 		sky::ScatteringVolume *volume = rig.atmospherics.GetScatteringVolume(kView);
 		double whole = 0.0, amortized = 0.0;

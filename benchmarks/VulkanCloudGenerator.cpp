@@ -11,7 +11,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
-#include "support/HeadlessPlatform.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,11 +119,8 @@ namespace
 	void BM_GpuKeyframeVolume(benchmark::State &state)
 	{
 		CloudRig rig(int(state.range(0)), int(state.range(1)));
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		rig.KeyframeVolume(); // first use: pipelines and the noise upload
 		for (auto _ : state)
 			state.SetIterationTime(rig.KeyframeVolume());
@@ -134,11 +131,8 @@ namespace
 	void BM_GpuDynamicsStep(benchmark::State &state)
 	{
 		CloudRig rig(int(state.range(0)), int(state.range(1)));
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		rig.KeyframeVolume();
 		rig.DynamicsStep(true); // the reset step, and first use of the pipelines
 		for (auto _ : state)

@@ -14,7 +14,7 @@
 #include "Sky/BaseSkyRenderer.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
-#include "support/HeadlessPlatform.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,11 +122,8 @@ namespace
 	void BM_CloudRaytraceAmortization4Over1(benchmark::State &state)
 	{
 		Rig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		double one = 0.0, four = 0.0;
 		for (auto _ : state)
 		{
@@ -136,10 +133,7 @@ namespace
 			four += b;
 			state.SetIterationTime(0.001 * a);
 		}
-		const double n = double(state.iterations());
-		state.counters["amortization1_gpu_ms"] = one / n;
-		state.counters["amortization4_gpu_ms"] = four / n;
-		state.counters["four_over_one"] = one > 0.0 ? four / one : 0.0;
+		test::ReportSideBySide(state, "amortization1_gpu_ms", one, "amortization4_gpu_ms", four, "four_over_one");
 	}
 	BENCHMARK(BM_CloudRaytraceAmortization4Over1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 }

@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "support/FixedSkyInterface.h"
-#include "support/HeadlessPlatform.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,11 +93,8 @@ namespace
 	void BM_CloudShadowSmallOverLarge(benchmark::State &state)
 	{
 		Rig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		double seconds[2] = {0.0, 0.0};
 		const int sizes[2] = {16, 128};
 		for (int s : sizes)
@@ -117,10 +114,7 @@ namespace
 			}
 			state.SetIterationTime(last);
 		}
-		const double n = double(state.iterations());
-		state.counters["shadow16_ms"] = 1000.0 * seconds[0] / n;
-		state.counters["shadow128_ms"] = 1000.0 * seconds[1] / n;
-		state.counters["large_over_small"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+		test::ReportSideBySide(state, "shadow16_ms", seconds[0], "shadow128_ms", seconds[1], "large_over_small", 1000.0);
 	}
 	BENCHMARK(BM_CloudShadowSmallOverLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -128,11 +122,8 @@ namespace
 	void BM_CloudFrameWithMixOverWithout(benchmark::State &state)
 	{
 		Rig rig;
-		if (!rig.device.IsValid())
-		{
-			state.SkipWithError("no Vulkan device");
+		if (test::SkipWithoutDevice(state, rig))
 			return;
-		}
 		double with = 0.0, without = 0.0;
 		for (auto _ : state)
 		{
@@ -143,10 +134,7 @@ namespace
 			without += b;
 			state.SetIterationTime(a);
 		}
-		const double n = double(state.iterations());
-		state.counters["with_mix_ms"] = 1000.0 * with / n;
-		state.counters["without_mix_ms"] = 1000.0 * without / n;
-		state.counters["with_over_without"] = without > 0.0 ? with / without : 0.0;
+		test::ReportSideBySide(state, "without_mix_ms", without, "with_mix_ms", with, "with_over_without", 1000.0);
 	}
 	BENCHMARK(BM_CloudFrameWithMixOverWithout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 }
