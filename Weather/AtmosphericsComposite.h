@@ -18,6 +18,7 @@ namespace vanto::clouds
 	// The fade tables' coordinates of a distance fraction and an elevation's sine.
 	vec2 FadeTableCoordinates(float distanceFraction, float sineElevation);
 
-	// What the composite adds to the target (xyz) and multiplies it by (w).
-	vec4 CompositeOver(const vec4 &cloud, const vec3 &loss, const vec3 &inscatter, bool surface);
+	// What the composite adds to the target (xyz, scaled by the exposure as
+	// the celestial background below it is) and multiplies it by (w).
+	vec4 CompositeOver(const vec4 &cloud, const vec3 &loss, const vec3 &inscatter, bool surface, float exposure);
 }

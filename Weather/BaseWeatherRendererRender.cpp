@@ -248,19 +248,26 @@ namespace vanto::clouds
 	}
 
 	void BaseWeatherRenderer::RenderCelestialBackground(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags,
-														Texture *depthTexture, const vec4 *dvt, float exposure)
+														Texture *depthTexture, const vec4 *, float exposure)
 	{
-		if (!skyRenderer || !showCelestials)
+		if (!skyRenderer || !showCelestials || !renderPlatform)
 			return;
 		crossplatform::ProfileScope scope(deviceContext, "RenderCelestialBackground");
 		ViewStruct v = view ? *view : deviceContext.viewStruct;
-		const vec4 region = dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f);
+		// The sky renderer places stars, sun and planets in the target's
+		// pixels: it takes the viewport drawn into (one eye's, with both
+		// eyes), not the depth region in texture coordinates, which would put
+		// every star in the corner pixel.
+		const Viewport vp = renderPlatform->GetViewport(deviceContext, 0);
+		const vec4 region(float(vp.x), float(vp.y), float(vp.w), float(vp.h));
 		if (Has(flags, CosmicBackground))
 			skyRenderer->RenderCosmicBackground(deviceContext, v, depthTexture, region, exposure);
 		if (Has(flags, Stars))
 			skyRenderer->RenderPointStars(deviceContext, v, depthTexture, region, exposure, minimumStarPixelSize);
 		if (Has(flags, Sun))
 			skyRenderer->RenderSun(deviceContext, v, depthTexture, region, exposure);
+		if (Has(flags, Planets))
+			skyRenderer->RenderPlanets(deviceContext, v, depthTexture, region, exposure);
 	}
 
 	void BaseWeatherRenderer::CompositeAtmospherics(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags, float exposure,

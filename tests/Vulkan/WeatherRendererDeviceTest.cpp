@@ -1,8 +1,9 @@
 // The weather renderer draws one whole view on lavapipe: the sky composited
-// from the sky model's fades at the camera, in radiance. The composite's
-// zenith equals its CPU twin on the keyframer's own lookups, and the
-// pictures of four skies (noon, the sun 3 degrees high, night under the
-// moon, overcast) are physically plausible. PNGs are written beside the
+// from the sky model's fades at the camera, in radiance times the exposure.
+// The composite's zenith equals its CPU twin on the keyframer's own lookups,
+// and the pictures of four skies (noon, the sun 3 degrees high, night under
+// the moon and the stars, overcast) are physically plausible. The pictures
+// are 160 x 90 to keep the device time low. PNGs are written beside the
 // test program.
 #include "RendererDeviceFixture.h"
 
@@ -31,7 +32,7 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 640, kHeight = 360;
+	constexpr int kWidth = 160, kHeight = 90;
 	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 	constexpr float kCameraAltitudeMetres = 100.0f;
 	// The camera looks 45 degrees up with a 90-degree vertical field: the
@@ -43,15 +44,19 @@ namespace
 		const char *name;
 		float sunElevationDegrees, moonElevationDegrees;
 		bool overcast;
+		// The host's exposure: about one over the sky's radiance, as an eye adapts.
+		float exposure = 1.0f;
 	};
 
 	struct Picture
 	{
-		std::vector<float> rgba;
+		std::vector<float> rgba; // as drawn: radiance times the exposure
+		float exposure = 1.0f;
+		// The radiance drawn at a pixel.
 		vec3 At(int x, int y) const
 		{
 			const float *p = &rgba[size_t(y * kWidth + x) * 4];
-			return vec3(p[0], p[1], p[2]);
+			return vec3(p[0], p[1], p[2]) / exposure;
 		}
 		// Mean over a block of rows and columns.
 		vec3 Mean(int x0, int x1, int y0, int y1) const
@@ -69,6 +74,22 @@ namespace
 	{
 		const float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z});
 		return hi > 0.0f ? (hi - lo) / hi : 0.0f;
+	}
+
+	// Points of light: pixels of the upper sky more than twice as bright as
+	// the ring of pixels two away from them.
+	int CountStars(const Picture &p)
+	{
+		int stars = 0;
+		for (int y = 2; y < kHeight / 2; y++)
+			for (int x = 2; x < kWidth - 2; x++)
+			{
+				vec3 ring(0.0f, 0.0f, 0.0f);
+				for (int d = -2; d < 2; d++)
+					ring = ring + p.At(x + d, y - 2) + p.At(x + 2, y + d) + p.At(x - d, y + 2) + p.At(x - 2, y - d);
+				stars += Luminance(p.At(x, y)) > 2.0f * Luminance(ring / 16.0f) ? 1 : 0;
+			}
+		return stars;
 	}
 
 	// The view row whose centre looks at the elevation.
@@ -146,12 +167,14 @@ namespace
 			target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 			const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, kWidth, kHeight), {}, {}};
 			vec3 colour(1.0f, 1.0f, 1.0f);
-			weather->Render(context, &view, clouds::kStandardRenderFlags, 1.0f, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour, 0);
+			weather->Render(context, &view, clouds::kStandardRenderFlags, s.exposure, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour,
+							0);
 			target->Deactivate(context);
 			EXPECT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
 			const std::vector<unsigned char> bytes = Read(target->GetTexture(), 16);
 			Picture p;
+			p.exposure = s.exposure;
 			p.rgba.resize(bytes.size() / 4);
 			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
 			WritePicture(p, std::string("weather-") + s.name + ".png");
@@ -164,7 +187,7 @@ namespace
 			double sum = 0.0;
 			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
 				sum += Luminance(vec3(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]));
-			const float exposure = 0.4f / std::max(float(sum / double(kWidth * kHeight)), 1e-12f);
+			const float exposure = 0.3f / std::max(float(sum / double(kWidth * kHeight)), 1e-12f);
 			std::vector<unsigned char> rgba;
 			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
 			{
@@ -185,7 +208,8 @@ namespace
 
 TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
-	const Picture p = Draw({"zenith", 40.0f, -30.0f, false});
+	// Drawn with the exposure a host gives it, which scales the radiance.
+	const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f});
 	// The CPU twin of the composite on the keyframer's own lookups, for the
 	// view straight up from the camera and one toward the horizon.
 	const float altitudeKm = kCameraAltitudeMetres / 1000.0f, maxKm = sky->GetMaxDistanceKm();
@@ -196,13 +220,14 @@ TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 	{
 		const float e = elevationDegrees * kDegrees;
 		const int y = RowAt(e);
-		const vec3 gpu = p.At(kWidth / 2, y);
+		const vec3 gpu = p.At(kWidth / 2, y) * p.exposure;
 		const vec3 view(toSun.x / std::hypot(toSun.x, toSun.y) * std::cos(e), toSun.y / std::hypot(toSun.x, toSun.y) * std::cos(e), std::sin(e));
 		const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
 		const sky::float4 skyl = sky->LookupSkylight(altitudeKm, e, maxKm);
 		const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, e, maxKm), cosine, mieRatioOverRed,
 														 sky->GetHazeEccentricity());
-		const vec4 cpu = clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false);
+		const vec4 cpu =
+			clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, p.exposure);
 		for (int c = 0; c < 3; c++)
 		{
 			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
@@ -215,7 +240,8 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 {
 	const Picture noon = Draw({"noon", 60.0f, -30.0f, false});
 	const Picture low = Draw({"low-sun", 3.0f, -30.0f, false});
-	const Picture night = Draw({"night", -30.0f, 40.0f, false});
+	// The moonlit sky is some millionths of the day's: the host exposes for it.
+	const Picture night = Draw({"night", -30.0f, 40.0f, false, 5.0e4f});
 	const Picture overcast = Draw({"overcast", 60.0f, -30.0f, true});
 
 	const int mid = kWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
@@ -240,6 +266,9 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	};
 	EXPECT_GT(meanLuminance(night), 0.0f);
 	EXPECT_LT(meanLuminance(night), 0.01f * meanLuminance(noon));
+	// Under the night's exposure the stars stand out of the moonlit sky; the day has none.
+	EXPECT_GE(CountStars(night), 20);
+	EXPECT_EQ(CountStars(noon), 0);
 	// Haze greys the sky; the deck's shade waits for the GPU sky tables to take the overcast in.
 	EXPECT_LT(meanSaturation(overcast), meanSaturation(noon));
 }

@@ -34,11 +34,13 @@ vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)
 // target. A surface is faded by the air's loss; the sky's celestial
 // background arrives already faded by the air, so only the clouds dim it.
 // The multiplier is one number for the three channels: the loss's mean.
-vec4 CompositeOver(vec4 cloud, vec3 loss, vec3 inscatter, bool surface)
+// The added radiance is scaled by the exposure, as the celestial background
+// below it was, so that stars and the night sky keep their proportion.
+vec4 CompositeOver(vec4 cloud, vec3 loss, vec3 inscatter, bool surface, float exposure)
 {
 	float transmittance = clamp(cloud.a, 0.0, 1.0);
 	float airLoss = surface ? (loss.r + loss.g + loss.b) / 3.0 : 1.0;
-	return vec4(cloud.rgb + transmittance * inscatter, transmittance * airLoss);
+	return vec4(exposure * (cloud.rgb + transmittance * inscatter), transmittance * airLoss);
 }
 
 #endif

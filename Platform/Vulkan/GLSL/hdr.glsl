@@ -197,7 +197,7 @@ void PS_Composite()
 #ifdef CUBEMAP
 	cloud.rgb *= compositionVector;
 #endif
-	outColour = CompositeOver(cloud, loss, inscatter, surface);
+	outColour = CompositeOver(cloud, loss, inscatter, surface, exposure);
 }
 
 // Linear distance of the depth as grey, for checking the depth conventions.
