@@ -1,4 +1,5 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
+#include "Plugins/UE4/PluginRenderInterface/ExportGuard.h"
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
 #include "Sky/PropertyNames.h"
@@ -34,6 +35,12 @@ namespace vanto
 		}
 	}
 
+	void SetDiagnosticMode(bool on)
+	{
+		Diagnostics().diagnosticMode = on;
+		ApplyDebugOutputCallback();
+	}
+
 	VisualStudioDebugOutput &GetDebugOutput()
 	{
 		static VisualStudioDebugOutput stream(true, nullptr, 128, nullptr);
@@ -43,28 +50,33 @@ namespace vanto
 
 VANTO_PLUGIN_EXPORT void StaticEnableLogging(const char *logFileName)
 {
-	if (logFileName)
-		vanto::GetDebugOutput().setLogFile(logFileName);
+	vanto::GuardExport("StaticEnableLogging", [&] {
+		if (logFileName)
+			vanto::GetDebugOutput().setLogFile(logFileName);
+	});
 }
 
 VANTO_PLUGIN_EXPORT void StaticSetDebugOutputCallback(vanto::DebugOutputCallback callback)
 {
-	vanto::Diagnostics().hostCallback = callback;
-	vanto::ApplyDebugOutputCallback();
+	vanto::GuardExport("StaticSetDebugOutputCallback", [&] {
+		vanto::Diagnostics().hostCallback = callback;
+		vanto::ApplyDebugOutputCallback();
+	});
 }
 
 VANTO_PLUGIN_EXPORT void StaticSetRenderBool(const char *name, bool value)
 {
-	if (!name)
-	{
-		VANTO_WARN << "StaticSetRenderBool: no property name" << std::endl;
-		return;
-	}
-	if (vanto::sky::NamesEqual(name, "diagnosticmode"))
-	{
-		vanto::Diagnostics().diagnosticMode = value;
-		vanto::ApplyDebugOutputCallback();
-		return;
-	}
-	// Every other name belongs to the renderer, which is not created yet.
+	vanto::GuardExport("StaticSetRenderBool", [&] {
+		if (!name)
+		{
+			VANTO_WARN << "StaticSetRenderBool: no property name" << std::endl;
+			return;
+		}
+		if (vanto::sky::NamesEqual(name, "diagnosticmode"))
+		{
+			vanto::SetDiagnosticMode(value);
+			return;
+		}
+		// Every other name belongs to the renderer, which is not created yet.
+	});
 }

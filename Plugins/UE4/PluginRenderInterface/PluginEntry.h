@@ -9,6 +9,8 @@ namespace vanto
 	// The plug-in's debug-output stream, built on first use (the library's
 	// entry point makes sure that happens while the library loads).
 	VisualStudioDebugOutput &GetDebugOutput();
+	// Diagnostic mode lets the host's debug-output callback receive the stream.
+	void SetDiagnosticMode(bool on);
 }
 
 VANTO_PLUGIN_EXPORT void StaticEnableLogging(const char *logFileName);

@@ -1,0 +1,252 @@
+#include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
+#include "Plugins/UE4/PluginRenderInterface/VideoMemoryTracker.h"
+
+#include "Base/EnvironmentVariables.h"
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/GpuProfilingInterface.h"
+#include "Platform/Vulkan/RenderPlatform.h"
+
+#include <cerrno>
+#include <strings.h>
+
+namespace vanto
+{
+	namespace
+	{
+		// The shader build mode that rebuilds effects from the engine's sources.
+		constexpr uint32_t kBuildFromSources = 2 | 4 | 8;
+
+		// The three handles of a Vulkan hand-over must be there before a
+		// platform is made on them.
+		bool IsCompleteVulkanRecord(void *device)
+		{
+			void *const *record = static_cast<void *const *>(device);
+			return record[0] && record[1] && record[2] && *static_cast<VkDevice *>(record[0]) != VK_NULL_HANDLE;
+		}
+
+		bool IsKind(const char *kind, const char *name) { return kind && strcasecmp(kind, name) == 0; }
+	}
+
+	PluginLifeCycle::PluginLifeCycle(RendererFactory factory) : rendererFactory(std::move(factory)) {}
+
+	PluginLifeCycle::~PluginLifeCycle() { ShutDownInterface(); }
+
+	void PluginLifeCycle::SetMemoryInterface(base::MemoryInterface *m)
+	{
+		memoryInterface = m;
+		if (renderer)
+			renderer->SetMemoryInterface(m);
+	}
+
+	void PluginLifeCycle::SetGraphicsDeviceAndContext(void *newDevice, void *newContext, int type, int event)
+	{
+		if (!renderLock)
+			renderLock = std::make_unique<base::RenderLock>();
+		{
+			base::RenderLockGuard lock(renderLock.get(), "SetGraphicsDeviceAndContext");
+			if (event == kDeviceInitialise)
+			{
+				deviceChanged = deviceChanged || newDevice != device || type != rendererType;
+				device = newDevice;
+				context = newContext;
+				rendererType = type;
+				ApplyPendingPaths();
+			}
+		}
+		if (event == kDeviceShutdown)
+		{
+			ShutDownInterface();
+			device = nullptr;
+			context = nullptr;
+			rendererType = RENDERER_NONE;
+		}
+	}
+
+	int PluginLifeCycle::InitInterface()
+	{
+		errno = 0;
+		if (!renderLock)
+			renderLock = std::make_unique<base::RenderLock>();
+		if (!renderPlatform && device)
+			RecreatePlatform(device, context);
+		if (!renderer && renderPlatform && rendererFactory)
+		{
+			renderer = rendererFactory();
+			if (renderer)
+				renderer->SetMemoryInterface(memoryInterface);
+		}
+		if (renderer)
+			EnsureDeviceObjects(device, context);
+		return renderer ? RESULT_DONE : RESULT_FAILED;
+	}
+
+	int PluginLifeCycle::ShutDownInterface()
+	{
+		crossplatform::ReleaseGpuProfilers();
+		renderLock.reset();
+		if (renderer)
+			renderer->InvalidateDeviceObjects();
+		renderer.reset();
+		if (renderPlatform)
+			renderPlatform->InvalidateDeviceObjects();
+		renderPlatform = nullptr;
+		vulkanPlatform.reset();
+		// Nothing is left that was made on the device.
+		deviceObjectsReady = false;
+		return RESULT_DONE;
+	}
+
+	void PluginLifeCycle::PushPath(const char *kind, const char *path)
+	{
+		base::RenderLockGuard lock(renderLock.get(), "PushPath");
+		if (!path)
+		{
+			VANTO_WARN << "StaticPushPath: no path given" << std::endl;
+			return;
+		}
+		if (IsKind(kind, "TexturePath"))
+			texturePaths.paths.push_back(path);
+		else if (IsKind(kind, "ShaderPath"))
+			shaderPaths.paths.push_back(path);
+		else if (IsKind(kind, "ShaderBinaryPath"))
+			shaderBinaryPath = path;
+		ApplyPendingPaths();
+	}
+
+	void PluginLifeCycle::PopPath(const char *kind)
+	{
+		base::RenderLockGuard lock(renderLock.get(), "PopPath");
+		if (!renderPlatform)
+			return;
+		auto pop = [](PathList &list) {
+			if (list.applied == 0)
+				return false;
+			list.paths.erase(list.paths.begin() + ptrdiff_t(--list.applied));
+			return true;
+		};
+		if (IsKind(kind, "TexturePath") && pop(texturePaths))
+			renderPlatform->PopTexturePath();
+		else if (IsKind(kind, "ShaderPath") && pop(shaderPaths))
+			renderPlatform->PopShaderPath();
+	}
+
+	void PluginLifeCycle::ApplyPendingPaths()
+	{
+		if (!renderPlatform)
+			return;
+		for (; texturePaths.applied < texturePaths.paths.size(); ++texturePaths.applied)
+			renderPlatform->PushTexturePath(texturePaths.paths[texturePaths.applied].c_str());
+		for (; shaderPaths.applied < shaderPaths.paths.size(); ++shaderPaths.applied)
+			renderPlatform->PushShaderPath(shaderPaths.paths[shaderPaths.applied].c_str());
+		if (!shaderBinaryPath.empty())
+			renderPlatform->SetShaderBinaryPath(shaderBinaryPath.c_str());
+	}
+
+	void PluginLifeCycle::InvalidateDeviceObjects()
+	{
+		if (renderer)
+			renderer->InvalidateDeviceObjects();
+		if (renderPlatform)
+			renderPlatform->InvalidateDeviceObjects();
+		deviceObjectsReady = false;
+	}
+
+	crossplatform::RenderPlatform *PluginLifeCycle::SelectPlatform(void *newDevice)
+	{
+		switch (rendererType)
+		{
+		case RENDERER_VULKAN:
+			if (newDevice && !IsCompleteVulkanRecord(newDevice))
+			{
+				VANTO_WARN << "The Vulkan device record lacks its device, instance or physical device: no render platform" << std::endl;
+				return nullptr;
+			}
+			if (!vulkanPlatform)
+			{
+				vulkanPlatform = std::make_unique<vulkan::RenderPlatform>();
+				texturePaths.applied = shaderPaths.applied = 0;
+			}
+			return vulkanPlatform.get();
+		case RENDERER_D3D11:
+		case RENDERER_D3D11_NO_STATE_SAVE:
+		case RENDERER_D3D12:
+		case RENDERER_D3D12_ALTERNATE:
+			// No Direct3D back end in this build.
+			return nullptr;
+		default:
+			return renderPlatform;
+		}
+	}
+
+	void PluginLifeCycle::ApplyBuildSettings()
+	{
+		using base::EnvironmentVariables;
+		if (EnvironmentVariables::GetVantoEnvironmentVariable("VANTO_BUILD").empty())
+		{
+			renderPlatform->SetShaderBuildMode(0);
+			return;
+		}
+		SetDiagnosticMode(true);
+		const std::string root = EnvironmentVariables::GetVantoEnvironmentVariable("VANTO");
+		if (!root.empty())
+		{
+			if (rendererType == RENDERER_VULKAN)
+				renderPlatform->PushShaderPath((root + "/Platform/Vulkan/GLSL").c_str());
+			renderPlatform->PushShaderPath((root + "/Platform/CrossPlatform/EKT").c_str());
+		}
+		renderPlatform->SetShaderBuildMode(kBuildFromSources);
+	}
+
+	void PluginLifeCycle::RecreatePlatform(void *newDevice, void *newContext)
+	{
+		if (!memoryInterface)
+			memoryInterface = GetVideoMemoryTracker();
+		// What was made on the old device goes before the platform changes.
+		if (deviceObjectsReady || !newDevice)
+			InvalidateDeviceObjects();
+		renderPlatform = SelectPlatform(newDevice);
+		if (renderPlatform && memoryInterface)
+			renderPlatform->SetMemoryInterface(memoryInterface);
+		if (newDevice)
+		{
+			if (renderPlatform)
+				ApplyBuildSettings();
+			device = newDevice;
+			context = newContext;
+		}
+		else
+			device = nullptr;
+		ApplyPendingPaths();
+		deviceObjectsReady = false;
+		deviceChanged = false;
+	}
+
+	bool PluginLifeCycle::EnsureDeviceObjects(void *frameDevice, void *frameContext)
+	{
+		if (frameDevice && frameDevice != device)
+		{
+			device = frameDevice;
+			context = frameContext;
+			deviceChanged = true;
+		}
+		if (deviceObjectsReady && !deviceChanged)
+			return true;
+		if (deviceChanged || !renderPlatform)
+			RecreatePlatform(device, context);
+		if (!renderPlatform || !device)
+			return false;
+		renderPlatform->RestoreDeviceObjects(device);
+		if (renderer)
+			renderer->RestoreDeviceObjects(renderPlatform);
+		deviceObjectsReady = true;
+		return true;
+	}
+
+	PluginLifeCycle &GetPluginLifeCycle()
+	{
+		static PluginLifeCycle *state = new PluginLifeCycle();
+		return *state;
+	}
+}
