@@ -247,17 +247,13 @@ namespace vanto::sky
 
 	vec3 AtmosphericScattering::GetDirectionToSun(double dayNumber, float latitude, float longitude)
 	{
-		float azimuth = 0.0f, elevation = 0.0f;
-		ephemeris.GetSunAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
-		const float4 d = DirectionFromAzimuthElevation(azimuth, elevation);
+		const float4 d = SunDirectionAt(ephemeris, dayNumber, latitude, longitude);
 		return vec3(d.x, d.y, d.z);
 	}
 
 	vec3 AtmosphericScattering::GetDirectionToMoon(double dayNumber, float latitude, float longitude)
 	{
-		float azimuth = 0.0f, elevation = 0.0f;
-		ephemeris.GetMoonAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
-		const float4 d = DirectionFromAzimuthElevation(azimuth, elevation);
+		const float4 d = MoonDirectionAt(ephemeris, dayNumber, latitude, longitude);
 		return vec3(d.x, d.y, d.z);
 	}
 

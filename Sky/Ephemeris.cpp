@@ -65,6 +65,20 @@ namespace vanto::sky
 		return {std::sin(azimuth) * cosElevation, std::cos(azimuth) * cosElevation, std::sin(elevation), 0.0f};
 	}
 
+	float4 SunDirectionAt(const EphemerisInterface &ephemeris, double dayNumber, float latitude, float longitude)
+	{
+		float azimuth = 0.0f, elevation = 0.0f;
+		ephemeris.GetSunAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
+		return DirectionFromAzimuthElevation(azimuth, elevation);
+	}
+
+	float4 MoonDirectionAt(const EphemerisInterface &ephemeris, double dayNumber, float latitude, float longitude)
+	{
+		float azimuth = 0.0f, elevation = 0.0f;
+		ephemeris.GetMoonAzimuthElevation(azimuth, elevation, dayNumber, latitude, longitude);
+		return DirectionFromAzimuthElevation(azimuth, elevation);
+	}
+
 	math::Matrix4x4 Ephemeris::GetSkyRotationMatrix(double dayNumber, float latitude, float longitude) const
 	{
 		// The sidereal angle here uses the day number itself, not the orbital count.

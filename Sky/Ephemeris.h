@@ -21,6 +21,11 @@ namespace vanto::sky
 	// Unit direction (x east, y north, z up) of an azimuth and elevation; w is 0.
 	float4 DirectionFromAzimuthElevation(float azimuth, float elevation);
 
+	class EphemerisInterface;
+	// Unit directions (w 0) to the sun and to the moon at a moment and place.
+	float4 SunDirectionAt(const EphemerisInterface &ephemeris, double dayNumber, float latitude, float longitude);
+	float4 MoonDirectionAt(const EphemerisInterface &ephemeris, double dayNumber, float latitude, float longitude);
+
 	class EphemerisInterface
 	{
 	public:

@@ -14,6 +14,7 @@
 #include "Sky/BaseKeyframer.h"
 #include "Sky/CloudOvercastInterface.h"
 #include "Sky/CpuSkyGenerator.h"
+#include "Sky/EphemerisAhead.h"
 #include "Sky/SkyGeneratorParameters.h"
 #include "Sky/SkyInterface.h"
 #include "Sky/SkyKeyframe.h"
@@ -318,7 +319,12 @@ namespace vanto::sky
 		// taking the sizes a sequence asks for.
 		void LimitTableCells();
 		struct BodyTrack;
+		static const BodyTrack sunTrack, moonTrack;
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
+		// The day number a body placed by the ephemeris is worked out for at p; false when it is not placed so.
+		bool GetAutomaticDayNumber(const KeyframePosition &p, const BodyTrack &body, double &dayNumber) const;
+		// Has the sun and moon of the record the next ring step fills worked out on a worker.
+		void RequestEphemerisAhead();
 		void CheckErrno();
 		void RebuildOverrideChecksum();
 		void WarnIfInvalid(const SubdivisionState &s, float t) const;
@@ -405,6 +411,10 @@ namespace vanto::sky
 
 		AtmosphericScattering atmosphere;
 		CpuSkyGenerator cpuSkyGenerator;
+		EphemerisAhead ephemerisAhead;
+		// The subdivision and settings the directions ahead were asked for.
+		int ephemerisAheadFor = 0;
+		int ephemerisAheadChecksum = 0;
 		std::set<std::string> highlightedConstellations;
 		float timeStep = 0.0f;
 	};

@@ -238,6 +238,8 @@ namespace vanto::sky
 	void SkyKeyframer::Update()
 	{
 		initialized = true;
+		const int subdivisionBefore = subdivisionNumber;
+		const bool regenerating = needsRegeneration;
 		if (!keyframesSorted)
 			SortKeyframes();
 		for (int i = 0; i < SubdivisionRing::kSlots; i++)
@@ -284,10 +286,13 @@ namespace vanto::sky
 		overcast.x *= OvercastEffectStrength;
 		MakeCpuTables();
 		CollectBrightness();
+		// Not on a frame that stepped or made the ring again: it has done enough.
+		if (subdivisionNumber == subdivisionBefore && !regenerating && !needsRegeneration)
+			RequestEphemerisAhead();
 	}
 
 	// Where one body's direction comes from: its keyframe angles, its override
-	// flag and the two models that can place it automatically.
+	// flag and the models that can place it automatically.
 	struct SkyKeyframer::BodyTrack
 	{
 		float SkyKeyframe::*azimuth;
@@ -296,7 +301,49 @@ namespace vanto::sky
 		int overrideFlag;
 		vec3 (AtmosphericScattering::*direction)(double, float, float);
 		void (Ephemeris::*azimuthElevation)(float &, float &, double, float, float) const;
+		bool (EphemerisAhead::*ahead)(double, float, float, float4 &) const;
 	};
+
+	const SkyKeyframer::BodyTrack SkyKeyframer::sunTrack{&SkyKeyframe::SunAzimuth,
+														 &SkyKeyframe::SunElevation,
+														 &SkyKeyframe::automaticSunPosition,
+														 OVERRIDE_SUN,
+														 &AtmosphericScattering::GetDirectionToSun,
+														 &Ephemeris::GetSunAzimuthElevation,
+														 &EphemerisAhead::FindSun};
+	const SkyKeyframer::BodyTrack SkyKeyframer::moonTrack{&SkyKeyframe::MoonAzimuth,
+														  &SkyKeyframe::MoonElevation,
+														  &SkyKeyframe::automaticMoonPosition,
+														  OVERRIDE_MOON,
+														  &AtmosphericScattering::GetDirectionToMoon,
+														  &Ephemeris::GetMoonAzimuthElevation,
+														  &EphemerisAhead::FindMoon};
+
+	bool SkyKeyframer::GetAutomaticDayNumber(const KeyframePosition &p, const BodyTrack &body, double &dayNumber) const
+	{
+		if ((overrideFlags & body.overrideFlag) || !atmosphereInterface)
+			return false;
+		if (!(GetSkyKeyframe(p.index)->*body.automatic && GetSkyKeyframe(p.index + 1)->*body.automatic))
+			return false;
+		float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
+		float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
+		dayNumber = GetDayNumber(d);
+		return true;
+	}
+
+	void SkyKeyframer::RequestEphemerisAhead()
+	{
+		// The record the next step of the ring fills.
+		const int ahead = subdivisionNumber + SubdivisionRing::kSlots;
+		if (ahead == ephemerisAheadFor && settingsChecksum == ephemerisAheadChecksum)
+			return;
+		ephemerisAheadFor = ahead;
+		ephemerisAheadChecksum = settingsChecksum;
+		const KeyframePosition p = GetKeyframeInterpolation(float(GetSubdivision(ahead).time));
+		double dayNumber = 0.0;
+		if (GetAutomaticDayNumber(p, sunTrack, dayNumber) || GetAutomaticDayNumber(p, moonTrack, dayNumber))
+			ephemerisAhead.Request(dayNumber, LatitudeRadians, LongitudeRadians);
+	}
 
 	vec3 SkyKeyframer::GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body)
 	{
@@ -310,11 +357,13 @@ namespace vanto::sky
 		}
 		if (k1->*body.automatic && k2->*body.automatic)
 		{
-			if (!atmosphereInterface)
+			double dayNumber = 0.0;
+			if (!GetAutomaticDayNumber(p, body, dayNumber))
 				return vec3(0.0f, 0.0f, 0.0f);
-			float d1 = GetKeyframeDaytime(p.index), d2 = GetKeyframeDaytime(p.index + 1);
-			float d = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
-			return (atmosphere.*body.direction)(GetDayNumber(d), LatitudeRadians, LongitudeRadians);
+			float4 made;
+			if ((ephemerisAhead.*body.ahead)(dayNumber, LatitudeRadians, LongitudeRadians, made))
+				return ToVec3(made);
+			return (atmosphere.*body.direction)(dayNumber, LatitudeRadians, LongitudeRadians);
 		}
 		float az1 = k1->*body.azimuth, el1 = k1->*body.elevation, az2 = k2->*body.azimuth, el2 = k2->*body.elevation;
 		if (ephemeris && k1->*body.automatic)
@@ -329,21 +378,15 @@ namespace vanto::sky
 
 	vec3 SkyKeyframer::GetDirectionToSunAt(float t)
 	{
-		static const BodyTrack sun{&SkyKeyframe::SunAzimuth,		 &SkyKeyframe::SunElevation,
-								   &SkyKeyframe::automaticSunPosition, OVERRIDE_SUN,
-								   &AtmosphericScattering::GetDirectionToSun, &Ephemeris::GetSunAzimuthElevation};
 		KeyframePosition p = GetKeyframeInterpolation(t);
 		if (!(p.interpolation >= 0.0f && p.interpolation <= 1.0f))
 			VANTO_WARN << "interp out of range." << std::endl;
-		return GetDirectionToBodyAt(p, sun);
+		return GetDirectionToBodyAt(p, sunTrack);
 	}
 
 	vec3 SkyKeyframer::GetDirectionToMoonAt(float t)
 	{
-		static const BodyTrack moon{&SkyKeyframe::MoonAzimuth,		  &SkyKeyframe::MoonElevation,
-									&SkyKeyframe::automaticMoonPosition, OVERRIDE_MOON,
-									&AtmosphericScattering::GetDirectionToMoon, &Ephemeris::GetMoonAzimuthElevation};
-		return GetDirectionToBodyAt(GetKeyframeInterpolation(t), moon);
+		return GetDirectionToBodyAt(GetKeyframeInterpolation(t), moonTrack);
 	}
 
 	void SkyKeyframer::UpdateLightingState()

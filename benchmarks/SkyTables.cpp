@@ -108,8 +108,14 @@ namespace
 		double stepSum = 0.0;
 		for (double c : stepCost)
 			stepSum += c;
+		const double stepMean = stepCost.empty() ? 0.0 : stepSum / double(stepCost.size());
+		const size_t plainFrames = cost.size() - stepCost.size();
+		const double plainMean = plainFrames > 0 ? (sum - stepSum) / double(plainFrames) : 0.0;
 		state.counters["steps"] = double(stepCost.size());
-		state.counters["step_mean_us"] = stepCost.empty() ? 0.0 : stepSum / double(stepCost.size());
+		state.counters["step_mean_us"] = stepMean;
+		// The frames that do not step the ring, and what a step costs against them.
+		state.counters["plain_mean_us"] = plainMean;
+		state.counters["step_over_plain"] = plainMean > 0.0 ? stepMean / plainMean : 0.0;
 	}
 
 	// From a reset to complete tables: how long the update blocks its thread

@@ -1,0 +1,48 @@
+#include "Sky/EphemerisAhead.h"
+
+#include "Base/ThreadPool.h"
+#include "Sky/Ephemeris.h"
+
+namespace vanto::sky
+{
+	void EphemerisAhead::Request(double dayNumber, float latitude, float longitude)
+	{
+		if (moment && moment->Is(dayNumber, latitude, longitude))
+			return;
+		auto m = std::make_shared<Moment>();
+		m->dayNumber = dayNumber;
+		m->latitude = latitude;
+		m->longitude = longitude;
+		moment = m;
+		base::ThreadPool::Shared().Submit([m] {
+			// The ephemeris holds no state: any instance gives what the model's own gives.
+			const Ephemeris ephemeris;
+			m->sun = SunDirectionAt(ephemeris, m->dayNumber, m->latitude, m->longitude);
+			m->moon = MoonDirectionAt(ephemeris, m->dayNumber, m->latitude, m->longitude);
+			m->ready.store(true, std::memory_order_release);
+		});
+	}
+
+	const EphemerisAhead::Moment *EphemerisAhead::Ready(double dayNumber, float latitude, float longitude) const
+	{
+		if (!moment || !moment->Is(dayNumber, latitude, longitude) || !moment->ready.load(std::memory_order_acquire))
+			return nullptr;
+		return moment.get();
+	}
+
+	bool EphemerisAhead::FindSun(double dayNumber, float latitude, float longitude, float4 &direction) const
+	{
+		const Moment *m = Ready(dayNumber, latitude, longitude);
+		if (m)
+			direction = m->sun;
+		return m != nullptr;
+	}
+
+	bool EphemerisAhead::FindMoon(double dayNumber, float latitude, float longitude, float4 &direction) const
+	{
+		const Moment *m = Ready(dayNumber, latitude, longitude);
+		if (m)
+			direction = m->moon;
+		return m != nullptr;
+	}
+}
