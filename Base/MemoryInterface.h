@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace vanto::base
 {
@@ -61,6 +62,40 @@ namespace vanto::base
 			return;
 		object->~T();
 		ReleaseTo(const_cast<void *>(static_cast<const volatile void *>(object)), memoryInterface);
+	}
+
+	// Makes a T through the interface (the C heap when null) under the label
+	// "operator new"; null when the memory runs out. A throwing constructor
+	// gives the memory back and the exception goes on.
+	template <typename T, typename... Args>
+	T *NewThrough(MemoryInterface *memoryInterface, Args &&...args)
+	{
+		void *block = nullptr;
+		try
+		{
+			block = AllocateOrThrow(sizeof(T), memoryInterface, "operator new");
+		}
+		catch (const std::bad_alloc &)
+		{
+			return nullptr;
+		}
+		try
+		{
+			return ::new (block) T(std::forward<Args>(args)...);
+		}
+		catch (...)
+		{
+			ReleaseTo(block, memoryInterface);
+			throw;
+		}
+	}
+
+	// DeleteWithMemoryInterface, then the pointer becomes null.
+	template <typename T>
+	void DestroyThrough(T *&object, MemoryInterface *memoryInterface)
+	{
+		DeleteWithMemoryInterface(object, memoryInterface);
+		object = nullptr;
 	}
 }
 

@@ -36,39 +36,6 @@ namespace vanto::clouds
 		// The longest game-time step the precipitation is given, in seconds.
 		constexpr float kMaxGameStepSeconds = 0.1f;
 
-		// Makes a T through the memory interface (the C heap when null); null
-		// when the memory runs out. A throwing constructor gives the memory
-		// back and the exception goes on.
-		template <typename T, typename... Args>
-		T *NewThrough(base::MemoryInterface *memoryInterface, Args &&...args)
-		{
-			void *block = nullptr;
-			try
-			{
-				block = base::AllocateOrThrow(sizeof(T), memoryInterface, "operator new");
-			}
-			catch (const std::bad_alloc &)
-			{
-				return nullptr;
-			}
-			try
-			{
-				return ::new (block) T(std::forward<Args>(args)...);
-			}
-			catch (...)
-			{
-				base::ReleaseTo(block, memoryInterface);
-				throw;
-			}
-		}
-
-		template <typename T>
-		void Destroy(T *&object, base::MemoryInterface *memoryInterface)
-		{
-			base::DeleteWithMemoryInterface(object, memoryInterface);
-			object = nullptr;
-		}
-
 		// Clamps v to [lo, hi] and stores it; false when nothing changed.
 		template <typename T>
 		bool StoreClamped(T &member, T v, T lo, T hi)
@@ -88,7 +55,7 @@ namespace vanto::clouds
 		InvalidateDeviceObjects();
 		if (ownsEnvironment)
 		{
-			Destroy(environment, memoryInterface);
+			base::DestroyThrough(environment, memoryInterface);
 			ownsEnvironment = false;
 		}
 		DestroySubRenderers();
@@ -96,8 +63,8 @@ namespace vanto::clouds
 
 	void BaseWeatherRenderer::DestroySubRenderers()
 	{
-		Destroy(skyRenderer, memoryInterface);
-		Destroy(cloudRenderer, memoryInterface);
+		base::DestroyThrough(skyRenderer, memoryInterface);
+		base::DestroyThrough(cloudRenderer, memoryInterface);
 		// The atmospherics, 2D cloud, lightning and precipitation renderers
 		// have no factory of their own yet, so none is ever made here.
 	}
@@ -106,12 +73,12 @@ namespace vanto::clouds
 
 	sky::BaseSkyRenderer *BaseWeatherRenderer::CreateSkyRenderer(sky::SkyKeyframer *k, base::MemoryInterface *m)
 	{
-		return NewThrough<sky::BaseSkyRenderer>(m, k, m);
+		return base::NewThrough<sky::BaseSkyRenderer>(m, k, m);
 	}
 
 	BaseCloudRenderer *BaseWeatherRenderer::CreateCloudRenderer(CloudKeyframer *k, base::MemoryInterface *m)
 	{
-		return NewThrough<BaseCloudRenderer>(m, k, m);
+		return base::NewThrough<BaseCloudRenderer>(m, k, m);
 	}
 
 	Base2DCloudRenderer *BaseWeatherRenderer::Create2DCloudRenderer(CloudKeyframer *, base::MemoryInterface *) { return nullptr; }
@@ -128,7 +95,7 @@ namespace vanto::clouds
 	Environment *BaseWeatherRenderer::CreateEnvironment(base::MemoryInterface *m)
 	{
 		// The environment's keyframers use the default allocator.
-		return NewThrough<Environment>(m, nullptr);
+		return base::NewThrough<Environment>(m, nullptr);
 	}
 
 	void BaseWeatherRenderer::CreateSubRenderers()

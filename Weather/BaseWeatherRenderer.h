@@ -153,6 +153,7 @@ namespace vanto::clouds
 		// the cloud there has been measured and is not empty; 1 when it did.
 		int GetLightningBolt(LightningStrikeRecord *strikes, int count, float time, float realTime);
 		bool HasView(int viewId) const { return framebuffers.count(viewId) != 0; }
+		const std::unordered_map<int, TwoResFramebuffer *> &GetFramebuffers() const { return framebuffers; }
 		crossplatform::Texture *GetCloudCubemapTexture(int viewId) const;
 		void RemoveView(int viewId);
 		// Drops at most one view whose framebuffer is older than maxAge frames.

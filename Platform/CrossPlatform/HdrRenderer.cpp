@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/HdrRenderer.h"
+#include "Base/DeleteAndNull.h"
 
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -87,10 +88,7 @@ namespace vanto::crossplatform
 
 	void HdrRenderer::DeleteEffects()
 	{
-		delete hdrEffect;
-		hdrEffect = nullptr;
-		delete gaussianEffect;
-		gaussianEffect = nullptr;
+		base::DeleteAndNull(hdrEffect, gaussianEffect);
 		exposureGammaTechnique = glowExposureGammaTechnique = glowTechnique = nullptr;
 		gaussianRowTechnique = gaussianColTechnique = nullptr;
 	}

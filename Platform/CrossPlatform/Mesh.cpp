@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/Mesh.h"
+#include "Base/DeleteAndNull.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/Buffer.h"
@@ -235,10 +236,7 @@ namespace vanto::crossplatform
 
 	void Mesh::ReleaseBuffers()
 	{
-		delete vertexBuffer;
-		vertexBuffer = nullptr;
-		delete indexBuffer;
-		indexBuffer = nullptr;
+		base::DeleteAndNull(vertexBuffer, indexBuffer);
 		numVertices = 0;
 		numIndices = 0;
 	}

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Base/DeleteAndNull.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -139,12 +140,7 @@ namespace vanto::crossplatform
 
 	void RenderPlatform::DeleteDebugEffects()
 	{
-		delete debugEffect;
-		debugEffect = nullptr;
-		delete solidEffect;
-		solidEffect = nullptr;
-		delete copyEffect;
-		copyEffect = nullptr;
+		base::DeleteAndNull(debugEffect, solidEffect, copyEffect);
 		texturedTechnique = untexturedTechnique = showVolumeTechnique = nullptr;
 		volumeTextureResource = imageTextureResource = ShaderResource();
 	}

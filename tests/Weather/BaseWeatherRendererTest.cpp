@@ -13,6 +13,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/CountingMemory.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -29,33 +30,11 @@ using clouds::RenderFlags;
 using crossplatform::int4;
 using crossplatform::vec3;
 using crossplatform::vec4;
+using test::CountingMemory;
 using test::RecordingRenderPlatform;
 
 namespace
 {
-	// Counts what goes through it by label, and can refuse.
-	class CountingMemory : public base::MemoryInterface
-	{
-	public:
-		void *Allocate(size_t bytes, size_t, const char *label) override
-		{
-			if (refuse)
-				return nullptr;
-			allocations[label ? label : ""]++;
-			live++;
-			return std::malloc(bytes);
-		}
-		void Deallocate(void *p) override
-		{
-			if (p)
-				live--;
-			std::free(p);
-		}
-		std::map<std::string, int> allocations;
-		int live = 0;
-		bool refuse = false;
-	};
-
 	// Gives none of the renderers, as a host without them would.
 	class BareWeatherRenderer : public BaseWeatherRenderer
 	{

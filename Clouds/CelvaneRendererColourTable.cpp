@@ -1,0 +1,34 @@
+// The frame owner's colour table: a sky keyframe's loss and inscatter tables
+// read back into host memory.
+#include "Clouds/CelvaneRenderer.h"
+
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframe.h"
+#include "Sky/SkyKeyframer.h"
+#include "Weather/BaseWeatherRenderer.h"
+
+#include <climits>
+
+namespace vanto::clouds
+{
+	bool CelvaneRenderer::FillColourTable(int keyframeUniqueId, int x, int y, int z, float *colours)
+	{
+		// The host's sizes say how much of its memory is written: each must be
+		// positive and their product must not wrap.
+		if (!colours || x <= 0 || y <= 0 || z <= 0)
+			return false;
+		const long long count = static_cast<long long>(x) * y * z;
+		if (count > INT_MAX)
+			return false;
+		if (!environment || !environment->skyKeyframer || !renderPlatform || !weatherRenderer)
+			return false;
+		sky::BaseSkyRenderer *skyRenderer = weatherRenderer->GetSkyRenderer();
+		auto *keyframe = dynamic_cast<sky::SkyKeyframe *>(environment->skyKeyframer->GetKeyframeByUniqueId(keyframeUniqueId));
+		if (!skyRenderer || !keyframe)
+			return false;
+		return skyRenderer->FillColourTable(renderPlatform->GetImmediateContext(), keyframe, crossplatform::int3(x, y, z),
+											reinterpret_cast<sky::float4 *>(colours));
+	}
+}
