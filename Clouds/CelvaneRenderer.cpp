@@ -6,6 +6,7 @@
 #include "Base/DeleteAndNull.h"
 #include "Base/MemoryInterface.h"
 #include "Clouds/Environment.h"
+#include "Clouds/Skylight.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
@@ -19,7 +20,9 @@
 #include "Terrain/BaseTerrainRenderer.h"
 #include "Weather/BaseWeatherRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vanto::clouds
 {
@@ -215,5 +218,34 @@ namespace vanto::clouds
 	void CelvaneRenderer::Unlock()
 	{
 		lock.Unlock();
+	}
+
+	void CelvaneRenderer::DeleteSkylights()
+	{
+		for (auto &entry : skylights)
+			delete entry.second;
+		skylights.clear();
+	}
+
+	void CelvaneRenderer::RecompileSkylights()
+	{
+		for (auto &entry : skylights)
+			entry.second->RecompileShaders();
+	}
+
+	void CelvaneRenderer::DropStaleSkylight(int maxAge)
+	{
+		for (auto it = skylights.begin(); it != skylights.end(); ++it)
+		{
+			// A skylight ages in its own update periods since its view last asked for it.
+			const int64_t age = int64_t(frameNumber) - it->second->lastSetupFrame;
+			const int64_t period = std::max(1, it->second->updatePeriod);
+			if (age / period > maxAge)
+			{
+				delete it->second;
+				skylights.erase(it);
+				return;
+			}
+		}
 	}
 }

@@ -1,6 +1,6 @@
 // The frame owner's skylights, one per view id. No operation here makes a
 // skylight yet, so every view answers as one without a skylight: nothing to
-// render, copy or probe, and nothing to delete or age out.
+// render, copy or probe.
 #include "Clouds/CelvaneRenderer.h"
 
 namespace vanto::clouds
@@ -23,10 +23,4 @@ namespace vanto::clouds
 	{
 		return false;
 	}
-
-	void CelvaneRenderer::DeleteSkylights() { skylights.clear(); }
-
-	void CelvaneRenderer::RecompileSkylights() {}
-
-	void CelvaneRenderer::DropStaleSkylight(int) {}
 }

@@ -5,6 +5,7 @@
 #include "Clouds/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
+#include "Clouds/Skylight.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
 #include "Scene/Scene.h"
 #include "Sky/BaseSkyRenderer.h"
@@ -249,6 +250,37 @@ TEST_F(FrameOwnerTest, FillColourTableRefusesBadSizesWithoutTouchingTheBuffer)
 		EXPECT_FALSE(r.FillColourTable(c.id, c.x, c.y, c.z, colours)) << c.x << " " << c.y << " " << c.z;
 	EXPECT_FALSE(r.FillColourTable(keyframe, 1, 1, 1, nullptr));
 	EXPECT_TRUE(std::all_of(std::begin(colours), std::end(colours), [](float v) { return v == 7.0f; }));
+}
+
+TEST_F(FrameOwnerTest, CleanUpDropsOneSkylightStaleInItsOwnUpdatePeriods)
+{
+	// The map is the frame owner's own; a test owner reaches it to place skylights.
+	struct Owner : CelvaneRenderer
+	{
+		using CelvaneRenderer::CelvaneRenderer;
+		using CelvaneRenderer::skylights;
+	};
+	Owner r(nullptr, nullptr, &memory, false);
+	auto add = [&](int viewId, int lastSetupFrame, int updatePeriod) {
+		auto *s = new clouds::Skylight;
+		s->lastSetupFrame = lastSetupFrame;
+		s->updatePeriod = updatePeriod;
+		r.skylights[viewId] = s;
+	};
+	r.frameNumber = 20;
+	add(1, 10, 4); // 10 frames in periods of 4: age 2
+	add(2, 0, 0);  // a period below 1 counts as 1: age 20
+	add(3, 20, 4); // set up this frame
+	r.CleanUp(2);
+	EXPECT_EQ(r.skylights.count(2), 0u) << "the first stale skylight goes";
+	EXPECT_EQ(r.skylights.count(1), 1u) << "age 2 is not more than 2, and one goes per call";
+	r.CleanUp(2);
+	EXPECT_EQ(r.skylights.size(), 2u);
+	r.CleanUp(1);
+	EXPECT_EQ(r.skylights.count(1), 0u);
+	EXPECT_EQ(r.skylights.count(3), 1u);
+	r.InvalidateDeviceObjects(); // deletes the rest; the sanitizer build sees any leak
+	EXPECT_TRUE(r.skylights.empty());
 }
 
 // The renderer lock between a frame and the calls that must not run inside it.
