@@ -20,6 +20,8 @@ namespace vanto::base
 		bool Lock(const char *holderName = nullptr);
 		void Unlock();
 		bool IsHeld() const { return held.load(); }
+		// True when the calling thread holds the lock: its next Lock would be refused.
+		bool IsHeldByThisThread() const { return held.load() && owner.load() == std::this_thread::get_id(); }
 		// Meaningful only to the thread that holds the lock.
 		const char *GetHolder() const { return holder; }
 

@@ -22,6 +22,7 @@
 #include "Platform/CrossPlatform/MixedResolutionViewCache.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
+#include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/LightingQueryResult.h"
 
@@ -36,6 +37,7 @@ namespace vanto::base
 namespace vanto::crossplatform
 {
 	class CameraOutputInterface;
+	struct CameraViewStruct;
 	class HdrRenderer;
 	class Mesh;
 }
@@ -107,6 +109,7 @@ namespace vanto::clouds
 		// Meaningful to the thread that holds the lock, or after it let go.
 		const char *GetLockHolder() const { return lock.GetHolder(); }
 		bool IsLocked() const { return lock.IsHeld(); }
+		bool IsLockedByThisThread() const { return lock.IsHeldByThisThread(); }
 
 		// Holds the renderer lock for a scope, so that no return path keeps it.
 		class LockGuard : public base::RenderLockGuard
@@ -138,6 +141,26 @@ namespace vanto::clouds
 		// the buffer untouched, for sizes that are not positive or whose
 		// product overflows, a null buffer or an unknown keyframe.
 		bool FillColourTable(int keyframeUniqueId, int x, int y, int z, float *colours);
+
+		// Diagnostic overlays of the view just drawn, on the current target; the
+		// depth texture is the host's (or null). Nothing is drawn, and no
+		// profiling scope opened, while no overlay switch is on.
+		void RenderOverlays(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, float exposure, float gamma);
+
+		// The direct path: a whole view drawn by the frame owner itself from the
+		// camera registered for it (not owned).
+		void SetCamera(int viewId, const crossplatform::CameraOutputInterface *camera);
+		void RenderView(crossplatform::DeviceContext &deviceContext);
+		void Render(crossplatform::DeviceContext &deviceContext, const crossplatform::CameraViewStruct &settings);
+		void RenderMixedResolutionSky(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+									  const crossplatform::Viewport &depthViewport, float exposure, float gamma);
+		void SetViewResolution(int viewId);
+		void RenderTransparentTest(crossplatform::DeviceContext &deviceContext);
+		// Draws view 0 through its camera into a width x height texture (0 means
+		// 1920 x 1080) and has the platform save it to the named file. False,
+		// with a report, when there is no view 0, no camera for it, the renderer
+		// lock is held (the view's removal takes it) or the size is out of range.
+		bool SaveScreenshot(const char *filenameUtf8, int width, int height, float exposure, float gamma);
 
 		BaseWeatherRenderer *GetWeatherRenderer() const { return weatherRenderer; }
 		crossplatform::HdrRenderer *GetHdrRenderer() const { return hdrRenderer; }
@@ -254,6 +277,9 @@ namespace vanto::clouds
 		sky::LightingQueryResult cameraLighting;
 
 	private:
+		void RenderSkylightOverlays(crossplatform::DeviceContext &deviceContext);
+		void RenderCompositingPanels(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+									 const crossplatform::Viewport &viewport, int x, int y, int width, int height);
 		// The allocator the sub-renderers came from, which gets them back.
 		base::MemoryInterface *allocator = nullptr;
 		// The skylights' own life cycle, with the skylight operations.

@@ -151,6 +151,7 @@ namespace
 		"solid",
 		{
 			{"solid", "p0", PassKind::Draw},
+			{"transparent", "p0", PassKind::Draw},
 		},
 		{},
 		{

@@ -27,10 +27,21 @@ layout(location = 0) in vec3 worldNormal;
 layout(location = 1) in vec2 texCoords;
 layout(location = 0) out vec4 colour;
 
-void PS_Solid()
+vec3 SolidRadiance()
 {
 	vec3 n = normalize(worldNormal);
 	float lambert = max(dot(n, normalize(lightDir)), 0.0);
-	colour = vec4(lightIrradiance * lambert + vec3(0.05), 1.0);
+	return lightIrradiance * lambert + vec3(0.05);
+}
+
+void PS_Solid()
+{
+	colour = vec4(SolidRadiance(), 1.0);
+}
+
+// Premultiplied by its coverage of one half.
+void PS_Transparent()
+{
+	colour = vec4(0.5 * SolidRadiance(), 0.5);
 }
 #endif
