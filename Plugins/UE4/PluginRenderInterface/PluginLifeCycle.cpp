@@ -246,7 +246,7 @@ namespace vanto
 
 	PluginLifeCycle &GetPluginLifeCycle()
 	{
-		static PluginLifeCycle *state = new PluginLifeCycle();
+		static PluginLifeCycle *state = new PluginLifeCycle(PluginRendererFactory());
 		return *state;
 	}
 }

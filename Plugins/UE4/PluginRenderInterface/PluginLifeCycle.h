@@ -29,11 +29,15 @@ namespace vanto
 		class RenderPlatform;
 	}
 
+	class PluginCelvaneRenderer;
+
 	// What the life cycle needs of the renderer it owns.
 	class LifeCycleRenderer
 	{
 	public:
 		virtual ~LifeCycleRenderer() = default;
+		// The plug-in renderer behind it, when it is one.
+		virtual PluginCelvaneRenderer *GetPluginRenderer() { return nullptr; }
 		virtual void SetMemoryInterface(base::MemoryInterface *memoryInterface) = 0;
 		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) = 0;
 		virtual void InvalidateDeviceObjects() = 0;
@@ -119,6 +123,9 @@ namespace vanto
 		PathList texturePaths, shaderPaths;
 		std::string shaderBinaryPath;
 	};
+
+	// Makes the plug-in renderer for a life cycle.
+	PluginLifeCycle::RendererFactory PluginRendererFactory();
 
 	// The library's one state, made on first use and never destroyed: at
 	// process exit the host's device may be gone already.

@@ -1,0 +1,400 @@
+#include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
+#include "Plugins/UE4/PluginRenderInterface/FrameRenderFlags.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+
+#include "Base/ProfilingInterface.h"
+#include "Base/Reports.h"
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Clouds/Skylight.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Platform/CrossPlatform/MixedResolutionView.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Weather/BaseWeatherRenderer.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace vanto
+{
+	using namespace crossplatform;
+
+	namespace
+	{
+		// The weather renderer reads three viewports, the whole view and the
+		// two eyes, or none.
+		class WeatherViewports
+		{
+		public:
+			explicit WeatherViewports(const Viewport *viewports) : given(viewports != nullptr)
+			{
+				for (int i = 0; given && i < 3; ++i)
+					v[i] = int4(viewports[i].x, viewports[i].y, viewports[i].w, viewports[i].h);
+			}
+			const int4 *Get() const { return given ? v : nullptr; }
+
+		private:
+			bool given;
+			int4 v[3];
+		};
+
+		// A label is made once per key and kept for the life of the process, so
+		// the profilers, which key scopes by the name's address, see one scope.
+		const char *ProfilingLabel(std::map<int, std::string> &labels, int key, const std::string &text)
+		{
+			auto found = labels.find(key);
+			if (found == labels.end())
+				found = labels.emplace(key, text).first;
+			return found->second.c_str();
+		}
+
+		std::string Format(const char *format, int viewId, bool cubemap, const Viewport &v, const char *suffix = "")
+		{
+			char text[128];
+			std::snprintf(text, sizeof(text), format, viewId, cubemap ? "cubemap, " : "", v.w, v.h, suffix);
+			return text;
+		}
+
+		int ProfilingKey(int viewId, bool cubemap, int viewType) { return viewId + (cubemap ? 1000 : 0) + 100 * viewType; }
+
+		// The plug-in renderer as the life cycle owns it.
+		class PluginRendererHolder : public LifeCycleRenderer
+		{
+		public:
+			PluginCelvaneRenderer *GetPluginRenderer() override { return &renderer; }
+			void SetMemoryInterface(base::MemoryInterface *m) override { renderer.SetMemoryInterface(m); }
+			void RestoreDeviceObjects(RenderPlatform *p) override { renderer.RestoreDeviceObjects(p); }
+			void InvalidateDeviceObjects() override { renderer.InvalidateDeviceObjects(); }
+
+		private:
+			PluginCelvaneRenderer renderer;
+		};
+	}
+
+	PluginLifeCycle::RendererFactory PluginRendererFactory()
+	{
+		return [] { return std::make_unique<PluginRendererHolder>(); };
+	}
+
+	PluginCelvaneRenderer::PluginCelvaneRenderer() : CelvaneRenderer(nullptr, nullptr, nullptr, false) { Initialize(); }
+
+	PluginCelvaneRenderer::~PluginCelvaneRenderer() { PluginCelvaneRenderer::InvalidateDeviceObjects(); }
+
+	int PluginCelvaneRenderer::Initialize()
+	{
+		{
+			LockGuard lock(*this, "Initialize");
+			ownedEnvironment = std::make_unique<clouds::Environment>();
+			environment = ownedEnvironment.get();
+			if (weatherRenderer)
+				weatherRenderer->SetEnvironment(environment);
+		}
+		environment->Update();
+		return 0;
+	}
+
+	void PluginCelvaneRenderer::RecompileShaders()
+	{
+		LockGuard lock(*this, "RecompileShaders");
+		CelvaneRenderer::RecompileShaders();
+	}
+
+	void PluginCelvaneRenderer::DeleteWrappers()
+	{
+		for (auto &entry : hostTextures)
+			delete entry.second;
+		hostTextures.clear();
+		for (auto &entry : cloudPlacementTextures)
+			delete entry.second;
+		cloudPlacementTextures.clear();
+	}
+
+	void PluginCelvaneRenderer::InvalidateDeviceObjects()
+	{
+		CelvaneRenderer::InvalidateDeviceObjects();
+		loss2DTexture = nullptr;
+		inscatter2DTexture = nullptr;
+		DeleteWrappers();
+	}
+
+	void PluginCelvaneRenderer::UpdateFrame(DeviceContext &deviceContext)
+	{
+		environment->SetRealTime(double(realTime));
+		environment->Update();
+		// The update draws into targets of its own; the host's viewport comes back after it.
+		const Viewport hostViewport = renderPlatform->GetViewport(deviceContext, 0);
+		PreRenderUpdate(deviceContext);
+		renderPlatform->SetViewports(deviceContext, 1, &hostViewport);
+	}
+
+	int PluginCelvaneRenderer::RenderFrame(DeviceContext &deviceContext, Texture *depthTexture, const Viewport *depthViewports,
+										   const Viewport *targetViewports, int frameFlags, float exposure, float gamma, int newFrameNumber)
+	{
+		if (!renderPlatform)
+			return RESULT_NOT_READY;
+		renderPlatform->StoreRenderState(deviceContext);
+		const bool cubemap = (frameFlags & FRAME_CUBEMAP) != 0;
+		const int viewType = ViewTypeOfFrame(frameFlags);
+		if ((frameFlags & FRAME_ALT_CLOUD_SHADOW) && weatherRenderer && weatherRenderer->GetCloudRenderer())
+			weatherRenderer->GetCloudRenderer()->altShadow = true;
+
+		// One eye of a stereo pair: the horizontal off-centre term changes sign.
+		ViewStruct view = deviceContext.viewStruct;
+		if (frameFlags & FRAME_STEREO)
+		{
+			view.proj[2][0] = -view.proj[2][0];
+			ViewStruct::Init(view);
+		}
+
+		if (frameFlags & FRAME_UPDATE_ONLY)
+		{
+			if (recompileShadersPending)
+			{
+				RecompileShaders();
+				recompileShadersPending = false;
+			}
+			LockGuard lock(*this, "UpdateOnly");
+			UpdateFrame(deviceContext);
+			frameNumber = newFrameNumber;
+		}
+
+		if (frameFlags & FRAME_POST_TRANSLUCENT)
+			RenderPostTranslucent(deviceContext, view, depthTexture, depthViewports, targetViewports, cubemap, exposure, gamma, newFrameNumber,
+								  viewType, (frameFlags & FRAME_CLEAR) != 0);
+		else
+			Render(deviceContext, view, depthTexture, depthViewports, targetViewports, cubemap, exposure, gamma, newFrameNumber, viewType,
+				   (frameFlags & FRAME_DEPTH_BLEND) != 0);
+		renderPlatform->RestoreRenderState(deviceContext);
+		return RESULT_DONE;
+	}
+
+	MixedResolutionView *PluginCelvaneRenderer::BeginView(DeviceContext &deviceContext, int viewId, const Viewport *&depthViewports,
+														  Viewport (&fallback)[3], int key, bool cubemap, int viewType)
+	{
+		// Without the host's viewports the view covers the bound viewport;
+		// the eyes are then empty.
+		if (!depthViewports)
+		{
+			fallback[0] = renderPlatform->GetViewport(deviceContext, 0);
+			depthViewports = fallback;
+		}
+		if (profilingEnabled)
+		{
+			// Each half keeps its own labels: the post-translucent keys are 10000 up.
+			static std::map<int, std::string> labels;
+			const Viewport &v = depthViewports[0];
+			std::string text = key >= 10000 ? Format("Post-translucent %d: %s%dx%d", viewId, cubemap, v)
+											: Format("View %d: %s%dx%d %s", viewId, cubemap, v,
+													 viewType > 0 ? ("VR " + std::to_string(viewType) + " ").c_str() : "");
+			const char *label = ProfilingLabel(labels, key, text);
+			if (GpuProfilingInterface *gpu = GetGpuProfilingInterface(&deviceContext))
+				gpu->Begin(deviceContext, label);
+			if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))
+				cpu->Begin(label);
+		}
+		MixedResolutionView *mixedView = viewCache.GetView(viewId);
+		if (!mixedView)
+			return nullptr;
+		ERRNO_BREAK;
+		if (weatherRenderer && weatherRenderer->GetCloudRenderer() && environment->cloudKeyframer)
+			weatherRenderer->GetCloudRenderer()->SetNumSlices(viewId, environment->cloudKeyframer->GetDefaultNumSlices());
+		mixedView->SetResolution(depthViewports[0].w, depthViewports[0].h);
+		return mixedView;
+	}
+
+	void PluginCelvaneRenderer::EndView(DeviceContext &deviceContext, MixedResolutionView *mixedView, int newFrameNumber)
+	{
+		if (mixedView)
+			mixedView->lastUsedFrame = newFrameNumber;
+		if (profilingEnabled)
+		{
+			if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))
+				cpu->End();
+			if (GpuProfilingInterface *gpu = GetGpuProfilingInterface(&deviceContext))
+				gpu->End(deviceContext);
+		}
+		frameNumber = newFrameNumber;
+	}
+
+	Texture *PluginCelvaneRenderer::GetRainCubemap()
+	{
+		if (cubemapTexture)
+			return cubemapTexture;
+		if (skylights.empty())
+			return nullptr;
+		BaseFramebuffer *framebuffer = skylights.begin()->second ? skylights.begin()->second->GetCubemapFramebuffer() : nullptr;
+		if (!framebuffer)
+		{
+			VANTO_WARN_ONCE << "No skylight for rain" << std::endl;
+			return nullptr;
+		}
+		return framebuffer->GetTexture();
+	}
+
+	// Draws each source into the target with the debug effect's copy pass
+	// ("replace" for the first, then "add"), leaving the target's contents the sum.
+	void PluginCelvaneRenderer::CopyWithDebugEffect(DeviceContext &deviceContext, Texture *target,
+													std::initializer_list<std::pair<Texture *, const char *>> sources)
+	{
+		Effect *debug = renderPlatform->GetDebugEffect();
+		if (!debug)
+			return;
+		target->activateRenderTarget(deviceContext, -1, 0);
+		for (const auto &[source, pass] : sources)
+		{
+			debug->SetTexture(deviceContext, "imageTexture", source);
+			debug->Apply(deviceContext, "copy_2d", pass);
+			renderPlatform->DrawQuad(deviceContext);
+			debug->Unapply(deviceContext);
+		}
+		target->deactivateRenderTarget(deviceContext);
+		debug->UnbindTextures(deviceContext);
+	}
+
+	void PluginCelvaneRenderer::CopyToHostTargets(DeviceContext &deviceContext, int viewId)
+	{
+		auto usable = [](Texture *t) { return t && t->IsValid(); };
+		if (usable(cloudVisibilityTexture))
+			weatherRenderer->RenderCubemapToScreenspaceVisibility(deviceContext, cloudVisibilityTexture);
+		clouds::BaseCloudRenderer *cloudRenderer = weatherRenderer->GetCloudRenderer();
+		if (usable(cloudShadowTexture) && cloudRenderer)
+		{
+			const clouds::CloudShadowStruct shadow = cloudRenderer->GetCloudShadowStruct();
+			if (environment->cloudKeyframer)
+				environment->cloudKeyframer->SetShadowTextureSize(cloudShadowTexture->GetWidth());
+			if (shadow.cloudShadowTexture)
+				CopyWithDebugEffect(deviceContext, cloudShadowTexture, {{shadow.cloudShadowTexture, "replace"}});
+			cloudShadowOriginKm = shadow.origin;
+			cloudShadowScaleKm = shadow.scale;
+		}
+		sky::BaseSkyRenderer *skyRenderer = weatherRenderer->GetSkyRenderer();
+		sky::LocalFadeTextures *fade = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
+		if (!fade)
+			return;
+		if (usable(loss2DTexture) && fade->lossTexture)
+			CopyWithDebugEffect(deviceContext, loss2DTexture, {{fade->lossTexture, "replace"}});
+		// The host's inscatter is the sum of the inscatter and the skylight.
+		if (usable(inscatter2DTexture) && fade->inscatterTexture && fade->skylightTexture)
+			CopyWithDebugEffect(deviceContext, inscatter2DTexture, {{fade->inscatterTexture, "replace"}, {fade->skylightTexture, "add"}});
+	}
+
+	void PluginCelvaneRenderer::Render(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture, const Viewport *depthViewports,
+									   const Viewport *targetViewports, bool cubemap, float exposure, float gamma, int newFrameNumber, int viewType,
+									   bool depthBlend)
+	{
+		if (recompileShadersPending)
+		{
+			RecompileShaders();
+			recompileShadersPending = false;
+			frameNumber = -1;
+		}
+		LockGuard lock(*this, "Render");
+		if (newFrameNumber != frameNumber)
+			UpdateFrame(deviceContext);
+		else
+		{
+			environment->SetRealTime(double(realTime));
+			environment->Update();
+		}
+		Viewport fallback[3];
+		MixedResolutionView *mixedView =
+			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType), cubemap, viewType);
+		if (mixedView)
+		{
+			if (renderSky && weatherRenderer)
+			{
+				vec3 colour(0.0f, 0.0f, 0.0f);
+				const WeatherViewports depth(depthViewports), target(targetViewports);
+				weatherRenderer->Render(deviceContext, &view, MainPassRenderFlags(cubemap, viewType, depthBlend), exposure, gamma, depthTexture,
+										GetRainCubemap(), depth.Get(), target.Get(), &colour, 0);
+				if (!cubemap && viewType < 3)
+					CopyToHostTargets(deviceContext, view.view_id);
+			}
+			if (Effect *debug = renderPlatform->GetDebugEffect())
+			{
+				debug->Apply(deviceContext, debug->GetTechniqueByIndex(0), 0);
+				debug->Unapply(deviceContext);
+			}
+		}
+		EndView(deviceContext, mixedView, newFrameNumber);
+	}
+
+	void PluginCelvaneRenderer::RenderPostTranslucent(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture,
+													  const Viewport *depthViewports, const Viewport *, bool cubemap, float exposure, float gamma,
+													  int newFrameNumber, int viewType, bool clear)
+	{
+		// A cubemap face has nothing after translucent geometry.
+		if (cubemap)
+			return;
+		LockGuard lock(*this, "RenderPostTranslucent");
+		Viewport fallback[3];
+		MixedResolutionView *mixedView =
+			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType) + 10000, cubemap, viewType);
+		if (mixedView)
+		{
+			if (clear)
+				renderPlatform->Clear(deviceContext, vec4(0.0f, 0.0f, 0.0f, 1.0f));
+			if (renderSky && weatherRenderer)
+			{
+				vec3 colour(0.0f, 0.0f, 0.0f);
+				const WeatherViewports depth(depthViewports);
+				weatherRenderer->Render(deviceContext, &view, PostTranslucentRenderFlags(viewType, clear), exposure, gamma, depthTexture,
+										GetRainCubemap(), depth.Get(), nullptr, &colour, 0);
+			}
+			if (Effect *debug = renderPlatform->GetDebugEffect())
+			{
+				debug->Apply(deviceContext, debug->GetTechniqueByIndex(0), 0);
+				debug->UnbindTextures(deviceContext);
+				debug->Unapply(deviceContext);
+			}
+		}
+		EndView(deviceContext, mixedView, newFrameNumber);
+	}
+
+	void PluginCelvaneRenderer::RenderOverlays(DeviceContext &deviceContext, Texture *)
+	{
+		if (!renderPlatform)
+			return;
+		sky::BaseSkyRenderer *skyRenderer = weatherRenderer ? weatherRenderer->GetSkyRenderer() : nullptr;
+		if (skyRenderer && weatherRenderer->GetShowCelestialDisplay())
+			skyRenderer->RenderCelestialDisplay(deviceContext, 0.0f);
+		const Viewport current = renderPlatform->GetViewport(deviceContext, 0);
+		Viewport overlays = current;
+		overlays.x = current.x + int(0.2f * float(current.w));
+		overlays.w = int(0.8f * float(current.w));
+		renderPlatform->SetViewports(deviceContext, 1, &overlays);
+		if (weatherRenderer)
+			weatherRenderer->RenderOverlays(deviceContext, deviceContext.viewStruct.view_id);
+		if (onscreenProfiling && renderPlatform->GetGpuProfiler())
+		{
+			const float text[] = {1.0f, 1.0f, 0.0f, 1.0f}, background[] = {0.0f, 0.0f, 0.0f, 0.75f};
+			renderPlatform->Print(deviceContext, 100, 100, profilingText.c_str(), text, background);
+		}
+		renderPlatform->SetViewports(deviceContext, 1, &current);
+	}
+
+	void PluginCelvaneRenderer::UpdateProfilingText()
+	{
+		if (!renderPlatform || !profilingEnabled || frameNumber - lastProfilingTextFrame < 100)
+			return;
+		lastProfilingTextFrame = frameNumber;
+		profilingText.clear();
+		if (GpuProfilingInterface *gpu = renderPlatform->GetGpuProfiler())
+			profilingText += gpu->GetDebugText(0);
+		profilingText += "\nCPU\n";
+		if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))
+			profilingText += cpu->GetProfileReport(0);
+		if (dumpProfilingText)
+		{
+			std::cout << profilingText << std::endl;
+			dumpProfilingText = false;
+		}
+	}
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The render plug-in's one renderer: the frame owner with the environment it
+// creates and owns, driven one view of one frame at a time by the C
+// interface. It draws the view into the host's target through the weather
+// renderer, copies intermediate results into the host's optional targets,
+// draws the diagnostic overlays and keeps the profiling report text.
+#include "Clouds/CelvaneRenderer.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/TargetsAndViewport.h"
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+namespace vanto
+{
+	namespace detail
+	{
+		// A base before the frame owner, so the environment outlives the
+		// frame owner's renderers, which hold its keyframers.
+		struct EnvironmentOwner
+		{
+			std::unique_ptr<clouds::Environment> ownedEnvironment;
+		};
+	}
+
+	class PluginCelvaneRenderer : private detail::EnvironmentOwner, public clouds::CelvaneRenderer
+	{
+	public:
+		// Creates the environment (Initialize); throws what Initialize throws.
+		PluginCelvaneRenderer();
+		~PluginCelvaneRenderer() override;
+
+		void InvalidateDeviceObjects() override;
+		void RecompileShaders() override;
+		// One view of one frame. The two viewport pointers each address three
+		// viewports: the whole view, the left eye, the right eye. 0 when drawn,
+		// 50 when there is no render platform to draw with.
+		virtual int RenderFrame(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+								const crossplatform::Viewport *depthViewports, const crossplatform::Viewport *targetViewports, int frameFlags,
+								float exposure, float gamma, int frameNumber);
+		// The diagnostic overlays of the current view, in the right 80 % of its viewport.
+		virtual void RenderOverlays(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture);
+		virtual clouds::Environment *GetEnvironment() { return environment; }
+		virtual int Initialize();
+
+		// The two halves of a frame, called by RenderFrame only.
+		void Render(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
+					const crossplatform::Viewport *depthViewports, const crossplatform::Viewport *targetViewports, bool cubemap, float exposure,
+					float gamma, int frameNumber, int viewType, bool depthBlend);
+		void RenderPostTranslucent(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view,
+								   crossplatform::Texture *depthTexture, const crossplatform::Viewport *depthViewports,
+								   const crossplatform::Viewport *targetViewports, bool cubemap, float exposure, float gamma, int frameNumber,
+								   int viewType, bool clear);
+		// Rebuilds the profiling text at most once every 100 frames.
+		void UpdateProfilingText();
+
+		// The last interpolation mode given to the keyframers; -1 before any.
+		int interpolationMode = -1;
+		// The frame number at which the profiling text was last rebuilt.
+		int lastProfilingTextFrame = 0;
+
+	private:
+		// What the two halves share before they draw: the viewport fallback,
+		// the view's profiling scopes, the view lookup and its resolution.
+		// Null when the view was never added: nothing is drawn for it.
+		crossplatform::MixedResolutionView *BeginView(crossplatform::DeviceContext &deviceContext, int viewId,
+													  const crossplatform::Viewport *&depthViewports, crossplatform::Viewport (&fallback)[3],
+													  int profilingKey, bool cubemap, int viewType);
+		void EndView(crossplatform::DeviceContext &deviceContext, crossplatform::MixedResolutionView *mixedView, int frameNumber);
+		// The environment's time and the once-per-frame update, keeping the host's viewport.
+		void UpdateFrame(crossplatform::DeviceContext &deviceContext);
+		// The cubemap the rain reflects: the host's, else the first skylight's.
+		crossplatform::Texture *GetRainCubemap();
+		void CopyToHostTargets(crossplatform::DeviceContext &deviceContext, int viewId);
+		void CopyWithDebugEffect(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *target,
+								 std::initializer_list<std::pair<crossplatform::Texture *, const char *>> sources);
+		void DeleteWrappers();
+	};
+}

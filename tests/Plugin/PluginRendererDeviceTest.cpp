@@ -1,0 +1,154 @@
+// The plug-in renderer on lavapipe, made and released by the plug-in's life
+// cycle as a host's hand-over asks: it draws a noon sky into a small
+// half-float target with the host's depth. The PNG is written beside the
+// test program.
+#include "../Vulkan/RendererDeviceFixture.h"
+
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+
+#include "Clouds/CloudKeyframer.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/Vulkan/Framebuffer.h"
+#include "Sky/SkyKeyframer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using namespace vanto;
+using crossplatform::PixelFormat;
+
+namespace
+{
+	constexpr int kWidth = 128, kHeight = 64;
+	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+	class PluginRendererDevice : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+			lifeCycle.PushPath("ShaderBinaryPath", VANTO_SHADER_BINARY_DIR);
+			lifeCycle.PushPath("TexturePath", (test::DataDir() + "/Textures").c_str());
+			lifeCycle.SetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN,
+												  PluginLifeCycle::kDeviceInitialise);
+			ASSERT_EQ(lifeCycle.InitInterface(), RESULT_DONE);
+		}
+		void TearDown() override
+		{
+			lifeCycle.ShutDownInterface();
+			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+		}
+
+		PluginCelvaneRenderer *Renderer() const { return lifeCycle.GetRenderer() ? lifeCycle.GetRenderer()->GetPluginRenderer() : nullptr; }
+
+		vulkan::HeadlessDevice device{true};
+		PluginLifeCycle lifeCycle{PluginRendererFactory()};
+	};
+}
+
+TEST_F(PluginRendererDevice, TheLifeCycleMakesTheRendererWithItsEnvironmentAndReleasesIt)
+{
+	PluginCelvaneRenderer *renderer = Renderer();
+	ASSERT_NE(renderer, nullptr);
+	ASSERT_NE(renderer->GetEnvironment(), nullptr);
+	EXPECT_NE(renderer->GetEnvironment()->skyKeyframer, nullptr);
+	EXPECT_EQ(renderer->GetRenderPlatform(), lifeCycle.GetRenderPlatform());
+	EXPECT_EQ(renderer->interpolationMode, -1);
+	EXPECT_EQ(lifeCycle.InitInterface(), RESULT_DONE);
+	EXPECT_EQ(Renderer(), renderer);
+
+	EXPECT_EQ(lifeCycle.ShutDownInterface(), RESULT_DONE);
+	EXPECT_EQ(lifeCycle.GetRenderer(), nullptr);
+	EXPECT_EQ(lifeCycle.InitInterface(), RESULT_DONE);
+	ASSERT_NE(Renderer(), nullptr);
+	EXPECT_EQ(Renderer()->GetRenderPlatform(), lifeCycle.GetRenderPlatform());
+}
+
+TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
+{
+	PluginCelvaneRenderer *renderer = Renderer();
+	ASSERT_NE(renderer, nullptr);
+	crossplatform::RenderPlatform *platform = lifeCycle.GetRenderPlatform();
+	clouds::Environment *environment = renderer->GetEnvironment();
+	sky::SkyKeyframer *sky = environment->skyKeyframer;
+	sky->SetBrightnessPower(1.0f);
+	sky->OverrideSunDirection(180.0f * kDegrees, 60.0f * kDegrees);
+	environment->cloudKeyframer->SetVisible(false);
+	sky->Reset();
+	environment->Update();
+	sky->FinishTables();
+
+	// The host's targets: a half-float colour target and its reversed depth at the far plane.
+	std::unique_ptr<vulkan::Framebuffer> target(static_cast<vulkan::Framebuffer *>(platform->CreateFramebuffer("host")));
+	target->SetFormat(PixelFormat::RGBA_16_FLOAT);
+	target->SetWidthAndHeight(kWidth, kHeight, 1);
+	target->RestoreDeviceObjects(platform);
+	std::unique_ptr<crossplatform::Texture> depth(platform->CreateTexture("host depth"));
+	depth->ensureTexture2DSizeAndFormat(platform, kWidth, kHeight, PixelFormat::R_32_FLOAT);
+
+	// Looking 45 degrees up, away from the sun, with a 90-degree vertical field:
+	// the top row is the zenith.
+	crossplatform::DeviceContext context;
+	context.platform_context = device.GetCommandBufferPointer();
+	context.renderPlatform = platform;
+	context.frameNumber = 1;
+	crossplatform::ViewStruct &view = context.viewStruct;
+	view.view_id = renderer->AddView(true);
+	const float pitch = 45.0f * kDegrees, verticalFov = 90.0f * kDegrees;
+	const float look[3] = {0.0f, std::cos(pitch), std::sin(pitch)}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 100.0f};
+	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+	const float horizontalFov = 2.0f * std::atan(std::tan(verticalFov / 2.0f) * float(kWidth) / float(kHeight));
+	view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, verticalFov, 1.0f, 0.0f));
+	crossplatform::ViewStruct::Init(view);
+
+	device.Begin();
+	const std::vector<float> far(size_t(kWidth * kHeight), 0.0f);
+	depth->setTexels(context, far.data(), 0, kWidth * kHeight);
+	target->Activate(context);
+	target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+	const crossplatform::Viewport viewports[3] = {{0, 0, kWidth, kHeight}, {}, {}};
+	EXPECT_EQ(renderer->RenderFrame(context, depth.get(), viewports, viewports, 0, 1.0f, 1.0f, 1), RESULT_DONE);
+	target->Deactivate(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	EXPECT_EQ(renderer->frameNumber, 1);
+
+	auto *colour = static_cast<vulkan::Texture *>(target->GetTexture());
+	const std::vector<unsigned char> bytes =
+		device.ReadImage(colour->GetImage(), colour->GetLayout(0, 0), colour->GetLayout(0, 0), kWidth, kHeight, 8);
+	ASSERT_EQ(bytes.size(), size_t(kWidth * kHeight * 8));
+	auto channel = [&](int x, int y, int c) {
+		uint16_t bits;
+		std::memcpy(&bits, &bytes[(size_t(y * kWidth + x) * 4 + size_t(c)) * 2], 2);
+		return test::HalfBitsToFloat(bits);
+	};
+	// The sky at the zenith scatters blue most and red least.
+	float zenith[3] = {};
+	for (int c = 0; c < 3; ++c)
+		for (int x = kWidth / 2 - 4; x < kWidth / 2 + 4; ++x)
+			zenith[c] += channel(x, 1, c) / 8.0f;
+	EXPECT_GT(zenith[2], zenith[1]);
+	EXPECT_GT(zenith[1], zenith[0]);
+	EXPECT_GT(zenith[0], 0.0f);
+
+	float brightest = 0.0f;
+	for (int y = 0; y < kHeight; ++y)
+		for (int x = 0; x < kWidth; ++x)
+			brightest = std::max(brightest, std::max({channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)}));
+	std::vector<unsigned char> rgba;
+	for (int y = 0; y < kHeight; ++y)
+		for (int x = 0; x < kWidth; ++x)
+		{
+			for (int c = 0; c < 3; ++c)
+				rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(channel(x, y, c) / brightest, 0.0f, 1.0f), 1.0f / 2.2f)));
+			rgba.push_back(255);
+		}
+	EXPECT_TRUE(test::WritePng("plugin-noon-sky.png", kWidth, kHeight, rgba));
+	depth.reset();
+	target.reset();
+}
