@@ -358,7 +358,7 @@ namespace vanto
 		EndView(deviceContext, mixedView, newFrameNumber);
 	}
 
-	void PluginCelvaneRenderer::RenderOverlays(DeviceContext &deviceContext, Texture *)
+	void PluginCelvaneRenderer::RenderOverlays(DeviceContext &deviceContext, Texture *depthTexture)
 	{
 		if (!renderPlatform)
 			return;
@@ -370,8 +370,7 @@ namespace vanto
 		overlays.x = current.x + int(0.2f * float(current.w));
 		overlays.w = int(0.8f * float(current.w));
 		renderPlatform->SetViewports(deviceContext, 1, &overlays);
-		if (weatherRenderer)
-			weatherRenderer->RenderOverlays(deviceContext, deviceContext.viewStruct.view_id);
+		CelvaneRenderer::RenderOverlays(deviceContext, depthTexture, 1.0f, 1.0f);
 		if (onscreenProfiling && renderPlatform->GetGpuProfiler())
 		{
 			const float text[] = {1.0f, 1.0f, 0.0f, 1.0f}, background[] = {0.0f, 0.0f, 0.0f, 0.75f};
