@@ -1,5 +1,6 @@
 #include "Sky/AtmosphericScattering.h"
 #include "Base/Reports.h"
+#include "Base/ThreadPool.h"
 #include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphereTableBuilders.h"
 #include "Sky/AtmosphericFormulas.h"
@@ -7,6 +8,7 @@
 #include "Sky/MemoryInterfaceArrays.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace vanto::sky
@@ -97,18 +99,77 @@ namespace vanto::sky
 		return densityTable.GetDataPointer();
 	}
 
+	void AtmosphericScattering::FillLightPath(float4 *cells)
+	{
+		FillLightPathTable(this, planetRadiusKm, sunRadiusArcMinutes, uint32_t(tableSize), uint32_t(tableSize), cells, 0,
+						   true, false, atmosphereThicknessKm, false);
+	}
+
 	const float4 *AtmosphericScattering::GetLightPathTable()
 	{
-		if (!lightPathTableValid)
+		if (!lightPathTableValid && !(lightPathInBackground && UpdateLightPathInBackground(true)))
 		{
-			float4 *cells =
-				lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-			FillLightPathTable(this, planetRadiusKm, sunRadiusArcMinutes, uint32_t(tableSize), uint32_t(tableSize),
-							   cells, 0, true, false, atmosphereThicknessKm, false);
+			FillLightPath(lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)));
 			lightPathTableValid = true;
 			tablesVersion++;
 		}
 		return lightPathTable.GetDataPointer();
+	}
+
+	const float4 *AtmosphericScattering::GetLightPathTableIfReady()
+	{
+		if (!lightPathInBackground)
+			return GetLightPathTable();
+		return lightPathTableValid || UpdateLightPathInBackground(false) ? lightPathTable.GetDataPointer() : nullptr;
+	}
+
+	AtmosphericScattering::LightPathSettings AtmosphericScattering::GetLightPathSettings() const
+	{
+		return {planetRadiusKm, atmosphereThicknessKm, sunRadiusArcMinutes, integrationSteps, tableSize};
+	}
+
+	bool AtmosphericScattering::UpdateLightPathInBackground(bool wait)
+	{
+		const LightPathSettings settings = GetLightPathSettings();
+		if (!lightPathBuild || !(lightPathBuild->settings == settings))
+		{
+			// A table of earlier settings is dropped when its worker is done.
+			lightPathBuild = std::make_shared<LightPathBuild>();
+			lightPathBuild->settings = settings;
+			base::ThreadPool::Shared().Submit([build = lightPathBuild] {
+				// A model of its own with the same settings fills the cells this one would.
+				AtmosphericScattering model;
+				model.SetPlanetRadiusKm(build->settings.planetRadiusKm);
+				model.SetAtmosphereThicknessKm(build->settings.atmosphereThicknessKm);
+				model.SetSunRadiusArcMinutes(build->settings.sunRadiusArcMinutes);
+				model.SetIntegrationSteps(build->settings.integrationSteps);
+				model.tableSize = build->settings.tableSize;
+				model.FillLightPath(
+					build->table.Resize(model.tableSize, model.tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)));
+				build->ready.store(true, std::memory_order_release);
+				build->ready.notify_all();
+			});
+		}
+		if (wait)
+		{
+			// The wait's futex may leave EAGAIN in errno, which the keyframer reports as an error.
+			const int savedErrno = errno;
+			lightPathBuild->ready.wait(false, std::memory_order_acquire);
+			errno = savedErrno;
+		}
+		else if (!lightPathBuild->ready.load(std::memory_order_acquire))
+			return false;
+		const Texture2D4 &made = lightPathBuild->table;
+		float4 *cells = lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+		if (cells && made.GetDataPointer() && made.GetWidth() == tableSize && made.GetLength() == tableSize)
+			std::copy(made.GetDataPointer(), made.GetDataPointer() + size_t(tableSize) * size_t(tableSize), cells);
+		else if (cells)
+			// The worker could not allocate its table: make it here.
+			FillLightPath(cells);
+		lightPathBuild.reset();
+		lightPathTableValid = true;
+		tablesVersion++;
+		return true;
 	}
 
 	const float4 *AtmosphericScattering::EnsureBlackBodyTable(const float4 &wavelengthsNm)
@@ -155,8 +216,15 @@ namespace vanto::sky
 
 	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm)
 	{
-		GetLightPathTable();
 		const float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
+		if (!GetLightPathTableIfReady())
+		{
+			// The table's cell at the ray: elevations from the horizon up, altitudes within the air.
+			const float e = std::clamp(elevation, horizon, kHalfPi);
+			const float h = std::clamp(altitudeKm, 0.0f, std::max(0.0f, atmosphereThicknessKm));
+			const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
+			return {GetOpticalLengthToSpace(e, h), VisibleDiscFraction(elevation, horizon, sunRadius), GetOzoneLength(e, h)};
+		}
 		const float u = LightPathColumnCoordinate(elevation, tableSize, horizon);
 		const float v = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
 		const float4 cell = lightPathTable.Bilinear(u, v);

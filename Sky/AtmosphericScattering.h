@@ -12,6 +12,7 @@
 #include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,16 @@ namespace vanto::sky
 		// The tables, built when stale; tableSize cells (tableSize squared for the light path).
 		const float4 *GetDensityTable();
 		const float4 *GetLightPathTable();
+		// A model on the frame's thread has its light-path table made again on
+		// a pool worker after a settings change instead of in the query that
+		// finds it stale: until it is in, light paths are integrated at each
+		// query (what the table's cells hold, without its interpolation). The
+		// table once in is bit for bit the one made in place. GetLightPathTable
+		// and BuildTables still return with the table, waiting for the worker.
+		void SetLightPathInBackground(bool on) { lightPathInBackground = on; }
+		// Never waits: the light-path table when it is in, else null (its
+		// making started when stale).
+		const float4 *GetLightPathTableIfReady();
 		// Rebuilt when stale or when the wavelengths differ from the last build.
 		const float4 *EnsureBlackBodyTable(const float4 &wavelengthsNm);
 		// Builds every table that queries would build on first need, so that
@@ -190,6 +201,24 @@ namespace vanto::sky
 		void FreeStepArrays();
 		Density LookupDensity(float altitudeKm, const HazeStruct &haze);
 		LightPath LookupLightPath(float elevation, float altitudeKm);
+		// What the light-path table depends on, and one made of them on a worker.
+		struct LightPathSettings
+		{
+			float planetRadiusKm = 0.0f, atmosphereThicknessKm = 0.0f, sunRadiusArcMinutes = 0.0f;
+			int integrationSteps = 0, tableSize = 0;
+			bool operator==(const LightPathSettings &) const = default;
+		};
+		struct LightPathBuild
+		{
+			LightPathSettings settings;
+			Texture2D4 table;
+			std::atomic<bool> ready{false};
+		};
+		LightPathSettings GetLightPathSettings() const;
+		void FillLightPath(float4 *cells);
+		// Takes in a table the worker has made for the current settings
+		// (waiting for it when wait is set), or starts one; true when the table is valid.
+		bool UpdateLightPathInBackground(bool wait);
 		// Haze column from a point to space, analytic for an exponential profile.
 		float GetHazeColumn(float elevation, float altitudeKm, const HazeStruct &haze);
 		float4 GetTransmittance(const vec3 &positionKm, const vec3 &direction, const HazeStruct &haze);
@@ -226,6 +255,8 @@ namespace vanto::sky
 		Texture1D4 densityTable;
 		bool densityTableValid = false;
 		bool lightPathTableValid = false;
+		bool lightPathInBackground = false;
+		std::shared_ptr<LightPathBuild> lightPathBuild;
 		bool blackBodyTableValid = false;
 		float4 blackBodyWavelengthsNm{0.0f, 0.0f, 0.0f, 0.0f};
 		// Quadratic spacing of the integration steps: positions crowd toward

@@ -422,7 +422,11 @@ namespace vanto::sky
 	const Texture2D4 *AtmosphericScattering::FindMultipleScattering(const HazeStruct &haze, bool make, int threads)
 	{
 		GetDensityTable();
-		GetLightPathTable();
+		// Only a table that is to be made waits for the light paths.
+		if (make)
+			GetLightPathTable();
+		else if (!GetLightPathTableIfReady())
+			return nullptr;
 		auto find = [&]() -> const Texture2D4 * {
 			for (const MultipleScatteringTable &m : multipleScattering)
 				if (m.tablesVersion == tablesVersion && SameScatteringHaze(m.haze, haze) && m.table.GetDataPointer())

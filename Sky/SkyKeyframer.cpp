@@ -67,6 +67,8 @@ namespace vanto::sky
 		else
 			atmosphereInterface = atmosphereArgument;
 		ephemeris = &atmosphere.GetEphemeris();
+		// A settings change must not stall the frame on the model's light paths.
+		atmosphere.SetLightPathInBackground(true);
 		// The background's model and this one make each multiple-scattering table once between them.
 		auto shelf = std::make_shared<MultipleScatteringShelf>();
 		atmosphere.ShareMultipleScattering(shelf);

@@ -271,7 +271,8 @@ namespace vanto::sky
 									 const SkyKeyframe &k, float fillFraction);
 		// Slot 0 and 1 (current and next subdivision) are asked for in full; slot 2 by the current
 		// interpolation, so it fills over the whole subdivision. A slot whose brightness factor the
-		// CPU tables' background is still working out is asked for no cells until it is known.
+		// CPU tables' background is still working out is asked for no cells until it is known, and
+		// so is every slot while the model makes its light-path table again (which is null then).
 		void GetSubdivisionTableParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
 										   InfraredParameters &infrared, int slot);
 		crossplatform::uint3 GetTableSize() const;
@@ -281,7 +282,8 @@ namespace vanto::sky
 		const CpuSkyGenerator &GetCpuSkyGenerator() const { return cpuSkyGenerator; }
 		// The update hands the CPU tables' cells to other threads (with the
 		// keyframer's own model): lookups stay neutral, or use the one ready
-		// slot, until a slot is complete. This waits until every cell is made.
+		// slot, until a slot is complete. This waits until every cell is made,
+		// and for the model's light paths after a settings change.
 		void FinishTables();
 		// Threads that make the CPU tables' cells; the results are the same for any number.
 		void SetTableThreads(int threads);
@@ -333,6 +335,11 @@ namespace vanto::sky
 		// yet done; a ring record's factor may be left to the table
 		// generator's background (a pending request) unless now is set.
 		void CompleteBrightness(SkySubdivision &record, bool now = true);
+		float KeptBrightnessFactor(const TotalLightInputs &inputs, float power);
+		// With waitForLightPaths false the light-path table is null while the model makes it again.
+		void FillGeneratorParameters(SkyGeneratorParameters &parameters, AtmosphereTables &tables,
+									 InfraredParameters &infrared, const SkyKeyframe &k, float fillFraction,
+									 bool waitForLightPaths);
 		TotalLightInputs GetTotalLightInputs(const SkyKeyframe &k, const crossplatform::vec3 &toSun,
 											 const crossplatform::vec3 &toMoon);
 		// Takes the factors the background has worked out into their ring records.

@@ -102,7 +102,7 @@ namespace vanto::sky
 			// Whoever works it out first, the model's answer is the same.
 			float factor = 0.0f;
 			if (!cpuSkyGenerator.GetBrightness(slot, pending->ticket, factor))
-				factor = BrightnessFactorOf(atmosphere, pending->inputs, pending->power);
+				factor = KeptBrightnessFactor(pending->inputs, pending->power);
 			R.brightnessFactor = factor;
 			*pending = {};
 			return;
@@ -116,8 +116,8 @@ namespace vanto::sky
 			pending->power = BrightnessPower;
 		}
 		else
-			R.brightnessFactor = BrightnessFactorOf(atmosphere, GetTotalLightInputs(R.keyframe, R.directionToSun, R.directionToMoon),
-													BrightnessPower);
+			R.brightnessFactor =
+				KeptBrightnessFactor(GetTotalLightInputs(R.keyframe, R.directionToSun, R.directionToMoon), BrightnessPower);
 		float sz = R.directionToSun.z;
 		float c = std::sqrt(std::max(0.0f, 1.0f - sz * sz));
 		float sign = sz > 0.0f ? -1.0f : 1.0f;
@@ -127,6 +127,14 @@ namespace vanto::sky
 		R.shadowAltitudeKm = std::max(-1.0f, h);
 		if (R.shadowAltitudeKm >= MaxAltitudeKm)
 			R.shadowAltitudeKm = MaxAltitudeKm;
+	}
+
+	float SkyKeyframer::KeptBrightnessFactor(const TotalLightInputs &inputs, float power)
+	{
+		// A record keeps its factor: it is worked out with the model's light-path
+		// table (waiting for one being made), never with the integrals standing in for it.
+		atmosphere.GetLightPathTable();
+		return BrightnessFactorOf(atmosphere, inputs, power);
 	}
 
 	void SkyKeyframer::GetSubdivisionRecords(const SubdivisionState &s, const SkySubdivision *&u1, const SkySubdivision *&u2)

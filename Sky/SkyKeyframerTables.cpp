@@ -173,9 +173,15 @@ namespace vanto::sky
 	void SkyKeyframer::FillGeneratorParameters(SkyGeneratorParameters &p, AtmosphereTables &tables, InfraredParameters &infrared,
 											   const SkyKeyframe &k, float fillFraction)
 	{
+		FillGeneratorParameters(p, tables, infrared, k, fillFraction, true);
+	}
+
+	void SkyKeyframer::FillGeneratorParameters(SkyGeneratorParameters &p, AtmosphereTables &tables, InfraredParameters &infrared,
+											   const SkyKeyframe &k, float fillFraction, bool waitForLightPaths)
+	{
 		const int64_t tableSize = int64_t(NumElevations) * NumDistances * NumAltitudes;
 		tables.densityTable = atmosphere.GetDensityTable();
-		tables.lightPathTable = atmosphere.GetLightPathTable();
+		tables.lightPathTable = waitForLightPaths ? atmosphere.GetLightPathTable() : atmosphere.GetLightPathTableIfReady();
 		tables.blackBodyTable = atmosphere.EnsureBlackBodyTable(ColourWavelengthsNm);
 		tables.tablesVersion = atmosphere.GetTablesVersion();
 		tables.tableSize = atmosphere.GetTableSize();
@@ -225,7 +231,7 @@ namespace vanto::sky
 		float fillFraction = slot == 2 ? t : 1.0f;
 		if (k.AutoMie)
 			k.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, k.Haze);
-		FillGeneratorParameters(p, tables, infrared, k, fillFraction);
+		FillGeneratorParameters(p, tables, infrared, k, fillFraction, false);
 		const uint64_t ticket = pendingBrightness[r].ticket;
 		// A factor the background is working out is waited for, not worked out again here.
 		const bool inBackground = brightness || cpuSkyGenerator.IsBrightnessQueued(r, ticket);
@@ -235,6 +241,9 @@ namespace vanto::sky
 		p.shadowAltitudeKm = record.shadowAltitudeKm;
 		if (brightness)
 			*brightness = {};
+		// Another generator waits for the model's light paths; the background copies the model.
+		if (!brightness && !tables.lightPathTable)
+			p.fillLimit = 0;
 		if (record.brightnessFactor == 0.0f && pendingBrightness[r].ticket != 0)
 		{
 			if (brightness)
@@ -320,6 +329,7 @@ namespace vanto::sky
 
 	void SkyKeyframer::FinishTables()
 	{
+		atmosphere.GetLightPathTable();
 		cpuSkyGenerator.FinishTables();
 		CollectBrightness();
 	}

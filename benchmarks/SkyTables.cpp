@@ -55,6 +55,15 @@ namespace
 			k.FinishTables();
 	}
 
+	// The default sky at a morning time with its tables complete.
+	void StartDefaultSky(SkyKeyframer &k)
+	{
+		MakeDefaultSky(k);
+		k.SetTime(0.3f);
+		k.Update();
+		FinishTables(k);
+	}
+
 	template <typename K>
 	void SetTableThreads(K &k, int threads)
 	{
@@ -118,38 +127,63 @@ namespace
 		state.counters["step_over_plain"] = plainMean > 0.0 ? stepMean / plainMean : 0.0;
 	}
 
-	// From a reset to complete tables: how long the update blocks its thread
-	// and how long until the three slots hold what they should; range(0) threads.
+	// From a reset to complete tables on 1 and on 4 threads, taken in turn in
+	// the same run: how long the update blocks its thread, how long until the
+	// three slots hold what they should, and the rebuild's ratio of 4 threads to 1.
 	void SkyTablesResetToComplete(benchmark::State &state)
 	{
 		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
-		MakeDefaultSky(k);
-		SetTableThreads(k, int(state.range(0)));
-		k.SetTime(0.3f);
-		k.Update();
-		FinishTables(k);
-		double blocked = 0.0, worstBlocked = 0.0, rebuild = 0.0, cpu = 0.0, worstCpu = 0.0;
+		StartDefaultSky(k);
+		double blocked = 0.0, worstBlocked = 0.0, cpu = 0.0, worstCpu = 0.0, rebuild[2] = {0.0, 0.0};
 		for (auto _ : state)
-		{
-			k.Reset();
-			const double w0 = WallMilliseconds(), c0 = ThreadCpuMicroseconds();
-			k.Update();
-			const double w1 = WallMilliseconds(), c1 = ThreadCpuMicroseconds();
-			cpu += (c1 - c0) * 1e-3;
-			worstCpu = std::max(worstCpu, (c1 - c0) * 1e-3);
-			FinishTables(k);
-			const double w2 = WallMilliseconds();
-			blocked += w1 - w0;
-			worstBlocked = std::max(worstBlocked, w1 - w0);
-			rebuild += w2 - w0;
-		}
-		const double n = double(state.iterations());
+			for (int run = 0; run < 2; run++)
+			{
+				SetTableThreads(k, run == 0 ? 1 : 4);
+				k.Reset();
+				const double w0 = WallMilliseconds(), c0 = ThreadCpuMicroseconds();
+				k.Update();
+				const double w1 = WallMilliseconds(), c1 = ThreadCpuMicroseconds();
+				cpu += (c1 - c0) * 1e-3;
+				worstCpu = std::max(worstCpu, (c1 - c0) * 1e-3);
+				FinishTables(k);
+				blocked += w1 - w0;
+				worstBlocked = std::max(worstBlocked, w1 - w0);
+				rebuild[run] += WallMilliseconds() - w0;
+			}
+		const double n = 2.0 * double(state.iterations());
 		state.counters["update_ms"] = blocked / n;
 		state.counters["worst_update_ms"] = worstBlocked;
-		state.counters["rebuild_ms"] = rebuild / n;
+		state.counters["rebuild_1_thread_ms"] = 2.0 * rebuild[0] / n;
+		state.counters["rebuild_4_threads_ms"] = 2.0 * rebuild[1] / n;
+		state.counters["four_over_one"] = rebuild[0] > 0.0 ? rebuild[1] / rebuild[0] : 0.0;
 		// The update's own CPU time: on a busy machine its wall time also counts waits for a core.
 		state.counters["update_cpu_ms"] = cpu / n;
 		state.counters["worst_update_cpu_ms"] = worstCpu;
+	}
+
+	// The update of the frame after an atmosphere setting changes (its light
+	// paths are made again) against a plain frame's, in the same run.
+	void SkySettingsChangeFrame(benchmark::State &state)
+	{
+		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
+		StartDefaultSky(k);
+		double plain = 0.0, change = 0.0;
+		int flip = 0;
+		for (auto _ : state)
+		{
+			double c0 = ThreadCpuMicroseconds();
+			k.Update();
+			plain += ThreadCpuMicroseconds() - c0;
+			k.GetAtmosphere().SetAtmosphereThicknessKm(++flip % 2 ? 90.0f : 100.0f);
+			c0 = ThreadCpuMicroseconds();
+			k.Update();
+			change += ThreadCpuMicroseconds() - c0;
+			FinishTables(k);
+		}
+		const double n = double(state.iterations());
+		state.counters["plain_us"] = plain / n;
+		state.counters["change_us"] = change / n;
+		state.counters["change_over_plain"] = plain > 0.0 ? change / plain : 0.0;
 	}
 
 	// range(0) cells of one slot made on one thread, range(1) 0: directly with
@@ -159,10 +193,7 @@ namespace
 	void SkyTableCells(benchmark::State &state)
 	{
 		SkyKeyframer k(nullptr, nullptr, 32, 32, 300.0f);
-		MakeDefaultSky(k);
-		k.SetTime(0.3f);
-		k.Update();
-		FinishTables(k);
+		StartDefaultSky(k);
 		SkyGeneratorParameters p;
 		AtmosphereTables tables;
 		InfraredParameters infrared;
@@ -204,5 +235,6 @@ namespace
 }
 
 BENCHMARK(SkyUpdateOverADay)->Args({1, 100})->Args({60, 1000})->Args({1000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SkyTablesResetToComplete)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SkyTablesResetToComplete)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SkySettingsChangeFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SkyTableCells)->Args({4096, 0})->Args({4096, 1})->Args({8192, 0})->Args({8192, 1})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
