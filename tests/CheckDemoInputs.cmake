@@ -1,6 +1,7 @@
 # celvane-demo refuses what it cannot read, and fails when its output cannot
 # be written, each with one clear line and a failed exit.
 #   cmake -DDEMO=<celvane-demo> -DSCRATCH=<folder> -P CheckDemoInputs.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectRefusal.cmake)
 file(MAKE_DIRECTORY ${SCRATCH})
 foreach(case "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot read /dev/zero: is larger than"
              "/proc/self/mem|cannot read /proc/self/mem: Input/output error"
@@ -8,14 +9,7 @@ foreach(case "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot 
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 input)
   list(GET case 1 report)
-  execute_process(COMMAND ${DEMO} ${input} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(rc EQUAL 0 OR NOT rc MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "${input}: expected a failed exit, got '${rc}': ${err}")
-  endif()
-  string(FIND "${err}" "${report}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${input}: expected '${report}', got '${err}'")
-  endif()
+  expect_refusal("${report}" ${DEMO} ${input})
 endforeach()
 
 # A run whose output goes nowhere.

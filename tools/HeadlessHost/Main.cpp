@@ -9,19 +9,14 @@
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Texture.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
+#include "tools/HeadlessHost/ImageFiles.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -174,36 +169,6 @@ namespace
 		crossplatform::StructuredBuffer<SceneVertex> triangles;
 	};
 
-	// Writes the frame as a PNG; false with the reason when any byte did not
-	// reach the file (a full disk, /dev/full, a folder in the way).
-	bool WritePng(const std::string &path, const std::vector<unsigned char> &pixels, std::string &error)
-	{
-		std::string png;
-		auto append = [](void *context, void *data, int size) { static_cast<std::string *>(context)->append(static_cast<const char *>(data), size_t(size)); };
-		if (pixels.size() != size_t(kFrameSize * kFrameSize * 4) ||
-			!stbi_write_png_to_func(append, &png, kFrameSize, kFrameSize, 4, pixels.data(), kFrameSize * 4) || png.empty())
-		{
-			error = "the frame could not be read back or encoded";
-			return false;
-		}
-		FILE *file = std::fopen(path.c_str(), "wb");
-		if (!file)
-		{
-			error = std::strerror(errno);
-			return false;
-		}
-		bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-		int failure = written ? 0 : errno;
-		if (std::fclose(file) != 0 && written)
-		{
-			written = false;
-			failure = errno;
-		}
-		if (!written)
-			error = std::strerror(failure);
-		return written;
-	}
-
 	size_t DistinctColours(const std::vector<unsigned char> &pixels)
 	{
 		std::set<uint32_t> colours;
@@ -269,7 +234,7 @@ int main(int argc, char **argv)
 					std::vector<unsigned char> pixels =
 						device.ReadImage(colour->GetImage(), colour->GetLayout(0, 0), colour->GetLayout(0, 0), kFrameSize, kFrameSize, 4);
 					std::string error;
-					if (!WritePng(output, pixels, error))
+					if (!vulkan::WritePngFile(output, kFrameSize, kFrameSize, pixels, error))
 					{
 						std::cerr << "vanto-headless-host: cannot write " << output << ": " << error << std::endl;
 						status = 1;

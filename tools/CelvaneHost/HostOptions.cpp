@@ -1,0 +1,127 @@
+#include "tools/CelvaneHost/HostOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <utility>
+
+namespace vanto::host
+{
+	namespace
+	{
+		// The named times of the day, in hours.
+		struct NamedHour
+		{
+			const char *name;
+			float hours;
+		};
+		constexpr NamedHour kNamedHours[] = {{"dawn", 6.5f}, {"noon", 12.0f}, {"dusk", 18.25f}, {"night", 23.0f}};
+
+		bool ParseNumber(const std::string &text, float &value)
+		{
+			const char *end = text.data() + text.size();
+			auto [ptr, ec] = std::from_chars(text.data(), end, value);
+			return ec == std::errc() && ptr == end && std::isfinite(value);
+		}
+
+		bool ParseCount(const std::string &text, int low, int high, int &value)
+		{
+			const char *end = text.data() + text.size();
+			auto [ptr, ec] = std::from_chars(text.data(), end, value);
+			return ec == std::errc() && ptr == end && value >= low && value <= high;
+		}
+
+		// "WxH" with each side in [8, 4096].
+		bool ParseSize(const std::string &text, int &width, int &height)
+		{
+			size_t x = text.find('x');
+			return x != std::string::npos && ParseCount(text.substr(0, x), 8, 4096, width) &&
+				   ParseCount(text.substr(x + 1), 8, 4096, height);
+		}
+	}
+
+	bool ParseHourOfDay(const std::string &text, float &hours)
+	{
+		for (const NamedHour &n : kNamedHours)
+			if (text == n.name)
+			{
+				hours = n.hours;
+				return true;
+			}
+		return ParseNumber(text, hours) && hours >= 0.0f && hours <= 24.0f;
+	}
+
+	const char *HostUsage()
+	{
+		return "usage: celvane-host [options]\n"
+			   "  --size WxH         picture size in pixels (8 to 4096 a side; default 256x144)\n"
+			   "  --frames N         frames drawn for each time of day (1 to 10000; default 8)\n"
+			   "  --times LIST       times of day, comma-separated: dawn, noon, dusk, night or hours 0-24\n"
+			   "                     (default dawn,noon,dusk,night)\n"
+			   "  --sequence FILE    sequence text to load (default: the built-in sequence)\n"
+			   "  --output FOLDER    folder for the pictures (default celvane-pictures)\n"
+			   "  --library FILE     the render plug-in (default libCelvanePluginRender.so beside this program)\n"
+			   "  --no-validation    without the Vulkan validation layer\n";
+	}
+
+	bool ParseHostOptions(int argc, const char *const *argv, HostOptions &options, std::string &error)
+	{
+		// A refusal with its reason.
+		auto refuse = [&](std::string why) {
+			error = std::move(why);
+			return false;
+		};
+		auto setTimes = [&](const std::string &text) {
+			options.hours.clear();
+			options.hourNames.clear();
+			std::stringstream list(text);
+			std::string item;
+			while (std::getline(list, item, ','))
+			{
+				float hours = 0.0f;
+				if (!ParseHourOfDay(item, hours))
+					return refuse("--times: '" + item + "' is not dawn, noon, dusk, night or an hour from 0 to 24");
+				options.hours.push_back(hours);
+				options.hourNames.push_back(item);
+			}
+			return !options.hours.empty() || refuse("--times lists no time of day");
+		};
+		// The options that take a value, each with what it does with it.
+		const std::pair<const char *, std::function<bool(const std::string &)>> valued[] = {
+			{"--size", [&](const std::string &v) {
+				 return ParseSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
+			 }},
+			{"--frames", [&](const std::string &v) {
+				 return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'");
+			 }},
+			{"--times", setTimes},
+			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
+			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
+			{"--library", [&](const std::string &v) { return !(options.library = v).empty() || refuse("--library names no file"); }},
+		};
+		for (int i = 1; i < argc; ++i)
+		{
+			const std::string option = argv[i];
+			if (option == "--help" || option == "-h")
+			{
+				options.help = true;
+				continue;
+			}
+			if (option == "--no-validation")
+			{
+				options.validation = false;
+				continue;
+			}
+			auto match = std::find_if(std::begin(valued), std::end(valued), [&](const auto &v) { return option == v.first; });
+			if (match == std::end(valued))
+				return refuse("unknown option '" + option + "'");
+			if (i + 1 >= argc)
+				return refuse(option + " needs a value");
+			if (!match->second(argv[++i]))
+				return false;
+		}
+		return true;
+	}
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The command line of celvane-host.
+#include <string>
+#include <vector>
+
+namespace vanto::host
+{
+	struct HostOptions
+	{
+		int width = 256;
+		int height = 144;
+		int frames = 8;
+		// Times of day in hours (0 to 24); one picture is written for each.
+		std::vector<float> hours = {6.5f, 12.0f, 18.25f, 23.0f};
+		std::vector<std::string> hourNames = {"dawn", "noon", "dusk", "night"};
+		std::string sequenceFile; // empty: the plug-in's default sequence
+		std::string outputFolder = "celvane-pictures";
+		std::string library;	  // empty: libCelvanePluginRender.so beside the program
+		bool validation = true;
+		bool help = false;
+	};
+
+	// Fills options from argv; false with one line saying what is wrong.
+	bool ParseHostOptions(int argc, const char *const *argv, HostOptions &options, std::string &error);
+	// The usage text.
+	const char *HostUsage();
+	// "dawn", "noon", "dusk", "night" or a number of hours in [0, 24];
+	// false for anything else.
+	bool ParseHourOfDay(const std::string &text, float &hours);
+}

@@ -1,0 +1,226 @@
+#include "tools/CelvaneHost/HostTargets.h"
+
+#include "Platform/CrossPlatform/PixelFormat.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "tools/HeadlessHost/ImageFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vanto::host
+{
+	namespace
+	{
+		constexpr VkFormat kColourFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
+		constexpr VkFormat kDepthFormat = VK_FORMAT_D32_SFLOAT;
+		// Direct3D 12 resource states of the state word.
+		constexpr uint32_t kStateRenderTarget = 0x4;
+		constexpr uint32_t kStateDepthWrite = 0x10;
+
+		uint32_t FindMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeBits, VkMemoryPropertyFlags required)
+		{
+			VkPhysicalDeviceMemoryProperties props;
+			vkGetPhysicalDeviceMemoryProperties(physicalDevice, &props);
+			for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
+				if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
+					return i;
+			return UINT32_MAX;
+		}
+
+		ExternalTexture Describe(VkImage image, int width, int height, crossplatform::PixelFormat format, uint32_t state)
+		{
+			ExternalTexture t;
+			t.version = 1;
+			t.texture = image;
+			t.width = width;
+			t.height = height;
+			t.pixelFormat = int(format);
+			t.stateWord = state << 16;
+			return t;
+		}
+
+		float Luminance(const float *rgb)
+		{
+			return 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
+		}
+
+		// The sRGB transfer of a linear value in [0, 1].
+		unsigned char EncodeSrgb(float linear)
+		{
+			linear = std::clamp(linear, 0.0f, 1.0f);
+			float encoded = linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+			return static_cast<unsigned char>(std::lround(encoded * 255.0f));
+		}
+
+		// A filmic curve (the fitted ACES approximation): linear in the dark,
+		// rolling off highlights instead of clipping them.
+		float Filmic(float x)
+		{
+			x = std::max(x, 0.0f);
+			return (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
+		}
+	}
+
+	HostTargets::HostTargets(vulkan::HeadlessDevice &d, int w, int h) : device(d), width(w), height(h)
+	{
+		if (!Create(colour, kColourFormat,
+					VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+						VK_IMAGE_USAGE_TRANSFER_DST_BIT) ||
+			!Create(depth, kDepthFormat,
+					VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+						VK_IMAGE_USAGE_TRANSFER_DST_BIT))
+		{
+			Destroy(colour);
+			Destroy(depth);
+		}
+	}
+
+	HostTargets::~HostTargets()
+	{
+		Destroy(colour);
+		Destroy(depth);
+	}
+
+	bool HostTargets::Create(Image &target, VkFormat format, VkImageUsageFlags usage)
+	{
+		VkImageCreateInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+		info.imageType = VK_IMAGE_TYPE_2D;
+		info.format = format;
+		info.extent = {uint32_t(width), uint32_t(height), 1};
+		info.mipLevels = 1;
+		info.arrayLayers = 1;
+		info.samples = VK_SAMPLE_COUNT_1_BIT;
+		info.tiling = VK_IMAGE_TILING_OPTIMAL;
+		info.usage = usage;
+		info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+		info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+		if (vkCreateImage(device.device, &info, nullptr, &target.image) != VK_SUCCESS)
+		{
+			target.image = VK_NULL_HANDLE;
+			failure = "vkCreateImage failed";
+			return false;
+		}
+		VkMemoryRequirements req;
+		vkGetImageMemoryRequirements(device.device, target.image, &req);
+		VkMemoryAllocateInfo alloc{};
+		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+		alloc.allocationSize = req.size;
+		alloc.memoryTypeIndex = FindMemoryType(device.physicalDevice, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+		if (alloc.memoryTypeIndex == UINT32_MAX || vkAllocateMemory(device.device, &alloc, nullptr, &target.memory) != VK_SUCCESS ||
+			vkBindImageMemory(device.device, target.image, target.memory, 0) != VK_SUCCESS)
+		{
+			failure = "no device memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image";
+			return false;
+		}
+		return true;
+	}
+
+	void HostTargets::Destroy(Image &target)
+	{
+		if (target.image)
+			vkDestroyImage(device.device, target.image, nullptr);
+		if (target.memory)
+			vkFreeMemory(device.device, target.memory, nullptr);
+		target = {};
+	}
+
+	void HostTargets::RecordClear(VkCommandBuffer commandBuffer)
+	{
+		VkImageMemoryBarrier barriers[2]{};
+		for (VkImageMemoryBarrier &b : barriers)
+		{
+			b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+			b.srcAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+			b.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+			b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+			b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+		}
+		barriers[0].image = colour.image;
+		barriers[0].oldLayout = initialised ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
+		barriers[0].subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+		barriers[1].image = depth.image;
+		barriers[1].oldLayout = initialised ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
+		barriers[1].subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 2, barriers);
+
+		const VkClearColorValue black{};
+		vkCmdClearColorImage(commandBuffer, colour.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &barriers[0].subresourceRange);
+		const VkClearDepthStencilValue far{0.0f, 0};
+		vkCmdClearDepthStencilImage(commandBuffer, depth.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &far, 1, &barriers[1].subresourceRange);
+
+		for (VkImageMemoryBarrier &b : barriers)
+		{
+			b.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+			b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+			b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+		}
+		barriers[0].newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+		barriers[1].newLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 2, barriers);
+		initialised = true;
+	}
+
+	std::vector<float> HostTargets::ReadColour()
+	{
+		std::vector<unsigned char> bytes =
+			device.ReadImage(colour.image, kColourFormat, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+							 {uint32_t(width), uint32_t(height), 1});
+		return vulkan::HalfTexelsToFloats(bytes);
+	}
+
+	ExternalTexture HostTargets::DescribeColour() const
+	{
+		return Describe(colour.image, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT, kStateRenderTarget);
+	}
+
+	ExternalTexture HostTargets::DescribeDepth() const
+	{
+		return Describe(depth.image, width, height, crossplatform::PixelFormat::D_32_FLOAT, kStateDepthWrite);
+	}
+
+	std::vector<unsigned char> ToneMap(const std::vector<float> &rgba, float exposure)
+	{
+		std::vector<unsigned char> out(rgba.size());
+		for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+		{
+			for (int c = 0; c < 3; ++c)
+			{
+				const float v = rgba[i + c];
+				out[i + c] = EncodeSrgb(std::isfinite(v) ? Filmic(v * exposure) : 0.0f);
+			}
+			out[i + 3] = 255;
+		}
+		return out;
+	}
+
+	float ChooseExposure(const std::vector<float> &rgba)
+	{
+		double logSum = 0.0;
+		size_t count = 0;
+		for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+		{
+			const float l = Luminance(&rgba[i]);
+			if (std::isfinite(l))
+			{
+				logSum += std::log(std::max(l, 1e-6f));
+				++count;
+			}
+		}
+		if (!count)
+			return 1.0f;
+		const double meanLuminance = std::exp(logSum / double(count));
+		// Full adaptation would make night as bright as day: adapt with the
+		// square root of the luminance ratio to mid-grey.
+		return float(0.18 / std::sqrt(meanLuminance * 0.18));
+	}
+
+	size_t CountColours(const std::vector<unsigned char> &rgba)
+	{
+		std::set<uint32_t> colours;
+		for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+			colours.insert(uint32_t(rgba[i]) | uint32_t(rgba[i + 1]) << 8 | uint32_t(rgba[i + 2]) << 16);
+		return colours.size();
+	}
+}

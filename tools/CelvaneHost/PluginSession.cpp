@@ -1,0 +1,127 @@
+#include "tools/CelvaneHost/PluginSession.h"
+
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "tools/CelvaneHost/HostMemoryTracker.h"
+#include "tools/CelvaneHost/HostTargets.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include <chrono>
+#include <vector>
+
+namespace vanto::host
+{
+	namespace
+	{
+		constexpr int kDeviceInitialise = 0;
+		constexpr int kDeviceShutdown = 1;
+	}
+
+	PluginSession::PluginSession(const PluginExports &e, vulkan::HeadlessDevice &d, HostTargets &t, HostMemoryTracker &m)
+		: exports(e), device(d), targets(t), memory(m)
+	{
+	}
+
+	PluginSession::~PluginSession()
+	{
+		Stop();
+	}
+
+	bool PluginSession::Start(const std::string &shaderFolder, const std::string &textureFolder, std::string &error)
+	{
+		exports.SetMemoryInterface(&memory);
+		exports.PushPath("ShaderBinaryPath", shaderFolder.c_str());
+		exports.PushPath("TexturePath", textureFolder.c_str());
+		exports.SetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, kDeviceInitialise);
+		started = true;
+		const int result = exports.InitInterface();
+		if (result != RESULT_DONE)
+		{
+			error = "the plug-in could not make its renderer (StaticInitInterface answered " + std::to_string(result) + ")";
+			return false;
+		}
+		viewId = exports.GetOrAddView(&viewKey);
+		if (viewId < 0)
+		{
+			error = "the plug-in gave no view (StaticGetOrAddView answered " + std::to_string(viewId) + ")";
+			return false;
+		}
+		return true;
+	}
+
+	bool PluginSession::LoadSequence(const std::string &text, std::string &error)
+	{
+		const int result = exports.SetSequenceTxt(text.c_str());
+		if (result == RESULT_DONE)
+			return true;
+		error = "the plug-in did not take it as a sequence (StaticSetSequenceTxt answered " + std::to_string(result) + ")";
+		return false;
+	}
+
+	void PluginSession::SetTimeOfDay(float hours)
+	{
+		exports.SetRenderFloat("time", hours / 24.0f);
+	}
+
+	void PluginSession::SetCloudsEnabled(bool enabled)
+	{
+		exports.SetRenderBool("clouds", enabled);
+	}
+
+	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		RenderFrameStruct frame;
+		frame.version = RenderFrameStruct::kResourceStateVersion;
+		frame.device = device.GetDeviceRecord();
+		frame.context = device.GetCommandBufferPointer();
+		frame.viewId = viewId;
+		frame.viewMatrices = view.data();
+		frame.projectionMatrices = projection.data();
+		frame.colourTexture = targets.DescribeColour();
+		frame.depthTexture = targets.DescribeDepth();
+		frame.nativeDepthTexture = frame.depthTexture.texture;
+		frame.unused = nullptr;
+		frame.colourTarget = frame.colourTexture.texture;
+		frame.nativeColourFormat = frame.colourTexture.pixelFormat;
+		frame.nativeColourTexture = frame.colourTexture.texture;
+		frame.hasOverlayColour = false;
+		const HostViewport whole{0, 0, targets.GetWidth(), targets.GetHeight()};
+		for (int eye = 0; eye < 3; ++eye)
+			frame.depthViewports[eye] = frame.targetViewports[eye] = whole;
+		frame.frameFlags = 0;
+		frame.exposure = 1.0f;
+		frame.gamma = 1.0f;
+		frame.frameNumber = ++frameNumber;
+		frame.lastArgument = 0;
+		frame.padding = 0;
+
+		device.Begin();
+		targets.RecordClear(*device.GetCommandBufferPointer());
+		const int result = exports.RenderFrame2(&frame);
+		if (!device.SubmitAndWait() && result == RESULT_DONE)
+			return RESULT_FAILED;
+		milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+		return result;
+	}
+
+	std::string PluginSession::GetProfilingText() const
+	{
+		std::vector<char> buffer(16384);
+		const int length = exports.GetRenderString("profiling", buffer.data(), int(buffer.size()));
+		if (length <= 0)
+			return {};
+		return std::string(buffer.data());
+	}
+
+	void PluginSession::Stop()
+	{
+		if (!started)
+			return;
+		started = false;
+		if (viewId >= 0)
+			exports.RemoveView(viewId);
+		viewId = -1;
+		exports.ShutDownInterface();
+		exports.SetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, kDeviceShutdown);
+	}
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One run of the render plug-in as a game engine drives it: the device
+// handed over, the renderer initialised, a view obtained, frames recorded
+// into the host's command buffer and submitted by the host, and everything
+// released again.
+#include "tools/CelvaneHost/HostCamera.h"
+#include "tools/CelvaneHost/PluginLibrary.h"
+
+#include <string>
+
+namespace vanto::vulkan
+{
+	class HeadlessDevice;
+}
+
+namespace vanto::host
+{
+	class HostTargets;
+	class HostMemoryTracker;
+
+	class PluginSession
+	{
+	public:
+		PluginSession(const PluginExports &exports, vulkan::HeadlessDevice &device, HostTargets &targets, HostMemoryTracker &memory);
+		// Shuts the plug-in down if Stop was not called.
+		~PluginSession();
+		PluginSession(const PluginSession &) = delete;
+		PluginSession &operator=(const PluginSession &) = delete;
+
+		// Lends the allocator, gives the search paths, hands the device over
+		// and initialises; false with the reason.
+		bool Start(const std::string &shaderFolder, const std::string &textureFolder, std::string &error);
+		// Replaces the default sequence; false with the plug-in's answer.
+		bool LoadSequence(const std::string &text, std::string &error);
+		void SetTimeOfDay(float hours);
+		void SetCloudsEnabled(bool enabled);
+		// Clears the targets, records one frame of the view, submits and
+		// waits. Answers the frame export's code and the frame's wall time.
+		int DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds);
+		// The GPU profiler's text of the last frames, empty when there is none.
+		std::string GetProfilingText() const;
+		// Removes the view, shuts down and withdraws the device.
+		void Stop();
+
+	private:
+		const PluginExports &exports;
+		vulkan::HeadlessDevice &device;
+		HostTargets &targets;
+		HostMemoryTracker &memory;
+		int viewKey = 0; // its address is the host's view key
+		int viewId = -1;
+		int frameNumber = 0;
+		bool started = false;
+	};
+}
