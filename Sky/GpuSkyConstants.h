@@ -17,9 +17,11 @@ namespace vanto::sky
 		crossplatform::uint3 threadOffset; // first column (or light-table texel); y the ring slot in the light-table pass
 		float emissivity;
 		crossplatform::vec3 moonDirection;
-		float reserved0;
+		// The cloud deck that shades the air below it, in three of the
+		// block's spare floats: amount, base (km) and thickness (km).
+		float overcastAmount;
 		float half;
-		float reserved1;
+		float overcastBaseKm;
 		float maxAltitudeKm;
 		float planetRadiusKm;
 		float tableAtmosphereThicknessKm;
@@ -29,7 +31,7 @@ namespace vanto::sky
 		crossplatform::vec3 rayleigh; // per km at sea level
 		float atmosphereThicknessKm;
 		crossplatform::vec3 hazeMie; // haze amount times the Mie coefficients, per km
-		float reserved2;
+		float overcastThicknessKm;
 		crossplatform::vec3 ozone; // ozone strength times the base ozone absorption, per km
 		float sunRadiusRadians;
 		crossplatform::vec3 sunIrradiance;
@@ -58,6 +60,8 @@ namespace vanto::sky
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(GpuSkyConstants);
 	static_assert(offsetof(GpuSkyConstants, threadOffset) == 16 && offsetof(GpuSkyConstants, emissivity) == 28);
 	static_assert(offsetof(GpuSkyConstants, moonDirection) == 32 && offsetof(GpuSkyConstants, half) == 48);
+	static_assert(offsetof(GpuSkyConstants, overcastAmount) == 44 && offsetof(GpuSkyConstants, overcastBaseKm) == 52 &&
+				  offsetof(GpuSkyConstants, overcastThicknessKm) == 108);
 	static_assert(offsetof(GpuSkyConstants, maxAltitudeKm) == 56 && offsetof(GpuSkyConstants, seaLevelTemperatureK) == 76);
 	static_assert(offsetof(GpuSkyConstants, rayleigh) == 80 && offsetof(GpuSkyConstants, atmosphereThicknessKm) == 92);
 	static_assert(offsetof(GpuSkyConstants, hazeMie) == 96 && offsetof(GpuSkyConstants, ozone) == 112);

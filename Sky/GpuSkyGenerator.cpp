@@ -316,6 +316,9 @@ namespace vanto::sky
 		c.moonRadiusRadians = p.moonRadiusRadians;
 		c.zenith = p.zenith;
 		c.horizon = p.horizon;
+		c.overcastAmount = p.overcast.x;
+		c.overcastBaseKm = p.overcast.y;
+		c.overcastThicknessKm = p.overcast.z;
 	}
 
 	void GpuSkyGenerator::BindIfDeclared(crossplatform::DeviceContext &deviceContext, const char *name, Texture *t)

@@ -36,6 +36,9 @@ namespace vanto::sky
 		float moonRadiusRadians;
 		crossplatform::vec3 horizon{0.0f, 0.0f, 0.0f};
 		crossplatform::vec3 zenith{0.0f, 0.0f, 0.0f};
+		// The cloud deck that shades the air below it: (amount, base km,
+		// thickness km), as the keyframer's overcast; none by default.
+		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
 	};
 
 	// Borrowed views of the atmosphere model's precomputed tables.

@@ -206,6 +206,7 @@ namespace vanto::sky
 		p.storeAsColours = k.StoreAsColours;
 		p.horizon = k.Horizon;
 		p.zenith = k.Zenith;
+		p.overcast = overcast;
 		infrared.emissivity = Emissivity;
 		infrared.seaLevelTemperatureK = k.SeaLevelTemperatureK;
 		tables.planetRadiusKm = atmosphere.GetPlanetRadiusKm();

@@ -1,9 +1,9 @@
-// The GPU sky generator on lavapipe: for a noon sky at sea level, a sun two
-// degrees above the horizon and a moonlit night, the loss, inscatter and
-// skylight tables and the light table that the "vanto_gpu_sky" effect
-// computes match, texel for texel, what the sky model's CPU generator and
-// light-table twin compute from the same parameters. VANTO_PRINT_SKY set
-// prints each table's figures.
+// The GPU sky generator on lavapipe: for a noon sky at sea level under a
+// cloud deck, a sun two degrees above the horizon and a moonlit night, the
+// loss, inscatter and skylight tables and the light table that the
+// "vanto_gpu_sky" effect computes match, texel for texel, what the sky
+// model's CPU generator and light-table twin compute from the same
+// parameters. VANTO_PRINT_SKY set prints each table's figures.
 #include "RendererDeviceFixture.h"
 
 #include "Sky/CpuSkyGenerator.h"
@@ -26,7 +26,8 @@ namespace
 	constexpr int kAltitudes = 4, kElevations = 16, kDistances = 16;
 
 	const test::GpuSkyKeyframe kCases[3] = {
-		{"noon at sea level", 70.0f, -20.0f, 1.0f},
+		// The deck shades the air below 2.5 km: wholly below its base, partly within it.
+		{"noon at sea level, overcast", 70.0f, -20.0f, 1.0f, {0.8f, 1.0f, 1.5f}},
 		{"sun 2 degrees up", 2.0f, -40.0f, 2.0f},
 		{"night, moon up", -30.0f, 40.0f, 1.0f},
 	};
@@ -160,6 +161,7 @@ TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 		p = in.Parameters(kCases[s], 100 + s, s == 1 ? 0.5f : 0.0f);
 		ASSERT_EQ(p.fillLimit, kAltitudes * kElevations * kDistances);
 		generator.MakeSkyTables(&context, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
+		cpu.SetOvercast(p.overcast);
 		cpu.MakeSkyTables(nullptr, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
 		ASSERT_EQ(generator.GetProgress(s), p.fillLimit);
 	}

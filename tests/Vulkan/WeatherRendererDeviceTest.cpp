@@ -2,7 +2,8 @@
 // from the sky model's fades at the camera, in radiance times the exposure.
 // The composite's zenith equals its CPU twin on the keyframer's own lookups,
 // and the pictures of four skies (noon, the sun 3 degrees high, night under
-// the moon and the stars, overcast) are physically plausible. The pictures
+// the moon and the stars, overcast, whose deck shades the air below it) are
+// physically plausible. The pictures
 // are 160 x 90 to keep the device time low. PNGs are written beside the
 // test program.
 #include "RendererDeviceFixture.h"
@@ -46,6 +47,8 @@ namespace
 		bool overcast;
 		// The host's exposure: about one over the sky's radiance, as an eye adapts.
 		float exposure = 1.0f;
+		// How much the cloud deck shades the air below it.
+		float overcastEffect = 1.0f;
 	};
 
 	struct Picture
@@ -134,15 +137,21 @@ namespace
 			// Overcast: a full cloud deck that shades the air below it, and haze.
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
 				sky->GetSkyKeyframe(i)->Haze = s.overcast ? 4.0f : 1.0f;
-			sky->SetOvercastEffectStrength(s.overcast ? 1.0f : 0.5f);
+			sky->SetOvercastEffectStrength(s.overcastEffect);
 			clouds::CloudKeyframer *c = environment.cloudKeyframer;
 			// Clear skies have no cloud layer at all: the composite then shows the air alone.
 			c->SetVisible(s.overcast);
 			if (c->GetNumKeyframes() == 0)
 				for (float t : {0.0f, 1.0f})
 					c->CreateKeyframe(t);
+			// The overcast is a low, dense deck: the air below its base is in its shade.
 			for (int i = 0; i < c->GetNumKeyframes(); i++)
-				static_cast<clouds::CloudKeyframe *>(c->GetKeyframe(i))->cloudiness = s.overcast ? 1.0f : 0.0f;
+			{
+				auto *k = static_cast<clouds::CloudKeyframe *>(c->GetKeyframe(i));
+				k->cloudiness = s.overcast ? 1.0f : 0.0f;
+				k->cloudBase = 1.0f;
+				k->extinction = 0.01f;
+			}
 			sky->Reset();
 			environment.Update();
 			sky->FinishTables();
@@ -243,6 +252,8 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// The moonlit sky is some millionths of the day's: the host exposes for it.
 	const Picture night = Draw({"night", -30.0f, 40.0f, false, 5.0e4f});
 	const Picture overcast = Draw({"overcast", 60.0f, -30.0f, true});
+	ASSERT_GT(sky->GetOvercast().x, 0.5f);
+	const Picture unshaded = Draw({"overcast-unshaded", 60.0f, -30.0f, true, 1.0f, 0.0f});
 
 	const int mid = kWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
 	const vec3 zenith = noon.Mean(mid - 8, mid + 8, 0, 8);
@@ -269,6 +280,18 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// Under the night's exposure the stars stand out of the moonlit sky; the day has none.
 	EXPECT_GE(CountStars(night), 20);
 	EXPECT_EQ(CountStars(noon), 0);
-	// Haze greys the sky; the deck's shade waits for the GPU sky tables to take the overcast in.
+	// Haze and cloud grey the sky.
 	EXPECT_LT(meanSaturation(overcast), meanSaturation(noon));
+	// The deck shades the air below it: the air seen between the clouds, and
+	// the whole picture, are darker than under the same deck casting no shade.
+	double shadedAir = 0.0, unshadedAir = 0.0;
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+			if (Saturation(overcast.At(x, y)) > 0.6f)
+			{
+				shadedAir += Luminance(overcast.At(x, y));
+				unshadedAir += Luminance(unshaded.At(x, y));
+			}
+	EXPECT_LT(shadedAir, 0.8 * unshadedAir);
+	EXPECT_LT(meanLuminance(overcast), meanLuminance(unshaded));
 }

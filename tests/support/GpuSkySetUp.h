@@ -14,11 +14,13 @@
 namespace vanto::test
 {
 	// A keyframe by the elevations of the sun and moon (the sun at azimuth
-	// 0.5, the moon at 2.5 radians) and its haze.
+	// 0.5, the moon at 2.5 radians), its haze and the cloud deck over it
+	// (amount, base km, thickness km).
 	struct GpuSkyKeyframe
 	{
 		const char *name;
 		float sunElevationDegrees, moonElevationDegrees, haze;
+		crossplatform::vec3 overcast{0.0f, 0.0f, 1.0f};
 	};
 
 	class GpuSkyInputs
@@ -45,6 +47,7 @@ namespace vanto::test
 			keyframer.FillGeneratorParameters(p, tables, infrared, keyframe, 1.0f);
 			p.keyframeChecksum = keyframeChecksum;
 			p.shadowAltitudeKm = shadowAltitudeKm;
+			p.overcast = c.overcast;
 			return p;
 		}
 

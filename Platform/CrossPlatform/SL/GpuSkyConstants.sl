@@ -10,9 +10,9 @@ CONSTANT_BUFFER(GpuSkyConstants, 8)
 	uvec3 threadOffset;               // 16: first column or light-table texel; y the ring slot
 	float emissivity;                 // 28
 	vec3 moonDirection;               // 32
-	float gpuSkyReserved0;            // 44
+	float overcastAmount;             // 44: the cloud deck over the air: amount,
 	float halfConstant;               // 48: 0.5 (half is a reserved word here)
-	float gpuSkyReserved1;            // 52
+	float overcastBaseKm;             // 52: base
 	float maxAltitudeKm;              // 56
 	float planetRadiusKm;             // 60
 	float tableAtmosphereThicknessKm; // 64
@@ -22,7 +22,7 @@ CONSTANT_BUFFER(GpuSkyConstants, 8)
 	vec3 rayleigh;                    // 80
 	float atmosphereThicknessKm;      // 92
 	vec3 hazeMie;                     // 96
-	float gpuSkyReserved2;            // 108
+	float overcastThicknessKm;        // 108: and thickness
 	vec3 ozone;                       // 112
 	float sunRadiusRadians;           // 124
 	vec3 sunIrradiance;               // 128

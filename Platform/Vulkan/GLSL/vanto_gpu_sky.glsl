@@ -219,13 +219,42 @@ vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation)
 		.xyz;
 }
 
-// The skylight's source at a point: the light of every order scattered there
-// from the sun and the moon over the point's own horizon, and the secondary light.
-vec3 SkylightSource(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
+// The light of every order scattered at a point from the sun and the moon
+// over the point's own horizon.
+vec3 ScatteredSkylight(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
 {
 	vec3 up = LocalUp(positionKm);
 	return GetMultipleScattering(altitudeKm, dot(up, toSun)) * sunIrradiance +
-		   GetMultipleScattering(altitudeKm, dot(up, toMoon)) * moonIrradiance * sunIrradiance + secondaryIrradiance;
+		   GetMultipleScattering(altitudeKm, dot(up, toMoon)) * moonIrradiance * sunIrradiance;
+}
+
+// The skylight's source at a point: the scattered light and the secondary light.
+vec3 SkylightSource(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
+{
+	return ScatteredSkylight(positionKm, altitudeKm, toSun, toMoon) + secondaryIrradiance;
+}
+
+// How much of the light the cloud deck takes at an altitude: all of its
+// amount below the base, fading to none over the thickness. The C++ twin is
+// AtmosphereModel::GetLayerFactor.
+float GetLayerFactor(float altitudeKm)
+{
+	float amount = overcastAmount, base = overcastBaseKm, thickness = overcastThicknessKm;
+	if (!(thickness > 0.0))
+		return altitudeKm <= base ? amount : 0.0;
+	return amount * clamp((base + thickness - altitudeKm) / thickness, 0.0, 1.0);
+}
+
+// The exact mean of GetLayerFactor between two altitudes (AtmosphereModel::GetLayerAverage).
+float GetLayerAverage(float h1Km, float h2Km)
+{
+	float amount = overcastAmount, base = overcastBaseKm, thickness = overcastThicknessKm;
+	float lo = min(h1Km, h2Km), hi = max(h1Km, h2Km);
+	if (hi == lo)
+		return GetLayerFactor(lo);
+	float tLo = clamp(lo - base, 0.0, max(thickness, 0.0)), tHi = clamp(hi - base, 0.0, max(thickness, 0.0));
+	float fadeCorrection = thickness > 0.0 ? (tLo * tLo - tHi * tHi) / (2.0 * thickness) : 0.0;
+	return amount * ((min(hi, base) - min(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
 }
 
 // The ambient light at an altitude: the same source straight below the sun
@@ -259,6 +288,8 @@ const int kInscatter = 0, kSkylight = 1;
 // (with the Mie part of red in w) or the skylight; the mean over the two
 // table azimuths' sun and moon directions. The sum is linear in the light,
 // so the mean of the lights in one march is the mean of the C++ marches.
+// The cloud deck shades the direct light over the stretch of the layer from
+// the sample's height to the ray's end, and the scattered light at the sample.
 vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float endKm, vec3 suns[2], vec3 moons[2])
 {
 	int n = IntegrationSteps();
@@ -277,8 +308,16 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		vec3 at = SamplePosition(s.x, altitudeKm, sinE, cosE);
 		vec3 light = vec3(0.0);
 		for (int k = 0; k < 2; k++)
-			light += mode == kInscatter ? GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]) : SkylightSource(at, h, suns[k], moons[k]);
+			light += mode == kInscatter ? GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]) : ScatteredSkylight(at, h, suns[k], moons[k]);
 		light *= 0.5;
+		if (mode == kInscatter)
+		{
+			float v = planetRadiusKm + at.z;
+			float rayEndKm = sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+			light *= 1.0 - GetLayerAverage(v - planetRadiusKm, rayEndKm);
+		}
+		else
+			light = light * (1.0 - GetLayerFactor(h)) + secondaryIrradiance;
 		vec3 scatteringPerKm = ScatteringPerKm(d);
 		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
 		vec3 loss = ExpV(-ExtinctionPerKm(d) * s.y);
