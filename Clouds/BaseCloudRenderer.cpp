@@ -161,6 +161,7 @@ namespace vanto::clouds
 		cloudStaticConstants.RestoreDeviceObjects(r);
 		cloudPerViewConstants.RestoreDeviceObjects(r);
 		cloudLightpassConstants.RestoreDeviceObjects(r);
+		outlineConstants.RestoreDeviceObjects(r);
 		for (int f = 0; f < 6; f++)
 		{
 			math::Matrix4x4 m;
@@ -281,6 +282,7 @@ namespace vanto::clouds
 		cloudStaticConstants.InvalidateDeviceObjects();
 		cloudPerViewConstants.InvalidateDeviceObjects();
 		cloudLightpassConstants.InvalidateDeviceObjects();
+		outlineConstants.InvalidateDeviceObjects();
 		noiseVolumes.InvalidateDeviceObjects();
 		if (gpuCloudGenerator)
 			gpuCloudGenerator->SetNoiseTexture(nullptr);
@@ -459,8 +461,6 @@ namespace vanto::clouds
 		}
 	}
 
-	void BaseCloudRenderer::RenderCrossSections(DeviceContext &, int, int, int, int) {}
-	void BaseCloudRenderer::RenderNoiseTextures(DeviceContext &, int, int, int, int) {}
 
 	CloudNoiseSettings BaseCloudRenderer::GetNoiseSettings() const
 	{

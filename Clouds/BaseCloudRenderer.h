@@ -10,9 +10,11 @@
 #include "Clouds/CloudQueryResults.h"
 #include "Clouds/CloudQueryTable.h"
 #include "Clouds/CloudShadowStruct.h"
+#include "Clouds/CloudVolume.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
@@ -88,8 +90,18 @@ namespace vanto::clouds
 		virtual KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *memoryInterface);
 		virtual CloudKeyframer *GetCloudKeyframer();
 		virtual crossplatform::Texture *GetNoiseTexture3D();
+		// The layer's extent in the form hosts have always read it, two units
+		// in one vector: x and y the layer's width in thousands of km
+		// (0.001 x width km), z the inverse of its height in metres. Read it
+		// only through LayerUnitCoordinates, which undoes both.
 		virtual vec3 GetCloudScales() const;
+		// The layer's lower corner, metres: its grid's corner moved by the
+		// keyframe's offset, at the cloud base.
 		virtual vec3 GetCloudOrigin() const;
+		// A world position (metres) in the layer's unit coordinates, 0 to 1
+		// across its width and from its base to its top, given GetCloudOrigin
+		// and GetCloudScales: the same coordinates the cloud shadow's matrix gives.
+		static vec3 LayerUnitCoordinates(const vec3 &originMetres, const vec3 &scales, const vec3 &worldMetres);
 		virtual void RecompileShaders();
 		virtual void RenderNoise(crossplatform::DeviceContext &deviceContext);
 		virtual void SetCloudConstants(CloudConstants &cc, float realTime);
@@ -186,7 +198,11 @@ namespace vanto::clouds
 		// Moves the keyframer's affector 1 with the cursor's ray where it meets the cloud base.
 		void ApplyCloudTool(crossplatform::DeviceContext &deviceContext, int type, vec3 cursorDirection, float strength, float radiusKm);
 		void DrawCloudToolGrid(crossplatform::DeviceContext &deviceContext);
+		// Outlines each shape the generator places in the layer (subdivision 0's record).
 		void DrawCloudVolumes(crossplatform::DeviceContext &deviceContext);
+		// The row-vector matrix that takes the cube [-1, 1]^3 to the shape's box
+		// in world metres, for a layer box from the corner with the extent.
+		static mat4 PlacementVolumeMatrix(const CloudVolume &volume, const float cornerMetres[3], const float extentMetres[3]);
 		void DrawMasks(crossplatform::DeviceContext &deviceContext);
 		bool IsAboveCloudFloor(vec3 positionMetres) const;
 		vec3 GetToolPosition() const { return toolPosition; }
@@ -286,6 +302,10 @@ namespace vanto::clouds
 		// False until a mix has set combinedUpdateStamp, and again after a restore.
 		bool combinedUpdateStampValid = false;
 		CloudShadowStruct cloudShadowStruct;
+		// Frames drawn by each debug panel: they step through mips with it.
+		int crossSectionCounter = 0, noiseTextureCounter = 0;
+		// The outlines' transform and colour, in the platform's debug block.
+		crossplatform::ConstantBuffer<crossplatform::DebugConstants> outlineConstants;
 		CloudQueryTable<VolumeQueryResult> volumeQueries;
 		CloudQueryTable<LineQueryResult> lineQueries;
 		crossplatform::StructuredBuffer<vec4> queryInputBuffer;

@@ -202,6 +202,14 @@ namespace vanto::clouds
 		return vec3(0.001f * kf.cloudWidth, 0.001f * kf.cloudWidth, 1.0f / (1000.0f * kf.cloudHeight));
 	}
 
+	vec3 BaseCloudRenderer::LayerUnitCoordinates(const vec3 &originMetres, const vec3 &scales, const vec3 &worldMetres)
+	{
+		// x and y: width in metres = 1e6 times the scale; z: the scale is already per metre.
+		const vec3 offset = worldMetres - originMetres;
+		const float widthMetres = scales.x * 1.0e6f, lengthMetres = scales.y * 1.0e6f;
+		return vec3(widthMetres != 0.0f ? offset.x / widthMetres : 0.0f, lengthMetres != 0.0f ? offset.y / lengthMetres : 0.0f, offset.z * scales.z);
+	}
+
 	vec3 BaseCloudRenderer::GetCloudOrigin() const
 	{
 		if (!cloudKeyframer)

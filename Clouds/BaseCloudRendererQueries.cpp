@@ -331,11 +331,6 @@ namespace vanto::clouds
 		renderPlatform->Draw2dLines(deviceContext, lines, 4, false);
 	}
 
-	void BaseCloudRenderer::DrawCloudVolumes(DeviceContext &deviceContext)
-	{
-		DrawCloudToolGrid(deviceContext);
-	}
-
 	bool BaseCloudRenderer::IsAboveCloudFloor(vec3 positionMetres) const
 	{
 		if (!cloudKeyframer)

@@ -93,6 +93,8 @@ namespace vanto::sky
 		void SetSkyKeyframer(SkyKeyframer *k) { skyKeyframer = k; }
 		void SetIlluminationTexture(crossplatform::Texture *t) { illuminationTexture = t; }
 		void SetSkyLookupColour(float r, float g, float b, float a) { skyLookupColour = float4(r, g, b, a); }
+		// The cloud renderer's GetCloudOrigin (metres) and GetCloudScales (mixed
+		// units); BaseCloudRenderer::LayerUnitCoordinates is how they are read.
 		void SetCloudOriginAndScales(const float4 &origin, const float4 &scales)
 		{
 			cloudOrigin = origin;

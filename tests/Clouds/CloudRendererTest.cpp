@@ -9,8 +9,10 @@
 #include "Clouds/GridSizeInterface.h"
 #include "CrossPlatform/EffectFixtures.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/AtmosphericsMaths.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 #include "support/RecordingRenderPlatform.h"
@@ -39,6 +41,8 @@ namespace
 	const char *const kCloudsEffect = "SamplerState cloudSamplerState 7,LINEAR,WRAP,WRAP,CLAMP\n"
 									  "texture cloudDensity 3d read 0\n"
 									  "texture cloudDensity2 3d read 1\n"
+									  "texture noiseTexture3D 3d read 2\n"
+									  "texture rainMapTexture 2d read 9\n"
 									  "texture outputTexture3d 3d read_write 1000\n"
 									  "{\n"
 									  "\ttechnique mix_clouds\n\t{\n\t\tpass p0\n\t\t{\n"
@@ -51,6 +55,14 @@ namespace
 									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: alt.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
 									  "\ttechnique rain_map\n\t{\n\t\tpass p0\n\t\t{\n"
 									  "\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: rain.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
+									  "\ttechnique cross_section\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: rect.spv(main), c:(7)\n\t\t\tpixel: section.spv(main), c:(9,13) t:(0) s:(7)\n\t\t}\n\t}\n"
+									  "\ttechnique show_3d_noise\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: rect.spv(main), c:(7)\n\t\t\tpixel: noise.spv(main), t:(2) s:(5)\n\t\t}\n\t}\n"
+									  "\ttechnique show_shadow\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: rect.spv(main), c:(7)\n\t\t\tpixel: map.spv(main), t:(9) s:(1)\n\t\t}\n\t}\n"
+									  "\ttechnique cloud_placement_volume\n\t{\n\t\tpass p0\n\t\t{\n"
+									  "\t\t\tvertex: box.spv(main), c:(7)\n\t\t\tpixel: colour.spv(main), c:(7)\n\t\t}\n\t}\n"
 									  "}\n";
 
 	struct CloudRendererTest : ::testing::Test
@@ -395,6 +407,47 @@ TEST_F(CloudRendererTest, TheShadowStructDescribesTheLayerAndSurvivesAMissingSky
 	EXPECT_EQ(renderer.GetCloudShadowStruct().cloudShadowTexture, renderer.GetCloudShadowTexture());
 }
 
+TEST_F(CloudRendererTest, TheLayersScalesKeepWhatHostsReadAndReadBackToTheShadowMatrixsUnitCoordinates)
+{
+	struct Layer
+	{
+		float widthKm, heightKm, baseKm, offsetX, offsetY;
+	};
+	for (const Layer &l : {Layer{20.0f, 4.0f, 2.0f, 0.0f, 0.0f}, Layer{64.0f, 8.0f, 1.5f, 3000.0f, -12500.0f}, Layer{5.0f, 0.5f, 9.0f, -250.0f, 40.0f}})
+	{
+		SCOPED_TRACE(l.widthKm);
+		clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+		kf.cloudWidth = l.widthKm;
+		kf.cloudHeight = l.heightKm;
+		kf.cloudBase = l.baseKm;
+		kf.offsetx = l.offsetX;
+		kf.offsety = l.offsetY;
+		const vec3 scales = renderer.GetCloudScales(), origin = renderer.GetCloudOrigin();
+		// What a host reads: width in thousands of km, one over the height in metres.
+		EXPECT_FLOAT_EQ(scales.x, 0.001f * l.widthKm);
+		EXPECT_FLOAT_EQ(scales.y, 0.001f * l.widthKm);
+		EXPECT_FLOAT_EQ(scales.z, 1.0f / (1000.0f * l.heightKm));
+		EXPECT_FLOAT_EQ(origin.x, l.offsetX - 500.0f * l.widthKm);
+		EXPECT_FLOAT_EQ(origin.z, 1000.0f * l.baseKm);
+
+		renderer.FillCloudShadowStruct(vec3());
+		const crossplatform::mat4 &m = renderer.GetCloudShadowStruct().shadowMatrix;
+		const float w = 1000.0f * l.widthKm, h = 1000.0f * l.heightKm;
+		for (const vec3 &f : {vec3(0.0f, 0.0f, 0.0f), vec3(1.0f, 1.0f, 1.0f), vec3(0.25f, 0.7f, 0.4f)})
+		{
+			const vec3 world = origin + vec3(f.x * w, f.y * w, f.z * h);
+			const vec3 unit = BaseCloudRenderer::LayerUnitCoordinates(origin, scales, world);
+			const vec3 shadow = sky::CloudUnitCoordinates(m, world);
+			EXPECT_NEAR(unit.x, f.x, 1e-4f);
+			EXPECT_NEAR(unit.y, f.y, 1e-4f);
+			EXPECT_NEAR(unit.z, f.z, 1e-4f);
+			EXPECT_NEAR(unit.x, shadow.x, 1e-4f);
+			EXPECT_NEAR(unit.y, shadow.y, 1e-4f);
+			EXPECT_NEAR(unit.z, shadow.z, 1e-4f);
+		}
+	}
+}
+
 TEST_F(CloudRendererTest, TheMixRunsOnTwoFramesForEachChangeAndAgainAfterARestore)
 {
 	auto mixes = [&](size_t from) {
@@ -594,4 +647,141 @@ TEST_F(CloudRendererTest, ARendererMakesTheGpuGeneratorAndGivesItTheRing)
 	for (int i = 0; i < 3; i++)
 		EXPECT_EQ(generator->GetTargetTexture(i), generating.GetRingTexture(i));
 	generating.InvalidateDeviceObjects();
+}
+
+// The debug panels, drawn over a 400 x 300 target.
+struct CloudDebugViewsTest : CloudRendererTest
+{
+	void SetUp() override
+	{
+		CloudRendererTest::SetUp();
+		platform.RestoreDeviceObjects(nullptr);
+		crossplatform::BaseFramebuffer::setDefaultRenderTargets(nullptr, nullptr, 0, 0, kWidth, kHeight);
+	}
+	void TearDown() override
+	{
+		crossplatform::BaseFramebuffer::GetDefaultRenderTargets() = crossplatform::TargetsAndViewport();
+		CloudRendererTest::TearDown();
+	}
+
+	static crossplatform::Texture *Bound(const RecordedCall &c, int slot) { return c.state.textureAssignmentMap.at(slot).texture; }
+	// The pixel rect (x, y, width, height) of a quad from the clip-space rect it was drawn with.
+	static crossplatform::int4 PixelRect(const RecordedCall &c)
+	{
+		const vec4 r = ConstantsOf<crossplatform::DebugConstants>(c, crossplatform::DebugConstants::bindingIndex).rect;
+		const float w = r.z * kWidth / 2.0f, h = r.w * kHeight / 2.0f;
+		return crossplatform::int4(int(std::lround((r.x + 1.0f) * kWidth / 2.0f)), int(std::lround((1.0f - r.y) * kHeight / 2.0f - h)),
+								   int(std::lround(w)), int(std::lround(h)));
+	}
+
+	static constexpr int kWidth = 400, kHeight = 300;
+};
+
+TEST_F(CloudDebugViewsTest, CrossSectionsShowAVerticalAndAHorizontalSectionOfEachRingSlotAndOfTheCombinedVolume)
+{
+	for (float t : {0.0f, 0.3f, 0.6f})
+	{
+		clouds::CloudKeyframe *k = keyframer.CreateKeyframe(t);
+		k->cloudWidth = 20.0f;
+		k->cloudHeight = 4.0f;
+	}
+	Frame();
+	for (int i = 0; i < 3; i++)
+		renderer.GetRingTexture(i)->ensureTexture3DSizeAndFormat(&platform, 64, 32, 16, PixelFormat::RGBA_8_UNORM, true, 1, false);
+	const size_t from = platform.calls.size();
+	// 200 x 100: panels of min((200 - 8) / 3, 100 / 2) = 50, sections 50 * 4 / 20 = 10 high.
+	renderer.RenderCrossSections(context, 0, 0, 200, 100);
+	const std::vector<const RecordedCall *> quads = Calls("DrawQuad", from);
+	ASSERT_EQ(quads.size(), 8u);
+	for (int i = 0; i < 4; i++)
+	{
+		SCOPED_TRACE(i);
+		crossplatform::Texture *volume = i < 3 ? renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3) : renderer.GetCloudTexture();
+		for (int s = 0; s < 2; s++)
+		{
+			const RecordedCall &q = *quads[size_t(2 * i + s)];
+			EXPECT_EQ(test::TechniqueName(q), "cross_section");
+			EXPECT_EQ(Bound(q, 0), volume);
+			EXPECT_EQ(ConstantsOf<CloudPerViewConstants>(q, 13).crossSectionSelector, float(s)) << "vertical first, then horizontal";
+			EXPECT_EQ(PixelRect(q), s == 0 ? crossplatform::int4(51 * i + 4, 4, 50, 10) : crossplatform::int4(51 * i + 4, 18, 50, 50));
+		}
+	}
+	// A layer that repeats is shown moved by half its period.
+	ASSERT_TRUE(keyframer.GetCloudGridInterface()->GetWrap());
+	EXPECT_EQ(ConstantsOf<CloudConstants>(*quads[0], 9).crossSectionOffset.x, 0.5f);
+	EXPECT_EQ(ConstantsOf<CloudConstants>(*quads[0], 9).crossSectionOffset.z, 0.0f);
+
+	// Without a sky nothing is drawn; a panel too small to hold anything draws nothing either.
+	renderer.SetSkyInterface(nullptr);
+	renderer.RenderCrossSections(context, 0, 0, 200, 100);
+	renderer.SetSkyInterface(&sky);
+	renderer.RenderCrossSections(context, 0, 0, 4, 100);
+	EXPECT_EQ(Calls("DrawQuad", from).size(), 8u);
+}
+
+TEST_F(CloudDebugViewsTest, NoiseTexturesShowTheNoiseVolumesAndTheShadowAndRainMapsRightToLeft)
+{
+	Frame();
+	const size_t from = platform.calls.size();
+	// 400 x 300 from (0, 0): panels of min((400 - 8) / 3, 300 / 4) = 75 along y = 225.
+	renderer.RenderNoiseTextures(context, 0, 0, 400, 300);
+	const std::vector<const RecordedCall *> quads = Calls("DrawQuad", from);
+	struct Panel
+	{
+		int k;
+		const char *technique;
+		int slot;
+		crossplatform::Texture *texture;
+	};
+	const Panel panels[] = {
+		{4, "show_3d_noise", 2, renderer.GetNoiseVolumes().GetRandomTexture3D()},
+		{3, "show_3d_noise", 2, renderer.GetNoiseVolumes().GetNoiseTexture3D()},
+		{6, "show_shadow", 9, renderer.GetRainMapTexture()},
+		{5, "show_shadow", 9, renderer.GetCloudShadowTexture()},
+	};
+	ASSERT_EQ(quads.size(), std::size(panels));
+	for (size_t i = 0; i < std::size(panels); i++)
+	{
+		SCOPED_TRACE(panels[i].k);
+		EXPECT_EQ(test::TechniqueName(*quads[i]), panels[i].technique);
+		EXPECT_EQ(PixelRect(*quads[i]), crossplatform::int4(400 - 75 * panels[i].k, 225, 75, 75));
+		if (panels[i].texture && panels[i].texture->IsValid())
+		{
+			EXPECT_EQ(Bound(*quads[i], panels[i].slot), panels[i].texture);
+		}
+	}
+}
+
+TEST_F(CloudDebugViewsTest, EachPlacedShapeIsOutlinedAsTwelveEdgesOfItsBox)
+{
+	// A box in the middle of the layer: the layer's unit cube [0.25, 0.75]^2 x [0.5, 1],
+	// T takes layer coordinates to the shape's own, where it spans -extents to extents.
+	const float transform[16] = {4, 0, 0, -2, 0, 4, 0, -2, 0, 0, 4, -3, 0, 0, 0, 1};
+	const float extents[3] = {1.0f, 1.0f, 1.0f};
+	keyframer.SetCloudVolume(7, 0, transform, extents, crossplatform::vec2(1.0f, 0.0f));
+	clouds::CloudKeyframe *k = keyframer.CreateKeyframe(0.0f);
+	k->cloudWidth = 20.0f;
+	k->cloudHeight = 4.0f;
+	Frame();
+	context.viewStruct.view.Identity();
+	context.viewStruct.proj.Identity();
+	const size_t from = platform.calls.size();
+	renderer.DrawCloudVolumes(context);
+	const std::vector<const RecordedCall *> draws = Calls("Draw", from);
+	ASSERT_EQ(draws.size(), 1u);
+	EXPECT_EQ(test::TechniqueName(*draws[0]), "cloud_placement_volume");
+	EXPECT_EQ(draws[0]->args[0], 24);
+	// With an identity view and projection the matrix takes the cube's corners to the box's, in metres.
+	const crossplatform::mat4 m = ConstantsOf<crossplatform::DebugConstants>(*draws[0], 7).debugWorldViewProj;
+	const math::Vector3 corner = keyframer.GetCloudCornerPos();
+	for (const vec3 &c : {vec3(-1.0f, -1.0f, -1.0f), vec3(1.0f, 1.0f, 1.0f), vec3(1.0f, -1.0f, 1.0f)})
+	{
+		float world[3];
+		for (int j = 0; j < 3; j++)
+			world[j] = c.x * m.m[j] + c.y * m.m[4 + j] + c.z * m.m[8 + j] + m.m[12 + j];
+		const vec3 unit(0.5f + 0.25f * c.x, 0.5f + 0.25f * c.y, 0.75f + 0.25f * c.z);
+		EXPECT_NEAR(world[0], corner.x + 20000.0f * unit.x, 0.01f);
+		EXPECT_NEAR(world[1], corner.y + 20000.0f * unit.y, 0.01f);
+		EXPECT_NEAR(world[2], corner.z + 4000.0f * unit.z, 0.01f);
+	}
 }

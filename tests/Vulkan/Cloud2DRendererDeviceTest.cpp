@@ -11,7 +11,7 @@
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/BaseSkyRenderer.h"
-#include "support/FixedSkyInterface.h"
+#include "support/Cloud2DLayerSetUp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,31 +25,17 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kFaceSize = 32;
+	constexpr int kFaceSize = test::Cloud2DLayerSetUp::kFaceSize;
 	const vec3 kLoss(0.9f, 0.8f, 0.7f), kInscatter(0.02f, 0.03f, 0.05f);
 
-	float HalfToFloat(uint16_t h)
-	{
-		const int e = (h >> 10) & 31, m = h & 1023;
-		const float v = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(1.0f + float(m) / 1024.0f, e - 15);
-		return (h & 0x8000u) ? -v : v;
-	}
-
-	class Cloud2DRendererDevice : public test::RendererDeviceTest
+	class Cloud2DRendererDevice : public test::RendererDeviceTest, protected test::Cloud2DLayerSetUp
 	{
 	protected:
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			keyframer.CreateKeyframe(0.0f);
-			keyframer.Update(0.0f);
 			sky.sun = vec3(0.3f, 0.2f, 0.93f);
-			renderer.SetSkyInterface(&sky);
-			renderer.RestoreDeviceObjects(&platform);
-			framebuffer.SetResolution(kFaceSize);
-			framebuffer.RestoreDeviceObjects(&platform);
-			framebuffer.GetFramebuffer(3)->ensureTextureArraySizeAndFormat(&platform, kFaceSize, kFaceSize, 1, 1, PixelFormat::RGBA_16_FLOAT, true, true,
-																			true);
+			RestoreLayer(&platform);
 			for (int f = 0; f < 6; f++)
 				framebuffer.SetFaceViewRegion(f, vec4(0.0f, 0.0f, 1.0f, 1.0f));
 			fade.RestoreDeviceObjects(&platform);
@@ -61,8 +47,7 @@ namespace
 		void TearDown() override
 		{
 			fade.InvalidateDeviceObjects();
-			framebuffer.InvalidateDeviceObjects();
-			renderer.InvalidateDeviceObjects();
+			InvalidateLayer();
 			RendererDeviceTest::TearDown();
 		}
 
@@ -99,7 +84,7 @@ namespace
 			{
 				uint16_t h[4];
 				std::memcpy(h, &bytes[i], 8);
-				texels.emplace_back(HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]));
+				texels.emplace_back(test::HalfBitsToFloat(h[0]), test::HalfBitsToFloat(h[1]), test::HalfBitsToFloat(h[2]), test::HalfBitsToFloat(h[3]));
 			}
 			return texels;
 		}
@@ -117,10 +102,6 @@ namespace
 			test::WritePng(name, kFaceSize, kFaceSize, rgba);
 		}
 
-		test::FixedSkyInterface sky;
-		clouds::CloudKeyframer keyframer{nullptr, true};
-		clouds::Base2DCloudRenderer renderer{&keyframer, nullptr};
-		clouds::TwoResFramebuffer framebuffer{0};
 		sky::LocalFadeTextures fade;
 		clouds::CloudKeyframe layer = keyframer.GetDefaultKeyframe();
 	};

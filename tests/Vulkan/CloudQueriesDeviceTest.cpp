@@ -2,16 +2,20 @@
 // point query returns the volume's density (the CPU sample) once its result
 // has come back, and 0 outside the layer; a line query returns the slab's
 // optical depth along its path; the sun's occlusion is near 1 behind a thick
-// layer and 0 under a clear sky.
+// layer and 0 under a clear sky. The cross-section panel shows a box of
+// cloud where it lies in the layer (cloud-cross-sections.png).
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Clouds/GridSizeInterface.h"
+#include "Platform/Vulkan/Texture.h"
 #include "support/FixedSkyInterface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <iostream>
 
@@ -31,21 +35,28 @@ namespace
 		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
 	};
 
-	// Density in the layer's unit height band [low, high), everywhere across it.
-	std::vector<uint8_t> Slab(uint8_t density, float low, float high)
+	// Density in the layer's unit box [low, high) (each a unit position), zero elsewhere.
+	std::vector<uint8_t> Box(uint8_t density, vec3 low, vec3 high)
 	{
 		std::vector<uint8_t> v(kTexels * 4);
 		for (size_t z = 0; z < size_t(kHeight); z++)
 			for (size_t i = 0; i < size_t(kWidth * kLength); i++)
 			{
-				const float w = (float(z) + 0.5f) / kHeight;
+				const vec3 unit((float(i % kWidth) + 0.5f) / kWidth, (float(i / kWidth) + 0.5f) / kLength, (float(z) + 0.5f) / kHeight);
+				const bool inside = unit.x >= low.x && unit.x < high.x && unit.y >= low.y && unit.y < high.y && unit.z >= low.z && unit.z < high.z;
 				uint8_t *t = &v[4 * (z * kWidth * kLength + i)];
-				t[0] = w >= low && w < high ? density : 0;
+				t[0] = inside ? density : 0;
 				t[1] = 200;
 				t[2] = 100;
 				t[3] = 255;
 			}
 		return v;
+	}
+
+	// Density in the layer's unit height band [low, high), everywhere across it.
+	std::vector<uint8_t> Slab(uint8_t density, float low, float high)
+	{
+		return Box(density, vec3(0.0f, 0.0f, low), vec3(1.0f, 1.0f, high));
 	}
 
 	class CloudQueriesDevice : public test::RendererDeviceTest
@@ -192,4 +203,50 @@ TEST_F(CloudQueriesDevice, TheSunBehindAThickLayerIsHiddenAndUnderAClearSkyIsNot
 		EXPECT_LE(occlusion, high);
 		std::cout << "sun occlusion " << occlusion << std::endl;
 	}
+}
+
+TEST_F(CloudQueriesDevice, TheCrossSectionsShowABoxOfCloudWhereItLies)
+{
+	keyframer.GetCloudGridInterface()->SetWrap(false);
+	const std::vector<uint8_t> box = Box(200, vec3(0.25f, 0.375f, 0.25f), vec3(0.5f, 0.875f, 0.75f));
+	for (int f = 0; f < 3; f++)
+		ASSERT_NO_FATAL_FAILURE(RunFrame(box));
+	constexpr int W = 256, H = 100;
+	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("cross sections"));
+	target->ensureTexture2DSizeAndFormat(&platform, W, H, PixelFormat::RGBA_8_UNORM, false, true);
+	device.Begin();
+	target->activateRenderTarget(context, 0, 0);
+	platform.Clear(context, crossplatform::vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	renderer.RenderCrossSections(context, 0, 0, W, H);
+	target->deactivateRenderTarget(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	const std::vector<unsigned char> pixels = Read(target.get());
+	ASSERT_EQ(pixels.size(), size_t(W * H * 4));
+	test::WritePng("cloud-cross-sections.png", W, H, pixels);
+
+	// The combined volume's panel, the fourth: panels of min((256 - 8) / 3, 100 / 2) = 50,
+	// the vertical section 50 x 2 km / 10 km = 10 high at y 4, the horizontal one at y 18.
+	const clouds::CloudVolumeView view{box.data(), kWidth, kLength, kHeight, true};
+	const int x0 = 3 * 51 + 4;
+	struct Section
+	{
+		int y, height;
+		bool vertical;
+	};
+	int inside = 0, worst = 0;
+	for (const Section &s : {Section{4, 10, true}, Section{18, 50, false}})
+		for (int y = s.y; y < s.y + s.height; y++)
+			for (int x = x0; x < x0 + 50; x++)
+			{
+				const float u = (float(x - x0) + 0.5f) / 50.0f, v = (float(y - s.y) + 0.5f) / float(s.height);
+				const vec3 unit = s.vertical ? vec3(u, 0.5f, 1.0f - v) : vec3(u, 1.0f - v, 0.5f);
+				const int expected = int(std::lround(255.0f * clouds::SampleCloudDensity(view, unit)));
+				const unsigned char *p = &pixels[size_t(y * W + x) * 4];
+				worst = std::max(worst, std::abs(int(p[0]) - expected));
+				EXPECT_EQ(p[0], p[1]) << "grey";
+				inside += expected > 150 ? 1 : 0;
+			}
+	EXPECT_LE(worst, 3) << "levels from the volume's density";
+	EXPECT_GT(inside, 200) << "the box is seen in both sections";
+	std::cout << "cross sections: worst difference " << worst << " of 255, " << inside << " pixels inside the box" << std::endl;
 }

@@ -13,11 +13,15 @@ namespace
 		{
 			{"alt_cloud_shadow", "p0", PassKind::Quad},
 			{"cloud_mip", "p0", PassKind::Compute, {4, 4, 4}},
+			{"cloud_placement_volume", "p0", PassKind::Quad},
 			{"cloud_shadow", "p0", PassKind::Quad},
+			{"cross_section", "p0", PassKind::Quad},
 			{"line_queries", "p0", PassKind::Compute, {1, 1, 1}},
 			{"mix_clouds", "p0", PassKind::Compute, {4, 4, 4}},
 			{"point_queries", "p0", PassKind::Compute, {1, 1, 1}},
 			{"rain_map", "p0", PassKind::Quad},
+			{"show_3d_noise", "p0", PassKind::Quad},
+			{"show_shadow", "p0", PassKind::Quad},
 			{"raytrace::lightpass_draw", "depth", PassKind::Quad},
 			{"raytrace::lightpass_draw", "no_depth", PassKind::Quad},
 			{"raytrace::skybox", "p0", PassKind::Compute, {8, 8, 1}},
@@ -57,6 +61,7 @@ namespace
 			{"volumeQueries", ResourceKind::RwStructuredBuffer},
 		},
 		{
+			{"DebugConstants", 7},
 			{"CloudConstants", 9},
 			{"CloudLightpassConstants", 10},
 			{"CloudStaticConstants", 12},

@@ -433,6 +433,10 @@ namespace vanto::test
 		std::vector<xp::PosColourVertex> lines;
 	};
 
+	// The technique and pass a draw or dispatch was recorded with; empty when none.
+	inline std::string TechniqueName(const RecordedCall &c) { return c.state.currentTechnique ? c.state.currentTechnique->name : ""; }
+	inline std::string PassName(const RecordedCall &c) { return c.state.currentEffectPass ? c.state.currentEffectPass->name : ""; }
+
 	class RecordingRenderPlatform : public xp::RenderPlatform
 	{
 	public:

@@ -20,6 +20,11 @@
 // The raytrace group draws the layer into a view's low-resolution cube
 // faces (CS_Raytrace, maths in CloudRaytrace.glsl), and lightpass_draw adds
 // the light of lightning and point lights scattered by the clouds.
+//
+// Debug views, drawn into the rect the platform's quad drawing sets:
+// cross_section shows a vertical or horizontal section of a cloud volume,
+// show_3d_noise a slice of a noise volume and show_shadow a top-down map;
+// cloud_placement_volume outlines a shape the generator places in the layer.
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "CubeFace.glsl"
@@ -299,6 +304,10 @@ void CS_Raytrace()
 }
 #endif
 
+#if defined(VS_Rect) || defined(VS_PlacementVolume) || defined(PS_PlacementVolume)
+#include "DebugConstants.sl"
+#endif
+
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoord;
 
@@ -306,9 +315,84 @@ void VS_FullScreen()
 {
 	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoord);
 }
+
+#if defined(VS_Rect)
+void VS_Rect()
+{
+	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoord);
+}
 #endif
 
-#ifdef VANTO_PIXEL_SHADER
+#if defined(VS_PlacementVolume)
+// The twelve edges of the cube [-1, 1]^3 as pairs of corners, corner c at
+// ((c & 1), (c >> 1) & 1, (c >> 2) & 1) * 2 - 1; a line list of 24 vertices.
+// debugWorldViewProj takes the cube to the shape's box in clip space.
+const ivec2 kBoxEdges[12] = ivec2[](ivec2(0, 1), ivec2(1, 3), ivec2(3, 2), ivec2(2, 0), ivec2(4, 5), ivec2(5, 7), ivec2(7, 6), ivec2(6, 4),
+									ivec2(0, 4), ivec2(1, 5), ivec2(2, 6), ivec2(3, 7));
+
+void VS_PlacementVolume()
+{
+	ivec2 edge = kBoxEdges[(gl_VertexIndex / 2) % 12];
+	int corner = (gl_VertexIndex & 1) == 0 ? edge.x : edge.y;
+	vec3 p = vec3(float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1)) * 2.0 - 1.0;
+	texCoord = vec2(0.0);
+	gl_Position = debugWorldViewProj * vec4(p, 1.0);
+}
+#endif
+#endif
+
+#if defined(PS_CrossSection) || defined(PS_Show3DNoise) || defined(PS_ShowShadow) || defined(PS_PlacementVolume)
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 colour;
+#endif
+
+#if defined(PS_CrossSection)
+// crossSectionSelector 0: the vertical section through the middle of the
+// layer's length, east to the right and the top of the layer up; 1: the
+// horizontal section through the middle of its height, north up. The
+// wrapped layer is shown moved by crossSectionOffset. Grey is the density.
+void PS_CrossSection()
+{
+	vec3 unit = crossSectionSelector < 0.5 ? vec3(texCoord.x, 0.5, 1.0 - texCoord.y) : vec3(texCoord.x, 1.0 - texCoord.y, 0.5);
+	unit.xy += crossSectionOffset.xy;
+	float density = textureLod(sampler3D(cloudDensity, cloudSamplerState), unit, 0.0).x;
+	colour = vec4(vec3(density), 1.0);
+}
+#endif
+
+#if defined(PS_Show3DNoise)
+TEXTURE_BINDING(2) uniform texture3D noiseTexture3D;
+SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
+
+// The slice through the middle of a noise volume, signed values about grey.
+void PS_Show3DNoise()
+{
+	vec3 noise = textureLod(sampler3D(noiseTexture3D, wrapSamplerState), vec3(texCoord, 0.5), 0.0).rgb;
+	colour = vec4(clamp(0.5 + 0.5 * noise, 0.0, 1.0), 1.0);
+}
+#endif
+
+#if defined(PS_ShowShadow)
+TEXTURE_BINDING(9) uniform texture2D rainMapTexture;
+SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+
+// A top-down map of the layer (the cloud shadow's transmittance or the
+// rain), north up.
+void PS_ShowShadow()
+{
+	float value = textureLod(sampler2D(rainMapTexture, clampSamplerState), vec2(texCoord.x, 1.0 - texCoord.y), 0.0).x;
+	colour = vec4(vec3(value), 1.0);
+}
+#endif
+
+#if defined(PS_PlacementVolume)
+void PS_PlacementVolume()
+{
+	colour = debugColour;
+}
+#endif
+
+#if defined(VANTO_PIXEL_SHADER) && !defined(PS_CrossSection) && !defined(PS_Show3DNoise) && !defined(PS_ShowShadow) && !defined(PS_PlacementVolume)
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 

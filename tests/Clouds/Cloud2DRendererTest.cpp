@@ -1,0 +1,199 @@
+// The 2D cloud layer on the recording platform: which of its passes run for
+// each kind of view (the fill pass with amortization, the layer pass, the
+// "depth" pass), their dispatch over the visible faces, and a layer without
+// keyframes, which clears its target once and draws nothing.
+#include "CrossPlatform/EffectFixtures.h"
+#include "CrossPlatform/ProfileScopeRecorder.h"
+#include "support/Cloud2DLayerSetUp.h"
+#include "support/RecordingRenderPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vanto;
+using clouds::Cloud2DConstants;
+using crossplatform::vec4;
+using test::RecordedCall;
+
+namespace
+{
+	// The compiled "vanto_clouds_2d" effect's table, as the effect compiler writes it.
+	std::string Clouds2DEffect()
+	{
+		std::string text = "texture imageTexture 2d read 0\n"
+						   "texture noiseTexture 2d read 1\n"
+						   "texture coverageTexture 2d read 2\n"
+						   "texture lossTexture 2d read 3\n"
+						   "texture inscatterTexture 2d read 4\n"
+						   "texture depthTexture 2d read 5\n"
+						   "texture depthTextureMS 2dms read 6\n"
+						   "texture lightTableTexture 2d read 7\n"
+						   "texture outputTexture 2d read_write 1000 array\n{\n";
+		for (const char *t : {"clouds_2d_cubemap", "clouds_2d_quad", "clouds_2d_fill"})
+		{
+			text += std::string("\ttechnique ") + t + "\n\t{\n";
+			for (const char *p : {"depth", "no_depth"})
+				text += std::string("\t\tpass ") + p + "\n\t\t{\n\t\t\tcompute: layer.spv(main), c:(11) t:(0,2,3,4,5,6) u:(1000) s:(1,5)\n\t\t}\n";
+			text += "\t}\n";
+		}
+		for (const char *t : {"detail_density", "detail_lighting", "coverage", "show_detail_texture"})
+			text += std::string("\ttechnique ") + t +
+					"\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: detail.spv(main), c:(11,13) t:(0,1,7)\n\t\t}\n\t}\n";
+		return text + "}\n";
+	}
+
+	// Logs the textures it is asked to clear.
+	class ClearLoggingPlatform : public test::RecordingRenderPlatform
+	{
+	public:
+		void ClearTexture(crossplatform::DeviceContext &, crossplatform::Texture *texture, vec4 colour) override
+		{
+			clears.push_back({texture, colour});
+		}
+		struct Clear
+		{
+			crossplatform::Texture *texture;
+			vec4 colour;
+		};
+		std::vector<Clear> clears;
+	};
+
+	struct Cloud2DRendererTest : ::testing::Test, test::Cloud2DLayerSetUp
+	{
+		void SetUp() override
+		{
+			folder.WriteRaw("vanto_clouds_2d.ekto", Clouds2DEffect());
+			folder.Use(platform);
+			context.renderPlatform = &platform;
+			context.frameNumber = 1;
+			RestoreLayer(&platform);
+		}
+		void TearDown() override { InvalidateLayer(); }
+
+		// One frame's update and the view's layer; the dispatches it recorded.
+		std::vector<const RecordedCall *> Frame(int flags, int amortization, bool *drawn = nullptr)
+		{
+			framebuffer.SetAmortization(amortization);
+			renderer.PreRenderUpdate(context, 1.0f);
+			const size_t from = platform.calls.size();
+			const bool result = renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, false, nullptr, &framebuffer.GetAmortizationStruct(),
+												&framebuffer, nullptr);
+			if (drawn)
+				*drawn = result;
+			context.frameNumber++;
+			std::vector<const RecordedCall *> dispatches;
+			for (size_t i = from; i < platform.calls.size(); i++)
+				if (platform.calls[i].kind == "DispatchCompute")
+					dispatches.push_back(&platform.calls[i]);
+			return dispatches;
+		}
+
+		test::EffectFolder folder;
+		ClearLoggingPlatform platform;
+		crossplatform::DeviceContext context;
+	};
+}
+
+TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepthOrCubemapsTakeTheDepthPass)
+{
+	// Face 1 wholly in view, face 4 in part: the dispatch covers the larger in 8 x 8 groups, one slice a face.
+	framebuffer.SetFaceViewRegion(1, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	framebuffer.SetFaceViewRegion(4, vec4(0.0f, 0.0f, 0.5f, 0.25f));
+	struct Case
+	{
+		int flags, amortization;
+		std::vector<std::string> techniques;
+		const char *pass;
+		const char *scopes;
+	};
+	const Case cases[] = {
+		{0, 1, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{0, 4, {"clouds_2d_fill", "clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
+		{2048, 4, {"clouds_2d_fill", "clouds_2d_quad"}, "depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
+		{2048, 1, {"clouds_2d_quad"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{1, 4, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{1, 1, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "flags " << c.flags << ", amortization " << c.amortization);
+		framebuffer.SetAmortization(c.amortization);
+		renderer.PreRenderUpdate(context, 1.0f);
+		const size_t from = platform.calls.size();
+		std::string scopes;
+		{
+			test::ProfileScopeRecorder recorder(context, platform.calls);
+			EXPECT_TRUE(renderer.Render(context, 1.0f, c.flags, 2, nullptr, nullptr, false, nullptr, &framebuffer.GetAmortizationStruct(), &framebuffer,
+										nullptr));
+			scopes = recorder.cpu.trace.Text();
+		}
+		context.frameNumber++;
+		EXPECT_EQ(scopes, c.scopes);
+		ASSERT_EQ(platform.calls.size() - from, c.techniques.size());
+		for (size_t i = 0; i < c.techniques.size(); i++)
+		{
+			const RecordedCall &d = platform.calls[from + i];
+			EXPECT_EQ(d.kind, "DispatchCompute");
+			EXPECT_EQ(test::TechniqueName(d), c.techniques[i]);
+			EXPECT_EQ(test::PassName(d), c.pass);
+			EXPECT_EQ(d.args[0], 4);
+			EXPECT_EQ(d.args[1], 4);
+			EXPECT_EQ(d.args[2], 2);
+			Cloud2DConstants constants;
+			std::memcpy(static_cast<void *>(&constants), d.constantBuffers.at(Cloud2DConstants::bindingIndex).data(), sizeof(constants));
+			EXPECT_EQ(constants.activeFaces[0].x, 1u);
+			EXPECT_EQ(constants.activeFaces[1].x, 4u);
+			EXPECT_EQ(constants.faceTargetRanges[4].z, 17u) << "half the face and the margin of a pixel and a half";
+			EXPECT_EQ(constants.faceTargetRanges[4].w, 9u);
+			EXPECT_EQ(constants.amortizationScale.x, framebuffer.GetAmortizationStruct().GetScale().x);
+		}
+	}
+}
+
+TEST_F(Cloud2DRendererTest, NoFaceInViewDispatchesNothing)
+{
+	bool drawn = false;
+	EXPECT_TRUE(Frame(0, 4, &drawn).empty());
+	EXPECT_TRUE(drawn) << "the layer has a keyframe";
+}
+
+TEST_F(Cloud2DRendererTest, ALayerWithoutKeyframesClearsItsTargetOnceAndReturnsFalse)
+{
+	for (int f = 0; f < 6; f++)
+		framebuffer.SetFaceViewRegion(f, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	crossplatform::Texture *target = framebuffer.GetFramebuffer(3);
+	auto clearsOfTarget = [&] {
+		int n = 0;
+		for (const auto &c : platform.clears)
+			if (c.texture == target)
+			{
+				n++;
+				EXPECT_EQ(c.colour.x, 0.0f);
+				EXPECT_EQ(c.colour.w, 1.0f) << "cleared to no cloud: nothing added, everything passed";
+			}
+		return n;
+	};
+	EXPECT_FALSE(Frame(0, 1).empty());
+	keyframer.DeleteKeyframe(0);
+	for (int frame = 0; frame < 3; frame++)
+	{
+		bool drawn = true;
+		EXPECT_TRUE(Frame(0, 1, &drawn).empty());
+		EXPECT_FALSE(drawn);
+	}
+	EXPECT_EQ(clearsOfTarget(), 1);
+
+	// Drawn again, then empty again: one more clear.
+	keyframer.CreateKeyframe(0.0f);
+	keyframer.Update(0.0f);
+	bool drawn = false;
+	EXPECT_EQ(Frame(0, 1, &drawn).size(), 1u);
+	EXPECT_TRUE(drawn);
+	keyframer.DeleteKeyframe(0);
+	Frame(0, 1);
+	Frame(0, 1);
+	EXPECT_EQ(clearsOfTarget(), 2);
+}
