@@ -18,6 +18,7 @@
 #include "Platform/CrossPlatform/ViewStruct.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/ScatteringVolume.h"
 #include "Sky/SkyInterface.h"
 
 #include <algorithm>
@@ -153,6 +154,8 @@ namespace vanto::clouds
 			{&depthTextureResource, "depthTexture"},
 			{&lightTableTextureResource, "lightTableTexture"},
 			{&outputTextureResource, "outputTexture"},
+			{&volumeLossTextureResource, "volumeLossTexture"},
+			{&volumeInscatterTextureResource, "volumeInscatterTexture"},
 		};
 		for (const ResourceLookup &l : resources)
 			*l.resource = effect2D->GetShaderResource(l.name);
@@ -341,7 +344,7 @@ namespace vanto::clouds
 		cloud2DConstants.invViewProj = static_cast<const float *>(view.invViewProj);
 	}
 
-	bool Base2DCloudRenderer::Render(DeviceContext &deviceContext, float exposure, int flags, int, Texture *depthTexture, sky::ScatteringVolume *,
+	bool Base2DCloudRenderer::Render(DeviceContext &deviceContext, float exposure, int flags, int, Texture *depthTexture, sky::ScatteringVolume *scatteringVolume,
 									 bool, const vec4 *viewportRegion, AmortizationStruct *amortization, TwoResFramebuffer *framebuffer,
 									 sky::LocalFadeTextures *fadeTextures)
 	{
@@ -367,6 +370,15 @@ namespace vanto::clouds
 		effect2D->SetTexture(deviceContext, coverageTextureResource, coverageTexture);
 		effect2D->SetTexture(deviceContext, lossTextureResource, fadeTextures ? fadeTextures->lossTexture : nullptr);
 		effect2D->SetTexture(deviceContext, inscatterTextureResource, fadeTextures ? fadeTextures->inscatterTexture : nullptr);
+		// A volume still being made holds nothing to read yet.
+		const bool useVolume = scatteringVolume && scatteringVolume->valid && scatteringVolume->worldspaceLossTexture &&
+							   scatteringVolume->worldspaceLossTexture->IsValid() && scatteringVolume->worldspaceInscatterTexture &&
+							   scatteringVolume->worldspaceInscatterTexture->IsValid();
+		effect2D->SetTexture(deviceContext, volumeLossTextureResource, useVolume ? scatteringVolume->worldspaceLossTexture : nullptr);
+		effect2D->SetTexture(deviceContext, volumeInscatterTextureResource, useVolume ? scatteringVolume->worldspaceInscatterTexture : nullptr);
+		cloud2DConstants.useScatteringVolume = useVolume ? 1.0f : 0.0f;
+		if (scatteringVolume)
+			cloud2DConstants.worldToScatteringVolume = scatteringVolume->lightSpaceMatrix;
 		// A multisampled depth texture binds only as such: a single-sampled
 		// binding of it is not valid.
 		if (depthTexture && depthTexture->GetSampleCount() > 0)

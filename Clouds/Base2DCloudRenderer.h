@@ -31,7 +31,9 @@ namespace vanto::clouds
 		// The detail textures once a frame; the real time is not used.
 		void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime) override;
 		// The layer into framebuffer 3; false, with the framebuffer cleared
-		// once, when the layer has no keyframe. layers and writeAlpha are not used.
+		// once, when the layer has no keyframe. The air in front of it comes
+		// from the scattering volume when one is given and complete, else from
+		// the fades. layers and writeAlpha are not used.
 		bool Render(crossplatform::DeviceContext &deviceContext, float exposure, int flags, int layers, crossplatform::Texture *depthTexture,
 					sky::ScatteringVolume *scatteringVolume, bool writeAlpha, const vec4 *viewportRegion, AmortizationStruct *amortization,
 					TwoResFramebuffer *framebuffer, sky::LocalFadeTextures *fadeTextures) override;
@@ -76,7 +78,8 @@ namespace vanto::clouds
 		crossplatform::Texture *noiseTexture = nullptr;
 		crossplatform::Texture *detailTexture = nullptr;
 		crossplatform::ShaderResource imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
-			inscatterTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource;
+			inscatterTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
+			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;
 	};
 }

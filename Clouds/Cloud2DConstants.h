@@ -50,7 +50,7 @@ namespace vanto::clouds
 		float nearOverMaxFade;
 		float upperDensity;
 		vec4 depthToLinFadeDistParams;
-		float reservedFloat1;
+		float useScatteringVolume; // 1: the air comes from the view's scattering volume, 0: from the fades
 		float reservedFloat2;
 		float million;
 		float maxCloudDistanceMetres;

@@ -1,11 +1,13 @@
 // The 2D cloud layer on the recording platform: which of its passes run for
 // each kind of view (the fill pass with amortization, the layer pass, the
-// "depth" pass), their dispatch over the visible faces, and a layer without
-// keyframes, which clears its target once and draws nothing.
+// "depth" pass), their dispatch over the visible faces, where the air in
+// front of the layer comes from, and a layer without keyframes, which clears
+// its target once and draws nothing.
 #include "CrossPlatform/EffectFixtures.h"
 #include "CrossPlatform/ProfileScopeRecorder.h"
 #include "support/Cloud2DLayerSetUp.h"
 #include "support/RecordingRenderPlatform.h"
+#include "Sky/ScatteringVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@ namespace
 						   "texture depthTexture 2d read 5\n"
 						   "texture depthTextureMS 2dms read 6\n"
 						   "texture lightTableTexture 2d read 7\n"
+						   "texture volumeLossTexture 3d read 8\n"
+						   "texture volumeInscatterTexture 3d read 9\n"
 						   "texture outputTexture 2d read_write 1000 array\n{\n";
 		for (const char *t : {"clouds_2d_cubemap", "clouds_2d_quad", "clouds_2d_fill"})
 		{
@@ -142,8 +146,7 @@ TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepth
 			EXPECT_EQ(d.args[0], 4);
 			EXPECT_EQ(d.args[1], 4);
 			EXPECT_EQ(d.args[2], 2);
-			Cloud2DConstants constants;
-			std::memcpy(static_cast<void *>(&constants), d.constantBuffers.at(Cloud2DConstants::bindingIndex).data(), sizeof(constants));
+			const auto constants = test::RecordedConstants<Cloud2DConstants>(d);
 			EXPECT_EQ(constants.activeFaces[0].x, 1u);
 			EXPECT_EQ(constants.activeFaces[1].x, 4u);
 			EXPECT_EQ(constants.faceTargetRanges[4].z, 17u) << "half the face and the margin of a pixel and a half";
@@ -196,4 +199,53 @@ TEST_F(Cloud2DRendererTest, ALayerWithoutKeyframesClearsItsTargetOnceAndReturnsF
 	Frame(0, 1);
 	Frame(0, 1);
 	EXPECT_EQ(clearsOfTarget(), 2);
+}
+
+TEST_F(Cloud2DRendererTest, TheAirComesFromACompleteScatteringVolumeElseFromTheFades)
+{
+	framebuffer.SetFaceViewRegion(0, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	sky::ScatteringVolume volume;
+	volume.RestoreDeviceObjects(&platform);
+	for (crossplatform::Texture *t : {volume.worldspaceLossTexture, volume.worldspaceInscatterTexture})
+		t->ensureTexture3DSizeAndFormat(&platform, 8, 8, 8, crossplatform::PixelFormat::RGBA_16_FLOAT, true, 1, false);
+	struct Case
+	{
+		sky::ScatteringVolume *volume;
+		bool valid, read;
+	};
+	for (const Case &c : {Case{&volume, true, true}, Case{&volume, false, false}, Case{nullptr, false, false}})
+	{
+		SCOPED_TRACE(::testing::Message() << (c.volume ? "volume" : "none") << ", complete " << c.valid);
+		volume.valid = c.valid;
+		renderer.PreRenderUpdate(context, 1.0f);
+		const size_t from = platform.calls.size();
+		EXPECT_TRUE(renderer.Render(context, 1.0f, 0, 2, nullptr, c.volume, false, nullptr, nullptr, &framebuffer, nullptr));
+		context.frameNumber++;
+		ASSERT_EQ(platform.calls.size() - from, 1u);
+		const RecordedCall &d = platform.calls[from];
+		const auto constants = test::RecordedConstants<Cloud2DConstants>(d);
+		EXPECT_EQ(constants.useScatteringVolume, c.read ? 1.0f : 0.0f);
+		EXPECT_EQ(d.state.textureAssignmentMap.at(8).texture, c.read ? volume.worldspaceLossTexture : nullptr);
+		EXPECT_EQ(d.state.textureAssignmentMap.at(9).texture, c.read ? volume.worldspaceInscatterTexture : nullptr);
+	}
+}
+
+TEST_F(Cloud2DRendererTest, AMultisampledDepthIsBoundOnlyAsSuchAndASingleSampledOneOnlyAsItself)
+{
+	framebuffer.SetFaceViewRegion(0, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	test::RecordingTexture single, multisampled;
+	single.ensureTexture2DSizeAndFormat(&platform, 64, 64, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, true, vec4(), 1.0f, 0);
+	multisampled.ensureTexture2DSizeAndFormat(&platform, 64, 64, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 4, 0, true, vec4(), 1.0f, 0);
+	for (test::RecordingTexture *depth : {&single, &multisampled})
+	{
+		renderer.PreRenderUpdate(context, 1.0f);
+		const size_t from = platform.calls.size();
+		EXPECT_TRUE(renderer.Render(context, 1.0f, 2048, 2, depth, nullptr, false, nullptr, nullptr, &framebuffer, nullptr));
+		context.frameNumber++;
+		ASSERT_EQ(platform.calls.size() - from, 1u);
+		const RecordedCall &d = platform.calls[from];
+		EXPECT_EQ(test::PassName(d), "depth");
+		EXPECT_EQ(d.state.textureAssignmentMap.at(5).texture, depth == &single ? depth : nullptr) << "depthTexture";
+		EXPECT_EQ(d.state.textureAssignmentMap.at(6).texture, depth == &multisampled ? depth : nullptr) << "depthTextureMS";
+	}
 }

@@ -10,12 +10,16 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
+#include "Sky/AtmosphericsMaths.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/ScatteringVolume.h"
 #include "support/Cloud2DLayerSetUp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <iostream>
 
 using namespace vanto;
@@ -60,16 +64,71 @@ namespace
 			ASSERT_TRUE(device.SubmitAndWait());
 		}
 
+		// The air between the camera and the layer at distance t (m) in direction d.
+		using AirLookup = std::function<void(const vec3 &d, float t, clouds::Cloud2DLighting &)>;
+		struct Comparison
+		{
+			int hits = 0;
+			float worstTransmittance = 0.0f, worstRadiance = 0.0f;
+		};
+
+		// A uniform sheet of density 1, drawn on three faces, against exp(-tau / mu) and the CPU twin.
+		Comparison CompareUniformSheet(const AirLookup &air, const char *png)
+		{
+			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+			clouds::Cloud2DLighting lighting;
+			lighting.extinction = c.extinction;
+			lighting.lightAsymmetry = c.lightAsymmetry;
+			lighting.directFactor = Keyframe().directLight;
+			lighting.indirectFactor = Keyframe().indirectLight;
+			lighting.directionToLight = sky.sun;
+			lighting.sunIrradiance = c.sunIrradiance;
+			lighting.ambientIrradiance = c.ambientIrradiance;
+			lighting.irRadiance = c.irRadiance;
+			Comparison r;
+			for (int face : {0, 2, 4})
+			{
+				const std::vector<vec4> texels = ReadFace(face);
+				EXPECT_EQ(texels.size(), size_t(kFaceSize * kFaceSize));
+				if (face == 4)
+					WriteFacePng(png, texels, 20.0f);
+				for (int y = 0; y < kFaceSize; y++)
+					for (int x = 0; x < kFaceSize && size_t(y * kFaceSize + x) < texels.size(); x++)
+					{
+						const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFaceSize);
+						float t;
+						vec3 up;
+						const vec4 &gpu = texels[size_t(y * kFaceSize + x)];
+						if (!clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, up) ||
+							t > c.maxCloudDistanceMetres)
+						{
+							EXPECT_EQ(gpu.w, 1.0f) << "clear where the ray misses the layer";
+							continue;
+						}
+						r.hits++;
+						// exp(-tau / mu) of the light behind the sheet.
+						const float mu = d.x * up.x + d.y * up.y + d.z * up.z;
+						const float expected = std::exp(-c.extinction / mu);
+						r.worstTransmittance = std::max(r.worstTransmittance, std::fabs(gpu.w / expected - 1.0f));
+						air(d, t, lighting);
+						const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, up, 1.0f, 1.0f);
+						for (const float *g = &gpu.x, *e = &cpu.x; g != &gpu.w; g++, e++)
+							r.worstRadiance = std::max(r.worstRadiance, std::fabs(*g - *e) / (std::fabs(*e) + 1e-3f));
+					}
+			}
+			return r;
+		}
+
 		// The layer the renderer draws: the interpolated keyframe, set after each update.
 		clouds::CloudKeyframe &Keyframe() { return layer; }
 
-		bool RunFrame(int flags = 0)
+		bool RunFrame(int flags = 0, sky::ScatteringVolume *volume = nullptr)
 		{
 			keyframer.Update(0.0f);
 			*keyframer.GetInterpolatedKeyframe() = layer;
 			device.Begin();
 			renderer.PreRenderUpdate(context, 1.0f);
-			const bool drawn = renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, false, nullptr, nullptr, &framebuffer, &fade);
+			const bool drawn = renderer.Render(context, 1.0f, flags, 2, nullptr, volume, false, nullptr, nullptr, &framebuffer, &fade);
 			EXPECT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
 			return drawn;
@@ -112,56 +171,71 @@ TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndSca
 	Keyframe().cloudiness = 1.0f;
 	Keyframe().fractalAmplitude = 0.0f;
 	ASSERT_TRUE(RunFrame());
-	const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
-	ASSERT_GT(c.extinction, 0.0f);
-	clouds::Cloud2DLighting lighting;
-	lighting.extinction = c.extinction;
-	lighting.lightAsymmetry = c.lightAsymmetry;
-	lighting.directFactor = Keyframe().directLight;
-	lighting.indirectFactor = Keyframe().indirectLight;
-	lighting.directionToLight = sky.sun;
-	lighting.sunIrradiance = c.sunIrradiance;
-	lighting.ambientIrradiance = c.ambientIrradiance;
-	lighting.irRadiance = c.irRadiance;
-	lighting.loss = kLoss;
-	lighting.inscatter = kInscatter;
+	const float extinction = renderer.GetCloud2DConstants().extinction;
+	ASSERT_GT(extinction, 0.0f);
+	const Comparison r = CompareUniformSheet(
+		[](const vec3 &, float, clouds::Cloud2DLighting &l) {
+			l.loss = kLoss;
+			l.inscatter = kInscatter;
+		},
+		"cloud-2d-uniform-up.png");
+	EXPECT_GT(r.hits, kFaceSize * kFaceSize);
+	EXPECT_LE(r.worstTransmittance, 0.03f) << "relative error of the transmittance";
+	EXPECT_LE(r.worstRadiance, 0.01f) << "radiance against the CPU twin";
+	std::cout << "uniform sheet, vertical optical depth " << extinction << ": worst transmittance error " << r.worstTransmittance
+			  << ", worst radiance error " << r.worstRadiance << std::endl;
+}
 
-	float worstTransmittance = 0.0f, worstRadiance = 0.0f;
-	int hits = 0;
-	for (int face : {0, 2, 4})
-	{
-		const std::vector<vec4> texels = ReadFace(face);
-		ASSERT_EQ(texels.size(), size_t(kFaceSize * kFaceSize));
-		if (face == 4)
-			WriteFacePng("cloud-2d-uniform-up.png", texels, 20.0f);
-		for (int y = 0; y < kFaceSize; y++)
-			for (int x = 0; x < kFaceSize; x++)
+TEST_F(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScatteringVolumeAsTheCpuTwinReadsIt)
+{
+	Keyframe().cloudiness = 1.0f;
+	Keyframe().fractalAmplitude = 0.0f;
+	// An 8 x 8 x 8 volume whose loss falls and inscatter grows with distance
+	// and elevation: nothing like the fades, so reading them would show.
+	constexpr int kG = 8;
+	sky::SampledTexture3D loss, inscatter;
+	for (sky::SampledTexture3D *v : {&loss, &inscatter})
+		v->width = v->height = v->depth = kG;
+	for (int k = 0; k < kG; k++)
+		for (int j = 0; j < kG; j++)
+			for (int i = 0; i < kG; i++)
 			{
-				const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFaceSize);
-				float t;
-				vec3 up;
-				const vec4 &gpu = texels[size_t(y * kFaceSize + x)];
-				if (!clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, up) ||
-					t > c.maxCloudDistanceMetres)
-				{
-					EXPECT_EQ(gpu.w, 1.0f) << "clear where the ray misses the layer";
-					continue;
-				}
-				hits++;
-				// exp(-tau / mu) of the light behind the sheet.
-				const float mu = d.x * up.x + d.y * up.y + d.z * up.z;
-				const float expected = std::exp(-c.extinction / mu);
-				worstTransmittance = std::max(worstTransmittance, std::fabs(gpu.w / expected - 1.0f));
-				const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, up, 1.0f, 1.0f);
-				for (float *g = const_cast<float *>(&gpu.x), *e = const_cast<float *>(&cpu.x); g != &gpu.w; g++, e++)
-					worstRadiance = std::max(worstRadiance, std::fabs(*g - *e) / (std::fabs(*e) + 1e-3f));
+				const float w = float(k) / float(kG - 1), e = float(j) / float(kG - 1);
+				loss.texels.emplace_back(1.0f - 0.5f * w, 1.0f - 0.6f * w - 0.1f * e, 1.0f - 0.7f * w, 1.0f);
+				inscatter.texels.emplace_back(0.02f + 0.05f * w * (1.0f + e), 0.03f + 0.06f * w, 0.05f + 0.08f * w * (1.0f - 0.5f * e), 0.0f);
 			}
+	sky::ScatteringVolume volume;
+	volume.RestoreDeviceObjects(&platform);
+	device.Begin();
+	for (const auto &[texture, data] : {std::pair{volume.worldspaceLossTexture, &loss}, std::pair{volume.worldspaceInscatterTexture, &inscatter}})
+	{
+		texture->ensureTexture3DSizeAndFormat(&platform, kG, kG, kG, PixelFormat::RGBA_32_FLOAT, false, 1, false);
+		texture->setTexels(context, data->texels.data(), 0, kG * kG * kG);
 	}
-	EXPECT_GT(hits, kFaceSize * kFaceSize);
-	EXPECT_LE(worstTransmittance, 0.03f) << "relative error of the transmittance";
-	EXPECT_LE(worstRadiance, 0.01f) << "radiance against the CPU twin";
-	std::cout << "uniform sheet, vertical optical depth " << c.extinction << ": worst transmittance error " << worstTransmittance
-			  << ", worst radiance error " << worstRadiance << std::endl;
+	ASSERT_TRUE(device.SubmitAndWait());
+	volume.valid = true;
+	ASSERT_TRUE(RunFrame(0, &volume));
+	EXPECT_EQ(renderer.GetCloud2DConstants().useScatteringVolume, 1.0f);
+
+	const float maxKm = renderer.GetCloud2DConstants().maxFadeDistance / 1000.0f;
+	const Comparison r = CompareUniformSheet(
+		[&](const vec3 &d, float t, clouds::Cloud2DLighting &l) {
+			// Every column alike, so the volume's repeat in azimuth cannot matter here.
+			const vec3 uvw = sky::ScatteringVolumeTexCoord(d, t / 1000.0f, maxKm, crossplatform::int3(kG, kG, kG));
+			const sky::float4 a = loss.Sample(uvw.x, uvw.y, uvw.z, false), b = inscatter.Sample(uvw.x, uvw.y, uvw.z, false);
+			l.loss = vec3(a.x, a.y, a.z);
+			l.inscatter = vec3(b.x, b.y, b.z);
+		},
+		"cloud-2d-volume-up.png");
+	EXPECT_GT(r.hits, kFaceSize * kFaceSize);
+	EXPECT_LE(r.worstRadiance, 0.02f) << "radiance against the CPU twin through the volume";
+	std::cout << "through the scattering volume: worst radiance error " << r.worstRadiance << std::endl;
+
+	// A volume still being made is not read: the fades are.
+	volume.valid = false;
+	ASSERT_TRUE(RunFrame(0, &volume));
+	EXPECT_EQ(renderer.GetCloud2DConstants().useScatteringVolume, 0.0f);
+	volume.InvalidateDeviceObjects();
 }
 
 TEST_F(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)

@@ -33,6 +33,9 @@ namespace
 			{"lossTexture", ResourceKind::Texture2D},
 			{"noiseTexture", ResourceKind::Texture2D},
 			{"outputTexture", ResourceKind::RwTexture2DArray},
+			{"scatteringVolumeSamplerState", ResourceKind::Sampler},
+			{"volumeInscatterTexture", ResourceKind::Texture3D},
+			{"volumeLossTexture", ResourceKind::Texture3D},
 			{"wrapSamplerState", ResourceKind::Sampler},
 		},
 		{
@@ -72,7 +75,7 @@ namespace
 								VANTO_FIELD(Cloud2DConstants, nearOverMaxFade),
 								VANTO_FIELD(Cloud2DConstants, upperDensity),
 								VANTO_FIELD_AS(Cloud2DConstants, depthToLinFadeDistParams, "layerDepthToDistance"),
-								VANTO_FIELD_AS(Cloud2DConstants, reservedFloat1, "cloud2DReservedFloat1"),
+								VANTO_FIELD(Cloud2DConstants, useScatteringVolume),
 								VANTO_FIELD_AS(Cloud2DConstants, reservedFloat2, "cloud2DReservedFloat2"),
 								VANTO_FIELD(Cloud2DConstants, million),
 								VANTO_FIELD(Cloud2DConstants, maxCloudDistanceMetres),

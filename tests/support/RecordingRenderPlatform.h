@@ -436,6 +436,14 @@ namespace vanto::test
 	// The technique and pass a draw or dispatch was recorded with; empty when none.
 	inline std::string TechniqueName(const RecordedCall &c) { return c.state.currentTechnique ? c.state.currentTechnique->name : ""; }
 	inline std::string PassName(const RecordedCall &c) { return c.state.currentEffectPass ? c.state.currentEffectPass->name : ""; }
+	// A constant record as the draw or dispatch saw it, from its own slot.
+	template <class T>
+	T RecordedConstants(const RecordedCall &c)
+	{
+		T t;
+		std::memcpy(static_cast<void *>(&t), c.constantBuffers.at(T::bindingIndex).data(), sizeof(t));
+		return t;
+	}
 
 	class RecordingRenderPlatform : public xp::RenderPlatform
 	{

@@ -34,7 +34,7 @@ CONSTANT_BUFFER(Cloud2DConstants, 11)
 	float nearOverMaxFade;          // 552
 	float upperDensity;             // 556
 	vec4 layerDepthToDistance;     // 560
-	float cloud2DReservedFloat1;    // 576
+	float useScatteringVolume;      // 576: 1 when the view's scattering volume is bound
 	float cloud2DReservedFloat2;    // 580
 	float million;                  // 584
 	float maxCloudDistanceMetres;   // 588

@@ -12,8 +12,9 @@
 // (sun or moon) with the Henyey-Greenstein phase function through the
 // sheet's own optical depth, exact for a plane-parallel slab, plus the sky's
 // ambient light scattered once and the air's thermal emission; the ice
-// scatters without absorbing. The sky's loss and inscatter between the
-// camera and the sheet are then applied, so that the composite
+// scatters without absorbing. The air's loss and inscatter between the
+// camera and the sheet are then applied (from the view's scattering volume
+// where there is one, else from the sky's fades), so that the composite
 //     background * transmittance + radiance
 // is right for a background that already holds the sky's inscatter.
 // Radiometric units throughout: radiance in the units of the sky's irradiance
@@ -23,6 +24,7 @@
 #include "CubeFace.glsl"
 #include "Cloud2DConstants.sl"
 #include "DebugConstants.sl"
+#include "AtmosphericsMaths.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;	  // detail: (density, density toward the light, 0, 1)
 TEXTURE_BINDING(1) uniform texture2D noiseTexture;	  // random texels, a periodic lattice
@@ -32,8 +34,13 @@ TEXTURE_BINDING(4) uniform texture2D inscatterTexture; // the view's inscatter f
 TEXTURE_BINDING(5) uniform texture2D depthTexture;
 TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
 TEXTURE_BINDING(7) uniform texture2D lightTableTexture;
+// The view's scattering volume (Sky/AtmosphericsMaths.h): loss, and the
+// radiance scattered in with the phase functions applied.
+TEXTURE_BINDING(8) uniform texture3D volumeLossTexture;
+TEXTURE_BINDING(9) uniform texture3D volumeInscatterTexture;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+SAMPLER_BINDING(2) uniform sampler scatteringVolumeSamplerState; // repeats in azimuth
 
 const float kPi = 3.14159265;
 // The CPU writes the light-response factors times 0.05.
@@ -207,9 +214,20 @@ vec4 Cloud2DLayer(vec3 d)
 	radiance += ambientIrradiance * (kLightResponseScale * lightResponse.y / (2.0 * kPi) * (1.0 - transmittance));
 	radiance += irRadiance * (1.0 - transmittance);
 
-	vec2 fade = Cloud2DFadeCoordinates(t, d.z);
-	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
-	vec3 inscatter = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0).rgb;
+	vec3 loss, inscatter;
+	if (useScatteringVolume > 0.5)
+	{
+		// The volume spans the sky's fade distance, as the fades do.
+		vec3 uvw = ScatteringVolumeTexCoord(d, 0.001 * t, 0.001 * maxFadeDistance, textureSize(volumeLossTexture, 0));
+		loss = textureLod(sampler3D(volumeLossTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
+		inscatter = textureLod(sampler3D(volumeInscatterTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
+	}
+	else
+	{
+		vec2 fade = Cloud2DFadeCoordinates(t, d.z);
+		loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
+		inscatter = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0).rgb;
+	}
 	return vec4(exposure * (loss * radiance + (1.0 - transmittance) * inscatter), transmittance);
 }
 
