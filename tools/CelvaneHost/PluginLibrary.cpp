@@ -15,6 +15,12 @@ namespace vanto::host
 				error = std::string("it does not export ") + name;
 			return function != nullptr;
 		}
+
+		template <typename Function>
+		void ResolveOptional(void *handle, const char *name, Function *&function)
+		{
+			function = reinterpret_cast<Function *>(dlsym(handle, name));
+		}
 	}
 
 	PluginLibrary::~PluginLibrary()
@@ -37,11 +43,16 @@ namespace vanto::host
 			Resolve(handle, "StaticSetGraphicsDeviceAndContext", e.SetGraphicsDeviceAndContext, error) &&
 			Resolve(handle, "StaticInitInterface", e.InitInterface, error) && Resolve(handle, "StaticShutDownInterface", e.ShutDownInterface, error) &&
 			Resolve(handle, "StaticPushPath", e.PushPath, error) && Resolve(handle, "StaticRenderFrame2", e.RenderFrame2, error) &&
-			Resolve(handle, "StaticGetOrAddView", e.GetOrAddView, error) && Resolve(handle, "StaticRemoveView", e.RemoveView, error) &&
-			Resolve(handle, "StaticSetSequenceTxt", e.SetSequenceTxt, error) && Resolve(handle, "StaticSetRenderFloat", e.SetRenderFloat, error) &&
-			Resolve(handle, "StaticSetRenderBool", e.SetRenderBool, error) &&
-			Resolve(handle, "StaticGetRenderString", e.GetRenderString, error))
+			Resolve(handle, "StaticGetOrAddView", e.GetOrAddView, error) && Resolve(handle, "StaticRemoveView", e.RemoveView, error))
+		{
+			// Sequences and properties are optional: a plug-in without them
+			// still draws its default sequence.
+			ResolveOptional(handle, "StaticSetSequenceTxt", e.SetSequenceTxt);
+			ResolveOptional(handle, "StaticSetRenderFloat", e.SetRenderFloat);
+			ResolveOptional(handle, "StaticSetRenderBool", e.SetRenderBool);
+			ResolveOptional(handle, "StaticGetRenderString", e.GetRenderString);
 			return true;
+		}
 		Close();
 		return false;
 	}

@@ -23,6 +23,7 @@ namespace vanto::host
 		int (*RenderFrame2)(RenderFrameStruct *frame) = nullptr;
 		int (*GetOrAddView)(const void *key) = nullptr;
 		void (*RemoveView)(int viewId) = nullptr;
+		// Optional: null when the plug-in does not export them.
 		int (*SetSequenceTxt)(const char *text) = nullptr;
 		void (*SetRenderFloat)(const char *name, float value) = nullptr;
 		void (*SetRenderBool)(const char *name, bool value) = nullptr;
@@ -37,8 +38,8 @@ namespace vanto::host
 		PluginLibrary(const PluginLibrary &) = delete;
 		PluginLibrary &operator=(const PluginLibrary &) = delete;
 
-		// Opens the library and finds every export; false with the reason
-		// (dlopen's message, or the first export that is missing).
+		// Opens the library and finds its exports; false with the reason
+		// (dlopen's message, or the first required export that is missing).
 		bool Open(const std::string &path, std::string &error);
 		// Unloads the library; the exports are void afterwards.
 		void Close();

@@ -5,6 +5,7 @@
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -14,6 +15,36 @@ namespace vanto::host
 	{
 		constexpr int kDeviceInitialise = 0;
 		constexpr int kDeviceShutdown = 1;
+	}
+
+	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
+									const Matrix &projection, int frameNumber)
+	{
+		RenderFrameStruct frame;
+		frame.version = RenderFrameStruct::kResourceStateVersion;
+		frame.device = device.GetDeviceRecord();
+		frame.context = device.GetCommandBufferPointer();
+		frame.viewId = viewId;
+		frame.viewMatrices = view.data();
+		frame.projectionMatrices = projection.data();
+		frame.colourTexture = targets.DescribeColour();
+		frame.depthTexture = targets.DescribeDepth();
+		frame.nativeDepthTexture = frame.depthTexture.texture;
+		frame.unused = nullptr;
+		frame.colourTarget = frame.colourTexture.texture;
+		frame.nativeColourFormat = frame.colourTexture.pixelFormat;
+		frame.nativeColourTexture = frame.colourTexture.texture;
+		frame.hasOverlayColour = false;
+		const HostViewport whole{0, 0, targets.GetWidth(), targets.GetHeight()};
+		for (int eye = 0; eye < 3; ++eye)
+			frame.depthViewports[eye] = frame.targetViewports[eye] = whole;
+		frame.frameFlags = 0;
+		frame.exposure = 1.0f;
+		frame.gamma = 1.0f;
+		frame.frameNumber = frameNumber;
+		frame.lastArgument = 0;
+		frame.padding = 0;
+		return frame;
 	}
 
 	PluginSession::PluginSession(const PluginExports &e, vulkan::HeadlessDevice &d, HostTargets &t, HostMemoryTracker &m)
@@ -50,6 +81,11 @@ namespace vanto::host
 
 	bool PluginSession::LoadSequence(const std::string &text, std::string &error)
 	{
+		if (!exports.SetSequenceTxt)
+		{
+			error = "the plug-in takes no sequence text (it does not export StaticSetSequenceTxt)";
+			return false;
+		}
 		const int result = exports.SetSequenceTxt(text.c_str());
 		if (result == RESULT_DONE)
 			return true;
@@ -57,46 +93,31 @@ namespace vanto::host
 		return false;
 	}
 
-	void PluginSession::SetTimeOfDay(float hours)
+	bool PluginSession::SetTimeOfDay(float hours)
 	{
+		if (!exports.SetRenderFloat)
+			return false;
 		exports.SetRenderFloat("time", hours / 24.0f);
+		return true;
 	}
 
-	void PluginSession::SetCloudsEnabled(bool enabled)
+	bool PluginSession::SetCloudsEnabled(bool enabled)
 	{
+		if (!exports.SetRenderBool)
+			return false;
 		exports.SetRenderBool("clouds", enabled);
+		return true;
 	}
 
 	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds)
 	{
 		const auto start = std::chrono::steady_clock::now();
-		RenderFrameStruct frame;
-		frame.version = RenderFrameStruct::kResourceStateVersion;
-		frame.device = device.GetDeviceRecord();
-		frame.context = device.GetCommandBufferPointer();
-		frame.viewId = viewId;
-		frame.viewMatrices = view.data();
-		frame.projectionMatrices = projection.data();
-		frame.colourTexture = targets.DescribeColour();
-		frame.depthTexture = targets.DescribeDepth();
-		frame.nativeDepthTexture = frame.depthTexture.texture;
-		frame.unused = nullptr;
-		frame.colourTarget = frame.colourTexture.texture;
-		frame.nativeColourFormat = frame.colourTexture.pixelFormat;
-		frame.nativeColourTexture = frame.colourTexture.texture;
-		frame.hasOverlayColour = false;
-		const HostViewport whole{0, 0, targets.GetWidth(), targets.GetHeight()};
-		for (int eye = 0; eye < 3; ++eye)
-			frame.depthViewports[eye] = frame.targetViewports[eye] = whole;
-		frame.frameFlags = 0;
-		frame.exposure = 1.0f;
-		frame.gamma = 1.0f;
-		frame.frameNumber = ++frameNumber;
-		frame.lastArgument = 0;
-		frame.padding = 0;
-
+		RenderFrameStruct frame = DescribeFrame(device, targets, viewId, view, projection, ++frameNumber);
 		device.Begin();
 		targets.RecordClear(*device.GetCommandBufferPointer());
+		// The plug-in reports an error number left set by earlier code; the
+		// driver's waits above leave one that means nothing.
+		errno = 0;
 		const int result = exports.RenderFrame2(&frame);
 		if (!device.SubmitAndWait() && result == RESULT_DONE)
 			return RESULT_FAILED;
@@ -106,6 +127,8 @@ namespace vanto::host
 
 	std::string PluginSession::GetProfilingText() const
 	{
+		if (!exports.GetRenderString)
+			return {};
 		std::vector<char> buffer(16384);
 		const int length = exports.GetRenderString("profiling", buffer.data(), int(buffer.size()));
 		if (length <= 0)
@@ -113,15 +136,16 @@ namespace vanto::host
 		return std::string(buffer.data());
 	}
 
-	void PluginSession::Stop()
+	int PluginSession::Stop()
 	{
 		if (!started)
-			return;
+			return RESULT_DONE;
 		started = false;
 		if (viewId >= 0)
 			exports.RemoveView(viewId);
 		viewId = -1;
-		exports.ShutDownInterface();
+		const int result = exports.ShutDownInterface();
 		exports.SetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, kDeviceShutdown);
+		return result;
 	}
 }

@@ -18,6 +18,11 @@ namespace vanto::host
 	class HostTargets;
 	class HostMemoryTracker;
 
+	// The record of one frame of a view into the host's targets: version 5,
+	// whole-target viewports, the targets' states, the device's command buffer.
+	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
+									const Matrix &projection, int frameNumber);
+
 	class PluginSession
 	{
 	public:
@@ -32,15 +37,16 @@ namespace vanto::host
 		bool Start(const std::string &shaderFolder, const std::string &textureFolder, std::string &error);
 		// Replaces the default sequence; false with the plug-in's answer.
 		bool LoadSequence(const std::string &text, std::string &error);
-		void SetTimeOfDay(float hours);
-		void SetCloudsEnabled(bool enabled);
+		// Each false when the plug-in has no property export to take it.
+		bool SetTimeOfDay(float hours);
+		bool SetCloudsEnabled(bool enabled);
 		// Clears the targets, records one frame of the view, submits and
 		// waits. Answers the frame export's code and the frame's wall time.
 		int DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds);
 		// The GPU profiler's text of the last frames, empty when there is none.
 		std::string GetProfilingText() const;
-		// Removes the view, shuts down and withdraws the device.
-		void Stop();
+		// Removes the view, shuts down and withdraws the device; the shut-down's answer.
+		int Stop();
 
 	private:
 		const PluginExports &exports;

@@ -1,4 +1,5 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
 #include "Plugins/UE4/PluginRenderInterface/VideoMemoryTracker.h"
@@ -84,6 +85,9 @@ namespace vanto
 
 	int PluginLifeCycle::ShutDownInterface()
 	{
+		// The frame exports' wrappers of the host's textures go while their
+		// platform still exists.
+		ReleaseFrameState();
 		crossplatform::ReleaseGpuProfilers();
 		renderLock.reset();
 		if (renderer)
@@ -146,6 +150,7 @@ namespace vanto
 
 	void PluginLifeCycle::InvalidateDeviceObjects()
 	{
+		ReleaseFrameState();
 		if (renderer)
 			renderer->InvalidateDeviceObjects();
 		if (renderPlatform)

@@ -1,0 +1,203 @@
+// The frame and view exports, called in this process as a host calls them:
+// what they answer without a platform to draw with, and on lavapipe the
+// frame boundary, the refusal of incomplete records and the host's view keys.
+#include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+
+#include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "tools/CelvaneHost/HostTargets.h"
+#include "tools/CelvaneHost/PluginSession.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace vanto;
+
+namespace
+{
+	constexpr int kDeviceInitialise = 0, kDeviceShutdown = 1;
+
+	// A record whose device is only an address: nothing may read it.
+	RenderFrameStruct RecordWithDevice(void *device)
+	{
+		RenderFrameStruct frame = MakeCallRecord(device, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+		frame.frameNumber = 1;
+		return frame;
+	}
+}
+
+TEST(FrameExports, FramesWithoutAPlatformToDrawWithAnswerNotReady)
+{
+	struct Case
+	{
+		const char *what;
+		int rendererType; // RENDERER_NONE: no hand-over
+	};
+	const Case cases[] = {{"before any hand-over", RENDERER_NONE}, {"an unknown renderer type", 7}, {"Direct3D 11, not in this build", RENDERER_D3D11}};
+	int hostDevice = 0;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		if (c.rendererType != RENDERER_NONE)
+			StaticSetGraphicsDeviceAndContext(&hostDevice, nullptr, c.rendererType, kDeviceInitialise);
+		RenderFrameStruct frame = RecordWithDevice(&hostDevice);
+		// Every call, not only the first, says that nothing can be drawn.
+		EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_NOT_READY);
+		EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_NOT_READY);
+		const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		EXPECT_EQ(StaticRenderFrame(&hostDevice, nullptr, 0, identity, identity, nullptr, nullptr, nullptr, nullptr, 0, 1.0f, 1.0f, 2, 0),
+				  RESULT_NOT_READY);
+		EXPECT_EQ(StaticGetOrAddView(&frame), -1);
+		StaticRenderOverlays2(&frame);
+		StaticRenderOverlays(&hostDevice, nullptr, nullptr, identity, identity, 0, nullptr, nullptr);
+		StaticRemoveView(0);
+		StaticSetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_NONE, kDeviceShutdown);
+	}
+	RenderFrameStruct noDevice = RecordWithDevice(nullptr);
+	EXPECT_EQ(StaticRenderFrame2(&noDevice), RESULT_NOT_READY);
+	EXPECT_EQ(StaticRenderFrame2(nullptr), RESULT_NOT_READY);
+	StaticRenderOverlays2(nullptr);
+	EXPECT_EQ(StaticTick(0.016f), RESULT_DONE);
+}
+
+namespace
+{
+	// The host's side on lavapipe: its device handed over through the exports,
+	// its colour and depth targets, and the renderer made.
+	class FrameExportsDevice : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+			ASSERT_TRUE(targets.IsValid()) << targets.GetFailure();
+			StaticPushPath("ShaderBinaryPath", VANTO_SHADER_BINARY_DIR);
+			StaticPushPath("TexturePath", VANTO_DATA_DIR "/Textures");
+			StaticSetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, kDeviceInitialise);
+			ASSERT_EQ(StaticInitInterface(), RESULT_DONE);
+			LifeCycleRenderer *owner = GetPluginLifeCycle().GetRenderer();
+			renderer = owner ? owner->GetPluginRenderer() : nullptr;
+			ASSERT_NE(renderer, nullptr);
+		}
+		void TearDown() override
+		{
+			EXPECT_EQ(StaticShutDownInterface(), RESULT_DONE);
+			StaticSetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, kDeviceShutdown);
+			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+		}
+
+		// Records one frame of a view, submits it and waits; the export's answer.
+		int Draw(int viewId, int frameNumber, const float *view = nullptr, const float *projection = nullptr)
+		{
+			RenderFrameStruct frame = host::DescribeFrame(device, targets, viewId, camera, lens, frameNumber);
+			if (view || projection)
+			{
+				frame.viewMatrices = view;
+				frame.projectionMatrices = projection;
+			}
+			device.Begin();
+			targets.RecordClear(*device.GetCommandBufferPointer());
+			const int result = StaticRenderFrame2(&frame);
+			EXPECT_TRUE(device.SubmitAndWait());
+			return result;
+		}
+
+		// Views whose GPU scope was opened in the profiler's current frame.
+		int ViewsProfiledThisFrame()
+		{
+			crossplatform::GpuProfiler *gpu = GetPluginLifeCycle().GetRenderPlatform()->GetGpuProfiler();
+			if (!gpu || !gpu->GetRoot())
+				return 0;
+			int views = 0;
+			for (const auto &child : gpu->GetRoot()->children)
+				views += child.second->updated && child.second->name.starts_with("View ") ? 1 : 0;
+			return views;
+		}
+
+		vulkan::HeadlessDevice device{true};
+		host::HostTargets targets{device, 64, 32};
+		host::Matrix camera = host::MakeHostViewMatrix(100.0f, 1.5f, 0.2f);
+		host::Matrix lens = host::MakeHostProjection(1.0f, 2.0f, 0.1f);
+		PluginCelvaneRenderer *renderer = nullptr;
+	};
+}
+
+TEST_F(FrameExportsDevice, TheSameFrameNumberRunsTheFrameBoundaryOnceAcrossViews)
+{
+	int keyA = 0, keyB = 0;
+	const int viewA = StaticGetOrAddView(&keyA), viewB = StaticGetOrAddView(&keyB);
+	ASSERT_GE(viewA, 0);
+	ASSERT_NE(viewA, viewB);
+	renderer->profilingEnabled = true;
+	ASSERT_EQ(Draw(viewA, 1), RESULT_DONE);
+	// Frame 2 of both views: one boundary, so both views' scopes stay in the frame.
+	ASSERT_EQ(Draw(viewA, 2), RESULT_DONE);
+	ASSERT_EQ(Draw(viewB, 2), RESULT_DONE);
+	EXPECT_EQ(ViewsProfiledThisFrame(), 2);
+	ASSERT_EQ(Draw(viewB, 3), RESULT_DONE);
+	EXPECT_EQ(ViewsProfiledThisFrame(), 1);
+	EXPECT_EQ(renderer->frameNumber, 3);
+}
+
+TEST_F(FrameExportsDevice, RecordsWithoutMatricesOrACommandBufferDrawNothing)
+{
+	int key = 0;
+	const int view = StaticGetOrAddView(&key);
+	const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	const int framesBefore = renderer->frameNumber;
+	EXPECT_EQ(Draw(view, 1, nullptr, identity), RESULT_NOT_READY);
+	EXPECT_EQ(Draw(view, 2, identity, nullptr), RESULT_NOT_READY);
+	RenderFrameStruct frame = host::DescribeFrame(device, targets, view, camera, lens, 3);
+	frame.context = nullptr;
+	EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_NOT_READY);
+	EXPECT_EQ(renderer->frameNumber, framesBefore);
+	EXPECT_EQ(Draw(view, 4), RESULT_DONE);
+	EXPECT_EQ(renderer->frameNumber, 4);
+}
+
+TEST_F(FrameExportsDevice, AHostsViewKeyKeepsItsViewUntilTheViewIsRemoved)
+{
+	int keyA = 0, keyB = 0;
+	const int viewA = StaticGetOrAddView(&keyA);
+	EXPECT_EQ(StaticGetOrAddView(&keyA), viewA);
+	const int viewB = StaticGetOrAddView(&keyB);
+	EXPECT_NE(viewB, viewA);
+	StaticRemoveView(viewA);
+	const int again = StaticGetOrAddView(&keyA);
+	EXPECT_GE(again, 0);
+	EXPECT_NE(again, viewB);
+	EXPECT_EQ(StaticGetOrAddView(&keyB), viewB);
+	EXPECT_EQ(Draw(again, 1), RESULT_DONE);
+}
+
+TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
+{
+	int key = 0;
+	const int view = StaticGetOrAddView(&key);
+	ASSERT_EQ(Draw(view, 1), RESULT_DONE);
+	ASSERT_EQ(StaticShutDownInterface(), RESULT_DONE);
+	EXPECT_EQ(StaticGetOrAddView(&key), -1);
+	// The first frames after re-initialisation make the device objects and
+	// the renderer; frame 1 again is a new frame of the new renderer.
+	RenderFrameStruct frame = host::DescribeFrame(device, targets, view, camera, lens, 1);
+	int answers = 0;
+	for (; answers < 3 && !GetPluginLifeCycle().GetRenderer(); ++answers)
+	{
+		device.Begin();
+		EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_DONE);
+		EXPECT_TRUE(device.SubmitAndWait());
+	}
+	EXPECT_EQ(answers, 2);
+	renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
+	const int viewAgain = StaticGetOrAddView(&key);
+	ASSERT_GE(viewAgain, 0);
+	renderer->profilingEnabled = true;
+	ASSERT_EQ(Draw(viewAgain, 1), RESULT_DONE);
+	EXPECT_EQ(ViewsProfiledThisFrame(), 1);
+}
