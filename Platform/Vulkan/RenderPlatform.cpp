@@ -12,11 +12,14 @@
 #include "Platform/Vulkan/Shader.h"
 #include "Platform/Vulkan/Framebuffer.h"
 #include "Platform/Vulkan/Texture.h"
+#include "Platform/Vulkan/TextureFile.h"
+#include "Platform/Vulkan/Conversions.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
 
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -95,9 +98,22 @@ namespace vanto::vulkan
 		releaseBufferViews.clear();
 		releaseMemory.clear();
 		// Last, as invalidating the textures above retires their handles.
+		WriteSavedTextures();
 		for (int slot = 0; slot < kFramesInFlight; ++slot)
 			DestroyRetired(slot);
 		vulkanDevice = nullptr;
+	}
+
+	void RenderPlatform::AdvanceFrameIfNew(crossplatform::DeviceContext &deviceContext)
+	{
+		if (deviceContext.frameNumber == lastFrameNumber)
+			return;
+		StartRender(deviceContext);
+		lastFrameNumber = deviceContext.frameNumber;
+		frameIndex = uint8_t(FrameSlot(frameIndex + 1));
+		// The host has finished the frame that last used this slot.
+		WriteSavedTextures(GetFrameIndex());
+		DestroyRetired(GetFrameIndex());
 	}
 
 	void RenderPlatform::DeleteDummyTextures()
@@ -141,13 +157,7 @@ namespace vanto::vulkan
 				state.computeMode = true;
 			state.effectPassValid = true;
 		}
-		if (deviceContext.frameNumber != lastFrameNumber)
-		{
-			StartRender(deviceContext);
-			lastFrameNumber = deviceContext.frameNumber;
-			frameIndex = uint8_t(FrameSlot(frameIndex + 1));
-			DestroyRetired(GetFrameIndex());
-		}
+		AdvanceFrameIfNew(deviceContext);
 		RecordMemoryBarrier(commandBuffer);
 		if (pass->IsCompute())
 		{
@@ -474,6 +484,78 @@ namespace vanto::vulkan
 		destroy(r.buffers, vkDestroyBuffer);
 		destroy(r.memory, vkFreeMemory);
 		r = {};
+	}
+
+	void RenderPlatform::SaveTexture(crossplatform::Texture *texture, const char *filename)
+	{
+		auto *t = static_cast<Texture *>(texture);
+		const std::string name = filename ? filename : "";
+		const SavedImageKind kind = SavedImageKindOf(name);
+		VkCommandBuffer commandBuffer = GetCommandBuffer(GetImmediateContext());
+		const char *problem = nullptr;
+		if (name.empty())
+			problem = "no file name";
+		else if (kind == SavedImageKind::None)
+			problem = "only .hdr and .png files are written";
+		else if (!t || !t->GetImage())
+			problem = "no texture";
+		else if (!IsSavableFormat(t->GetFormat()) || t->GetSampleCount() > 0)
+			problem = "only single-sampled RGBA textures of 32- or 16-bit floats or 8-bit norms are saved";
+		else if (!GetDevice() || !commandBuffer)
+			problem = "no frame is being recorded";
+		const int layers = t ? t->CopiedLayerCount() : 0;
+		const int64_t rows = t ? int64_t(t->GetLength()) * layers : 0;
+		const int64_t bytes = t ? int64_t(t->GetWidth()) * rows * FormatByteSize(t->GetFormat()) : 0;
+		if (!problem && (bytes <= 0 || rows > kMaxTextureFileSize || t->GetWidth() > kMaxTextureFileSize || bytes > int64_t(UINT32_MAX)))
+			problem = "the image would be larger than an image file holds";
+		PendingSave save;
+		if (!problem)
+		{
+			CreateVulkanBuffer(uint32_t(bytes), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+							   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &save.buffer, &save.memory,
+							   "texture save");
+			if (!save.buffer)
+				problem = "no memory to copy it into";
+		}
+		if (problem)
+		{
+			VANTO_WARN << "Texture not saved to " << name << ": " << problem << "." << std::endl;
+			return;
+		}
+		// A save that opens a frame books its copy in that frame's slot.
+		AdvanceFrameIfNew(GetImmediateContext());
+		t->RecordCopyToBuffer(commandBuffer, save.buffer);
+		save.width = t->GetWidth();
+		save.height = int(rows);
+		save.format = t->GetFormat();
+		save.filename = name;
+		pendingSaves[GetFrameIndex()].push_back(std::move(save));
+	}
+
+	void RenderPlatform::WriteSavedTextures()
+	{
+		for (int slot = 0; slot < kFramesInFlight; ++slot)
+			WriteSavedTextures(slot);
+	}
+
+	void RenderPlatform::WriteSavedTextures(int slot)
+	{
+		VkDevice device = GetDevice();
+		for (PendingSave &s : pendingSaves[slot])
+		{
+			void *mapped = nullptr;
+			std::vector<uint8_t> file;
+			std::string problem = "it cannot be encoded";
+			const bool encoded = vkMapMemory(device, s.memory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS &&
+								 EncodeSavedImage(SavedImageKindOf(s.filename), s.format, s.width, s.height, mapped, file);
+			if (mapped)
+				vkUnmapMemory(device, s.memory);
+			if (!encoded || !WriteImageFile(s.filename, file, problem))
+				VANTO_WARN << "Texture not saved to " << s.filename << ": " << problem << "." << std::endl;
+			vkDestroyBuffer(device, s.buffer, nullptr);
+			vkFreeMemory(device, s.memory, nullptr);
+		}
+		pendingSaves[slot].clear();
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)

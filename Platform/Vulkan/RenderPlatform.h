@@ -89,7 +89,18 @@ namespace vanto::vulkan
 		void SetStandardRenderState(crossplatform::DeviceContext &deviceContext, crossplatform::StandardRenderState s) override;
 		void PopRenderTargets(crossplatform::DeviceContext &) override {}
 		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
-		void SaveTexture(crossplatform::Texture *, const char *) override {}
+		// Records a copy of the texture's top mip into the immediate context's
+		// command buffer; the file is written once the host has finished that
+		// frame (when its frame slot comes round again), or at
+		// WriteSavedTextures. Every layer (cube face, array layer, 3D slice)
+		// one below the other in a Radiance (.hdr) or PNG (.png) file, as the
+		// name's extension says; RGBA textures of 32- or 16-bit floats or
+		// 8-bit norms, single-sampled. A texture that cannot be saved, or a
+		// file that cannot be written, is reported and nothing is written.
+		void SaveTexture(crossplatform::Texture *texture, const char *filename) override;
+		// Writes the files of all saves recorded so far: for a host that has
+		// waited for its device (invalidation does it too).
+		void WriteSavedTextures();
 		void GenerateMips(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *texture, bool wrap, int arrayIndex = -1) override;
 
 		VkInstance *GetVulkanInstance() const { return vulkanInstance; }
@@ -188,6 +199,10 @@ namespace vanto::vulkan
 		// flight can still use them.
 		void RetireListTargets(const void *marker);
 		void DestroyRetired(int slot);
+		void WriteSavedTextures(int slot);
+		// On a new frame number: the next frame slot, whose earlier frame's
+		// saves are written and retired handles destroyed.
+		void AdvanceFrameIfNew(crossplatform::DeviceContext &deviceContext);
 		void DeleteDummyTextures();
 		Framebuffer *GetActiveDepthFramebuffer();
 		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
@@ -218,5 +233,15 @@ namespace vanto::vulkan
 			std::vector<VkDeviceMemory> memory;
 		};
 		RetiredHandles retired[kFramesInFlight];
+		// A texture's texels on their way to a file.
+		struct PendingSave
+		{
+			VkBuffer buffer = VK_NULL_HANDLE;
+			VkDeviceMemory memory = VK_NULL_HANDLE;
+			int width = 0, height = 0; // height: the layers' rows one after another
+			crossplatform::PixelFormat format = crossplatform::PixelFormat::UNKNOWN;
+			std::string filename;
+		};
+		std::vector<PendingSave> pendingSaves[kFramesInFlight];
 	};
 }

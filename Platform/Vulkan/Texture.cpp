@@ -225,6 +225,11 @@ namespace vanto::vulkan
 			if (!readBack.buffer)
 				return;
 		}
+		RecordCopyToBuffer(commandBuffer, readBack.buffer);
+	}
+
+	void Texture::RecordCopyToBuffer(VkCommandBuffer commandBuffer, VkBuffer buffer)
+	{
 		const bool is3D = imageType == VK_IMAGE_TYPE_3D;
 		const int layers = is3D ? 1 : LayerCount();
 		std::vector<VkImageLayout> previous;
@@ -238,13 +243,13 @@ namespace vanto::vulkan
 		region.imageSubresource = {Aspect() & VK_IMAGE_ASPECT_DEPTH_BIT ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : Aspect(), 0, 0,
 								   uint32_t(layers)};
 		region.imageExtent = {uint32_t(width), uint32_t(length), uint32_t(is3D ? depth : 1)};
-		vkCmdCopyImageToBuffer(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readBack.buffer, 1, &region);
+		vkCmdCopyImageToBuffer(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
 		VkBufferMemoryBarrier toHost{};
 		toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
 		toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
 		toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
 		toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-		toHost.buffer = readBack.buffer;
+		toHost.buffer = buffer;
 		toHost.size = VK_WHOLE_SIZE;
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
 		for (int a = 0; a < layers; ++a)

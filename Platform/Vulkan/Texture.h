@@ -78,6 +78,11 @@ namespace vanto::vulkan
 		VkImageLayout GetLayout(int layer = -1, int mip = -1) const;
 		// Moves a layer and mip (-1: all) to a layout, with a full memory dependency.
 		void SetLayout(VkCommandBuffer commandBuffer, VkImageLayout layout, int layer = -1, int mip = -1);
+		// Records a copy of mip 0 of every layer (every slice of a 3D texture),
+		// tightly packed, into the buffer; the layouts are as they were after it.
+		void RecordCopyToBuffer(VkCommandBuffer commandBuffer, VkBuffer buffer);
+		// The layers (or 3D slices) that copy holds.
+		int CopiedLayerCount() const { return imageType == VK_IMAGE_TYPE_3D ? depth : LayerCount(); }
 		// Records the layout that recorded work (a render pass) left a layer and mip in.
 		void NoteLayout(VkImageLayout layout, int layer, int mip);
 		// Render pass and framebuffer for drawing into one layer and mip; the

@@ -6,6 +6,8 @@
 #include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
 #include "Platform/Vulkan/Texture.h"
+#include "Platform/Vulkan/TextureFile.h"
+#include "Sky/Float4.h"
 #include "support/StreamCapture.h"
 
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -20,8 +22,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 using namespace vanto;
@@ -496,4 +503,126 @@ TEST_F(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGro
 		EXPECT_EQ(pcb->GetBufferCount(platform.GetFrameIndex()), 2u) << "frame " << frame;
 	}
 	EXPECT_EQ(pcb->GetBufferCount(vulkan::RenderPlatform::FrameSlot(platform.GetFrameIndex() + 1)), 1u) << "other ring slots grow only when they need to";
+}
+
+namespace
+{
+	// A scratch folder of the test's own under the test temporary folder.
+	std::filesystem::path ScratchFolder(const char *name)
+	{
+		const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / (name + std::to_string(getpid()));
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder);
+		return folder;
+	}
+
+	void ExpectRadiance(const vulkan::FloatTextureFileImage &image, int texel, sky::float4 want, const std::string &where)
+	{
+		// The file's shared exponent keeps 8 bits of the largest channel.
+		const float tolerance = std::max({want.x, want.y, want.z}) / 128.0f;
+		const float *t = &image.texels[size_t(texel) * 4];
+		EXPECT_NEAR(t[0], want.x, tolerance) << where;
+		EXPECT_NEAR(t[1], want.y, tolerance) << where;
+		EXPECT_NEAR(t[2], want.z, tolerance) << where;
+	}
+}
+
+TEST_F(VulkanDevice, SavesTheTopMipOfEveryLayerOnceTheFrameIsDoneAsTheFileNameAsks)
+{
+	const std::filesystem::path folder = ScratchFolder("vanto_save_");
+	crossplatform::DeviceContext &immediate = platform.GetImmediateContext();
+	immediate.platform_context = context.platform_context;
+	immediate.frameNumber = context.frameNumber;
+	// 2x2 texels each: half floats beyond a byte's range, bytes, and a cube
+	// of floats whose faces differ.
+	const uint16_t halves[16] = {0x4100, 0x3800, 0x3000, 0x3c00, 0x3800, 0x4100, 0x3000, 0x3c00,
+								 0x3000, 0x3000, 0x4500, 0x3c00, 0x3c00, 0x3c00, 0x3c00, 0x3c00}; // 2.5 0.5 0.125 1 / ... / 5 / 1
+	const uint8_t bytes[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40};
+	std::vector<float> faces;
+	for (int f = 0; f < 6; ++f)
+		for (int i = 0; i < 4; ++i)
+			faces.insert(faces.end(), {1.0f + float(f), 0.5f + 0.25f * float(i), 1.0f, 1.0f});
+	std::unique_ptr<vulkan::Texture> half(static_cast<vulkan::Texture *>(platform.CreateTexture("half")));
+	std::unique_ptr<vulkan::Texture> byte(static_cast<vulkan::Texture *>(platform.CreateTexture("byte")));
+	std::unique_ptr<vulkan::Texture> cube(static_cast<vulkan::Texture *>(platform.CreateTexture("cube")));
+	half->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::RGBA_16_FLOAT, false, true);
+	byte->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::RGBA_8_UNORM, false, true);
+	cube->ensureTextureArraySizeAndFormat(&platform, 2, 2, 1, 1, PixelFormat::RGBA_32_FLOAT, false, true, true);
+	device.Begin();
+	half->setTexels(context, halves, 0, 4);
+	byte->setTexels(context, bytes, 0, 4);
+	cube->setTexels(context, faces.data(), 0, 24);
+	const std::string halfFile = (folder / "half.hdr").string(), pngFile = (folder / "byte.PNG").string(),
+					  byteFile = (folder / "byte.hdr").string(), cubeFile = (folder / "cube.hdr").string();
+	platform.SaveTexture(half.get(), halfFile.c_str());
+	platform.SaveTexture(byte.get(), pngFile.c_str());
+	platform.SaveTexture(byte.get(), byteFile.c_str());
+	platform.SaveTexture(cube.get(), cubeFile.c_str());
+	ASSERT_TRUE(device.SubmitAndWait());
+	EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written before the frame is done";
+	platform.WriteSavedTextures();
+
+	vulkan::FloatTextureFileImage image;
+	std::string problem;
+	ASSERT_TRUE(vulkan::DecodeFloatTextureFile(halfFile, image, &problem)) << problem;
+	ASSERT_EQ(std::make_pair(image.width, image.height), std::make_pair(2, 2));
+	ExpectRadiance(image, 0, {2.5f, 0.5f, 0.125f, 1.0f}, "half, top left");
+	ExpectRadiance(image, 2, {0.125f, 0.125f, 5.0f, 1.0f}, "half, bottom left");
+	ASSERT_TRUE(vulkan::DecodeFloatTextureFile(byteFile, image, &problem)) << problem;
+	ExpectRadiance(image, 3, {10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f}, "bytes as radiance");
+	vulkan::TextureFileImage png;
+	ASSERT_TRUE(vulkan::DecodeTextureFile(pngFile, png, &problem)) << problem;
+	EXPECT_EQ(png.texels, std::vector<uint8_t>(std::begin(bytes), std::end(bytes))) << "a PNG keeps the bytes and their alpha";
+	// The faces one below the other, in order.
+	ASSERT_TRUE(vulkan::DecodeFloatTextureFile(cubeFile, image, &problem)) << problem;
+	ASSERT_EQ(std::make_pair(image.width, image.height), std::make_pair(2, 12));
+	for (int f = 0; f < 6; ++f)
+		ExpectRadiance(image, f * 4 + 3, {1.0f + float(f), 1.25f, 1.0f, 1.0f}, "face " + std::to_string(f));
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4) << "no temporary file is left";
+	half.reset();
+	byte.reset();
+	cube.reset();
+	std::filesystem::remove_all(folder);
+}
+
+TEST_F(VulkanDevice, ReportsATextureItCannotSaveAndWritesNothing)
+{
+	const std::filesystem::path folder = ScratchFolder("vanto_refused_");
+	std::filesystem::create_directory(folder / "in-the-way.hdr");
+	crossplatform::DeviceContext &immediate = platform.GetImmediateContext();
+	immediate.platform_context = context.platform_context;
+	immediate.frameNumber = context.frameNumber;
+	std::unique_ptr<vulkan::Texture> depth(static_cast<vulkan::Texture *>(platform.CreateTexture("depth")));
+	std::unique_ptr<vulkan::Texture> msaa(static_cast<vulkan::Texture *>(platform.CreateTexture("msaa")));
+	std::unique_ptr<vulkan::Texture> empty(static_cast<vulkan::Texture *>(platform.CreateTexture("empty")));
+	depth->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::D_32_FLOAT, false, false, true);
+	msaa->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_8_UNORM, false, true, false, 4);
+	struct Case
+	{
+		crossplatform::Texture *texture;
+		std::string file;
+		const char *reason;
+	} cases[] = {
+		{target.get(), "", "no file name"},
+		{target.get(), (folder / "a.dds").string(), "only .hdr and .png files are written"},
+		{nullptr, (folder / "b.hdr").string(), "no texture"},
+		{empty.get(), (folder / "c.hdr").string(), "no texture"},
+		{depth.get(), (folder / "d.hdr").string(), "only single-sampled RGBA textures"},
+		{msaa.get(), (folder / "e.png").string(), "only single-sampled RGBA textures"},
+		{target.get(), (folder / "missing" / "f.png").string(), "its folder does not exist"},
+		{target.get(), (folder / "in-the-way.hdr").string(), "a folder of that name is in the way"},
+	};
+	test::StreamCapture errors(std::cerr);
+	device.Begin();
+	for (const Case &c : cases)
+		platform.SaveTexture(c.texture, c.file.empty() ? nullptr : c.file.c_str());
+	ASSERT_TRUE(device.SubmitAndWait());
+	platform.WriteSavedTextures();
+	for (const Case &c : cases)
+		EXPECT_THAT(errors.str(), HasSubstr("Texture not saved to " + c.file + ": " + c.reason)) << c.file;
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "only the folder that was there";
+	depth.reset();
+	msaa.reset();
+	empty.reset();
+	std::filesystem::remove_all(folder);
 }
