@@ -138,14 +138,7 @@ namespace
 		std::vector<vec4> ReadFace(int face)
 		{
 			const std::vector<unsigned char> bytes = Read(framebuffer.GetFramebuffer(3), 8, face);
-			std::vector<vec4> texels;
-			for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
-			{
-				uint16_t h[4];
-				std::memcpy(h, &bytes[i], 8);
-				texels.emplace_back(test::HalfBitsToFloat(h[0]), test::HalfBitsToFloat(h[1]), test::HalfBitsToFloat(h[2]), test::HalfBitsToFloat(h[3]));
-			}
-			return texels;
+			return test::HalfTexels(bytes);
 		}
 
 		void WriteFacePng(const std::string &name, const std::vector<vec4> &texels, float scale)

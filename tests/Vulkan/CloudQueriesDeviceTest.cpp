@@ -89,12 +89,7 @@ namespace
 		void RunFrame(const std::vector<uint8_t> &volume)
 		{
 			device.Begin();
-			for (int i = 0; i < 2; i++)
-			{
-				crossplatform::Texture *t = renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3);
-				t->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 1, false);
-				t->setTexels(context, volume.data(), 0, int(kTexels));
-			}
+			UploadRingVolumes(renderer, {&volume, &volume}, kWidth, kLength, kHeight);
 			renderer.PreRenderUpdate(context, 1.0f);
 			ASSERT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;

@@ -91,12 +91,7 @@ namespace
 		void RunFrame(const std::vector<uint8_t> &volume, clouds::AmortizationStruct *amortization = nullptr, int flags = 0)
 		{
 			device.Begin();
-			for (int i = 0; i < 2; i++)
-			{
-				crossplatform::Texture *t = renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3);
-				t->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 1, false);
-				t->setTexels(context, volume.data(), 0, int(kTexels));
-			}
+			UploadRingVolumes(renderer, {&volume, &volume}, kWidth, kLength, kHeight);
 			view.Upload(context);
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
@@ -112,14 +107,7 @@ namespace
 			auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetFramebuffer(0));
 			const std::vector<unsigned char> bytes =
 				device.ReadImage(t->GetImage(), t->GetLayout(face, 0), t->GetLayout(face, 0), kFace, kFace, 8, uint32_t(face));
-			std::vector<vec4> texels;
-			for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
-			{
-				uint16_t h[4];
-				std::memcpy(h, &bytes[i], 8);
-				texels.emplace_back(test::HalfBitsToFloat(h[0]), test::HalfBitsToFloat(h[1]), test::HalfBitsToFloat(h[2]), test::HalfBitsToFloat(h[3]));
-			}
-			return texels;
+			return test::HalfTexels(bytes);
 		}
 
 		// Mean of the radiance's three channels over the given faces.

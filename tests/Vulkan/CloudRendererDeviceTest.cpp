@@ -74,13 +74,7 @@ namespace
 		void RunFrame(const std::vector<uint8_t> &earlier, const std::vector<uint8_t> &later)
 		{
 			device.Begin();
-			const std::vector<uint8_t> *volumes[2] = {&earlier, &later};
-			for (int i = 0; i < 2; i++)
-			{
-				crossplatform::Texture *t = renderer.GetRingTexture((renderer.GetTextureCycle() + i) % 3);
-				t->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 1, false);
-				t->setTexels(context, volumes[i]->data(), 0, int(kTexels));
-			}
+			UploadRingVolumes(renderer, {&earlier, &later}, kWidth, kLength, kHeight);
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
 			ASSERT_TRUE(device.SubmitAndWait());

@@ -2,6 +2,7 @@
 #include "RendererDeviceFixture.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,5 +22,18 @@ namespace vanto::test
 	float HalfBitsToFloat(uint16_t bits)
 	{
 		return vulkan::HalfBitsToFloat(bits);
+	}
+
+	std::vector<crossplatform::vec4> HalfTexels(const std::vector<unsigned char> &bytes)
+	{
+		std::vector<crossplatform::vec4> texels;
+		texels.reserve(bytes.size() / 8);
+		for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
+		{
+			uint16_t h[4];
+			std::memcpy(h, &bytes[i], 8);
+			texels.emplace_back(HalfBitsToFloat(h[0]), HalfBitsToFloat(h[1]), HalfBitsToFloat(h[2]), HalfBitsToFloat(h[3]));
+		}
+		return texels;
 	}
 }

@@ -4,9 +4,11 @@
 // rendered pixels.
 #include "DeviceTestFixture.h"
 
+#include "Clouds/BaseCloudRenderer.h"
 #include "Platform/Vulkan/Texture.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace vanto::test
 	bool WritePng(const std::string &name, int width, int height, const std::vector<unsigned char> &rgba);
 	// The value of IEEE binary16 bits (subnormals, infinities and NaN included).
 	float HalfBitsToFloat(uint16_t bits);
+	// RGBA16F texels read back as bytes, as floats.
+	std::vector<crossplatform::vec4> HalfTexels(const std::vector<unsigned char> &bytes);
 
 	class RendererDeviceTest : public DeviceTest
 	{
@@ -31,6 +35,20 @@ namespace vanto::test
 			auto *v = static_cast<vulkan::Texture *>(t);
 			return device.ReadImage(v->GetImage(), v->GetLayout(layer, 0), v->GetLayout(layer, 0), uint32_t(t->GetWidth()),
 									uint32_t(t->GetLength()), uint32_t(bytesPerTexel), uint32_t(layer));
+		}
+
+		// Uploads RGBA8 volumes of the given size into the textures the cloud
+		// renderer's mix reads next: the ring's current slot, then the ones after.
+		void UploadRingVolumes(clouds::BaseCloudRenderer &renderer, std::initializer_list<const std::vector<uint8_t> *> volumes,
+							   int width, int length, int height)
+		{
+			int i = 0;
+			for (const std::vector<uint8_t> *volume : volumes)
+			{
+				crossplatform::Texture *t = renderer.GetRingTexture((renderer.GetTextureCycle() + i++) % 3);
+				t->ensureTexture3DSizeAndFormat(&platform, width, length, height, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
+				t->setTexels(context, volume->data(), 0, width * length * height);
+			}
 		}
 	};
 }
