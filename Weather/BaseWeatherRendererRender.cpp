@@ -144,11 +144,13 @@ namespace vanto::clouds
 			if (skyRenderer && sky)
 			{
 				int nd = sky->GetNumDistances(), ne = sky->GetNumElevations();
+				// A cubemap face's fades need a quarter of the distances (it sees
+				// the sky, not surfaces), but every elevation row: the light rises
+				// steeply toward the horizon, and the straight lines between a
+				// quarter of the rows overstate it above the horizon and lose it
+				// at the horizon, brightening a skylight's irradiance by percents.
 				if (cubemap)
-				{
 					nd = std::max(8, nd / 4);
-					ne = std::max(8, ne / 4);
-				}
 				skyRenderer->Render2DFades(deviceContext, nd, ne);
 			}
 			const bool withLightpass = RenderMixedResolution(deviceContext, view, depthTexture, flags, exposure, gamma,

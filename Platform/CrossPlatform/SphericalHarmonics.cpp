@@ -158,4 +158,24 @@ namespace vanto::crossplatform
 		}
 		return r;
 	}
+
+	vec3 ShIrradiance(const std::vector<vec4> &coefficients, const vec3 &dir)
+	{
+		constexpr float kPi = std::numbers::pi_v<float>;
+		const float lobe[kMaxShBands] = {kPi, 2.0f * kPi / 3.0f, kPi / 4.0f, 0.0f};
+		float basis[kMaxShBands * kMaxShBands];
+		const int n = std::min(EvaluateShBasis(kMaxShBands, dir, basis), int(coefficients.size()));
+		vec3 e;
+		for (int l = 0; l < kMaxShBands; l++)
+			for (int m = -l; m <= l; m++)
+			{
+				const int i = ShIndex(l, m);
+				if (i >= n)
+					continue;
+				e.x += lobe[l] * coefficients[size_t(i)].x * basis[i];
+				e.y += lobe[l] * coefficients[size_t(i)].y * basis[i];
+				e.z += lobe[l] * coefficients[size_t(i)].z * basis[i];
+			}
+		return e;
+	}
 }

@@ -33,4 +33,10 @@ namespace vanto::crossplatform
 
 	// The reconstruction sum of coefficients times basis in a direction.
 	vec4 EvaluateSh(const std::vector<vec4> &coefficients, const vec3 &dir);
+
+	// Irradiance on a surface facing dir under the radiance the coefficients
+	// hold: each band convolved with the clamped cosine (pi, 2 pi / 3, pi / 4;
+	// the odd bands above 1 vanish), as the irradiance map of the
+	// "light_probes" effect does it before dividing by pi.
+	vec3 ShIrradiance(const std::vector<vec4> &coefficients, const vec3 &dir);
 }

@@ -30,6 +30,7 @@ namespace vanto::vulkan
 		bool IsValid() const override { return mImage != VK_NULL_HANDLE; }
 		void InvalidateDeviceObjects() override;
 		bool IsComputable() const override { return computable; }
+		bool HasRenderTargets() const override { return renderTarget; }
 		void *AsVulkanImageView(int type = 0, int index = -1, int mip = -1) override;
 		// Borrows the host's VkImage (texture) with one mip, one layer (six for a
 		// cubemap) and the size and format given, which Vulkan cannot tell; a

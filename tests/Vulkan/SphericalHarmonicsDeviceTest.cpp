@@ -104,13 +104,15 @@ TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePerc
 		ASSERT_NE(read, nullptr);
 		ASSERT_EQ(sh.GetProbeResultsBuffer().GetCount(), n);
 		for (int i = 0; i < n; i++)
-			for (int c = 0; c < 4; c++)
+		{
+			for (int c = 0; c < 3; c++)
 			{
 				const float want = Component(reference[size_t(i)], c);
 				const float got = Component(read[i], c);
-				// Alpha is constant, so its higher coefficients are zero: allow a small absolute slack there.
 				EXPECT_NEAR(got, want, 0.03f * std::fabs(want) + 1e-3f) << "coefficient " << i << " channel " << c;
 			}
+			EXPECT_EQ(read[i].w, 35.0f) << "coefficient " << i << " carries the written mark";
+		}
 		// The content is band-limited, so the projection gives its coefficients back.
 		EXPECT_NEAR(read[n - 1].y, content[size_t(n - 1)].y, 0.03f * std::fabs(content[size_t(n - 1)].y));
 		sh.GetProbeResultsBuffer().CloseReadBuffer(context);

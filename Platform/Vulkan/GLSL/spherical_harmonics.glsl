@@ -59,12 +59,13 @@ float AreaElement(float x, float y)
 	return atan(x * y, sqrt(x * x + y * y + 1.0));
 }
 
-// One group per coefficient: every thread integrates a share of a dense
+// One group per coefficient (colour only): every thread integrates a share of a dense
 // grid over the six faces, weighting each cell by its solid angle; the
 // group then sums the shares. A grid this dense keeps the result within a
 // fraction of a percent of a texel-by-texel integration.
 const int kGrid = 64;
 shared vec4 partial[64];
+const float kWrittenCoefficientMark = 35.0;
 void CS_Encode()
 {
 	int coefficient = int(gl_WorkGroupID.x);
@@ -89,8 +90,9 @@ void CS_Encode()
 			partial[t] += partial[t + stride];
 		barrier();
 	}
+	// The fourth component marks the entry as written: readers skip any other.
 	if (t == 0u && coefficient < numCoefficients)
-		targets[coefficient] = partial[0];
+		targets[coefficient] = vec4(partial[0].rgb, kWrittenCoefficientMark);
 }
 
 // One group per probe: the texel at probeStart + group position of one layer.

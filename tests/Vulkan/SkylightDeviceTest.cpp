@@ -1,0 +1,242 @@
+// A skylight on lavapipe: a clear noon sky drawn into its cubemap by the
+// weather renderer, lit after the first update; its spherical-harmonic
+// coefficients and probe texels read back three frames later; and the
+// irradiance its coefficients give an upward surface against the sky
+// model's own skylight. The six faces are written beside the test program.
+#include "RendererDeviceFixture.h"
+
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Clouds/Skylight.h"
+#include "Platform/CrossPlatform/SphericalHarmonics.h"
+#include "Sky/SkyKeyframer.h"
+#include "Weather/AtmosphericsComposite.h"
+#include "Weather/BaseWeatherRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace vanto;
+using crossplatform::vec3;
+using crossplatform::vec4;
+
+namespace
+{
+	constexpr int kFaceSize = 32;
+	constexpr int kBands = 4;
+	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr float kPi = std::numbers::pi_v<float>;
+
+	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+	class SkylightDevice : public test::RendererDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			sky = environment.skyKeyframer;
+			sky->SetNumAltitudes(4);
+			sky->SetBrightnessPower(1.0f);
+			sky->OverrideSunDirection(180.0f * kDegrees, 65.0f * kDegrees);
+			sky->OverrideMoonDirection(0.0f, -40.0f * kDegrees);
+			environment.cloudKeyframer->SetVisible(false);
+			sky->Reset();
+			environment.Update();
+			sky->FinishTables();
+			environment.Update();
+			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
+			weather->RestoreDeviceObjects(&platform);
+			skylight = std::make_unique<clouds::Skylight>();
+			skylight->cubeSize = kFaceSize;
+			skylight->shOrder = kBands;
+			skylight->updatePeriod = 1;
+			skylight->SetRandomSource([] { return 100001; });
+			skylight->RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override
+		{
+			skylight.reset();
+			weather.reset();
+			RendererDeviceTest::TearDown();
+		}
+
+		// Mip 0 of one face, rows from the top.
+		std::vector<vec3> Face(int face)
+		{
+			const std::vector<unsigned char> bytes = Read(skylight->GetCubemapTexture(), 8, face);
+			std::vector<vec3> texels;
+			for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
+			{
+				uint16_t h[4];
+				std::memcpy(h, &bytes[i], 8);
+				texels.emplace_back(test::HalfBitsToFloat(h[0]), test::HalfBitsToFloat(h[1]), test::HalfBitsToFloat(h[2]));
+			}
+			return texels;
+		}
+
+		// The faces side by side (+x, -x, +y, -y, +z, -z), exposed for their
+		// mean and drawn kZoom times larger.
+		void WriteFaces(const std::vector<std::vector<vec3>> &faces, const char *name)
+		{
+			constexpr int kZoom = 4;
+			double sum = 0.0;
+			for (const auto &f : faces)
+				for (const vec3 &c : f)
+					sum += Luminance(c);
+			const float exposure = 0.4f / std::max(float(sum / double(6 * kFaceSize * kFaceSize)), 1e-12f);
+			std::vector<unsigned char> rgba;
+			for (int y = 0; y < kZoom * kFaceSize; y++)
+				for (int f = 0; f < 6; f++)
+					for (int x = 0; x < kZoom * kFaceSize; x++)
+					{
+						const vec3 &c = faces[size_t(f)][size_t((y / kZoom) * kFaceSize + x / kZoom)];
+						for (float v : {c.x, c.y, c.z})
+							rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(v * exposure, 0.0f, 1.0f), 1.0f / 2.2f)));
+						rgba.push_back(255);
+					}
+			EXPECT_TRUE(test::WritePng(name, 6 * kZoom * kFaceSize, kZoom * kFaceSize, rgba));
+		}
+
+		clouds::Environment environment;
+		sky::SkyKeyframer *sky = nullptr;
+		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
+		std::unique_ptr<clouds::Skylight> skylight;
+	};
+}
+
+TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
+{
+	// Frame 1: the first update draws the whole cube and encodes it.
+	context.frameNumber = 1;
+	device.Begin();
+	weather->PreRenderUpdate(context, 1.0f);
+	skylight->Render(context, weather.get());
+	const crossplatform::int2 probeOrigin(3, 5), probeGrid(2, 2);
+	std::vector<vec4> probes(4, vec4(-1.0f, -1.0f, -1.0f, -1.0f));
+	EXPECT_FALSE(skylight->Probe(context, 0, 4, probeOrigin, probeGrid, probes.data()));
+	ASSERT_TRUE(device.SubmitAndWait());
+	EXPECT_EQ(skylight->viewId, 100001);
+
+	std::vector<std::vector<vec3>> faces;
+	for (int f = 0; f < 6; f++)
+		faces.push_back(Face(f));
+	WriteFaces(faces, "skylight-noon.png");
+	// Every face holds finite light; the sky above is brighter than the ground below.
+	auto mean = [&](int f) {
+		vec3 s(0.0f, 0.0f, 0.0f);
+		for (const vec3 &c : faces[size_t(f)])
+		{
+			EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)) << "face " << f;
+			s = s + c;
+		}
+		return s / float(kFaceSize * kFaceSize);
+	};
+	for (int f = 0; f < 6; f++)
+		EXPECT_GT(Luminance(mean(f)), 0.0f) << "face " << f;
+	const vec3 zenith = mean(4);
+	EXPECT_GT(zenith.z, zenith.x) << "a clear sky is blue";
+	// The +z face looks up: the sun's glow is where the sun is in it.
+	const vec3 toSun = sky->GetDirectionToSun();
+	int brightest = 0;
+	for (int i = 1; i < kFaceSize * kFaceSize; i++)
+		if (Luminance(faces[4][size_t(i)]) > Luminance(faces[4][size_t(brightest)]))
+			brightest = i;
+	const float sunS = toSun.x / toSun.z, sunT = -toSun.y / toSun.z;
+	EXPECT_NEAR(float(brightest % kFaceSize) + 0.5f, (sunS + 1.0f) * 0.5f * kFaceSize, 2.0f);
+	EXPECT_NEAR(float(brightest / kFaceSize) + 0.5f, (sunT + 1.0f) * 0.5f * kFaceSize, 2.0f);
+
+	// The coefficients of frame 1 arrive with frame 4, when the three frames in flight are done.
+	std::vector<float> coefficients(3 * kBands * kBands, -1.0f);
+	for (int frame = 2; frame <= 4; frame++)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		const bool read = skylight->ReadCoefficients(context, coefficients.data(), coefficients.size());
+		EXPECT_EQ(read, frame == 4) << "frame " << frame;
+		const bool probed = skylight->Probe(context, 0, 4, probeOrigin, probeGrid, probes.data());
+		EXPECT_EQ(probed, frame == 4) << "frame " << frame;
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	// Probes are the texels of the +z face as frame 1 left them.
+	for (int j = 0; j < probeGrid.y; j++)
+		for (int i = 0; i < probeGrid.x; i++)
+		{
+			const vec3 &want = faces[4][size_t((probeOrigin.y + j) * kFaceSize + probeOrigin.x + i)];
+			const vec4 &got = probes[size_t(j * probeGrid.x + i)];
+			EXPECT_FLOAT_EQ(got.x, want.x);
+			EXPECT_FLOAT_EQ(got.z, want.z);
+		}
+
+	// The irradiance of an upward surface from the coefficients, against the
+	// sky model's own sky: its skylight and phase-weighted inscatter over the
+	// tables' whole distance in each direction (the composite's CPU twin).
+	std::vector<vec4> sh(kBands * kBands);
+	for (int i = 0; i < kBands * kBands; i++)
+		sh[size_t(i)] = vec4(coefficients[size_t(3 * i)], coefficients[size_t(3 * i + 1)], coefficients[size_t(3 * i + 2)], 0.0f);
+	const vec3 up(0.0f, 0.0f, 1.0f);
+	const vec3 irradiance = crossplatform::ShIrradiance(sh, up);
+	const sky::float4 ratio = sky->GetMieRayleighRatio();
+	const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+	auto modelRadiance = [&](const vec3 &d) {
+		const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f));
+		const sky::float4 skyl = sky->LookupSkylight(0.0f, e, sky->GetMaxDistanceKm());
+		const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, sky->GetMaxDistanceKm());
+		const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
+		return clouds::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
+	};
+	// The model's irradiance: its radiance times the cosine over the upper
+	// hemisphere, in bands of equal width in the sine of the elevation (each
+	// holds the same solid angle).
+	constexpr int kElevations = 45, kAzimuths = 72;
+	vec3 model(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < kElevations; i++)
+	{
+		const float sine = (float(i) + 0.5f) / float(kElevations), cosine = std::sqrt(1.0f - sine * sine);
+		for (int j = 0; j < kAzimuths; j++)
+		{
+			const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kAzimuths);
+			model = model + modelRadiance(vec3(cosine * std::cos(a), cosine * std::sin(a), sine)) * (2.0f * kPi * sine / float(kElevations * kAzimuths));
+		}
+	}
+	// The same integral over the cubemap's texels.
+	vec3 texels(0.0f, 0.0f, 0.0f);
+	for (int f = 0; f < 6; f++)
+		for (int y = 0; y < kFaceSize; y++)
+			for (int x = 0; x < kFaceSize; x++)
+			{
+				const vec3 d = crossplatform::CubeTexelDirection(f, x, y, kFaceSize);
+				if (d.z > 0.0f)
+					texels = texels + faces[size_t(f)][size_t(y * kFaceSize + x)] * float(crossplatform::CubeTexelSolidAngle(x, y, kFaceSize) * d.z);
+			}
+	// The model's sky through the same four bands on the CPU: what the
+	// coefficients can hold of it.
+	const vec3 modelBands = crossplatform::ShIrradiance(crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) {
+		const vec3 c = modelRadiance(crossplatform::CubeTexelDirection(f, x, y, kFaceSize));
+		return vec4(c.x, c.y, c.z, 0.0f);
+	}), up);
+	std::printf("irradiance up: skylight coefficients (%g %g %g), cubemap texels (%g %g %g), sky model (%g %g %g), sky model in four "
+				"bands (%g %g %g)\n",
+				irradiance.x, irradiance.y, irradiance.z, texels.x, texels.y, texels.z, model.x, model.y, model.z, modelBands.x, modelBands.y,
+				modelBands.z);
+	auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+	for (int c = 0; c < 3; c++)
+	{
+		SCOPED_TRACE(c);
+		// The drawn cube is the sky model's sky, and its coefficients are the model's own in four bands.
+		EXPECT_NEAR(channel(texels, c), channel(model, c), 0.02f * channel(model, c));
+		EXPECT_NEAR(channel(irradiance, c), channel(modelBands, c), 0.02f * channel(modelBands, c));
+		// The bands' cosine lobe gives the light within a few degrees of the
+		// horizon a weight of about a tenth where the true cosine gives none:
+		// a sky six times brighter at the horizon than at the zenith in red
+		// comes out some 6 % brighter there, less in green and blue.
+		EXPECT_NEAR(channel(irradiance, c), channel(model, c), 0.07f * channel(model, c));
+	}
+	EXPECT_NEAR(Luminance(irradiance), Luminance(model), 0.05f * Luminance(model));
+	skylight->InvalidateDeviceObjects();
+	weather->InvalidateDeviceObjects();
+}
