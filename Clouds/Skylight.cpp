@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -220,10 +221,11 @@ namespace vanto::clouds
 		if (!out)
 			return false;
 		ProfileScope scope(deviceContext, "Read Buffer");
-		const int n = shOrder > 0 ? shOrder * shOrder : 0;
-		// Only the caller's room is touched, and only whole triples are written.
-		const size_t room = std::min(size_t(3) * size_t(n), outFloats);
-		const int triples = int(room / 3);
+		// Counted wide: a host's order can be any int. Only the caller's room
+		// is touched, and only whole triples are written.
+		const int64_t n = shOrder > 0 ? int64_t(shOrder) * int64_t(shOrder) : 0;
+		const size_t room = size_t(std::min<uint64_t>(uint64_t(3 * n), uint64_t(outFloats)));
+		const int64_t triples = int64_t(room / 3);
 		std::fill(out, out + room, 0.0f);
 		crossplatform::StructuredBuffer<vec4> &buffer = sphericalHarmonics.GetProbeResultsBuffer();
 		if (!buffer.platformStructuredBuffer)
@@ -235,7 +237,7 @@ namespace vanto::clouds
 			return false;
 		}
 		bool copied = false;
-		const int count = std::min(n, buffer.GetCount());
+		const int count = int(std::min<int64_t>(n, buffer.GetCount()));
 		for (int i = 0; i < count; i++)
 		{
 			const vec4 &c = read[i];

@@ -1,12 +1,13 @@
 // The frame owner on the recording platform: what construction makes and
 // destruction gives back, the device-object life cycle, the once-per-frame
-// update, views, clean-up by age, the colour table's guards and the renderer
-// lock across threads.
+// update, views, clean-up by age, the colour table's guards, a host's
+// skylights and the renderer lock across threads.
 #include "Clouds/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
 #include "Clouds/Skylight.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
+#include "Platform/CrossPlatform/Texture.h"
 #include "Scene/Scene.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,45 @@ namespace
 		RecordingRenderPlatform platform;
 		crossplatform::DeviceContext context;
 		CountingMemory memory;
+	};
+
+	// The skylights of a restored owner, asked for by a host view.
+	struct FrameOwnerSkylightTest : FrameOwnerTest
+	{
+		void SetUp() override
+		{
+			FrameOwnerTest::SetUp();
+			context.viewStruct.view_id = 100003;
+			renderer.RestoreDeviceObjects(&platform);
+		}
+		void TearDown() override { renderer.InvalidateDeviceObjects(); }
+
+		// A copy request as the plug-in makes it, into a buffer of room for order 5 at least.
+		bool Copy(crossplatform::Texture *target, int shOrder, int updatePeriod)
+		{
+			std::fill(coefficients.begin(), coefficients.end(), -1.0f);
+			return renderer.CopySkylight(context, target, coefficients.data(), shOrder, nullptr, updatePeriod, 0.5f, 1.0f, 1.0f, nullptr, 8, false,
+										 false);
+		}
+		clouds::Skylight *Find(int viewId) const
+		{
+			auto it = renderer.GetSkylights().find(viewId);
+			return it == renderer.GetSkylights().end() ? nullptr : it->second;
+		}
+		// Frames first to last, each updated as the owner does it.
+		void RunFrames(int first, int last)
+		{
+			for (int frame = first; frame <= last; frame++)
+			{
+				context.frameNumber = frame;
+				renderer.UpdateSkylights(context);
+				renderer.frameNumber = frame;
+			}
+		}
+
+		clouds::Environment environment;
+		CelvaneRenderer renderer{&environment, nullptr, &memory, false};
+		std::vector<float> coefficients = std::vector<float>(80);
 	};
 }
 
@@ -281,6 +322,101 @@ TEST_F(FrameOwnerTest, CleanUpDropsOneSkylightStaleInItsOwnUpdatePeriods)
 	EXPECT_EQ(r.skylights.count(3), 1u);
 	r.InvalidateDeviceObjects(); // deletes the rest; the sanitizer build sees any leak
 	EXPECT_TRUE(r.skylights.empty());
+}
+
+// A host's skylight requests: set-up and clamps, the coefficients handed back
+// before and after the first frames, and the host sizes refused.
+
+TEST_F(FrameOwnerSkylightTest, ACopyRequestSetsUpTheSkylightWithItsClampsAndDefaults)
+{
+	struct Case
+	{
+		int period, wantPeriod;
+	};
+	for (const Case &c : {Case{0, 1}, Case{25, 10}, Case{-3, 1}, Case{4, 4}})
+	{
+		SCOPED_TRACE(c.period);
+		renderer.frameNumber = c.period + 3;
+		clouds::Skylight *made = Find(100003);
+		if (made)
+			made->currentFace = 3;
+		EXPECT_FALSE(Copy(nullptr, 2, c.period)) << "nothing is drawn yet";
+		clouds::Skylight *s = Find(100003);
+		ASSERT_NE(s, nullptr);
+		EXPECT_EQ(s->updatePeriod, c.wantPeriod);
+		// Period 0 asks for a restart at face 0; other periods leave the face.
+		EXPECT_EQ(s->currentFace, !made ? 0 : c.period == 0 ? 0 : 3);
+		EXPECT_EQ(s->cubeSize, 32);
+		EXPECT_EQ(s->mipCount, 3);
+		EXPECT_EQ(s->pixelFormat, crossplatform::PixelFormat::RGBA_16_FLOAT);
+		EXPECT_EQ(s->viewId, 100003);
+		EXPECT_EQ(s->shOrder, 2);
+		EXPECT_EQ(s->lastSetupFrame, c.period + 3) << "the clean-up ages a skylight from its last request";
+	}
+	// A target gives its size, mips and format.
+	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("host cube"));
+	target->ensureTextureArraySizeAndFormat(&platform, 64, 64, 1, 5, crossplatform::PixelFormat::RGBA_32_FLOAT, false, true, true);
+	Copy(target.get(), 2, 1);
+	EXPECT_EQ(Find(100003)->cubeSize, 64);
+	EXPECT_EQ(Find(100003)->mipCount, 5);
+	EXPECT_EQ(Find(100003)->pixelFormat, crossplatform::PixelFormat::RGBA_32_FLOAT);
+	// A negative view id makes none.
+	context.viewStruct.view_id = -2;
+	EXPECT_FALSE(Copy(nullptr, 2, 1));
+	EXPECT_EQ(Find(-2), nullptr);
+}
+
+TEST_F(FrameOwnerSkylightTest, UntilFrameSixTheCoefficientsAreZeroAndOnlyTheHostsRoomIsTouched)
+{
+	// Order 5 encodes four bands: sixteen entries, as the encode pass of an
+	// earlier update leaves them for the read-back.
+	auto encoded = [&] {
+		auto *buffer = static_cast<test::RecordingPlatformStructuredBuffer *>(
+			Find(100003)->GetSphericalHarmonics().GetProbeResultsBuffer().platformStructuredBuffer);
+		ASSERT_NE(buffer, nullptr);
+		const std::vector<crossplatform::vec4> entries(16, crossplatform::vec4(0.25f, 0.5f, 1.0f, 35.0f));
+		buffer->readBack.assign(reinterpret_cast<const uint8_t *>(entries.data()), reinterpret_cast<const uint8_t *>(entries.data() + 16));
+	};
+	Copy(nullptr, 5, 1);
+	RunFrames(1, 5);
+	ASSERT_TRUE(Find(100003)->hasContent);
+	ASSERT_NO_FATAL_FAILURE(encoded());
+	// Frame 5: 25 triples, 75 floats zeroed and no more, though entries are there.
+	EXPECT_FALSE(Copy(nullptr, 5, 1));
+	for (size_t i = 0; i < 75; i++)
+		ASSERT_EQ(coefficients[i], 0.0f) << i;
+	EXPECT_EQ(coefficients[75], -1.0f);
+	// Orders that are not positive, or whose room cannot be counted, touch nothing.
+	for (int order : {0, -4, 50000})
+	{
+		EXPECT_FALSE(Copy(nullptr, order, 1));
+		EXPECT_EQ(coefficients[0], -1.0f) << order;
+	}
+
+	// From frame 6 the read-back decides; the sixteen triples fill the host's room.
+	RunFrames(6, 6);
+	ASSERT_NO_FATAL_FAILURE(encoded());
+	// Without a target nothing is copied, so the call says false though the coefficients came.
+	EXPECT_FALSE(Copy(nullptr, 5, 1));
+	EXPECT_EQ(coefficients[45], 0.25f);
+	EXPECT_EQ(coefficients[48], 0.0f);
+	EXPECT_EQ(coefficients[75], -1.0f);
+	// A target as wide as the cube takes the copy, and the call says whether coefficients came.
+	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("host cube"));
+	target->ensureTextureArraySizeAndFormat(&platform, 32, 32, 1, 3, crossplatform::PixelFormat::RGBA_16_FLOAT, false, true, true);
+	EXPECT_TRUE(Copy(target.get(), 5, 1));
+	EXPECT_EQ(coefficients[2], 1.0f);
+}
+
+TEST_F(FrameOwnerSkylightTest, ProbesRefuseUnknownViewsAndSizesThatAreNotPositiveOrTooLarge)
+{
+	Copy(nullptr, 2, 1);
+	crossplatform::vec4 out[4];
+	const crossplatform::int2 origin(0, 0);
+	EXPECT_FALSE(renderer.ProbeSkylight(context, 7, 0, 0, origin, crossplatform::int2(2, 2), out));
+	for (crossplatform::int2 size : {crossplatform::int2(0, 2), crossplatform::int2(2, -1), crossplatform::int2(65536, 65536)})
+		EXPECT_FALSE(renderer.ProbeSkylight(context, 100003, 0, 0, origin, size, out)) << size.x << " x " << size.y;
+	EXPECT_FALSE(renderer.ProbeSkylight(context, 100003, 0, 0, origin, crossplatform::int2(2, 2), nullptr));
 }
 
 // The renderer lock between a frame and the calls that must not run inside it.

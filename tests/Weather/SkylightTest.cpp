@@ -302,6 +302,13 @@ TEST_F(SkylightTest, CoefficientsFillOnlyTheCallersRoomAndOnlyMarkedEntries)
 			EXPECT_EQ(out[f], 0.0f) << "float " << f;
 	}
 
+	// A host's order whose square overflows an int: the room still bounds the call.
+	skylight.shOrder = 50000;
+	std::fill(std::begin(out), std::end(out), -1.0f);
+	EXPECT_TRUE(skylight.ReadCoefficients(context, out, 48));
+	EXPECT_EQ(out[45], 16.0f);
+	EXPECT_EQ(out[48], -1.0f);
+
 	// A non-finite entry: nothing handed back, the content and the buffer dropped.
 	entries[9].y = std::numeric_limits<float>::infinity();
 	buffer->readBack.assign(reinterpret_cast<const uint8_t *>(entries.data()), reinterpret_cast<const uint8_t *>(entries.data() + 16));
