@@ -1,4 +1,5 @@
 #include "Plugins/UE4/PluginRenderInterface/PropertyCodes.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,11 @@ TEST(PropertyCodes, NamesGiveTheirCodes)
 
 TEST(PropertyCodes, NullNameIsReportedAndGivesNoCode)
 {
-	testing::internal::CaptureStderr();
+	// The report goes through std::cerr, which the debug-output stream may have
+	// taken over: it is captured there, not at the descriptor.
+	vanto::test::StreamCapture errors(std::cerr);
 	EXPECT_EQ(GetEnum(nullptr), 0);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("null property name"), std::string::npos);
+	EXPECT_NE(errors.str().find("null property name"), std::string::npos);
 }
 
 TEST(PropertyCodes, KindAndBufferFollowTheThousandsDigit)

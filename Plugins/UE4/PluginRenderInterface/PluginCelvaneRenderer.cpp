@@ -114,6 +114,7 @@ namespace vanto
 		for (auto &entry : cloudPlacementTextures)
 			delete entry.second;
 		cloudPlacementTextures.clear();
+		skylightTextures.clear();
 	}
 
 	void PluginCelvaneRenderer::InvalidateDeviceObjects()

@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,27 @@ namespace vanto
 								   int viewType, bool clear);
 		// Rebuilds the profiling text at most once every 100 frames.
 		void UpdateProfilingText();
+
+		// Keyframes and storms by unique id (PluginCelvaneRendererKeyframes.cpp).
+		static constexpr int kInterpolatedSkyKeyframe = 10, kInterpolatedCloudKeyframe = 100, kInterpolated2DCloudKeyframe = 101;
+		int GetNumKeyframes(int keyframerType);
+		int GetKeyframeByIndex(int keyframerType, int index);
+		int InsertKeyframe(int keyframerType, float time);
+		bool DeleteKeyframe(int uniqueId);
+		bool KeyframeHasFloat(int uniqueId, const char *name);
+		bool KeyframeHasInt(int uniqueId, const char *name);
+		bool KeyframeHasBool(int uniqueId, const char *name);
+		float KeyframeGetFloat(int uniqueId, const char *name);
+		int KeyframeGetInt(int uniqueId, const char *name);
+		bool KeyframeGetBool(int uniqueId, const char *name);
+		void KeyframeSetFloat(int uniqueId, const char *name, float value);
+		void KeyframeSetInt(int uniqueId, const char *name, int value);
+		void KeyframeSetBool(int uniqueId, const char *name, bool value);
+		int GetNumStorms();
+		int GetStormAtTime(float time);
+		int GetStormByIndex(int index);
+		// The host's skylight cubemaps by cube id, wrapped (SkylightExports.cpp).
+		std::map<int, std::unique_ptr<crossplatform::Texture>> skylightTextures;
 
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;

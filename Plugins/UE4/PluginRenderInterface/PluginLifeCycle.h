@@ -130,4 +130,11 @@ namespace vanto
 	// The library's one state, made on first use and never destroyed: at
 	// process exit the host's device may be gone already.
 	PluginLifeCycle &GetPluginLifeCycle();
+
+	// The library's plug-in renderer, or null while there is none.
+	inline PluginCelvaneRenderer *GetPluginRenderer()
+	{
+		LifeCycleRenderer *renderer = GetPluginLifeCycle().GetRenderer();
+		return renderer ? renderer->GetPluginRenderer() : nullptr;
+	}
 }

@@ -1,0 +1,129 @@
+#include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/RendererExport.h"
+
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+
+#include <cstring>
+
+namespace vanto
+{
+	namespace
+	{
+		// The renderer, when the platform and its device objects are ready for a skylight call.
+		PluginCelvaneRenderer *SkylightRenderer()
+		{
+			const PluginLifeCycle &lifeCycle = GetPluginLifeCycle();
+			return lifeCycle.GetRenderPlatform() && lifeCycle.AreDeviceObjectsReady() ? GetPluginRenderer() : nullptr;
+		}
+
+		// The context of a skylight call; false when there is no command buffer to record into.
+		bool MakeSkylightContext(void *context, int cubeId, const PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c)
+		{
+			c.platform_context = context ? context : GetPluginLifeCycle().GetContext();
+			c.renderPlatform = GetPluginLifeCycle().GetRenderPlatform();
+			c.frameNumber = renderer.frameNumber;
+			c.viewStruct.view_id = cubeId + CopySkylightStruct::kCubeViewOffset;
+			return c.platform_context != nullptr;
+		}
+
+		// Runs body between storing and restoring the platform's render state.
+		template <typename Body>
+		bool WithStoredState(crossplatform::DeviceContext &c, Body &&body)
+		{
+			c.renderPlatform->StoreRenderState(c);
+			const bool done = body();
+			c.renderPlatform->RestoreRenderState(c);
+			return done;
+		}
+
+		int CopySkylight(const CopySkylightStruct &s)
+		{
+			PluginCelvaneRenderer *renderer = SkylightRenderer();
+			crossplatform::DeviceContext c;
+			if (!renderer || !MakeSkylightContext(s.context, s.cubeId, *renderer, c))
+				return RESULT_NOT_READY;
+			std::unique_ptr<crossplatform::Texture> &wrapper = renderer->skylightTextures[s.cubeId];
+			if (!wrapper)
+				wrapper.reset(c.renderPlatform->CreateTexture("skylight"));
+			if (s.texture)
+				wrapper->InitFromExternalTexture2D(c.renderPlatform, s.texture, nullptr, true, s.cubemapSize, s.cubemapSize,
+												   crossplatform::PixelFormat(s.pixelFormat), true);
+			const crossplatform::vec3 ground(s.groundColour[0], s.groundColour[1], s.groundColour[2]);
+			const bool copied = WithStoredState(c, [&] {
+				return renderer->CopySkylight(c, s.texture ? wrapper.get() : nullptr, s.probeColours, s.order, s.orientation,
+											  s.updatePeriodFrames, SkylightCopyBlend(s.blend), s.exposure, s.gamma, &ground, s.amortization,
+											  s.allFaces, s.allMips);
+			});
+			return copied ? RESULT_DONE : RESULT_NOT_READY;
+		}
+
+		int ProbeSkylight(void *context, int cubeId, int ignored, int z, int x, int y, int width, int height, float *output)
+		{
+			PluginCelvaneRenderer *renderer = SkylightRenderer();
+			crossplatform::DeviceContext c;
+			if (!renderer || !MakeSkylightContext(context, cubeId, *renderer, c))
+				return RESULT_NOT_READY;
+			if (!renderer->skylightTextures.count(cubeId))
+				return RESULT_NO_SKYLIGHT;
+			const bool probed = WithStoredState(c, [&] {
+				return renderer->ProbeSkylight(c, c.viewStruct.view_id, ignored, z, crossplatform::int2(x, y), crossplatform::int2(width, height),
+											   reinterpret_cast<crossplatform::vec4 *>(output));
+			});
+			return probed ? RESULT_DONE : RESULT_NOT_READY;
+		}
+	}
+}
+
+VANTO_PLUGIN_EXPORT int StaticCopySkylight3(const vanto::CopySkylightStruct *copy)
+{
+	return vanto::GuardExport("StaticCopySkylight3", int(vanto::RESULT_NOT_READY), [&] {
+		if (!copy)
+		{
+			VANTO_WARN << "StaticCopySkylight3: no record given" << std::endl;
+			return int(vanto::RESULT_NOT_READY);
+		}
+		return vanto::CopySkylight(*copy);
+	});
+}
+
+VANTO_PLUGIN_EXPORT int StaticCopySkylight2(void *context, int cubeId, float *probeColours, int order, void *texture, const float *orientation,
+											int updatePeriodFrames, float blend, float exposure, float gamma, const float *groundColour)
+{
+	vanto::CopySkylightStruct s;
+	s.version = 1;
+	s.context = context;
+	s.texture = texture;
+	s.cubeId = cubeId;
+	s.probeColours = probeColours;
+	s.order = order;
+	s.updatePeriodFrames = updatePeriodFrames;
+	s.blend = blend;
+	s.amortization = 8;
+	s.allFaces = false;
+	s.allMips = false;
+	// Without an orientation the cube keeps the engine's axes.
+	static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	std::memcpy(s.orientation, orientation ? orientation : identity, sizeof(s.orientation));
+	s.exposure = exposure;
+	s.gamma = gamma;
+	if (groundColour)
+		std::memcpy(s.groundColour, groundColour, sizeof(s.groundColour));
+	s.cubemapSize = 0;
+	s.pixelFormat = 0;
+	return StaticCopySkylight3(&s);
+}
+
+VANTO_PLUGIN_EXPORT int StaticCopySkylight(void *context, int cubeId, float *probeColours, int order, void *texture, const float *orientation,
+										   int updatePeriodFrames, float blend, float exposure, float gamma)
+{
+	return StaticCopySkylight2(context, cubeId, probeColours, order, texture, orientation, updatePeriodFrames, blend, exposure, gamma, nullptr);
+}
+
+VANTO_PLUGIN_EXPORT int StaticProbeSkylight(void *context, int cubeId, int ignored, int z, int x, int y, int width, int height, float *output)
+{
+	return vanto::GuardExport("StaticProbeSkylight", int(vanto::RESULT_NOT_READY),
+							  [&] { return vanto::ProbeSkylight(context, cubeId, ignored, z, x, y, width, height, output); });
+}

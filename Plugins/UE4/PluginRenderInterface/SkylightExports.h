@@ -1,0 +1,22 @@
+#pragma once
+// The C exports of the host's skylights: a skylight cubemap with its
+// spherical-harmonic probe, copied into the host's cubemap and buffer, and
+// probed. Each host cube id is drawn as view id cube id + 100000. Codes: 0
+// done; 50 without a platform, device objects, renderer or a skylight ready
+// to copy; 10 (probe only) for a cube id never copied.
+#include "Plugins/UE4/PluginRenderInterface/CopySkylightStruct.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
+
+// On Vulkan the context is a pointer to the host's VkCommandBuffer (null: the
+// one handed over) and the target a VkImage, which is wrapped only when the
+// record gives its cube size and pixel format.
+VANTO_PLUGIN_EXPORT int StaticCopySkylight3(const vanto::CopySkylightStruct *copy);
+// Version 1 of the record: ground colour given (or black), cube size and pixel format 0.
+VANTO_PLUGIN_EXPORT int StaticCopySkylight2(void *context, int cubeId, float *probeColours, int order, void *texture,
+											const float *orientation, int updatePeriodFrames, float blend, float exposure, float gamma,
+											const float *groundColour);
+VANTO_PLUGIN_EXPORT int StaticCopySkylight(void *context, int cubeId, float *probeColours, int order, void *texture,
+										   const float *orientation, int updatePeriodFrames, float blend, float exposure, float gamma);
+// width x height texels of four floats from the skylight's probe at (x, y) of layer z.
+VANTO_PLUGIN_EXPORT int StaticProbeSkylight(void *context, int cubeId, int ignored, int z, int x, int y, int width, int height,
+											float *output);

@@ -1,0 +1,162 @@
+// Every export of the built library, called as a host would before any
+// device: each answers its fallback and does nothing else. The table is also
+// the register of the C interface: the library must export exactly its names.
+#include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/KeyframeExports.h"
+#include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
+#include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
+#include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
+#include "support/StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace vanto;
+
+namespace
+{
+	struct FallbackCase
+	{
+		const char *name;
+		// Calls the library's export and tells whether it answered its fallback.
+		std::function<bool(void *library)> answersFallback;
+	};
+
+	template <typename Function>
+	Function Symbol(void *library, const char *name)
+	{
+		return reinterpret_cast<Function>(dlsym(library, name));
+	}
+
+	// f is the library's export of that name, typed by its declaration.
+#define VANTO_FALLBACK(name, ...) \
+	FallbackCase { #name, [](void *library) { auto f = Symbol<decltype(&::name)>(library, #name); return f && (__VA_ARGS__); } }
+
+	const std::vector<FallbackCase> &Cases()
+	{
+		static float probe[16] = {};
+		static CopySkylightStruct copy;
+		static RenderFrameStruct frame = [] {
+			RenderFrameStruct f;
+			std::memset(static_cast<void *>(&f), 0, sizeof(f));
+			return f;
+		}();
+		static const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		static const HostViewport viewports[3] = {{0, 0, 4, 4}, {}, {}};
+		static const std::vector<FallbackCase> cases = {
+			// Life cycle: no device, so no renderer.
+			VANTO_FALLBACK(StaticSetMemoryInterface, (f(nullptr), true)),
+			VANTO_FALLBACK(StaticSetFileLoader, (f(nullptr), true)),
+			VANTO_FALLBACK(StaticEnableLogging, (f(nullptr), true)),
+			VANTO_FALLBACK(StaticSetDebugOutputCallback, (f(nullptr), true)),
+			VANTO_FALLBACK(StaticSetGraphicsDeviceAndContext, (f(nullptr, nullptr, RENDERER_NONE, 1), true)),
+			VANTO_FALLBACK(StaticSetGraphicsDevice, (f(nullptr, RENDERER_NONE, 1), true)),
+			VANTO_FALLBACK(StaticOnDeviceChanged, f() == RESULT_DONE),
+			VANTO_FALLBACK(StaticInitInterface, f() == RESULT_FAILED),
+			VANTO_FALLBACK(StaticShutDownInterface, f() == RESULT_DONE),
+			VANTO_FALLBACK(StaticPushPath, (f("TexturePath", "/nowhere"), f(nullptr, nullptr), true)),
+			VANTO_FALLBACK(StaticPopPath, (f("TexturePath"), f(nullptr), true)),
+			// Frames and views.
+			VANTO_FALLBACK(StaticRenderFrame2, f(&frame) == RESULT_NOT_READY && f(nullptr) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticRenderFrame, f(nullptr, nullptr, 0, matrix, matrix, nullptr, nullptr, viewports, viewports, 0, 1.0f, 1.0f, 1, 0) ==
+												  RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticRenderOverlays2, (f(&frame), f(nullptr), true)),
+			VANTO_FALLBACK(StaticRenderOverlays, (f(nullptr, nullptr, nullptr, matrix, matrix, 0, nullptr, viewports), true)),
+			VANTO_FALLBACK(StaticGetOrAddView, f(&frame) == -1),
+			VANTO_FALLBACK(StaticRemoveView, (f(0), true)),
+			VANTO_FALLBACK(StaticTick, f(0.016f) == RESULT_DONE),
+			// Properties.
+			VANTO_FALLBACK(StaticSetRenderBool, (f("diagnosticmode", false), f(nullptr, true), true)),
+			// Sequence, objects and version.
+			VANTO_FALLBACK(StaticSetSequence, f(std::string("\"skyKeyframer\":\n{\n}\n")) == RESULT_NOT_READY && f(std::string()) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticSetSequenceTxt, f("text") == RESULT_NOT_READY && f(nullptr) == RESULT_FAILED),
+			VANTO_FALLBACK(StaticGetEnvironment, f() == nullptr),
+			VANTO_FALLBACK(StaticGetRenderInterfaceInstance, f() == nullptr),
+			FallbackCase{"GetVantoVersion",
+						 [](void *library) {
+							 int major = 0, minor = 0, build = 0;
+							 Symbol<decltype(&::GetVantoVersion)>(library, "GetVantoVersion")(&major, &minor, &build);
+							 return major == 4 && minor == 1 && build == 3014;
+						 }},
+			// Keyframes and storms.
+			VANTO_FALLBACK(GetInterpolatedSkyKeyframeUniqueId, f() == 0),
+			VANTO_FALLBACK(GetInterpolatedCloudKeyframeUniqueId, f(1) == 0),
+			VANTO_FALLBACK(StaticRenderGetNumKeyframes, f(0) == 0),
+			VANTO_FALLBACK(StaticRenderGetKeyframeByIndex, f(0, 0) == 0),
+			VANTO_FALLBACK(StaticRenderInsertKeyframe, f(0, 0.5f) == 0),
+			VANTO_FALLBACK(StaticRenderDeleteKeyframe, !f(10)),
+			VANTO_FALLBACK(StaticRenderKeyframeHasFloat, !f(10, "haze") && !f(10, nullptr)),
+			VANTO_FALLBACK(StaticRenderKeyframeHasInt, !f(10, "uid")),
+			VANTO_FALLBACK(StaticRenderKeyframeHasBool, !f(10, "uid")),
+			VANTO_FALLBACK(StaticRenderKeyframeGetFloat, f(10, "haze") == 0.0f),
+			VANTO_FALLBACK(StaticRenderKeyframeGetInt, f(10, "uid") == 0),
+			VANTO_FALLBACK(StaticRenderKeyframeGetBool, !f(10, "uid")),
+			VANTO_FALLBACK(StaticRenderKeyframeSetFloat, (f(1, "haze", 1.0f), true)),
+			VANTO_FALLBACK(StaticRenderKeyframeSetInt, (f(1, "uid", 1), true)),
+			VANTO_FALLBACK(StaticRenderKeyframeSetBool, (f(1, "uid", true), true)),
+			VANTO_FALLBACK(GetNumStorms, f() == 0),
+			VANTO_FALLBACK(GetStormAtTime, f(0.5f) == 0),
+			VANTO_FALLBACK(GetStormByIndex, f(0) == 0),
+			// Skylights.
+			VANTO_FALLBACK(StaticCopySkylight3, f(&copy) == RESULT_NOT_READY && f(nullptr) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticCopySkylight2, f(nullptr, 1, probe, 2, nullptr, nullptr, 1, 0.5f, 1.0f, 1.0f, nullptr) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticCopySkylight, f(nullptr, 1, probe, 2, nullptr, nullptr, 1, 0.5f, 1.0f, 1.0f) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticProbeSkylight, f(nullptr, 1, 0, 0, 0, 0, 2, 2, probe) == RESULT_NOT_READY),
+		};
+		return cases;
+	}
+#undef VANTO_FALLBACK
+
+	// The names the library exports, from its dynamic symbol table.
+	std::set<std::string> ExportedNames(const char *library)
+	{
+		std::set<std::string> names;
+		std::unique_ptr<FILE, int (*)(FILE *)> nm(popen((std::string("nm -D --defined-only ") + library).c_str(), "r"), pclose);
+		if (!nm)
+			return names;
+		char line[512], name[400];
+		while (std::fgets(line, sizeof(line), nm.get()))
+			if (std::sscanf(line, "%*s %*s %399s", name) == 1)
+				names.insert(name);
+		return names;
+	}
+}
+
+TEST(ExportFallback, EveryExportAnswersItsFallbackWithoutARenderer)
+{
+	// Kept loaded, as a host keeps it; its state is its own, apart from this program's.
+	// Loading it hands the standard streams to its debug-output stream: this
+	// program takes them back, so its own tests still see what it reports.
+	std::streambuf *out = std::cout.rdbuf(), *err = std::cerr.rdbuf();
+	void *library = dlopen(VANTO_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	std::cout.rdbuf(out);
+	std::cerr.rdbuf(err);
+	ASSERT_NE(library, nullptr) << dlerror();
+	// Null arguments are reported; the reports stay here.
+	test::StreamCapture errors(std::cerr);
+	for (const FallbackCase &c : Cases())
+		EXPECT_TRUE(c.answersFallback(library)) << c.name << " is missing or did not answer its fallback";
+}
+
+TEST(ExportFallback, TheLibraryExportsExactlyTheNamesOfTheTable)
+{
+	const std::set<std::string> exported = ExportedNames(VANTO_PLUGIN_LIBRARY);
+	ASSERT_FALSE(exported.empty()) << "nm found no exports";
+	std::set<std::string> called;
+	for (const FallbackCase &c : Cases())
+		called.insert(c.name);
+	for (const std::string &name : exported)
+		EXPECT_TRUE(called.count(name)) << name << " is exported but no test calls it";
+	for (const std::string &name : called)
+		EXPECT_TRUE(exported.count(name)) << name << " is called but not exported";
+}
