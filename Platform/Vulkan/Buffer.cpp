@@ -22,11 +22,11 @@ namespace vanto::vulkan
 			if (mapped && current < staging.size())
 				vkUnmapMemory(device, staging[current].memory);
 			vkDestroyBuffer(device, mBuffer, nullptr);
-			vkFreeMemory(device, mMemory, nullptr);
+			vulkanPlatform->FreeDeviceMemory(mMemory);
 			for (Staging &s : staging)
 			{
 				vkDestroyBuffer(device, s.buffer, nullptr);
-				vkFreeMemory(device, s.memory, nullptr);
+				vulkanPlatform->FreeDeviceMemory(s.memory);
 			}
 		}
 		vulkanPlatform = nullptr;

@@ -42,7 +42,7 @@ namespace vanto::vulkan
 		if (!c.memory || vkMapMemory(vulkanPlatform->GetDevice(), c.memory, 0, bytes, 0, &p) != VK_SUCCESS || !p)
 		{
 			vkDestroyBuffer(vulkanPlatform->GetDevice(), c.buffer, nullptr);
-			vkFreeMemory(vulkanPlatform->GetDevice(), c.memory, nullptr);
+			vulkanPlatform->FreeDeviceMemory(c.memory);
 			return false;
 		}
 		c.mapped = static_cast<unsigned char *>(p);
@@ -59,7 +59,7 @@ namespace vanto::vulkan
 				{
 					vkUnmapMemory(vulkanPlatform->GetDevice(), c.memory);
 					vkDestroyBuffer(vulkanPlatform->GetDevice(), c.buffer, nullptr);
-					vkFreeMemory(vulkanPlatform->GetDevice(), c.memory, nullptr);
+					vulkanPlatform->FreeDeviceMemory(c.memory);
 				}
 			slot.clear();
 		}

@@ -79,12 +79,12 @@ namespace vanto::vulkan
 			{
 				vkDestroyBufferView(device, b.bufferView, nullptr);
 				vkDestroyBuffer(device, b.buffer, nullptr);
-				vkFreeMemory(device, b.memory, nullptr);
+				vulkanPlatform->FreeDeviceMemory(b.memory);
 			}
 			for (int i = 0; i < kReadBuffers; ++i)
 			{
 				vkDestroyBuffer(device, mReadBuffers[i], nullptr);
-				vkFreeMemory(device, mReadMemory[i], nullptr);
+				vulkanPlatform->FreeDeviceMemory(mReadMemory[i]);
 			}
 		}
 		mBuffers.clear();

@@ -19,6 +19,7 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -93,7 +94,7 @@ namespace vanto::vulkan
 		for (VkBufferView v : releaseBufferViews)
 			vkDestroyBufferView(device, v, nullptr);
 		for (VkDeviceMemory m : releaseMemory)
-			vkFreeMemory(device, m, nullptr);
+			FreeDeviceMemory(m);
 		releaseBuffers.clear();
 		releaseBufferViews.clear();
 		releaseMemory.clear();
@@ -482,7 +483,8 @@ namespace vanto::vulkan
 		destroy(r.imageViews, vkDestroyImageView);
 		destroy(r.images, vkDestroyImage);
 		destroy(r.buffers, vkDestroyBuffer);
-		destroy(r.memory, vkFreeMemory);
+		for (VkDeviceMemory m : r.memory)
+			FreeDeviceMemory(m);
 		r = {};
 	}
 
@@ -553,9 +555,27 @@ namespace vanto::vulkan
 			if (!encoded || !WriteImageFile(s.filename, file, problem))
 				VANTO_WARN << "Texture not saved to " << s.filename << ": " << problem << "." << std::endl;
 			vkDestroyBuffer(device, s.buffer, nullptr);
-			vkFreeMemory(device, s.memory, nullptr);
+			FreeDeviceMemory(s.memory);
 		}
 		pendingSaves[slot].clear();
+	}
+
+	VkResult RenderPlatform::AllocateDeviceMemory(const VkMemoryAllocateInfo &info, VkDeviceMemory *memory, const char *label)
+	{
+		const VkResult result = vkAllocateMemory(GetDevice(), &info, nullptr, memory);
+		if (result == VK_SUCCESS && memoryInterface)
+			memoryInterface->RecordVideoAllocation(reinterpret_cast<void *>(*memory),
+												   int(std::min<VkDeviceSize>(info.allocationSize, VkDeviceSize(INT_MAX))), label);
+		return result;
+	}
+
+	void RenderPlatform::FreeDeviceMemory(VkDeviceMemory memory)
+	{
+		if (memory == VK_NULL_HANDLE)
+			return;
+		if (memoryInterface)
+			memoryInterface->RecordVideoDeallocation(reinterpret_cast<void *>(memory));
+		vkFreeMemory(GetDevice(), memory, nullptr);
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)
@@ -754,7 +774,7 @@ namespace vanto::vulkan
 		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
 		alloc.allocationSize = req.size;
 		alloc.memoryTypeIndex = FindMemoryType(req.memoryTypeBits, required);
-		res = vkAllocateMemory(device, &alloc, nullptr, outMemory);
+		res = AllocateDeviceMemory(alloc, outMemory, name ? name : "buffer");
 		VANTO_ASSERT(res == VK_SUCCESS);
 		if (res != VK_SUCCESS)
 		{

@@ -111,6 +111,10 @@ namespace vanto::vulkan
 
 		uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const;
 		bool MemoryTypeFromProperties(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t *index) const;
+		// Device memory, booked with the memory interface under its handle so
+		// that a host's tracker sees what is live; freeing null does nothing.
+		VkResult AllocateDeviceMemory(const VkMemoryAllocateInfo &info, VkDeviceMemory *memory, const char *label);
+		void FreeDeviceMemory(VkDeviceMemory memory);
 		void CreateVulkanBuffer(uint32_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags required, VkBuffer *outBuffer,
 								VkDeviceMemory *outMemory, const char *name);
 		VkResult CreateVulkanRenderPass(VkRenderPass *out, int colourCount, crossplatform::PixelFormat colourFormat,

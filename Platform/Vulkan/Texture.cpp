@@ -193,7 +193,7 @@ namespace vanto::vulkan
 			else if (device)
 			{
 				vkDestroyBuffer(device, u.buffer, nullptr);
-				vkFreeMemory(device, u.memory, nullptr);
+				vulkanPlatform->FreeDeviceMemory(u.memory);
 			}
 			return true;
 		};
@@ -401,7 +401,7 @@ namespace vanto::vulkan
 		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
 		alloc.allocationSize = req.size;
 		alloc.memoryTypeIndex = platform->FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-		result = vkAllocateMemory(device, &alloc, nullptr, &mMemory);
+		result = platform->AllocateDeviceMemory(alloc, &mMemory, "texture");
 		V_CHECK(result);
 		if (result != VK_SUCCESS)
 		{

@@ -55,6 +55,8 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 		EXPECT_EQ(library.Exports().RenderFrame2(&frame), RESULT_NOT_READY);
 
 		EXPECT_EQ(session.Stop(), RESULT_DONE);
+		// The plug-in's device memory went through the host's books.
+		EXPECT_GT(memory.GetVideoBytesAllocatedTotal(), 0);
 	}
 	library.Close();
 	EXPECT_EQ(memory.GetCurrentVideoBytes(), 0);
