@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the main program.
+# Installs, builds and runs the main program, celvane-host: a stand-in game
+# engine that drives the render plug-in through its C interface on a
+# headless Vulkan device (lavapipe where there is no GPU) and writes
+# pictures of the same view at dawn, noon, dusk and night of the default
+# sequence. Options go to celvane-host (see celvane-host --help).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" release
-"$here/build/celvane-demo"
-# Until the render plug-in drives frames, the headless Vulkan host draws a
-# frame through the Vulkan back end (framebuffers with depth, a cubemap, a
-# compute pass, structured-buffer triangles) and writes it as a PNG.
-"$here/build/bin/vanto-headless-host" "$here/build/celvane-frame.png"
+pictures="$here/build/celvane-pictures"
+"$here/build/bin/celvane-host" --output "$pictures" "$@"
+echo "The pictures are in $pictures"

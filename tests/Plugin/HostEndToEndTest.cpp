@@ -35,14 +35,14 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 		for (int f = 0; f < 8; ++f)
 		{
 			session.SetTimeOfDay(hours[f / 2]);
-			double milliseconds = 0.0;
-			EXPECT_EQ(session.DrawFrame(MakeHostViewMatrix(200.0f, 1.6f + 0.05f * float(f), 0.2f), projection, milliseconds), RESULT_DONE)
+			FrameTiming timing;
+			EXPECT_EQ(session.DrawFrame(MakeTurningViewMatrix(7 - f), projection, timing), RESULT_DONE)
 				<< "frame " << f;
 		}
 		// The noon sky was drawn over the host's black clear, unevenly.
 		session.SetTimeOfDay(12.0f);
-		double milliseconds = 0.0;
-		ASSERT_EQ(session.DrawFrame(MakeHostViewMatrix(200.0f, 1.6f, 0.2f), projection, milliseconds), RESULT_DONE);
+		FrameTiming timing;
+		ASSERT_EQ(session.DrawFrame(MakeTurningViewMatrix(0), projection, timing), RESULT_DONE);
 		const std::vector<float> radiance = targets.ReadColour();
 		const std::vector<unsigned char> picture = ToneMap(radiance, ChooseExposure(radiance));
 		EXPECT_GT(CountColours(picture), 16u);

@@ -29,4 +29,10 @@ namespace vanto::host
 				0.0f,		0.0f, 0.0f,		  -1.0f,
 				0.0f,		0.0f, nearMetres, 0.0f};
 	}
+
+	Matrix MakeTurningViewMatrix(int framesLeft)
+	{
+		constexpr float kDegrees = 3.14159265f / 180.0f;
+		return MakeHostViewMatrix(200.0f, 250.0f * kDegrees - 0.02f * float(framesLeft), 10.0f * kDegrees);
+	}
 }

@@ -13,4 +13,8 @@ namespace vanto::host
 	// clockwise from north and tilted elevationRadians up from the horizon.
 	Matrix MakeHostViewMatrix(float heightMetres, float azimuthRadians, float elevationRadians);
 	Matrix MakeHostProjection(float verticalFovRadians, float aspect, float nearMetres);
+	// The host's camera, framesLeft frames before it comes to rest: 200 m
+	// up, 10 degrees above the horizon, turning a little each frame towards
+	// the west-south-west, where the last frame of every time of day looks.
+	Matrix MakeTurningViewMatrix(int framesLeft);
 }

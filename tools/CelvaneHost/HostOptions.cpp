@@ -63,7 +63,10 @@ namespace vanto::host
 			   "  --sequence FILE    sequence text to load (default: the built-in sequence)\n"
 			   "  --output FOLDER    folder for the pictures (default celvane-pictures)\n"
 			   "  --library FILE     the render plug-in (default libCelvanePluginRender.so beside this program)\n"
-			   "  --no-validation    without the Vulkan validation layer\n";
+			   "  --no-validation    without the Vulkan validation layer\n"
+			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
+			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
+			   "                     (default 640x360, 60 frames)\n";
 	}
 
 	bool ParseHostOptions(int argc, const char *const *argv, HostOptions &options, std::string &error)
@@ -101,6 +104,7 @@ namespace vanto::host
 			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
 			{"--library", [&](const std::string &v) { return !(options.library = v).empty() || refuse("--library names no file"); }},
 		};
+		std::vector<std::string> given;
 		for (int i = 1; i < argc; ++i)
 		{
 			const std::string option = argv[i];
@@ -114,6 +118,11 @@ namespace vanto::host
 				options.validation = false;
 				continue;
 			}
+			if (option == "--benchmark")
+			{
+				options.benchmark = true;
+				continue;
+			}
 			auto match = std::find_if(std::begin(valued), std::end(valued), [&](const auto &v) { return option == v.first; });
 			if (match == std::end(valued))
 				return refuse("unknown option '" + option + "'");
@@ -121,6 +130,21 @@ namespace vanto::host
 				return refuse(option + " needs a value");
 			if (!match->second(argv[++i]))
 				return false;
+			given.push_back(option);
+		}
+		// The benchmark's own defaults, where the command line left them.
+		auto isGiven = [&](const char *option) { return std::find(given.begin(), given.end(), option) != given.end(); };
+		if (options.benchmark && !isGiven("--size"))
+		{
+			options.width = 640;
+			options.height = 360;
+		}
+		if (options.benchmark && !isGiven("--frames"))
+			options.frames = 60;
+		if (options.benchmark && !isGiven("--times"))
+		{
+			options.hours = {12.0f};
+			options.hourNames = {"noon"};
 		}
 		return true;
 	}

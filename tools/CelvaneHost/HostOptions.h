@@ -17,6 +17,8 @@ namespace vanto::host
 		std::string outputFolder = "celvane-pictures";
 		std::string library;	  // empty: libCelvanePluginRender.so beside the program
 		bool validation = true;
+		// Timed frames at one time of day, with and without clouds, instead of pictures.
+		bool benchmark = false;
 		bool help = false;
 	};
 

@@ -10,6 +10,8 @@
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginLibrary.h"
 #include "tools/CelvaneHost/PluginSession.h"
+#include "tools/CelvaneHost/ProfileReport.h"
+#include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
@@ -31,34 +33,17 @@ namespace
 		return 1;
 	}
 
-	// Draws the frames of one time of day with the camera turning a little
-	// each frame, prints their times and writes the last one as a PNG.
-	bool DrawTimeOfDay(PluginSession &session, HostTargets &targets, const HostOptions &options, size_t index, std::string &error)
+	Matrix MakeFrameProjection(const HostOptions &options)
 	{
-		const float hours = options.hours[index];
-		session.SetTimeOfDay(hours);
-		const Matrix projection = MakeHostProjection(60.0f * kPi / 180.0f, float(options.width) / float(options.height), 0.1f);
-		for (int f = 0; f < options.frames; ++f)
-		{
-			// Facing the sun's side of the sky: east in the morning, west in the evening.
-			const float azimuth = (hours < 12.0f ? 90.0f : 250.0f) * kPi / 180.0f + 0.02f * float(f);
-			const Matrix view = MakeHostViewMatrix(200.0f, azimuth, 10.0f * kPi / 180.0f);
-			double milliseconds = 0.0;
-			const int result = session.DrawFrame(view, projection, milliseconds);
-			std::printf("%s (%.2f h) frame %d: %.2f ms\n", options.hourNames[index].c_str(), hours, f, milliseconds);
-			if (result != 0)
-			{
-				error = "StaticRenderFrame2 answered " + std::to_string(result);
-				return false;
-			}
-		}
-		const std::string profile = session.GetProfilingText();
-		if (!profile.empty())
-			std::printf("%s\n", profile.c_str());
+		return MakeHostProjection(60.0f * kPi / 180.0f, float(options.width) / float(options.height), 0.1f);
+	}
 
+	// Reads the colour back, tone-maps it and writes it as name.png.
+	bool WritePicture(HostTargets &targets, const HostOptions &options, const std::string &name, std::string &error)
+	{
 		std::vector<float> radiance = targets.ReadColour();
 		std::vector<unsigned char> picture = ToneMap(radiance, ChooseExposure(radiance));
-		const std::string path = (std::filesystem::path(options.outputFolder) / (options.hourNames[index] + ".png")).string();
+		const std::string path = (std::filesystem::path(options.outputFolder) / (name + ".png")).string();
 		std::string why;
 		if (!vulkan::WritePngFile(path, options.width, options.height, picture, why))
 		{
@@ -67,6 +52,41 @@ namespace
 		}
 		std::printf("Wrote %s (%dx%d, %zu distinct colours)\n", path.c_str(), options.width, options.height, CountColours(picture));
 		return true;
+	}
+
+	// The GPU passes of the profiling text, two levels below the frame.
+	void PrintGpuPasses(const std::string &profilingText)
+	{
+		const ProfileReport report = ParseProfileReport(profilingText);
+		if (report.gpu.empty())
+			return;
+		std::printf("GPU time of each pass (ms, smoothed over the last frames):\n");
+		for (const ScopeTime &scope : report.gpu)
+			if (scope.depth >= 1 && scope.depth <= 2)
+				std::printf("  %*s%-40s %8.3f\n", 2 * (scope.depth - 1), "", scope.name.c_str(), double(scope.milliseconds));
+	}
+
+	// Draws the frames of one time of day, prints their times and the GPU
+	// time of each pass, and writes the last frame as a PNG.
+	bool DrawTimeOfDay(PluginSession &session, HostTargets &targets, const HostOptions &options, size_t index, std::string &error)
+	{
+		const float hours = options.hours[index];
+		session.SetTimeOfDay(hours);
+		const Matrix projection = MakeFrameProjection(options);
+		for (int f = 0; f < options.frames; ++f)
+		{
+			FrameTiming timing;
+			const int result = session.DrawFrame(MakeTurningViewMatrix(options.frames - 1 - f), projection, timing);
+			std::printf("%s (%.2f h) frame %d: %.2f ms (frame call %.2f ms CPU)\n", options.hourNames[index].c_str(), hours, f,
+						timing.milliseconds, timing.cpuMilliseconds);
+			if (result != 0)
+			{
+				error = "StaticRenderFrame2 answered " + std::to_string(result);
+				return false;
+			}
+		}
+		PrintGpuPasses(session.GetProfilingText());
+		return WritePicture(targets, options, options.hourNames[index], error);
 	}
 
 	int Run(int argc, char **argv)
@@ -113,7 +133,19 @@ namespace
 				status = Fail(error);
 			else if (!sequence.empty() && !session.LoadSequence(sequence, error))
 				status = Fail("cannot load the sequence " + options.sequenceFile + ": " + error);
-			for (size_t i = 0; status == 0 && i < options.hours.size(); ++i)
+			else if (!session.SetTimeOfDay(options.hours.front()))
+				std::printf("The plug-in takes no time of day (no StaticSetRenderFloat): every frame shows the sequence's own time\n");
+			// Reading the profiling text switches profiling on.
+			if (status == 0)
+				session.GetProfilingText();
+			if (status == 0 && options.benchmark)
+			{
+				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front()};
+				if (!RunBenchmark(session, setup, [&](const std::string &name, std::string &why) { return WritePicture(targets, options, name, why); },
+								  MakeFrameProjection(options), error))
+					status = Fail(error);
+			}
+			for (size_t i = 0; status == 0 && !options.benchmark && i < options.hours.size(); ++i)
 				if (!DrawTimeOfDay(session, targets, options, i, error))
 					status = Fail(error);
 			session.Stop();

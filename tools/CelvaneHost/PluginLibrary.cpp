@@ -50,6 +50,7 @@ namespace vanto::host
 			ResolveOptional(handle, "StaticSetSequenceTxt", e.SetSequenceTxt);
 			ResolveOptional(handle, "StaticSetRenderFloat", e.SetRenderFloat);
 			ResolveOptional(handle, "StaticSetRenderBool", e.SetRenderBool);
+			ResolveOptional(handle, "StaticSetRenderInt", e.SetRenderInt);
 			ResolveOptional(handle, "StaticGetRenderString", e.GetRenderString);
 			return true;
 		}

@@ -27,6 +27,7 @@ namespace vanto::host
 		int (*SetSequenceTxt)(const char *text) = nullptr;
 		void (*SetRenderFloat)(const char *name, float value) = nullptr;
 		void (*SetRenderBool)(const char *name, bool value) = nullptr;
+		void (*SetRenderInt)(const char *name, int value) = nullptr;
 		int (*GetRenderString)(const char *name, char *buffer, int bufferSize) = nullptr;
 	};
 

@@ -5,8 +5,10 @@
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace vanto::host
@@ -15,6 +17,13 @@ namespace vanto::host
 	{
 		constexpr int kDeviceInitialise = 0;
 		constexpr int kDeviceShutdown = 1;
+
+		double ThreadCpuMilliseconds()
+		{
+			timespec t{};
+			clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+			return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+		}
 	}
 
 	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
@@ -103,13 +112,14 @@ namespace vanto::host
 
 	bool PluginSession::SetCloudsEnabled(bool enabled)
 	{
-		if (!exports.SetRenderBool)
+		if (!exports.SetRenderBool || !exports.SetRenderInt)
 			return false;
-		exports.SetRenderBool("clouds", enabled);
+		exports.SetRenderBool("clouds:Visible", enabled);
+		exports.SetRenderInt("2dclouds:Visible", enabled ? 1 : 0);
 		return true;
 	}
 
-	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds)
+	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing)
 	{
 		const auto start = std::chrono::steady_clock::now();
 		RenderFrameStruct frame = DescribeFrame(device, targets, viewId, view, projection, ++frameNumber);
@@ -118,10 +128,12 @@ namespace vanto::host
 		// The plug-in reports an error number left set by earlier code; the
 		// driver's waits above leave one that means nothing.
 		errno = 0;
+		const double cpuStart = ThreadCpuMilliseconds();
 		const int result = exports.RenderFrame2(&frame);
+		timing.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
 		if (!device.SubmitAndWait() && result == RESULT_DONE)
 			return RESULT_FAILED;
-		milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+		timing.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return result;
 	}
 
@@ -129,11 +141,13 @@ namespace vanto::host
 	{
 		if (!exports.GetRenderString)
 			return {};
-		std::vector<char> buffer(16384);
-		const int length = exports.GetRenderString("profiling", buffer.data(), int(buffer.size()));
+		const int length = exports.GetRenderString("profiling", nullptr, 0);
 		if (length <= 0)
 			return {};
-		return std::string(buffer.data());
+		std::string text(size_t(length) + 1, '\0');
+		const int written = exports.GetRenderString("profiling", text.data(), length + 1);
+		text.resize(std::clamp(size_t(std::max(written, 0)), size_t(0), size_t(length)));
+		return text;
 	}
 
 	int PluginSession::Stop()

@@ -23,6 +23,12 @@ namespace vanto::host
 	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
 									const Matrix &projection, int frameNumber);
 
+	struct FrameTiming
+	{
+		double milliseconds = 0.0;	  // recording, submitting and waiting: the frame's wall time
+		double cpuMilliseconds = 0.0; // the calling thread's CPU time inside the frame export
+	};
+
 	class PluginSession
 	{
 	public:
@@ -39,11 +45,13 @@ namespace vanto::host
 		bool LoadSequence(const std::string &text, std::string &error);
 		// Each false when the plug-in has no property export to take it.
 		bool SetTimeOfDay(float hours);
+		// The 3D and the 2D cloud layers together.
 		bool SetCloudsEnabled(bool enabled);
 		// Clears the targets, records one frame of the view, submits and
-		// waits. Answers the frame export's code and the frame's wall time.
-		int DrawFrame(const Matrix &view, const Matrix &projection, double &milliseconds);
-		// The GPU profiler's text of the last frames, empty when there is none.
+		// waits. Answers the frame export's code, and its times.
+		int DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing);
+		// The plug-in's profiling text (reading it switches profiling on),
+		// empty when there is none.
 		std::string GetProfilingText() const;
 		// Removes the view, shuts down and withdraws the device; the shut-down's answer.
 		int Stop();

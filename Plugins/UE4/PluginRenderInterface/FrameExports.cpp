@@ -157,7 +157,12 @@ namespace vanto
 				gpu->StartFrame(c);
 			}
 			if (cpu)
+			{
+				// The CPU profiler records nothing below its maximum level, which
+				// would otherwise stay 0 until a host sets it.
+				cpu->SetMaxLevel(renderer.maxCpuProfileLevel);
 				cpu->StartFrame();
+			}
 			state.lastFrameNumber = frameNumber;
 		}
 

@@ -382,9 +382,13 @@ namespace vanto
 
 	void PluginCelvaneRenderer::UpdateProfilingText()
 	{
-		if (!renderPlatform || !profilingEnabled || frameNumber - lastProfilingTextFrame < 100)
+		if (!renderPlatform || !profilingEnabled)
+			return;
+		const auto now = std::chrono::steady_clock::now();
+		if (frameNumber - lastProfilingTextFrame < 100 && now - lastProfilingTextTime < std::chrono::milliseconds(500))
 			return;
 		lastProfilingTextFrame = frameNumber;
+		lastProfilingTextTime = now;
 		profilingText.clear();
 		if (GpuProfilingInterface *gpu = renderPlatform->GetGpuProfiler())
 			profilingText += gpu->GetDebugText(0);

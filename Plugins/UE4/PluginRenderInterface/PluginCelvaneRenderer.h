@@ -8,6 +8,7 @@
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 
+#include <chrono>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -53,7 +54,9 @@ namespace vanto
 								   crossplatform::Texture *depthTexture, const crossplatform::Viewport *depthViewports,
 								   const crossplatform::Viewport *targetViewports, bool cubemap, float exposure, float gamma, int frameNumber,
 								   int viewType, bool clear);
-		// Rebuilds the profiling text at most once every 100 frames.
+		// Rebuilds the profiling text once 100 frames or half a second have
+		// passed since it was last rebuilt: current for a slow host's few
+		// frames, rare at a fast host's many.
 		void UpdateProfilingText();
 
 		// Keyframes and storms by unique id (PluginCelvaneRendererKeyframes.cpp).
@@ -81,6 +84,7 @@ namespace vanto
 		int interpolationMode = -1;
 		// The frame number at which the profiling text was last rebuilt.
 		int lastProfilingTextFrame = 0;
+		std::chrono::steady_clock::time_point lastProfilingTextTime;
 
 	private:
 		// What the two halves share before they draw: the viewport fallback,

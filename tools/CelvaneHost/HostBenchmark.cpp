@@ -1,0 +1,116 @@
+#include "tools/CelvaneHost/HostBenchmark.h"
+#include "tools/CelvaneHost/PluginSession.h"
+#include "tools/CelvaneHost/ProfileReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace vanto::host
+{
+	namespace
+	{
+		constexpr int kWarmUpFrames = 5;
+
+		struct Configuration
+		{
+			Configuration(const char *n, bool c) : name(n), clouds(c) {}
+			const char *name;
+			bool clouds;
+			std::vector<double> frameMilliseconds, cpuMilliseconds;
+			ProfileReport profile;
+			bool measured = false;
+		};
+
+		double Median(std::vector<double> values)
+		{
+			if (values.empty())
+				return 0.0;
+			const size_t middle = values.size() / 2;
+			std::nth_element(values.begin(), values.begin() + ptrdiff_t(middle), values.end());
+			return values[middle];
+		}
+
+		bool Measure(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, Configuration &c, std::string &error)
+		{
+			if (!session.SetCloudsEnabled(c.clouds))
+			{
+				std::printf("%s: not measured, the plug-in cannot switch its clouds (no StaticSetRenderBool or StaticSetRenderInt)\n", c.name);
+				return true;
+			}
+			for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
+			{
+				FrameTiming timing;
+				const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
+				if (result != 0)
+				{
+					error = std::string(c.name) + ": StaticRenderFrame2 answered " + std::to_string(result);
+					return false;
+				}
+				if (f < kWarmUpFrames)
+					continue;
+				c.frameMilliseconds.push_back(timing.milliseconds);
+				c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
+			}
+			c.profile = ParseProfileReport(session.GetProfilingText());
+			c.measured = true;
+			return true;
+		}
+
+		void PrintValue(const Configuration &c, const ScopeTime *scope)
+		{
+			if (c.measured && scope)
+				std::printf(" %16.3f", double(scope->milliseconds));
+			else
+				std::printf(" %16s", "-");
+		}
+
+		void PrintReport(const BenchmarkSetup &setup, const Configuration (&configurations)[2])
+		{
+			std::printf("\nBenchmark: %dx%d, %d frames after %d unmeasured, %s (%.2f h)\n", setup.width, setup.height, setup.frames,
+						kWarmUpFrames, setup.hourName.c_str(), double(setup.hours));
+			std::printf("%-44s", "");
+			for (const Configuration &c : configurations)
+				std::printf(" %16s", c.name);
+			std::printf("\n%-44s", "median frame time (ms)");
+			for (const Configuration &c : configurations)
+				std::printf(" %16.3f", Median(c.frameMilliseconds));
+			std::printf("\n%-44s", "median CPU time of the frame call (ms)");
+			for (const Configuration &c : configurations)
+				std::printf(" %16.3f", Median(c.cpuMilliseconds));
+			std::printf("\n%-44s", "CPU time of the update per frame (ms)");
+			for (const Configuration &c : configurations)
+				PrintValue(c, FindScope(c.profile.cpu, "PreRenderUpdate"));
+			std::printf("\nGPU time of each pass (ms, smoothed):\n");
+			// The passes of either configuration, in the order of the first that has them.
+			std::vector<ScopeTime> rows;
+			for (const Configuration &c : configurations)
+				for (const ScopeTime &scope : c.profile.gpu)
+					if (scope.depth >= 1 && scope.depth <= 2 && !FindScope(rows, scope.name))
+						rows.push_back(scope);
+			for (const ScopeTime &row : rows)
+			{
+				std::printf("  %*s%-*s", 2 * (row.depth - 1), "", 42 - 2 * (row.depth - 1), row.name.c_str());
+				for (const Configuration &c : configurations)
+					PrintValue(c, FindScope(c.profile.gpu, row.name));
+				std::printf("\n");
+			}
+		}
+	}
+
+	bool RunBenchmark(PluginSession &session, const BenchmarkSetup &setup, const PictureWriter &writePicture, const Matrix &projection,
+					  std::string &error)
+	{
+		session.SetTimeOfDay(setup.hours);
+		Configuration configurations[2] = {{"sky and clouds", true}, {"sky only", false}};
+		for (Configuration &c : configurations)
+		{
+			if (!Measure(session, setup, projection, c, error))
+				return false;
+			if (c.measured && !writePicture(std::string("benchmark-") + (c.clouds ? "clouds" : "sky"), error))
+				return false;
+		}
+		PrintReport(setup, configurations);
+		return true;
+	}
+}

@@ -1,0 +1,31 @@
+#pragma once
+// celvane-host --benchmark: the same frames timed with the whole sky and
+// with the sky alone (both cloud layers off) in one run, so that the cost
+// of the clouds shows beside the rest.
+#include "tools/CelvaneHost/HostCamera.h"
+
+#include <functional>
+#include <string>
+
+namespace vanto::host
+{
+	class PluginSession;
+
+	struct BenchmarkSetup
+	{
+		int width = 640, height = 360;
+		int frames = 60;
+		float hours = 12.0f;
+		std::string hourName = "noon";
+	};
+
+	// Writes the target as a picture named name; false with the reason.
+	using PictureWriter = std::function<bool(const std::string &name, std::string &error)>;
+
+	// Draws a few unmeasured frames (the driver compiles pipelines on first
+	// use), then setup.frames timed ones for each configuration; prints the
+	// median frame time, the frame call's CPU time, the update's CPU time and
+	// each pass's GPU time side by side. False with the reason when a frame fails.
+	bool RunBenchmark(PluginSession &session, const BenchmarkSetup &setup, const PictureWriter &writePicture, const Matrix &projection,
+					  std::string &error);
+}
