@@ -277,6 +277,8 @@ namespace vanto::clouds
 		sky::LightingQueryResult cameraLighting;
 
 	private:
+		// The camera registered for the view, or null.
+		const crossplatform::CameraOutputInterface *FindCamera(int viewId) const;
 		void RenderSkylightOverlays(crossplatform::DeviceContext &deviceContext);
 		void RenderCompositingPanels(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
 									 const crossplatform::Viewport &viewport, int x, int y, int width, int height);

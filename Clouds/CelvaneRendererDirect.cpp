@@ -65,6 +65,12 @@ namespace vanto::clouds
 
 	void CelvaneRenderer::SetCamera(int viewId, const crossplatform::CameraOutputInterface *camera) { cameras[viewId] = camera; }
 
+	const crossplatform::CameraOutputInterface *CelvaneRenderer::FindCamera(int viewId) const
+	{
+		auto found = cameras.find(viewId);
+		return found == cameras.end() ? nullptr : found->second;
+	}
+
 	void CelvaneRenderer::RenderView(crossplatform::DeviceContext &deviceContext)
 	{
 		if (!renderPlatform)
@@ -89,11 +95,11 @@ namespace vanto::clouds
 			return;
 		view->SetResolution(viewport.w, viewport.h);
 		SetViewResolution(viewId);
-		const crossplatform::CameraOutputInterface *camera = cameras.count(viewId) ? cameras[viewId] : nullptr;
+		const crossplatform::CameraOutputInterface *camera = FindCamera(viewId);
 		if (!camera)
 		{
 			VANTO_WARN << "No camera for view " << viewId << std::endl;
-			camera = cameras.count(0) ? cameras[0] : nullptr;
+			camera = FindCamera(0);
 			if (!camera)
 				return;
 		}
@@ -192,9 +198,9 @@ namespace vanto::clouds
 		if (!skylights.empty() && skylights.begin()->second)
 			if (crossplatform::BaseFramebuffer *fb = skylights.begin()->second->GetCubemapFramebuffer())
 				cubemap = fb->GetTexture();
-		const int4 viewports[3] = {{depthViewport.x, depthViewport.y, depthViewport.w, depthViewport.h},
-								   {depthViewport.x, depthViewport.y, depthViewport.w, depthViewport.h},
-								   {depthViewport.x, depthViewport.y, depthViewport.w, depthViewport.h}};
+		// The same viewport for the depth, the low-resolution and the target.
+		const int4 viewport(depthViewport.x, depthViewport.y, depthViewport.w, depthViewport.h);
+		const int4 viewports[3] = {viewport, viewport, viewport};
 		vec3 colour(0.0f, 0.0f, 0.0f);
 		weatherRenderer->Render(deviceContext, &deviceContext.viewStruct, kDirectViewFlags, exposure, gamma, depthTexture, cubemap, viewports,
 								nullptr, &colour, 0);
@@ -274,8 +280,8 @@ namespace vanto::clouds
 			VANTO_WARN << "SaveScreenshot: size " << width << " x " << height << " is out of range" << std::endl;
 			return false;
 		}
-		auto camera = cameras.find(0);
-		if (camera == cameras.end() || !camera->second)
+		const crossplatform::CameraOutputInterface *camera = FindCamera(0);
+		if (!camera)
 		{
 			VANTO_WARN << "SaveScreenshot: no camera for view 0" << std::endl;
 			return false;
@@ -287,7 +293,7 @@ namespace vanto::clouds
 
 		crossplatform::DeviceContext context = renderPlatform->GetImmediateContext();
 		// The camera's settings change for the shot and are put back after it.
-		auto *shotCamera = const_cast<crossplatform::CameraOutputInterface *>(camera->second);
+		auto *shotCamera = const_cast<crossplatform::CameraOutputInterface *>(camera);
 		const crossplatform::CameraViewStruct savedSettings = shotCamera->GetCameraViewStruct();
 		const bool savedHdr = useHdr;
 		const int savedOverlays = overlayCount;
@@ -298,11 +304,14 @@ namespace vanto::clouds
 		shotSettings.gamma = gamma / 0.44f;
 		shotCamera->SetCameraViewStruct(shotSettings);
 
+		// The shot's own view draws through the camera of view 0.
 		const int id = AddView(false);
+		cameras[id] = camera;
 		context.viewStruct.view_id = id;
 		target->activateRenderTarget(context);
 		RenderView(context);
 		target->deactivateRenderTarget(context);
+		cameras.erase(id);
 
 		overlayCount = savedOverlays;
 		useHdr = savedHdr;
