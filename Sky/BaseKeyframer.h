@@ -149,10 +149,20 @@ namespace vanto::sky
 		bool DayLoop = true;
 		float LoopStart = 0.0f;
 		float LoopRange = 1.0f;
+		// Subdivision settings: each setter clamps, stores a changed value and
+		// runs its hook (the method and the game-time interval the subdivision
+		// hook, the number its own; the real-time interval none).
+		void SetSubdivisionMethod(int method);			 // [0, 2]
+		void SetInterpolationTimeDays(float days);		 // [0.0001, 0.1]
+		void SetInterpolationTimeSeconds(float seconds); // [1e-7, 1000]
+		void SetNumSubdivisions(int number);			 // [4, 128]
+
 		int subdivisionMethod = FIXED_GAMETIME;
 		int numSubdivisions = 8;
 		float gameTimeStep = 0.01f;
 		float realTimeInterval = 10.0f;
+		// Tables are updated over the subdivisions rather than all at once.
+		bool gradualUpdate = true;
 
 	protected:
 		// The ring step bookkeeping that AdvanceSubdivisions and

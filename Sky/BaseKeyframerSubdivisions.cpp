@@ -235,3 +235,40 @@ namespace vanto::sky
 		return in;
 	}
 }
+
+namespace vanto::sky
+{
+	namespace
+	{
+		// Stores the clamped value when it differs (a NaN always does); true when it stored.
+		template <typename T>
+		bool StoreChanged(T &member, T value, T lo, T hi)
+		{
+			value = value < lo ? lo : value > hi ? hi : value;
+			if (member == value)
+				return false;
+			member = value;
+			return true;
+		}
+	}
+
+	void BaseKeyframer::SetSubdivisionMethod(int method)
+	{
+		if (StoreChanged(subdivisionMethod, method, 0, 2))
+			OnSubdivisionMethodChanged();
+	}
+
+	void BaseKeyframer::SetInterpolationTimeDays(float days)
+	{
+		if (StoreChanged(gameTimeStep, days, 0.0001f, 0.1f))
+			OnSubdivisionMethodChanged();
+	}
+
+	void BaseKeyframer::SetInterpolationTimeSeconds(float seconds) { StoreChanged(realTimeInterval, seconds, 1e-7f, 1000.0f); }
+
+	void BaseKeyframer::SetNumSubdivisions(int number)
+	{
+		if (StoreChanged(numSubdivisions, number, 4, 128))
+			OnNumSubdivisionsChanged();
+	}
+}

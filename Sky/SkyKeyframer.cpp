@@ -200,7 +200,6 @@ namespace vanto::sky
 	void SkyKeyframer::SetOzoneStrength(float v) { VANTO_CHANGED_ONLY(OzoneStrength, Limited(v, 0.0f, 0.5f), (void)0); }
 	void SkyKeyframer::SetLatitudeRadians(float v) { VANTO_CHANGED_ONLY(LatitudeRadians, Limited(v, -1.57f, 1.57f), (void)0); }
 	void SkyKeyframer::SetLongitudeRadians(float v) { VANTO_CHANGED_ONLY(LongitudeRadians, Limited(v, -3.14159f, 3.14159f), (void)0); }
-	void SkyKeyframer::SetSubdivisionMethod(int m) { VANTO_CHANGED_ONLY(subdivisionMethod, Limited(m, 0, 2), OnSubdivisionMethodChanged()); }
 	void SkyKeyframer::SetGameTimeStep(float d) { VANTO_CHANGED_ONLY(gameTimeStep, Limited(d, 0.0001f, 0.1f), OnSubdivisionMethodChanged()); }
 
 #undef VANTO_CHANGED_ONLY

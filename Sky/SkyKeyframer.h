@@ -98,7 +98,6 @@ namespace vanto::sky
 		void SetBackgroundTexture(const std::string &t) { BackgroundTexture = t; }
 		void SetBaseOzone(const float4 &v) { BaseOzone = v; }
 		// Subdivision method in [0, 2] and game time step in [0.0001, 0.1] days.
-		void SetSubdivisionMethod(int method);
 		void SetGameTimeStep(float days);
 
 		float GetMaxDistanceKm() const { return MaxDistanceKm; }

@@ -181,6 +181,7 @@ namespace vanto::crossplatform
 		const char *GetShaderBinaryPath() const { return shaderBinaryPath.c_str(); }
 		void SetShaderBuildMode(uint32_t mode) { shaderBuildMode = mode; }
 		uint32_t GetShaderBuildMode() const { return shaderBuildMode; }
+		void SetCanSaveAndRestore(bool on) { canSaveAndRestore = on; }
 		uint8_t GetFrameIndex() const { return frameIndex; }
 
 		// The registered sampler state of that name, created from desc when missing.

@@ -1,6 +1,6 @@
 #include "Base/Reports.h"
 #include "Platform/Windows/VisualStudioDebugOutput.h"
-#include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/KeyframeExports.h"
 #include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
 #include "support/StreamCapture.h"
@@ -76,7 +77,23 @@ namespace
 			VANTO_FALLBACK(StaticRemoveView, (f(0), true)),
 			VANTO_FALLBACK(StaticTick, f(0.016f) == RESULT_DONE),
 			// Properties.
-			VANTO_FALLBACK(StaticSetRenderBool, (f("diagnosticmode", false), f(nullptr, true), true)),
+			VANTO_FALLBACK(StaticSetRenderBool, (f("diagnosticmode", false), f(nullptr, true), f("showfades", true), true)),
+			VANTO_FALLBACK(StaticGetRenderBool, !f("profiling") && !f(nullptr)),
+			VANTO_FALLBACK(StaticGetRenderFloat, f("time") == 0.0f),
+			VANTO_FALLBACK(StaticGetRender, f("cloudsteps", 0, nullptr) == 0),
+			VANTO_FALLBACK(StaticGetRenderInt, f("cloudsteps", 0, nullptr) == 0 && f("sizeof:RenderFrameStruct", 0, nullptr) == int(sizeof(RenderFrameStruct))),
+			VANTO_FALLBACK(StaticGetRenderString, f("profiling", nullptr, 0) == 0),
+			VANTO_FALLBACK(StaticHasRenderFloat, !f("time")),
+			VANTO_FALLBACK(StaticHasRenderInt, !f("cloudsteps")),
+			VANTO_FALLBACK(StaticGetEnum, f("time") == 2011 && f("none") == 0),
+			VANTO_FALLBACK(StaticGet, (probe[0] = 1.0f, probe[1] = 1.0f, f(2011, probe), probe[0] == 0.0f && probe[1] == 1.0f)),
+			VANTO_FALLBACK(StaticSet, (f(2011, probe), f(2011, nullptr), true)),
+			VANTO_FALLBACK(StaticSetRenderInt, (f("cloudsteps", 64), true)),
+			VANTO_FALLBACK(StaticSetRenderFloat, (f("time", 0.5f), true)),
+			VANTO_FALLBACK(StaticSetRenderString, (f("HighlightConstellation", "Lyra"), true)),
+			VANTO_FALLBACK(StaticSetRender, (f("cloudvolume", 0, nullptr), true)),
+			VANTO_FALLBACK(StaticSetMatrix4x4, (f("CubemapTransform", matrix), true)),
+			VANTO_FALLBACK(StaticTriggerAction, !f("reset")),
 			// Sequence, objects and version.
 			VANTO_FALLBACK(StaticSetSequence, f(std::string("\"skyKeyframer\":\n{\n}\n")) == RESULT_NOT_READY && f(std::string()) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticSetSequenceTxt, f("text") == RESULT_NOT_READY && f(nullptr) == RESULT_FAILED),

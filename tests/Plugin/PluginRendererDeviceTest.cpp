@@ -59,7 +59,7 @@ TEST_F(PluginRendererDevice, TheLifeCycleMakesTheRendererWithItsEnvironmentAndRe
 	ASSERT_NE(renderer->GetEnvironment(), nullptr);
 	EXPECT_NE(renderer->GetEnvironment()->skyKeyframer, nullptr);
 	EXPECT_EQ(renderer->GetRenderPlatform(), lifeCycle.GetRenderPlatform());
-	EXPECT_EQ(renderer->interpolationMode, -1);
+	EXPECT_EQ(renderer->interpolationMode, 0);
 	EXPECT_EQ(lifeCycle.InitInterface(), RESULT_DONE);
 	EXPECT_EQ(Renderer(), renderer);
 

@@ -97,6 +97,7 @@ namespace vanto
 				weatherRenderer->SetEnvironment(environment);
 		}
 		environment->Update();
+		SetInterpolationMode(0);
 		return 0;
 	}
 

@@ -7,6 +7,9 @@
 #include "Clouds/CelvaneRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/QueryRequest.h"
+#include "Clouds/CloudQueryResults.h"
 
 #include <chrono>
 #include <initializer_list>
@@ -79,6 +82,56 @@ namespace vanto
 		int GetStormByIndex(int index);
 		// The host's skylight cubemaps by cube id, wrapped (SkylightExports.cpp).
 		std::map<int, std::unique_ptr<crossplatform::Texture>> skylightTextures;
+
+		// Properties by name (PluginRendererGetters.cpp, PluginRendererSetters.cpp).
+		// Whole names compare case-insensitively; the prefixes "sky:", "clouds:",
+		// "2dclouds:" and "render:" only as written. An unknown name gives false,
+		// 0 or the empty text with a warning once per site; a null name is
+		// reported and does the same. The getters take no lock (GetString
+		// excepted); every setter holds the renderer lock for its whole run.
+		bool GetBool(const char *name);
+		// params: 32-bit values that some names read, as ints or floats.
+		int GetInt(const char *name, const float *params);
+		float GetFloat(const char *name);
+		// Never null; the text stays valid until the next GetString of the same
+		// name (for "profiling", until the next profiling update).
+		const char *GetString(const char *name, int *length = nullptr);
+		bool HasRenderFloat(const char *name);
+		bool HasRenderInt(const char *name);
+		// A NaN or infinite value is refused with a report and changes nothing.
+		void SetBool(const char *name, bool value);
+		void SetInt(const char *name, int value);
+		void SetFloat(const char *name, float value);
+		void SetString(const char *name, const char *value);
+		void SetMatrix4x4(const char *name, const float *matrix16);
+		// A named value with count 32-bit parameters ("cloudvolume", "override:...").
+		void Set(const char *name, int count, const float *values);
+		bool TriggerAction(const char *name);
+		void SetPointLight(int id, const float position[3], float radius, float value, const float irradiance[3]);
+		// Mode 0 to 2 for the three keyframers; a negative mode re-applies the stored one.
+		void SetInterpolationMode(int mode);
+
+		// Properties by code (PluginRendererCodes.cpp). The buffer holds what
+		// PropertyBufferSize says; Get writes nothing for a code it cannot read.
+		static PropertyEnum GetEnum(const char *name) { return vanto::GetEnum(name); }
+		void Get(PropertyEnum code, void *buffer);
+		void Set(PropertyEnum code, const void *buffer);
+		float GetFloatAtPositionByEnum(PropertyEnum code, const float position[3], int queryId);
+
+		// Queries (PluginRendererQueries.cpp). Positions are in metres. A query
+		// answers at once with the result computed for its id on an earlier
+		// frame (validity 0 until there is one); a null result does nothing.
+		void CloudPointQuery(int id, const float position[3], clouds::VolumeQueryResult *result);
+		// Takes the renderer lock.
+		void CloudLineQuery(int id, const float start[3], const float end[3], clouds::LineQueryResult *result);
+		void LightingQuery(int id, const float position[3], sky::LightingQueryResult *result);
+		// "Cloudiness" or "Cloud", "Precipitation", "Rain" or "Snow", "CloudShadow".
+		float GetFloatAtPosition(const char *name, const float position[3]);
+		void ProcessQueries(int count, QueryRequest *requests);
+		// Fixed query ids of GetFloatAtPosition.
+		static constexpr int kCloudinessQueryId = 235097;
+		static constexpr int kPrecipitationQueryId = 2134057;
+		static constexpr int kCloudShadowQueryId = 2271357;
 
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;

@@ -2,7 +2,6 @@
 #include "Plugins/UE4/PluginRenderInterface/ExportGuard.h"
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
-#include "Sky/PropertyNames.h"
 
 namespace vanto
 {
@@ -61,22 +60,5 @@ VANTO_PLUGIN_EXPORT void StaticSetDebugOutputCallback(vanto::DebugOutputCallback
 	vanto::GuardExport("StaticSetDebugOutputCallback", [&] {
 		vanto::Diagnostics().hostCallback = callback;
 		vanto::ApplyDebugOutputCallback();
-	});
-}
-
-VANTO_PLUGIN_EXPORT void StaticSetRenderBool(const char *name, bool value)
-{
-	vanto::GuardExport("StaticSetRenderBool", [&] {
-		if (!name)
-		{
-			VANTO_WARN << "StaticSetRenderBool: no property name" << std::endl;
-			return;
-		}
-		if (vanto::sky::NamesEqual(name, "diagnosticmode"))
-		{
-			vanto::SetDiagnosticMode(value);
-			return;
-		}
-		// Every other name belongs to the renderer, which is not created yet.
 	});
 }

@@ -17,4 +17,3 @@ VANTO_PLUGIN_EXPORT void StaticEnableLogging(const char *logFileName);
 // The host's callback receives the debug output only while the render
 // property "diagnosticmode" is on.
 VANTO_PLUGIN_EXPORT void StaticSetDebugOutputCallback(vanto::DebugOutputCallback callback);
-VANTO_PLUGIN_EXPORT void StaticSetRenderBool(const char *name, bool value);

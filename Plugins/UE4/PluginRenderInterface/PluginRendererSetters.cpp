@@ -1,0 +1,377 @@
+// Writing the plug-in renderer's properties by name, and its named actions.
+// Every setter holds the renderer lock for its whole run, so no property
+// changes inside a frame.
+#include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginRendererOwners.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
+
+#include "Base/ProfilingInterface.h"
+#include "Base/Reports.h"
+#include "Clouds/Skylight.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace vanto
+{
+	using properties::AfterPrefix;
+	using properties::IsOneOf;
+	using properties::kDegreesToRadians;
+	using properties::Owners;
+	using properties::WithoutRenderPrefix;
+
+	namespace
+	{
+		template <typename Value>
+		struct Setter
+		{
+			const char *names; // '|'-separated alternatives
+			// False when the entry's owner is missing and the name goes on down the list.
+			bool (*set)(PluginCelvaneRenderer &renderer, const Owners &o, Value value);
+		};
+
+		template <typename Value, size_t N>
+		bool Apply(const Setter<Value> (&list)[N], PluginCelvaneRenderer &renderer, const Owners &o, const char *name, Value value)
+		{
+			for (const Setter<Value> &entry : list)
+				if (IsOneOf(name, entry.names) && entry.set(renderer, o, value))
+					return true;
+			return false;
+		}
+
+		// Runs the statement on the owner when it exists; the name is matched either way.
+#define VANTO_SET(type, names, owner, statement)                                                                \
+	{                                                                                                           \
+		names, [](PluginCelvaneRenderer &r, const Owners &o, type value) {                                      \
+			(void)r;                                                                                            \
+			if (auto *x = o.owner)                                                                              \
+			{                                                                                                   \
+				statement;                                                                                      \
+			}                                                                                                   \
+			return true;                                                                                        \
+		}                                                                                                       \
+	}
+#define VANTO_SET_OWN(type, names, statement)                                                                   \
+	{                                                                                                           \
+		names, [](PluginCelvaneRenderer &r, const Owners &, type value) {                                       \
+			statement;                                                                                          \
+			return true;                                                                                        \
+		}                                                                                                       \
+	}
+
+		// A debug overlay switch: the count moves on every call, whatever the flag held.
+		void CountOverlay(PluginCelvaneRenderer &r, bool value) { r.overlayCount += value ? 1 : -1; }
+
+		void ForEachKeyframer(const Owners &o, void (*action)(sky::BaseKeyframer &, float), float value)
+		{
+			for (sky::BaseKeyframer *k : {static_cast<sky::BaseKeyframer *>(o.clouds), static_cast<sky::BaseKeyframer *>(o.clouds2D),
+										  static_cast<sky::BaseKeyframer *>(o.sky)})
+				if (k)
+					action(*k, value);
+		}
+
+		const Setter<bool> kBools[] = {
+			VANTO_SET(bool, "compositedebugmode", weather, x->compositeDebugMode = value),
+			VANTO_SET_OWN(bool, "cansaveandrestore", if (crossplatform::RenderPlatform *p = r.GetRenderPlatform()) p->SetCanSaveAndRestore(value)),
+			VANTO_SET(bool, "showfades", weather, x->SetShowFades(value)),
+			VANTO_SET_OWN(bool, "profiling|showprofiling", r.profilingEnabled = value || r.onscreenProfiling),
+			VANTO_SET_OWN(bool, "ShowLightningOverlay", r.showLightningOverlay = value; CountOverlay(r, value)),
+			VANTO_SET(bool, "GridRendering", clouds, x->SetRenderMode(value ? 0 : 1)),
+			VANTO_SET_OWN(bool, "onscreenprofiling", r.onscreenProfiling = value; r.profilingEnabled = r.profilingEnabled || value;
+						  CountOverlay(r, value)),
+			VANTO_SET(bool, "showcelestialdisplay", weather, x->SetShowCelestialDisplay(value)),
+			VANTO_SET(bool, "showcloudeditdisplay", weather, x->SetShowCloudEditDisplay(value)),
+			VANTO_SET(bool, "showcompositing", weather, x->SetShowCompositing(value)),
+			VANTO_SET_OWN(bool, "showcubemaps", r.showCubemaps = value; CountOverlay(r, value)),
+			{"simulationtimerain|simulationtime",
+			 [](PluginCelvaneRenderer &, const Owners &o, bool value) {
+				 if (o.weather && o.precipitation)
+					 o.weather->SetSimTimeFlag(value);
+				 return true;
+			 }},
+			VANTO_SET(bool, "showcloudcrosssections|show3dcloudtextures", weather, x->SetShow3DCloudTextures(value)),
+			VANTO_SET(bool, "show2dcloudtextures", weather, x->SetShow2DCloudTextures(value)),
+			VANTO_SET(bool, "showraintextures|showrainoverlay", weather, x->SetShowRainTextures(value)),
+			VANTO_SET_OWN(bool, "rendersky|enablerendering", r.renderSky = value),
+			VANTO_SET_OWN(bool, "reversedepth", r.reverseDepth = value),
+			VANTO_SET_OWN(bool, "overridetimestep", r.overrideTimeStep = value),
+			{"instantupdate",
+			 [](PluginCelvaneRenderer &, const Owners &o, bool value) {
+				 ForEachKeyframer(o, [](sky::BaseKeyframer &k, float v) { k.gradualUpdate = v == 0.0f; }, value ? 1.0f : 0.0f);
+				 return true;
+			 }},
+			VANTO_SET(bool, "wrapclouds", clouds, x->GetCloudGrid().SetWrap(value)),
+			VANTO_SET(bool, "showcelestialobjects", weather, x->SetShowCelestials(value)),
+		};
+
+		// The weather renderer's flags above that are overlays count even without it.
+		bool IsCountedWeatherOverlay(const char *name)
+		{
+			return IsOneOf(name, "showfades|showcelestialdisplay|showcloudeditdisplay|showcompositing|showcloudcrosssections|show3dcloudtextures|"
+								 "show2dcloudtextures|showraintextures|showrainoverlay");
+		}
+
+		const Setter<int> kInts[] = {
+			VANTO_SET_OWN(int, "interpolationmode", r.SetInterpolationMode(value)),
+			{"worleytexturesize",
+			 [](PluginCelvaneRenderer &, const Owners &o, int value) {
+				 if (o.cloudRenderer)
+					 o.cloudRenderer->worleySize = std::clamp(value, 16, 256);
+				 return true;
+			 }},
+			VANTO_SET(int, "cloudsteps|raytracesteps", clouds, x->SetDefaultNumSlices(std::clamp(value, 32, 512))),
+			VANTO_SET(int, "maximumcubemapresolution", weather, x->SetMaxCubemapResolution(std::clamp(value, 16, 2048))),
+			VANTO_SET_OWN(int, "maxviewageframes", r.maxViewAgeFrames = value),
+			VANTO_SET(int, "precipitationoptions", precipitation, x->SetOptions(value)),
+			VANTO_SET_OWN(int, "amortization", r.SetAmortization(-1, std::clamp(value, 1, 64))),
+			VANTO_SET(int, "atmosphericsamortization", atmospherics, x->maxAmortization = std::clamp(value, 1, 8)),
+			VANTO_SET_OWN(int, "maxcpuprofilelevel", r.maxCpuProfileLevel = std::min(value, 10);
+						  if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId())) cpu->SetMaxLevel(r.maxCpuProfileLevel)),
+			VANTO_SET_OWN(int, "maxgpuprofilelevel", r.maxGpuProfileLevel = std::min(value, 10);
+						  if (r.maxGpuProfileLevel <= 0) r.profilingEnabled = false),
+			VANTO_SET(int, "cloudshadowresolution|CloudShadowTextureSize", clouds, x->SetShadowTextureSize(value)),
+			{"startdaynumber",
+			 [](PluginCelvaneRenderer &, const Owners &o, int value) {
+				 if (!o.sky)
+					 return false;
+				 o.sky->SetStartDayNumber(value);
+				 return true;
+			 }},
+			VANTO_SET(int, "godraysgrid.x", atmospherics, x->godraysGridSize.x = std::max(8, value)),
+			VANTO_SET(int, "godraysgrid.y", atmospherics, x->godraysGridSize.y = std::max(8, value)),
+			VANTO_SET(int, "godraysgrid.z", atmospherics, x->godraysGridSize.z = std::max(8, value)),
+		};
+
+		const Setter<float> kFloats[] = {
+			VANTO_SET(float, "time", sky, x->SetTime(value)),
+			{"interpolationtimeseconds",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 if (value > 0.0f)
+					 ForEachKeyframer(o, [](sky::BaseKeyframer &k, float v) { k.SetInterpolationTimeSeconds(v); }, value);
+				 else
+					 VANTO_WARN_ONCE << "Bad interpolation time " << value << std::endl;
+				 return true;
+			 }},
+			{"interpolationtimedays",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 ForEachKeyframer(o, [](sky::BaseKeyframer &k, float v) { k.SetInterpolationTimeDays(v); }, value);
+				 return true;
+			 }},
+			VANTO_SET(float, "jumptotime", sky, x->Reset(); x->SetTime(value)),
+			VANTO_SET(float, "depthsamplingpixelrange", weather, if (value > 0.0f && value < 1024.0f) x->SetDepthSamplingPixelRange(value)),
+			VANTO_SET(float, "downscale", weather, x->PrepareDownscale(value); x->SetDownscale(std::clamp(value, 1.0f, 16.0f))),
+			VANTO_SET(float, "nearestrainmetres", precipitation, x->SetNearestRainMetres(value)),
+			VANTO_SET(float, "raindepthtexturescale", precipitation, x->SetRainDepthTextureScale(value)),
+			// Both halves get the same speed, so that the rain a host sees falling
+			// and the cloud keyframer's setting it reads back agree.
+			{"rainfallspeedms",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 const float speed = std::clamp(value, 6.0f, 100.0f);
+				 if (o.precipitation)
+					 o.precipitation->SetRainFallSpeedMS(speed);
+				 if (o.clouds)
+					 o.clouds->SetRainFallSpeedMS(speed);
+				 return true;
+			 }},
+			{"snowfallspeedms",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 const float speed = std::clamp(value, 0.0f, 6.0f);
+				 if (o.precipitation)
+					 o.precipitation->SetSnowFallSpeedMS(speed);
+				 if (o.clouds)
+					 o.clouds->SetSnowFallSpeedMS(speed);
+				 return true;
+			 }},
+			{"raindropsizemm",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 if (o.precipitation)
+					 o.precipitation->SetRainDropSizeMm(value);
+				 if (o.clouds)
+					 o.clouds->SetRainDropSizeMm(std::clamp(value, 2.5f, 1000.0f));
+				 return true;
+			 }},
+			{"snowflakesizemm",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 if (o.precipitation)
+					 o.precipitation->SetSnowFlakeSizeMm(value);
+				 if (o.clouds)
+					 o.clouds->SetSnowFlakeSizeMm(std::clamp(value, 0.0f, 100.0f));
+				 return true;
+			 }},
+			VANTO_SET(float, "minimumstarpixelsize", weather, x->SetMinimumStarPixelSize(std::clamp(value, 0.0f, 10.0f))),
+			VANTO_SET(float, "simplecloudshadowing", clouds, x->SetCloudShadowStrength(std::clamp(value, 0.0f, 1.0f))),
+			VANTO_SET(float, "simplecloudshadowsharpness", weather, x->SetSimpleCloudShadowSharpness(std::clamp(value, 0.0f, 1.0f))),
+			VANTO_SET(float, "CloudThresholdDistanceKm", weather, x->SetCloudThresholdDistanceKm(std::clamp(value, 0.0f, 10.0f))),
+			VANTO_SET(float, "cloudshadowrange|cloudshadowrangekm", clouds, x->SetCloudShadowRange(std::clamp(value * 1000.0f, 1.0f, 200.0f))),
+			VANTO_SET(float, "latitudedegrees", sky, x->SetLatitudeRadians(std::clamp(value * kDegreesToRadians, -1.57f, 1.57f))),
+			VANTO_SET(float, "longitudedegrees", sky, x->SetLongitudeRadians(std::clamp(value * kDegreesToRadians, -3.14159f, 3.14159f))),
+			{"cloudiness",
+			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
+				 if (clouds::CloudKeyframe *k = o.clouds ? o.clouds->GetNextModifiableKeyframe() : nullptr)
+					 k->SetFloat("cloudiness", value);
+				 return true;
+			 }},
+			VANTO_SET_OWN(float, "realtime", r.realTime = value),
+			VANTO_SET_OWN(float, "overridetimestepvalue", r.overrideTimeStepValue = value),
+			VANTO_SET(float, "maxsunradiance", sky, x->SetMaxSunRadiance(value)),
+			VANTO_SET(float, "minthreshold", weather, x->GetCompositor().minimumThresholdDistance = value),
+		};
+
+#undef VANTO_SET_OWN
+#undef VANTO_SET
+
+		// "sky:visibility": the haze of the sky keyframe at the current time that gives this visibility.
+		void SetVisibility(sky::SkyKeyframer &sky, float visibilityKm)
+		{
+			const int index = sky.GetKeyframeIndexAtTime(sky.GetTime());
+			sky::BaseKeyframe *keyframe = sky.GetKeyframe(index);
+			if (!keyframe)
+				return;
+			keyframe->SetFloat("haze", sky.CalcHazeForVisibility(index, 0.0f, visibilityKm));
+		}
+
+		// "sky:" and "clouds:" names of SetBool and SetInt go to a keyframer that knows them as ints.
+		bool SetKeyframerInt(sky::BaseKeyframer *keyframer, const char *rest, int value)
+		{
+			if (!keyframer || !keyframer->HasInt(rest))
+				return false;
+			keyframer->SetInt(rest, value);
+			return true;
+		}
+	}
+
+	void PluginCelvaneRenderer::SetBool(const char *name, bool value)
+	{
+		LockGuard lock(*this, "SetBool");
+		name = WithoutRenderPrefix(name);
+		if (!name)
+		{
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool: null name" << std::endl;
+			return;
+		}
+		const Owners o(*this);
+		if (Apply(kBools, *this, o, name, value))
+		{
+			if (IsCountedWeatherOverlay(name))
+				CountOverlay(*this, value);
+			return;
+		}
+		const properties::Routed routed = o.Route(name, false);
+		if (routed.rest)
+		{
+			if (!SetKeyframerInt(routed.keyframer, routed.rest, value ? 1 : 0))
+				VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool, value '" << routed.rest << "' not found in " << routed.objectName << " object"
+								<< std::endl;
+			return;
+		}
+		VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool, value '" << name << "' not found" << std::endl;
+	}
+
+	void PluginCelvaneRenderer::SetInt(const char *name, int value)
+	{
+		LockGuard lock(*this, "SetInt");
+		name = WithoutRenderPrefix(name);
+		if (!name)
+		{
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt: null name" << std::endl;
+			return;
+		}
+		const Owners o(*this);
+		if (Apply(kInts, *this, o, name, value))
+			return;
+		const properties::Routed routed = o.Route(name, true);
+		if (routed.rest)
+		{
+			if (!SetKeyframerInt(routed.keyframer, routed.rest, value))
+				VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt, value '" << routed.rest << "' not found in " << routed.objectName << " object"
+								<< std::endl;
+			return;
+		}
+		VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt, value '" << name << "' not found" << std::endl;
+	}
+
+	void PluginCelvaneRenderer::SetFloat(const char *name, float value)
+	{
+		LockGuard lock(*this, "SetFloat");
+		name = WithoutRenderPrefix(name);
+		if (!name)
+		{
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetFloat: null name" << std::endl;
+			return;
+		}
+		if (!std::isfinite(value))
+		{
+			VANTO_WARN << "PluginCelvaneRenderer::SetFloat, value " << value << " for '" << name << "' refused: not a finite number" << std::endl;
+			return;
+		}
+		const Owners o(*this);
+		if (Apply(kFloats, *this, o, name, value))
+			return;
+		if (const char *rest = AfterPrefix(name, "sky:"))
+		{
+			if (o.sky && IsOneOf(rest, "visibility"))
+				SetVisibility(*o.sky, value);
+			else if (o.sky)
+				o.sky->SetFloat(rest, value);
+			return;
+		}
+		if (const char *rest = AfterPrefix(name, "clouds:"))
+		{
+			if (o.clouds)
+				o.clouds->SetFloat(rest, value);
+			return;
+		}
+		if (const char *rest = AfterPrefix(name, "2dclouds:"))
+		{
+			if (o.clouds2D)
+				o.clouds2D->SetFloat(rest, value);
+			return;
+		}
+		VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetFloat, value '" << name << "' not found" << std::endl;
+	}
+
+	void PluginCelvaneRenderer::SetString(const char *name, const char *value)
+	{
+		if (!value)
+			return;
+		LockGuard lock(*this, "SetString");
+		const Owners o(*this);
+		if (IsOneOf(name, "HighlightConstellation"))
+		{
+			if (o.sky)
+				o.sky->HighlightConstellation(value);
+		}
+		else if (IsOneOf(name, "UnHighlightConstellation"))
+		{
+			if (o.sky)
+				o.sky->UnHighlightConstellation(value);
+		}
+		else
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetString, value '" << (name ? name : "(null)") << "' not found" << std::endl;
+	}
+
+	void PluginCelvaneRenderer::SetInterpolationMode(int mode)
+	{
+		if (mode == interpolationMode)
+			return;
+		if (mode >= 0)
+			interpolationMode = mode;
+		const Owners o(*this);
+		switch (interpolationMode)
+		{
+		case 0:
+		case 1:
+		case 2:
+			ForEachKeyframer(o, [](sky::BaseKeyframer &k, float m) { k.SetSubdivisionMethod(int(m)); }, float(interpolationMode));
+			if (interpolationMode == 2)
+				ForEachKeyframer(o, [](sky::BaseKeyframer &k, float) { k.gradualUpdate = true; }, 0.0f);
+			break;
+		default:
+			if (interpolationMode >= 0)
+				VANTO_WARN_ONCE << "Unknown interpolation mode" << std::endl;
+			break;
+		}
+	}
+}
