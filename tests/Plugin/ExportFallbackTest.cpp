@@ -6,6 +6,9 @@
 #include "Plugins/UE4/PluginRenderInterface/KeyframeExports.h"
 #include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
+#include "Plugins/UE4/PluginRenderInterface/QueryExports.h"
+#include "Clouds/CloudQueryResults.h"
+#include "Sky/LightingQueryResult.h"
 #include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
 #include "support/StreamCapture.h"
@@ -54,6 +57,11 @@ namespace
 		}();
 		static const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 		static const HostViewport viewports[3] = {{0, 0, 4, 4}, {}, {}};
+		static clouds::VolumeQueryResult volume;
+		static clouds::LineQueryResult line;
+		static sky::LightingQueryResult lighting;
+		static QueryRequest request{QueryRequest::kCloudPointQuery, 0, 0.0f, 1, {0.0f, 0.0f, 0.0f}, true};
+		static LightningBoltRecord bolt;
 		static const std::vector<FallbackCase> cases = {
 			// Life cycle: no device, so no renderer.
 			VANTO_FALLBACK(StaticSetMemoryInterface, (f(nullptr), true)),
@@ -94,6 +102,20 @@ namespace
 			VANTO_FALLBACK(StaticSetRender, (f("cloudvolume", 0, nullptr), true)),
 			VANTO_FALLBACK(StaticSetMatrix4x4, (f("CubemapTransform", matrix), true)),
 			VANTO_FALLBACK(StaticTriggerAction, !f("reset")),
+			VANTO_FALLBACK(StaticSetRenderTexture, f("Cubemap", nullptr) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticSetRenderTexture2, f("Cubemap", nullptr) == RESULT_NOT_READY),
+			// Queries, lightning, point lights and cloud placement.
+			VANTO_FALLBACK(StaticCloudPointQuery, (volume.valid = 1, f(1, matrix, &volume), f(1, matrix, nullptr), volume.valid == 0)),
+			VANTO_FALLBACK(StaticCloudLineQuery, (line.valid = 1, f(1, matrix, matrix, &line), line.valid == 0)),
+			VANTO_FALLBACK(StaticLightingQuery, (lighting.valid = 1, f(1, matrix, &lighting), lighting.valid == 0)),
+			VANTO_FALLBACK(StaticGetRenderFloatAtPosition, f("CloudShadow", matrix) == 0.0f),
+			VANTO_FALLBACK(StaticGetFloatAtPosition, f(1001, matrix, 1) == 0.0f),
+			VANTO_FALLBACK(StaticProcessQueries, (request.valid = true, f(1, &request), f(1, nullptr), request.valid)),
+			VANTO_FALLBACK(StaticSpawnLightning, f(matrix, matrix, 1.0f, matrix) == 0),
+			VANTO_FALLBACK(StaticSpawnLightning2, f(matrix, matrix, 1.0f, nullptr) == 0),
+			VANTO_FALLBACK(StaticGetLightningBolts, f(&bolt, 1) == 0 && f(nullptr, 1) == 0),
+			VANTO_FALLBACK(StaticSetCloudPlacementTexture, f(0, nullptr, matrix, matrix) == RESULT_NOT_READY),
+			VANTO_FALLBACK(StaticSetPointLight, (f(1, matrix, 1.0f, 1.0f, matrix), f(1, nullptr, 1.0f, 1.0f, nullptr), true)),
 			// Sequence, objects and version.
 			VANTO_FALLBACK(StaticSetSequence, f(std::string("\"skyKeyframer\":\n{\n}\n")) == RESULT_NOT_READY && f(std::string()) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticSetSequenceTxt, f("text") == RESULT_NOT_READY && f(nullptr) == RESULT_FAILED),

@@ -4,6 +4,7 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/Storm.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "support/StreamCapture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -121,4 +124,209 @@ TEST_F(PluginProperties, ProfilingTextSwitchesProfilingOn)
 	EXPECT_STREQ(renderer.GetString("profiling", &length), "");
 	EXPECT_EQ(length, 0);
 	EXPECT_TRUE(renderer.GetBool("profiling"));
+}
+
+TEST_F(PluginProperties, SettingsReachTheirOwnersThroughBothNamesAndCodes)
+{
+	renderer.SetFloat("snowfallspeedms", 10.0f);
+	clouds::CloudKeyframer &clouds = *Environment().cloudKeyframer;
+	const float rainBefore = clouds.GetRainFallSpeedMS();
+	EXPECT_FLOAT_EQ(clouds.GetSnowFallSpeedMS(), 6.0f);
+	EXPECT_FLOAT_EQ(clouds.GetRainFallSpeedMS(), rainBefore);
+	// Rain falls no slower than the precipitation renderer draws it, and the
+	// keyframer's setting says the same speed.
+	const float slow = 3.0f;
+	renderer.Set(PropertyEnum(2015), &slow);
+	EXPECT_FLOAT_EQ(clouds.GetRainFallSpeedMS(), 6.0f);
+
+	renderer.SetBool("GridRendering", false);
+	EXPECT_FALSE(renderer.GetBool("gridrendering"));
+	EXPECT_EQ(clouds.GetRenderMode(), 1);
+
+	const int one = 1, two = 2;
+	renderer.Set(PropertyEnum(5003), &one);
+	EXPECT_EQ(GetIntCode(5003), 1);
+	renderer.Set(PropertyEnum(5003), &two);
+	EXPECT_EQ(GetIntCode(5003), 0);
+	renderer.SetBool("instantupdate", true);
+	EXPECT_EQ(GetIntCode(5003), 1);
+
+	const int many = 1000;
+	renderer.Set(PropertyEnum(5001), &many);
+	EXPECT_EQ(GetIntCode(5001), 128);
+	EXPECT_EQ(clouds.numSubdivisions, 128);
+
+	const float up[3] = {0.0f, 1.0f, 0.0f};
+	renderer.Set(PropertyEnum(4003), up);
+	Environment().skyKeyframer->Reset();
+	Environment().Update();
+	float sun[3] = {};
+	renderer.Get(PropertyEnum(4003), sun);
+	EXPECT_NEAR(renderer.GetFloat("sunazimuthdegrees"), 0.0f, 1e-3f);
+	EXPECT_NEAR(renderer.GetFloat("sunelevationdegrees"), 0.0f, 1e-3f);
+	EXPECT_NEAR(sun[1], 1.0f, 1e-5f);
+
+	float scale[3] = {};
+	renderer.Get(PropertyEnum(4002), scale);
+	EXPECT_EQ(scale[0], 800.0f);
+	EXPECT_EQ(renderer.GetFloat("cloudshadowscalekm.x"), 800.0f);
+	renderer.cloudShadowOriginKm = crossplatform::vec3(1.0f, 2.0f, 3.0f);
+	EXPECT_EQ(renderer.GetFloat("cloudshadoworigin.Y"), 2.0f);
+}
+
+TEST_F(PluginProperties, UnknownNamesWarnOncePerSite)
+{
+	const std::string first = CapturedWarnings([&] {
+		EXPECT_EQ(renderer.GetInt("render:cloudsteps", nullptr), 0);	// getters keep "render:"
+		EXPECT_FALSE(renderer.GetBool("SKY:anything"));					// prefixes only as written
+		EXPECT_EQ(renderer.GetFloat("cloudshadoworigin"), 0.0f);
+		renderer.SetFloat("nosuchfloat", 1.0f);
+		EXPECT_FALSE(renderer.TriggerAction("nosuchaction"));
+		int code = 0;
+		renderer.Get(PropertyEnum(5002), &code);
+		EXPECT_EQ(code, 0);
+	});
+	for (const char *warning : {"GetInt, value 'render:cloudsteps' not found", "GetBool, value 'SKY:anything' not found",
+								"Unknown member cloudshadoworigin", "SetFloat, value 'nosuchfloat' not found",
+								"TriggerAction, value 'nosuchaction' not found", "Unsupported enum 5002"})
+		EXPECT_EQ(test::CountOf(first, warning), 1) << warning << "\n" << first;
+
+	const std::string second = CapturedWarnings([&] {
+		renderer.GetInt("another", nullptr);
+		renderer.GetBool("another");
+		renderer.GetFloat("cloudshadoworigin.w");
+		renderer.SetFloat("another", 1.0f);
+		renderer.TriggerAction("another");
+		int code = 0;
+		renderer.Get(PropertyEnum(5007), &code);
+		// Recognised names never warn.
+		renderer.SetBool("compositedebugmode", true);
+		renderer.SetFloat("depthsamplingpixelrange", 1024.0f);
+	});
+	EXPECT_EQ(second, "");
+	EXPECT_TRUE(renderer.GetWeatherRenderer()->compositeDebugMode);
+}
+
+TEST_F(PluginProperties, HasAnswersFollowTheirOwnLists)
+{
+	const struct
+	{
+		const char *name;
+		bool isFloat, isInt;
+	} cases[] = {
+		{"time", true, false},
+		{"raindepthtexturescale", true, false},	 // known here though GetFloat does not answer it
+		{"referencespectralradiance", false, false},
+		{"cloudshadoworiginkm.z", true, false},
+		{"sky:visibility", true, false},
+		{"SKY:visibility", false, false},
+		{"cloudsteps", false, true},
+		{"SetMaximumCubemapResolution", false, true},
+		{"MaximumCubemapResolution", false, true},	// as GetInt answers it
+		{"profiling:cpu.level", false, true},
+		{"profiling:CPU", false, false},
+		{"godraysgrid.y", false, true},
+		{"clouds:DefaultNumSlices", false, true},
+		{"clouds:CloudShadowRange", true, false},
+		{"render:cloudsteps", false, false},
+		{"", false, false},
+	};
+	for (const auto &c : cases)
+	{
+		EXPECT_EQ(renderer.HasRenderFloat(c.name), c.isFloat) << c.name;
+		EXPECT_EQ(renderer.HasRenderInt(c.name), c.isInt) << c.name;
+	}
+}
+
+TEST_F(PluginProperties, OverlaySwitchesCountEveryCall)
+{
+	renderer.SetBool("showfades", true);
+	renderer.SetBool("ShowFades", true);
+	renderer.SetBool("showfades", false);
+	EXPECT_TRUE(renderer.GetBool("AnyOverlays"));
+	EXPECT_FALSE(renderer.GetBool("showfades"));
+	renderer.SetBool("showcubemaps", false);
+	EXPECT_FALSE(renderer.GetBool("AnyOverlays"));
+	// Switches that are not overlays do not count.
+	renderer.SetBool("rendersky", false);
+	renderer.SetBool("compositedebugmode", true);
+	EXPECT_FALSE(renderer.GetBool("AnyOverlays"));
+	EXPECT_FALSE(renderer.GetBool("EnableRendering"));
+}
+
+TEST_F(PluginProperties, NamedValuesCheckTheirParameterCount)
+{
+	std::vector<float> values(23, 0.5f);
+	const int id = 7, type = 1;
+	std::memcpy(&values[0], &id, 4);
+	std::memcpy(&values[1], &type, 4);
+	const std::string warnings = CapturedWarnings([&] { renderer.Set("cloudvolume", 22, values.data()); });
+	EXPECT_EQ(test::CountOf(warnings, "wrong number of params, expected 23 but got 22"), 1) << warnings;
+	EXPECT_TRUE(Environment().cloudKeyframer->GetCloudVolumes().empty());
+
+	const int typeTwo = 2;
+	std::memcpy(&values[1], &typeTwo, 4);
+	renderer.Set("CloudVolume", 21, values.data());
+	ASSERT_EQ(Environment().cloudKeyframer->GetCloudVolumes().count(7), 1u);
+	// Names the keyframers handle elsewhere are accepted silently.
+	EXPECT_EQ(CapturedWarnings([&] { renderer.Set("clouds:anything", 0, nullptr); }), "");
+}
+
+TEST_F(PluginProperties, InterpolationModesReachEveryKeyframer)
+{
+	EXPECT_EQ(renderer.interpolationMode, 0);
+	renderer.SetInt("interpolationmode", 2);
+	for (sky::BaseKeyframer *k : {static_cast<sky::BaseKeyframer *>(Environment().skyKeyframer),
+								  static_cast<sky::BaseKeyframer *>(Environment().cloudKeyframer),
+								  static_cast<sky::BaseKeyframer *>(Environment().cloud2DKeyframer)})
+	{
+		EXPECT_EQ(k->subdivisionMethod, 2);
+		EXPECT_TRUE(k->gradualUpdate);
+	}
+	const std::string warnings = CapturedWarnings([&] {
+		renderer.SetInterpolationMode(5);
+		renderer.SetInterpolationMode(-1);
+	});
+	EXPECT_EQ(renderer.interpolationMode, 5);
+	EXPECT_LE(test::CountOf(warnings, "Unknown interpolation mode"), 1);
+	EXPECT_EQ(Environment().skyKeyframer->subdivisionMethod, 2);
+}
+
+TEST_F(PluginProperties, InterpolatedKeyframeIdsAndCloudKeyframeLookups)
+{
+	const int layer[2] = {2, 0};
+	float params[2];
+	std::memcpy(params, layer, sizeof(layer));
+	EXPECT_EQ(renderer.GetInt("interpolatedcloudkeyframe", params), 102);
+	EXPECT_EQ(renderer.GetInt("interpolatedskykeyframe", nullptr), 10);
+	const int selector[2] = {3, 0};
+	std::memcpy(params, selector, sizeof(selector));
+	EXPECT_EQ(CapturedWarnings([&] { EXPECT_EQ(renderer.GetInt("clouds:keyframebyindex", params), 0); }), "");
+	const int first[2] = {1, 0};
+	std::memcpy(params, first, sizeof(first));
+	clouds::CloudKeyframer &clouds = *Environment().cloudKeyframer;
+	clouds.CreateKeyframe(0.25f);
+	ASSERT_GT(clouds.GetNumKeyframes(), 0);
+	EXPECT_EQ(renderer.GetInt("clouds:keyframebyindex", params), clouds.GetKeyframe(0)->uniqueId);
+	EXPECT_EQ(renderer.GetInt("numcloudkeyframes", nullptr), clouds.GetNumKeyframes());
+}
+
+TEST_F(PluginProperties, SpawnedLightningReplacesTheEarlierStrike)
+{
+	const float start[3] = {0.0f, 0.0f, 2000.0f}, end[3] = {100.0f, 0.0f, 0.0f}, colour[3] = {1.0f, 1.0f, 1.0f};
+	const std::string warnings = CapturedWarnings([&] { EXPECT_EQ(renderer.SpawnLightning(start, end, 1.0f, colour, 0.0f), 0); });
+	EXPECT_NE(warnings.find("Can't spawn lightning: no storm exists at this time."), std::string::npos) << warnings;
+
+	renderer.SetFloat("time", 0.5f);
+	clouds::Storm *storm = Environment().cloudKeyframer->AddStorm(0.0f, 1.0f, crossplatform::vec2(0.0f, 0.0f), 10.0f);
+	storm->realTime = false;
+	const int firstId = renderer.SpawnLightning(start, end, 1.0f, colour, 0.0f);
+	EXPECT_NE(firstId, 0);
+	const int secondId = renderer.SpawnLightning(end, start, 1.0f, colour, 0.0f);
+	EXPECT_NE(secondId, firstId);
+	ASSERT_EQ(storm->strikes.size(), 1u);
+	const clouds::Strike &strike = storm->strikes.at(secondId);
+	EXPECT_FLOAT_EQ(strike.startTime, 0.5f);
+	EXPECT_FLOAT_EQ(strike.duration, storm->strikeDurationSeconds / 86400.0f);
+	EXPECT_FLOAT_EQ(strike.startPos.x, 100.0f);
 }

@@ -3,15 +3,13 @@
 // half-float target with the host's depth. The PNG is written beside the
 // test program.
 #include "../Vulkan/RendererDeviceFixture.h"
+#include "HostFrame.h"
 
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
 
 #include "Clouds/CloudKeyframer.h"
-#include "Platform/CrossPlatform/ProjectionMatrices.h"
-#include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -20,7 +18,6 @@
 #include <numbers>
 
 using namespace vanto;
-using crossplatform::PixelFormat;
 
 namespace
 {
@@ -74,7 +71,6 @@ TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
 {
 	PluginCelvaneRenderer *renderer = Renderer();
 	ASSERT_NE(renderer, nullptr);
-	crossplatform::RenderPlatform *platform = lifeCycle.GetRenderPlatform();
 	clouds::Environment *environment = renderer->GetEnvironment();
 	sky::SkyKeyframer *sky = environment->skyKeyframer;
 	sky->SetBrightnessPower(1.0f);
@@ -84,43 +80,13 @@ TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
 	environment->Update();
 	sky->FinishTables();
 
-	// The host's targets: a half-float colour target and its reversed depth at the far plane.
-	std::unique_ptr<vulkan::Framebuffer> target(static_cast<vulkan::Framebuffer *>(platform->CreateFramebuffer("host")));
-	target->SetFormat(PixelFormat::RGBA_16_FLOAT);
-	target->SetWidthAndHeight(kWidth, kHeight, 1);
-	target->RestoreDeviceObjects(platform);
-	std::unique_ptr<crossplatform::Texture> depth(platform->CreateTexture("host depth"));
-	depth->ensureTexture2DSizeAndFormat(platform, kWidth, kHeight, PixelFormat::R_32_FLOAT);
-
 	// Looking 45 degrees up, away from the sun, with a 90-degree vertical field:
 	// the top row is the zenith.
-	crossplatform::DeviceContext context;
-	context.platform_context = device.GetCommandBufferPointer();
-	context.renderPlatform = platform;
-	context.frameNumber = 1;
-	crossplatform::ViewStruct &view = context.viewStruct;
-	view.view_id = renderer->AddView(true);
-	const float pitch = 45.0f * kDegrees, verticalFov = 90.0f * kDegrees;
-	const float look[3] = {0.0f, std::cos(pitch), std::sin(pitch)}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 100.0f};
-	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-	const float horizontalFov = 2.0f * std::atan(std::tan(verticalFov / 2.0f) * float(kWidth) / float(kHeight));
-	view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, verticalFov, 1.0f, 0.0f));
-	crossplatform::ViewStruct::Init(view);
-
-	device.Begin();
-	const std::vector<float> far(size_t(kWidth * kHeight), 0.0f);
-	depth->setTexels(context, far.data(), 0, kWidth * kHeight);
-	target->Activate(context);
-	target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-	const crossplatform::Viewport viewports[3] = {{0, 0, kWidth, kHeight}, {}, {}};
-	EXPECT_EQ(renderer->RenderFrame(context, depth.get(), viewports, viewports, 0, 1.0f, 1.0f, 1), RESULT_DONE);
-	target->Deactivate(context);
-	ASSERT_TRUE(device.SubmitAndWait());
+	test::HostFrame frame(device, *renderer, kWidth, kHeight, 45.0f, 90.0f);
+	ASSERT_TRUE(frame.Draw(1));
 	EXPECT_EQ(renderer->frameNumber, 1);
 
-	auto *colour = static_cast<vulkan::Texture *>(target->GetTexture());
-	const std::vector<unsigned char> bytes =
-		device.ReadImage(colour->GetImage(), colour->GetLayout(0, 0), colour->GetLayout(0, 0), kWidth, kHeight, 8);
+	const std::vector<unsigned char> bytes = frame.ReadColour();
 	ASSERT_EQ(bytes.size(), size_t(kWidth * kHeight * 8));
 	auto channel = [&](int x, int y, int c) {
 		uint16_t bits;
@@ -149,6 +115,4 @@ TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
 			rgba.push_back(255);
 		}
 	EXPECT_TRUE(test::WritePng("plugin-noon-sky.png", kWidth, kHeight, rgba));
-	depth.reset();
-	target.reset();
 }

@@ -104,6 +104,10 @@ namespace vanto
 		void SetFloat(const char *name, float value);
 		void SetString(const char *name, const char *value);
 		void SetMatrix4x4(const char *name, const float *matrix16);
+		// A host texture by name (PluginRendererHostTextures.cpp); null takes it
+		// away. The renderer keeps one wrapper per name. layout: the host's
+		// resource state, -1 (or 0xFFFF) when it gives none.
+		void SetTexture(const char *name, void *nativeTexture, int width, int height, int pixelFormat, int layout);
 		// A named value with count 32-bit parameters ("cloudvolume", "override:...").
 		void Set(const char *name, int count, const float *values);
 		bool TriggerAction(const char *name);
@@ -132,6 +136,17 @@ namespace vanto
 		static constexpr int kCloudinessQueryId = 235097;
 		static constexpr int kPrecipitationQueryId = 2134057;
 		static constexpr int kCloudShadowQueryId = 2271357;
+
+		// Lightning and cloud placement (PluginRendererLightning.cpp).
+		// Bolts now visible, written into at most count records; how many were written.
+		int GetLightningBolts(LightningBoltRecord *bolts, int count);
+		// A strike in the storm active now (metres), replacing the strike an
+		// earlier call spawned there; duration 0 takes the storm's. The new
+		// strike's id, or 0 when no storm is active.
+		int SpawnLightning(const float start[3], const float end[3], float magnitude, const float colour[3], float duration);
+		// A host texture that places the clouds of a layer; a null texture
+		// removes the layer's, from the cloud generator too.
+		void SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale);
 
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;

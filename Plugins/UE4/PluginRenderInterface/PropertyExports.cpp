@@ -129,3 +129,22 @@ VANTO_PLUGIN_EXPORT bool StaticTriggerAction(const char *name)
 {
 	return RendererExport("StaticTriggerAction", false, [&](PluginCelvaneRenderer &r) { return r.TriggerAction(name); });
 }
+
+VANTO_PLUGIN_EXPORT int StaticSetRenderTexture(const char *name, void *nativeTexture)
+{
+	return RendererExport("StaticSetRenderTexture", int(vanto::RESULT_NOT_READY), [&](PluginCelvaneRenderer &r) {
+		r.SetTexture(name, nativeTexture, 0, 0, 0, int(vanto::ExternalTexture::kUnknownState));
+		return int(vanto::RESULT_DONE);
+	});
+}
+
+VANTO_PLUGIN_EXPORT int StaticSetRenderTexture2(const char *name, const vanto::ExternalTexture *texture)
+{
+	return RendererExport("StaticSetRenderTexture2", int(vanto::RESULT_NOT_READY), [&](PluginCelvaneRenderer &r) {
+		if (!texture)
+			VANTO_WARN << "StaticSetRenderTexture2: no texture record; nothing changed" << std::endl;
+		else
+			r.SetTexture(name, texture->texture, texture->width, texture->height, texture->pixelFormat, int(texture->GetHostState()));
+		return int(vanto::RESULT_DONE);
+	});
+}

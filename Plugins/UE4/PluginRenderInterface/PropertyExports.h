@@ -1,6 +1,7 @@
 #pragma once
 // The C exports that read and write the plug-in renderer's properties by name
 // and by code. Without a renderer each answers false, 0 or nothing.
+#include "Plugins/UE4/PluginRenderInterface/ExternalTexture.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
 
 VANTO_PLUGIN_EXPORT bool StaticGetRenderBool(const char *name);
@@ -28,3 +29,6 @@ VANTO_PLUGIN_EXPORT void StaticSetRenderString(const char *name, const char *val
 VANTO_PLUGIN_EXPORT void StaticSetRender(const char *name, int count, const float *values);
 VANTO_PLUGIN_EXPORT void StaticSetMatrix4x4(const char *name, const float *matrix16);
 VANTO_PLUGIN_EXPORT bool StaticTriggerAction(const char *name);
+// A host texture by name; 0, or 50 without a renderer. The first form gives no size, format or state.
+VANTO_PLUGIN_EXPORT int StaticSetRenderTexture(const char *name, void *nativeTexture);
+VANTO_PLUGIN_EXPORT int StaticSetRenderTexture2(const char *name, const vanto::ExternalTexture *texture);
