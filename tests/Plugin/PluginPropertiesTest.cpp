@@ -3,6 +3,7 @@
 // not yet.
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 
+#include "Base/MemoryInterface.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Storm.h"
 #include "Sky/SkyKeyframer.h"
@@ -329,4 +330,43 @@ TEST_F(PluginProperties, SpawnedLightningReplacesTheEarlierStrike)
 	EXPECT_FLOAT_EQ(strike.startTime, 0.5f);
 	EXPECT_FLOAT_EQ(strike.duration, storm->strikeDurationSeconds / 86400.0f);
 	EXPECT_FLOAT_EQ(strike.startPos.x, 100.0f);
+}
+
+TEST_F(PluginProperties, ActionsAdvanceTimeAndKeepTheMemoryReportBetweenRebuilds)
+{
+	renderer.SetBool("overridetimestep", true);
+	renderer.SetFloat("overridetimestepvalue", 0.5f);
+	renderer.SetFloat("realtime", 1.0f);
+	EXPECT_TRUE(renderer.TriggerAction("CalcRealTime"));
+	EXPECT_TRUE(renderer.TriggerAction("calcrealtime"));
+	EXPECT_FLOAT_EQ(renderer.realTime, 2.0f);
+	EXPECT_TRUE(renderer.TriggerAction("dumpprofilingtext"));
+	EXPECT_TRUE(renderer.profilingEnabled);
+	EXPECT_FALSE(renderer.TriggerAction("recompileshaders"));	// no platform to rebuild with
+	EXPECT_TRUE(renderer.recompileShadersPending);
+
+	// A memory interface whose numbers change: the report waits 25 frames.
+	struct Counting : base::MemoryInterface
+	{
+		void Deallocate(void *) override {}
+		int GetCurrentVideoBytes() const override { return bytes; }
+		const char *GetNameAtIndex(int index) const override { return index == 0 ? "clouds" : nullptr; }
+		int GetBytesAllocated(const char *) const override { return 3 * 1024 * 1024; }
+		int bytes = 500;
+	} memory;
+	renderer.SetMemoryInterface(&memory);
+	renderer.frameNumber = 1000;
+	const std::string first = renderer.GetString("memory");
+	EXPECT_NE(first.find("GPU MEMORY\nCurrent 500 bytes\n"), std::string::npos) << first;
+	EXPECT_NE(first.find("\tclouds: 3M\n"), std::string::npos) << first;
+	memory.bytes = 4096;
+	renderer.frameNumber = 1025;
+	EXPECT_EQ(renderer.GetString("memory"), first);
+	renderer.frameNumber = 1026;
+	EXPECT_NE(std::string(renderer.GetString("memory")).find("Current 4k"), std::string::npos);
+	renderer.SetMemoryInterface(nullptr);
+
+	int length = -1;
+	EXPECT_STREQ(renderer.GetString("nosuchtext", &length), "");
+	EXPECT_EQ(length, 0);
 }

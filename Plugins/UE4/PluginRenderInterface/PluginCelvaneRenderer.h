@@ -144,8 +144,9 @@ namespace vanto
 		// earlier call spawned there; duration 0 takes the storm's. The new
 		// strike's id, or 0 when no storm is active.
 		int SpawnLightning(const float start[3], const float end[3], float magnitude, const float colour[3], float duration);
-		// A host texture that places the clouds of a layer; a null texture
-		// removes the layer's, from the cloud generator too.
+		// A host texture that places the clouds of a layer; a null texture, or
+		// one whose size the platform cannot read, removes the layer's, from the
+		// cloud generator too.
 		void SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale);
 
 		// The last interpolation mode given to the keyframers; -1 before any.

@@ -85,19 +85,26 @@ namespace vanto
 		if (!generator || !renderPlatform)
 			return;
 		auto found = cloudPlacementTextures.find(layer);
-		if (!nativeTexture)
+		if (nativeTexture)
 		{
-			// The generator lets go of the wrapper before it is released.
 			if (found == cloudPlacementTextures.end())
+				found = cloudPlacementTextures.emplace(layer, renderPlatform->CreateTexture()).first;
+			found->second->InitFromExternalTexture2D(renderPlatform, nativeTexture, nullptr, false, 0, 0, crossplatform::PixelFormat{});
+			if (found->second->IsValid())
+			{
+				generator->SetCloudPlacementTexture(layer, found->second, offset, scale);
 				return;
-			generator->SetCloudPlacementTexture(layer, nullptr, offset, scale);
-			delete found->second;
-			cloudPlacementTextures.erase(found);
-			return;
+			}
+			// A platform that cannot learn the texture's size and format from it
+			// leaves the wrapper empty: the generator would bind nothing.
+			VANTO_WARN_ONCE << "Cloud placement texture of layer " << layer << " not usable: the platform cannot read its size and format"
+							<< std::endl;
 		}
+		// The generator lets go of the wrapper before it is released.
 		if (found == cloudPlacementTextures.end())
-			found = cloudPlacementTextures.emplace(layer, renderPlatform->CreateTexture()).first;
-		found->second->InitFromExternalTexture2D(renderPlatform, nativeTexture, nullptr, false, 0, 0, crossplatform::PixelFormat{});
-		generator->SetCloudPlacementTexture(layer, found->second, offset, scale);
+			return;
+		generator->SetCloudPlacementTexture(layer, nullptr, offset, scale);
+		delete found->second;
+		cloudPlacementTextures.erase(found);
 	}
 }
