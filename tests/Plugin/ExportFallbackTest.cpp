@@ -11,6 +11,7 @@
 #include "Sky/LightingQueryResult.h"
 #include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
+#include "Plugins/Unity/UnityExports.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,20 @@ namespace
 			VANTO_FALLBACK(StaticCopySkylight2, f(nullptr, 1, probe, 2, nullptr, nullptr, 1, 0.5f, 1.0f, 1.0f, nullptr) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticCopySkylight, f(nullptr, 1, probe, 2, nullptr, nullptr, 1, 0.5f, 1.0f, 1.0f) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticProbeSkylight, f(nullptr, 1, 0, 0, 0, 0, 2, 2, probe) == RESULT_NOT_READY),
+			// Unity: without a registry no device is handed over, so nothing is stored or drawn.
+			VANTO_FALLBACK(UnityPluginLoad, (f(nullptr), true)),
+			VANTO_FALLBACK(UnityPluginUnload, (f(), true)),
+			VANTO_FALLBACK(UnitySetGraphicsDevice, (f(), true)),
+			VANTO_FALLBACK(UnityGetRenderEventFunc, f() && (f()(13476), true)),
+			VANTO_FALLBACK(UnityGetRenderEventFuncWithData, f() && (f()(13476, nullptr), true)),
+			VANTO_FALLBACK(UnityGetOverlayFunc, f() && (f()(13476), true)),
+			VANTO_FALLBACK(UnityGetOverlayFuncWithData, f() && (f()(13476, nullptr), true)),
+			VANTO_FALLBACK(UnityGetPostTranslucentFunc, f() && (f()(13476), true)),
+			VANTO_FALLBACK(UnityGetPostTranslucentFuncWithData, f() && (f()(13476, nullptr), true)),
+			VANTO_FALLBACK(UnityGetStoreStateFunc, f() && (f()(0), true)),
+			VANTO_FALLBACK(UnitySetRenderFrameValues,
+						   (f(0, matrix, matrix, matrix, nullptr, nullptr, nullptr, 0, 1.0f, 1.0f, 1, 0, nullptr), true)),
+			VANTO_FALLBACK(UnityRenderEvent, (f(13476, 0, nullptr), f(-5, 0, nullptr), true)),
 		};
 		return cases;
 	}

@@ -1,0 +1,141 @@
+// The sequence, keyframe and skylight exports on lavapipe, called in this
+// process as a host calls them, with the renderer made through the exports.
+#include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "Plugins/UE4/PluginRenderInterface/KeyframeExports.h"
+#include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
+#include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
+#include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
+
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/Vulkan/Texture.h"
+#include "tools/CelvaneHost/HostTargets.h"
+#include "tools/CelvaneHost/PluginSession.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace vanto;
+
+namespace
+{
+	constexpr int kSky = 0;
+
+	std::string FixtureText()
+	{
+		std::ifstream in(VANTO_CLOUDS_FIXTURES_DIR "/sequence.txt");
+		std::stringstream text;
+		text << in.rdbuf();
+		return text.str();
+	}
+
+	class OtherExportsDevice : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+			StaticPushPath("ShaderBinaryPath", VANTO_SHADER_BINARY_DIR);
+			StaticPushPath("TexturePath", VANTO_DATA_DIR "/Textures");
+			StaticSetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, 0);
+			ASSERT_EQ(StaticInitInterface(), RESULT_DONE);
+		}
+		void TearDown() override
+		{
+			EXPECT_EQ(StaticShutDownInterface(), RESULT_DONE);
+			StaticSetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, 1);
+			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+		}
+
+		vulkan::HeadlessDevice device{true};
+	};
+}
+
+TEST_F(OtherExportsDevice, SequenceTextReplacesTheSequenceAndKeyframesFollowItsIds)
+{
+	const std::string fixture = FixtureText();
+	ASSERT_FALSE(fixture.empty());
+	ASSERT_EQ(StaticSetSequenceTxt(fixture.c_str()), RESULT_DONE);
+	const int keyframes = StaticRenderGetNumKeyframes(kSky);
+	EXPECT_EQ(keyframes, 8);
+	// Nothing to parse, or text without a sequence, leaves it as it was.
+	EXPECT_EQ(StaticSetSequenceTxt(""), RESULT_NOT_READY);
+	EXPECT_EQ(StaticSetSequenceTxt("not a sequence"), RESULT_NOT_READY);
+	EXPECT_EQ(StaticSetSequenceTxt(nullptr), RESULT_FAILED);
+	EXPECT_EQ(StaticRenderGetNumKeyframes(kSky), keyframes);
+
+	const int inserted = StaticRenderInsertKeyframe(kSky, 0.3f);
+	ASSERT_NE(inserted, 0);
+	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSky, 3), inserted);
+	StaticRenderKeyframeSetFloat(inserted, "haze", 7.0f);
+	EXPECT_EQ(StaticRenderKeyframeGetFloat(inserted, "haze"), 7.0f);
+	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSky, keyframes + 1), 0);
+	EXPECT_EQ(GetInterpolatedSkyKeyframeUniqueId(), 10);
+	StaticRenderKeyframeSetFloat(10, "haze", 7.0f);
+	EXPECT_TRUE(StaticRenderDeleteKeyframe(inserted));
+	EXPECT_EQ(StaticRenderGetNumKeyframes(kSky), keyframes);
+	EXPECT_EQ(StaticGetEnvironment(), GetPluginRenderer()->GetEnvironment());
+}
+
+TEST_F(OtherExportsDevice, ASkylightCopiesOnceItHasContentAndAnUnknownCubeHasNoProbe)
+{
+	float texels[16] = {};
+	EXPECT_EQ(StaticProbeSkylight(nullptr, 3, 0, 0, 0, 0, 2, 2, texels), RESULT_NO_SKYLIGHT);
+
+	crossplatform::RenderPlatform *platform = GetPluginLifeCycle().GetRenderPlatform();
+	std::unique_ptr<crossplatform::Texture> cube(platform->CreateTexture("host cube"));
+	constexpr int kCubeSize = 16;
+	ASSERT_TRUE(cube->ensureTextureArraySizeAndFormat(platform, kCubeSize, kCubeSize, 1, 1, crossplatform::PixelFormat::RGBA_16_FLOAT, false,
+													   true, true));
+	// The host keeps its cube as a colour target.
+	device.Begin();
+	static_cast<vulkan::Texture *>(cube.get())->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+	ASSERT_TRUE(device.SubmitAndWait());
+	float coefficients[27] = {};
+	CopySkylightStruct copy;
+	copy.version = 1;
+	copy.context = nullptr; // the handed-over command buffer
+	copy.texture = static_cast<vulkan::Texture *>(cube.get())->GetImage();
+	copy.cubeId = 3;
+	copy.probeColours = coefficients;
+	copy.order = 3;
+	copy.updatePeriodFrames = 1;
+	copy.blend = 2.0f; // taken as 0.99
+	copy.amortization = 1;
+	copy.allFaces = true;
+	copy.allMips = true;
+	const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	std::copy(identity, identity + 16, copy.orientation);
+	copy.exposure = copy.gamma = 1.0f;
+	copy.cubemapSize = kCubeSize;
+	copy.pixelFormat = int(crossplatform::PixelFormat::RGBA_16_FLOAT);
+
+	// Frames of a small view; the skylight is drawn in each frame's update.
+	host::HostTargets targets(device, 32, 16);
+	ASSERT_TRUE(targets.IsValid()) << targets.GetFailure();
+	int key = 0;
+	const int view = StaticGetOrAddView(&key);
+	const host::Matrix camera = host::MakeHostViewMatrix(100.0f, 1.5f, 0.2f), lens = host::MakeHostProjection(1.0f, 2.0f, 0.1f);
+	std::vector<int> answers;
+	for (int frameNumber = 1; frameNumber <= 12 && (answers.empty() || answers.back() != RESULT_DONE); ++frameNumber)
+	{
+		RenderFrameStruct frame = host::DescribeFrame(device, targets, view, camera, lens, frameNumber);
+		device.Begin();
+		targets.RecordClear(*device.GetCommandBufferPointer());
+		EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_DONE);
+		answers.push_back(StaticCopySkylight3(&copy));
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	ASSERT_FALSE(answers.empty());
+	EXPECT_EQ(answers.front(), RESULT_NOT_READY);
+	EXPECT_EQ(answers.back(), RESULT_DONE) << answers.size() << " frames";
+	// The sky's light in the coefficients' constant band.
+	EXPECT_GT(coefficients[2], 0.0f);
+	cube.reset();
+}
