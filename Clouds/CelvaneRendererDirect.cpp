@@ -246,7 +246,25 @@ namespace vanto::clouds
 		solidConstants.world = static_cast<const float *>(model);
 		solidConstants.lightIrradiance = vec3(12.0f, 12.0f, 12.0f);
 		solidConstants.lightDir = vec3(0.0f, 0.0f, 1.0f);
-		solidConstants.reserved4 = vs.cam_pos;
+		solidConstants.cameraPosition = vs.cam_pos;
+		// Lit by the environment and seen through the view's air as the composite
+		// fades surfaces. A texture the effect does not read is passed over;
+		// one without content yet (the envmap is never drawn here) binds as none.
+		auto bind = [&](const char *name, crossplatform::Texture *texture) {
+			if (solidEffect->GetTextureDetails(name))
+				solidEffect->SetTexture(deviceContext, name, texture);
+		};
+		bind("diffuseCubemap", envmapFramebuffer ? envmapFramebuffer->GetTexture() : nullptr);
+		if (weatherRenderer)
+		{
+			const CompositingTextures textures = weatherRenderer->GetCompositingTextures(vs);
+			bind("nearFarTexture", textures.nearFarTexture);
+			bind("screenSpaceInscVolumeTexture", textures.inscatterVolumeTexture);
+			bind("loss2dTexture", textures.loss2dTexture);
+			solidConstants.reserved0 = textures.reserved;
+			solidConstants.depthToLinFadeDistParams = vec4(textures.depthToLinFadeDistParams.x, textures.depthToLinFadeDistParams.y,
+															textures.depthToLinFadeDistParams.z, 0.0f);
+		}
 		solidEffect->SetConstantBuffer(deviceContext, &solidConstants);
 		renderPlatform->SetStandardRenderState(deviceContext, vs.frustum.reverseDepth ? crossplatform::STANDARD_TEST_DEPTH_GREATER_EQUAL
 																					   : crossplatform::STANDARD_TEST_DEPTH_LESS_EQUAL);
@@ -255,6 +273,7 @@ namespace vanto::clouds
 		cubeMesh->Draw(deviceContext, 0);
 		cubeMesh->EndDraw(deviceContext);
 		solidEffect->Unapply(deviceContext);
+		solidEffect->UnbindTextures(deviceContext);
 	}
 
 	bool CelvaneRenderer::SaveScreenshot(const char *filenameUtf8, int width, int height, float exposure, float gamma)

@@ -6,6 +6,7 @@
 #include "Clouds/LightningRenderer.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Texture.h"
 #include "Scene/BaseSceneRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
@@ -17,6 +18,7 @@ namespace vanto::clouds
 	namespace
 	{
 		crossplatform::vec3 Xyz(const crossplatform::vec4 &v) { return crossplatform::vec3(v.x, v.y, v.z); }
+		bool Drawn(const crossplatform::Texture *t) { return t && t->IsValid(); }
 	}
 
 	void CelvaneRenderer::RenderTerrain(crossplatform::DeviceContext &deviceContext, float exposure, float)
@@ -29,12 +31,28 @@ namespace vanto::clouds
 		const crossplatform::ViewStruct &view = deviceContext.viewStruct;
 		sky::LightingQueryResult light;
 		skyRenderer->GetLightingQuery(light, view.view_id + kViewLightingQueryBase, view.cam_pos);
+		// A view's own query answers from a later frame: until it does, the
+		// frame's light at the origin stands in rather than darkness.
+		if (!light.valid)
+			light = cameraLighting;
 
 		if (terrainRenderer && renderTerrain)
 		{
 			terrain::AerialPerspective aerialPerspective;
 			terrain::TerrainCloudShadow cloudShadow;
 			weatherRenderer->FillTerrainLighting(view, aerialPerspective, cloudShadow);
+			// The view's fade tables are drawn with its sky, after the depth
+			// elements: on the view's first frame the terrain has them drawn
+			// first, and without them it is drawn without the air.
+			if (!Drawn(aerialPerspective.lossTexture) || !Drawn(aerialPerspective.inscatterTexture))
+			{
+				if (environment && environment->skyKeyframer)
+					skyRenderer->Render2DFades(deviceContext, environment->skyKeyframer->GetNumDistances(),
+											   environment->skyKeyframer->GetNumElevations());
+				weatherRenderer->FillTerrainLighting(view, aerialPerspective, cloudShadow);
+				if (!Drawn(aerialPerspective.lossTexture) || !Drawn(aerialPerspective.inscatterTexture))
+					aerialPerspective = terrain::AerialPerspective();
+			}
 			terrainRenderer->SetAerialPerspective(aerialPerspective);
 			terrainRenderer->SetCloudShadow(cloudShadow);
 			terrain::LightningIllumination illumination;

@@ -1,7 +1,10 @@
-// A small program that exercises what the engine has so far; it will become
-// the frame-rendering demo once the render path exists. It checks the base
-// services, then loads a sequence (the file named on the command line, or
-// the default one), steps it through a day and prints the sun and moon.
+// celvane-demo: the whole system without a host engine. It checks the base
+// services and loads a sequence (the file named on the command line, or the
+// default one); then it either steps the sequence through a day and prints
+// the sun and moon, or, with --screenshots, has the frame owner draw it at
+// the times asked for on a headless Vulkan device and save screenshots.
+#include "app/DemoOptions.h"
+#include "app/DemoScreenshots.h"
 #include "Base/BoundedFileRead.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
@@ -64,10 +67,25 @@ namespace
 		if (sum != 10.0)
 			return 1;
 
+		vanto::demo::DemoOptions options;
+		std::string error;
+		if (!vanto::demo::ParseDemoOptions(argc, argv, options, error))
+		{
+			std::cerr << "celvane-demo: " << error << "\n" << vanto::demo::DemoUsage();
+			return 2;
+		}
+		if (options.help)
+		{
+			std::cout << vanto::demo::DemoUsage();
+			return OutputWritten() ? 0 : 1;
+		}
+
 		vanto::clouds::Environment env(memory);
 		env.New();
-		if (argc > 1 && !LoadSequence(env, argv[1]))
+		if (!options.sequenceFile.empty() && !LoadSequence(env, options.sequenceFile.c_str()))
 			return 1;
+		if (!options.screenshotFolder.empty())
+			return vanto::demo::SaveDemoScreenshots(env, options) && OutputWritten() ? 0 : 1;
 		std::printf("Sequence: %d sky, %d cloud and %d 2D cloud keyframes\n", env.skyKeyframer->GetNumKeyframes(),
 					env.cloudKeyframer->GetNumKeyframes(), env.cloud2DKeyframer->GetNumKeyframes());
 		std::printf("%6s %8s  %-24s %-24s %8s\n", "time", "daytime", "direction to sun", "direction to moon", "overcast");

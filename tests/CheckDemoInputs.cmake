@@ -12,6 +12,17 @@ foreach(case "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot 
   expect_refusal("${report}" ${DEMO} ${input})
 endforeach()
 
+# Options it does not take, and a screenshot folder that cannot be made
+# (a file stands in the way), refused before any device is made.
+file(WRITE ${SCRATCH}/blocker "")
+foreach(case "--size|--size needs a value" "--size;0x64|--size wants WxH" "--times;noon,teatime|'teatime' is not noon"
+             "--times;noon|--times goes with --screenshots" "--colour|unknown option '--colour'"
+             "--screenshots;${SCRATCH}/blocker/shots|cannot make the folder ${SCRATCH}/blocker/shots")
+  string(REPLACE "|" ";" case "${case}")
+  list(POP_BACK case report)
+  expect_refusal("${report}" ${DEMO} ${case})
+endforeach()
+
 # A run whose output goes nowhere.
 execute_process(COMMAND ${DEMO} OUTPUT_FILE /dev/full RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT err MATCHES "cannot write the output")

@@ -37,12 +37,13 @@ namespace vanto::crossplatform
 		mat4 worldViewProj;
 		mat4 world;
 		vec4 reserved0;
-		vec4 reserved1;
+		// The composite's depth to distance over the fade tables' range: fraction = x / (depth y + z).
+		vec4 depthToLinFadeDistParams;
 		vec3 lightIrradiance;
 		float reserved2;
 		vec3 lightDir;
 		float reserved3;
-		vec3 reserved4;
+		vec3 cameraPosition;
 		float reserved5;
 	};
 
@@ -56,5 +57,5 @@ namespace vanto::crossplatform
 	static_assert(offsetof(DebugConstants, displayLayer) == 212 && offsetof(DebugConstants, queryPos) == 216);
 	static_assert(offsetof(DebugConstants, gamma) == 224 && offsetof(DebugConstants, reserved3) == 232);
 	static_assert(offsetof(SolidConstants, world) == 64 && offsetof(SolidConstants, lightIrradiance) == 160);
-	static_assert(offsetof(SolidConstants, lightDir) == 176 && offsetof(SolidConstants, reserved4) == 192);
+	static_assert(offsetof(SolidConstants, lightDir) == 176 && offsetof(SolidConstants, cameraPosition) == 192);
 }

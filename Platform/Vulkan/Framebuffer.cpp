@@ -303,14 +303,18 @@ namespace vanto::vulkan
 
 	void Framebuffer::ClearFramebuffers()
 	{
-		VkDevice device = Device();
-		if (device)
+		// The frame being recorded, or one still in flight, may have drawn
+		// through them: the platform destroys them once that frame is done.
+		if (Device())
 		{
+			auto *platform = static_cast<RenderPlatform *>(renderPlatform);
 			for (int code = 0; code < 8; ++code)
 			{
 				for (VkFramebuffer f : mFramebuffers[code])
-					vkDestroyFramebuffer(device, f, nullptr);
-				vkDestroyRenderPass(device, mRenderPasses[code], nullptr);
+					if (f != VK_NULL_HANDLE)
+						platform->Retire(f);
+				if (mRenderPasses[code] != VK_NULL_HANDLE)
+					platform->Retire(mRenderPasses[code]);
 			}
 		}
 		for (int code = 0; code < 8; ++code)

@@ -44,8 +44,8 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 		FrameTiming timing;
 		ASSERT_EQ(session.DrawFrame(MakeTurningViewMatrix(0), projection, timing), RESULT_DONE);
 		const std::vector<float> radiance = targets.ReadColour();
-		const std::vector<unsigned char> picture = ToneMap(radiance, ChooseExposure(radiance));
-		EXPECT_GT(CountColours(picture), 16u);
+		const std::vector<unsigned char> picture = vulkan::ToneMap(radiance, vulkan::ChooseExposure(radiance));
+		EXPECT_GT(vulkan::CountColours(picture), 16u);
 		std::string why;
 		EXPECT_TRUE(vulkan::WritePngFile("host-end-to-end.png", kSize, kSize, picture, why)) << why;
 

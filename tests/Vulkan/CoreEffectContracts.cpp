@@ -153,7 +153,11 @@ namespace
 			{"solid", "p0", PassKind::Draw},
 			{"transparent", "p0", PassKind::Draw},
 		},
-		{},
+		{
+			{"clampSamplerState", ResourceKind::Sampler},
+			{"diffuseCubemap", ResourceKind::TextureCube},
+			{"loss2dTexture", ResourceKind::Texture2D},
+		},
 		{
 			{"SolidConstants", 13},
 		},
@@ -202,10 +206,10 @@ namespace
 							   VANTO_FIELD_AS(DebugConstants, reserved3, "debugReserved3")})) &&
 		RegisterRecordLayout(LayoutOf<SolidConstants>(
 			"SolidConstants", {VANTO_FIELD(SolidConstants, worldViewProj), VANTO_FIELD(SolidConstants, world),
-							   VANTO_FIELD_AS(SolidConstants, reserved0, "solidReserved0"), VANTO_FIELD_AS(SolidConstants, reserved1, "solidReserved1"),
+							   VANTO_FIELD_AS(SolidConstants, reserved0, "solidReserved0"), VANTO_FIELD(SolidConstants, depthToLinFadeDistParams),
 							   VANTO_FIELD(SolidConstants, lightIrradiance), VANTO_FIELD_AS(SolidConstants, reserved2, "solidReserved2"),
 							   VANTO_FIELD(SolidConstants, lightDir), VANTO_FIELD_AS(SolidConstants, reserved3, "solidReserved3"),
-							   VANTO_FIELD_AS(SolidConstants, reserved4, "solidReserved4"), VANTO_FIELD_AS(SolidConstants, reserved5, "solidReserved5")})) &&
+							   VANTO_FIELD(SolidConstants, cameraPosition), VANTO_FIELD_AS(SolidConstants, reserved5, "solidReserved5")})) &&
 		RegisterRecordLayout(LayoutOf<TextConstants>(
 			"TextConstants", {VANTO_FIELD(TextConstants, colour), VANTO_FIELD(TextConstants, background), VANTO_FIELD(TextConstants, rect)})) &&
 		// The C++ record's 16 reserved bytes at 280 are two vec2 in GLSL, where a vec4 would move to 288.

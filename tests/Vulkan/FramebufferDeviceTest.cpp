@@ -95,6 +95,26 @@ TEST_F(VulkanFramebuffer, ClearsColourAndDepthThenDrawsAQuadIntoTheColour)
 	EXPECT_EQ(fb->GetFramebufferCount(vulkan::Framebuffer::kColour + vulkan::Framebuffer::kDepth), 1u);
 }
 
+TEST_F(VulkanFramebuffer, OneDeletedInTheFrameItDrewInLeavesTheFrameWhole)
+{
+	// A view removed as soon as it is drawn, as a screenshot removes its own.
+	auto target = Make("target");
+	target->SetWidthAndHeight(16, 16, 1);
+	device.Begin();
+	{
+		auto passing = Make("passing");
+		passing->SetWidthAndHeight(16, 16, 1);
+		passing->Activate(context);
+		DrawRect({-1.0f, -1.0f, 2.0f, 2.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+		passing->Deactivate(context);
+	}
+	target->Activate(context);
+	target->Clear(context, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+	target->Deactivate(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+	ExpectPixel(Read(target->GetTexture(), 16), 16, 8, 8, {0, 255, 0, 255}, "drawn after the deletion");
+}
+
 TEST_F(VulkanFramebuffer, ClearLeavesAnInactiveFramebufferInactiveAndAnActiveOneActive)
 {
 	auto fb = Make("toggle");

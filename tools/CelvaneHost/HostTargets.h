@@ -57,13 +57,4 @@ namespace vanto::host
 		bool initialised = false;
 		std::string failure;
 	};
-
-	// Tone-maps RGBA float radiance to 8-bit sRGB: exposure, a filmic
-	// shoulder, then the sRGB curve; alpha becomes opaque.
-	std::vector<unsigned char> ToneMap(const std::vector<float> &rgba, float exposure);
-	// An exposure that puts the picture's mean log luminance near mid-grey,
-	// adapting only partly so that night stays dark and noon is not dimmed to grey.
-	float ChooseExposure(const std::vector<float> &rgba);
-	// How many distinct 8-bit colours a picture holds.
-	size_t CountColours(const std::vector<unsigned char> &rgba);
 }

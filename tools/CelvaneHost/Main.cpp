@@ -42,7 +42,7 @@ namespace
 	bool WritePicture(HostTargets &targets, const HostOptions &options, const std::string &name, std::string &error)
 	{
 		std::vector<float> radiance = targets.ReadColour();
-		std::vector<unsigned char> picture = ToneMap(radiance, ChooseExposure(radiance));
+		std::vector<unsigned char> picture = vulkan::ToneMap(radiance, vulkan::ChooseExposure(radiance));
 		const std::string path = (std::filesystem::path(options.outputFolder) / (name + ".png")).string();
 		std::string why;
 		if (!vulkan::WritePngFile(path, options.width, options.height, picture, why))
@@ -50,7 +50,7 @@ namespace
 			error = "cannot write " + path + ": " + why;
 			return false;
 		}
-		std::printf("Wrote %s (%dx%d, %zu distinct colours)\n", path.c_str(), options.width, options.height, CountColours(picture));
+		std::printf("Wrote %s (%dx%d, %zu distinct colours)\n", path.c_str(), options.width, options.height, vulkan::CountColours(picture));
 		return true;
 	}
 

@@ -1,6 +1,7 @@
 #pragma once
 // What hosts and device tests do with the pictures they read back: half
-// floats to floats, and 8-bit RGBA to a PNG file.
+// floats to floats, radiance tone-mapped to 8-bit sRGB, and 8-bit RGBA to a
+// PNG file.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,4 +15,12 @@ namespace vanto::vulkan
 	// the texels are too few or any byte did not reach the file (a full
 	// disk, /dev/full, a folder in the way).
 	bool WritePngFile(const std::string &path, int width, int height, const std::vector<unsigned char> &rgba, std::string &error);
+	// Tone-maps RGBA float radiance to 8-bit sRGB: exposure, a filmic
+	// shoulder, then the sRGB curve; alpha becomes opaque.
+	std::vector<unsigned char> ToneMap(const std::vector<float> &rgba, float exposure);
+	// An exposure that puts the picture's mean log luminance near mid-grey,
+	// adapting only partly so that night stays dark and noon is not dimmed to grey.
+	float ChooseExposure(const std::vector<float> &rgba);
+	// How many distinct 8-bit colours a picture holds.
+	size_t CountColours(const std::vector<unsigned char> &rgba);
 }
