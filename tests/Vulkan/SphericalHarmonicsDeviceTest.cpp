@@ -148,5 +148,27 @@ TEST_F(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 			for (int c = 0; c < 4; c++)
 				EXPECT_FLOAT_EQ(Component(got, c), Component(want, c)) << "probe (" << i << ", " << j << ") channel " << c;
 		}
+	// A host's query that reaches past the face or the layers reads nothing
+	// there and is refused when it comes back, three frames on.
+	struct Case
+	{
+		int layer;
+		crossplatform::int2 start;
+	};
+	int frame = 5;
+	for (const Case &c : {Case{face, crossplatform::int2(kFaceSize - 2, 0)}, Case{face, crossplatform::int2(0, -1)}, Case{6, crossplatform::int2(0, 0)}})
+	{
+		SCOPED_TRACE(c.layer);
+		// The query outside, then queries inside until its copy comes back.
+		for (int k = 0; k < 4; k++, frame++)
+		{
+			context.frameNumber = frame;
+			device.Begin();
+			const bool outside = k == 0;
+			const bool read = sh.RenderProbes(context, cube.get(), 0, outside ? c.layer : face, outside ? c.start : start, grid, results.data());
+			EXPECT_EQ(read, k != 3) << "frame " << frame;
+			ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
+		}
+	}
 	sh.InvalidateDeviceObjects();
 }

@@ -96,10 +96,15 @@ void CS_Encode()
 }
 
 // One group per probe: the texel at probeStart + group position of one layer.
+// The position comes from the host: a texel outside the cube is not read
+// (a fetch there is undefined) and answers not-a-number, which refuses the query.
 void CS_ProbeQuery()
 {
-	ivec2 pos = probeStart.xy + ivec2(gl_WorkGroupID.xy);
-	vec4 c = texelFetch(sampler2DArray(cubemapAsTexture2DArray, cubeSamplerState), ivec3(pos, probeStart.z), 0);
+	ivec3 pos = ivec3(probeStart.xy + ivec2(gl_WorkGroupID.xy), probeStart.z);
+	ivec3 size = textureSize(sampler2DArray(cubemapAsTexture2DArray, cubeSamplerState), 0);
+	vec4 c = vec4(uintBitsToFloat(0x7fc00000u));
+	if (all(greaterThanEqual(pos, ivec3(0))) && all(lessThan(pos, size)))
+		c = texelFetch(sampler2DArray(cubemapAsTexture2DArray, cubeSamplerState), pos, 0);
 	targets[gl_WorkGroupID.y * uint(probeGridSize.x) + gl_WorkGroupID.x] = c;
 }
 #endif
