@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace vanto::host
@@ -33,9 +34,10 @@ namespace vanto::host
 
 		bool Measure(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, Configuration &c, std::string &error)
 		{
-			if (!session.SetCloudsEnabled(c.clouds))
+			// The sequence's clouds are on unless switched off.
+			if (!session.SetCloudsEnabled(c.clouds) && !c.clouds)
 			{
-				std::printf("%s: not measured, the plug-in cannot switch its clouds (no StaticSetRenderBool or StaticSetRenderInt)\n", c.name);
+				std::printf("%s: not measured, the plug-in cannot switch its clouds off (no StaticSetRenderBool or StaticSetRenderInt)\n", c.name);
 				return true;
 			}
 			for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
@@ -57,10 +59,16 @@ namespace vanto::host
 			return true;
 		}
 
-		void PrintValue(const Configuration &c, const ScopeTime *scope)
+		std::optional<double> Milliseconds(const ScopeTime *scope)
 		{
-			if (c.measured && scope)
-				std::printf(" %16.3f", double(scope->milliseconds));
+			return scope ? std::optional<double>(scope->milliseconds) : std::nullopt;
+		}
+
+		// One column of a row: the figure, or a dash where there is none.
+		void PrintCell(std::optional<double> value)
+		{
+			if (value)
+				std::printf(" %16.3f", *value);
 			else
 				std::printf(" %16s", "-");
 		}
@@ -72,15 +80,14 @@ namespace vanto::host
 			std::printf("%-44s", "");
 			for (const Configuration &c : configurations)
 				std::printf(" %16s", c.name);
-			std::printf("\n%-44s", "median frame time (ms)");
-			for (const Configuration &c : configurations)
-				std::printf(" %16.3f", Median(c.frameMilliseconds));
-			std::printf("\n%-44s", "median CPU time of the frame call (ms)");
-			for (const Configuration &c : configurations)
-				std::printf(" %16.3f", Median(c.cpuMilliseconds));
-			std::printf("\n%-44s", "CPU time of the update per frame (ms)");
-			for (const Configuration &c : configurations)
-				PrintValue(c, FindScope(c.profile.cpu, "PreRenderUpdate"));
+			auto row = [&](const char *label, auto value) {
+				std::printf("\n%-44s", label);
+				for (const Configuration &c : configurations)
+					PrintCell(c.measured ? value(c) : std::nullopt);
+			};
+			row("median frame time (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
+			row("median CPU time of the frame call (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
+			row("CPU time of the update per frame (ms)", [](const Configuration &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
 			std::printf("\nGPU time of each pass (ms, smoothed):\n");
 			// The passes of either configuration, in the order of the first that has them.
 			std::vector<ScopeTime> rows;
@@ -92,7 +99,7 @@ namespace vanto::host
 			{
 				std::printf("  %*s%-*s", 2 * (row.depth - 1), "", 42 - 2 * (row.depth - 1), row.name.c_str());
 				for (const Configuration &c : configurations)
-					PrintValue(c, FindScope(c.profile.gpu, row.name));
+					PrintCell(c.measured ? Milliseconds(FindScope(c.profile.gpu, row.name)) : std::nullopt);
 				std::printf("\n");
 			}
 		}
