@@ -58,12 +58,6 @@ namespace vanto
 			return profiler;
 		}
 
-		PluginCelvaneRenderer *GetRenderer()
-		{
-			LifeCycleRenderer *renderer = GetPluginLifeCycle().GetRenderer();
-			return renderer ? renderer->GetPluginRenderer() : nullptr;
-		}
-
 		// Reports and clears an error number that earlier code left behind.
 		void CheckErrno()
 		{
@@ -216,7 +210,7 @@ namespace vanto
 				return life.EnsureDeviceObjects(frame->device, frame->context) ? RESULT_DONE : RESULT_NOT_READY;
 			if (!life.GetDevice() || !life.GetRenderPlatform())
 				return RESULT_NOT_READY;
-			PluginCelvaneRenderer *renderer = GetRenderer();
+			PluginCelvaneRenderer *renderer = GetPluginRenderer();
 			if (!renderer)
 			{
 				life.InitInterface();
@@ -259,7 +253,7 @@ namespace vanto
 
 		void RenderOverlays2(RenderFrameStruct *frame)
 		{
-			PluginCelvaneRenderer *renderer = GetRenderer();
+			PluginCelvaneRenderer *renderer = GetPluginRenderer();
 			if (!renderer || !frame || !frame->device)
 				return;
 			PluginLifeCycle &life = GetPluginLifeCycle();
@@ -292,7 +286,7 @@ namespace vanto
 
 		int GetOrAddView(const void *key)
 		{
-			PluginCelvaneRenderer *renderer = GetRenderer();
+			PluginCelvaneRenderer *renderer = GetPluginRenderer();
 			if (!renderer)
 				return -1;
 			std::map<const void *, int> &keys = GetFrameState().viewKeys;
@@ -316,7 +310,7 @@ namespace vanto
 
 		void RemoveView(int id)
 		{
-			if (PluginCelvaneRenderer *renderer = GetRenderer())
+			if (PluginCelvaneRenderer *renderer = GetPluginRenderer())
 				renderer->RemoveView(id);
 			std::erase_if(GetFrameState().viewKeys, [id](const auto &k) { return k.second == id; });
 		}
