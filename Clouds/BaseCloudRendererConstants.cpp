@@ -118,6 +118,7 @@ namespace vanto::clouds
 		{
 			const sky::float4 ratio = skyInterface->GetMieRayleighRatio();
 			cc.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
+			cc.hazeEccentricity = skyInterface->GetHazeEccentricity();
 		}
 		cc.edgeSharpness = kf.edgeSharpness;
 		cc.extinction = kf.extinction;

@@ -1,6 +1,8 @@
 // The 2D cloud layer's shader maths on the CPU, as the shader computes it.
 #include "Clouds/Cloud2DMath.h"
 
+#include "Sky/AtmosphericFormulas.h"
+
 #include <cmath>
 
 namespace vanto::clouds
@@ -56,12 +58,6 @@ namespace vanto::clouds
 		return true;
 	}
 
-	float Cloud2DHenyeyGreenstein(float g, float cosine)
-	{
-		const float d = 1.0f + g * g - 2.0f * g * cosine;
-		return (1.0f - g * g) / (4.0f * kPi * std::pow(std::fmax(d, 1e-6f), 1.5f));
-	}
-
 	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow)
 	{
 		if (!(tau > 0.0f) || !(muLight > 0.0f))
@@ -86,7 +82,7 @@ namespace vanto::clouds
 		const float muView = std::fabs(cosView);
 		const float transmittance = std::exp(-tau / std::fmax(muView, 1e-4f));
 		const vec3 light = Normalize(l.directionToLight);
-		const float phase = Cloud2DHenyeyGreenstein(l.lightAsymmetry, Dot(d, light));
+		const float phase = sky::HenyeyGreenstein(l.lightAsymmetry, Dot(d, light));
 		const float direct = l.directFactor * phase * Cloud2DSingleScatter(tau, tauLight, muView, Dot(light, up), cosView > 0.0f);
 		const float ambient = l.indirectFactor / (2.0f * kPi) * (1.0f - transmittance);
 		vec4 out;

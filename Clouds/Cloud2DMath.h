@@ -17,9 +17,6 @@ namespace vanto::clouds
 	// false on a miss.
 	bool Cloud2DLayerHit(const vec3 &camera, const vec3 &d, float baseMetres, float planetRadius, float &t, vec3 &up);
 
-	// Henyey-Greenstein phase function, normalised over the sphere.
-	float Cloud2DHenyeyGreenstein(float g, float cosine);
-
 	// Singly scattered light leaving a slab of vertical optical depth tau
 	// toward a viewer at cosine muView from its normal, lit at cosine
 	// muLight through optical depth tauLight, per unit irradiance and phase.

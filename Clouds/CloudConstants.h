@@ -31,7 +31,7 @@ namespace vanto::clouds
 		float lightAsymmetry;
 		vec4 lightResponse; // (direct / 4, indirect / 4 pi, 0, ambient)
 		vec3 directionToSun;
-		float reserved76;
+		float hazeEccentricity; // of the air's Mie phase, for the air in front of the clouds
 		vec3 cornerPosKm; // the cloud volume's lower corner
 		float skyStoredScalar;
 		vec3 constantColour1; // (1, 0, 1)

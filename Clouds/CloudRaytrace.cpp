@@ -104,11 +104,19 @@ namespace vanto::clouds
 		return Mix(lower, upper, fz);
 	}
 
-	float HenyeyGreenstein(float g, float cosine)
+	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity)
 	{
-		const float g2 = g * g;
-		const float d = 1.0f + g2 - 2.0f * g * cosine;
-		return (1.0f - g2) / (4.0f * kCloudPi * d * std::sqrt(d));
+		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
+		float ratio = 0.0f;
+		if (mieLight > 0.0f)
+			ratio = rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f;
+		const float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
+		const float m[3] = {ratio, ratio * mieRatioOverRed.x, ratio * mieRatioOverRed.y};
+		const float light[3] = {inscatter.x, inscatter.y, inscatter.z};
+		float out[3];
+		for (int c = 0; c < 3; c++)
+			out[c] = light[c] * (m[c] * mie + rayleigh) / (m[c] + 1.0f);
+		return vec3(out[0], out[1], out[2]);
 	}
 
 	float DualLobePhase(float g, float cosine)
@@ -264,14 +272,23 @@ namespace vanto::clouds
 		return r;
 	}
 
-	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &r, float elevationSine)
+	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &r, vec3 direction)
 	{
 		if (!(r.transmittance < 1.0f))
 			return r.radiance;
-		const float maxKm = std::max(scene.constants->maxFadeDistanceKm, 1e-6f);
-		const vec3 uv(std::sqrt(Clamp01(r.meanKm / maxKm)), 0.5f * (1.0f - elevationSine), 0.5f);
+		const CloudConstants &c = *scene.constants;
+		const float maxKm = std::max(c.maxFadeDistanceKm, 1e-6f);
+		const vec3 uv(std::sqrt(Clamp01(r.meanKm / maxKm)), 0.5f * (1.0f - direction.z), 0.5f);
 		const vec3 loss = Xyz(scene.loss.Sample(uv));
-		const vec3 path = Xyz(scene.inscatter.Sample(uv)) + Xyz(scene.skylight.Sample(uv));
+		// The air's light takes the phase of the sun, or of the moon when it
+		// is up and the sun well below the horizon.
+		const vec3 light = c.directionToSun.z > -0.05f || c.directionToMoon.z <= 0.0f ? c.directionToSun : c.directionToMoon;
+		const vec2 mieRatioOverRed =
+			c.mieRayleighRatio.x > 0.0f ? vec2(c.mieRayleighRatio.y / c.mieRayleighRatio.x, c.mieRayleighRatio.z / c.mieRayleighRatio.x) : vec2(0.0f, 0.0f);
+		const vec4 insc = scene.inscatter.Sample(uv);
+		const vec3 path = PhaseWeightedInscatter(sky::float4(insc.x, insc.y, insc.z, insc.w), dot(direction, light), mieRatioOverRed,
+												 c.hazeEccentricity) +
+						  Xyz(scene.skylight.Sample(uv));
 		return r.radiance * loss + path * (1.0f - r.transmittance);
 	}
 
@@ -283,7 +300,7 @@ namespace vanto::clouds
 		const int maxSteps = scene.skylightSteps ? std::max(pv.stepCount / 2, 2) : pv.stepCount;
 		const float dither = DitherOffset(uint32_t(x), uint32_t(y), uint32_t(face));
 		const CloudRay r = MarchCloudRay(scene, pv.viewPosKm, d, 1e9f, dither, maxSteps);
-		const vec3 colour = AerialPerspective(scene, r, d.z) * pv.exposure;
+		const vec3 colour = AerialPerspective(scene, r, d) * pv.exposure;
 		return vec4(colour.x, colour.y, colour.z, r.transmittance);
 	}
 }

@@ -5,6 +5,8 @@
 // that a device test can compare the GPU's cube faces with them texel for
 // texel, and so that the lighting can be reasoned about on the CPU.
 #include "Clouds/CloudConstants.h"
+#include "Sky/AtmosphericFormulas.h"
+#include "Sky/Float4.h"
 
 #include <cstdint>
 
@@ -51,7 +53,14 @@ namespace vanto::clouds
 		float meanKm = 0.0f;
 	};
 
-	float HenyeyGreenstein(float g, float cosine);
+	// The phase functions are the sky model's, as the shaders share theirs (Phase.glsl).
+	using sky::HenyeyGreenstein;
+	using sky::RayleighPhase;
+	// Radiance of the sky tables' inscatter (light before the phase
+	// functions, the Mie part of red in w) toward a view at the cosine from
+	// the light; mieRatioOverRed: the Mie to Rayleigh ratio of green and blue
+	// over that of red. The composite adds the air with it too.
+	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity);
 	float DualLobePhase(float g, float cosine);
 	float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect);
 	float DitherOffset(uint32_t x, uint32_t y, uint32_t z);
@@ -63,7 +72,7 @@ namespace vanto::clouds
 
 	vec4 CloudSample(const CloudRaytraceScene &scene, vec3 pointKm);
 	CloudRay MarchCloudRay(const CloudRaytraceScene &scene, vec3 cameraKm, vec3 direction, float limitKm, float dither, int maxSteps);
-	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &ray, float elevationSine);
+	vec3 AerialPerspective(const CloudRaytraceScene &scene, const CloudRay &ray, vec3 direction);
 	// The colour CS_Raytrace writes to texel (x, y) of a face (no host depth):
 	// radiance times exposure, and the transmittance.
 	vec4 RaytraceTexel(const CloudRaytraceScene &scene, int face, int x, int y);

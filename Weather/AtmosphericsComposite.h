@@ -2,6 +2,7 @@
 // The composite's maths on the CPU, the twin of
 // Platform/Vulkan/GLSL/AtmosphericsComposite.glsl: the device tests compare
 // the two, and the sky model's own lookups give the inputs.
+#include "Clouds/CloudRaytrace.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 
@@ -11,9 +12,7 @@ namespace vanto::clouds
 	using crossplatform::vec3;
 	using crossplatform::vec4;
 
-	// Radiance of the tables' inscatter (light before the phase functions,
-	// the Mie part of red in w) toward a view at the cosine from the light.
-	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity);
+	// PhaseWeightedInscatter is the cloud raytrace's (Clouds/CloudRaytrace.h).
 
 	// The fade tables' coordinates of a distance fraction and an elevation's sine.
 	vec2 FadeTableCoordinates(float distanceFraction, float sineElevation);

@@ -3,7 +3,9 @@
 // else; a thin cloud shines brighter toward the sun than away from it; the
 // march converges with its step count; amortization 4 converges to the whole
 // update; the faces of a lumpy layer match the CPU twin of the march texel
-// for texel; a point light in the cloud lights the light pass. Writes
+// for texel; the air in front of an opaque deck is the sky model's
+// inscatter with its phase functions; a point light in the cloud lights the
+// light pass. Writes
 // cloud-raytrace-*.png beside the test program.
 #include "RendererDeviceFixture.h"
 
@@ -15,6 +17,7 @@
 #include "Clouds/TwoResFramebuffer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "Weather/AtmosphericsComposite.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 
@@ -87,8 +90,10 @@ namespace
 			return v;
 		}
 
-		// One frame of the layer as the volume, drawn into the view's faces.
-		void RunFrame(const std::vector<uint8_t> &volume, clouds::AmortizationStruct *amortization = nullptr, int flags = 0)
+		// One frame of the layer as the volume, drawn into the view's faces
+		// through the given fades (the fixture's own when none).
+		void RunFrame(const std::vector<uint8_t> &volume, clouds::AmortizationStruct *amortization = nullptr, int flags = 0,
+					  sky::LocalFadeTextures *fades = nullptr)
 		{
 			device.Begin();
 			UploadRingVolumes(renderer, {&volume, &volume}, kWidth, kLength, kHeight);
@@ -96,15 +101,32 @@ namespace
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
 			const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
-			renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, true, &region, amortization, &view.framebuffer, &view.fades);
+			renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, true, &region, amortization, &view.framebuffer, fades ? fades : &view.fades);
 			ASSERT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
 		}
 
-		// Face f of the view's cloud colour: (radiance, transmittance) per texel.
-		std::vector<vec4> ReadFace(int face)
+		// The sky model brought up to date, and its renderer's fades for the view.
+		sky::LocalFadeTextures *DrawSkyFades(sky::SkyKeyframer &model, sky::BaseSkyRenderer &skyRenderer)
 		{
-			auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetFramebuffer(0));
+			errno = 0; // the device's threads leave it set; the sky model reports it
+			model.Update();
+			model.FinishTables();
+			model.Update();
+			skyRenderer.RestoreDeviceObjects(&platform);
+			device.Begin();
+			skyRenderer.PreRenderUpdate(context);
+			EXPECT_TRUE(skyRenderer.Render2DFades(context, 0, 0));
+			EXPECT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+			return skyRenderer.GetFadeTextures(context.viewStruct.view_id);
+		}
+
+		// Face f of the view's cloud colour, (radiance, transmittance) per
+		// texel; of framebuffer 2, (nearest km, mean km, 0, opacity).
+		std::vector<vec4> ReadFace(int face, int framebuffer = 0)
+		{
+			auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetFramebuffer(framebuffer));
 			const std::vector<unsigned char> bytes =
 				device.ReadImage(t->GetImage(), t->GetLayout(face, 0), t->GetLayout(face, 0), kFace, kFace, 8, uint32_t(face));
 			return test::HalfTexels(bytes);
@@ -199,9 +221,12 @@ namespace
 		vec3 d;
 		switch (face)
 		{
+		case 0: d = vec3(1.0f, -t, -s); break;
+		case 1: d = vec3(-1.0f, -t, s); break;
+		case 2: d = vec3(s, 1.0f, t); break;
+		case 3: d = vec3(s, -1.0f, -t); break;
 		case 4: d = vec3(s, -t, 1.0f); break;
-		case 5: d = vec3(-s, -t, -1.0f); break;
-		default: d = vec3(1.0f, -t, -s); break;
+		default: d = vec3(-s, -t, -1.0f); break;
 		}
 		return d / std::sqrt(dot(d, d));
 	}
@@ -430,17 +455,8 @@ TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 	{
 		SCOPED_TRACE(name);
 		skyKeyframer.SetTime(time);
-		errno = 0; // the device's threads leave it set; the sky model reports it
-		skyKeyframer.Update();
-		skyKeyframer.FinishTables();
-		skyKeyframer.Update();
 		sky::BaseSkyRenderer skyRenderer{&skyKeyframer, nullptr};
-		skyRenderer.RestoreDeviceObjects(&platform);
-		device.Begin();
-		skyRenderer.PreRenderUpdate(context);
-		ASSERT_TRUE(skyRenderer.Render2DFades(context, 0, 0));
-		ASSERT_TRUE(device.SubmitAndWait());
-		context.frameNumber++;
+		sky::LocalFadeTextures *fades = DrawSkyFades(skyKeyframer, skyRenderer);
 
 		// Cumulus: towers with flat bases, self-shadowed toward this sun as the generator shades them.
 		const vec3 sun = skyKeyframer.GetDirectionToSun();
@@ -464,7 +480,6 @@ TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 				}
 		renderer.SetSkyInterface(&skyKeyframer);
 		renderer.SetLightTableTexture(skyRenderer.GetLightTableTexture());
-		sky::LocalFadeTextures *fades = skyRenderer.GetFadeTextures(context.viewStruct.view_id);
 		ASSERT_NE(fades, nullptr);
 		device.Begin();
 		for (int i = 0; i < 3; i++)
@@ -527,6 +542,79 @@ TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 		skyRenderer.InvalidateDeviceObjects();
 	}
 	renderer.SetSkyInterface(&sky);
+}
+
+// An opaque, absorbing deck over the camera hides the sky and has no light of
+// its own: what is seen of it is the air in front of it, the sky's inscatter
+// toward the view with its Rayleigh and Mie phases and its skylight, read
+// from the fades at the deck's distance (which the raytrace writes beside
+// it). The CPU twin of that term on the same fades is the reference; away
+// from the sun the fades without their phases are several times brighter.
+TEST_F(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunctions)
+{
+	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
+	model.SetNumAltitudes(4);
+	constexpr float kDegrees = 3.14159265f / 180.0f;
+	model.OverrideSunDirection(150.0f * kDegrees, 35.0f * kDegrees);
+	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
+	sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);
+	ASSERT_NE(fades, nullptr);
+	// Optical depth 40 straight through the deck; nothing scattered by it.
+	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
+	k.extinction = 0.02f;
+	k.directLight = k.indirectLight = k.ambientLight = 0.0f;
+	const std::vector<uint8_t> deck = Volume([](float, float, float) { return vec4(1.0f, 0.0f, 0.0f, 1.0f); });
+	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
+	renderer.SetSkyInterface(&model);
+	// The fades span the sky's distances, as the weather renderer tells the clouds.
+	renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
+	ASSERT_NO_FATAL_FAILURE(RunFrame(deck, nullptr, 0, fades));
+
+	clouds::CloudRaytraceScene scene;
+	scene.constants = &renderer.GetCloudConstants();
+	std::vector<vec4> fadeTexels[3];
+	clouds::TexelView *views[3] = {&scene.loss, &scene.inscatter, &scene.skylight};
+	crossplatform::Texture *textures[3] = {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture};
+	for (int i = 0; i < 3; i++)
+	{
+		fadeTexels[i] = test::HalfTexels(Read(textures[i], 8));
+		*views[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
+	}
+	float worst = 0.0f;
+	double unphased = 0.0;
+	int compared = 0;
+	for (int f : {0, 1, 2, 3, 4})
+	{
+		const std::vector<vec4> colour = ReadFace(f), nearFar = ReadFace(f, 2);
+		for (int y = 0; y < kFace; y++)
+			for (int x = 0; x < kFace; x++)
+			{
+				const vec3 d = TexelDirection(f, x, y);
+				// Above 15 degrees the deck lies well within the fades' distance.
+				if (d.z < 0.26f)
+					continue;
+				const vec4 &c = colour[size_t(y * kFace + x)];
+				ASSERT_LT(c.w, 0.01f) << "the deck is opaque";
+				clouds::CloudRay ray;
+				ray.transmittance = c.w;
+				ray.meanKm = nearFar[size_t(y * kFace + x)].y;
+				const vec3 expected = clouds::AerialPerspective(scene, ray, d);
+				const vec3 uv(std::sqrt(ray.meanKm / model.GetMaxDistanceKm()), 0.5f * (1.0f - d.z), 0.5f);
+				const vec4 withoutPhases = scene.inscatter.Sample(uv) + scene.skylight.Sample(uv);
+				for (int ch = 0; ch < 3; ch++)
+				{
+					worst = std::max(worst, std::fabs(c[ch] / expected[ch] - 1.0f));
+					unphased += withoutPhases[ch] / c[ch] / 3.0;
+				}
+				compared++;
+			}
+	}
+	ASSERT_GT(compared, 1000);
+	EXPECT_LE(worst, 0.02f) << "the air in front of the deck against its CPU twin, per channel";
+	std::cout << "air in front of an opaque deck: worst " << worst * 100.0f << " % off the CPU twin over " << compared
+			  << " texels; the fades without phases are on average " << unphased / compared << " times as bright" << std::endl;
+	renderer.SetSkyInterface(&sky);
+	skyRenderer.InvalidateDeviceObjects();
 }
 
 TEST_F(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt)

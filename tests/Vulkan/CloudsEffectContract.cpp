@@ -79,7 +79,7 @@ namespace
 							  VANTO_FIELD(CloudConstants, lightAsymmetry),
 							  VANTO_FIELD(CloudConstants, lightResponse),
 							  VANTO_FIELD(CloudConstants, directionToSun),
-							  VANTO_FIELD_AS(CloudConstants, reserved76, "cloudReserved76"),
+							  VANTO_FIELD(CloudConstants, hazeEccentricity),
 							  VANTO_FIELD(CloudConstants, cornerPosKm),
 							  VANTO_FIELD(CloudConstants, skyStoredScalar),
 							  VANTO_FIELD(CloudConstants, constantColour1),

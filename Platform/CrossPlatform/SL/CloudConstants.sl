@@ -15,7 +15,7 @@ CONSTANT_BUFFER(CloudConstants, 9)
 	float lightAsymmetry;          // 44
 	vec4 lightResponse;            // 48
 	vec3 directionToSun;           // 64
-	float cloudReserved76;         // 76
+	float hazeEccentricity;        // 76
 	vec3 cornerPosKm;              // 80: the layer's lower corner
 	float skyStoredScalar;         // 92
 	vec3 constantColour1;          // 96

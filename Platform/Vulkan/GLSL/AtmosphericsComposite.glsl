@@ -6,22 +6,6 @@
 
 #include "SkyScattering.glsl"
 
-// The sky tables' inscatter holds the light scattered once (Rayleigh and Mie
-// together, before their phase functions) in rgb and the Mie part of red in
-// w. The radiance toward a view at the given cosine from the light: each
-// part with its own phase function. mieRatioOverRed is the Mie to Rayleigh
-// scattering ratio of green and blue over that of red.
-vec3 PhaseWeightedInscatter(vec4 inscatter, float cosine, vec2 mieRatioOverRed, float eccentricity)
-{
-	float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
-	float ratio = 0.0;
-	if (mieLight > 0.0)
-		ratio = rayleighLight > 1e-6 * inscatter.x ? mieLight / rayleighLight : 1e6;
-	vec3 mieOverRayleigh = ratio * vec3(1.0, mieRatioOverRed);
-	float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
-	return inscatter.rgb * (mieOverRayleigh * mie + rayleigh) / (mieOverRayleigh + 1.0);
-}
-
 // Coordinates of the 2D fade tables for a distance (a fraction of the
 // tables' maximum) and the sine of the view's elevation.
 vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)

@@ -6,6 +6,8 @@
 #ifndef VANTO_ATMOSPHERICS_MATHS_GLSL
 #define VANTO_ATMOSPHERICS_MATHS_GLSL
 
+#include "Phase.glsl"
+
 const float kAtmosphericsTwoPi = 6.2831853;
 const int kGodraySubsteps = 4;
 
@@ -42,24 +44,13 @@ vec2 FadeTexCoord(float distanceKm, float sinElevation, float maxDistanceKm)
 	return vec2(u, 0.5 * (1.0 - clamp(sinElevation, -1.0, 1.0)));
 }
 
-float AtmosphericsRayleighPhase(float cosine)
-{
-	return 0.0596831 * (1.0 + cosine * cosine);
-}
-
-float AtmosphericsHenyeyGreenstein(float g, float cosine)
-{
-	float d = 1.0 + g * g - 2.0 * g * cosine;
-	return (1.0 - g * g) / (12.566371 * pow(d, 1.5));
-}
-
 vec3 InscatterPhaseRatio(vec4 inscatter, float cosine, vec3 mieRayleighRatio, float hazeEccentricity)
 {
 	float multiplier = 0.0;
 	float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
 	if (mieLight > 0.0 && mieRayleighRatio.x > 0.0)
 		multiplier = (rayleighLight > 1e-6 * inscatter.x ? mieLight / rayleighLight : 1e6) / mieRayleighRatio.x;
-	float hg = AtmosphericsHenyeyGreenstein(hazeEccentricity, cosine), rayleigh = AtmosphericsRayleighPhase(cosine);
+	float hg = HenyeyGreenstein(hazeEccentricity, cosine), rayleigh = RayleighPhase(cosine);
 	return (mieRayleighRatio * multiplier * hg + rayleigh) / (mieRayleighRatio * multiplier + 1.0);
 }
 

@@ -19,10 +19,14 @@
 //   - integrates the scattered light over the step exactly for a constant
 //     source (energy-conserving), and stops when the layer is opaque.
 // The result is then seen through the air between the camera and the
-// cloud: the loss at the clouds' mean distance and the inscatter and
-// skylight of that path where the clouds hide the sky behind.
+// cloud: the loss at the clouds' mean distance and the inscatter (with its
+// phase functions toward the view) and skylight of that path where the
+// clouds hide the sky behind; the composite adds the air beyond only where
+// the clouds let the sky through, so the air is counted once.
 #ifndef VANTO_CLOUD_RAYTRACE_GLSL
 #define VANTO_CLOUD_RAYTRACE_GLSL
+
+#include "Phase.glsl"
 
 const float kCloudPi = 3.14159265;
 // The back lobe of the phase function: its eccentricity and its share.
@@ -40,12 +44,6 @@ const float kOpaqueTransmittance = 0.003;
 const float kRainExtinctionGain = 1.0;
 const float kRainDarkening = 0.5;
 
-float HenyeyGreenstein(float g, float cosine)
-{
-	float g2 = g * g;
-	float d = 1.0 + g2 - 2.0 * g * cosine;
-	return (1.0 - g2) / (4.0 * kCloudPi * d * sqrt(d));
-}
 
 float DualLobePhase(float g, float cosine)
 {

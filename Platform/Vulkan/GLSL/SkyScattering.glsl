@@ -27,16 +27,7 @@ vec3 ExpClamped(vec3 x)
 	return exp(clamp(x, vec3(-10.0), vec3(10.0)));
 }
 
-float RayleighPhase(float cosine)
-{
-	return 0.0596831 * (1.0 + cosine * cosine);
-}
-
-float HenyeyGreenstein(float g, float cosine)
-{
-	float d = 1.0 + g * g - 2.0 * g * cosine;
-	return (1.0 - g * g) / (12.566371 * pow(d, 1.5));
-}
+#include "Phase.glsl"
 
 // Full haze below the base, an exponential fall above it.
 float GetHazeFactor(float altitudeKm, float hazeBaseKm, float hazeScaleKm)

@@ -217,14 +217,24 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	return r;
 }
 
+// The light whose phase the air's inscatter takes: the sun, or the moon
+// when it is up and the sun is well below the horizon, as the sky's tables mix them.
+vec3 AirLightDirection()
+{
+	return directionToSun.z > -0.05 || directionToMoon.z <= 0.0 ? directionToSun : directionToMoon;
+}
+
 // The clouds seen through the air between them and the camera.
-vec3 AerialPerspective(CloudRay r, float elevationSine)
+vec3 AerialPerspective(CloudRay r, vec3 direction)
 {
 	if (!(r.transmittance < 1.0))
 		return r.radiance;
-	vec2 uv = FadeCoordinates(r.meanKm, maxFadeDistanceKm, elevationSine);
+	vec2 uv = FadeCoordinates(r.meanKm, maxFadeDistanceKm, direction.z);
 	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), uv, 0.0).rgb;
-	vec3 path = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0).rgb + textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0).rgb;
+	vec4 insc = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0);
+	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);
+	vec3 path = PhaseWeightedInscatter(insc, dot(direction, AirLightDirection()), mieRatioOverRed, hazeEccentricity) +
+				textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0).rgb;
 	return r.radiance * loss + path * (1.0 - r.transmittance);
 }
 #endif
@@ -284,7 +294,7 @@ void CS_Raytrace()
 #endif
 	float dither = DitherOffset(uvec3(pos));
 	CloudRay r = MarchCloudRay(viewPosKm, direction, limitKm, dither, maxSteps);
-	vec4 colour = vec4(AerialPerspective(r, direction.z) * exposure, r.transmittance);
+	vec4 colour = vec4(AerialPerspective(r, direction) * exposure, r.transmittance);
 	imageStore(outputTexture1, pos, colour);
 	// A second element holds the clouds in front of the nearest geometry,
 	// for the pixels of an edge texel that see it.
@@ -294,7 +304,7 @@ void CS_Raytrace()
 		if (nearLimitKm < limitKm)
 		{
 			CloudRay n = MarchCloudRay(viewPosKm, direction, nearLimitKm, dither, maxSteps);
-			nearColour = vec4(AerialPerspective(n, direction.z) * exposure, n.transmittance);
+			nearColour = vec4(AerialPerspective(n, direction) * exposure, n.transmittance);
 		}
 		imageStore(outputTexture1, pos + ivec3(0, 0, 6), nearColour);
 	}

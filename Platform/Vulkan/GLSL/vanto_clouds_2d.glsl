@@ -149,12 +149,6 @@ bool Cloud2DLayerHit(vec3 camera, vec3 d, float baseMetres, float planetRadius, 
 	return true;
 }
 
-float HenyeyGreenstein(float g, float cosine)
-{
-	float d = 1.0 + g * g - 2.0 * g * cosine;
-	return (1.0 - g * g) / (4.0 * kPi * pow(max(d, 1e-6), 1.5));
-}
-
 // Singly scattered direct light leaving a slab of vertical optical depth tau
 // toward a viewer at cosine muView from the slab's normal, lit at cosine
 // muLight; the light crosses optical depth tauLight for the viewer's tau
