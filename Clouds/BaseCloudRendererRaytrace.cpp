@@ -171,6 +171,7 @@ namespace vanto::clouds
 			}
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture1", nullptr);
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture3", nullptr);
+			framebuffer->SetFramebufferCleared(0, false);
 
 			if (!cubemap)
 				lightDrawn = RenderLights(deviceContext, framebuffer, exposure, amortization, useDepth, depthTexture, cameraKm);

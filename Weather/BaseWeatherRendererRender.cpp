@@ -245,7 +245,11 @@ namespace vanto::clouds
 		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		const CloudKeyframer *clouds = cloudRenderer ? cloudRenderer->GetCloudKeyframer() : nullptr;
 		if (!cloudRenderer || !clouds || !clouds->IsVisible())
+		{
+			// No clouds this frame: the composite must not show the last ones drawn.
+			fb->EnsureFramebufferCleared(deviceContext, 0);
 			return false;
+		}
 		return cloudRenderer->Render(deviceContext, factor, int(flags), mode, nearFar, volume, true, region, amortization, fb, fades);
 	}
 

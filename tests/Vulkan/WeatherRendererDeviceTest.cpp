@@ -3,7 +3,7 @@
 // The composite's zenith equals its CPU twin on the keyframer's own lookups,
 // and the pictures of four skies (noon, the sun 3 degrees high, night under
 // the moon and the stars, overcast, whose deck shades the air below it) are
-// physically plausible. The pictures
+// physically plausible; clouds switched off leave no stale clouds. The pictures
 // are 160 x 90 to keep the device time low. PNGs are written beside the
 // test program.
 #include "RendererDeviceFixture.h"
@@ -294,4 +294,25 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 			}
 	EXPECT_LT(shadedAir, 0.8 * unshadedAir);
 	EXPECT_LT(meanLuminance(overcast), meanLuminance(unshaded));
+}
+
+// Clouds switched off leave nothing of theirs behind: the frame after
+// composites the air alone, as a view that never had clouds does.
+TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
+{
+	const Sky clear{"clear", 60.0f, -30.0f, false};
+	const Picture never = Draw(clear);
+	const Picture clouded = Draw({"clouded", 60.0f, -30.0f, true});
+	const Picture after = Draw(clear);
+	float brightest = 0.0f, cloudsLeft = 0.0f, cloudsShown = 0.0f;
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+		{
+			const float reference = Luminance(never.At(x, y));
+			brightest = std::max(brightest, reference);
+			cloudsShown = std::max(cloudsShown, std::fabs(Luminance(clouded.At(x, y)) - reference));
+			cloudsLeft = std::max(cloudsLeft, std::fabs(Luminance(after.At(x, y)) - reference));
+		}
+	ASSERT_GT(cloudsShown, 0.1f * brightest) << "the clouds were in the picture";
+	EXPECT_LE(cloudsLeft, 0.001f * brightest) << "the largest difference from the sky that never had clouds";
 }
