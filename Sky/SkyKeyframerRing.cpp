@@ -3,6 +3,7 @@
 #include "Base/Reports.h"
 #include "Base/RuntimeError.h"
 #include "Math/FloatHelpers.h"
+#include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframeInterpolation.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
@@ -78,6 +79,11 @@ namespace vanto::sky
 			ApplyOverrides(R.keyframe);
 			R.checksum = int(sum);
 			R.keyframe.checksum = int(sum + uint32_t(GetKeyframeChecksum(R.keyframe)));
+			// The record's own haze from here on: its brightness is worked out
+			// with the Mie its tables are made with, so both share one
+			// multiple-scattering table.
+			if (R.keyframe.AutoMie)
+				R.keyframe.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, R.keyframe.Haze);
 			R.directionToSun = GetDirectionToSunAt(R.keyframe.time);
 			R.keyframe.SunElevation = std::asin(std::clamp(R.directionToSun.z, -1.0f, 1.0f));
 			R.keyframe.SunAzimuth = std::atan2(R.directionToSun.x, R.directionToSun.y);
