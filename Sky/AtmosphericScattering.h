@@ -118,6 +118,22 @@ namespace vanto::sky
 		TableCell GetTableCell(float altitudeKm, float elevation, float distanceKm, const float4 &irradiance,
 							   const vec3 &moonColour, const float4 &ambient, const vec3 *suns, const vec3 *moons,
 							   int lights, const HazeStruct &haze, const vec3 &overcastLayer);
+		// The cells of one table column (one altitude and elevation) at the
+		// given distances, as GetTableCell gives them but with the light along
+		// the ray worked out once, at kTableRayEntries points out to reachKm
+		// (crowding toward the viewer as the samples do), and interpolated at
+		// each sample, except between points whose light differs by more than
+		// kTableRayStep (the edge of the planet's shadow), where it is worked
+		// out at the sample. The loss is still GetLoss's exactly. The points
+		// depend on reachKm alone, so a cell's value does not depend on which
+		// other cells are asked for with it.
+		static constexpr int kTableRayEntries = 96;
+		// The largest relative step between neighbouring entries that is interpolated.
+		static constexpr float kTableRayStep = 0.05f;
+		void GetTableColumn(float altitudeKm, float elevation, float reachKm, const float *distancesKm, int count,
+							const float4 &irradiance, const vec3 &moonColour, const float4 &ambient, const vec3 *suns,
+							const vec3 *moons, int lights, const HazeStruct &haze, const vec3 &overcastLayer,
+							TableCell *cells);
 		// Lends and borrows multiple-scattering tables through the shelf (null: none).
 		void ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> shelf);
 		// Whether the haze record's table is at hand (made here, or lent by
@@ -230,6 +246,23 @@ namespace vanto::sky
 						 const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,
 						 const float4 &wavelengthsNm, const vec3 &overcastLayer, bool fadeBelowGround, int steps,
 						 float emissivity);
+
+		// The light a table cell's sample gathers, the mean over the lights,
+		// before the overcast's shade: the direct sun- and moonlight and the
+		// skylight's source.
+		struct TableLight
+		{
+			float4 direct, sky;
+		};
+		struct TableLights;
+		TableLights GetTableLights(const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
+								   const vec3 *suns, const vec3 *moons, int lights, const HazeStruct &haze,
+								   const vec3 &overcastLayer);
+		TableLight GetTableLight(const TableLights &lights, float altitudeKm, float sinE, float cosE, float distanceKm,
+								 float sampleAltitudeKm);
+		template <typename LightAt>
+		TableCell MarchTableCell(float altitudeKm, float elevation, float distanceKm, const HazeStruct &haze,
+								 const vec3 &overcastLayer, const float4 &ambient, LightAt lightAt);
 
 		// Multiple-scattering tables for the last few haze records.
 		struct MultipleScatteringTable

@@ -193,11 +193,93 @@ namespace vanto::sky
 		return radiance;
 	}
 
-	AtmosphericScattering::TableCell AtmosphericScattering::GetTableCell(float altitudeKm, float elevation, float distanceKm,
-																		 const float4 &irradiance, const vec3 &moonColour,
-																		 const float4 &ambient, const vec3 *suns,
-																		 const vec3 *moons, int lights, const HazeStruct &haze,
-																		 const vec3 &overcastLayer)
+	// What the light of a table's view ray needs besides the point: the lights,
+	// the moon's share, and the skylight's sources read as
+	// GetMultipleScattering reads them, with the table found once.
+	struct AtmosphericScattering::TableLights
+	{
+		const float4 *irradiance;
+		const vec3 *moonColour;
+		const float4 *ambient;
+		const vec3 *suns, *moons;
+		int lights;
+		const HazeStruct *haze;
+		const vec3 *overcastLayer;
+		float share, moonPhase;
+		float4 moonIrradiance;
+		const float4 *sourceCells;
+	};
+
+	AtmosphericScattering::TableLights AtmosphericScattering::GetTableLights(const float4 &irradiance, const vec3 &moonColour,
+																			 const float4 &ambient, const vec3 *suns,
+																			 const vec3 *moons, int lights,
+																			 const HazeStruct &haze,
+																			 const vec3 &overcastLayer)
+	{
+		TableLights l{&irradiance, &moonColour, &ambient, suns, moons, lights, &haze, &overcastLayer, 0.0f, 0.0f,
+					  float4(0.0f, 0.0f, 0.0f, 0.0f), nullptr};
+		l.share = lights > 0 ? 1.0f / float(lights) : 0.0f;
+		// The moon's phase is the angle between sun and moon, which turning both about the zenith keeps.
+		l.moonPhase = lights > 0 ? GetMoonIlluminationFactor(moons[0], suns[0]) : 0.0f;
+		l.moonIrradiance = float4(l.moonPhase * moonColour.x * irradiance.x, l.moonPhase * moonColour.y * irradiance.y,
+								  l.moonPhase * moonColour.z * irradiance.z, 0.0f);
+		const Texture2D4 &sources = EnsureMultipleScattering(haze);
+		if (sources.GetWidth() == kMultipleScatteringElevations && sources.GetLength() == kMultipleScatteringAltitudes)
+			l.sourceCells = sources.GetDataPointer();
+		return l;
+	}
+
+	AtmosphericScattering::TableLight AtmosphericScattering::GetTableLight(const TableLights &l, float altitudeKm, float sinE,
+																		   float cosE, float distanceKm, float sampleAltitudeKm)
+	{
+		constexpr int MX = kMultipleScatteringElevations, MY = kMultipleScatteringAltitudes;
+		const HazeStruct &haze = *l.haze;
+		const float4 &irradiance = *l.irradiance;
+		const vec3 &moonColour = *l.moonColour;
+		const detail::AxisSample rows =
+			detail::FloorIndex(MultipleScatteringAltitudeCoordinate(sampleAltitudeKm, MY, atmosphereThicknessKm), MY);
+		const float4 *row1 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i1, MY, false, false) : nullptr;
+		const float4 *row2 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i2, MY, false, false) : nullptr;
+		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+		auto source = [&](float sine) {
+			if (!l.sourceCells)
+				return GetMultipleScattering(sampleAltitudeKm, sine, haze);
+			const detail::AxisSample columns =
+				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
+			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
+			float4 r = lerp2(lerp2(row1[i1], row1[i2], columns.weight), lerp2(row2[i1], row2[i2], columns.weight), rows.weight);
+			r.w = 0.0f;
+			return r;
+		};
+		// The sample's own horizon, as GetTransmittance and the skylight find it.
+		const vec3 at(0.0f, distanceKm * cosE, altitudeKm + distanceKm * sinE);
+		const vec3 P(at.x, at.y, at.z + planetRadiusKm);
+		const vec3 up = P / std::sqrt(Dot(P, P));
+		const float atKm = Dot(P, up) - planetRadiusKm;
+		const vec3 Q(0.0f, distanceKm * cosE, planetRadiusKm + altitudeKm + distanceKm * sinE);
+		const vec3 skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
+		auto elevationOf = [&](const vec3 &d) { return kHalfPi - std::acos(std::clamp(Dot(up, d), -1.0f, 1.0f)); };
+		vec3 direct(0.0f, 0.0f, 0.0f);
+		float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
+		for (int k = 0; k < l.lights; k++)
+		{
+			const float4 toMoon = GetTransmittanceAt(elevationOf(l.moons[k]), atKm, haze);
+			const float4 toSun = GetTransmittanceAt(elevationOf(l.suns[k]), atKm, haze);
+			direct += vec3(toMoon.x * l.moonPhase * moonColour.x * irradiance.x,
+						   toMoon.y * l.moonPhase * moonColour.y * irradiance.y,
+						   toMoon.z * l.moonPhase * moonColour.z * irradiance.z) +
+					  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
+			scattered += source(Dot(skyUp, l.suns[k])) * irradiance;
+			if (l.moonPhase > 0.0f)
+				scattered += source(Dot(skyUp, l.moons[k])) * l.moonIrradiance;
+		}
+		return {FromVec3(direct * l.share, 0.0f), scattered * l.share};
+	}
+
+	template <typename LightAt>
+	AtmosphericScattering::TableCell AtmosphericScattering::MarchTableCell(float altitudeKm, float elevation, float distanceKm,
+																		   const HazeStruct &haze, const vec3 &overcastLayer,
+																		   const float4 &ambient, LightAt lightAt)
 	{
 		TableCell cell;
 		const bool quadratic = stepArraySize == integrationSteps;
@@ -214,68 +296,21 @@ namespace vanto::sky
 		if (!lossAlong)
 			cell.loss = GetLoss(altitudeKm, elevation, 0.0f, distanceKm, haze, false, 0, false, 0.0f);
 		float4 transmittance(1.0f, 1.0f, 1.0f, 1.0f), insc(0.0f, 0.0f, 0.0f, 0.0f), skyl(0.0f, 0.0f, 0.0f, 0.0f);
-		const float share = lights > 0 ? 1.0f / float(lights) : 0.0f;
-		// The moon's phase is the angle between sun and moon, which turning both about the zenith keeps.
-		const float moonPhase = lights > 0 ? GetMoonIlluminationFactor(moons[0], suns[0]) : 0.0f;
-		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
-									moonPhase * moonColour.z * irradiance.z, 0.0f);
-		// The skylight's sources, read as GetMultipleScattering reads them,
-		// with the table found once and each sample's pair of rows once.
-		constexpr int MX = kMultipleScatteringElevations, MY = kMultipleScatteringAltitudes;
-		const Texture2D4 &sources = EnsureMultipleScattering(haze);
-		const float4 *sourceCells = sources.GetDataPointer();
-		const bool direct = !sourceCells || sources.GetWidth() != MX || sources.GetLength() != MY;
-		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
 		for (int i = 0; endKm >= 0.0f && i < n; i++)
 		{
 			const Sample s = GetSample(i, n, quadratic, altitudeKm, sinE, cosE, 0.0f, endKm);
-			const detail::AxisSample rows = detail::FloorIndex(
-				MultipleScatteringAltitudeCoordinate(s.altitudeKm, MY, atmosphereThicknessKm), MY);
-			const float4 *row1 = direct ? nullptr : sourceCells + MX * detail::Address(rows.i1, MY, false, false);
-			const float4 *row2 = direct ? nullptr : sourceCells + MX * detail::Address(rows.i2, MY, false, false);
-			auto source = [&](float sine) {
-				if (direct)
-					return GetMultipleScattering(s.altitudeKm, sine, haze);
-				const detail::AxisSample columns =
-					detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
-				const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
-				float4 r = lerp2(lerp2(row1[i1], row1[i2], columns.weight), lerp2(row2[i1], row2[i2], columns.weight),
-								 rows.weight);
-				r.w = 0.0f;
-				return r;
-			};
+			const TableLight light = lightAt(s);
 			const Density density = LookupDensity(s.altitudeKm, haze);
 			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
 			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
-			// The sample's own horizon, as GetTransmittance and the skylight find it.
-			const vec3 at(0.0f, s.distanceKm * cosE, altitudeKm + s.distanceKm * sinE);
-			const vec3 P(at.x, at.y, at.z + planetRadiusKm);
-			const vec3 up = P / std::sqrt(Dot(P, P));
-			const float atKm = Dot(P, up) - planetRadiusKm;
-			const vec3 Q(0.0f, s.distanceKm * cosE, planetRadiusKm + altitudeKm + s.distanceKm * sinE);
-			const vec3 skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
-			auto elevationOf = [&](const vec3 &d) { return kHalfPi - std::acos(std::clamp(Dot(up, d), -1.0f, 1.0f)); };
-			vec3 direct(0.0f, 0.0f, 0.0f);
-			float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
-			for (int k = 0; k < lights; k++)
-			{
-				const float4 toMoon = GetTransmittanceAt(elevationOf(moons[k]), atKm, haze);
-				const float4 toSun = GetTransmittanceAt(elevationOf(suns[k]), atKm, haze);
-				direct += vec3(toMoon.x * moonPhase * moonColour.x * irradiance.x,
-							   toMoon.y * moonPhase * moonColour.y * irradiance.y,
-							   toMoon.z * moonPhase * moonColour.z * irradiance.z) +
-						  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
-				scattered += source(Dot(skyUp, suns[k])) * irradiance;
-				if (moonPhase > 0.0f)
-					scattered += source(Dot(skyUp, moons[k])) * moonIrradiance;
-			}
 			// The overcast shades the direct light over the stretch of the layer
-			// the segment crosses at this sample's height, the skylight's source at the sample.
+			// the segment crosses at this sample's height.
 			const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
 			const float h1 = std::sqrt(v * v) - planetRadiusKm;
 			const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
-			float4 inscLight = FromVec3(direct * share, 0.0f) * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
-			float4 skylLight = scattered * share * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm)) + ambient;
+			const float4 inscLight = light.direct * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
+			// The skylight's source is shaded by the overcast at the sample.
+			float4 skylLight = light.sky * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm)) + ambient;
 			skylLight.w = 0.0f;
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
 			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
@@ -297,6 +332,64 @@ namespace vanto::sky
 		cell.inscatter = insc;
 		cell.skylight = skyl;
 		return cell;
+	}
+
+	AtmosphericScattering::TableCell AtmosphericScattering::GetTableCell(float altitudeKm, float elevation, float distanceKm,
+																		 const float4 &irradiance, const vec3 &moonColour,
+																		 const float4 &ambient, const vec3 *suns,
+																		 const vec3 *moons, int lights, const HazeStruct &haze,
+																		 const vec3 &overcastLayer)
+	{
+		const TableLights l = GetTableLights(irradiance, moonColour, ambient, suns, moons, lights, haze, overcastLayer);
+		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		return MarchTableCell(altitudeKm, elevation, distanceKm, haze, overcastLayer, ambient, [&](const Sample &s) {
+			return GetTableLight(l, altitudeKm, sinE, cosE, s.distanceKm, s.altitudeKm);
+		});
+	}
+
+	void AtmosphericScattering::GetTableColumn(float altitudeKm, float elevation, float reachKm, const float *distancesKm,
+											   int count, const float4 &irradiance, const vec3 &moonColour,
+											   const float4 &ambient, const vec3 *suns, const vec3 *moons, int lights,
+											   const HazeStruct &haze, const vec3 &overcastLayer, TableCell *cells)
+	{
+		const TableLights l = GetTableLights(irradiance, moonColour, ambient, suns, moons, lights, haze, overcastLayer);
+		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		// The light along the ray, at entries crowding toward the viewer as the samples do.
+		const float alongKm = std::max(0.0f, std::min(reachKm, GetDistanceToSpace(elevation, altitudeKm)));
+		constexpr int N = kTableRayEntries;
+		TableLight entries[N];
+		for (int e = 0; e < N; e++)
+		{
+			const float x = float(e) / float(N - 1);
+			const float distanceKm = alongKm * x * x;
+			const float v = planetRadiusKm + altitudeKm + distanceKm * sinE, w = distanceKm * cosE;
+			entries[e] = GetTableLight(l, altitudeKm, sinE, cosE, distanceKm, std::sqrt(v * v + w * w) - planetRadiusKm);
+		}
+		// Between entries that differ too much (the edge of the planet's
+		// shadow, a light crossing a sample's horizon) the light is worked
+		// out at the sample itself.
+		bool smooth[N - 1];
+		for (int e = 0; e + 1 < N; e++)
+		{
+			const float *a = &entries[e].direct.x, *b = &entries[e + 1].direct.x;
+			const float *c = &entries[e].sky.x, *d = &entries[e + 1].sky.x;
+			bool ok = true;
+			for (int ch = 0; ch < 3; ch++)
+				ok = ok && std::fabs(a[ch] - b[ch]) <= kTableRayStep * std::max(a[ch], b[ch]) &&
+					 std::fabs(c[ch] - d[ch]) <= kTableRayStep * std::max(c[ch], d[ch]);
+			smooth[e] = ok;
+		}
+		auto lightAt = [&](const Sample &s) {
+			const float x = alongKm > 0.0f ? std::sqrt(std::clamp(s.distanceKm / alongKm, 0.0f, 1.0f)) * float(N - 1) : 0.0f;
+			const int e = std::min(int(x), N - 2);
+			if (!smooth[e] || !(s.distanceKm <= alongKm))
+				return GetTableLight(l, altitudeKm, sinE, cosE, s.distanceKm, s.altitudeKm);
+			const float t = x - float(e);
+			return TableLight{entries[e].direct + (entries[e + 1].direct - entries[e].direct) * t,
+							  entries[e].sky + (entries[e + 1].sky - entries[e].sky) * t};
+		};
+		for (int c = 0; c < count; c++)
+			cells[c] = MarchTableCell(altitudeKm, elevation, distancesKm[c], haze, overcastLayer, ambient, lightAt);
 	}
 
 	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,

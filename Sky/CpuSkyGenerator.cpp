@@ -21,8 +21,8 @@ namespace vanto::sky
 			return n > 0 ? float(i) / float(n) : 0.0f;
 		}
 
-		// Cells a thread takes at a time: small enough that a restart drops old work quickly.
-		constexpr int kCellsPerChunk = 8;
+		// Cells of one column made in one go.
+		constexpr int kMaxColumnCells = 64;
 
 		uint8_t ToByte(float v)
 		{
@@ -46,6 +46,40 @@ namespace vanto::sky
 		CpuSkyGenerator::GetTableLightDirections(p.directionToSun, p.directionToMoon, suns, moons);
 		// The model's own integrals march each ray once; another interface is asked question by question.
 		auto *scattering = dynamic_cast<AtmosphericScattering *>(&atmosphere);
+		if (scattering)
+		{
+			// A column's cells (one altitude and elevation, every distance)
+			// share the light along its ray, worked out for the column's reach
+			// whichever of its cells are made.
+			const float last = CellCoordinate(X - 1, X), reachKm = last * last * p.maxDistanceKm;
+			float distancesKm[kMaxColumnCells];
+			AtmosphericScattering::TableCell cells[kMaxColumnCells];
+			for (int a = first; a < end;)
+			{
+				const int j = (a / X) % Y, k = a / (X * Y);
+				const int columnEnd = std::min(end, (a / X + 1) * X);
+				const int count = std::min(columnEnd - a, kMaxColumnCells);
+				for (int c = 0; c < count; c++)
+				{
+					const float u = CellCoordinate((a + c) % X, X);
+					distancesKm[c] = u * u * p.maxDistanceKm;
+				}
+				const float v = CellCoordinate(j, Y), w = CellCoordinate(k, Z);
+				const float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
+				const float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
+				scattering->GetTableColumn(altitudeKm, elevation, reachKm, distancesKm, count, p.sunIrradiance, moonColour,
+										   p.starlight, suns, moons, CpuSkyGenerator::TableAzimuths, p.hazeStruct,
+										   overcast, cells);
+				for (int c = 0; c < count; c++)
+				{
+					lossCells[a + c] = cells[c].loss;
+					inscCells[a + c] = cells[c].inscatter;
+					skylCells[a + c] = cells[c].skylight;
+				}
+				a += count;
+			}
+			return;
+		}
 		for (int a = first; a < end; a++)
 		{
 			const int i = a % X, j = (a / X) % Y, k = a / (X * Y);
@@ -54,17 +88,6 @@ namespace vanto::sky
 			float distanceKm = u * u * p.maxDistanceKm;
 			float elevation = std::asin(std::clamp(1.0f - 2.0f * v, -1.0f, 1.0f));
 			float altitudeKm = p.minAltitudeKm + w * w * altitudeRange;
-			if (scattering)
-			{
-				// One march for all three tables.
-				const AtmosphericScattering::TableCell cell =
-					scattering->GetTableCell(altitudeKm, elevation, distanceKm, p.sunIrradiance, moonColour, p.starlight, suns,
-											 moons, CpuSkyGenerator::TableAzimuths, p.hazeStruct, overcast);
-				lossCells[a] = cell.loss;
-				inscCells[a] = cell.inscatter;
-				skylCells[a] = cell.skylight;
-				continue;
-			}
 			lossCells[a] = atmosphere.GetLoss(altitudeKm, elevation, 0.0f, distanceKm, p.hazeStruct, false, 0, false, 0.0f);
 			float4 insc(0.0f, 0.0f, 0.0f, 0.0f), skylight(0.0f, 0.0f, 0.0f, 0.0f);
 			for (int n = 0; n < CpuSkyGenerator::TableAzimuths; n++)
@@ -321,8 +344,11 @@ namespace vanto::sky
 			ComputeSkyCells(*a, p, b.wavelengthsNm, moonColour, b.overcast, lossCells, inscCells, skylCells, from, to);
 		};
 		const int first = std::max(0, b.first);
-		base::ThreadPool::Shared().ParallelFor(end - first, kCellsPerChunk, threads,
-											   [&](int from, int to) { cells(first + from, first + to); });
+		// Whole columns at a time: a column's cells share the light along its ray.
+		const int firstColumn = first / X, columns = end > first ? (end - 1) / X + 1 - firstColumn : 0;
+		base::ThreadPool::Shared().ParallelFor(columns, 1, threads, [&](int from, int to) {
+			cells(std::max(first, (firstColumn + from) * X), std::min(end, (firstColumn + to) * X));
+		});
 		std::lock_guard lock(mutex);
 		if (!dropped && b.epoch == epoch.load())
 		{

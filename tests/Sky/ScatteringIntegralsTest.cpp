@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace vanto::sky;
 using namespace vanto::test;
@@ -346,4 +348,62 @@ TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 	for (int c = 0; c < 3; c++)
 		EXPECT_NEAR(static_cast<const float *>(table)[c], static_cast<const float *>(point)[c],
 					0.02f * static_cast<const float *>(point)[c]);
+}
+
+// A table column works out the light along its ray once and interpolates it
+// at the samples (working it out at the sample where neighbouring points
+// differ too much): its cells stay within 0.5% of the cell-by-cell integrals
+// (where they differ by more than 1e-4 of the largest cell) for a high and
+// a low sun, through twilight and at night, under and in an overcast layer;
+// the loss is the integrals' exactly.
+TEST_F(ScatteringIntegrals, TableColumnsFollowTheIntegralsOfTheirCells)
+{
+	constexpr int kDistances = 32, kElevations = 16;
+	const float relative = 5e-3f, absolute = 1e-4f;
+	const float4 ambient(1e-3f, 2e-3f, 3e-3f, 0.0f);
+	float distancesKm[kDistances];
+	for (int i = 0; i < kDistances; i++)
+		distancesKm[i] = 300.0f * float(i * i) / float(kDistances * kDistances);
+	const float reachKm = distancesKm[kDistances - 1];
+	for (double sunElevationDegrees : {60.0, 8.0, 2.0, -1.0, -3.0, -8.0, -30.0})
+		for (const vec3 &overcast : {noOvercast, vec3(0.7f, 2.0f, 1.0f)})
+		{
+			const vec3 suns[2] = {Direction(0.8, sunElevationDegrees * kPi / 180.0),
+								  Direction(2.3, sunElevationDegrees * kPi / 180.0)};
+			const vec3 moons[2] = {Direction(4.0, 0.6), Direction(5.5, 0.6)};
+			// Inscatter and skylight channels of each cell: the integrals', the column's.
+			std::vector<std::pair<float, float>> values[2];
+			for (float altitudeKm : {0.0f, 2.5f, 8.0f})
+				for (int j = 0; j < kElevations; j++)
+				{
+					const float elevation = std::asin(1.0f - 2.0f * float(j) / float(kElevations - 1));
+					AtmosphericScattering::TableCell column[kDistances];
+					model.GetTableColumn(altitudeKm, elevation, reachKm, distancesKm, kDistances, irradiance, moonColour,
+										 ambient, suns, moons, 2, haze, overcast, column);
+					for (int i = 0; i < kDistances; i++)
+					{
+						const AtmosphericScattering::TableCell cell = model.GetTableCell(
+							altitudeKm, elevation, distancesKm[i], irradiance, moonColour, ambient, suns, moons, 2, haze, overcast);
+						for (int c = 0; c < 4; c++)
+							EXPECT_EQ((&cell.loss.x)[c], (&column[i].loss.x)[c]);
+						for (int c = 0; c < 3; c++)
+						{
+							values[0].emplace_back((&cell.inscatter.x)[c], (&column[i].inscatter.x)[c]);
+							values[1].emplace_back((&cell.skylight.x)[c], (&column[i].skylight.x)[c]);
+						}
+					}
+				}
+			float worst[2] = {0.0f, 0.0f};
+			for (int t = 0; t < 2; t++)
+			{
+				float largest = 0.0f;
+				for (const auto &[a, b] : values[t])
+					largest = std::max(largest, std::fabs(a));
+				for (const auto &[a, b] : values[t])
+					if (std::fabs(a - b) > absolute * largest)
+						worst[t] = std::max(worst[t], std::fabs(a - b) / std::fabs(a));
+			}
+			EXPECT_LE(worst[0], relative) << "inscatter, sun at " << sunElevationDegrees << " degrees, overcast " << overcast.x;
+			EXPECT_LE(worst[1], relative) << "skylight, sun at " << sunElevationDegrees << " degrees, overcast " << overcast.x;
+		}
 }
