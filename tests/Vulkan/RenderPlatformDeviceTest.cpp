@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -226,6 +227,28 @@ TEST(HeadlessDeviceValidation, TheValidationLayerReportsInvalidUse)
 	if (buffer)
 		vkDestroyBuffer(device.device, buffer, nullptr);
 	EXPECT_FALSE(device.GetValidationMessages().empty());
+}
+
+// The engine reports an errno left set after its file steps: a host that
+// starts the driver, submits and reads back must not leave it one (the
+// driver's own path lookups and futex waits set errno without failing).
+TEST(HeadlessDeviceErrno, TheHostsVulkanCallsGiveTheCallersErrnoBack)
+{
+	for (int before : {0, EDOM})
+	{
+		SCOPED_TRACE(before);
+		errno = before;
+		{
+			vulkan::HeadlessDevice device(true);
+			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
+			EXPECT_EQ(errno, before) << "after creation";
+			device.Begin();
+			EXPECT_TRUE(device.SubmitAndWait());
+			EXPECT_EQ(errno, before) << "after a submit";
+		}
+		EXPECT_EQ(errno, before) << "after destruction";
+	}
+	errno = 0;
 }
 
 TEST_F(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)

@@ -6,7 +6,6 @@
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -125,9 +124,6 @@ namespace vanto::host
 		RenderFrameStruct frame = DescribeFrame(device, targets, viewId, view, projection, ++frameNumber);
 		device.Begin();
 		targets.RecordClear(*device.GetCommandBufferPointer());
-		// The plug-in reports an error number left set by earlier code; the
-		// driver's waits above leave one that means nothing.
-		errno = 0;
 		const double cpuStart = ThreadCpuMilliseconds();
 		const int result = exports.RenderFrame2(&frame);
 		timing.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;

@@ -1,6 +1,7 @@
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vanto::vulkan
@@ -20,6 +21,24 @@ namespace vanto::vulkan
 					return true;
 			return false;
 		}
+
+		// The loader, the driver and the validation layer leave errno set by
+		// calls that succeed: ENOENT from the loader's search of its manifest
+		// folders, EINVAL from realpath's readlink of each plain component when
+		// the driver resolves the program's path, EAGAIN from futex waits made
+		// through syscall(). The engine reports a set errno after its own file
+		// steps, so the host's Vulkan calls give the caller's errno back as it was.
+		class KeepErrno
+		{
+		public:
+			KeepErrno() : saved(errno) {}
+			~KeepErrno() { errno = saved; }
+			KeepErrno(const KeepErrno &) = delete;
+			KeepErrno &operator=(const KeepErrno &) = delete;
+
+		private:
+			int saved;
+		};
 	}
 
 	VKAPI_ATTR VkBool32 VKAPI_CALL HeadlessDevice::OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT,
@@ -33,6 +52,7 @@ namespace vanto::vulkan
 
 	HeadlessDevice::HeadlessDevice(bool validation)
 	{
+		KeepErrno keepErrno;
 		if (validation && !HasLayer(kValidationLayer))
 		{
 			failure = "the Khronos validation layer is not installed";
@@ -169,6 +189,7 @@ namespace vanto::vulkan
 
 	HeadlessDevice::~HeadlessDevice()
 	{
+		KeepErrno keepErrno;
 		if (device)
 		{
 			vkDeviceWaitIdle(device);
@@ -197,6 +218,7 @@ namespace vanto::vulkan
 
 	void HeadlessDevice::Begin()
 	{
+		KeepErrno keepErrno;
 		vkResetCommandBuffer(commandBuffer, 0);
 		VkCommandBufferBeginInfo begin{};
 		begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
@@ -206,6 +228,7 @@ namespace vanto::vulkan
 
 	bool HeadlessDevice::SubmitAndWait()
 	{
+		KeepErrno keepErrno;
 		if (vkEndCommandBuffer(commandBuffer) != VK_SUCCESS)
 			return false;
 		VkSubmitInfo submit{};
@@ -293,6 +316,7 @@ namespace vanto::vulkan
 														 uint32_t layer, uint32_t mip, VkImageAspectFlags aspect, VkDeviceSize size,
 														 VkDeviceSize answerBytes)
 	{
+		KeepErrno keepErrno;
 		std::vector<unsigned char> pixels;
 		VkBufferCreateInfo bufferInfo{};
 		bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
