@@ -60,7 +60,7 @@ namespace vanto::crossplatform
 
 	int EvaluateShBasis(int bands, const vec3 &dir, float *out)
 	{
-		bands = std::clamp(bands, 0, kMaxShBands);
+		bands = std::clamp(bands, 0, kMaxReferenceShBands);
 		if (!out)
 			return 0;
 		const double cosTheta = std::clamp(double(dir.z), -1.0, 1.0);
@@ -112,10 +112,10 @@ namespace vanto::crossplatform
 
 	std::vector<vec4> ProjectCubemapOntoSh(int bands, int faceSize, const CubeTexelFunction &texel)
 	{
-		bands = std::clamp(bands, 0, kMaxShBands);
+		bands = std::clamp(bands, 0, kMaxReferenceShBands);
 		const int n = bands * bands;
 		std::vector<double> sum(size_t(n) * 4, 0.0);
-		float basis[kMaxShBands * kMaxShBands];
+		float basis[kMaxReferenceShBands * kMaxReferenceShBands];
 		if (texel && faceSize > 0)
 		{
 			for (int face = 0; face < 6; face++)
@@ -141,15 +141,24 @@ namespace vanto::crossplatform
 		return result;
 	}
 
+	namespace
+	{
+		// The whole bands that count coefficients fill.
+		int BandsOf(size_t count)
+		{
+			int bands = 0;
+			while (size_t(bands + 1) * size_t(bands + 1) <= count && bands < kMaxReferenceShBands)
+				bands++;
+			return bands;
+		}
+	}
+
 	vec4 EvaluateSh(const std::vector<vec4> &coefficients, const vec3 &dir)
 	{
-		int bands = 0;
-		while ((bands + 1) * (bands + 1) <= int(coefficients.size()) && bands < kMaxShBands)
-			bands++;
-		float basis[kMaxShBands * kMaxShBands];
-		EvaluateShBasis(bands, dir, basis);
+		float basis[kMaxReferenceShBands * kMaxReferenceShBands];
+		const int n = EvaluateShBasis(BandsOf(coefficients.size()), dir, basis);
 		vec4 r;
-		for (int i = 0; i < bands * bands; i++)
+		for (int i = 0; i < n; i++)
 		{
 			r.x += coefficients[i].x * basis[i];
 			r.y += coefficients[i].y * basis[i];
@@ -159,23 +168,37 @@ namespace vanto::crossplatform
 		return r;
 	}
 
+	double ClampedCosineBand(int l)
+	{
+		if (l == 0)
+			return std::numbers::pi;
+		if (l == 1)
+			return 2.0 * std::numbers::pi / 3.0;
+		if (l < 0 || l % 2)
+			return 0.0;
+		// 2 pi (-1)^(l/2 - 1) / ((l + 2)(l - 1)) x l! / (2^l ((l/2)!)^2)
+		const double sign = (l / 2) % 2 ? 1.0 : -1.0;
+		const double half = Factorial(l / 2);
+		return 2.0 * std::numbers::pi * sign / double((l + 2) * (l - 1)) * Factorial(l) / (std::ldexp(1.0, l) * half * half);
+	}
+
 	vec3 ShIrradiance(const std::vector<vec4> &coefficients, const vec3 &dir)
 	{
-		constexpr float kPi = std::numbers::pi_v<float>;
-		const float lobe[kMaxShBands] = {kPi, 2.0f * kPi / 3.0f, kPi / 4.0f, 0.0f};
-		float basis[kMaxShBands * kMaxShBands];
-		const int n = std::min(EvaluateShBasis(kMaxShBands, dir, basis), int(coefficients.size()));
+		float basis[kMaxReferenceShBands * kMaxReferenceShBands];
+		const int bands = BandsOf(coefficients.size());
+		EvaluateShBasis(bands, dir, basis);
 		vec3 e;
-		for (int l = 0; l < kMaxShBands; l++)
+		for (int l = 0; l < bands; l++)
+		{
+			const float lobe = float(ClampedCosineBand(l));
 			for (int m = -l; m <= l; m++)
 			{
 				const int i = ShIndex(l, m);
-				if (i >= n)
-					continue;
-				e.x += lobe[l] * coefficients[size_t(i)].x * basis[i];
-				e.y += lobe[l] * coefficients[size_t(i)].y * basis[i];
-				e.z += lobe[l] * coefficients[size_t(i)].z * basis[i];
+				e.x += lobe * coefficients[size_t(i)].x * basis[i];
+				e.y += lobe * coefficients[size_t(i)].y * basis[i];
+				e.z += lobe * coefficients[size_t(i)].z * basis[i];
 			}
+		}
 		return e;
 	}
 }

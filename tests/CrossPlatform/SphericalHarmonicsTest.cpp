@@ -30,7 +30,9 @@ TEST(SphericalHarmonicsTest, BasisMatchesTheClosedForms)
 	};
 	for (const auto &e : expected)
 		EXPECT_NEAR(b[int(e[0])], e[1], 1e-5f) << "index " << e[0];
-	EXPECT_EQ(EvaluateShBasis(9, vec3(0, 0, 1), b), 16); // clamped to four bands
+	float wide[kMaxReferenceShBands * kMaxReferenceShBands];
+	EXPECT_EQ(EvaluateShBasis(kMaxReferenceShBands + 1, vec3(0, 0, 1), wide), kMaxReferenceShBands * kMaxReferenceShBands);
+	EXPECT_NEAR(wide[ShIndex(4, 0)], 3.0f / std::sqrt(4.0f * std::numbers::pi_v<float>), 1e-5f); // sqrt(9 / 4 pi) P4(1)
 	EXPECT_EQ(EvaluateShBasis(2, vec3(0, 0, 1), b), 4);
 }
 
@@ -80,4 +82,53 @@ TEST(SphericalHarmonicsTest, ProjectionRecoversBasisFunctionsAndConstants)
 	}
 	EXPECT_TRUE(ProjectCubemapOntoSh(4, 0, [](int, int, int) { return vec4(1, 1, 1, 1); })[0] == vec4());
 	EXPECT_EQ(ProjectCubemapOntoSh(2, 4, {}).size(), 4u);
+}
+
+// Irradiance from the coefficients against the cosine-weighted sum over the
+// texels. A radiance of degree 4 lies in the first five bands, so five bands
+// give its irradiance exactly (up to the cube's texels) while three, which
+// is what the GPU's four bands give as the clamped cosine has no band 3,
+// leave band 4 out.
+TEST(SphericalHarmonicsTest, IrradianceIsExactOnceTheBandsHoldTheRadiance)
+{
+	constexpr int kSize = 32;
+	const vec3 axis(0.36f, -0.48f, 0.8f);
+	auto radiance = [&](const vec3 &d) {
+		const float c = d.x * axis.x + d.y * axis.y + d.z * axis.z;
+		return c * c * c * c; // 1/5 P0 + 4/7 P2 + 8/35 P4 about the axis
+	};
+	auto bruteForce = [&](const vec3 &n) {
+		double e = 0.0;
+		for (int f = 0; f < 6; f++)
+			for (int y = 0; y < kSize; y++)
+				for (int x = 0; x < kSize; x++)
+				{
+					const vec3 d = CubeTexelDirection(f, x, y, kSize);
+					const double c = d.x * n.x + d.y * n.y + d.z * n.z;
+					if (c > 0.0)
+						e += radiance(d) * c * CubeTexelSolidAngle(x, y, kSize);
+				}
+		return e;
+	};
+	auto project = [&](int bands) {
+		return ProjectCubemapOntoSh(bands, kSize, [&](int f, int x, int y) {
+			const float r = radiance(CubeTexelDirection(f, x, y, kSize));
+			return vec4(r, r, r, 0.0f);
+		});
+	};
+	const std::vector<vec4> three = project(3), four = project(4), five = project(5);
+	// Along the axis, against it and across it band 4 holds 2.9 % of the irradiance.
+	for (const vec3 &n : {axis, vec3(-0.36f, 0.48f, -0.8f), vec3(0.8f, 0.6f, 0.0f)})
+	{
+		SCOPED_TRACE(testing::Message() << n.x << " " << n.y << " " << n.z);
+		const double exact = bruteForce(n);
+		EXPECT_NEAR(ShIrradiance(five, n).x, exact, 2e-3 * exact);
+		EXPECT_FLOAT_EQ(ShIrradiance(four, n).x, ShIrradiance(three, n).x);
+		EXPECT_NEAR(std::abs(ShIrradiance(three, n).x - exact), 0.029 * exact, 0.002 * exact);
+	}
+	// The zonal factors themselves: pi, 2 pi / 3, pi / 4, 0, -pi / 24, 0, pi / 64.
+	const double pi = std::numbers::pi;
+	const double expected[] = {pi, 2 * pi / 3, pi / 4, 0, -pi / 24, 0, pi / 64};
+	for (int l = 0; l < 7; l++)
+		EXPECT_NEAR(ClampedCosineBand(l), expected[l], 1e-12) << "band " << l;
 }

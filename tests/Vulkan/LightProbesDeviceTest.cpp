@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 using namespace vanto;
 using crossplatform::PixelFormat;
@@ -144,13 +146,7 @@ TEST_F(VulkanLightProbes, IrradianceMapOfAUniformSkyIsUniformAndALitFaceLightsIt
 			renderer.GetOrder(), 16, [&](int face, int, int) { return vec4(c.faces[face], c.faces[face], c.faces[face], 1.0f); });
 		auto expected = [&](int face, int x, int y) {
 			const crossplatform::vec3 d = crossplatform::CubeTexelDirection(face, x, y, 8);
-			float basis[16];
-			crossplatform::EvaluateShBasis(renderer.GetOrder(), d, basis);
-			const float band[4] = {1.0f, 2.0f / 3.0f, 0.25f, 0.0f};
-			float e = 0.0f;
-			for (int i = 0; i < renderer.GetOrder() * renderer.GetOrder(); ++i)
-				e += band[i < 1 ? 0 : i < 4 ? 1 : i < 9 ? 2 : 3] * sh[size_t(i)].x * basis[i];
-			return std::max(e, 0.0f);
+			return std::max(crossplatform::ShIrradiance(sh, d).x / std::numbers::pi_v<float>, 0.0f);
 		};
 		for (int face = 0; face < 6; ++face)
 		{

@@ -213,16 +213,26 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 				if (d.z > 0.0f)
 					texels = texels + faces[size_t(f)][size_t(y * kFaceSize + x)] * float(crossplatform::CubeTexelSolidAngle(x, y, kFaceSize) * d.z);
 			}
-	// The model's sky through the same four bands on the CPU: what the
-	// coefficients can hold of it.
-	const vec3 modelBands = crossplatform::ShIrradiance(crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) {
-		const vec3 c = modelRadiance(crossplatform::CubeTexelDirection(f, x, y, kFaceSize));
-		return vec4(c.x, c.y, c.z, 0.0f);
-	}), up);
+	// The model's sky through a number of bands on the CPU: through the
+	// probe's four, what its coefficients can hold of it.
+	std::vector<vec4> modelTexels;
+	for (int f = 0; f < 6; f++)
+		for (int y = 0; y < kFaceSize; y++)
+			for (int x = 0; x < kFaceSize; x++)
+			{
+				const vec3 c = modelRadiance(crossplatform::CubeTexelDirection(f, x, y, kFaceSize));
+				modelTexels.emplace_back(c.x, c.y, c.z, 0.0f);
+			}
+	auto modelThrough = [&](int bands) {
+		return crossplatform::ShIrradiance(crossplatform::ProjectCubemapOntoSh(bands, kFaceSize, [&](int f, int x, int y) {
+			return modelTexels[size_t((f * kFaceSize + y) * kFaceSize + x)];
+		}), up);
+	};
+	const vec3 modelBands = modelThrough(kBands), modelFiveBands = modelThrough(5);
 	std::printf("irradiance up: skylight coefficients (%g %g %g), cubemap texels (%g %g %g), sky model (%g %g %g), sky model in four "
-				"bands (%g %g %g)\n",
+				"bands (%g %g %g), in five bands (%g %g %g)\n",
 				irradiance.x, irradiance.y, irradiance.z, texels.x, texels.y, texels.z, model.x, model.y, model.z, modelBands.x, modelBands.y,
-				modelBands.z);
+				modelBands.z, modelFiveBands.x, modelFiveBands.y, modelFiveBands.z);
 	auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
 	for (int c = 0; c < 3; c++)
 	{
@@ -230,11 +240,18 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 		// The drawn cube is the sky model's sky, and its coefficients are the model's own in four bands.
 		EXPECT_NEAR(channel(texels, c), channel(model, c), 0.02f * channel(model, c));
 		EXPECT_NEAR(channel(irradiance, c), channel(modelBands, c), 0.02f * channel(modelBands, c));
-		// The bands' cosine lobe gives the light within a few degrees of the
-		// horizon a weight of about a tenth where the true cosine gives none:
-		// a sky six times brighter at the horizon than at the zenith in red
-		// comes out some 6 % brighter there, less in green and blue.
+		// Four bands give irradiance what three give (the clamped cosine has
+		// no band 3), and their cosine lobe weighs the light within a few
+		// degrees of the horizon by about a tenth where the true cosine gives
+		// nothing: a sky six times brighter at the horizon than at the zenith
+		// in red comes out 6.3 % brighter there (4.4 % in green, 2.2 % in
+		// blue; 4.9 % of the red from the sky above the horizon, 1.1 % from
+		// the air below it). Windowing the bands only widens the lobe (Hann:
+		// +54 % in red). Five bands, whose band 4 (-pi / 24) narrows the lobe,
+		// bring the model's sky within 2.3 % in every channel; the probe
+		// encodes four.
 		EXPECT_NEAR(channel(irradiance, c), channel(model, c), 0.07f * channel(model, c));
+		EXPECT_NEAR(channel(modelFiveBands, c), channel(model, c), 0.05f * channel(model, c));
 	}
 	EXPECT_NEAR(Luminance(irradiance), Luminance(model), 0.05f * Luminance(model));
 	skylight->InvalidateDeviceObjects();
