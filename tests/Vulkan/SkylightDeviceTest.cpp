@@ -3,7 +3,7 @@
 // coefficients and probe texels read back three frames later; and the
 // irradiance its coefficients give an upward surface against the sky
 // model's own skylight. The six faces are written beside the test program.
-#include "RendererDeviceFixture.h"
+#include "WeatherDeviceFixture.h"
 
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
@@ -33,15 +33,12 @@ namespace
 
 	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
-	class SkylightDevice : public test::RendererDeviceTest
+	class SkylightDevice : public test::WeatherDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			sky = environment.skyKeyframer;
-			sky->SetNumAltitudes(4);
-			sky->SetBrightnessPower(1.0f);
+			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
 			sky->OverrideSunDirection(180.0f * kDegrees, 65.0f * kDegrees);
 			sky->OverrideMoonDirection(0.0f, -40.0f * kDegrees);
 			environment.cloudKeyframer->SetVisible(false);
@@ -49,8 +46,7 @@ namespace
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
-			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
-			weather->RestoreDeviceObjects(&platform);
+			RestoreWeather();
 			skylight = std::make_unique<clouds::Skylight>();
 			skylight->cubeSize = kFaceSize;
 			skylight->shOrder = kBands;
@@ -61,8 +57,7 @@ namespace
 		void TearDown() override
 		{
 			skylight.reset();
-			weather.reset();
-			RendererDeviceTest::TearDown();
+			WeatherDeviceTest::TearDown();
 		}
 
 		// Mip 0 of one face, rows from the top.
@@ -102,9 +97,6 @@ namespace
 			EXPECT_TRUE(test::WritePng(name, 6 * kZoom * kFaceSize, kZoom * kFaceSize, rgba));
 		}
 
-		clouds::Environment environment;
-		sky::SkyKeyframer *sky = nullptr;
-		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
 		std::unique_ptr<clouds::Skylight> skylight;
 	};
 }

@@ -6,7 +6,7 @@
 // physically plausible; clouds switched off leave no stale clouds. The pictures
 // are 160 x 90 to keep the device time low. PNGs are written beside the
 // test program.
-#include "RendererDeviceFixture.h"
+#include "WeatherDeviceFixture.h"
 
 #include "Clouds/CloudKeyframe.h"
 #include "Clouds/CloudKeyframer.h"
@@ -102,18 +102,13 @@ namespace
 		return std::clamp(int((1.0f - t) * 0.5f * float(kHeight)), 0, kHeight - 1);
 	}
 
-	class WeatherRendererDevice : public test::RendererDeviceTest
+	class WeatherRendererDevice : public test::WeatherDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			sky = environment.skyKeyframer;
-			sky->SetNumAltitudes(4);
-			// Light as it is: no brightness adaptation between day and night.
-			sky->SetBrightnessPower(1.0f);
-			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
-			weather->RestoreDeviceObjects(&platform);
+			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
+			RestoreWeather();
 			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
 			target->SetFormat(PixelFormat::RGBA_32_FLOAT);
 			target->SetWidthAndHeight(kWidth, kHeight, 1);
@@ -126,8 +121,7 @@ namespace
 		{
 			target.reset();
 			depth.reset();
-			weather.reset();
-			RendererDeviceTest::TearDown();
+			WeatherDeviceTest::TearDown();
 		}
 
 		Picture Draw(const Sky &s)
@@ -207,9 +201,6 @@ namespace
 			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, rgba));
 		}
 
-		clouds::Environment environment;
-		sky::SkyKeyframer *sky = nullptr;
-		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
 		std::unique_ptr<vulkan::Framebuffer> target;
 		std::unique_ptr<crossplatform::Texture> depth;
 	};
