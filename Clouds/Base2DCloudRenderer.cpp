@@ -2,6 +2,7 @@
 // detail and coverage passes and the per-view layer passes.
 #include "Clouds/Base2DCloudRenderer.h"
 
+#include "Base/RuntimeError.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudGridInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
@@ -214,7 +215,14 @@ namespace vanto::clouds
 		d.fractalAmplitude = kf.fractalAmplitude;
 		d.upperDensity = kf.upperDensity;
 		if (skyInterface)
-			d.directionToLight = skyInterface->GetDirectionToLight();
+			try
+			{
+				d.directionToLight = skyInterface->GetDirectionToLight();
+			}
+			catch (const base::RuntimeError &)
+			{
+				// Before the sky's first update: the light stays where it was.
+			}
 		d.octaves = kf.fractionalOctaves > 0.0f ? kf.fractionalOctaves : float(kf.octaves);
 		d.persistence = kf.persistence;
 		d.cloudiness = kf.cloudiness;
@@ -321,17 +329,31 @@ namespace vanto::clouds
 			return;
 		}
 		c.lightResponse = vec4(kLightResponseScale * kf.directLight, kLightResponseScale * kf.indirectLight, 0.0f, 0.0f);
-		c.directionToLight = skyInterface->GetDirectionToLight();
-		c.sunIrradiance = skyInterface->GetDirectLight(kf.cloudBase);
-		const sky::float4 ambient = skyInterface->GetAmbient(kf.cloudBase);
-		c.ambientIrradiance = vec3(ambient.x, ambient.y, ambient.z);
+		try
+		{
+			SetCloud2DSkyConstants(c, kf.cloudBase);
+		}
+		catch (const base::RuntimeError &)
+		{
+			// Before the sky's first update it has no light to give.
+			c.sunIrradiance = c.ambientIrradiance = c.irRadiance = vec3(0.0f, 0.0f, 0.0f);
+		}
 		c.maxFadeDistance = maxFadeDistanceMetres;
-		const sky::float4 ratio = skyInterface->GetMieRayleighRatio();
-		c.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
 		// The sky keeps no scalar for the clouds.
 		c.skyScalar = 0.0f;
 		c.planetRadiusMetres = kPlanetRadiusMetres;
-		const float temperature = skyInterface->GetTemperatureK(kf.cloudBase);
+	}
+
+	void Base2DCloudRenderer::SetCloud2DSkyConstants(Cloud2DConstants &c, float cloudBaseKm)
+	{
+		const float base = cloudBaseKm;
+		c.directionToLight = skyInterface->GetDirectionToLight();
+		c.sunIrradiance = skyInterface->GetDirectLight(base);
+		const sky::float4 ambient = skyInterface->GetAmbient(base);
+		c.ambientIrradiance = vec3(ambient.x, ambient.y, ambient.z);
+		const sky::float4 ratio = skyInterface->GetMieRayleighRatio();
+		c.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
+		const float temperature = skyInterface->GetTemperatureK(base);
 		const sky::float4 nm = skyInterface->GetColourWavelengthsNm();
 		c.irRadiance = vec3(sky::BlackBodyRadiance(temperature, nm.x), sky::BlackBodyRadiance(temperature, nm.y), sky::BlackBodyRadiance(temperature, nm.z));
 	}
@@ -380,11 +402,11 @@ namespace vanto::clouds
 		if (scatteringVolume)
 			cloud2DConstants.worldToScatteringVolume = scatteringVolume->lightSpaceMatrix;
 		// A multisampled depth texture binds only as such: a single-sampled
-		// binding of it is not valid.
-		if (depthTexture && depthTexture->GetSampleCount() > 0)
-			effect2D->SetTexture(deviceContext, depthTextureMSResource, depthTexture);
-		else
-			effect2D->SetTexture(deviceContext, depthTextureResource, depthTexture);
+		// binding of it is not valid. The other slot is cleared of whatever
+		// another effect left there.
+		const bool multisampled = depthTexture && depthTexture->GetSampleCount() > 0;
+		effect2D->SetTexture(deviceContext, depthTextureMSResource, multisampled ? depthTexture : nullptr);
+		effect2D->SetTexture(deviceContext, depthTextureResource, multisampled ? nullptr : depthTexture);
 		effect2D->SetTexture(deviceContext, lightTableTextureResource, lightTableTexture);
 
 		// The view as the layer's cube faces see it: a 90-degree reverse-depth projection.

@@ -51,6 +51,8 @@ namespace vanto::clouds
 		void SetCloud2DConstants(const crossplatform::ViewStruct &view, float exposure, const vec4 *viewportRegion, const vec4 &integrationFactors);
 		void SetCloud2DMatrices(const crossplatform::ViewStruct &view);
 		void SetDetail2DConstants();
+		// The sky's light at the layer; throws before the sky's first update.
+		void SetCloud2DSkyConstants(Cloud2DConstants &c, float cloudBaseKm);
 
 		crossplatform::Texture *GetCoverageTexture() const { return coverageTexture; }
 		crossplatform::Texture *GetImageTexture() const { return imageTexture; }

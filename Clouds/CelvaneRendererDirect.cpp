@@ -261,7 +261,7 @@ namespace vanto::clouds
 			bind("nearFarTexture", textures.nearFarTexture);
 			bind("screenSpaceInscVolumeTexture", textures.inscatterVolumeTexture);
 			bind("loss2dTexture", textures.loss2dTexture);
-			solidConstants.reserved0 = textures.reserved;
+			solidConstants.reserved0 = textures.cloudViewParams;
 			solidConstants.depthToLinFadeDistParams = vec4(textures.depthToLinFadeDistParams.x, textures.depthToLinFadeDistParams.y,
 															textures.depthToLinFadeDistParams.z, 0.0f);
 		}

@@ -1,6 +1,7 @@
 #include "Clouds/Environment.h"
 #include "Base/Reports.h"
 #include "Clouds/ChunkInputOutput.h"
+#include "Math/Constants.h"
 #include "Sky/SequenceChunks.h"
 #include "Platform/CrossPlatform/Values/TextInput.h"
 #include "Platform/CrossPlatform/Values/TextOutput.h"
@@ -12,7 +13,7 @@ namespace vanto::clouds
 	namespace
 	{
 		constexpr uint8_t Header[8] = {0xD3, 0x53, 0x45, 0x51, 0x0D, 0x0A, 0x20, 0x0A};
-		constexpr float SecondsPerDay = 86400.0f;
+		using math::kSecondsPerDayF;
 
 		enum KeyframerType : int32_t
 		{
@@ -112,7 +113,7 @@ namespace vanto::clouds
 			if (!layer)
 				continue;
 			layer->SetRealTime(realTime);
-			layer->SetSecondsPerDay(SecondsPerDay);
+			layer->SetSecondsPerDay(kSecondsPerDayF);
 			// The layers follow the sky's clock; without it they have no time to move to.
 			if (skyKeyframer && (layer == cloudKeyframer || layer->IsVisible()))
 				layer->Update(skyKeyframer->GetTime());
@@ -181,7 +182,7 @@ namespace vanto::clouds
 				CloudKeyframer *layer = type == CLOUD_KEYFRAMER ? clouds : clouds2D;
 				CloudKeyframer *target = layer ? layer : NewCloudKeyframer(memoryInterface, type == CLOUD_2D_KEYFRAMER);
 				if (target && sky)
-					target->SetSecondsPerDay(SecondsPerDay);
+					target->SetSecondsPerDay(kSecondsPerDayF);
 				ok = target && target->Load(in);
 				if (target != layer)
 					DeleteKeyframer(target);
@@ -295,7 +296,7 @@ namespace vanto::clouds
 		}
 		if (cloudKeyframer)
 		{
-			cloudKeyframer->SetSecondsPerDay(SecondsPerDay);
+			cloudKeyframer->SetSecondsPerDay(kSecondsPerDayF);
 			if (cloudText)
 				cloudKeyframer->LoadFromText(*cloudText);
 			else
@@ -307,7 +308,7 @@ namespace vanto::clouds
 		if (cloud2DKeyframer)
 		{
 			if (skyKeyframer)
-				cloud2DKeyframer->SetSecondsPerDay(SecondsPerDay);
+				cloud2DKeyframer->SetSecondsPerDay(kSecondsPerDayF);
 			if (cloud2DText)
 				cloud2DKeyframer->LoadFromText(*cloud2DText);
 			else

@@ -3,10 +3,21 @@
 #include "Base/Reports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace vanto::clouds
 {
+	float LightningCloudTransmittance(float distance, float nearDistance, float meanDistance, float opacity)
+	{
+		const float transmittance = std::clamp(1.0f - opacity, 0.0f, 1.0f);
+		const float depth = 2.0f * std::max(meanDistance - nearDistance, 0.0f);
+		const float inFront = depth > 0.0f ? std::clamp((distance - nearDistance) / depth, 0.0f, 1.0f) : (distance > nearDistance ? 1.0f : 0.0f);
+		if (transmittance > 0.0f)
+			return std::pow(transmittance, inFront);
+		return inFront > 0.0f ? 0.0f : 1.0f;
+	}
+
 	int IntPower(int base, int exponent)
 	{
 		int r = 1;

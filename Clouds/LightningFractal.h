@@ -39,4 +39,10 @@ namespace vanto::clouds
 
 	// The compute levels of a clamped shape, level 0 first; empty when numLevels is 0.
 	std::vector<LightningLevel> PlanLightningLevels(int numLevels, int numBranches, float length, float roughness, int seed);
+
+	// The share of a bolt point's light that passes the clouds in front of it,
+	// from the clouds along the view: their nearest and mean distance (any one
+	// unit) and their opacity. Their optical depth is taken as spread evenly
+	// from the near distance to twice the mean's depth past it.
+	float LightningCloudTransmittance(float distance, float nearDistance, float meanDistance, float opacity);
 }

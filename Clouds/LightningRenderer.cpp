@@ -129,8 +129,10 @@ namespace vanto::clouds
 
 	void LightningRenderer::BindDepth(DeviceContext &deviceContext, Texture *depthTexture, const LightningCloudView &cloudView)
 	{
-		if (depthTexture)
-			effect->SetTexture(deviceContext, depthTexture->GetSampleCount() > 1 ? "depthTextureMS" : "depthTexture", depthTexture);
+		// Both slots, so that neither keeps what another effect left there.
+		const bool multisampled = depthTexture && depthTexture->GetSampleCount() > 1;
+		effect->SetTexture(deviceContext, "depthTextureMS", multisampled ? depthTexture : nullptr);
+		effect->SetTexture(deviceContext, "depthTexture", multisampled ? nullptr : depthTexture);
 		effect->SetTexture(deviceContext, "cloudDepthTexture", cloudView.nearFarTexture);
 	}
 

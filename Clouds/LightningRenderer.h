@@ -34,8 +34,9 @@ namespace vanto::clouds
 		crossplatform::vec3 colour;
 	};
 
-	// What Render reads of the view's cloud composition: the clouds' near and
-	// far depth, and its parameters (zero: the bolt is not hidden by cloud).
+	// What Render reads of the view's clouds: the raytrace's cube array of
+	// (near, mean distance, 0, opacity) by world direction, and its parameters
+	// (x: metres per unit of those distances; zero: no cloud hides the bolt).
 	struct LightningCloudView
 	{
 		crossplatform::Texture *nearFarTexture = nullptr;

@@ -13,7 +13,7 @@ namespace vanto::clouds
 {
 	namespace
 	{
-		constexpr double SecondsPerDay = 86400.0;
+		using math::kSecondsPerDay;
 
 		// Seeds wrap instead of overflowing: the generator only needs them to be deterministic.
 		int WrapToInt(int64_t value)
@@ -124,20 +124,20 @@ namespace vanto::clouds
 
 	double Storm::StrikeDuration() const
 	{
-		return realTime ? double(strikeDurationSeconds) : double(strikeDurationSeconds) / SecondsPerDay;
+		return realTime ? double(strikeDurationSeconds) : double(strikeDurationSeconds) / kSecondsPerDay;
 	}
 
 	double Storm::SlotLength() const
 	{
 		return realTime ? 1.0 / double(strikeFrequencyPerSecond)
-						: 1.0 / (double(strikeFrequencyPerSecond) * SecondsPerDay);
+						: 1.0 / (double(strikeFrequencyPerSecond) * kSecondsPerDay);
 	}
 
 	int64_t Storm::CurrentSlot(float time, float realTimeSeconds) const
 	{
 		if (realTime)
 			return math::SaturatingCast<int64_t>(double(realTimeSeconds * strikeFrequencyPerSecond));
-		return math::SaturatingCast<int64_t>(double(time - start_time) * (double(strikeFrequencyPerSecond) * SecondsPerDay));
+		return math::SaturatingCast<int64_t>(double(time - start_time) * (double(strikeFrequencyPerSecond) * kSecondsPerDay));
 	}
 
 	float Storm::GetStrikeStartTime(int64_t n) const
@@ -152,8 +152,8 @@ namespace vanto::clouds
 		}
 		else
 		{
-			const double f = double(strikeFrequencyPerSecond) * SecondsPerDay;
-			const double d = double(strikeDurationSeconds) / SecondsPerDay;
+			const double f = double(strikeFrequencyPerSecond) * kSecondsPerDay;
+			const double d = double(strikeDurationSeconds) / kSecondsPerDay;
 			lo = double(start_time) + double(n) / f;
 			hi = double(start_time) + double(n + 1) / f - d;
 		}
@@ -185,7 +185,7 @@ namespace vanto::clouds
 		// Without a positive frequency there are no slots to place a strike in.
 		if (!HasStrikeSlots())
 			return;
-		const double s = realTime ? double(realTimeSeconds) : double(time) * SecondsPerDay;
+		const double s = realTime ? double(realTimeSeconds) : double(time) * kSecondsPerDay;
 		// After a long uptime s * 999.5 passes the int range: keep the arithmetic
 		// wide and wrap the sum instead of overflowing a conversion.
 		const int64_t whole = math::SaturatingCast<int64_t>(s);

@@ -5,15 +5,20 @@
 
 #include "Base/MemoryInterface.h"
 #include "Base/ProfilingInterface.h"
+#include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Lightning.h"
+#include "Clouds/LightningRenderer.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Terrain/TerrainLighting.h"
@@ -30,7 +35,7 @@ namespace vanto::clouds
 
 	namespace
 	{
-		constexpr float kSecondsPerDay = 86400.0f;
+		using math::kSecondsPerDayF;
 		// How much of each frame's precipitation step the smoothed step takes.
 		constexpr float kStepSmoothing = 0.08f;
 		// The longest game-time step the precipitation is given, in seconds.
@@ -65,8 +70,10 @@ namespace vanto::clouds
 	{
 		base::DestroyThrough(skyRenderer, memoryInterface);
 		base::DestroyThrough(cloudRenderer, memoryInterface);
-		// The atmospherics, 2D cloud, lightning and precipitation renderers
-		// have no factory of their own yet, so none is ever made here.
+		base::DestroyThrough(atmosphericsRenderer, memoryInterface);
+		base::DestroyThrough(cloud2DRenderer, memoryInterface);
+		base::DestroyThrough(lightningRenderer, memoryInterface);
+		base::DestroyThrough(precipitationRenderer, memoryInterface);
 	}
 
 	// Factories.
@@ -81,16 +88,26 @@ namespace vanto::clouds
 		return base::NewThrough<BaseCloudRenderer>(m, k, m);
 	}
 
-	Base2DCloudRenderer *BaseWeatherRenderer::Create2DCloudRenderer(CloudKeyframer *, base::MemoryInterface *) { return nullptr; }
-
-	LightningRenderer *BaseWeatherRenderer::CreateLightningRenderer(CloudKeyframer *, sky::SkyKeyframer *, base::MemoryInterface *)
+	Base2DCloudRenderer *BaseWeatherRenderer::Create2DCloudRenderer(CloudKeyframer *k, base::MemoryInterface *m)
 	{
-		return nullptr;
+		return base::NewThrough<Base2DCloudRenderer>(m, k, m);
 	}
 
-	sky::AtmosphericsRenderer *BaseWeatherRenderer::CreateAtmosphericsRenderer(base::MemoryInterface *) { return nullptr; }
+	// The bolt only needs the sky's clock; the cloud keyframer comes with each Render.
+	LightningRenderer *BaseWeatherRenderer::CreateLightningRenderer(CloudKeyframer *, sky::SkyKeyframer *sky, base::MemoryInterface *m)
+	{
+		return base::NewThrough<LightningRenderer>(m, static_cast<sky::SkyInterface *>(sky));
+	}
 
-	BasePrecipitationRenderer *BaseWeatherRenderer::CreatePrecipitationRenderer(base::MemoryInterface *) { return nullptr; }
+	sky::AtmosphericsRenderer *BaseWeatherRenderer::CreateAtmosphericsRenderer(base::MemoryInterface *m)
+	{
+		return base::NewThrough<sky::AtmosphericsRenderer>(m, m);
+	}
+
+	BasePrecipitationRenderer *BaseWeatherRenderer::CreatePrecipitationRenderer(base::MemoryInterface *m)
+	{
+		return base::NewThrough<BasePrecipitationRenderer>(m);
+	}
 
 	Environment *BaseWeatherRenderer::CreateEnvironment(base::MemoryInterface *m)
 	{
@@ -133,7 +150,11 @@ namespace vanto::clouds
 			return;
 		r->EnsureEffectIsBuilt("hdr", {});
 		BaseCloudRenderer::EnsureEffectsAreBuilt(r);
+		BasePrecipitationRenderer::EnsureEffectsAreBuilt(r);
 		sky::BaseSkyRenderer::EnsureEffectsAreBuilt(r);
+		Base2DCloudRenderer::EnsureEffectsAreBuilt(r);
+		sky::AtmosphericsRenderer::EnsureEffectsAreBuilt(r);
+		LightningRenderer::EnsureEffectsAreBuilt(r);
 	}
 
 	void BaseWeatherRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
@@ -141,6 +162,8 @@ namespace vanto::clouds
 		renderPlatform = r;
 		CreateSubRenderers();
 		compositor.RestoreDeviceObjects(r);
+		if (precipitationRenderer)
+			precipitationRenderer->RestoreDeviceObjects(r);
 		for (auto &entry : framebuffers)
 			entry.second->RestoreDeviceObjects(r);
 		hdrConstants.RestoreDeviceObjects(r);
@@ -149,8 +172,14 @@ namespace vanto::clouds
 			cloudRenderer->RestoreDeviceObjects(r);
 			cloudRenderer->SetSkyInterface(environment ? environment->skyKeyframer : nullptr);
 		}
+		if (lightningRenderer)
+			lightningRenderer->RestoreDeviceObjects(r);
 		if (skyRenderer)
 			skyRenderer->RestoreDeviceObjects(r);
+		if (cloud2DRenderer)
+			cloud2DRenderer->RestoreDeviceObjects(r);
+		if (atmosphericsRenderer)
+			atmosphericsRenderer->RestoreDeviceObjects(r);
 		RecompileShaders();
 	}
 
@@ -161,6 +190,8 @@ namespace vanto::clouds
 		hdrEffect = nullptr;
 		compositor.InvalidateDeviceObjects();
 		hdrConstants.InvalidateDeviceObjects();
+		if (precipitationRenderer)
+			precipitationRenderer->InvalidateDeviceObjects();
 		for (auto &entry : framebuffers)
 		{
 			entry.second->InvalidateDeviceObjects();
@@ -171,6 +202,12 @@ namespace vanto::clouds
 			skyRenderer->InvalidateDeviceObjects();
 		if (cloudRenderer)
 			cloudRenderer->InvalidateDeviceObjects();
+		if (cloud2DRenderer)
+			cloud2DRenderer->InvalidateDeviceObjects();
+		if (atmosphericsRenderer)
+			atmosphericsRenderer->InvalidateDeviceObjects();
+		if (lightningRenderer)
+			lightningRenderer->InvalidateDeviceObjects();
 	}
 
 	void BaseWeatherRenderer::RecompileShaders()
@@ -193,7 +230,8 @@ namespace vanto::clouds
 				{&godraysVolumeTexture, "godraysVolumeTexture"},
 				{&loss2dTexture, "loss2dTexture"},
 				{&inscatter2dTexture, "inscatter2dTexture"},
-				{&skylight2dTexture, "skylight2dTexture"}};
+				{&skylight2dTexture, "skylight2dTexture"},
+				{&cloud2DTexture, "cloud2DTexture"}};
 			for (auto &r : resources)
 				*r.first = hdrEffect->GetShaderResource(r.second);
 			hdrConstants.LinkToEffect(hdrEffect, "HdrConstants");
@@ -202,6 +240,14 @@ namespace vanto::clouds
 			skyRenderer->RecompileShaders();
 		if (cloudRenderer)
 			cloudRenderer->RecompileShaders();
+		if (cloud2DRenderer)
+			cloud2DRenderer->RecompileShaders();
+		if (atmosphericsRenderer)
+			atmosphericsRenderer->RecompileShaders();
+		if (precipitationRenderer)
+			precipitationRenderer->RecompileShaders();
+		if (lightningRenderer)
+			lightningRenderer->RecompileShaders();
 	}
 
 	void BaseWeatherRenderer::ReloadTextures()
@@ -224,17 +270,34 @@ namespace vanto::clouds
 		return environment && environment->skyKeyframer ? environment->skyKeyframer->GetMaxDistanceKm() : 0.0f;
 	}
 
+	bool BaseWeatherRenderer::SkyLightIsReady() const
+	{
+		const sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		return !sky || sky->IsInitialized();
+	}
+
 	void BaseWeatherRenderer::ConnectInterfaces()
 	{
 		if (!skyRenderer)
 			return;
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		if (cloud2DRenderer)
+		{
+			cloud2DRenderer->SetSkyInterface(sky);
+			if (sky)
+				cloud2DRenderer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
+		}
 		if (cloudRenderer)
 		{
 			cloudRenderer->SetSkyInterface(sky);
 			skyRenderer->SetCloudKeyframer(cloudRenderer->GetCloudKeyframer());
 			if (sky)
 				cloudRenderer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
+		}
+		if (atmosphericsRenderer)
+		{
+			atmosphericsRenderer->SetSkyKeyframer(sky);
+			atmosphericsRenderer->SetMaxDistanceKm(GetMaxFadeDistanceKm());
 		}
 	}
 
@@ -243,12 +306,37 @@ namespace vanto::clouds
 		if (!skyRenderer)
 			return;
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
-		if (cloudRenderer && cloudRenderer->GetCloudKeyframer() && cloudRenderer->GetCloudKeyframer()->IsVisible())
+		Texture *illumination = skyRenderer->GetIlluminationTexture(), *lightTable = skyRenderer->GetLightTableTexture();
+		if (atmosphericsRenderer)
 		{
+			atmosphericsRenderer->SetIlluminationTexture(illumination);
+			if (sky && SkyLightIsReady())
+			{
+				const sky::SkyKeyframe &k = sky->GetInterpolatedSkyKeyframe();
+				atmosphericsRenderer->SetHazeBaseKm(k.HazeBaseKm);
+				const sky::float4 c = sky->GetAmbient(k.HazeBaseKm);
+				atmosphericsRenderer->SetSkyLookupColour(c.x, c.y, c.z, c.w);
+				atmosphericsRenderer->SetHazeScaleKm(k.HazeScaleKm);
+				atmosphericsRenderer->SetHaze(k.Haze);
+			}
+			atmosphericsRenderer->SetMaxDistanceKm(GetMaxFadeDistanceKm());
+			if (cloudRenderer)
+			{
+				const vec3 origin = cloudRenderer->GetCloudOrigin(), scales = cloudRenderer->GetCloudScales();
+				atmosphericsRenderer->SetCloudOriginAndScales(sky::float4(origin.x, origin.y, origin.z, 0.0f),
+															 sky::float4(scales.x, scales.y, scales.z, 0.0f));
+			}
+		}
+		// Each visible layer reads the sky's light tables at the fades' range.
+		for (BaseCloudRenderer *layer : {static_cast<BaseCloudRenderer *>(cloudRenderer), static_cast<BaseCloudRenderer *>(cloud2DRenderer)})
+		{
+			const CloudKeyframer *k = layer ? layer->GetCloudKeyframer() : nullptr;
+			if (!k || !k->IsVisible())
+				continue;
 			if (sky)
-				cloudRenderer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
-			cloudRenderer->SetIlluminationTexture(skyRenderer->GetIlluminationTexture());
-			cloudRenderer->SetLightTableTexture(skyRenderer->GetLightTableTexture());
+				layer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
+			layer->SetIlluminationTexture(illumination);
+			layer->SetLightTableTexture(lightTable);
 		}
 	}
 
@@ -258,16 +346,24 @@ namespace vanto::clouds
 			cloudRenderer->useKeyframeTime = simTimeFlag;
 	}
 
-	void BaseWeatherRenderer::SetCubemapTransform(const float *) {}
+	void BaseWeatherRenderer::SetCubemapTransform(const float *matrix16)
+	{
+		if (precipitationRenderer)
+			precipitationRenderer->SetCubemapTransform(matrix16);
+	}
 
-	void BaseWeatherRenderer::SetSceneTexture(Texture *) {}
+	void BaseWeatherRenderer::SetSceneTexture(Texture *texture)
+	{
+		if (precipitationRenderer)
+			precipitationRenderer->SetSceneTexture(texture);
+	}
 
 	BaseWeatherRenderer &BaseWeatherRenderer::CopyFrom(const BaseWeatherRenderer &other)
 	{
 		if (skyRenderer && other.skyRenderer)
 			*skyRenderer = *other.skyRenderer;
 		if (cloudRenderer && skyRenderer && cloudRenderer->GetCloudKeyframer())
-			cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDay);
+			cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDayF);
 		if (cloudRenderer && other.cloudRenderer)
 			*cloudRenderer = *other.cloudRenderer;
 		ConnectInterfaces();
@@ -302,7 +398,10 @@ namespace vanto::clouds
 	{
 		crossplatform::ProfileScope scope(deviceContext, "PreRenderUpdate");
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
 		const float skyTime = sky ? sky->GetTime() : 0.0f;
+		if (lightningRenderer)
+			lightningRenderer->PreRenderUpdate(deviceContext, realTime);
 		if (skyRenderer)
 			skyRenderer->PreRenderUpdate(deviceContext);
 		{
@@ -311,31 +410,68 @@ namespace vanto::clouds
 			{
 				cloudRenderer->PreRenderUpdate(deviceContext, realTime);
 				cloudRenderer->RenderCloudShadow(deviceContext);
+				const CloudShadowStruct &shadow = cloudRenderer->GetCloudShadowStruct();
+				if (atmosphericsRenderer && atmosphericsRenderer->IsEnabled())
+					atmosphericsRenderer->SetCloudShadow(shadow);
+				if (precipitationRenderer)
+				{
+					if (clouds)
+					{
+						precipitationRenderer->SetMaxParticles(clouds->GetMaxPrecipitationParticles());
+						precipitationRenderer->SetRainFallSpeedMS(clouds->GetRainFallSpeedMS());
+						precipitationRenderer->SetSnowFallSpeedMS(clouds->GetSnowFallSpeedMS());
+						precipitationRenderer->SetPrecipitationRadiusMetres(clouds->GetPrecipitationRadiusMetres());
+						precipitationRenderer->SetRainDropSizeMm(clouds->GetRainDropSizeMm());
+						precipitationRenderer->SetSnowFlakeSizeMm(clouds->GetSnowFlakeSizeMm());
+					}
+					precipitationRenderer->SetRainMap(shadow);
+				}
 			}
+			if (cloud2DRenderer)
+				cloud2DRenderer->PreRenderUpdate(deviceContext, realTime);
 		}
 		{
 			crossplatform::ProfileScope connectScope(deviceContext, "3");
 			if (skyRenderer && cloudRenderer && cloudRenderer->GetCloudKeyframer())
-				cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDay);
+				cloudRenderer->GetCloudKeyframer()->SetSecondsPerDay(kSecondsPerDayF);
 			ConnectSkyTextures();
+			if (atmosphericsRenderer)
+				atmosphericsRenderer->PurgeUnusedScatteringVolumes(deviceContext);
 		}
 		{
 			crossplatform::ProfileScope precipitationScope(deviceContext, "4");
 			// The real-time step and the smoothed precipitation step advance
 			// with the precipitation renderer, which reads them.
 			if (precipitationRenderer)
-			{
-				timeStepSeconds = lastRealTime != 0.0f ? realTime - lastRealTime : 0.0f;
-				lastRealTime = realTime;
-				previousSkyTime = skyTime;
-				const float step = timeStepSeconds;
-				smoothedStep = std::max(0.0f, smoothedStep * (1.0f - kStepSmoothing) + kStepSmoothing * step);
-			}
+				UpdatePrecipitation(deviceContext, realTime, skyTime);
 		}
-		(void)kMaxGameStepSeconds;
 		if (frameCount < 1)
 			frameCount = 1;
 		return ++frameCount;
+	}
+
+	void BaseWeatherRenderer::UpdatePrecipitation(DeviceContext &deviceContext, float realTime, float skyTime)
+	{
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
+		timeStepSeconds = lastRealTime != 0.0f ? realTime - lastRealTime : 0.0f;
+		lastRealTime = realTime;
+		previousSkyTime = skyTime;
+		const float gameStep = sky ? std::min(sky->GetTimeStep() * kSecondsPerDayF, kMaxGameStepSeconds) : 0.0f;
+		if (cloudRenderer)
+			precipitationRenderer->SetNoiseTexture(cloudRenderer->GetNoiseTexture3D());
+		const float step = precipitationRenderer->UsesGameTime() ? gameStep : timeStepSeconds;
+		smoothedStep = std::max(0.0f, smoothedStep * (1.0f - kStepSmoothing) + kStepSmoothing * step);
+		precipitationRenderer->PreRenderUpdate(deviceContext, smoothedStep);
+		if (!clouds)
+			return;
+		const CloudKeyframe &k = clouds->GetInterpolatedCloudKeyframe();
+		precipitationRenderer->SetSkyInterface(sky);
+		precipitationRenderer->SetWindEffect(k.precipitationWindEffect);
+		precipitationRenderer->SetWaver(k.precipitationWaver);
+		precipitationRenderer->SetRainToSnow(k.rainToSnow);
+		precipitationRenderer->SetIntensity(k.precipitation);
+		precipitationRenderer->SetWind(k.windSpeed, k.windDirection * 180.0f / math::kPiF);
 	}
 
 	// Per-view framebuffers.
@@ -383,6 +519,9 @@ namespace vanto::clouds
 		CompositingTextures t;
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(view.view_id);
 		t.nearFarTexture = fb->GetFramebuffer(2);
+		// The cloud raytrace writes its distances in km.
+		if (t.nearFarTexture && t.nearFarTexture->IsValid())
+			t.cloudViewParams = vec4(1000.0f, 0.0f, 0.0f, 0.0f);
 		t.inscatterVolumeTexture = fb->GetVolumeTexture(0);
 		if (skyRenderer)
 			if (sky::LocalFadeTextures *fades = skyRenderer->GetFadeTextures(view.view_id))
@@ -417,11 +556,15 @@ namespace vanto::clouds
 	int BaseWeatherRenderer::GetLightningBolt(LightningStrikeRecord *strikes, int count, float time, float realTime)
 	{
 		CloudKeyframer *k = environment ? environment->cloudKeyframer : nullptr;
-		if (!k || !strikes || count <= 0)
+		if (!k || !strikes || count <= 0 || !k->GetLightningStrikes(strikes, count, time, realTime) || !cloudRenderer)
 			return 0;
-		// The cloud over the bolt's start decides whether it shows; until the
-		// cloud renderer answers point queries, no bolt is reported.
-		k->GetLightningStrikes(strikes, count, time, realTime);
-		return 0;
+		// The cloud at the bolt's start decides whether it shows and how
+		// brightly: the query answers one frame late, so the first call of a
+		// strike reports none.
+		const VolumeQueryResult q = cloudRenderer->GetVolumeQuery(kLightningQueryId, strikes[0].startPos * 0.001f);
+		if (q.valid == 0 || !(q.density > 0.0f))
+			return 0;
+		strikes[0].brightness *= q.density;
+		return 1;
 	}
 }

@@ -61,10 +61,12 @@ namespace vanto::clouds
 	// test read to fade what they draw as the composite does.
 	struct CompositingTextures
 	{
+		// The clouds seen from the view, a cube array: (near km, mean km, 0, opacity).
 		crossplatform::Texture *nearFarTexture = nullptr;
 		crossplatform::Texture *inscatterVolumeTexture = nullptr;
 		crossplatform::Texture *loss2dTexture = nullptr;
-		vec4 reserved;
+		// x: metres per unit of nearFarTexture's distances; 0 when it holds no clouds.
+		vec4 cloudViewParams;
 		vec3 depthToLinFadeDistParams;
 	};
 
@@ -214,6 +216,11 @@ namespace vanto::clouds
 		// The first step of every restore: the environment and the missing sub-renderers.
 		void CreateSubRenderers();
 		void DestroySubRenderers();
+		// False until the sky keyframer's first update: precipitation, lit with
+		// its lookups, waits for it.
+		bool SkyLightIsReady() const;
+		// The precipitation's time step, clock and the interpolated keyframe's settings, once a frame.
+		void UpdatePrecipitation(crossplatform::DeviceContext &deviceContext, float realTime, float skyTime);
 		// The previous frame's camera light for the view, dimmed by the clouds over the camera.
 		void QueryCameraLighting(const crossplatform::ViewStruct &view, vec4 &sunIrradiance, vec4 &moonIrradiance, bool &valid);
 		// The depth viewport i in texture coordinates; the whole texture when there is none.
@@ -256,7 +263,7 @@ namespace vanto::clouds
 		base::MemoryInterface *memoryInterface = nullptr;
 		crossplatform::Effect *hdrEffect = nullptr;
 		crossplatform::ShaderResource depthTextureMS, depthTexture, imageCubeArrayTex, nearFarTexture, lightpassTexture,
-			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture;
+			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture, cloud2DTexture;
 		crossplatform::ConstantBuffer<crossplatform::HdrConstants> hdrConstants;
 	};
 }

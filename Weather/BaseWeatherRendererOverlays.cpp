@@ -1,7 +1,9 @@
 // The weather renderer's diagnostic overlays and its cubemap export.
 #include "Weather/BaseWeatherRenderer.h"
 
+#include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/BasePrecipitationRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
@@ -12,6 +14,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 
 #include <numbers>
@@ -42,6 +45,10 @@ namespace vanto::clouds
 			cloudRenderer->RenderCrossSections(deviceContext, 0, 0, hw, hh);
 			cloudRenderer->RenderNoiseTextures(deviceContext, 0, hh, hw, hh);
 		}
+		if (show2DCloudTextures && cloud2DRenderer)
+			cloud2DRenderer->RenderCrossSections(deviceContext, 0, hh, hw, hh);
+		if (showRainTextures && precipitationRenderer)
+			precipitationRenderer->RenderOverlay(deviceContext, 0, hh, hw, hh);
 		if (showCompositing)
 			RenderCompositingOverlay(deviceContext, 0, hh, hw, hh, viewId);
 	}
@@ -62,10 +69,13 @@ namespace vanto::clouds
 			vec4 multiplier;
 			const char *caption;
 		};
+		const sky::ScatteringVolume *volume = atmosphericsRenderer ? atmosphericsRenderer->FindScatteringVolume(viewId) : nullptr;
 		const Panel panels[] = {
 			{x, y + ch, fb->GetLightpassTexture(), vec4(1.0f, 1.0f, 1.0f, 1.0f), "Lightpass"},
 			{x + cw, y, fb->GetFramebuffer(0), vec4(1.0f, 1.0f, 1.0f, 1.0f), "Lo-Res Cubemap Array"},
 			{x + 3 * cw, y, fb->GetFramebuffer(2), vec4(0.0f, 0.0f, 1.0f, 0.5f), "Near-Far"},
+			{x + cw, y + ch, volume ? volume->worldspaceInscatterTexture : nullptr, vec4(1.0f, 1.0f, 1.0f, 1.0f), "Volume"},
+			{x + cw, y + 2 * ch, volume ? volume->lightspaceGodraysTexture : nullptr, vec4(1.0f, 1.0f, 1.0f, 1.0f), "Godrays"},
 			{x + 2 * cw, y + ch, fb->GetFramebuffer(3), vec4(1.0f, 1.0f, 1.0f, 1.0f), "2D"}};
 		for (const Panel &p : panels)
 		{

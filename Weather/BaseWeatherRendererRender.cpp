@@ -4,9 +4,13 @@
 #include "Weather/BaseWeatherRenderer.h"
 
 #include "Base/Reports.h"
+#include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
+#include "Clouds/LightningRenderer.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/EffectTechniqueGroup.h"
@@ -16,11 +20,13 @@
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vanto::clouds
 {
@@ -200,9 +206,16 @@ namespace vanto::clouds
 		const CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
 		const float godrayStrength = cubemap || !clouds ? 0.0f : clouds->GetInterpolatedCloudKeyframe().godrayStrength;
 		crossplatform::ProfileScope scope(deviceContext, "RenderMixedResolution");
-		if (skyRenderer)
-			skyRenderer->GetFadeTextures(viewId);
+		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		sky::ScatteringVolume *volume = nullptr;
+		if (atmosphericsRenderer)
+		{
+			// A disabled renderer (a cubemap being saved) keeps its volumes as they are.
+			if (!Has(flags, ReuseLowResolution) && atmosphericsRenderer->IsEnabled())
+				atmosphericsRenderer->Render(deviceContext, cubemap && vp.w <= 128, fades, fb->GetCombinedDepthTexture(0), fb->GetUpdateTexture(1),
+											 godrayStrength > 0.0f);
+			volume = atmosphericsRenderer->GetScatteringVolume(viewId);
+		}
 		bool withLightpass = false;
 		if (!Has(flags, ReuseLowResolution))
 		{
@@ -243,6 +256,12 @@ namespace vanto::clouds
 		const int viewId = deviceContext.viewStruct.view_id;
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
 		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
+		const CloudKeyframer *layer2D = cloud2DRenderer ? cloud2DRenderer->GetCloudKeyframer() : nullptr;
+		if (layer2D && layer2D->IsVisible())
+			cloud2DRenderer->Render(deviceContext, factor, int(flags), 2, nearFar, volume, false, region, amortization, fb, fades);
+		else
+			// A hidden or missing layer leaves nothing for the composite to add.
+			fb->EnsureFramebufferCleared(deviceContext, 3);
 		const CloudKeyframer *clouds = cloudRenderer ? cloudRenderer->GetCloudKeyframer() : nullptr;
 		if (!cloudRenderer || !clouds || !clouds->IsVisible())
 		{
@@ -315,6 +334,9 @@ namespace vanto::clouds
 		hdrEffect->SetTexture(deviceContext, imageCubeArrayTex, Valid(fb->GetFramebuffer(0)));
 		hdrEffect->SetTexture(deviceContext, nearFarTexture, depthBlending ? Valid(nearFar) : nullptr);
 		hdrEffect->SetTexture(deviceContext, lightpassTexture, Valid(fb->GetLightpassTexture()));
+		Texture *layer2D = cloud2DRenderer ? Valid(fb->GetFramebuffer(3)) : nullptr;
+		hdrEffect->SetTexture(deviceContext, cloud2DTexture, layer2D);
+		c.cloud2DLayer = layer2D ? 1.0f : 0.0f;
 		// No scattering volume yet: the slots are cleared of whatever an earlier pass left there.
 		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, nullptr);
 		hdrEffect->SetTexture(deviceContext, godraysVolumeTexture, nullptr);
@@ -364,14 +386,55 @@ namespace vanto::clouds
 		hdrEffect->Unapply(deviceContext);
 	}
 
-	void BaseWeatherRenderer::RenderLightning(DeviceContext &, Texture *, const vec4 *, float)
+	void BaseWeatherRenderer::RenderLightning(DeviceContext &deviceContext, Texture *depthTex, const vec4 *dvt, float brightnessScale)
 	{
-		// Drawn by the lightning renderer, which this renderer makes when there is one.
+		CloudKeyframer *clouds = GetCloudKeyframer();
+		if (!lightningRenderer || !clouds || !clouds->IsVisible())
+			return;
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		const LightningProperties props = clouds->GetLightningProperties(sky ? sky->GetTime() : 0.0f, lastRealTime);
+		if (props.numLevels == 0)
+			return;
+		// A bolt shows only where its start lies in cloud, measured a frame late.
+		const VolumeQueryResult q = cloudRenderer->GetVolumeQuery(kLightningQueryId, props.startPos * 0.001f);
+		if (q.valid == 0 || !(q.density > 0.0f))
+			return;
+		// Only a bolt that is drawn touches the view's framebuffer.
+		const CompositingTextures textures = GetCompositingTextures(deviceContext.viewStruct);
+		LightningCloudView cloudView;
+		cloudView.nearFarTexture = textures.nearFarTexture;
+		cloudView.cloudViewParams = textures.cloudViewParams;
+		lightningRenderer->Render(deviceContext, clouds, depthTex, dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f), cloudView, brightnessScale);
 	}
 
-	void BaseWeatherRenderer::RenderPrecipitation(DeviceContext &, Texture *, Texture *, const vec4 *, const vec3 *, const vec3 *, bool)
+	void BaseWeatherRenderer::RenderPrecipitation(DeviceContext &deviceContext, Texture *depthTex, Texture *cubemapTexture, const vec4 *dvt,
+												  const vec3 *lightColour0, const vec3 *lightColour1, bool writeAlpha)
 	{
-		// Drawn by the precipitation renderer, which this renderer makes when there is one.
+		if (!precipitationRenderer)
+			return;
+		const ViewStruct &view = deviceContext.viewStruct;
+		CloudKeyframer *clouds = GetCloudKeyframer();
+		float v = 0.0f;
+		if (cloudRenderer)
+		{
+			const VolumeQueryResult q = cloudRenderer->GetVolumeQuery(BaseCloudRenderer::MakeQueryId(view.view_id), view.cam_pos * 0.001f);
+			if (q.valid != 0 && std::isfinite(q.precipitation))
+				v = q.precipitation;
+		}
+		const math::Vector3 camera(view.cam_pos.x, view.cam_pos.y, view.cam_pos.z);
+		precipitationRenderer->SetIntensity(clouds ? v * clouds->GetPrecipitationAtPosition(camera) : 0.0f);
+		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
+		const float maxFadeMetres = sky ? sky->GetMaxDistanceKm() * 1000.0f : 1.0f;
+		// Game time runs on the keyframers' day, as everything else that turns days into seconds.
+		float time = lastRealTime;
+		if (precipitationRenderer->UsesGameTime())
+			time = sky ? sky->GetTime() * math::kSecondsPerDayF : 0.0f;
+		if (!clouds || !clouds->IsVisible() || !SkyLightIsReady())
+			return;
+		const vec3 zero(0.0f, 0.0f, 0.0f);
+		precipitationRenderer->Render(deviceContext, depthTex, cubemapTexture, maxFadeMetres, dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f),
+									  lightColour0 ? *lightColour0 : zero, lightColour1 ? *lightColour1 : zero, BasePrecipitationRenderer::kCubemap, time,
+									  writeAlpha);
 	}
 
 	void BaseWeatherRenderer::RenderCubemapToScreenspaceVisibility(DeviceContext &deviceContext, Texture *target)

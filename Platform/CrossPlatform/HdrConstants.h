@@ -16,7 +16,7 @@ namespace vanto::crossplatform
 		mat4 invViewProj;			 // composition
 		vec4 viewRegion;			 // composition
 		vec2 offset;
-		float reserved0;
+		float cloud2DLayer; // composition: 1 when the 2D cloud layer's texture is bound
 		float nearInterpolation; // composition
 		// composition: the direction to the light whose phase the sky's
 		// inscatter tables leave to the composite (the sun by day, the moon

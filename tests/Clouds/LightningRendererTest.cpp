@@ -31,7 +31,7 @@ namespace
 		return "texture randomTexture 2d read_only 0\n"
 			   "texture depthTexture 2d read_only 1\n"
 			   "texture depthTextureMS 2dms read_only 2\n"
-			   "texture cloudDepthTexture 2d read_only 3\n"
+			   "texture cloudDepthTexture cubemap read_only 3 array\n"
 			   "texture vertices structuredbuffer read_only 4\n"
 			   "texture verticesRW structuredbuffer read_write 1000\n{\n" +
 			   test::EffectTechniqueText("random", {"p0"}, "vertex: q.spv(main)\n\t\t\tpixel: r.spv(main)") +

@@ -216,7 +216,7 @@ namespace
 		RegisterRecordLayout(LayoutOf<HdrConstants>(
 			"HdrConstants", {VANTO_FIELD(HdrConstants, scatteringVolumeMatrix), VANTO_FIELD(HdrConstants, invViewProj),
 							 VANTO_FIELD(HdrConstants, viewRegion), VANTO_FIELD(HdrConstants, offset),
-							 VANTO_FIELD_AS(HdrConstants, reserved0, "hdrReserved0"), VANTO_FIELD(HdrConstants, nearInterpolation),
+							 VANTO_FIELD(HdrConstants, cloud2DLayer), VANTO_FIELD(HdrConstants, nearInterpolation),
 							 VANTO_FIELD(HdrConstants, directionToLight), VANTO_FIELD(HdrConstants, hazeEccentricity),
 							 VANTO_FIELD(HdrConstants, tanHalfFov), VANTO_FIELD(HdrConstants, mieRatioOverRed), VANTO_FIELD(HdrConstants, exposure),
 							 VANTO_FIELD(HdrConstants, gamma), VANTO_FIELD(HdrConstants, depthToLinFadeDistParams),

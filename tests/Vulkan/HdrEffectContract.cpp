@@ -40,6 +40,7 @@ namespace
 				{"loss2dTexture", ResourceKind::Texture2D},
 				{"inscatter2dTexture", ResourceKind::Texture2D},
 				{"skylight2dTexture", ResourceKind::Texture2D},
+				{"cloud2DTexture", ResourceKind::TextureCubeArray},
 			},
 			{
 				{"HdrConstants", 12},

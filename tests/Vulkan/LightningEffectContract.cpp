@@ -20,7 +20,7 @@ namespace
 			{"random", "p0", PassKind::Quad},
 		},
 		{
-			{"cloudDepthTexture", ResourceKind::Texture2D},
+			{"cloudDepthTexture", ResourceKind::TextureCubeArray},
 			{"depthTexture", ResourceKind::Texture2D},
 			{"depthTextureMS", ResourceKind::Texture2DMS},
 			{"pointSamplerState", ResourceKind::Sampler},

@@ -42,6 +42,13 @@ namespace
 		using BaseWeatherRenderer::BaseWeatherRenderer;
 		sky::BaseSkyRenderer *CreateSkyRenderer(sky::SkyKeyframer *, base::MemoryInterface *) override { return nullptr; }
 		clouds::BaseCloudRenderer *CreateCloudRenderer(clouds::CloudKeyframer *, base::MemoryInterface *) override { return nullptr; }
+		clouds::Base2DCloudRenderer *Create2DCloudRenderer(clouds::CloudKeyframer *, base::MemoryInterface *) override { return nullptr; }
+		clouds::LightningRenderer *CreateLightningRenderer(clouds::CloudKeyframer *, sky::SkyKeyframer *, base::MemoryInterface *) override
+		{
+			return nullptr;
+		}
+		sky::AtmosphericsRenderer *CreateAtmosphericsRenderer(base::MemoryInterface *) override { return nullptr; }
+		clouds::BasePrecipitationRenderer *CreatePrecipitationRenderer(base::MemoryInterface *) override { return nullptr; }
 	};
 
 	crossplatform::ViewStruct MakeView(int id, bool reverse)

@@ -9,7 +9,7 @@ CONSTANT_BUFFER(HdrConstants, 12)
 	mat4 invViewProj;                // 64
 	vec4 viewRegion;                 // 128
 	vec2 offset;                     // 144
-	float hdrReserved0;              // 152
+	float cloud2DLayer;              // 152: 1 when cloud2DTexture holds the 2D layer
 	float nearInterpolation;         // 156
 	vec3 directionToLight;           // 160
 	float hazeEccentricity;          // 172

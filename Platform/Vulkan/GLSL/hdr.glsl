@@ -26,6 +26,7 @@ TEXTURE_BINDING(9) uniform texture3D godraysVolumeTexture;
 TEXTURE_BINDING(10) uniform texture2D loss2dTexture; // the sky's fades at the view's altitude
 TEXTURE_BINDING(11) uniform texture2D inscatter2dTexture;
 TEXTURE_BINDING(12) uniform texture2D skylight2dTexture;
+TEXTURE_BINDING(13) uniform textureCubeArray cloud2DTexture; // the 2D layer: radiance with its air in rgb, transmittance in a
 
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoords;
@@ -129,7 +130,7 @@ float ReadDepth(vec2 uv)
 #endif
 }
 
-vec4 ReadClouds(vec3 view, float distanceFraction)
+vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 {
 	vec4 far = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 0.0));
 #if defined(NEAR_INTERP) && DEPTH_MODE != 0
@@ -146,6 +147,13 @@ vec4 ReadClouds(vec3 view, float distanceFraction)
 #ifdef LIGHTPASS
 	far.rgb += texture(samplerCubeArray(lightpassTexture, clampSamplerState), vec4(view, 0.0)).rgb;
 #endif
+	// The high 2D layer lies behind the volumetric clouds, seen through them,
+	// and beyond the host's surfaces.
+	if (cloud2DLayer > 0.5 && !surface)
+	{
+		vec4 layer = texture(samplerCubeArray(cloud2DTexture, clampSamplerState), vec4(view, 0.0));
+		far = vec4(far.rgb + far.a * layer.rgb, far.a * layer.a);
+	}
 	return far;
 }
 
@@ -193,7 +201,7 @@ void PS_Composite()
 #endif
 	vec3 loss, inscatter;
 	ReadAir(view, distanceFraction, loss, inscatter);
-	vec4 cloud = ReadClouds(view, distanceFraction);
+	vec4 cloud = ReadClouds(view, distanceFraction, surface);
 #ifdef CUBEMAP
 	cloud.rgb *= compositionVector;
 #endif

@@ -24,7 +24,9 @@ struct LightningVertex
 TEXTURE_BINDING(0) uniform texture2D randomTexture;
 TEXTURE_BINDING(1) uniform texture2D depthTexture;
 TEXTURE_BINDING(2) uniform texture2DMS depthTextureMS;
-TEXTURE_BINDING(3) uniform texture2D cloudDepthTexture; // x: the clouds' near distance over maxDistanceMetres
+// The clouds seen from the camera, a cube array by world direction: (near,
+// mean distance, 0, opacity), distances in units of cloudViewParams.x metres.
+TEXTURE_BINDING(3) uniform textureCubeArray cloudDepthTexture;
 STRUCTURED_BUFFER_BINDING(4) vertices { LightningVertex channel[]; };    // the level above, or the one drawn
 RW_STRUCTURED_BUFFER_BINDING(0) verticesRW { LightningVertex channelRW[]; }; // the level being built
 SAMPLER_BINDING(6) uniform sampler pointSamplerState;
@@ -124,6 +126,7 @@ layout(location = 0) out float across;      // -1 to 1 over the drawn width
 layout(location = 1) out vec2 screenTexCoord;
 layout(location = 2) flat out vec4 light;   // radiance (rgb), view depth in metres (w)
 layout(location = 3) flat out float chordProfile; // 1: shade across as a cylinder
+layout(location = 4) out vec3 worldPosition;
 
 // The height of a pixel, metres, at a view depth.
 float PixelMetres(float viewDepth)
@@ -138,6 +141,7 @@ float ViewDepth(vec3 p)
 
 vec4 ToClip(vec3 p)
 {
+	worldPosition = p;
 	vec4 c = viewProj * vec4(p, 1.0);
 	screenTexCoord = vec2(0.5 + 0.5 * c.x / c.w, 0.5 - 0.5 * c.y / c.w);
 	c.y = -c.y;
@@ -193,7 +197,22 @@ layout(location = 0) in float across;
 layout(location = 1) in vec2 screenTexCoord;
 layout(location = 2) flat in vec4 light;
 layout(location = 3) flat in float chordProfile;
+layout(location = 4) in vec3 worldPosition;
 layout(location = 0) out vec4 fragColour;
+
+// The share of the light from a point at a distance along a view that passes
+// the clouds in front of it. The raytrace gives the clouds' nearest and mean
+// distance and their opacity along the whole view; their optical depth is
+// taken as spread evenly from the near distance to twice the mean's depth
+// past it, so a point inside the clouds is dimmed by the part in front.
+// Twin: LightningCloudTransmittance in Clouds/LightningFractal.cpp.
+float LightningCloudTransmittance(float distance, float nearDistance, float meanDistance, float opacity)
+{
+	float transmittance = clamp(1.0 - opacity, 0.0, 1.0);
+	float depth = 2.0 * max(meanDistance - nearDistance, 0.0);
+	float inFront = depth > 0.0 ? clamp((distance - nearDistance) / depth, 0.0, 1.0) : (distance > nearDistance ? 1.0 : 0.0);
+	return transmittance > 0.0 ? pow(transmittance, inFront) : (inFront > 0.0 ? 0.0 : 1.0);
+}
 
 // View depth of the scene at this pixel, metres; very far without a depth texture.
 float SceneDepth()
@@ -215,8 +234,10 @@ void PS_Lightning()
 	float transmittance = 1.0;
 	if (cloudViewParams.x > 0.0)
 	{
-		float cloudNear = textureLod(sampler2D(cloudDepthTexture, pointSamplerState), screenTexCoord, 0.0).x * maxDistanceMetres;
-		transmittance = exp(-cloudViewParams.x * max(light.w - cloudNear, 0.0));
+		vec3 toPoint = worldPosition - cameraPosition;
+		float distance = length(toPoint);
+		vec4 clouds = textureLod(samplerCubeArray(cloudDepthTexture, pointSamplerState), vec4(toPoint / max(distance, 1e-6), 0.0), 0.0);
+		transmittance = LightningCloudTransmittance(distance, clouds.x * cloudViewParams.x, clouds.y * cloudViewParams.x, clouds.w);
 	}
 	// A cylinder's emission through its chord, averaging 1 over its width.
 	float chord = mix(1.0, sqrt(max(1.0 - across * across, 0.0)) * 4.0 / kLightningPi, chordProfile);

@@ -7,6 +7,7 @@
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/Storm.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -20,7 +21,6 @@ namespace vanto
 
 	namespace
 	{
-		constexpr float kSecondsPerDay = 86400.0f;
 		// The weather renderer reports the storm's current bolt: a few records are all a frame has.
 		constexpr int kMostBolts = 16;
 
@@ -74,7 +74,7 @@ namespace vanto
 		if (storm->realTime)
 			time = realTime;
 		if (duration == 0.0f)
-			duration = storm->strikeDurationSeconds / (storm->realTime ? 1.0f : kSecondsPerDay);
+			duration = storm->strikeDurationSeconds / (storm->realTime ? 1.0f : math::kSecondsPerDayF);
 		return storm->AddStrike(time, Vector(start), Vector(end), false, duration, 0.3f * duration);
 	}
 
