@@ -451,7 +451,8 @@ namespace vanto::clouds
 		if (maxGrid.x > 0 && maxGrid.y > 0)
 		{
 			const bool fill = amortization && amortization->GetAmortization() > 1 && !cubemap;
-			const char *passName = useDepth || cubemap ? "depth" : "no_depth";
+			// Without a depth texture there is nothing to hide the layer behind.
+			const char *passName = depthTexture && (useDepth || cubemap) ? "depth" : "no_depth";
 			for (int i = fill ? 0 : 1; i <= 1; i++)
 			{
 				effect2D->Apply(deviceContext, i == 0 ? fillTechnique : layerTechnique, passName);

@@ -257,8 +257,11 @@ namespace vanto::clouds
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
 		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		const CloudKeyframer *layer2D = cloud2DRenderer ? cloud2DRenderer->GetCloudKeyframer() : nullptr;
+		// The layer takes no depth: it reads a screen's depth, not the view's
+		// cube of near and far depths, and the composite, which knows each
+		// pixel's depth, shows it only where no surface stands in front.
 		if (layer2D && layer2D->IsVisible())
-			cloud2DRenderer->Render(deviceContext, factor, int(flags), 2, nearFar, volume, false, region, amortization, fb, fades);
+			cloud2DRenderer->Render(deviceContext, factor, int(flags), 2, nullptr, volume, false, region, amortization, fb, fades);
 		else
 			// A hidden or missing layer leaves nothing for the composite to add.
 			fb->EnsureFramebufferCleared(deviceContext, 3);

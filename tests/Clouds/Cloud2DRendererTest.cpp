@@ -109,29 +109,34 @@ TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepth
 	struct Case
 	{
 		int flags, amortization;
+		bool withDepth;
 		std::vector<std::string> techniques;
 		const char *pass;
 		const char *scopes;
 	};
 	const Case cases[] = {
-		{0, 1, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{0, 4, {"clouds_2d_fill", "clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
-		{2048, 4, {"clouds_2d_fill", "clouds_2d_quad"}, "depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
-		{2048, 1, {"clouds_2d_quad"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{1, 4, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{1, 1, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{0, 1, true, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{0, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
+		{2048, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
+		{2048, 1, true, {"clouds_2d_quad"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{2048, 1, false, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{1, 4, true, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{1, 1, true, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{1, 1, false, {"clouds_2d_cubemap"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
 	};
+	test::RecordingTexture depth;
+	depth.ensureTexture2DSizeAndFormat(&platform, 32, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, false, vec4(), 0.0f, 0);
 	for (const Case &c : cases)
 	{
-		SCOPED_TRACE(::testing::Message() << "flags " << c.flags << ", amortization " << c.amortization);
+		SCOPED_TRACE(::testing::Message() << "flags " << c.flags << ", amortization " << c.amortization << ", depth " << c.withDepth);
 		framebuffer.SetAmortization(c.amortization);
 		renderer.PreRenderUpdate(context, 1.0f);
 		const size_t from = platform.calls.size();
 		std::string scopes;
 		{
 			test::ProfileScopeRecorder recorder(context, platform.calls);
-			EXPECT_TRUE(renderer.Render(context, 1.0f, c.flags, 2, nullptr, nullptr, false, nullptr, &framebuffer.GetAmortizationStruct(), &framebuffer,
-										nullptr));
+			EXPECT_TRUE(renderer.Render(context, 1.0f, c.flags, 2, c.withDepth ? &depth : nullptr, nullptr, false, nullptr,
+										&framebuffer.GetAmortizationStruct(), &framebuffer, nullptr));
 			scopes = recorder.cpu.trace.Text();
 		}
 		context.frameNumber++;

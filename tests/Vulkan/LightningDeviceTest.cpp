@@ -2,9 +2,10 @@
 // read back from the GPU, must form a connected path from the strike's start
 // to within one segment of its end, and every branch must start on its
 // parent. The drawn main channel must send the power of a channel of the
-// strike's thickness at its radiance, however few pixels it covers, and a
-// near depth quad over half the view must hide it there. Writes
-// lightning-strike.png beside the test program.
+// strike's thickness at its radiance, however few pixels it covers, a near
+// depth quad over half the view must hide it there, and clouds in front of
+// it dim it as their CPU twin says. Writes lightning-strike.png beside the
+// test program.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/LightningRenderer.h"
@@ -79,7 +80,7 @@ namespace
 		// Draws the strike for a few frames, copying its vertex buffers back
 		// each time; returns the last frame's pixels, and the first frame's
 		// vertices of levels 0 to 2 in vertices.
-		std::vector<float> Draw(crossplatform::Texture *depthTexture)
+		std::vector<float> Draw(crossplatform::Texture *depthTexture, const clouds::LightningCloudView &clouds = clouds::LightningCloudView())
 		{
 			constexpr int kFrames = 4; // the read-back trails by three frames
 			for (int frame = 0; frame < kFrames; frame++)
@@ -96,7 +97,7 @@ namespace
 					}
 				fb->Activate(context);
 				fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-				renderer.RenderBolt(context, strike, 300000.0f, depthTexture, vec4(0.0f, 0.0f, 1.0f, 1.0f), clouds::LightningCloudView(), 1.0f);
+				renderer.RenderBolt(context, strike, 300000.0f, depthTexture, vec4(0.0f, 0.0f, 1.0f, 1.0f), clouds, 1.0f);
 				fb->Deactivate(context);
 				for (int level = 0; level < 3; level++)
 					renderer.GetVertexBuffer(level).CopyToReadBuffer(context);
@@ -239,4 +240,67 @@ TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	ASSERT_GT(lit, 10);
 	EXPECT_NEAR(ratios / lit, 1.0, 0.1);
 	EXPECT_GT(hidden, 10);
+}
+
+TEST_F(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
+{
+	strike.numLevels = 1;
+	strike.roughness = 0.0f;
+	const std::vector<float> clear = Draw(nullptr);
+
+	// The clouds the raytrace saw in every direction: from 3.9 km, their mean
+	// at 4.3 km, three quarters opaque; the channel, about 4 km to 4.8 km
+	// away, lies inside them.
+	constexpr int kFace = 4;
+	constexpr float kNearKm = 3.9f, kMeanKm = 4.3f, kOpacity = 0.75f;
+	std::unique_ptr<crossplatform::Texture> cloudDepth(platform.CreateTexture("cloud distances"));
+	cloudDepth->ensureTextureArraySizeAndFormat(&platform, kFace, kFace, 1, 1, PixelFormat::RGBA_32_FLOAT, false, false, true);
+	std::vector<float> texels;
+	for (int i = 0; i < 6 * kFace * kFace; i++)
+		texels.insert(texels.end(), {kNearKm, kMeanKm, 0.0f, kOpacity});
+	device.Begin();
+	cloudDepth->setTexels(context, texels.data(), 0, 6 * kFace * kFace);
+	EXPECT_TRUE(device.SubmitAndWait());
+	clouds::LightningCloudView view;
+	view.nearFarTexture = cloudDepth.get();
+	view.cloudViewParams = vec4(1000.0f, 0.0f, 0.0f, 0.0f);
+	const std::vector<float> dimmed = Draw(nullptr, view);
+	WritePicture("lightning-behind-clouds.png", dimmed);
+
+	// Row by row: the share that passes is the twin's for the distance to where the channel crosses the row.
+	const crossplatform::ViewStruct &v = context.viewStruct;
+	const float tanV = v.frustum.tanHalfVerticalFov;
+	math::Vector3 dir, right, camUp;
+	crossplatform::MakeCameraAxes(dir, right, camUp, &v.view_dir.x, &v.up.x);
+	int rows = 0;
+	float lowest = 1.0f, highest = 0.0f;
+	for (int y = 0; y < kHeight; y++)
+	{
+		const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * tanV;
+		const math::Vector3 ray = dir + camUp * sy;
+		const float along = (4000.0f - v.cam_pos.y) / ray.y;
+		const float rayZ = v.cam_pos.z + ray.z * along;
+		if (rayZ < 100.0f || rayZ > 2400.0f)
+			continue;
+		double before = 0.0, after = 0.0;
+		for (int x = 0; x < kWidth; x++)
+		{
+			before += double(At(clear, x, y, 1));
+			after += double(At(dimmed, x, y, 1));
+		}
+		if (before <= 0.0)
+			continue;
+		const float crossX = strike.endPos.x + (strike.startPos.x - strike.endPos.x) * rayZ / strike.startPos.z;
+		const vec3 point(crossX, 4000.0f, rayZ);
+		const float distanceKm = crossplatform::length(point - v.cam_pos) / 1000.0f;
+		const float expected = clouds::LightningCloudTransmittance(distanceKm, kNearKm, kMeanKm, kOpacity);
+		EXPECT_NEAR(after / before, expected, 0.03) << "row " << y << " at " << distanceKm << " km";
+		lowest = std::min(lowest, expected);
+		highest = std::max(highest, expected);
+		rows++;
+	}
+	EXPECT_GT(rows, 10);
+	// The rows span the clouds' depth: some nearly clear, some well inside.
+	EXPECT_LT(lowest, 0.5f);
+	EXPECT_GT(highest, 0.6f);
 }
