@@ -114,6 +114,9 @@ namespace vanto::clouds
 	{
 		if (!renderPlatform)
 			return;
+		// An owner recompiles after restoring, which has loaded the effect already.
+		delete effect2D;
+		effect2D = nullptr;
 		renderPlatform->EnsureEffectIsBuilt("vanto_clouds_2d", {});
 		effect2D = renderPlatform->CreateEffect("vanto_clouds_2d", crossplatform::EffectDefines());
 		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
