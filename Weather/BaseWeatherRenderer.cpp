@@ -377,6 +377,7 @@ namespace vanto::clouds
 	void BaseWeatherRenderer::SetMinimumStarPixelSize(float v) { StoreClamped(minimumStarPixelSize, v, 0.0f, 10.0f); }
 	void BaseWeatherRenderer::SetDepthTemporalAlpha(float v) { StoreClamped(depthTemporalAlpha, v, 0.01f, 1.0f); }
 	void BaseWeatherRenderer::SetMaxCubemapResolution(int v) { StoreClamped(maxCubemapResolution, v, 16, 4096); }
+	void BaseWeatherRenderer::SetSavedCubemapFaceSize(int v) { StoreClamped(savedCubemapFaceSize, v, 16, 4096); }
 
 	void BaseWeatherRenderer::SetDownscale(float v)
 	{

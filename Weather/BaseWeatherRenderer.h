@@ -131,7 +131,8 @@ namespace vanto::clouds
 		void RenderOverlays(crossplatform::DeviceContext &deviceContext, int viewId);
 		void RenderCompositingOverlay(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height, int viewId);
 		void PrepareDepthDebug(crossplatform::DeviceContext &deviceContext, int x, int y, int width, int height, int viewId);
-		// Renders the weather around the origin into a 1024 cubemap and saves it.
+		// Renders the weather around the origin into a cubemap of the saved
+		// face size and saves it (the platform reports what it cannot save).
 		void SaveCubemap(crossplatform::RenderPlatform *platform, const char *filename, float exposure, float gamma);
 
 		sky::BaseSkyRenderer *GetSkyRenderer() const { return skyRenderer; }
@@ -200,6 +201,9 @@ namespace vanto::clouds
 		void SetDownscale(float v);
 		int GetMaxCubemapResolution() const { return maxCubemapResolution; }
 		void SetMaxCubemapResolution(int v);
+		// The face size of the cubemap SaveCubemap renders.
+		int GetSavedCubemapFaceSize() const { return savedCubemapFaceSize; }
+		void SetSavedCubemapFaceSize(int v);
 
 		int GetFrameCount() const { return frameCount; }
 		float GetTimeStepSeconds() const { return timeStepSeconds; }
@@ -242,6 +246,7 @@ namespace vanto::clouds
 		bool simTimeFlag = false;
 		float downscale = 4.0f;
 		int maxCubemapResolution = 512;
+		int savedCubemapFaceSize = 1024;
 
 		MixedResolutionCompositor compositor;
 		std::unordered_map<int, TwoResFramebuffer *> framebuffers;

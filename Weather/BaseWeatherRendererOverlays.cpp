@@ -104,20 +104,20 @@ namespace vanto::clouds
 	{
 		if (!platform || !filename)
 			return;
-		constexpr int kFaceSize = 1024;
 		DeviceContext context = platform->GetImmediateContext();
 		crossplatform::BaseFramebuffer *fb = platform->CreateFramebuffer("saved");
 		if (!fb)
 			return;
-		fb->SetAsCubemap(kFaceSize, 1, crossplatform::PixelFormat(1));
+		fb->SetAsCubemap(savedCubemapFaceSize, 1, crossplatform::PixelFormat(1));
 		fb->RestoreDeviceObjects(platform);
 		math::Matrix4x4 faces[6];
 		const float origin[3] = {0.0f, 0.0f, 0.0f};
 		crossplatform::MakeCubeMatrices(faces, origin, false, true);
 		int slices = 0;
+		// No shader recompile here: work recorded earlier in the frame still
+		// uses the cloud effects' pipelines.
 		if (cloudRenderer)
 		{
-			cloudRenderer->RecompileShaders();
 			slices = cloudRenderer->GetNumSlices(0);
 			cloudRenderer->SetNumSlices(0, BaseCloudRenderer::kMaxSlices);
 		}

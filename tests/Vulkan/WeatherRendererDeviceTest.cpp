@@ -14,6 +14,7 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/Vulkan/TextureFile.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -124,7 +126,8 @@ namespace
 			WeatherDeviceTest::TearDown();
 		}
 
-		Picture Draw(const Sky &s)
+		// The keyframers' state for the sky, its tables made.
+		void SetSky(const Sky &s)
 		{
 			sky->OverrideSunDirection(180.0f * kDegrees, s.sunElevationDegrees * kDegrees);
 			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
@@ -150,6 +153,30 @@ namespace
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
+		}
+
+		// The CPU twin of the composite on the keyframer's own lookups: the
+		// clear sky's radiance at an altitude toward an elevation in the sun's azimuth.
+		vec3 CpuRadiance(float altitudeKm, float elevation) const
+		{
+			const float maxKm = sky->GetMaxDistanceKm();
+			const vec3 toSun = sky->GetDirectionToSun();
+			const sky::float4 ratio = sky->GetMieRayleighRatio();
+			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+			const float across = std::cos(elevation) / std::hypot(toSun.x, toSun.y);
+			const vec3 view(toSun.x * across, toSun.y * across, std::sin(elevation));
+			const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
+			const sky::float4 skyl = sky->LookupSkylight(altitudeKm, elevation, maxKm);
+			const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, elevation, maxKm), cosine,
+															 mieRatioOverRed, sky->GetHazeEccentricity());
+			const vec4 c =
+				clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, 1.0f);
+			return vec3(c.x, c.y, c.z);
+		}
+
+		Picture Draw(const Sky &s)
+		{
+			SetSky(s);
 
 			const vec3 toSun = sky->GetDirectionToSun();
 			const float az = std::atan2(toSun.x, toSun.y);
@@ -210,24 +237,12 @@ TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
 	// Drawn with the exposure a host gives it, which scales the radiance.
 	const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f});
-	// The CPU twin of the composite on the keyframer's own lookups, for the
-	// view straight up from the camera and one toward the horizon.
-	const float altitudeKm = kCameraAltitudeMetres / 1000.0f, maxKm = sky->GetMaxDistanceKm();
-	const vec3 toSun = sky->GetDirectionToSun();
-	const sky::float4 ratio = sky->GetMieRayleighRatio();
-	const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+	// The CPU twin for the view straight up from the camera and toward the horizon.
 	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
 	{
 		const float e = elevationDegrees * kDegrees;
-		const int y = RowAt(e);
-		const vec3 gpu = p.At(kWidth / 2, y) * p.exposure;
-		const vec3 view(toSun.x / std::hypot(toSun.x, toSun.y) * std::cos(e), toSun.y / std::hypot(toSun.x, toSun.y) * std::cos(e), std::sin(e));
-		const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
-		const sky::float4 skyl = sky->LookupSkylight(altitudeKm, e, maxKm);
-		const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, e, maxKm), cosine, mieRatioOverRed,
-														 sky->GetHazeEccentricity());
-		const vec4 cpu =
-			clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, p.exposure);
+		const vec3 gpu = p.At(kWidth / 2, RowAt(e));
+		const vec3 cpu = CpuRadiance(kCameraAltitudeMetres / 1000.0f, e);
 		for (int c = 0; c < 3; c++)
 		{
 			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
@@ -306,4 +321,45 @@ TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 		}
 	ASSERT_GT(cloudsShown, 0.1f * brightest) << "the clouds were in the picture";
 	EXPECT_LE(cloudsLeft, 0.001f * brightest) << "the largest difference from the sky that never had clouds";
+}
+
+TEST_F(WeatherRendererDevice, ASavedCubemapReadsBackFromItsFile)
+{
+	// A frame of the view first, as a host draws before it saves; the
+	// cubemap is drawn through the platform's immediate context in the next
+	// frame, after work of that frame that used the cloud effects.
+	Draw({"cube", 40.0f, -30.0f, false});
+	crossplatform::DeviceContext &immediate = platform.GetImmediateContext();
+	immediate.platform_context = context.platform_context;
+	immediate.renderPlatform = &platform;
+	immediate.frameNumber = context.frameNumber;
+	const std::string path = ::testing::TempDir() + "weather-cube.hdr";
+	std::filesystem::remove(path);
+	constexpr int kFace = 64;
+	weather->SetSavedCubemapFaceSize(kFace);
+	device.Begin();
+	weather->PreRenderUpdate(immediate, 1.0f);
+	weather->SaveCubemap(&platform, path.c_str(), 1.0f, 1.0f);
+	ASSERT_TRUE(device.SubmitAndWait());
+	platform.WriteSavedTextures();
+
+	vulkan::FloatTextureFileImage image;
+	std::string problem;
+	ASSERT_TRUE(vulkan::DecodeFloatTextureFile(path, image, &problem)) << problem;
+	// The six faces one below the other, each drawn: sky light everywhere.
+	ASSERT_EQ(image.width, kFace);
+	ASSERT_EQ(image.height, 6 * kFace);
+	for (int f = 0; f < 6; f++)
+	{
+		float least = INFINITY, sum = 0.0f;
+		for (size_t i = size_t(f * kFace * kFace); i < size_t((f + 1) * kFace * kFace); i++)
+		{
+			const vec3 c(image.texels[i * 4], image.texels[i * 4 + 1], image.texels[i * 4 + 2]);
+			least = std::min({least, c.x, c.y, c.z});
+			sum += Luminance(c);
+		}
+		EXPECT_GE(least, 0.0f) << "face " << f;
+		EXPECT_GT(sum, 0.0f) << "face " << f;
+	}
+	std::filesystem::remove(path);
 }
