@@ -201,7 +201,9 @@ namespace vanto::clouds
 		void SetDownscale(float v);
 		int GetMaxCubemapResolution() const { return maxCubemapResolution; }
 		void SetMaxCubemapResolution(int v);
-		// The face size of the cubemap SaveCubemap renders.
+		// The face size of the cubemap SaveCubemap renders, and the view id
+		// it draws under (far from the frame owner's and the hosts' cube views).
+		static constexpr int kSavedCubemapViewId = 1000000000;
 		int GetSavedCubemapFaceSize() const { return savedCubemapFaceSize; }
 		void SetSavedCubemapFaceSize(int v);
 

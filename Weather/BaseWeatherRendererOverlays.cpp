@@ -110,40 +110,47 @@ namespace vanto::clouds
 			return;
 		fb->SetAsCubemap(savedCubemapFaceSize, 1, crossplatform::PixelFormat(1));
 		fb->RestoreDeviceObjects(platform);
-		math::Matrix4x4 faces[6];
-		const float origin[3] = {0.0f, 0.0f, 0.0f};
-		crossplatform::MakeCubeMatrices(faces, origin, false, true);
-		int slices = 0;
+		// A view of its own, so that no host view's low-resolution targets are
+		// resized; the ordinary clean-up drops it once it goes unused.
+		context.viewStruct.view_id = kSavedCubemapViewId;
+		// The air comes from the sky's fades at the cube's centre: a host
+		// view's scattering volume does not surround it.
+		const bool atmospherics = atmosphericsRenderer && atmosphericsRenderer->IsEnabled();
+		if (atmosphericsRenderer)
+			atmosphericsRenderer->SetEnabled(false);
 		// No shader recompile here: work recorded earlier in the frame still
 		// uses the cloud effects' pipelines.
+		int slices = 0;
 		if (cloudRenderer)
 		{
-			slices = cloudRenderer->GetNumSlices(0);
-			cloudRenderer->SetNumSlices(0, BaseCloudRenderer::kMaxSlices);
+			slices = cloudRenderer->GetNumSlices(kSavedCubemapViewId);
+			cloudRenderer->SetNumSlices(kSavedCubemapViewId, BaseCloudRenderer::kMaxSlices);
 		}
 		const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+		const float origin[3] = {0.0f, 0.0f, 0.0f};
+		// The host's celestial flags; no depth to blend with.
+		const RenderFlags flags = (kStandardRenderFlags & ~DepthBlending) | Cubemap;
 		for (int face = 0; face < 6; face++)
 		{
 			fb->SetCubeFace(face);
 			fb->Activate(context);
-			if (skyRenderer)
-			{
-				context.viewStruct.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, 1.0f, 600000.0f);
-				context.viewStruct.view = faces[face];
-				crossplatform::ViewStruct::Init(context.viewStruct);
-				skyRenderer->Render2DFades(context, -1, -1);
-				const Viewport vp = platform->GetViewport(context, 0);
-				const int4 viewports[3] = {int4(vp.x, vp.y, vp.w, vp.h), int4(vp.x, vp.y, vp.w, vp.h), int4(vp.x, vp.y, vp.w, vp.h)};
-				RenderMixedResolution(context, &context.viewStruct, nullptr, kStandardRenderFlags, exposure, gamma, viewports);
-				const vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
-				CompositeAtmospherics(context, &context.viewStruct, kStandardRenderFlags & ~DepthBlending, exposure, gamma, false, nullptr,
-									  &whole, false, nullptr);
-			}
+			// The composite adds to the target and multiplies it by the clouds'
+			// transmittance: the face starts black.
+			fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			crossplatform::ViewStruct &view = context.viewStruct;
+			view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, 1.0f, 600000.0f);
+			crossplatform::GetCubeMatrixAtPosition(view.view, face, origin, false, true);
+			crossplatform::ViewStruct::Init(view);
+			// Render makes the face's fades and clears the view's cloud
+			// targets before the composite reads them.
+			Render(context, &view, flags, exposure, gamma, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
 			fb->Deactivate(context);
 		}
 		platform->SaveTexture(fb->GetTexture(), filename);
 		if (cloudRenderer)
-			cloudRenderer->SetNumSlices(0, slices);
+			cloudRenderer->SetNumSlices(kSavedCubemapViewId, slices);
+		if (atmosphericsRenderer)
+			atmosphericsRenderer->SetEnabled(atmospherics);
 		delete fb;
 	}
 }

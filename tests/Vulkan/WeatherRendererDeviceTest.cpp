@@ -10,6 +10,7 @@
 
 #include "Clouds/CloudKeyframe.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/DepthFootprint.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
@@ -156,15 +157,14 @@ namespace
 		}
 
 		// The CPU twin of the composite on the keyframer's own lookups: the
-		// clear sky's radiance at an altitude toward an elevation in the sun's azimuth.
-		vec3 CpuRadiance(float altitudeKm, float elevation) const
+		// clear sky's radiance at an altitude toward a direction.
+		vec3 CpuRadiance(float altitudeKm, vec3 view) const
 		{
-			const float maxKm = sky->GetMaxDistanceKm();
+			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
+			const float maxKm = sky->GetMaxDistanceKm(), elevation = std::asin(view.z);
 			const vec3 toSun = sky->GetDirectionToSun();
 			const sky::float4 ratio = sky->GetMieRayleighRatio();
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
-			const float across = std::cos(elevation) / std::hypot(toSun.x, toSun.y);
-			const vec3 view(toSun.x * across, toSun.y * across, std::sin(elevation));
 			const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
 			const sky::float4 skyl = sky->LookupSkylight(altitudeKm, elevation, maxKm);
 			const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, elevation, maxKm), cosine,
@@ -172,6 +172,13 @@ namespace
 			const vec4 c =
 				clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, 1.0f);
 			return vec3(c.x, c.y, c.z);
+		}
+		// Toward an elevation in the sun's azimuth.
+		vec3 CpuRadiance(float altitudeKm, float elevation) const
+		{
+			const vec3 toSun = sky->GetDirectionToSun();
+			const float across = std::cos(elevation) / std::hypot(toSun.x, toSun.y);
+			return CpuRadiance(altitudeKm, vec3(toSun.x * across, toSun.y * across, std::sin(elevation)));
 		}
 
 		Picture Draw(const Sky &s)
@@ -323,7 +330,7 @@ TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 	EXPECT_LE(cloudsLeft, 0.001f * brightest) << "the largest difference from the sky that never had clouds";
 }
 
-TEST_F(WeatherRendererDevice, ASavedCubemapReadsBackFromItsFile)
+TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 {
 	// A frame of the view first, as a host draws before it saves; the
 	// cubemap is drawn through the platform's immediate context in the next
@@ -336,30 +343,52 @@ TEST_F(WeatherRendererDevice, ASavedCubemapReadsBackFromItsFile)
 	const std::string path = ::testing::TempDir() + "weather-cube.hdr";
 	std::filesystem::remove(path);
 	constexpr int kFace = 64;
+	constexpr float kExposure = 2.0f;
 	weather->SetSavedCubemapFaceSize(kFace);
 	device.Begin();
 	weather->PreRenderUpdate(immediate, 1.0f);
-	weather->SaveCubemap(&platform, path.c_str(), 1.0f, 1.0f);
+	weather->SaveCubemap(&platform, path.c_str(), kExposure, 1.0f);
 	ASSERT_TRUE(device.SubmitAndWait());
 	platform.WriteSavedTextures();
 
 	vulkan::FloatTextureFileImage image;
 	std::string problem;
 	ASSERT_TRUE(vulkan::DecodeFloatTextureFile(path, image, &problem)) << problem;
-	// The six faces one below the other, each drawn: sky light everywhere.
+	std::filesystem::remove(path);
 	ASSERT_EQ(image.width, kFace);
 	ASSERT_EQ(image.height, 6 * kFace);
+	// The six faces one below the other in the order +x, -x, +y, -y, +z (up),
+	// -z; each texel is the radiance toward its direction times the
+	// exposure: the sky model's at the cube's centre on the ground. Compared
+	// above the horizon and away from the sun's disc, as a fraction of the
+	// texel's brightest channel (the file's channels share one exponent).
+	// Near the horizon the sky's fade tables are coarser than the light's
+	// rise toward it, so that band has a wider tolerance.
+	const vec3 toSun = sky->GetDirectionToSun();
+	std::vector<unsigned char> rgba;
+	float worstHigh = 0.0f, worstLow = 0.0f;
+	int compared = 0;
 	for (int f = 0; f < 6; f++)
-	{
-		float least = INFINITY, sum = 0.0f;
-		for (size_t i = size_t(f * kFace * kFace); i < size_t((f + 1) * kFace * kFace); i++)
-		{
-			const vec3 c(image.texels[i * 4], image.texels[i * 4 + 1], image.texels[i * 4 + 2]);
-			least = std::min({least, c.x, c.y, c.z});
-			sum += Luminance(c);
-		}
-		EXPECT_GE(least, 0.0f) << "face " << f;
-		EXPECT_GT(sum, 0.0f) << "face " << f;
-	}
-	std::filesystem::remove(path);
+		for (int y = 0; y < kFace; y++)
+			for (int x = 0; x < kFace; x++)
+			{
+				const float *t = &image.texels[(size_t(f * kFace + y) * kFace + size_t(x)) * 4];
+				for (int c = 0; c < 3; c++)
+					rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(t[c] * 0.3f, 0.0f, 1.0f), 1.0f / 2.2f)));
+				rgba.push_back(255);
+				vec3 d = clouds::CubeFaceTexelDirection(f, x, y, kFace);
+				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+				if (d.z < std::sin(2.0f * kDegrees) || d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kDegrees))
+					continue;
+				const vec3 gpu = vec3(t[0], t[1], t[2]) / kExposure, cpu = CpuRadiance(0.0f, d);
+				const float error = std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+									std::max({cpu.x, cpu.y, cpu.z});
+				float &worst = d.z < std::sin(10.0f * kDegrees) ? worstLow : worstHigh;
+				worst = std::max(worst, error);
+				compared++;
+			}
+	EXPECT_TRUE(test::WritePng("weather-saved-cube.png", kFace, 6 * kFace, rgba));
+	EXPECT_GT(compared, 6 * kFace * kFace / 3);
+	EXPECT_LT(worstHigh, 0.03f);
+	EXPECT_LT(worstLow, 0.08f);
 }
