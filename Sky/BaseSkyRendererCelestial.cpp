@@ -92,6 +92,8 @@ namespace vanto::sky
 				effect->SetTexture(deviceContext, inscTextureResource, fades->inscatterTexture);
 		}
 		skyConstants.fadesBound = bound ? 1.0f : 0.0f;
+		// Every celestial pass binds the fade: the planet's horizon goes with it.
+		skyConstants.horizonSine = std::sin(skyKeyframer->GetHorizonElevation(deviceContext.viewStruct.cam_pos.z * 0.001f));
 		return bound;
 	}
 

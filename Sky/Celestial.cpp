@@ -113,6 +113,8 @@ namespace vanto::sky
 		return m;
 	}
 
+	bool AboveHorizon(const vec3 &direction, float horizonSine) { return direction.z >= horizonSine; }
+
 	vec2 BackgroundTexCoord(const vec3 &g)
 	{
 		const float longitude = std::atan2(g.y, g.x);

@@ -2,7 +2,7 @@
 // The maths of the celestial objects that the sky renderer draws: the sun
 // disc's radiance, the stars' buffer elements and their footprint on the
 // pixel grid, the lit fraction of the moon, the frame a planet's quad is
-// drawn in and the rotation that carries the galactic background onto the
+// drawn in, the planet's horizon and the rotation that carries the galactic background onto the
 // sky. The shaders in Platform/Vulkan/GLSL/sky_celestial.glsl do the same
 // per pixel; these are their CPU twins, used by the renderer to fill its
 // constants and by the tests to check what the device drew.
@@ -62,6 +62,11 @@ namespace vanto::sky
 	// The frame of a planet's quad: local z points along the direction, local
 	// x and y span the disc. Null directions give identity.
 	math::Matrix4x4 PlanetOrientation(const crossplatform::vec3 &direction);
+
+	// The planet hides everything beyond the atmosphere below the horizon:
+	// whether a world direction (z up) clears a horizon of that elevation's
+	// sine (the sky keyframer's horizon elevation at the camera's altitude).
+	bool AboveHorizon(const crossplatform::vec3 &direction, float horizonSine);
 
 	// Row-vector rotation from galactic to equatorial coordinates (J2000): a
 	// galactic direction times it is the equatorial direction.

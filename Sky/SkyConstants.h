@@ -35,7 +35,7 @@ namespace vanto::sky
 		float maxAltitudeKm;
 		float minAltitudeKm; // the light table's base altitude
 		int cycled;			 // ring slot of the current subdivision
-		float reserved4;
+		float horizonSine; // sine of the planet's horizon seen from the camera: nothing celestial shows below it
 		crossplatform::vec2 starPointSize;
 		float sunDiscBrightness;
 		float sunDiscClamp;

@@ -429,9 +429,11 @@ TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 	math::Matrix4x4 galacticToWorld, worldToGalactic;
 	math::Multiply4x4(galacticToWorld, sky::GalacticToEquatorial(), rotation);
 	galacticToWorld.Transpose(worldToGalactic);
-	// Towards the galactic centre, tilted off the plane so that both show.
-	const vec3 centre(galacticToWorld.m[0] + 0.3f * galacticToWorld.m[8], galacticToWorld.m[1] + 0.3f * galacticToWorld.m[9],
-					  galacticToWorld.m[2] + 0.3f * galacticToWorld.m[10]);
+	// Towards the galactic anticentre, which stands high in this night while
+	// the centre is below the horizon, tilted off the plane so that both
+	// show, and lowered so that the view's bottom lies below the horizon.
+	const vec3 centre(-galacticToWorld.m[0] + 0.3f * galacticToWorld.m[8], -galacticToWorld.m[1] + 0.3f * galacticToWorld.m[9],
+					  -galacticToWorld.m[2] + 0.3f * galacticToWorld.m[10] - 0.5f);
 	Look(centre, 90.0f * kPi / 180.0f, 128, 96);
 
 	// The texture is made from its file on the first call and used from the next.
@@ -449,6 +451,8 @@ TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 	float inverse[16];
 	crossplatform::MakeInvViewProjMatrix(inverse, context.viewStruct.view.m, context.viewStruct.proj.m);
 	const float farKm = std::pow((float(keyframer.GetNumDistances()) - 0.5f) / float(keyframer.GetNumDistances()), 2.0f) * keyframer.GetMaxDistanceKm();
+	const float horizonSine = std::sin(keyframer.GetHorizonElevation(context.viewStruct.cam_pos.z * 0.001f));
+	int belowHorizon = 0;
 	float worst = 0.0f, largest = 0.0f, smallest = 1e30f;
 	for (int y = 0; y < height_; y += 3)
 		for (int x = 0; x < width_; x += 3)
@@ -465,15 +469,19 @@ TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 						 world.x * worldToGalactic.m[1] + world.y * worldToGalactic.m[5] + world.z * worldToGalactic.m[9],
 						 world.x * worldToGalactic.m[2] + world.y * worldToGalactic.m[6] + world.z * worldToGalactic.m[10]);
 			const crossplatform::vec2 uv = sky::BackgroundTexCoord(g);
-			const float expected = image.Red(uv.x, uv.y) * brightness * keyframer.LookupLoss(0.0f, std::asin(world.z), farKm).x;
+			// The planet hides the background below the horizon.
+			const bool above = sky::AboveHorizon(world, horizonSine);
+			belowHorizon += above ? 0 : 1;
+			const float expected = above ? image.Red(uv.x, uv.y) * brightness * keyframer.LookupLoss(0.0f, std::asin(world.z), farKm).x : 0.0f;
 			const float gpu = Red(rgba, x, y);
 			largest = std::max(largest, expected);
-			smallest = std::min(smallest, expected);
+			smallest = above ? std::min(smallest, expected) : smallest;
 			worst = std::max(worst, std::fabs(gpu - expected) / (expected + 0.02f * brightness));
 		}
 	std::cout << "cosmic background: worst error " << worst << " against the texture on the CPU" << std::endl;
 	EXPECT_LE(worst, 0.08f);
 	EXPECT_GT(largest, 5.0f * smallest) << "the galactic plane crosses the view";
+	EXPECT_GT(belowHorizon, 0) << "the view reaches below the horizon";
 	Write("celestial-background.png", rgba, largest, 1.0f / 2.2f);
 	file.reset();
 }

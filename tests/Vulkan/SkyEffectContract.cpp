@@ -92,7 +92,7 @@ namespace
 							VANTO_FIELD(SkyConstants, maxAltitudeKm),
 							VANTO_FIELD(SkyConstants, minAltitudeKm),
 							VANTO_FIELD(SkyConstants, cycled),
-							VANTO_FIELD_AS(SkyConstants, reserved4, "skyReserved4"),
+							VANTO_FIELD(SkyConstants, horizonSine),
 							VANTO_FIELD(SkyConstants, starPointSize),
 							VANTO_FIELD(SkyConstants, sunDiscBrightness),
 							VANTO_FIELD(SkyConstants, sunDiscClamp),

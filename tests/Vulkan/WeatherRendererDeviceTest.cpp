@@ -3,9 +3,10 @@
 // The composite's zenith equals its CPU twin on the keyframer's own lookups,
 // and the pictures of four skies (noon, the sun 3 degrees high, night under
 // the moon and the stars, overcast, whose deck shades the air below it) are
-// physically plausible; clouds switched off leave no stale clouds. The pictures
-// are 160 x 90 to keep the device time low. PNGs are written beside the
-// test program.
+// physically plausible; clouds switched off leave no stale clouds; the
+// planet hides the stars below the horizon; a saved cubemap holds the sky
+// model's radiance. The pictures are 160 x 90 to keep the device time low.
+// PNGs are written beside the test program.
 #include "WeatherDeviceFixture.h"
 
 #include "Clouds/CloudKeyframe.h"
@@ -82,12 +83,12 @@ namespace
 		return hi > 0.0f ? (hi - lo) / hi : 0.0f;
 	}
 
-	// Points of light: pixels of the upper sky more than twice as bright as
-	// the ring of pixels two away from them.
-	int CountStars(const Picture &p)
+	// Points of light: pixels of the rows (the upper sky unless given) more
+	// than twice as bright as the ring of pixels two away from them.
+	int CountStars(const Picture &p, int firstRow = 2, int endRow = kHeight / 2)
 	{
 		int stars = 0;
-		for (int y = 2; y < kHeight / 2; y++)
+		for (int y = std::max(firstRow, 2); y < std::min(endRow, kHeight - 2); y++)
 			for (int x = 2; x < kWidth - 2; x++)
 			{
 				vec3 ring(0.0f, 0.0f, 0.0f);
@@ -181,13 +182,14 @@ namespace
 			return CpuRadiance(altitudeKm, vec3(toSun.x * across, toSun.y * across, std::sin(elevation)));
 		}
 
-		Picture Draw(const Sky &s)
+		// The camera looks toward the sun's azimuth, pitched up by the angle.
+		Picture Draw(const Sky &s, float pitch = kPitch)
 		{
 			SetSky(s);
 
 			const vec3 toSun = sky->GetDirectionToSun();
 			const float az = std::atan2(toSun.x, toSun.y);
-			const float look[3] = {std::sin(az) * std::cos(kPitch), std::cos(az) * std::cos(kPitch), std::sin(kPitch)};
+			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
 			const float up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, kCameraAltitudeMetres};
 			crossplatform::ViewStruct &view = context.viewStruct;
 			view.view_id = 1;
@@ -328,6 +330,15 @@ TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 		}
 	ASSERT_GT(cloudsShown, 0.1f * brightest) << "the clouds were in the picture";
 	EXPECT_LE(cloudsLeft, 0.001f * brightest) << "the largest difference from the sky that never had clouds";
+}
+
+TEST_F(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
+{
+	// A level camera 100 m up: its horizon is a third of a degree below the
+	// middle row; the rows above hold the night sky, those below the planet.
+	const Picture p = Draw({"night-level", -30.0f, 40.0f, false, 5.0e4f}, 0.0f);
+	EXPECT_GE(CountStars(p, 0, kHeight / 2 - 2), 10);
+	EXPECT_EQ(CountStars(p, kHeight / 2 + 2, kHeight), 0);
 }
 
 TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)

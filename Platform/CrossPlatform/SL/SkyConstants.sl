@@ -26,7 +26,7 @@ CONSTANT_BUFFER(SkyConstants, 10)
 	float maxAltitudeKm;               // 320
 	float minAltitudeKm;               // 324: the light table's base altitude
 	int cycled;                        // 328: ring slot of the current subdivision
-	float skyReserved4;                // 332
+	float horizonSine;                 // 332: sine of the horizon's elevation at the camera
 	vec2 starPointSize;                // 336
 	float sunDiscBrightness;           // 344
 	float sunDiscClamp;                // 348

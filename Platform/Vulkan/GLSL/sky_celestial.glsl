@@ -144,9 +144,12 @@ vec3 PixelDirection()
 	return normalize(p.xyz / p.w);
 }
 
-// Transmittance from space along a world direction.
+// Transmittance from space along a world direction; none below the
+// horizon, where the planet stands between the camera and the sky.
 vec3 Loss(vec3 direction)
 {
+	if (direction.z < horizonSine)
+		return vec3(0.0);
 	if (fadesBound < 0.5)
 		return vec3(1.0);
 	float v = 0.5 - 0.5 * clamp(direction.z, -1.0, 1.0);
