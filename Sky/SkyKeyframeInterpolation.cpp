@@ -33,6 +33,13 @@ namespace vanto::sky
 
 	void InterpolateKeyframeValues(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f)
 	{
+		InterpolateKeyframeScalars(out, k1, k2, f);
+		InterpolateSunAngles(out, k1, k2, f);
+		InterpolateMoonAngles(out, k1, k2, f);
+	}
+
+	void InterpolateKeyframeScalars(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f)
+	{
 		out.daytime = Lerp(k1.daytime, k2.daytime, f);
 		out.Haze = Lerp(k1.Haze, k2.Haze, f);
 		out.HazeBaseKm = Lerp(k1.HazeBaseKm, k2.HazeBaseKm, f);
@@ -46,13 +53,18 @@ namespace vanto::sky
 		out.AutoMie = k1.AutoMie && k2.AutoMie;
 		out.automaticSunPosition = false;
 		out.automaticMoonPosition = false;
-		// Read every input angle before writing: out may be k1 or k2.
-		float sunAzimuth, sunElevation, moonAzimuth, moonElevation;
-		InterpolateAzimuthElevation(f, k1.SunAzimuth, k1.SunElevation, k2.SunAzimuth, k2.SunElevation, sunAzimuth, sunElevation);
-		InterpolateAzimuthElevation(f, k1.MoonAzimuth, k1.MoonElevation, k2.MoonAzimuth, k2.MoonElevation, moonAzimuth, moonElevation);
-		out.SunAzimuth = sunAzimuth;
-		out.SunElevation = sunElevation;
-		out.MoonAzimuth = moonAzimuth;
-		out.MoonElevation = moonElevation;
+	}
+
+	void InterpolateSunAngles(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f)
+	{
+		// The inputs go by value: out may be k1 or k2.
+		InterpolateAzimuthElevation(f, k1.SunAzimuth, k1.SunElevation, k2.SunAzimuth, k2.SunElevation, out.SunAzimuth,
+									out.SunElevation);
+	}
+
+	void InterpolateMoonAngles(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f)
+	{
+		InterpolateAzimuthElevation(f, k1.MoonAzimuth, k1.MoonElevation, k2.MoonAzimuth, k2.MoonElevation, out.MoonAzimuth,
+									out.MoonElevation);
 	}
 }

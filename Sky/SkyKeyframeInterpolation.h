@@ -15,4 +15,9 @@ namespace vanto::sky
 	// out's automatic positions are switched off (its angles are final) and
 	// its AutoMie is on only when both are. Time, id and checksum stay out's.
 	void InterpolateKeyframeValues(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f);
+	// Its parts, for callers that spread the work: everything but the sun and
+	// moon angles, then the sun's and the moon's angles.
+	void InterpolateKeyframeScalars(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f);
+	void InterpolateSunAngles(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f);
+	void InterpolateMoonAngles(SkyKeyframe &out, const SkyKeyframe &k1, const SkyKeyframe &k2, float f);
 }

@@ -207,7 +207,9 @@ namespace vanto::sky
 		void ApplyOverrides(SkyKeyframe &k) const;
 		// Fills k from the list at its own time; false (k untouched) when k is its own neighbour.
 		// before, when given, receives the keyframe k now lies after.
-		bool InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before = nullptr);
+		// Which of a keyframe's values InterpolateKeyframeAt blends.
+		enum class KeyframeBlend { All, AllButMoon, MoonOnly };
+		bool InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before = nullptr, KeyframeBlend blend = KeyframeBlend::All);
 		void UpdateInterpolatedKeyframe();
 		BaseKeyframe *GetInterpolatedKeyframe() override { return &interpolatedKeyframe; }
 		const SkyKeyframe &GetInterpolatedSkyKeyframe() const { return interpolatedKeyframe; }
@@ -326,6 +328,17 @@ namespace vanto::sky
 		bool GetAutomaticDayNumber(const KeyframePosition &p, const BodyTrack &body, double &dayNumber) const;
 		// Has the sun and moon of the record the next ring step fills worked out on a worker.
 		void RequestEphemerisAhead();
+		// The checksum of what a record for s is made from (its keyframes, their
+		// haze, the overrides); gives keyframes that changed their checksums first.
+		uint32_t GetRecordInputsChecksum(const SubdivisionState &s);
+		// The pieces of making a record from its inputs' checksum, in order.
+		enum RecordPiece { RecordValues, RecordMoonAngles, RecordChecksum, RecordSun, RecordMoon, RecordPieces };
+		void MakeRecordPiece(SkySubdivision &record, uint32_t sum, int piece);
+		// Makes the record the next ring step fills one piece per quiet frame,
+		// so that the step only checks it and takes it.
+		void PrepareRecordAhead(float interpolation);
+		// True, with the record taken, when the one made ahead is R's and was made from the same inputs.
+		bool TakeRecordAhead(SkySubdivision &R, const SubdivisionState &s, uint32_t sum);
 		void CheckErrno();
 		void RebuildOverrideChecksum();
 		void WarnIfInvalid(const SubdivisionState &s, float t) const;
@@ -421,6 +434,19 @@ namespace vanto::sky
 		// The subdivision and settings the directions ahead were asked for.
 		int ephemerisAheadFor = 0;
 		int ephemerisAheadChecksum = 0;
+		// The record of the subdivision the next ring step fills, made ahead.
+		struct RecordAhead
+		{
+			static constexpr int kMade = RecordPieces + 1; // the inputs, then the record's pieces
+			int piece = 0;					// how many are done
+			int subdivision = 0;
+			int slot = -1; // the storage slot the step refills
+			SubdivisionState state;
+			uint32_t sum = 0;
+			int settings = 0, atmosphere = 0, overrides = 0;
+			SkySubdivision record;
+		};
+		RecordAhead recordAhead;
 		std::set<std::string> highlightedConstellations;
 		float timeStep = 0.0f;
 	};

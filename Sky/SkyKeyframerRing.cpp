@@ -45,11 +45,8 @@ namespace vanto::sky
 		FillSubdivision(subdivisions[ring.Slot(i)], s, i);
 	}
 
-	void SkyKeyframer::FillSubdivision(SkySubdivision &R, const SubdivisionState &s, int position)
+	uint32_t SkyKeyframer::GetRecordInputsChecksum(const SubdivisionState &s)
 	{
-		if (R.checksum != 0)
-			return;
-		R.keyframe.time = float(s.time);
 		KeyframePosition p = GetKeyframeInterpolation(s.time);
 		SkyKeyframe *k1 = GetSkyKeyframe(p.index);
 		SkyKeyframe *k2 = GetSkyKeyframe(p.index + 1);
@@ -68,14 +65,20 @@ namespace vanto::sky
 			sum += uint32_t(overrideKeyframe.checksum);
 		else
 			overrideKeyframe.checksum = 0;
-		if (int(sum) != R.checksum)
+		return sum;
+	}
+
+	void SkyKeyframer::MakeRecordPiece(SkySubdivision &R, uint32_t sum, int piece)
+	{
+		switch (piece)
 		{
-			if (position == 0 || position == 1)
-				subdivisionGeneration++;
-			R.Clear();
-			if (&R - subdivisions < SubdivisionRing::kSlots)
-				pendingBrightness[&R - subdivisions] = {};
-			InterpolateKeyframeAt(R.keyframe);
+		case RecordValues:
+			InterpolateKeyframeAt(R.keyframe, nullptr, KeyframeBlend::AllButMoon);
+			break;
+		case RecordMoonAngles:
+			InterpolateKeyframeAt(R.keyframe, nullptr, KeyframeBlend::MoonOnly);
+			break;
+		case RecordChecksum:
 			ApplyOverrides(R.keyframe);
 			R.checksum = int(sum);
 			R.keyframe.checksum = int(sum + uint32_t(GetKeyframeChecksum(R.keyframe)));
@@ -84,15 +87,90 @@ namespace vanto::sky
 			// multiple-scattering table.
 			if (R.keyframe.AutoMie)
 				R.keyframe.Mie = MieCoefficientsFromHaze(ColourWavelengthsNm, R.keyframe.Haze);
+			break;
+		case RecordSun:
 			R.directionToSun = GetDirectionToSunAt(R.keyframe.time);
 			R.keyframe.SunElevation = std::asin(std::clamp(R.directionToSun.z, -1.0f, 1.0f));
 			R.keyframe.SunAzimuth = std::atan2(R.directionToSun.x, R.directionToSun.y);
+			break;
+		case RecordMoon:
 			R.directionToMoon = GetDirectionToMoonAt(R.keyframe.time);
 			R.keyframe.MoonElevation = std::asin(std::clamp(R.directionToMoon.z, -1.0f, 1.0f));
 			R.keyframe.MoonAzimuth = std::atan2(R.directionToMoon.x, R.directionToMoon.y);
+			break;
+		}
+	}
+
+	void SkyKeyframer::FillSubdivision(SkySubdivision &R, const SubdivisionState &s, int position)
+	{
+		if (R.checksum != 0)
+			return;
+		R.keyframe.time = float(s.time);
+		const uint32_t sum = GetRecordInputsChecksum(s);
+		if (int(sum) != R.checksum)
+		{
+			if (position == 0 || position == 1)
+				subdivisionGeneration++;
+			if (&R - subdivisions < SubdivisionRing::kSlots)
+				pendingBrightness[&R - subdivisions] = {};
+			if (!TakeRecordAhead(R, s, sum))
+			{
+				R.Clear();
+				InterpolateKeyframeAt(R.keyframe);
+				for (int piece = RecordChecksum; piece < RecordPieces; piece++)
+					MakeRecordPiece(R, sum, piece);
+			}
 		}
 		// A ring record's light level waits for the background; a spare's is asked for now.
 		CompleteBrightness(R, position > 2);
+	}
+
+	void SkyKeyframer::PrepareRecordAhead(float interpolation)
+	{
+		// Late enough in the subdivision that the worker has placed the sun
+		// and moon ahead, and that few edits come between making and taking.
+		if (interpolation < 0.5f)
+			return;
+		RecordAhead &a = recordAhead;
+		const int ahead = subdivisionNumber + SubdivisionRing::kSlots;
+		const int atmosphereSum = atmosphereInterface ? atmosphereInterface->GetChecksum() : 0;
+		if (a.subdivision != ahead || a.slot != ring.Slot(0) || a.settings != settingsChecksum ||
+			a.atmosphere != atmosphereSum || a.overrides != overrideFlags)
+		{
+			a.piece = 0;
+			a.subdivision = ahead;
+			a.slot = ring.Slot(0);
+			a.settings = settingsChecksum;
+			a.atmosphere = atmosphereSum;
+			a.overrides = overrideFlags;
+		}
+		if (a.piece == RecordAhead::kMade)
+			return;
+		if (a.piece == 0)
+		{
+			// The step refills the current record: start from it, as the step would.
+			a.state = GetSubdivision(ahead);
+			a.record = subdivisions[a.slot];
+			a.record.keyframe.time = float(a.state.time);
+			a.sum = GetRecordInputsChecksum(a.state);
+			a.record.Clear();
+		}
+		else
+			MakeRecordPiece(a.record, a.sum, a.piece - 1);
+		a.piece++;
+	}
+
+	bool SkyKeyframer::TakeRecordAhead(SkySubdivision &R, const SubdivisionState &s, uint32_t sum)
+	{
+		RecordAhead &a = recordAhead;
+		if (a.piece != RecordAhead::kMade || &R != &subdivisions[a.slot] || a.subdivision != s.index || a.sum != sum ||
+			a.state.time != s.time || Bits(a.state.interpolation) != Bits(s.interpolation) ||
+			a.settings != settingsChecksum || a.overrides != overrideFlags ||
+			a.atmosphere != (atmosphereInterface ? atmosphereInterface->GetChecksum() : 0))
+			return false;
+		R = a.record;
+		a.piece = 0;
+		return true;
 	}
 
 	void SkyKeyframer::CompleteBrightness(SkySubdivision &R, bool now)
@@ -223,6 +301,7 @@ namespace vanto::sky
 		subdivisionGeneration++;
 		for (int i = 0; i < SubdivisionRing::kSlots; i++)
 			subdivisions[i].Clear();
+		recordAhead.piece = 0;
 		timeStep = 0.0f;
 	}
 
@@ -302,7 +381,10 @@ namespace vanto::sky
 		CollectBrightness();
 		// Not on a frame that stepped or made the ring again: it has done enough.
 		if (subdivisionNumber == subdivisionBefore && !regenerating && !needsRegeneration)
+		{
 			RequestEphemerisAhead();
+			PrepareRecordAhead(target.interpolation);
+		}
 	}
 
 	// Where one body's direction comes from: its keyframe angles, its override

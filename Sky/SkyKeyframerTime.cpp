@@ -155,7 +155,7 @@ namespace vanto::sky
 		}
 	}
 
-	bool SkyKeyframer::InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before)
+	bool SkyKeyframer::InterpolateKeyframeAt(SkyKeyframe &k, const SkyKeyframe **before, KeyframeBlend blend)
 	{
 		double t = k.time;
 		// Whole loops taken off the time: a linked daytime keeps them, so it
@@ -179,7 +179,18 @@ namespace vanto::sky
 			return false;
 		if (before)
 			*before = k1;
-		InterpolateKeyframeValues(k, *k1, *k2, p.interpolation);
+		if (blend == KeyframeBlend::MoonOnly)
+		{
+			InterpolateMoonAngles(k, *k1, *k2, p.interpolation);
+			return true;
+		}
+		if (blend == KeyframeBlend::All)
+			InterpolateKeyframeValues(k, *k1, *k2, p.interpolation);
+		else
+		{
+			InterpolateKeyframeScalars(k, *k1, *k2, p.interpolation);
+			InterpolateSunAngles(k, *k1, *k2, p.interpolation);
+		}
 		float d2 = GetKeyframeDaytime(p.index + 1);
 		k.daytime = (1.0f - p.interpolation) * d1 + p.interpolation * d2;
 		if (LinkKeyframeTimeAndDaytime)
