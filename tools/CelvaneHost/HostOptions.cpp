@@ -11,13 +11,15 @@ namespace vanto::host
 {
 	namespace
 	{
-		// The named times of the day, in hours.
+		// The named times of the day, in hours. In the default sequence (the
+		// equator on the first of January) dawn and dusk mirror each other
+		// about noon: the sun a few degrees below the horizon, in twilight.
 		struct NamedHour
 		{
 			const char *name;
 			float hours;
 		};
-		constexpr NamedHour kNamedHours[] = {{"dawn", 6.5f}, {"noon", 12.0f}, {"dusk", 18.25f}, {"night", 23.0f}};
+		constexpr NamedHour kNamedHours[] = {{"dawn", 5.85f}, {"noon", 12.0f}, {"dusk", 18.25f}, {"night", 23.0f}};
 
 		bool ParseNumber(const std::string &text, float &value)
 		{

@@ -11,7 +11,7 @@ namespace vanto::host
 		int height = 144;
 		int frames = 8;
 		// Times of day in hours (0 to 24); one picture is written for each.
-		std::vector<float> hours = {6.5f, 12.0f, 18.25f, 23.0f};
+		std::vector<float> hours = {5.85f, 12.0f, 18.25f, 23.0f};
 		std::vector<std::string> hourNames = {"dawn", "noon", "dusk", "night"};
 		std::string sequenceFile; // empty: the plug-in's default sequence
 		std::string outputFolder = "celvane-pictures";
