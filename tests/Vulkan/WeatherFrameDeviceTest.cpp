@@ -5,7 +5,7 @@
 // how hard it rains are answered by the test, as a read-back would answer
 // them; everything else is the renderers' own. 128 x 64 pixels, a few
 // frames each; PNGs beside the test program.
-#include "RendererDeviceFixture.h"
+#include "WeatherDeviceFixture.h"
 
 #include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/CloudKeyframe.h"
@@ -79,15 +79,12 @@ namespace
 		bool layer2D, deck, strike, rain;
 	};
 
-	class WeatherFrameDevice : public test::RendererDeviceTest
+	class WeatherFrameDevice : public test::WeatherDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			sky = environment.skyKeyframer;
-			sky->SetNumAltitudes(4);
-			sky->SetBrightnessPower(1.0f);
+			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
 			sky->OverrideSunDirection(120.0f * kDegrees, 25.0f * kDegrees);
 			sky->OverrideMoonDirection(200.0f * kDegrees, -30.0f * kDegrees);
 
@@ -118,6 +115,7 @@ namespace
 			weather = std::make_unique<AnsweringWeatherRenderer>(&environment, nullptr);
 			weather->SetMaxCubemapResolution(64);
 			weather->RestoreDeviceObjects(&platform);
+			answering = static_cast<AnsweringWeatherRenderer *>(weather.get());
 			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
 			target->SetFormat(PixelFormat::RGBA_32_FLOAT);
 			target->SetWidthAndHeight(kWidth, kHeight, 1);
@@ -129,8 +127,7 @@ namespace
 		{
 			target.reset();
 			depth.reset();
-			weather.reset();
-			RendererDeviceTest::TearDown();
+			WeatherDeviceTest::TearDown();
 		}
 
 		Picture Draw(const Weather &w, int frames = 3)
@@ -163,7 +160,7 @@ namespace
 				depth->setTexels(context, zeros.data(), 0, kWidth * kHeight);
 				realTime += 1.0f / 30.0f;
 				weather->PreRenderUpdate(context, realTime);
-				weather->Clouds().AnswerEveryQuery(1.0f, w.rain ? 1.0f : 0.0f);
+				answering->Clouds().AnswerEveryQuery(1.0f, w.rain ? 1.0f : 0.0f);
 				target->Activate(context);
 				target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 				const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, kWidth, kHeight), {}, {}};
@@ -194,9 +191,7 @@ namespace
 			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, rgba));
 		}
 
-		clouds::Environment environment;
-		sky::SkyKeyframer *sky = nullptr;
-		std::unique_ptr<AnsweringWeatherRenderer> weather;
+		AnsweringWeatherRenderer *answering = nullptr;
 		std::unique_ptr<vulkan::Framebuffer> target;
 		std::unique_ptr<crossplatform::Texture> depth;
 		float realTime = 1.0f;
