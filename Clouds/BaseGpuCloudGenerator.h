@@ -22,8 +22,10 @@
 // CPU twin of the programs: Clouds/GpuCloudDensity.cpp.
 //
 // A keyframe volume (RGBA, 8 bits a channel, X by Y by Z) holds per cell:
-// x the density, y the transmittance toward the light direction through the
-// layer, z the transmittance straight up (the sky light's), w 1.
+// x the density, y the optical depth toward the light direction through the
+// layer, z the optical depth straight up (the sky light's), w 1; the depths
+// in the code of Clouds/CloudOpticalDepth.h, which reaches past the depth
+// where eight bits of transmittance would read zero.
 //
 // Work ranges: a range of cells is taken in x-major order (x slowest), so
 // that it is a slab of whole x columns; dispatches cover it in 8 x 8 x 8

@@ -1,5 +1,6 @@
 #include "Clouds/CloudRaytrace.h"
 
+#include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Clouds/DepthFootprint.h"
 
@@ -124,8 +125,10 @@ namespace vanto::clouds
 		return Mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
 	}
 
-	float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect)
+	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
 	{
+		const float tau = std::max(sunOpticalDepth, 0.0f);
+		const float sunTransmittance = std::exp(-tau);
 		float sum = DualLobePhase(g, cosine) * sunTransmittance;
 		float weight = 1.0f, eccentricity = g, extinction = 1.0f;
 		const float octaveWeight = 0.5f * Clamp01(indirect);
@@ -134,8 +137,9 @@ namespace vanto::clouds
 			weight *= octaveWeight;
 			eccentricity *= kOctaveEccentricity;
 			extinction *= kOctaveExtinction;
-			sum += weight * DualLobePhase(eccentricity, cosine) * std::pow(std::max(sunTransmittance, 0.0f), extinction);
+			sum += weight * DualLobePhase(eccentricity, cosine) * std::exp(-tau * extinction);
 		}
+		sum += Clamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / kCloudPi;
 		return direct * sum;
 	}
 
@@ -248,8 +252,8 @@ namespace vanto::clouds
 			const float rain = RainDarkening(scene, p);
 			const float sigma = texel.x * extinctionPerKm * (1.0f + kRainExtinctionGain * rain);
 			const float u = LightTableCoordinate(p.z, c.sunlightTableScale, c.sunlightTableOffset);
-			vec3 source = LightTableRow(scene, u, 0) * SunScattering(cosine, c.lightAsymmetry, texel.y, direct, indirect) +
-						  LightTableRow(scene, u, 2) * (ambient * texel.z);
+			vec3 source = LightTableRow(scene, u, 0) * SunScattering(cosine, c.lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+						  LightTableRow(scene, u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), c.lightAsymmetry));
 			source *= 1.0f - kRainDarkening * rain;
 			const float stepTransmittance = std::exp(-sigma * ds);
 			const float absorbed = r.transmittance * (1.0f - stepTransmittance);

@@ -62,7 +62,8 @@ namespace vanto::clouds
 	// over that of red. The composite adds the air with it too.
 	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity);
 	float DualLobePhase(float g, float cosine);
-	float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect);
+	// Per unit of the sun's irradiance and of scattering, after sunOpticalDepth of cloud toward the sun.
+	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect);
 	float DitherOffset(uint32_t x, uint32_t y, uint32_t z);
 	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1);
 	float NaturalStepKm(vec3 direction, vec3 stepScalesKm);

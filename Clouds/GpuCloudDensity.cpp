@@ -2,6 +2,7 @@
 
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudNoiseMaths.h"
+#include "Clouds/CloudOpticalDepth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,8 +213,8 @@ namespace vanto::clouds
 										 float extinctionPerKm, bool wrap, int i, int j, int k)
 	{
 		const float d = density[size_t(i) + size_t(g.x) * (size_t(j) + size_t(g.y) * size_t(k))];
-		const float light = std::exp(-extinctionPerKm * DensityPath(density, g, extentKm, lightDirection, wrap, i, j, k));
-		const float sky = std::exp(-extinctionPerKm * DensityPath(density, g, extentKm, vec3(0.0f, 0.0f, 1.0f), wrap, i, j, k));
+		const float light = EncodeOpticalDepth(extinctionPerKm * DensityPath(density, g, extentKm, lightDirection, wrap, i, j, k));
+		const float sky = EncodeOpticalDepth(extinctionPerKm * DensityPath(density, g, extentKm, vec3(0.0f, 0.0f, 1.0f), wrap, i, j, k));
 		return vec4(d, light, sky, 1.0f);
 	}
 }

@@ -26,7 +26,8 @@ namespace vanto::clouds
 		// The density of every cell, x fastest.
 		std::vector<float> Grid() const;
 		// The keyframe-volume texel of cell (i, j, k) from a density grid: (density,
-		// transmittance toward the light, transmittance straight up, 1); extinction per km.
+		// optical depth toward the light, optical depth straight up, 1), the depths
+		// encoded for eight bits (EncodeOpticalDepth); extinction per km.
 		static crossplatform::vec4 TransformTexel(const std::vector<float> &density, const crossplatform::int3 &grid,
 												  const crossplatform::vec3 &extentKm, const crossplatform::vec3 &lightDirection,
 												  float extinctionPerKm, bool wrap, int i, int j, int k);

@@ -4,6 +4,7 @@
 // twin of the march's lighting.
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudRaytrace.h"
 #include "Clouds/GridSizeInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
@@ -189,6 +190,43 @@ TEST(CloudRaytraceLighting, ThePhaseFunctionIsNormalisedAndScattersForward)
 	}
 	EXPECT_GT(clouds::DualLobePhase(0.87f, 1.0f), 10.0f * clouds::DualLobePhase(0.87f, -1.0f));
 	// Multiple scattering reaches deeper than single scattering alone, but adds nothing without direct light.
-	EXPECT_GT(clouds::SunScattering(0.0f, 0.8f, 0.01f, 1.0f, 0.6f), clouds::SunScattering(0.0f, 0.8f, 0.01f, 1.0f, 0.0f) * 2.0f);
+	EXPECT_GT(clouds::SunScattering(0.0f, 0.8f, 4.6f, 1.0f, 0.6f), clouds::SunScattering(0.0f, 0.8f, 4.6f, 1.0f, 0.0f) * 2.0f);
 	EXPECT_EQ(clouds::SunScattering(0.3f, 0.8f, 0.5f, 0.0f, 0.6f), 0.0f);
+}
+
+// Deep in a thick deck the sunlight arrives diffused: the two-stream
+// transmittance 1 / (1 + 3/4 (1 - g) tau), about a third through optical
+// depth 20 at g = 0.87, leaving as a Lambertian flux (1 / pi), and falling
+// as 1 / tau, not exp(-tau), deeper still. A thin cloud diffuses little.
+TEST(CloudRaytraceLighting, LightThroughThickCloudDiffusesInsteadOfDyingExponentially)
+{
+	const float kPi = 3.14159265f, g = 0.87f;
+	EXPECT_NEAR(clouds::DiffuseTransmittance(20.0f, g), 0.34f, 0.005f);
+	// Looking up at the base of the deck, the sun straight above.
+	const float at20 = kPi * clouds::SunScattering(1.0f, g, 20.0f, 1.0f, 1.0f);
+	const float at80 = kPi * clouds::SunScattering(1.0f, g, 80.0f, 1.0f, 1.0f);
+	EXPECT_NEAR(at20, 0.34f, 0.01f);
+	EXPECT_NEAR(at20 / at80, (1.0f + 0.0975f * 80.0f) / (1.0f + 0.0975f * 20.0f), 0.05f);
+	// Without the indirect response only the (vanishing) direct light is left.
+	EXPECT_LT(clouds::SunScattering(1.0f, g, 20.0f, 1.0f, 0.0f), 1e-6f);
+	// Through optical depth 0.01 no more light is diffused than the path scatters at all.
+	const float thin = clouds::DiffuseTransmittance(0.01f, g) - std::exp(-0.01f);
+	EXPECT_GT(thin, 0.0f);
+	EXPECT_LT(thin, 0.01f);
+}
+
+// The keyframe volume's eight-bit code of an optical depth: fine where the
+// direct light still matters, and a thick deck's depths stay apart instead
+// of all reading as no light.
+TEST(CloudRaytraceLighting, EightBitOpticalDepthCodesKeepThickDecksApart)
+{
+	auto eightBits = [](float tau) { return clouds::DecodeOpticalDepth(std::round(255.0f * clouds::EncodeOpticalDepth(tau)) / 255.0f); };
+	for (float tau : {0.0f, 0.1f, 0.5f, 2.0f})
+		EXPECT_NEAR(std::exp(-eightBits(tau)), std::exp(-tau), 0.01f) << tau;
+	for (float tau : {5.5f, 20.0f, 40.0f, 100.0f})
+		EXPECT_NEAR(eightBits(tau) / tau, 1.0f, 0.1f) << tau;
+	EXPECT_GT(eightBits(100.0f), eightBits(80.0f));
+	// A full channel reads as a finite, very deep path.
+	EXPECT_TRUE(std::isfinite(clouds::DecodeOpticalDepth(1.0f)));
+	EXPECT_GT(clouds::DecodeOpticalDepth(1.0f), 500.0f);
 }

@@ -11,6 +11,7 @@
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudRaytrace.h"
 #include "Clouds/GpuCloudDensity.h"
 #include "Clouds/GridSizeInterface.h"
@@ -42,7 +43,7 @@ namespace
 	constexpr int kFace = 64; // texels a side of the view's cube faces
 	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kBaseKm = 1.0f, kExtinction = 0.001f;
 
-	// A volume texel: density, transmittance toward the sun and straight up, 1.
+	// A volume texel: density, optical depth codes toward the sun and straight up, 1.
 	using TexelFunction = std::function<vec4(float x, float y, float z)>;
 
 	class CloudRaytraceDevice : public test::RendererDeviceTest
@@ -206,13 +207,13 @@ namespace
 	};
 
 	// Rounded lumps of cloud over the lower half of the layer, darker toward
-	// their bases, the sky clearer toward their tops.
+	// their bases: less cloud above toward their tops.
 	vec4 Lumps(float x, float y, float z)
 	{
 		const float kTwoPi = 6.2831853f;
 		const float shape = 0.5f + 0.5f * std::sin(kTwoPi * 2.0f * x) * std::cos(kTwoPi * 2.0f * y) + 0.25f * std::sin(kTwoPi * 5.0f * (x + y));
 		const float density = std::clamp(1.6f * (shape - 0.45f) - 2.0f * std::fabs(z - 0.4f), 0.0f, 1.0f);
-		return vec4(density, 0.3f + 0.7f * z, 0.2f + 0.8f * z, 1.0f);
+		return vec4(density, 0.7f * (1.0f - z), 0.8f * (1.0f - z), 1.0f);
 	}
 
 	vec3 TexelDirection(int face, int x, int y)
@@ -235,7 +236,7 @@ namespace
 TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAddsNoLightWithoutScattering)
 {
 	const float density = 64.0f / 255.0f; // optical depth 0.5 straight up
-	const std::vector<uint8_t> slab = Volume([&](float, float, float) { return vec4(density, 1.0f, 1.0f, 1.0f); });
+	const std::vector<uint8_t> slab = Volume([&](float, float, float) { return vec4(density, 0.0f, 0.0f, 1.0f); });
 	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
 	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
 	// A purely absorbing cloud: no light of any path is scattered.
@@ -263,7 +264,7 @@ TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAdds
 TEST_F(CloudRaytraceDevice, TheSunBehindAThinCloudShinesThroughBrighterThanTheSunBehindTheCamera)
 {
 	// A thin uniform slab, lit only by the sun at the zenith.
-	const std::vector<uint8_t> thin = Volume([](float, float, float) { return vec4(0.1f, 0.9f, 1.0f, 1.0f); });
+	const std::vector<uint8_t> thin = Volume([](float, float, float) { return vec4(0.1f, clouds::EncodeOpticalDepth(0.1f), 0.0f, 1.0f); });
 	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
 	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(0.0f, 0.0f, 0.0f));
 	sky.sun = vec3(0.0f, 0.0f, 1.0f);
@@ -563,7 +564,7 @@ TEST_F(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
 	k.extinction = 0.02f;
 	k.directLight = k.indirectLight = k.ambientLight = 0.0f;
-	const std::vector<uint8_t> deck = Volume([](float, float, float) { return vec4(1.0f, 0.0f, 0.0f, 1.0f); });
+	const std::vector<uint8_t> deck = Volume([](float, float, float) { return vec4(1.0f, 1.0f, 1.0f, 1.0f); });
 	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
 	renderer.SetSkyInterface(&model);
 	// The fades span the sky's distances, as the weather renderer tells the clouds.

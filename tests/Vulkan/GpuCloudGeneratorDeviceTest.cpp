@@ -10,6 +10,7 @@
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudNoise3D.h"
 #include "Clouds/CloudNoiseVolumes.h"
+#include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/GpuCloudDensity.h"
 #include "Clouds/HumidityCloudNode.h"
@@ -162,7 +163,7 @@ namespace
 			EXPECT_LE(worst, 1) << what << ": keyframe volume texels, in steps of 1/255";
 		}
 
-		// Slice k of the density (grey) beside the same slice of the volume's light channel.
+		// Slice k of the density (grey) beside the same slice's transmittance toward the light.
 		void WritePng(const std::string &name, const std::vector<float> &density, int slot, int k)
 		{
 			std::vector<unsigned char> texels = ReadVolume(targets[slot].get(), VK_FORMAT_R8G8B8A8_UNORM);
@@ -171,7 +172,8 @@ namespace
 				for (int i = 0; i < 2 * X; i++)
 				{
 					const unsigned char v = i < X ? (unsigned char)std::lround(255.0f * std::clamp(density[size_t((k * Y + j) * X + i)], 0.0f, 1.0f))
-												  : texels[size_t(((k * Y + j) * X + (i - X)) * 4 + 1)];
+												  : (unsigned char)std::lround(255.0f * std::exp(-clouds::DecodeOpticalDepth(
+																								  texels[size_t(((k * Y + j) * X + (i - X)) * 4 + 1)] / 255.0f)));
 					rgba.insert(rgba.end(), {v, v, v, 255});
 				}
 			test::WritePng(name, 2 * X, Y, rgba);
@@ -277,7 +279,7 @@ TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowa
 				const float depth = grid.GetOpticalDepthToLight(base, width, height, centre, light, record.noisePhase, record.cloudiness, 0.0f,
 																 record.diffusivity);
 				const float model = std::exp(-record.extinctions[0] * depth);
-				const float gpu = texels[size_t(((k * Y + j) * X + i) * 4 + 1)] / 255.0f;
+				const float gpu = std::exp(-clouds::DecodeOpticalDepth(texels[size_t(((k * Y + j) * X + i) * 4 + 1)] / 255.0f));
 				sum += std::fabs(gpu - model);
 				cells += 1.0;
 				if (gpu > 0.05f && model > 0.05f && model < 0.95f)

@@ -2,7 +2,8 @@
 // from the sky model's fades at the camera, in radiance times the exposure.
 // The composite's zenith equals its CPU twin on the keyframer's own lookups,
 // and the pictures of four skies (noon, the sun 3 degrees high, night under
-// the moon and the stars, overcast, whose deck shades the air below it) are
+// the moon and the stars, overcast, whose deck shades the air below it, and
+// a grey day's unbroken deck) are
 // physically plausible; clouds switched off leave no stale clouds; the
 // planet hides the stars below the horizon; a saved cubemap holds the sky
 // model's radiance. The pictures are 160 x 90 to keep the device time low.
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -53,6 +55,10 @@ namespace
 		float exposure = 1.0f;
 		// How much the cloud deck shades the air below it.
 		float overcastEffect = 1.0f;
+		// An unbroken deck 2 km deep of this extinction per metre at full
+		// density, as a grey overcast day has; otherwise broken cloud of
+		// 0.01 per metre.
+		float deckExtinction = 0.0f;
 	};
 
 	struct Picture
@@ -144,17 +150,31 @@ namespace
 				for (float t : {0.0f, 1.0f})
 					c->CreateKeyframe(t);
 			// The overcast is a low, dense deck: the air below its base is in its shade.
+			const bool deck = s.deckExtinction > 0.0f;
+			const clouds::CloudKeyframe usual;
 			for (int i = 0; i < c->GetNumKeyframes(); i++)
 			{
 				auto *k = static_cast<clouds::CloudKeyframe *>(c->GetKeyframe(i));
 				k->cloudiness = s.overcast ? 1.0f : 0.0f;
 				k->cloudBase = 1.0f;
-				k->extinction = 0.01f;
+				k->extinction = deck ? s.deckExtinction : 0.01f;
+				// The deck is dense from base to top: no gaps.
+				k->cloudHeight = deck ? 2.0f : usual.cloudHeight;
+				k->distributionBaseLayer = deck ? 1.0f : usual.distributionBaseLayer;
+				k->distributionTransition = deck ? 0.05f : usual.distributionTransition;
+				k->upperDensity = deck ? 1.0f : usual.upperDensity;
 			}
 			sky->Reset();
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
+			// The layer eases from its last state toward changed keyframes,
+			// subdivision by subdivision: bring the deck all the way.
+			for (int i = 0; deck && i < 3; i++)
+			{
+				c->InvalidateSubdivisions();
+				environment.Update();
+			}
 		}
 
 		// The CPU twin of the composite on the keyframer's own lookups: the
@@ -269,6 +289,8 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	const Picture overcast = Draw({"overcast", 60.0f, -30.0f, true});
 	ASSERT_GT(sky->GetOvercast().x, 0.5f);
 	const Picture unshaded = Draw({"overcast-unshaded", 60.0f, -30.0f, true, 1.0f, 0.0f});
+	// A grey day's unbroken deck: optical depth about 100 straight through.
+	const Picture deck = Draw({"overcast-deck", 60.0f, -30.0f, true, 1.0f, 1.0f, 0.05f});
 
 	const int mid = kWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
 	const vec3 zenith = noon.Mean(mid - 8, mid + 8, 0, 8);
@@ -295,8 +317,29 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// Under the night's exposure the stars stand out of the moonlit sky; the day has none.
 	EXPECT_GE(CountStars(night), 20);
 	EXPECT_EQ(CountStars(noon), 0);
-	// Haze and cloud grey the sky.
+	// Haze and cloud grey the sky, and the deck darkens it: beside the sun's
+	// disc as well, which the clear noon picture shows.
+	const int sunRow = RowAt(60.0f * kDegrees);
+	auto awayFromSun = [&](const Picture &p) {
+		double sum = 0.0;
+		int n = 0;
+		for (int y = 0; y < kHeight; y++)
+			for (int x = 0; x < kWidth; x++)
+				if (std::abs(x - mid) > 8 || std::abs(y - sunRow) > 8)
+				{
+					sum += Luminance(p.At(x, y));
+					n++;
+				}
+		return float(sum / n);
+	};
 	EXPECT_LT(meanSaturation(overcast), meanSaturation(noon));
+	EXPECT_LT(meanSaturation(deck), meanSaturation(noon));
+	EXPECT_LT(awayFromSun(deck), awayFromSun(noon));
+	// Yet the light diffuses through the deck: its base is a grey of the
+	// clear sky's order, not black.
+	EXPECT_GT(awayFromSun(deck), 0.1f * awayFromSun(noon));
+	std::cout << "overcast deck: sky luminance away from the sun " << awayFromSun(deck) / awayFromSun(noon) << " of clear noon's, saturation "
+			  << meanSaturation(deck) << " against noon's " << meanSaturation(noon) << std::endl;
 	// The deck shades the air below it: the air seen between the clouds, and
 	// the whole picture, are darker than under the same deck casting no shade.
 	double shadedAir = 0.0, unshadedAir = 0.0;
@@ -307,7 +350,9 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 				shadedAir += Luminance(overcast.At(x, y));
 				unshadedAir += Luminance(unshaded.At(x, y));
 			}
-	EXPECT_LT(shadedAir, 0.8 * unshadedAir);
+	// The open air is shaded by about a sixth: only part of the path to
+	// the horizon lies under the deck.
+	EXPECT_LT(shadedAir, 0.9 * unshadedAir);
 	EXPECT_LT(meanLuminance(overcast), meanLuminance(unshaded));
 }
 

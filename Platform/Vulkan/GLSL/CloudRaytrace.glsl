@@ -9,13 +9,14 @@
 // distance. Its natural step moves at most one grid step (the per-view step
 // scales) along any axis; a longer path takes the step count of steps,
 // crowded toward the camera. Each step:
-//   - samples the combined volume (density, transmittance toward the sun,
-//     transmittance straight up) at a point displaced by the edge noise and
+//   - samples the combined volume (density, optical depth toward the sun,
+//     optical depth straight up) at a point displaced by the edge noise and
 //     erodes the density with the small Worley volume;
 //   - scatters sunlight with a dual-lobe Henyey-Greenstein phase function
 //     and a few octaves of multiple scattering (each octave half the
-//     extinction toward the sun and half the eccentricity), and the sky's
-//     ambient light, as bright as the sky above the point is clear;
+//     extinction toward the sun and half the eccentricity) and the light
+//     diffused through the cloud above, and the sky's ambient light as
+//     much of it as diffuses down to the point;
 //   - integrates the scattered light over the step exactly for a constant
 //     source (energy-conserving), and stops when the layer is opaque.
 // The result is then seen through the air between the camera and the
@@ -27,6 +28,7 @@
 #define VANTO_CLOUD_RAYTRACE_GLSL
 
 #include "Phase.glsl"
+#include "CloudOpticalDepth.glsl"
 
 const float kCloudPi = 3.14159265;
 // The back lobe of the phase function: its eccentricity and its share.
@@ -51,10 +53,15 @@ float DualLobePhase(float g, float cosine)
 }
 
 // The sunlight that one unit of scattering sends toward the camera, per
-// unit of the sun's irradiance: single scattering (scaled by direct) and
-// the octaves (each scaled by a further indirect / 2).
-float SunScattering(float cosine, float g, float sunTransmittance, float direct, float indirect)
+// unit of the sun's irradiance, after the light crossed sunOpticalDepth of
+// cloud: single scattering (scaled by direct), the octaves (each scaled by a
+// further indirect / 2), and the light that thick cloud diffuses, the part
+// of the diffuse transmittance that is no longer direct, leaving each point
+// as evenly as a Lambertian flux (1 / pi), scaled by indirect.
+float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
 {
+	float tau = max(sunOpticalDepth, 0.0);
+	float sunTransmittance = exp(-tau);
 	float sum = DualLobePhase(g, cosine) * sunTransmittance;
 	float weight = 1.0, eccentricity = g, extinction = 1.0;
 	float octaveWeight = 0.5 * clamp(indirect, 0.0, 1.0);
@@ -63,8 +70,9 @@ float SunScattering(float cosine, float g, float sunTransmittance, float direct,
 		weight *= octaveWeight;
 		eccentricity *= kOctaveEccentricity;
 		extinction *= kOctaveExtinction;
-		sum += weight * DualLobePhase(eccentricity, cosine) * pow(max(sunTransmittance, 0.0), extinction);
+		sum += weight * DualLobePhase(eccentricity, cosine) * exp(-tau * extinction);
 	}
+	sum += clamp(indirect, 0.0, 1.0) * max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0) / kCloudPi;
 	return direct * sum;
 }
 

@@ -16,6 +16,7 @@
 // Clouds/CloudVolumeMath.cpp, which the device tests compare them with.
 #include "Bindings.glsl"
 #include "CloudConstants.sl"
+#include "CloudOpticalDepth.glsl"
 
 TEXTURE_BINDING(0) uniform texture3D cloudDensity;
 TEXTURE_BINDING(9) uniform texture2D rainMapTexture;
@@ -66,7 +67,7 @@ vec3 CloudQueryUnitPosition(vec3 positionKm)
 vec4 CloudQueryTexel(vec3 unitPos)
 {
 	if (unitPos.z < 0.0 || unitPos.z > 1.0)
-		return vec4(0.0, 1.0, 1.0, 0.0);
+		return vec4(0.0);
 	return textureLod(sampler3D(cloudDensity, cloudSamplerState), unitPos, 0.0);
 }
 
@@ -106,8 +107,8 @@ void CS_PointQueries()
 	r.pos = p;
 	r.valid = 1;
 	r.density = texel.x;
-	r.directLight = texel.y;
-	r.indirectLight = texel.z;
+	r.directLight = exp(-DecodeOpticalDepth(texel.y));
+	r.indirectLight = exp(-DecodeOpticalDepth(texel.z));
 	r.reserved32 = 0.0;
 	r.precipitation = unitPos.z >= 0.0 && unitPos.z <= 1.0 ? textureLod(sampler2D(rainMapTexture, cloudSamplerState), unitPos.xy, 0.0).x : 0.0;
 	r.reserved40 = 0.0;

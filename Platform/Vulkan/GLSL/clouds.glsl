@@ -6,8 +6,9 @@
 // A cloud volume covers one period of the layer: texture coordinates (u, v, w)
 // are the layer's unit coordinates, u east and v north across the layer's
 // width from its lower corner, w from the cloud base (0) to the top (1). Each
-// texel holds (density, light transmittance, sky transmittance, 1), as the GPU
-// cloud generator writes them; the extinction coefficient at a texel is its
+// texel holds (density, optical depth toward the light, optical depth straight
+// up, 1), the depths in CloudOpticalDepth.glsl's code, as the GPU cloud
+// generator writes them; the extinction coefficient at a texel is its
 // density times `extinction` per metre.
 //
 // mix_clouds blends the two keyframe volumes of the current subdivision into
@@ -116,8 +117,8 @@ vec3 LayerCoordinates(vec3 pointKm)
 	return vec3((pointKm.xy - cornerPosKm.xy) * inverseScales.xy, (pointKm.z - cornerPosKm.z) * inverseScales.z);
 }
 
-// The cloud texel at a point: (density, transmittance toward the sun,
-// transmittance straight up, 1), with the edge noise and erosion.
+// The cloud texel at a point: (density, optical depth toward the sun,
+// optical depth straight up, 1; the depths encoded), with the edge noise and erosion.
 vec4 CloudSample(vec3 pointKm)
 {
 	vec3 unit = LayerCoordinates(pointKm);
@@ -192,8 +193,8 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 		float rain = RainDarkening(p);
 		float sigma = texel.x * extinctionPerKm * (1.0 + kRainExtinctionGain * rain);
 		float u = LightTableCoordinate(p.z, sunlightTableScale, sunlightTableOffset);
-		vec3 source = LightTableRow(u, 0) * SunScattering(cosine, lightAsymmetry, texel.y, direct, indirect) +
-					  LightTableRow(u, 2) * (ambient * texel.z);
+		vec3 source = LightTableRow(u, 0) * SunScattering(cosine, lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+					  LightTableRow(u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), lightAsymmetry));
 		source *= 1.0 - kRainDarkening * rain;
 		float stepTransmittance = exp(-sigma * ds);
 		float absorbed = r.transmittance * (1.0 - stepTransmittance);

@@ -10,6 +10,7 @@
 #include "Quad.glsl"
 #include "GpuCloudConstants.sl"
 #include "CloudNoise.glsl"
+#include "CloudOpticalDepth.glsl"
 
 TEXTURE_BINDING(0) uniform texture3D volumeNoiseTexture;
 TEXTURE_BINDING(1) uniform texture2D maskTexture;
@@ -229,12 +230,13 @@ float DensityPath(texture3D densities, ivec3 c, ivec3 grid, vec3 direction)
 	return sum;
 }
 
-// A keyframe-volume texel: (density, light transmittance, sky transmittance, 1).
+// A keyframe-volume texel: (density, optical depth toward the light, optical
+// depth straight up, 1), the depths encoded for eight bits.
 vec4 VolumeTexel(texture3D densities, ivec3 c, ivec3 grid)
 {
 	float d = texelFetch(densities, c, 0).x;
-	float light = exp(-extinctions.x * DensityPath(densities, c, grid, lightDirection));
-	float sky = exp(-extinctions.x * DensityPath(densities, c, grid, vec3(0.0, 0.0, 1.0)));
+	float light = EncodeOpticalDepth(extinctions.x * DensityPath(densities, c, grid, lightDirection));
+	float sky = EncodeOpticalDepth(extinctions.x * DensityPath(densities, c, grid, vec3(0.0, 0.0, 1.0)));
 	return vec4(clamp(d, 0.0, 1.0), light, sky, 1.0);
 }
 
