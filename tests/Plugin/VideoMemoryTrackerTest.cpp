@@ -100,3 +100,22 @@ TEST(VideoMemoryTracker, AllocateHonoursAlignment)
 	tracker.Deallocate(p);
 	tracker.Deallocate(nullptr);
 }
+
+// A long session allocates and frees far more than 2 GB in all: the running
+// totals saturate instead of overflowing, and the books still balance.
+TEST(VideoMemoryTracker, TotalsOfALongSessionSaturateAndStillBalance)
+{
+	StreamCapture err(std::cerr);
+	{
+		VideoMemoryTracker tracker;
+		for (uintptr_t i = 1; i <= 5; i++)
+		{
+			tracker.RecordVideoAllocation(Fake(i * 0x1000), 1024 * MiB, "Volumes");
+			tracker.RecordVideoDeallocation(Fake(i * 0x1000));
+		}
+		EXPECT_EQ(tracker.GetVideoBytesAllocatedTotal(), INT32_MAX);
+		EXPECT_EQ(tracker.GetVideoBytesFreedTotal(), INT32_MAX);
+		EXPECT_EQ(tracker.GetCurrentVideoBytes(), 0);
+	}
+	EXPECT_EQ(err.str().find("tracking"), std::string::npos) << err.str();
+}

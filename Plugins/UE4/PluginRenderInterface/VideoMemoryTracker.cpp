@@ -1,5 +1,6 @@
 #include "Plugins/UE4/PluginRenderInterface/VideoMemoryTracker.h"
 #include "Base/System.h"
+#include "Math/SaturatingCast.h"
 
 #include <iostream>
 
@@ -35,7 +36,7 @@ namespace vanto
 		if (!label)
 			return 0;
 		auto it = totalsByName.find(label);
-		return it == totalsByName.end() ? 0 : it->second;
+		return it == totalsByName.end() ? 0 : math::SaturatingCast<int>(double(it->second));
 	}
 
 	int VideoMemoryTracker::GetTotalBytesAllocated() const
@@ -43,27 +44,32 @@ namespace vanto
 		return 0;
 	}
 
-	int VideoMemoryTracker::GetCurrentVideoBytes() const
+	int64_t VideoMemoryTracker::CurrentBytes() const
 	{
-		int total = 0;
+		int64_t total = 0;
 		for (const auto &entry : totalsByName)
 			total += entry.second;
 		return total;
 	}
 
+	int VideoMemoryTracker::GetCurrentVideoBytes() const
+	{
+		return math::SaturatingCast<int>(double(CurrentBytes()));
+	}
+
 	int VideoMemoryTracker::GetVideoBytesAllocatedTotal() const
 	{
-		return allocatedTotal;
+		return math::SaturatingCast<int>(double(allocatedTotal));
 	}
 
 	int VideoMemoryTracker::GetVideoBytesFreedTotal() const
 	{
-		return freedTotal;
+		return math::SaturatingCast<int>(double(freedTotal));
 	}
 
 	void VideoMemoryTracker::CheckConsistency() const
 	{
-		if (GetCurrentVideoBytes() != allocatedTotal - freedTotal)
+		if (CurrentBytes() != allocatedTotal - freedTotal)
 			std::cerr << "Memory tracking issue" << std::endl;
 	}
 
@@ -119,9 +125,9 @@ namespace vanto
 
 	VideoMemoryTracker::~VideoMemoryTracker()
 	{
-		if (GetCurrentVideoBytes() != allocatedTotal - freedTotal)
+		if (CurrentBytes() != allocatedTotal - freedTotal)
 			std::cerr << "Video memory is tracking issue" << std::endl;
-		if (GetCurrentVideoBytes() != 0)
+		if (CurrentBytes() != 0)
 			std::cerr << "Video memory is not all freed, or tracking problem." << std::endl;
 	}
 

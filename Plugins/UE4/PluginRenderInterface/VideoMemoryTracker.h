@@ -1,6 +1,7 @@
 #pragma once
 #include "Base/MemoryInterface.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -26,10 +27,13 @@ namespace vanto
 	private:
 		void CheckConsistency() const;
 
-		int allocatedTotal = 0;
-		int freedTotal = 0;
+		// Running totals over the tracker's life pass 2 GB in a long session:
+		// kept in 64 bits, answered as ints that saturate.
+		int64_t allocatedTotal = 0;
+		int64_t freedTotal = 0;
+		int64_t CurrentBytes() const;
 		std::map<const void *, int> sizes;
-		std::map<std::string, int> totalsByName;
+		std::map<std::string, int64_t> totalsByName;
 		std::map<const void *, std::string> namesByPointer;
 	};
 
