@@ -31,7 +31,7 @@ namespace
 	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 	constexpr float kPi = std::numbers::pi_v<float>;
 
-	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+	using test::Luminance;
 
 	class SkylightDevice : public test::WeatherDeviceTest
 	{

@@ -1,17 +1,51 @@
 #pragma once
 // The weather renderer on lavapipe over an environment of the test's own,
 // whose sky gives light as it is (no brightness adaptation between day and
-// night) from four altitude rows of tables.
+// night) from four altitude rows of tables; one view drawn into a float
+// target and read back as a picture of radiance.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Platform/Vulkan/Framebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vanto::test
 {
+	inline float Luminance(const crossplatform::vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+	struct WeatherPicture
+	{
+		std::vector<float> rgba; // as drawn: radiance times the exposure
+		int width = 0, height = 0;
+		float exposure = 1.0f;
+		// The radiance drawn at a pixel.
+		crossplatform::vec3 At(int x, int y) const
+		{
+			const float *p = &rgba[size_t(y * width + x) * 4];
+			return crossplatform::vec3(p[0], p[1], p[2]) / exposure;
+		}
+		// Mean over a block of rows and columns.
+		crossplatform::vec3 Mean(int x0, int x1, int y0, int y1) const
+		{
+			crossplatform::vec3 s(0.0f, 0.0f, 0.0f);
+			for (int y = y0; y < y1; y++)
+				for (int x = x0; x < x1; x++)
+					s = s + At(x, y);
+			return s / float((x1 - x0) * (y1 - y0));
+		}
+	};
+
 	class WeatherDeviceTest : public RendererDeviceTest
 	{
 	protected:
@@ -25,6 +59,8 @@ namespace vanto::test
 		// Fixtures that own more device objects release them before calling this.
 		void TearDown() override
 		{
+			target.reset();
+			depth.reset();
 			weather.reset();
 			RendererDeviceTest::TearDown();
 		}
@@ -36,8 +72,84 @@ namespace vanto::test
 			weather->RestoreDeviceObjects(&platform);
 		}
 
+		// The view's float target and its depth, which every frame sets to the
+		// far plane of reversed depth: nothing but sky and cloud.
+		void MakeTargets(int w, int h)
+		{
+			width = w;
+			height = h;
+			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
+			target->SetFormat(crossplatform::PixelFormat::RGBA_32_FLOAT);
+			target->SetWidthAndHeight(width, height, 1);
+			target->RestoreDeviceObjects(&platform);
+			depth.reset(platform.CreateTexture("depth"));
+			depth->ensureTexture2DSizeAndFormat(&platform, width, height, crossplatform::PixelFormat::R_32_FLOAT);
+		}
+
+		// View 1: a camera at the altitude looking along the direction, z up,
+		// with the vertical field and reversed depth.
+		void LookAlong(const float look[3], float altitudeMetres, float verticalFov)
+		{
+			const float up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, altitudeMetres};
+			crossplatform::ViewStruct &view = context.viewStruct;
+			view.view_id = 1;
+			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+			const float horizontalFov = 2.0f * std::atan(std::tan(verticalFov / 2.0f) * float(width) / float(height));
+			view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, verticalFov, 1.0f, 0.0f));
+			crossplatform::ViewStruct::Init(view);
+		}
+
+		// One frame: the weather's update at the time, then the view drawn
+		// into the cleared target. afterUpdate runs between the two.
+		void DrawFrame(float time, clouds::RenderFlags flags, float exposure, const std::function<void()> &afterUpdate = {})
+		{
+			device.Begin();
+			std::vector<float> zeros(size_t(width * height), 0.0f);
+			depth->setTexels(context, zeros.data(), 0, width * height);
+			weather->PreRenderUpdate(context, time);
+			if (afterUpdate)
+				afterUpdate();
+			target->Activate(context);
+			target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, width, height), {}, {}};
+			crossplatform::vec3 colour(1.0f, 1.0f, 1.0f);
+			weather->Render(context, &context.viewStruct, flags, exposure, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour, 0);
+			target->Deactivate(context);
+			EXPECT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+		}
+
+		// What the target holds, drawn with the exposure; also written as a
+		// PNG exposed for its own mean, with a display gamma.
+		WeatherPicture ReadPicture(const std::string &pngName, float exposure = 1.0f)
+		{
+			const std::vector<unsigned char> bytes = Read(target->GetTexture(), 16);
+			WeatherPicture p;
+			p.width = width;
+			p.height = height;
+			p.exposure = exposure;
+			p.rgba.resize(bytes.size() / 4);
+			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
+			double sum = 0.0;
+			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+				sum += Luminance(crossplatform::vec3(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]));
+			const float scale = 0.3f / std::max(float(sum / double(width * height)), 1e-12f);
+			std::vector<unsigned char> rgba;
+			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+			{
+				for (int c = 0; c < 3; c++)
+					rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(p.rgba[i + c] * scale, 0.0f, 1.0f), 1.0f / 2.2f)));
+				rgba.push_back(255);
+			}
+			EXPECT_TRUE(WritePng(pngName, width, height, rgba));
+			return p;
+		}
+
 		clouds::Environment environment;
 		sky::SkyKeyframer *sky = nullptr;
 		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
+		std::unique_ptr<vulkan::Framebuffer> target;
+		std::unique_ptr<crossplatform::Texture> depth;
+		int width = 0, height = 0;
 	};
 }

@@ -12,22 +12,17 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Storm.h"
-#include "Platform/CrossPlatform/ProjectionMatrices.h"
-#include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "support/AnsweringCloudRenderer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 using namespace vanto;
-using crossplatform::PixelFormat;
 using crossplatform::vec3;
 using crossplatform::vec4;
 
@@ -53,25 +48,8 @@ namespace
 		test::AnsweringCloudRenderer &Clouds() { return *static_cast<test::AnsweringCloudRenderer *>(GetCloudRenderer()); }
 	};
 
-	struct Picture
-	{
-		std::vector<float> rgba; // radiance, exposure 1
-		vec3 At(int x, int y) const
-		{
-			const float *p = &rgba[size_t(y * kWidth + x) * 4];
-			return vec3(p[0], p[1], p[2]);
-		}
-		vec3 Mean(int x0, int x1, int y0, int y1) const
-		{
-			vec3 s(0.0f, 0.0f, 0.0f);
-			for (int y = y0; y < y1; y++)
-				for (int x = x0; x < x1; x++)
-					s = s + At(x, y);
-			return s / float((x1 - x0) * (y1 - y0));
-		}
-	};
-
-	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+	using Picture = test::WeatherPicture;
+	using test::Luminance;
 
 	struct Weather
 	{
@@ -116,18 +94,7 @@ namespace
 			weather->SetMaxCubemapResolution(64);
 			weather->RestoreDeviceObjects(&platform);
 			answering = static_cast<AnsweringWeatherRenderer *>(weather.get());
-			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
-			target->SetFormat(PixelFormat::RGBA_32_FLOAT);
-			target->SetWidthAndHeight(kWidth, kHeight, 1);
-			target->RestoreDeviceObjects(&platform);
-			depth.reset(platform.CreateTexture("depth"));
-			depth->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::R_32_FLOAT);
-		}
-		void TearDown() override
-		{
-			target.reset();
-			depth.reset();
-			WeatherDeviceTest::TearDown();
+			MakeTargets(kWidth, kHeight);
 		}
 
 		Picture Draw(const Weather &w, int frames = 3)
@@ -141,59 +108,20 @@ namespace
 			sky->FinishTables();
 			environment.Update();
 
-			crossplatform::ViewStruct &view = context.viewStruct;
-			view.view_id = 1;
 			const float look[3] = {0.0f, std::cos(kPitch), std::sin(kPitch)};
-			const float up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, kCameraAltitudeMetres};
-			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-			const float horizontalFov = 2.0f * std::atan(std::tan(kVerticalFov / 2.0f) * float(kWidth) / float(kHeight));
-			view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, kVerticalFov, 1.0f, 0.0f));
-			crossplatform::ViewStruct::Init(view);
+			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
 
 			const clouds::RenderFlags flags = clouds::kStandardRenderFlags | (w.strike ? clouds::Lightning : clouds::NoRenderFlags) |
 											  (w.rain ? clouds::Precipitation : clouds::NoRenderFlags);
-			Picture p;
 			for (int frame = 0; frame < frames; frame++)
 			{
-				device.Begin();
-				std::vector<float> zeros(size_t(kWidth * kHeight), 0.0f);
-				depth->setTexels(context, zeros.data(), 0, kWidth * kHeight);
 				realTime += 1.0f / 30.0f;
-				weather->PreRenderUpdate(context, realTime);
-				answering->Clouds().AnswerEveryQuery(1.0f, w.rain ? 1.0f : 0.0f);
-				target->Activate(context);
-				target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-				const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, kWidth, kHeight), {}, {}};
-				vec3 colour(1.0f, 1.0f, 1.0f);
-				weather->Render(context, &view, flags, 1.0f, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour, 0);
-				target->Deactivate(context);
-				EXPECT_TRUE(device.SubmitAndWait()) << w.name;
-				context.frameNumber++;
+				DrawFrame(realTime, flags, 1.0f, [&] { answering->Clouds().AnswerEveryQuery(1.0f, w.rain ? 1.0f : 0.0f); });
 			}
-			const std::vector<unsigned char> bytes = Read(target->GetTexture(), 16);
-			p.rgba.resize(bytes.size() / 4);
-			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
-			WritePicture(p, std::string("weather-frame-") + w.name + ".png");
-			return p;
-		}
-
-		// Exposed for the mean of the picture, with a display gamma.
-		static void WritePicture(const Picture &p, const std::string &name)
-		{
-			const float exposure = 0.3f / std::max(Luminance(p.Mean(0, kWidth, 0, kHeight)), 1e-12f);
-			std::vector<unsigned char> rgba;
-			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
-			{
-				for (int c = 0; c < 3; c++)
-					rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(p.rgba[i + c] * exposure, 0.0f, 1.0f), 1.0f / 2.2f)));
-				rgba.push_back(255);
-			}
-			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, rgba));
+			return ReadPicture(std::string("weather-frame-") + w.name + ".png");
 		}
 
 		AnsweringWeatherRenderer *answering = nullptr;
-		std::unique_ptr<vulkan::Framebuffer> target;
-		std::unique_ptr<crossplatform::Texture> depth;
 		float realTime = 1.0f;
 	};
 }

@@ -14,9 +14,6 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DepthFootprint.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/ProjectionMatrices.h"
-#include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
 #include "Platform/Vulkan/TextureFile.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/SkyKeyframer.h"
@@ -25,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -33,7 +29,6 @@
 #include <vector>
 
 using namespace vanto;
-using crossplatform::PixelFormat;
 using crossplatform::vec3;
 using crossplatform::vec4;
 
@@ -61,28 +56,9 @@ namespace
 		float deckExtinction = 0.0f;
 	};
 
-	struct Picture
-	{
-		std::vector<float> rgba; // as drawn: radiance times the exposure
-		float exposure = 1.0f;
-		// The radiance drawn at a pixel.
-		vec3 At(int x, int y) const
-		{
-			const float *p = &rgba[size_t(y * kWidth + x) * 4];
-			return vec3(p[0], p[1], p[2]) / exposure;
-		}
-		// Mean over a block of rows and columns.
-		vec3 Mean(int x0, int x1, int y0, int y1) const
-		{
-			vec3 s(0.0f, 0.0f, 0.0f);
-			for (int y = y0; y < y1; y++)
-				for (int x = x0; x < x1; x++)
-					s = s + At(x, y);
-			return s / float((x1 - x0) * (y1 - y0));
-		}
-	};
+	using Picture = test::WeatherPicture;
+	using test::Luminance;
 
-	float Luminance(const vec3 &c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 	float Saturation(const vec3 &c)
 	{
 		const float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z});
@@ -119,19 +95,7 @@ namespace
 		{
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
 			RestoreWeather();
-			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
-			target->SetFormat(PixelFormat::RGBA_32_FLOAT);
-			target->SetWidthAndHeight(kWidth, kHeight, 1);
-			target->RestoreDeviceObjects(&platform);
-			// Reversed depth at the far plane everywhere: nothing but sky.
-			depth.reset(platform.CreateTexture("depth"));
-			depth->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::R_32_FLOAT);
-		}
-		void TearDown() override
-		{
-			target.reset();
-			depth.reset();
-			WeatherDeviceTest::TearDown();
+			MakeTargets(kWidth, kHeight);
 		}
 
 		// The keyframers' state for the sky, its tables made.
@@ -210,55 +174,11 @@ namespace
 			const vec3 toSun = sky->GetDirectionToSun();
 			const float az = std::atan2(toSun.x, toSun.y);
 			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
-			const float up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, kCameraAltitudeMetres};
-			crossplatform::ViewStruct &view = context.viewStruct;
-			view.view_id = 1;
-			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-			const float horizontalFov = 2.0f * std::atan(std::tan(kVerticalFov / 2.0f) * float(kWidth) / float(kHeight));
-			view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, kVerticalFov, 1.0f, 0.0f));
-			crossplatform::ViewStruct::Init(view);
-
-			device.Begin();
-			std::vector<float> zeros(size_t(kWidth * kHeight), 0.0f);
-			depth->setTexels(context, zeros.data(), 0, kWidth * kHeight);
-			weather->PreRenderUpdate(context, float(context.frameNumber));
-			target->Activate(context);
-			target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-			const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, kWidth, kHeight), {}, {}};
-			vec3 colour(1.0f, 1.0f, 1.0f);
-			weather->Render(context, &view, clouds::kStandardRenderFlags, s.exposure, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour,
-							0);
-			target->Deactivate(context);
-			EXPECT_TRUE(device.SubmitAndWait());
-			context.frameNumber++;
-			const std::vector<unsigned char> bytes = Read(target->GetTexture(), 16);
-			Picture p;
-			p.exposure = s.exposure;
-			p.rgba.resize(bytes.size() / 4);
-			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
-			WritePicture(p, std::string("weather-") + s.name + ".png");
-			return p;
+			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
+			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure);
+			return ReadPicture(std::string("weather-") + s.name + ".png", s.exposure);
 		}
 
-		// Each picture exposed for its own mean, with a display gamma.
-		static void WritePicture(const Picture &p, const std::string &name)
-		{
-			double sum = 0.0;
-			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
-				sum += Luminance(vec3(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]));
-			const float exposure = 0.3f / std::max(float(sum / double(kWidth * kHeight)), 1e-12f);
-			std::vector<unsigned char> rgba;
-			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
-			{
-				for (int c = 0; c < 3; c++)
-					rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(p.rgba[i + c] * exposure, 0.0f, 1.0f), 1.0f / 2.2f)));
-				rgba.push_back(255);
-			}
-			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, rgba));
-		}
-
-		std::unique_ptr<vulkan::Framebuffer> target;
-		std::unique_ptr<crossplatform::Texture> depth;
 	};
 }
 
