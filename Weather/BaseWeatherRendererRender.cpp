@@ -41,6 +41,9 @@ namespace vanto::clouds
 		constexpr int kViewQueryIdOffset = 646017338;
 		// The colour scale of a cubemap face: a fixed fraction of the light over the exposure.
 		constexpr float kCubemapColourScale = 0.05f, kMinExposure = 0.0001f, kMaxCubemapColourScale = 100.0f;
+		// The view's fades have this many elevation rows for each row of the
+		// sky tables, and no more than the most rows of a texture.
+		constexpr int kFadeRowsPerTableRow = 4, kMaxFadeRows = 4096;
 
 		Viewport ToViewport(const int4 &v) { return Viewport{v.x, v.y, v.z, v.w}; }
 		int4 ToInt4(const Viewport &v) { return int4(v.x, v.y, v.w, v.h); }
@@ -157,7 +160,12 @@ namespace vanto::clouds
 				// at the horizon, brightening a skylight's irradiance by percents.
 				if (cubemap)
 					nd = std::max(8, nd / 4);
-				skyRenderer->Render2DFades(deviceContext, nd, ne);
+				// The fades are sampled between their texels, which lie between
+				// the table's rows: a second straight line over the table's own,
+				// which rounds off the light's steep rise toward the horizon by
+				// 7 % between 2 and 10 degrees up. Four fade rows to a table row
+				// bring it within 2 %.
+				skyRenderer->Render2DFades(deviceContext, nd, std::min(ne * kFadeRowsPerTableRow, kMaxFadeRows));
 			}
 			const bool withLightpass = RenderMixedResolution(deviceContext, view, depthTexture, flags, exposure, gamma,
 															  depthViewports ? depthVps.data() : nullptr);

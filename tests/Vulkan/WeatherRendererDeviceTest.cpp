@@ -338,8 +338,8 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	// exposure: the sky model's at the cube's centre on the ground. Compared
 	// above the horizon and away from the sun's disc, as a fraction of the
 	// texel's brightest channel (the file's channels share one exponent).
-	// Near the horizon the sky's fade tables are coarser than the light's
-	// rise toward it, so that band has a wider tolerance.
+	// Near the horizon, where the light rises steeply, the fades' sampling
+	// between the table's rows shows first: that band is reported apart.
 	const vec3 toSun = sky->GetDirectionToSun();
 	std::vector<unsigned char> rgba;
 	float worstHigh = 0.0f, worstLow = 0.0f;
@@ -363,8 +363,9 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 				worst = std::max(worst, error);
 				compared++;
 			}
+	std::cout << "saved cube: worst " << worstHigh << " above 10 degrees, " << worstLow << " from 2 to 10" << std::endl;
 	EXPECT_TRUE(test::WritePng("weather-saved-cube.png", kFace, 6 * kFace, rgba));
 	EXPECT_GT(compared, 6 * kFace * kFace / 3);
 	EXPECT_LT(worstHigh, 0.03f);
-	EXPECT_LT(worstLow, 0.08f);
+	EXPECT_LT(worstLow, 0.03f);
 }
