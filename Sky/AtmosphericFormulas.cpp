@@ -18,15 +18,6 @@ namespace vanto::sky
 		constexpr double kPiF = 3.1415927410125732;
 	}
 
-	float ClampedExp(float x)
-	{
-		if (x < -10.0f)
-			return 0.0f;
-		if (x > 10.0f)
-			return std::exp(10.0f);
-		return std::exp(x);
-	}
-
 	double ClampedExp(double x)
 	{
 		if (x < -10.0)

@@ -4,11 +4,18 @@
 // Units: altitude km, wavelength nm, temperature K, coefficients per km.
 #include "Sky/Float4.h"
 
+#include <cmath>
+
 namespace vanto::sky
 {
 	// e^x with the argument clipped: 0 below -10 (so thin layers vanish
 	// exactly) and e^10 above 10.
-	float ClampedExp(float x);
+	inline float ClampedExp(float x)
+	{
+		if (x < -10.0f)
+			return 0.0f;
+		return std::exp(x > 10.0f ? 10.0f : x);
+	}
 	double ClampedExp(double x);
 	float Clamp01(float x);
 

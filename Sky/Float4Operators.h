@@ -3,6 +3,7 @@
 // sky's lighting are written with.
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/AtmosphericFormulas.h"
+#include "Sky/ExpLanes.h"
 #include "Sky/Float4.h"
 
 namespace vanto::sky
@@ -27,10 +28,12 @@ namespace vanto::sky
 	}
 
 	// ClampedExp of x, y and z with w = 0: an optical depth beyond 10 lets no
-	// light through at all.
+	// light through at all. The three are taken together (ClampedExpLanes),
+	// within 2 ulp of ClampedExp.
 	inline float4 ExpV(const float4 &a)
 	{
-		return {ClampedExp(a.x), ClampedExp(a.y), ClampedExp(a.z), 0.0f};
+		const FloatLanes e = ClampedExpLanes(FloatLanes{a.x, a.y, a.z, 0.0f});
+		return {e[0], e[1], e[2], 0.0f};
 	}
 
 	// Scales a colour by a float4's x, y and z, e.g. a transmittance.

@@ -13,6 +13,12 @@ TEST(Float4Operators, ExpVCutsOffAndDropsW)
 	EXPECT_EQ(e.y, 1.0f);
 	EXPECT_FLOAT_EQ(e.z, std::exp(1.0f));
 	EXPECT_EQ(e.w, 0.0f);
+	// Its lanes stay within 2 ulp of e^x across the range it passes.
+	for (float x = -10.0f; x <= 10.0f; x += 0.0137f)
+	{
+		const float got = ExpV(float4(x, -x * 0.5f, x * 0.25f, 0.0f)).x, want = std::exp(x);
+		EXPECT_LE(std::fabs(got - want), 2.0f * (std::nextafter(want, 1e30f) - want)) << "e^" << x;
+	}
 }
 
 TEST(Float4Operators, NegationScalarMinusAndProducts)
