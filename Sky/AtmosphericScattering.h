@@ -191,15 +191,19 @@ namespace vanto::sky
 		void OnAtmosphereThicknessChanged() override;
 		void OnPlanetRadiusChanged() override;
 
+		struct LightPath
+		{
+			float airLengthKm, visibleFraction, ozoneLengthKm;
+		};
+		// The air's light path toward an elevation from an altitude (read from
+		// the table once it is made); below the ground it is the ground's.
+		LightPath LookupLightPath(float elevation, float altitudeKm);
+
 	private:
 		// Local optics at an altitude: relative air density, ozone factor, haze factor.
 		struct Density
 		{
 			float air, ozone, haze;
-		};
-		struct LightPath
-		{
-			float airLengthKm, visibleFraction, ozoneLengthKm;
 		};
 		// Where a sample of a segment lies, how long it is, and its altitude.
 		struct Sample
@@ -216,7 +220,6 @@ namespace vanto::sky
 		void MarkTablesStale();
 		void FreeStepArrays();
 		Density LookupDensity(float altitudeKm, const HazeStruct &haze);
-		LightPath LookupLightPath(float elevation, float altitudeKm);
 		// What the light-path table depends on, and one made of them on a worker.
 		struct LightPathSettings
 		{

@@ -1,6 +1,8 @@
 #include "Sky/CachedLightAtmosphere.h"
 
 #include "Base/ThreadPool.h"
+#include "Sky/AtmosphereOptics.h"
+#include "Sky/ExpLanes.h"
 #include "Sky/MemoryInterfaceArrays.h"
 
 #include <algorithm>
@@ -109,6 +111,21 @@ namespace vanto::sky
 				const float4 *e = cells + j * ElevationEntries + i;
 				light.smooth[j * ElevationEntries + i] = Smooth(e[0], e[1], e[ElevationEntries], e[ElevationEntries + 1]);
 			}
+		for (int i = 0; i < ElevationEntries; i++)
+		{
+			const LightPath path = LookupLightPath(lowest + step * float(i), 0.0f);
+			const float4 depth = haze.rayleigh * path.airLengthKm + haze.ozone * (haze.ozoneStrength * path.ozoneLengthKm);
+			light.ground[i] = float4(depth.x, depth.y, depth.z, path.visibleFraction);
+		}
+		for (int i = 0; i + 1 < ElevationEntries; i++)
+		{
+			const float4 &a = light.ground[i], &b = light.ground[i + 1];
+			const bool dark = !(a.w > 0.0f), nextDark = !(b.w > 0.0f);
+			light.groundSmooth[i] = (dark && nextDark) ||
+									(!dark && !nextDark && std::fabs(a.w - b.w) <= kLargestVisibleStep &&
+									 std::fabs(a.x - b.x) <= kLargestDepthStep && std::fabs(a.y - b.y) <= kLargestDepthStep &&
+									 std::fabs(a.z - b.z) <= kLargestDepthStep);
+		}
 		light.entriesPerRadian = float(ElevationEntries - 1) / (2.0f * halfSpan);
 		light.haze = haze;
 		light.valid = true;
@@ -162,19 +179,49 @@ namespace vanto::sky
 		if (!(v.w > 0.0f))
 			result = float4(0.0f, 0.0f, 0.0f, 0.0f);
 		else
-			result = float4(v.w * std::exp(-v.x), v.w * std::exp(-v.y), v.w * std::exp(-v.z), v.w);
+		{
+			const FloatLanes t = ClampedExpLanes(FloatLanes{-v.x, -v.y, -v.z, 0.0f});
+			result = float4(v.w * t[0], v.w * t[1], v.w * t[2], v.w);
+		}
+		return true;
+	}
+
+	bool CachedLightAtmosphere::InterpolateBelowGround(const Light &light, float elevation, float altitudeKm,
+													   const HazeStruct &haze, float4 &result) const
+	{
+		const float x = (elevation - light.lowestElevation) * light.entriesPerRadian;
+		if (!(x >= 0.0f && x <= float(ElevationEntries - 1)))
+			return false;
+		const int i = std::min(int(x), ElevationEntries - 2);
+		if (!light.groundSmooth[i])
+			return false;
+		const float fx = x - float(i);
+		const float4 g = light.ground[i] * (1.0f - fx) + light.ground[i + 1] * fx;
+		if (!(g.w > 0.0f))
+		{
+			result = float4(0.0f, 0.0f, 0.0f, 0.0f);
+			return true;
+		}
+		const float column =
+			haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm);
+		// The model lets no depth beyond kDeepest count.
+		auto depth = [&](float air, float mie) { return -std::min(air + mie * column, kDeepest); };
+		const FloatLanes t =
+			ClampedExpLanes(FloatLanes{depth(g.x, haze.mie.x), depth(g.y, haze.mie.y), depth(g.z, haze.mie.z), 0.0f});
+		result = float4(g.w * t[0], g.w * t[1], g.w * t[2], g.w);
 		return true;
 	}
 
 	float4 CachedLightAtmosphere::GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze)
 	{
 		// Both lights of a slot are tabulated with the slot's haze.
-		if (activeSlot >= 0 && altitudeKm >= 0.0f && altitudeKm <= atmosphereThicknessKm &&
-			SameHaze(lights[activeSlot][0].haze, haze))
+		if (activeSlot >= 0 && altitudeKm <= atmosphereThicknessKm && SameHaze(lights[activeSlot][0].haze, haze))
 		{
 			float4 result;
+			const bool below = altitudeKm < 0.0f;
 			for (const Light &light : lights[activeSlot])
-				if (Interpolate(light, elevation, altitudeKm, result))
+				if (below ? InterpolateBelowGround(light, elevation, altitudeKm, haze, result)
+						  : Interpolate(light, elevation, altitudeKm, result))
 					return result;
 		}
 		return AtmosphericScattering::GetTransmittanceAt(elevation, altitudeKm, haze);

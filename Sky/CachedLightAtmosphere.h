@@ -8,7 +8,10 @@
 // optical depths and the visible part of the disc, and interpolated; where
 // neighbouring entries differ too much to interpolate (the light crossing
 // the horizon, a shadowed column) and for any other question the model
-// itself answers.
+// itself answers. Below the ground, where the tables' rays run on through
+// the planet, the model reads the ground's light path and only the haze
+// column grows: there the ground's air and ozone depths are interpolated
+// by elevation and the haze column is worked out at the point.
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/Texture2D4.h"
 
@@ -52,9 +55,16 @@ namespace vanto::sky
 			Texture2D4 depth;
 			// Per square of four entries (by its first entry): 1 when it may be interpolated.
 			unsigned char *smooth = nullptr;
+			// Per elevation entry at the ground: optical depth of the air and
+			// ozone in x, y, z, the visible fraction in w; and per pair of
+			// neighbours (by the first), 1 when it may be interpolated.
+			float4 ground[ElevationEntries];
+			unsigned char groundSmooth[ElevationEntries] = {};
 		};
 		bool Tabulate(Light &light, float elevation, float halfSpan, const HazeStruct &haze, int threads);
 		bool Interpolate(const Light &light, float elevation, float altitudeKm, float4 &result) const;
+		bool InterpolateBelowGround(const Light &light, float elevation, float altitudeKm, const HazeStruct &haze,
+									float4 &result) const;
 
 		base::MemoryInterface *memory;
 		Light lights[3][2];
