@@ -105,21 +105,6 @@ namespace vanto::clouds
 		return Mix(lower, upper, fz);
 	}
 
-	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity)
-	{
-		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
-		float ratio = 0.0f;
-		if (mieLight > 0.0f)
-			ratio = rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f;
-		const float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
-		const float m[3] = {ratio, ratio * mieRatioOverRed.x, ratio * mieRatioOverRed.y};
-		const float light[3] = {inscatter.x, inscatter.y, inscatter.z};
-		float out[3];
-		for (int c = 0; c < 3; c++)
-			out[c] = light[c] * (m[c] * mie + rayleigh) / (m[c] + 1.0f);
-		return vec3(out[0], out[1], out[2]);
-	}
-
 	float DualLobePhase(float g, float cosine)
 	{
 		return Mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);

@@ -56,11 +56,8 @@ namespace vanto::clouds
 	// The phase functions are the sky model's, as the shaders share theirs (Phase.glsl).
 	using sky::HenyeyGreenstein;
 	using sky::RayleighPhase;
-	// Radiance of the sky tables' inscatter (light before the phase
-	// functions, the Mie part of red in w) toward a view at the cosine from
-	// the light; mieRatioOverRed: the Mie to Rayleigh ratio of green and blue
-	// over that of red. The composite adds the air with it too.
-	vec3 PhaseWeightedInscatter(const sky::float4 &inscatter, float cosine, const vec2 &mieRatioOverRed, float eccentricity);
+	// The sky's radiance of its tables' inscatter toward a view; the composite adds the air with it too.
+	using sky::PhaseWeightedInscatter;
 	float DualLobePhase(float g, float cosine);
 	// Per unit of the sun's irradiance and of scattering, after sunOpticalDepth of cloud toward the sun.
 	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect);

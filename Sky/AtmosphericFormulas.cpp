@@ -131,6 +131,22 @@ namespace vanto::sky
 		return 0.0596831f * (1.0f + cosine * cosine);
 	}
 
+	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float cosine, const crossplatform::vec2 &mieRatioOverRed,
+											   float eccentricity)
+	{
+		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
+		float ratio = 0.0f;
+		if (mieLight > 0.0f)
+			ratio = rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f;
+		const float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
+		const float m[3] = {ratio, ratio * mieRatioOverRed.x, ratio * mieRatioOverRed.y};
+		const float light[3] = {inscatter.x, inscatter.y, inscatter.z};
+		float out[3];
+		for (int c = 0; c < 3; c++)
+			out[c] = light[c] * (m[c] * mie + rayleigh) / (m[c] + 1.0f);
+		return crossplatform::vec3(out[0], out[1], out[2]);
+	}
+
 	float BlackBodyRadiance(float temperatureK, float wavelengthNm)
 	{
 		constexpr double c = 299792458.0, h = 6.62606957e-34, k = 1.3806488e-23;

@@ -2,6 +2,7 @@
 // Physical formulas under the sky model: standard atmosphere, ozone profile,
 // Rayleigh and Mie coefficients, phase functions and Planck's law.
 // Units: altitude km, wavelength nm, temperature K, coefficients per km.
+#include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/Float4.h"
 
 #include <cmath>
@@ -50,6 +51,12 @@ namespace vanto::sky
 	float HenyeyGreenstein(float g, float cosine);
 	// Rayleigh phase function per steradian, 3 (1 + c^2) / (16 pi).
 	float RayleighPhase(float cosine);
+	// Radiance of the sky tables' inscatter (light before the phase
+	// functions, the Mie part of red in w) toward a view at the cosine from
+	// the light; mieRatioOverRed: the Mie to Rayleigh ratio of green and blue
+	// over that of red. The shaders' twin is Phase.glsl's.
+	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float cosine, const crossplatform::vec2 &mieRatioOverRed,
+											   float eccentricity);
 
 	// Planck's spectral radiance in W / (m2 sr nm). The denominator's
 	// exponential is clipped like ClampedExp, so at short wavelengths and low

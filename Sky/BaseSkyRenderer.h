@@ -110,6 +110,8 @@ namespace vanto::sky
 		// Celestial drawing (Sky/BaseSkyRendererCelestial.cpp): additive
 		// radiance on the far plane, dimmed by the view's loss fade when the
 		// view has one. The viewport is (x, y, width, height) of the target.
+		// The cosmic background comes with the planet's ground below the
+		// horizon, which takes the brightness (the host's exposure).
 		virtual void RenderCosmicBackground(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
 											crossplatform::Texture *depthTexture, vec4 viewport, float brightness);
 		virtual bool RenderPointStars(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
@@ -223,6 +225,12 @@ namespace vanto::sky
 		void BindDepth(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture);
 		// The view's loss fade, when it has one (sets fadesBound).
 		bool BindLossFade(crossplatform::DeviceContext &deviceContext);
+		// A quad of the technique's pass on the far plane, where the host's depth shows no surface.
+		void DrawFarPlaneQuad(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view,
+							  crossplatform::Texture *depthTexture, crossplatform::EffectTechnique *technique, const char *pass);
+		// The planet's ground below the horizon, under the light of the keyframer's current time.
+		void RenderGround(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
+						  vec4 viewport, float exposure);
 
 		GpuSkyGenerator *gpuSkyGenerator = nullptr;
 		crossplatform::Effect *effect = nullptr;

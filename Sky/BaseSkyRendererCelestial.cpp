@@ -1,7 +1,7 @@
-// BaseSkyRenderer: what lies beyond the atmosphere. The cosmic background,
-// the catalogue stars, the sun disc, the moon and the planets, each drawn
-// with the effect "sky" on the far plane and dimmed by the view's loss; the
-// sun's occlusion query.
+// BaseSkyRenderer: what lies beyond the atmosphere. The planet's ground
+// below the horizon, the cosmic background, the catalogue stars, the sun
+// disc, the moon and the planets, each drawn with the effect "sky" on the
+// far plane and dimmed by the view's loss; the sun's occlusion query.
 #include "Sky/BaseSkyRenderer.h"
 
 #include "Base/Reports.h"
@@ -13,7 +13,9 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/AtmosphereInterface.h"
 #include "Sky/Celestial.h"
+#include "Sky/GroundLight.h"
 #include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/SkyKeyframer.h"
 
@@ -46,6 +48,17 @@ namespace vanto::sky
 		{
 			if (!depthTexture)
 				return "depth_test";
+			return ReverseDepth(view) ? "reverse_depth" : "forward_depth";
+		}
+
+		// The full-screen passes: the host's depth texture by its convention
+		// and sample count, or the far-plane test without one.
+		const char *QuadPassName(const ViewStruct &view, const Texture *depthTexture)
+		{
+			if (!depthTexture)
+				return "depth_test";
+			if (IsMultisampled(depthTexture))
+				return ReverseDepth(view) ? "reverse_depth_msaa" : "forward_depth_msaa";
 			return ReverseDepth(view) ? "reverse_depth" : "forward_depth";
 		}
 
@@ -97,10 +110,52 @@ namespace vanto::sky
 		return bound;
 	}
 
-	void BaseSkyRenderer::RenderCosmicBackground(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport,
-												 float)
+	void BaseSkyRenderer::RenderGround(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float exposure)
 	{
-		if (!effect || !backgroundTechnique || !renderPlatform || !skyKeyframer)
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("ground");
+		Texture *first = lossTextures[cycle % kNumSlots], *second = lossTextures[(cycle + 1) % kNumSlots];
+		if (!technique || !skyKeyframer->IsInitialized() || !first || !second || !first->IsValid() || !second->IsValid())
+			return;
+		const float altitudeKm = deviceContext.viewStruct.cam_pos.z * 0.001f;
+		crossplatform::ProfileScope scope(deviceContext, "RenderGround");
+		const AtmosphereInterface *atmosphere = skyKeyframer->GetAtmosphereInterface();
+		const GroundLight light = GetGroundLight(*skyKeyframer);
+		crossplatform::MakeInvViewProjMatrix(skyConstants.invViewProj.m, view.view.m, view.proj.m);
+		skyConstants.viewportToTexRegionScaleBias = vec4(viewport.z, viewport.w, viewport.x, viewport.y);
+		skyConstants.brightness = exposure;
+		skyConstants.forwardDepth = ReverseDepth(view) ? 0.0f : 1.0f;
+		skyConstants.colour = vec4(light.sunlight.x, light.sunlight.y, light.sunlight.z, 0.0f);
+		skyConstants.lightDirection = vec4(light.toSun.x, light.toSun.y, light.toSun.z, 0.0f);
+		skyConstants.groundLight =
+			vec4(light.diffuse.x, light.diffuse.y, light.diffuse.z, atmosphere ? atmosphere->GetPlanetRadiusKm() : 6378.0f);
+		skyConstants.cameraPosition = vec4(0.0f, 0.0f, altitudeKm * 1000.0f, 0.0f);
+		skyConstants.maxFadeDistanceKm = skyKeyframer->GetMaxDistanceKm();
+		skyConstants.interpolation = CurrentInterpolation();
+		skyConstants.altitudeTexCoord = skyKeyframer->GetAltitudeTexCoord(altitudeKm);
+		BindLossFade(deviceContext);
+		effect->SetTexture(deviceContext, fadeTexture1Resource, first);
+		effect->SetTexture(deviceContext, fadeTexture2Resource, second);
+		DrawFarPlaneQuad(deviceContext, view, depthTexture, technique, QuadPassName(view, depthTexture));
+	}
+
+	void BaseSkyRenderer::DrawFarPlaneQuad(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture,
+										   crossplatform::EffectTechnique *technique, const char *pass)
+	{
+		BindDepth(deviceContext, view, depthTexture);
+		effect->Apply(deviceContext, technique, pass);
+		effect->SetConstantBuffer(deviceContext, &skyConstants);
+		renderPlatform->DrawQuad(deviceContext);
+		effect->UnbindTextures(deviceContext);
+		effect->Unapply(deviceContext);
+	}
+
+	void BaseSkyRenderer::RenderCosmicBackground(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport,
+												 float exposure)
+	{
+		if (!effect || !renderPlatform || !skyKeyframer)
+			return;
+		RenderGround(deviceContext, view, depthTexture, viewport, exposure);
+		if (!backgroundTechnique)
 			return;
 		Texture *texture = externalBackgroundTexture;
 		if (!texture)
@@ -130,15 +185,7 @@ namespace vanto::sky
 		skyConstants.viewportToTexRegionScaleBias = vec4(viewport.z, viewport.w, viewport.x, viewport.y);
 		BindLossFade(deviceContext);
 		effect->SetTexture(deviceContext, "backgroundTexture", texture);
-		const bool ms = IsMultisampled(depthTexture);
-		if (depthTexture)
-			effect->SetTexture(deviceContext, ms ? depthTextureMSResource : depthTextureResource, depthTexture);
-		const char *pass = ReverseDepth(view) ? (ms ? "reverse_depth_msaa" : "reverse_depth") : (ms ? "forward_depth_msaa" : "forward_depth");
-		effect->Apply(deviceContext, backgroundTechnique, pass);
-		effect->SetConstantBuffer(deviceContext, &skyConstants);
-		renderPlatform->DrawQuad(deviceContext);
-		effect->UnbindTextures(deviceContext);
-		effect->Unapply(deviceContext);
+		DrawFarPlaneQuad(deviceContext, view, depthTexture, backgroundTechnique, QuadPassName(view, depthTexture));
 	}
 
 	void BaseSkyRenderer::UpdateStarBuffer()
@@ -256,12 +303,7 @@ namespace vanto::sky
 		crossplatform::EffectTechnique *technique = ms ? sunMsaaTechnique : sunTechnique;
 		if (!technique)
 			return;
-		BindDepth(deviceContext, view, depthTexture);
-		effect->Apply(deviceContext, technique, DepthPassName(view, depthTexture));
-		effect->SetConstantBuffer(deviceContext, &skyConstants);
-		renderPlatform->DrawQuad(deviceContext);
-		effect->UnbindTextures(deviceContext);
-		effect->Unapply(deviceContext);
+		DrawFarPlaneQuad(deviceContext, view, depthTexture, technique, DepthPassName(view, depthTexture));
 	}
 
 	void BaseSkyRenderer::RenderPlanets(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float brightness)

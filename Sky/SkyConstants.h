@@ -24,7 +24,7 @@ namespace vanto::sky
 		crossplatform::vec4 viewportToTexRegionScaleBias;
 		crossplatform::vec4 cameraPosition; // metres
 		crossplatform::vec4 lightDirection;
-		crossplatform::vec4 reserved1;
+		crossplatform::vec4 groundLight; // the ground pass: albedo / pi x the sky's and moon's irradiance on level ground; w the planet radius (km)
 		crossplatform::vec4 colour;
 		float radiusRadians;
 		float forwardDepth;
@@ -46,7 +46,7 @@ namespace vanto::sky
 	static_assert(offsetof(SkyConstants, interpolation) == 136 && offsetof(SkyConstants, brightness) == 140);
 	static_assert(offsetof(SkyConstants, invViewProj) == 144 && offsetof(SkyConstants, viewportToTexRegionScaleBias) == 208);
 	static_assert(offsetof(SkyConstants, cameraPosition) == 224 && offsetof(SkyConstants, lightDirection) == 240);
-	static_assert(offsetof(SkyConstants, reserved1) == 256 && offsetof(SkyConstants, colour) == 272);
+	static_assert(offsetof(SkyConstants, groundLight) == 256 && offsetof(SkyConstants, colour) == 272);
 	static_assert(offsetof(SkyConstants, radiusRadians) == 288 && offsetof(SkyConstants, forwardDepth) == 292);
 	static_assert(offsetof(SkyConstants, discBrightness) == 296 && offsetof(SkyConstants, reserved3) == 304);
 	static_assert(offsetof(SkyConstants, maxFadeDistanceKm) == 316 && offsetof(SkyConstants, maxAltitudeKm) == 320);

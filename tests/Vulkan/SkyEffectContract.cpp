@@ -23,8 +23,9 @@ namespace
 		for (const char *t : {"stars_msaa", "sun_msaa", "planet_msaa"})
 			for (const char *pass : {"reverse_depth", "forward_depth"})
 				passes.push_back({t, pass, std::string(t) == "stars_msaa" ? PassKind::Draw : PassKind::Quad});
-		for (const char *pass : {"reverse_depth", "forward_depth", "reverse_depth_msaa", "forward_depth_msaa"})
-			passes.push_back({"background_latlongsphere", pass, PassKind::Quad});
+		for (const char *pass : {"reverse_depth", "forward_depth", "reverse_depth_msaa", "forward_depth_msaa", "depth_test"})
+			for (const char *t : {"background_latlongsphere", "ground"})
+				passes.push_back({t, pass, PassKind::Quad});
 		passes.push_back({"sun_query", "p0", PassKind::Quad});
 		return passes;
 	}
@@ -81,7 +82,7 @@ namespace
 							VANTO_FIELD(SkyConstants, viewportToTexRegionScaleBias),
 							VANTO_FIELD(SkyConstants, cameraPosition),
 							VANTO_FIELD(SkyConstants, lightDirection),
-							VANTO_FIELD_AS(SkyConstants, reserved1, "skyReserved1"),
+							VANTO_FIELD(SkyConstants, groundLight),
 							VANTO_FIELD(SkyConstants, colour),
 							VANTO_FIELD(SkyConstants, radiusRadians),
 							VANTO_FIELD(SkyConstants, forwardDepth),

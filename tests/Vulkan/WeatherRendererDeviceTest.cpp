@@ -15,6 +15,8 @@
 #include "Clouds/DepthFootprint.h"
 #include "Clouds/Environment.h"
 #include "Platform/Vulkan/TextureFile.h"
+#include "Sky/AtmosphereInterface.h"
+#include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
@@ -157,6 +159,20 @@ namespace
 			const vec4 c =
 				clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, 1.0f);
 			return vec3(c.x, c.y, c.z);
+		}
+		// Below the horizon the planet's ground as well, seen through the
+		// air's loss to where the view meets it.
+		vec3 CpuRadianceWithGround(float altitudeKm, vec3 view) const
+		{
+			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
+			const vec3 air = CpuRadiance(altitudeKm, view);
+			const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
+			const float distanceKm = sky::DistanceToGround(view, altitudeKm, planetRadiusKm);
+			if (distanceKm < 0.0f)
+				return air;
+			const sky::float4 loss = sky->LookupLoss(altitudeKm, std::asin(view.z), distanceKm);
+			const vec3 ground = sky::GroundRadiance(sky::GetGroundLight(*sky), view, distanceKm, altitudeKm, planetRadiusKm);
+			return air + vec3(ground.x * loss.x, ground.y * loss.y, ground.z * loss.z);
 		}
 		// Toward an elevation in the sun's azimuth.
 		vec3 CpuRadiance(float altitudeKm, float elevation) const
@@ -306,6 +322,58 @@ TEST_F(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 	EXPECT_EQ(CountStars(p, kHeight / 2 + 2, kHeight), 0);
 }
 
+// With no host geometry the view below the horizon meets the planet's
+// ground: lit by the sun on its own tilt and by the sky, and seen through
+// the air in front of it, as its CPU twin has it. Under the high sun the
+// ground is most of the light seen below the horizon; under a low sun it is
+// a fraction as bright.
+TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
+{
+	const float pitch = -30.0f * kDegrees, tanHalf = std::tan(kVerticalFov / 2.0f);
+	const float aspect = float(kWidth) / float(kHeight), altitudeKm = kCameraAltitudeMetres / 1000.0f;
+	float groundShare[2] = {0.0f, 0.0f}, meanGround[2] = {0.0f, 0.0f};
+	const Sky skies[2] = {{"ground-noon", 60.0f, -30.0f, false}, {"ground-low-sun", 4.0f, -30.0f, false, 4.0f}};
+	for (int i = 0; i < 2; i++)
+	{
+		SCOPED_TRACE(skies[i].name);
+		const Picture p = Draw(skies[i], pitch);
+		const vec3 toSun = sky->GetDirectionToSun();
+		const float az = std::atan2(toSun.x, toSun.y);
+		// The camera's axes: it looks along the sun's azimuth, so the picture
+		// is symmetric left to right and the sign of the right axis does not matter.
+		const vec3 forward(std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch));
+		const vec3 right(std::cos(az), -std::sin(az), 0.0f);
+		const vec3 up(-std::sin(az) * std::sin(pitch), -std::cos(az) * std::sin(pitch), std::cos(pitch));
+		float worst = 0.0f, ground = 0.0f, seen = 0.0f;
+		int compared = 0;
+		for (int y = 0; y < kHeight; y += 2)
+			for (int x = 0; x < kWidth; x += 2)
+			{
+				const float sx = (2.0f * (float(x) + 0.5f) / float(kWidth) - 1.0f) * tanHalf * aspect;
+				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kHeight)) * tanHalf;
+				vec3 d = forward + right * sx + up * sy;
+				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+				if (d.z > -std::sin(2.0f * kDegrees))
+					continue;
+				const vec3 gpu = p.At(x, y), cpu = CpuRadianceWithGround(altitudeKm, d);
+				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+											std::max({cpu.x, cpu.y, cpu.z}));
+				seen += Luminance(gpu);
+				ground += Luminance(cpu) - Luminance(CpuRadiance(altitudeKm, d));
+				compared++;
+			}
+		groundShare[i] = ground / seen;
+		meanGround[i] = ground / float(compared);
+		std::cout << skies[i].name << ": within " << worst << " of the CPU twin over " << compared << " pixels below the horizon, "
+				  << groundShare[i] << " of their light from the ground" << std::endl;
+		EXPECT_GT(compared, kWidth * kHeight / 8);
+		EXPECT_LT(worst, 0.03f);
+	}
+	EXPECT_GT(groundShare[0], 0.5f);
+	// The sun's beam falls on level ground at 60 and at 4 degrees.
+	EXPECT_LT(meanGround[1], 0.5f * meanGround[0]);
+}
+
 TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 {
 	// A frame of the view first, as a host draws before it saves; the
@@ -335,14 +403,15 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	ASSERT_EQ(image.height, 6 * kFace);
 	// The six faces one below the other in the order +x, -x, +y, -y, +z (up),
 	// -z; each texel is the radiance toward its direction times the
-	// exposure: the sky model's at the cube's centre on the ground. Compared
-	// above the horizon and away from the sun's disc, as a fraction of the
-	// texel's brightest channel (the file's channels share one exponent).
-	// Near the horizon, where the light rises steeply, the fades' sampling
-	// between the table's rows shows first: that band is reported apart.
+	// exposure: the sky model's at the cube's centre on the ground, and
+	// below the horizon the ground under the sun and the sky. Compared away
+	// from the horizon and the sun's disc, as a fraction of the texel's
+	// brightest channel (the file's channels share one exponent). Near the
+	// horizon, where the light rises steeply, the fades' sampling between
+	// the table's rows shows first: that band is reported apart.
 	const vec3 toSun = sky->GetDirectionToSun();
 	std::vector<unsigned char> rgba;
-	float worstHigh = 0.0f, worstLow = 0.0f;
+	float worstHigh = 0.0f, worstLow = 0.0f, worstGround = 0.0f;
 	int compared = 0;
 	for (int f = 0; f < 6; f++)
 		for (int y = 0; y < kFace; y++)
@@ -354,18 +423,20 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 				rgba.push_back(255);
 				vec3 d = clouds::CubeFaceTexelDirection(f, x, y, kFace);
 				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-				if (d.z < std::sin(2.0f * kDegrees) || d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kDegrees))
+				if (std::fabs(d.z) < std::sin(2.0f * kDegrees) || d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kDegrees))
 					continue;
-				const vec3 gpu = vec3(t[0], t[1], t[2]) / kExposure, cpu = CpuRadiance(0.0f, d);
+				const vec3 gpu = vec3(t[0], t[1], t[2]) / kExposure, cpu = CpuRadianceWithGround(0.0f, d);
 				const float error = std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
 									std::max({cpu.x, cpu.y, cpu.z});
-				float &worst = d.z < std::sin(10.0f * kDegrees) ? worstLow : worstHigh;
+				float &worst = d.z < 0.0f ? worstGround : d.z < std::sin(10.0f * kDegrees) ? worstLow : worstHigh;
 				worst = std::max(worst, error);
 				compared++;
 			}
-	std::cout << "saved cube: worst " << worstHigh << " above 10 degrees, " << worstLow << " from 2 to 10" << std::endl;
+	std::cout << "saved cube: worst " << worstHigh << " above 10 degrees, " << worstLow << " from 2 to 10, " << worstGround
+			  << " on the ground" << std::endl;
 	EXPECT_TRUE(test::WritePng("weather-saved-cube.png", kFace, 6 * kFace, rgba));
-	EXPECT_GT(compared, 6 * kFace * kFace / 3);
+	EXPECT_GT(compared, 6 * kFace * kFace * 3 / 4);
 	EXPECT_LT(worstHigh, 0.03f);
 	EXPECT_LT(worstLow, 0.03f);
+	EXPECT_LT(worstGround, 0.03f);
 }

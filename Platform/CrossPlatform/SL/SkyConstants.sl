@@ -15,7 +15,7 @@ CONSTANT_BUFFER(SkyConstants, 10)
 	vec4 viewportToTexRegionScaleBias; // 208
 	vec4 cameraPosition;               // 224: metres
 	vec4 lightDirection;               // 240
-	vec4 skyReserved1;                 // 256
+	vec4 groundLight;                  // 256: the ground pass: albedo / pi x the sky's and moon's irradiance on level ground; w the planet radius (km)
 	vec4 colour;                       // 272
 	float radiusRadians;               // 288
 	float forwardDepth;                // 292

@@ -13,6 +13,7 @@
 #include "EarthShadowConstants.sl"
 #include "DebugConstants.sl"
 #include "SkyScattering.glsl"
+#include "SkyTables.glsl"
 
 // Ring slots of a table: texel (altitude, elevation, distance). The light
 // tables of the three slots: texel (altitude, slot, row).
@@ -37,30 +38,6 @@ struct LightingQueryResult
 };
 STRUCTURED_BUFFER_BINDING(9) lightingQueryInputs { vec4 queryPositions[]; };
 RW_STRUCTURED_BUFFER_BINDING(1) lightingQueryResults { LightingQueryResult queryResults[]; };
-
-// One table at (distance, elevation, altitude) coordinates in [0, 1], as
-// Texture3D4::Trilinear reads the keyframer's tables.
-vec4 TableCell(texture3D table, ivec3 n, int i, int j, int k)
-{
-	return texelFetch(table, ivec3(clamp(k, 0, n.x - 1), clamp(j, 0, n.y - 1), clamp(i, 0, n.z - 1)), 0);
-}
-
-vec4 TableLookup(texture3D table, vec3 uvw)
-{
-	ivec3 n = textureSize(table, 0);
-	if (n.x < 1 || n.y < 1 || n.z < 1)
-		return vec4(0.0);
-	AxisSample a = FloorIndex(uvw.x, n.z);
-	AxisSample b = FloorIndex(uvw.y, n.y);
-	AxisSample c = FloorIndex(uvw.z, n.x);
-	vec4 p = mix(TableCell(table, n, a.i1, b.i1, c.i1), TableCell(table, n, a.i2, b.i1, c.i1), a.weight);
-	vec4 q = mix(TableCell(table, n, a.i1, b.i2, c.i1), TableCell(table, n, a.i2, b.i2, c.i1), a.weight);
-	vec4 lower = mix(p, q, b.weight);
-	p = mix(TableCell(table, n, a.i1, b.i1, c.i2), TableCell(table, n, a.i2, b.i1, c.i2), a.weight);
-	q = mix(TableCell(table, n, a.i1, b.i2, c.i2), TableCell(table, n, a.i2, b.i2, c.i2), a.weight);
-	vec4 upper = mix(p, q, b.weight);
-	return mix(lower, upper, c.weight);
-}
 
 // The blend of the two ring slots at a fade coordinate and the camera's altitude.
 vec4 FadeAt(vec2 uv, float blend)

@@ -16,7 +16,11 @@
 #include "Quad.glsl"
 #include "SkyConstants.sl"
 #include "Srgb.glsl"
+#include "SkyTables.glsl"
 
+// The ring slots of the loss table that bracket the current time.
+TEXTURE_BINDING(0) uniform texture3D fadeTexture1;
+TEXTURE_BINDING(1) uniform texture3D fadeTexture2;
 TEXTURE_BINDING(5) uniform texture2D depthTexture;
 TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
 // The view's loss fade: u along sqrt(distance / max distance), v along
@@ -154,6 +158,31 @@ vec3 Loss(vec3 direction)
 		return vec3(1.0);
 	float v = 0.5 - 0.5 * clamp(direction.z, -1.0, 1.0);
 	return texture(sampler2D(lossTexture, clampSamplerState), vec2(1.0, v)).rgb;
+}
+
+// The planet's ground below the horizon (Sky/GroundLight.cpp): a level
+// Lambertian surface at sea level where the view meets the planet, lit by
+// the sun's beam (colour: albedo / pi x its irradiance at the ground, toward
+// lightDirection) on the surface's own tilt, and by the sky and the moon
+// (groundLight), seen through the air's loss to it: the loss table read at
+// that distance as the keyframer reads it, since the ground lies within the
+// first few texels of a fade. The air in front is the composite's.
+void PS_Ground()
+{
+	if (!SkyVisible())
+		discard;
+	vec3 view = PixelDirection();
+	if (view.z >= horizonSine)
+		discard;
+	float planetRadiusKm = groundLight.w, altitudeKm = max(cameraPosition.z / 1000.0, 0.0);
+	float distanceKm = 0.0;
+	if (altitudeKm > 0.0)
+		distanceKm = max(GetDistanceToSphere(asin(clamp(view.z, -1.0, 1.0)), altitudeKm, 0.0, planetRadiusKm), 0.0);
+	vec3 normal = normalize(vec3(0.0, 0.0, planetRadiusKm + altitudeKm) + view * distanceKm);
+	vec3 radiance = colour.rgb * max(dot(normal, lightDirection.xyz), 0.0) + groundLight.rgb;
+	vec3 uvw = vec3(sqrt(clamp(distanceKm / max(maxFadeDistanceKm, 1e-6), 0.0, 1.0)), 0.5 - 0.5 * clamp(view.z, -1.0, 1.0), altitudeTexCoord);
+	vec3 loss = mix(TableLookup(fadeTexture1, uvw), TableLookup(fadeTexture2, uvw), interpolation).rgb;
+	outColour = vec4(radiance * loss * brightness, 0.0);
 }
 
 // Fraction of this pixel inside the unit disc of texCoords.
