@@ -28,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 using namespace vanto;
@@ -100,14 +101,17 @@ namespace
 			MakeTargets(kWidth, kHeight);
 		}
 
-		// The keyframers' state for the sky, its tables made.
+		// The keyframers' state for the sky, its tables made. The keyframes
+		// change by name, as a host changes them; the sky starts its tables
+		// again and the cloud renderer generates its volumes again, each
+		// through its own invalidation.
 		void SetSky(const Sky &s)
 		{
 			sky->OverrideSunDirection(180.0f * kDegrees, s.sunElevationDegrees * kDegrees);
 			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
-			// Overcast: a full cloud deck that shades the air below it, and haze.
+			// Overcast: a cloud layer that shades the air below it, and haze.
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
-				sky->GetSkyKeyframe(i)->Haze = s.overcast ? 4.0f : 1.0f;
+				sky->GetSkyKeyframe(i)->SetFloat("Haze", s.overcast ? 4.0f : 1.0f);
 			sky->SetOvercastEffectStrength(s.overcastEffect);
 			clouds::CloudKeyframer *c = environment.cloudKeyframer;
 			// Clear skies have no cloud layer at all: the composite then shows the air alone.
@@ -115,32 +119,40 @@ namespace
 			if (c->GetNumKeyframes() == 0)
 				for (float t : {0.0f, 1.0f})
 					c->CreateKeyframe(t);
-			// The overcast is a low, dense deck: the air below its base is in its shade.
+			// The overcast is low cloud: broken cloud of 0.01 per metre, or
+			// a deck dense from base to top, without gaps.
 			const bool deck = s.deckExtinction > 0.0f;
 			const clouds::CloudKeyframe usual;
+			const std::pair<const char *, float> values[] = {
+				{"cloudiness", !s.overcast ? 0.0f : deck ? 1.0f : 0.6f},
+				{"cloudBase", 1.0f},
+				{"extinction", deck ? s.deckExtinction : 0.01f},
+				{"cloudHeight", deck ? 2.0f : usual.cloudHeight},
+				{"distributionBaseLayer", deck ? 1.0f : usual.distributionBaseLayer},
+				{"distributionTransition", deck ? 0.05f : usual.distributionTransition},
+				{"upperDensity", deck ? 1.0f : usual.upperDensity},
+			};
 			for (int i = 0; i < c->GetNumKeyframes(); i++)
-			{
-				auto *k = static_cast<clouds::CloudKeyframe *>(c->GetKeyframe(i));
-				k->cloudiness = s.overcast ? 1.0f : 0.0f;
-				k->cloudBase = 1.0f;
-				k->extinction = deck ? s.deckExtinction : 0.01f;
-				// The deck is dense from base to top: no gaps.
-				k->cloudHeight = deck ? 2.0f : usual.cloudHeight;
-				k->distributionBaseLayer = deck ? 1.0f : usual.distributionBaseLayer;
-				k->distributionTransition = deck ? 0.05f : usual.distributionTransition;
-				k->upperDensity = deck ? 1.0f : usual.upperDensity;
-			}
+				for (const auto &[name, value] : values)
+					c->GetKeyframe(i)->SetFloat(name, value);
 			sky->Reset();
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
 			// The layer eases from its last state toward changed keyframes,
-			// subdivision by subdivision: bring the deck all the way.
-			for (int i = 0; deck && i < 3; i++)
+			// subdivision by subdivision: each new generation of the volumes
+			// comes nearer, until the layer holds the keyframes.
+			const float cloudiness = values[0].second;
+			bool reached = false;
+			for (int i = 0; i < 30 && !reached; i++)
 			{
-				c->InvalidateSubdivisions();
+				weather->GetCloudRenderer()->InvalidateCloudTextures();
 				environment.Update();
+				reached = true;
+				for (int slot = 0; slot < 3; slot++)
+					reached = reached && std::fabs(c->GetSubdivisionKeyframe(slot)->cloudiness - cloudiness) < 0.01f;
 			}
+			ASSERT_TRUE(reached) << "the cloud layer took the changed keyframes";
 		}
 
 		// The CPU twin of the composite on the keyframer's own lookups: the
