@@ -78,16 +78,6 @@ namespace vanto::sky
 		return insc * GetPhaseRatio(0.0f, insc.w, haze) + sky;
 	}
 
-	float AtmosphereModel::GetHazeFactor(float altitudeKm, const HazeStruct &haze)
-	{
-		const float base = haze.hazeBaseKm;
-		// A zero scale height is a sharp top at the base.
-		if (!(haze.hazeScaleKm > 0.0f))
-			return altitudeKm <= base ? 1.0f : 0.0f;
-		const float h = std::max(altitudeKm, base);
-		return std::min(ClampedExp((base - h) / haze.hazeScaleKm), 1.0f);
-	}
-
 	float AtmosphereModel::GetLayerFactor(const vec3 &layer, float altitudeKm)
 	{
 		const float amount = layer.x, base = layer.y, thickness = layer.z;

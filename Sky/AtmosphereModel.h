@@ -3,7 +3,10 @@
 // geometry of rays against the planet and the atmosphere's top, the haze and
 // layer profiles, and the light operations built on the transmittance.
 #include "Sky/AtmosphereInterface.h"
+#include "Sky/AtmosphericFormulas.h"
 #include "Sky/OpticalDepthInterface.h"
+
+#include <algorithm>
 
 namespace vanto::sky
 {
@@ -35,7 +38,17 @@ namespace vanto::sky
 		float4 GetAmbientLight(const float4 &wavelengthsNm, float altitudeKm, const float4 &irradiance,
 							   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
 							   const vec3 &moonDirection, const HazeStruct &haze, const vec3 &overcastLayer) override;
-		float GetHazeFactor(float altitudeKm, const HazeStruct &haze) override;
+		float GetHazeFactor(float altitudeKm, const HazeStruct &haze) override { return HazeFactor(altitudeKm, haze); }
+		// What GetHazeFactor answers, for the integrals' inner loops.
+		static float HazeFactor(float altitudeKm, const HazeStruct &haze)
+		{
+			const float base = haze.hazeBaseKm;
+			// A zero scale height is a sharp top at the base.
+			if (!(haze.hazeScaleKm > 0.0f))
+				return altitudeKm <= base ? 1.0f : 0.0f;
+			const float h = std::max(altitudeKm, base);
+			return std::min(ClampedExp((base - h) / haze.hazeScaleKm), 1.0f);
+		}
 		float GetLayerFactor(const vec3 &layer, float altitudeKm) override;
 		float GetDistanceToSpace(float elevation, float altitudeKm) override;
 		float GetDistanceToBelowGround(float elevation, float altitudeKm) override;

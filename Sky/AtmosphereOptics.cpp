@@ -22,14 +22,6 @@ namespace vanto::sky
 		return n > 1 ? thicknessKm * float(i) / float(n - 1) : 0.0f;
 	}
 
-	float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm)
-	{
-		if (n < 1)
-			return 0.0f;
-		const float f = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 1.0f;
-		return f * float(n - 1) / float(n);
-	}
-
 	float LightPathColumnElevation(int j, int n, float horizonElevation)
 	{
 		const float u = n > 1 ? float(j) / float(n - 1) : 0.0f;

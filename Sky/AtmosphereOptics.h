@@ -6,13 +6,21 @@
 
 #include "Sky/HazeStruct.h"
 
+#include <algorithm>
+
 namespace vanto::sky
 {
 	// Density table: cell i of n holds altitude thickness * i / (n - 1), so the
 	// last cell sits at the top. The coordinate for a lookup that puts cell i
 	// at i / n (Texture1D4::Linear).
 	float DensityTableAltitudeKm(int i, int n, float thicknessKm);
-	float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm);
+	inline float DensityTableCoordinate(float altitudeKm, int n, float thicknessKm)
+	{
+		if (n < 1)
+			return 0.0f;
+		const float f = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 1.0f;
+		return f * float(n - 1) / float(n);
+	}
 
 	// Light-path table columns, dense near the horizon: column j of n is at the
 	// elevation horizon + (pi/2 - horizon) * (j / (n - 1))^2, from the

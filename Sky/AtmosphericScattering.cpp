@@ -207,13 +207,6 @@ namespace vanto::sky
 		EnsureMultipleScattering(haze, threads);
 	}
 
-	AtmosphericScattering::Density AtmosphericScattering::LookupDensity(float altitudeKm, const HazeStruct &haze)
-	{
-		GetDensityTable();
-		const float4 cell = densityTable.Linear(DensityTableCoordinate(altitudeKm, tableSize, atmosphereThicknessKm));
-		return {cell.x, cell.y, GetHazeFactor(altitudeKm, haze)};
-	}
-
 	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm)
 	{
 		const float horizon = HorizonElevation(planetRadiusKm, altitudeKm);

@@ -8,6 +8,7 @@
 // One thread at a time: queries build the tables on first need.
 #include "Base/MemoryInterface.h"
 #include "Sky/AtmosphereModel.h"
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/Ephemeris.h"
 #include "Sky/Texture1D4.h"
 #include "Sky/Texture2D4.h"
@@ -219,7 +220,14 @@ namespace vanto::sky
 
 		void MarkTablesStale();
 		void FreeStepArrays();
-		Density LookupDensity(float altitudeKm, const HazeStruct &haze);
+		// Inline: the integrals ask it at every sample.
+		Density LookupDensity(float altitudeKm, const HazeStruct &haze)
+		{
+			if (!densityTableValid)
+				GetDensityTable();
+			const float4 cell = densityTable.Linear(DensityTableCoordinate(altitudeKm, tableSize, atmosphereThicknessKm));
+			return {cell.x, cell.y, HazeFactor(altitudeKm, haze)};
+		}
 		// What the light-path table depends on, and one made of them on a worker.
 		struct LightPathSettings
 		{

@@ -34,7 +34,7 @@ namespace vanto::sky
 		}
 	}
 
-	AtmosphericScattering::Sample AtmosphericScattering::GetSample(int i, int n, bool quadratic, float altitudeKm,
+	inline AtmosphericScattering::Sample AtmosphericScattering::GetSample(int i, int n, bool quadratic, float altitudeKm,
 																   float sinElevation, float cosElevation,
 																   float startKm, float endKm) const
 	{
@@ -303,14 +303,20 @@ namespace vanto::sky
 			const Density density = LookupDensity(s.altitudeKm, haze);
 			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
 			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
-			// The overcast shades the direct light over the stretch of the layer
-			// the segment crosses at this sample's height.
-			const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
-			const float h1 = std::sqrt(v * v) - planetRadiusKm;
-			const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
-			const float4 inscLight = light.direct * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
-			// The skylight's source is shaded by the overcast at the sample.
-			float4 skylLight = light.sky * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm)) + ambient;
+			float4 inscLight = light.direct, skylLight = light.sky;
+			// Without a layer (no amount) both shades below are exactly 1.
+			if (overcastLayer.x != 0.0f)
+			{
+				// The overcast shades the direct light over the stretch of the
+				// layer the segment crosses at this sample's height.
+				const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
+				const float h1 = std::sqrt(v * v) - planetRadiusKm;
+				const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+				inscLight = light.direct * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
+				// The skylight's source is shaded by the overcast at the sample.
+				skylLight = light.sky * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm));
+			}
+			skylLight = skylLight + ambient;
 			skylLight.w = 0.0f;
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
 			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);

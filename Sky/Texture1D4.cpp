@@ -75,20 +75,11 @@ namespace vanto::sky
 			memset(values, 0, sizeof(float4) * size_t(numValues));
 	}
 
-	float4 Texture1D4::Linear(float x) const
+	float4 Texture1D4::ReportEmpty() const
 	{
-		if (numValues <= 0)
-		{
-			if (!reportedEmpty)
-				VANTO_WARN << "Texture1D4::Linear on an empty table." << std::endl;
-			reportedEmpty = true;
-			return {0.0f, 0.0f, 0.0f, 0.0f};
-		}
-		detail::AxisSample a = detail::FloorIndex(x, numValues);
-		int i1 = detail::Address(a.i1, numValues, wrap, useBorder);
-		int i2 = detail::Address(a.i2, numValues, wrap, useBorder);
-		const float4 &v1 = detail::InRange(i1, numValues) ? values[i1] : borderValue;
-		const float4 &v2 = detail::InRange(i2, numValues) ? values[i2] : borderValue;
-		return lerp(a.weight, v1, v2);
+		if (!reportedEmpty)
+			VANTO_WARN << "Texture1D4::Linear on an empty table." << std::endl;
+		reportedEmpty = true;
+		return {0.0f, 0.0f, 0.0f, 0.0f};
 	}
 }

@@ -3,6 +3,7 @@
 // linear lookup at coordinates in [0, 1].
 #include "Base/MemoryInterface.h"
 #include "Sky/Float4.h"
+#include "Sky/TextureAddressing.h"
 
 namespace vanto::sky
 {
@@ -24,10 +25,21 @@ namespace vanto::sky
 		int GetNumValues() const { return numValues; }
 		void Zero();
 		// An empty table is reported (once per table) and reads as zero.
-		float4 Linear(float x) const;
+		float4 Linear(float x) const
+		{
+			if (numValues <= 0)
+				return ReportEmpty();
+			const detail::AxisSample a = detail::FloorIndex(x, numValues);
+			const int i1 = detail::Address(a.i1, numValues, wrap, useBorder);
+			const int i2 = detail::Address(a.i2, numValues, wrap, useBorder);
+			const float4 &v1 = detail::InRange(i1, numValues) ? values[i1] : borderValue;
+			const float4 &v2 = detail::InRange(i2, numValues) ? values[i2] : borderValue;
+			return v2 * a.weight + v1 * (1.0f - a.weight);
+		}
 
 	private:
 		void Release();
+		float4 ReportEmpty() const;
 
 		float4 *values = nullptr;
 		int numValues = 0;
