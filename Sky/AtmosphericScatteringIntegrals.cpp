@@ -32,6 +32,11 @@ namespace vanto::sky
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
+
+		FloatLanes Lanes(const float4 &v)
+		{
+			return FloatLanes{v.x, v.y, v.z, v.w};
+		}
 	}
 
 	inline AtmosphericScattering::Sample AtmosphericScattering::GetSample(int i, int n, bool quadratic, float altitudeKm,
@@ -295,15 +300,19 @@ namespace vanto::sky
 		const bool lossAlong = lossEndKm == endKm && endKm >= 0.0f;
 		if (!lossAlong)
 			cell.loss = GetLoss(altitudeKm, elevation, 0.0f, distanceKm, haze, false, 0, false, 0.0f);
-		float4 transmittance(1.0f, 1.0f, 1.0f, 1.0f), insc(0.0f, 0.0f, 0.0f, 0.0f), skyl(0.0f, 0.0f, 0.0f, 0.0f);
+		// The sums run in four lanes at once: the same operations on each
+		// channel as GetLoss and Integrate do with float4, so the same bits.
+		const FloatLanes rayleigh = Lanes(haze.rayleigh), mie = Lanes(haze.mie), ozone = Lanes(haze.ozone);
+		const FloatLanes ambientLight = Lanes(ambient);
+		FloatLanes transmittance = {1.0f, 1.0f, 1.0f, 1.0f}, insc = {}, skyl = {};
 		for (int i = 0; endKm >= 0.0f && i < n; i++)
 		{
 			const Sample s = GetSample(i, n, quadratic, altitudeKm, sinE, cosE, 0.0f, endKm);
 			const TableLight light = lightAt(s);
 			const Density density = LookupDensity(s.altitudeKm, haze);
-			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
-			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
-			float4 inscLight = light.direct, skylLight = light.sky;
+			const FloatLanes scatteringPerKm = rayleigh * density.air + mie * (density.haze * haze.haze);
+			const FloatLanes extinctionPerKm = scatteringPerKm + ozone * (density.ozone * haze.ozoneStrength);
+			FloatLanes inscLight = Lanes(light.direct), skylLight = Lanes(light.sky);
 			// Without a layer (no amount) both shades below are exactly 1.
 			if (overcastLayer.x != 0.0f)
 			{
@@ -312,31 +321,33 @@ namespace vanto::sky
 				const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
 				const float h1 = std::sqrt(v * v) - planetRadiusKm;
 				const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
-				inscLight = light.direct * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
+				inscLight = inscLight * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
 				// The skylight's source is shaded by the overcast at the sample.
-				skylLight = light.sky * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm));
+				skylLight = skylLight * (1.0f - GetLayerFactor(overcastLayer, s.altitudeKm));
 			}
-			skylLight = skylLight + ambient;
-			skylLight.w = 0.0f;
-			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
-			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
-			const float mieRed = scatteringPerKm.x > 0.0f ? inscLight.x * scatteredFraction.x *
-																(haze.mie.x * density.haze * haze.haze) / scatteringPerKm.x
-														  : 0.0f;
-			const float mieSoFar = insc.w * loss.x + mieRed;
+			skylLight = skylLight + ambientLight;
+			skylLight[3] = 0.0f;
+			// ExpV's lanes: w of each exponential is 0.
+			FloatLanes loss = ClampedExpLanes(-extinctionPerKm * s.lengthKm), unscattered = ClampedExpLanes(-scatteringPerKm * s.lengthKm);
+			loss[3] = unscattered[3] = 0.0f;
+			const FloatLanes scatteredFraction = 1.0f - unscattered;
+			const float mieRed = scatteringPerKm[0] > 0.0f ? inscLight[0] * scatteredFraction[0] *
+																 (haze.mie.x * density.haze * haze.haze) / scatteringPerKm[0]
+														   : 0.0f;
+			const float mieSoFar = insc[3] * loss[0] + mieRed;
 			insc = insc * loss + inscLight * scatteredFraction;
-			insc.w = mieSoFar;
+			insc[3] = mieSoFar;
 			skyl = skyl * loss + skylLight * scatteredFraction;
-			skyl.w = 0.0f;
+			skyl[3] = 0.0f;
 			transmittance *= loss;
 		}
 		if (lossAlong)
 		{
-			transmittance.w = (transmittance.x + transmittance.y + transmittance.z) / 3.0f;
-			cell.loss = transmittance;
+			cell.loss = float4(transmittance[0], transmittance[1], transmittance[2], 0.0f);
+			cell.loss.w = (cell.loss.x + cell.loss.y + cell.loss.z) / 3.0f;
 		}
-		cell.inscatter = insc;
-		cell.skylight = skyl;
+		cell.inscatter = float4(insc[0], insc[1], insc[2], insc[3]);
+		cell.skylight = float4(skyl[0], skyl[1], skyl[2], skyl[3]);
 		return cell;
 	}
 
