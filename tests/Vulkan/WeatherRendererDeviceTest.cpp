@@ -212,7 +212,8 @@ namespace
 
 TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
-	// Drawn with the exposure a host gives it, which scales the radiance.
+	// Drawn with the exposure a host gives it, which scales the radiance;
+	// within 2 % of its twin, near the horizon too.
 	const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f});
 	// The CPU twin for the view straight up from the camera and toward the horizon.
 	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
@@ -223,7 +224,7 @@ TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 		for (int c = 0; c < 3; c++)
 		{
 			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
-			EXPECT_NEAR(g, w, 0.04f * w) << "elevation " << elevationDegrees << " channel " << c;
+			EXPECT_NEAR(g, w, 0.02f * w) << "elevation " << elevationDegrees << " channel " << c;
 		}
 	}
 }
