@@ -6,7 +6,9 @@
 // 2 ulp of e^x over [-10, 10]; the same bits on every thread and machine
 // (no fused multiply-adds: the tree is built with -ffp-contract=off).
 #include <cstdint>
-#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace vanto::sky
 {
@@ -16,8 +18,13 @@ namespace vanto::sky
 	// ClampedExp of each lane: 0 below -10, e^10 above 10, NaN kept.
 	inline FloatLanes ClampedExpLanes(FloatLanes x)
 	{
+#if defined(__SSE__)
+		// NaN lanes become a bound here and are put back at the end.
+		const FloatLanes a = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-10.0f)), _mm_set1_ps(10.0f));
+#else
 		const FloatLanes low = x < -10.0f ? -10.0f : x;
 		const FloatLanes a = low > 10.0f ? 10.0f : low;
+#endif
 		// 1.5 * 2^23 rounds a * log2(e) to the nearest integer in the low mantissa bits.
 		constexpr float kRound = 12582912.0f;
 		const FloatLanes shifted = a * 1.44269504f + kRound;
@@ -30,13 +37,10 @@ namespace vanto::sky
 		p = p * r + 1.6666665459e-1f;
 		p = p * r + 5.0000001201e-1f;
 		const FloatLanes y = (p * (r * r) + r) + 1.0f;
-		IntLanes bits, roundBits, yBits;
-		std::memcpy(&roundBits, &shifted, sizeof bits);
-		std::memcpy(&yBits, &y, sizeof bits);
 		constexpr int32_t kRoundBits = 0x4b400000;
-		bits = yBits + ((roundBits - kRoundBits) << 23);
-		FloatLanes e;
-		std::memcpy(&e, &bits, sizeof e);
+		// Casts between vectors of one size keep the bits.
+		const IntLanes bits = IntLanes(y) + ((IntLanes(shifted) - kRoundBits) << 23);
+		FloatLanes e = FloatLanes(bits);
 		e = x < -10.0f ? 0.0f : e;
 		return x == x ? e : x;
 	}
