@@ -8,6 +8,7 @@
 // SetIntensity (the view's local amount) and Render. A view's smoothed amount
 // and box position live in a store that goes once the view is not rendered
 // for more than 60 frames.
+#include "Base/StoreIfChanged.h"
 #include "Clouds/PrecipitationConstants.h"
 #include "Clouds/PrecipitationMaths.h"
 #include "Math/Matrix4x4.h"
@@ -69,12 +70,12 @@ namespace vanto::clouds
 		void SetPrecipitationRadiusMetres(float r) { precipitationRadiusMetres = r; }
 		void SetRainDropSizeMm(float s) { rainDropSizeMm = s; }
 		void SetSnowFlakeSizeMm(float s) { snowFlakeSizeMm = s; }
-		void SetRainFallSpeedMS(float s) { StoreClamped(rainFallSpeed, s, 6.0f, 100.0f); }
-		void SetSnowFallSpeedMS(float s) { StoreClamped(snowFallSpeed, s, 0.0f, 6.0f); }
-		void SetIntensity(float i) { StoreClamped(intensity, i, 0.0f, 1.0f); }
-		void SetRainToSnow(float r) { StoreClamped(rainToSnow, r, 0.0f, 1.0f); }
-		void SetWindEffect(float w) { StoreClamped(windEffect, w, 0.0f, 1.0f); }
-		void SetWaver(float w) { StoreClamped(waver, w, 0.0f, 10.0f); }
+		void SetRainFallSpeedMS(float s) { base::StoreClamped(rainFallSpeed, s, 6.0f, 100.0f); }
+		void SetSnowFallSpeedMS(float s) { base::StoreClamped(snowFallSpeed, s, 0.0f, 6.0f); }
+		void SetIntensity(float i) { base::StoreClamped(intensity, i, 0.0f, 1.0f); }
+		void SetRainToSnow(float r) { base::StoreClamped(rainToSnow, r, 0.0f, 1.0f); }
+		void SetWindEffect(float w) { base::StoreClamped(windEffect, w, 0.0f, 1.0f); }
+		void SetWaver(float w) { base::StoreClamped(waver, w, 0.0f, 10.0f); }
 		void SetWind(float speed, float directionDegrees);
 		// The cloud renderer's rain map and cloud shadow, with their matrix.
 		void SetRainMap(const CloudShadowStruct &shadow);
@@ -114,13 +115,6 @@ namespace vanto::clouds
 		const RainPerViewConstants &GetRainPerViewConstants() const { return rainPerViewConstants; }
 
 	private:
-		// Stores a value clamped to [lo, hi] only when it changes.
-		static void StoreClamped(float &member, float value, float lo, float hi)
-		{
-			const float v = std::clamp(value, lo, hi);
-			if (v != member)
-				member = v;
-		}
 		void LoadEffect();
 		void RenderParticles(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *cubemapTexture,
 							 crossplatform::Texture *depthTexture, int mode, bool writeAlpha);

@@ -3,6 +3,7 @@
 #include "Clouds/PowerOfTwo.h"
 #include "Clouds/LatticeIndex.h"
 #include "Base/Reports.h"
+#include "Base/StoreIfChanged.h"
 #include "Sky/InputOutput.h"
 
 #include <algorithm>
@@ -72,57 +73,40 @@ namespace vanto::clouds
 
 	void CellularCloudGrid::SetRandomSeed(unsigned seed)
 	{
-		seed = std::clamp(seed, MinimumSeed, MaximumSeed);
-		if (seed == RandomSeed)
+		if (!base::StoreClamped(RandomSeed, seed, MinimumSeed, MaximumSeed))
 			return;
-		RandomSeed = seed;
 		RoundSizes();
 		OnSettingsChanged();
 	}
 
 	void CellularCloudGrid::SetNoiseResolution(int resolution)
 	{
-		resolution = std::clamp(resolution, MinimumNoiseResolution, MaximumNoiseResolution);
-		if (resolution == NoiseResolution)
-			return;
-		NoiseResolution = resolution;
-		OnNoiseSettingsChanged();
+		if (base::StoreClamped(NoiseResolution, resolution, MinimumNoiseResolution, MaximumNoiseResolution))
+			OnNoiseSettingsChanged();
 	}
 
 	void CellularCloudGrid::SetNoiseOctaves(int octaves)
 	{
-		octaves = std::clamp(octaves, MinimumNoiseOctaves, MaximumNoiseOctaves);
-		if (octaves == NoiseOctaves)
-			return;
-		NoiseOctaves = octaves;
-		OnNoiseSettingsChanged();
+		if (base::StoreClamped(NoiseOctaves, octaves, MinimumNoiseOctaves, MaximumNoiseOctaves))
+			OnNoiseSettingsChanged();
 	}
 
 	void CellularCloudGrid::SetGridLength(int length)
 	{
-		length = std::clamp(length, MinimumHorizontalSize, MaximumHorizontalSize);
-		if (length == GridLength)
-			return;
-		GridLength = length;
-		OnSizeChanged();
+		if (base::StoreClamped(GridLength, length, MinimumHorizontalSize, MaximumHorizontalSize))
+			OnSizeChanged();
 	}
 
 	void CellularCloudGrid::SetGridWidth(int width)
 	{
-		width = std::clamp(width, MinimumHorizontalSize, MaximumHorizontalSize);
-		if (width == GridWidth)
-			return;
-		GridWidth = width;
-		OnSizeChanged();
+		if (base::StoreClamped(GridWidth, width, MinimumHorizontalSize, MaximumHorizontalSize))
+			OnSizeChanged();
 	}
 
 	void CellularCloudGrid::SetGridHeight(int height)
 	{
-		height = std::clamp(height, MinimumHeight, MaximumHeight);
-		if (height == GridHeight)
-			return;
-		GridHeight = height;
-		OnSizeChanged();
+		if (base::StoreClamped(GridHeight, height, MinimumHeight, MaximumHeight))
+			OnSizeChanged();
 	}
 
 	float CellularCloudGrid::GetInterpolatedDensity(float x, float y, float z, float phase, float humidity,

@@ -1,6 +1,7 @@
 #include "Clouds/CellularCloudNode.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
+#include "Base/StoreIfChanged.h"
 #include "Clouds/CloudNoise3D.h"
 #include "Clouds/LatticeIndex.h"
 #include "Math/Constants.h"
@@ -11,22 +12,12 @@
 
 namespace vanto::clouds
 {
+	using base::StoreClamped;
 	using math::Matrix4x4;
 	using math::Vector3;
 
 	namespace
 	{
-
-		// Stores a clamped float when it differs (a NaN always differs).
-		bool StoreClamped(float &member, float value, float lowest, float highest)
-		{
-			value = std::clamp(value, lowest, highest);
-			if (value == member)
-				return false;
-			member = value;
-			return true;
-		}
-
 		// Column-vector point transform: translation in column 3.
 		Vector3 TransformPoint(const Matrix4x4 &m, const Vector3 &p)
 		{

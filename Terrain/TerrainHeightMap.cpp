@@ -67,60 +67,14 @@ namespace vanto::terrain
 		changeCount++;
 	}
 
-	// Floats count as changed when not equal, so a NaN always does.
-	void TerrainHeightMap::SetNumSamples(int n)
-	{
-		if (n != numSamples)
-		{
-			numSamples = n;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetTileSize(int n)
-	{
-		if (n != tileSize)
-		{
-			tileSize = n;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetExtentX(float metres)
+	void TerrainHeightMap::ChangePositive(float &member, float metres, const char *what, const char *noun)
 	{
 		if (!(metres > 0.0f) || !std::isfinite(metres))
 		{
-			VANTO_WARN << "Terrain extent " << metres << " m is not a positive size; it stays " << extentX << " m." << std::endl;
+			VANTO_WARN << "Terrain " << what << " " << metres << " m is not a positive " << noun << "; it stays " << member << " m." << std::endl;
 			return;
 		}
-		if (metres != extentX)
-		{
-			extentX = metres;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetExtentY(float metres)
-	{
-		if (!(metres > 0.0f) || !std::isfinite(metres))
-		{
-			VANTO_WARN << "Terrain extent " << metres << " m is not a positive size; it stays " << extentY << " m." << std::endl;
-			return;
-		}
-		if (metres != extentY)
-		{
-			extentY = metres;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetMinHeight(float metres)
-	{
-		if (metres != minHeight)
-		{
-			minHeight = metres;
-			Changed();
-		}
+		Change(member, metres);
 	}
 
 	void TerrainHeightMap::SetOrigin(const Vector3 &o)
@@ -128,74 +82,6 @@ namespace vanto::terrain
 		if (o.x != origin.x || o.y != origin.y || o.z != origin.z)
 		{
 			origin = Vector3(o.x, o.y, o.z);
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetMaxHeight(float metres)
-	{
-		if (metres != maxHeight)
-		{
-			maxHeight = metres;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetIntParameter(int value)
-	{
-		if (value != intParameter)
-		{
-			intParameter = value;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetOctaves(int n)
-	{
-		if (n != octaves)
-		{
-			octaves = n;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetNoiseGridSize(int n)
-	{
-		if (n != noiseGridSize)
-		{
-			noiseGridSize = n;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetPersistence(float p)
-	{
-		if (p != persistence)
-		{
-			persistence = p;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetNoisePeriod(float metres)
-	{
-		if (!(metres > 0.0f) || !std::isfinite(metres))
-		{
-			VANTO_WARN << "Terrain noise period " << metres << " m is not a positive length; it stays " << noisePeriod << " m." << std::endl;
-			return;
-		}
-		if (metres != noisePeriod)
-		{
-			noisePeriod = metres;
-			Changed();
-		}
-	}
-
-	void TerrainHeightMap::SetFloorHeight(float metres)
-	{
-		if (metres != floorHeight)
-		{
-			floorHeight = metres;
 			Changed();
 		}
 	}

@@ -3,6 +3,7 @@
 // value noise, scaled between minHeight and maxHeight and raised to a floor.
 // Every stored parameter change marks the grid dirty and raises the change
 // count; reads regenerate lazily on the calling thread.
+#include "Base/StoreIfChanged.h"
 #include "Terrain/HeightMapInterface.h"
 
 #include <vector>
@@ -30,21 +31,21 @@ namespace vanto::terrain
 		int GetChangeCount() const { return changeCount; }
 
 		int GetNumSamples() const override { return numSamples; }
-		void SetNumSamples(int n) override;
+		void SetNumSamples(int n) override { Change(numSamples, n); }
 		int GetTileSize() const override { return tileSize; }
-		void SetTileSize(int n) override;
+		void SetTileSize(int n) override { Change(tileSize, n); }
 		float GetExtentX() const override { return extentX; }
-		void SetExtentX(float metres) override;
+		void SetExtentX(float metres) override { ChangePositive(extentX, metres, "extent", "size"); }
 		float GetExtentY() const override { return extentY; }
-		void SetExtentY(float metres) override;
+		void SetExtentY(float metres) override { ChangePositive(extentY, metres, "extent", "size"); }
 		float GetMinHeight() const override { return minHeight; }
-		void SetMinHeight(float metres) override;
+		void SetMinHeight(float metres) override { Change(minHeight, metres); }
 		math::Vector3 GetOrigin() const override { return origin; }
 		void SetOrigin(const math::Vector3 &o) override;
 		float GetMaxHeight() const override { return maxHeight; }
-		void SetMaxHeight(float metres) override;
+		void SetMaxHeight(float metres) override { Change(maxHeight, metres); }
 		int GetIntParameter() const override { return intParameter; }
-		void SetIntParameter(int value) override;
+		void SetIntParameter(int value) override { Change(intParameter, value); }
 		void SetHeights(const float *values, int count, int stride) override;
 		const float *GetHeights() override;
 		void IntersectSegment(const math::Vector3 &start, const math::Vector3 &end, math::Vector3 &out) override;
@@ -58,15 +59,15 @@ namespace vanto::terrain
 		bool IntersectRay(const math::Vector3 &start, const math::Vector3 &direction, math::Vector3 &out) override;
 
 		int GetOctaves() const { return octaves; }
-		void SetOctaves(int n);
+		void SetOctaves(int n) { Change(octaves, n); }
 		int GetNoiseGridSize() const { return noiseGridSize; }
-		void SetNoiseGridSize(int n);
+		void SetNoiseGridSize(int n) { Change(noiseGridSize, n); }
 		float GetPersistence() const { return persistence; }
-		void SetPersistence(float p);
+		void SetPersistence(float p) { Change(persistence, p); }
 		float GetNoisePeriod() const { return noisePeriod; }
-		void SetNoisePeriod(float metres);
+		void SetNoisePeriod(float metres) { ChangePositive(noisePeriod, metres, "noise period", "length"); }
 		float GetFloorHeight() const { return floorHeight; }
-		void SetFloorHeight(float metres);
+		void SetFloorHeight(float metres) { Change(floorHeight, metres); }
 		bool IsDirty() const { return dirty; }
 		// The least and greatest value SetHeights copied; the lowest is the bottom of IntersectRay.
 		float GetStoredMin() const { return storedMin; }
@@ -90,6 +91,17 @@ namespace vanto::terrain
 
 	private:
 		void Changed();
+		// Stores the value and marks the map changed when it differs (a NaN
+		// always does).
+		template <typename T>
+		void Change(T &member, T value)
+		{
+			if (base::StoreIfChanged(member, value))
+				Changed();
+		}
+		// The same for a size that must be positive and finite; another value
+		// is reported as not a positive `noun` and the member kept.
+		void ChangePositive(float &member, float metres, const char *what, const char *noun);
 		void RegenerateIfDirty();
 		// Gives the grid N x N (zeroed) samples when it has another size.
 		void EnsureGrid();

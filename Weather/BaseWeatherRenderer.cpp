@@ -5,6 +5,7 @@
 
 #include "Base/MemoryInterface.h"
 #include "Base/ProfilingInterface.h"
+#include "Base/StoreIfChanged.h"
 #include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/BasePrecipitationRenderer.h"
@@ -30,6 +31,7 @@
 
 namespace vanto::clouds
 {
+	using base::StoreClamped;
 	using crossplatform::DeviceContext;
 	using crossplatform::Texture;
 
@@ -40,17 +42,6 @@ namespace vanto::clouds
 		constexpr float kStepSmoothing = 0.08f;
 		// The longest game-time step the precipitation is given, in seconds.
 		constexpr float kMaxGameStepSeconds = 0.1f;
-
-		// Clamps v to [lo, hi] and stores it; false when nothing changed.
-		template <typename T>
-		bool StoreClamped(T &member, T v, T lo, T hi)
-		{
-			v = std::clamp(v, lo, hi);
-			if (v == member)
-				return false;
-			member = v;
-			return true;
-		}
 	}
 
 	BaseWeatherRenderer::BaseWeatherRenderer(Environment *e, base::MemoryInterface *m) : environment(e), memoryInterface(m) {}

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace vanto::crossplatform::effectfile
 {
@@ -38,36 +39,45 @@ namespace vanto::crossplatform::effectfile
 			}
 			return false;
 		}
+
+		// The code of a name the table must hold; another name breaks with
+		// the report followed by the name.
+		template <size_t N>
+		int Required(const NamedCode (&table)[N], std::string name, const char *report)
+		{
+			base::TrimWhitespace(name);
+			int code = 0;
+			if (!Find(table, Lower(name), code))
+				VANTO_BREAK(report << name);
+			return code;
+		}
+
+		// The code of a name, or the fallback for one the table lacks.
+		template <size_t N>
+		int Optional(const NamedCode (&table)[N], const std::string &name, int fallback)
+		{
+			int code = fallback;
+			Find(table, Lower(name), code);
+			return code;
+		}
 	}
 
 	int ToAddressMode(std::string name)
 	{
 		static const NamedCode table[] = {{"wrap", 0}, {"clamp", 1}, {"mirror", 2}};
-		base::TrimWhitespace(name);
-		int code = 0;
-		if (!Find(table, Lower(name), code))
-			VANTO_BREAK("Invalid string" << name);
-		return code;
+		return Required(table, std::move(name), "Invalid string");
 	}
 
 	int ToFiltering(std::string name)
 	{
 		static const NamedCode table[] = {{"point", 0}, {"linear", 1}, {"anisotropic", 2}};
-		base::TrimWhitespace(name);
-		int code = 0;
-		if (!Find(table, Lower(name), code))
-			VANTO_BREAK("Invalid string: " << name);
-		return code;
+		return Required(table, std::move(name), "Invalid string: ");
 	}
 
 	int ToCullMode(std::string name)
 	{
 		static const NamedCode table[] = {{"cull_back", 2}, {"cull_front", 1}, {"cull_frontandback", 3}, {"cull_none", 0}};
-		base::TrimWhitespace(name);
-		int code = 0;
-		if (!Find(table, Lower(name), code))
-			VANTO_BREAK("Invalid string" << name);
-		return code;
+		return Required(table, std::move(name), "Invalid string");
 	}
 
 	int ToTopology(std::string name)
@@ -75,19 +85,13 @@ namespace vanto::crossplatform::effectfile
 		static const NamedCode table[] = {{"pointlist", 1}, {"linelist", 2}, {"linestrip", 3}, {"trianglelist", 4},
 										  {"trianglestrip", 5}, {"linelistadjacency", 6}, {"linestripadjacency", 7},
 										  {"trianglelistadjacency", 8}, {"trianglestripadjacency", 9}};
-		base::TrimWhitespace(name);
-		int code = 0;
-		if (!Find(table, Lower(name), code))
-			VANTO_BREAK("Invalid string" << name);
-		return code;
+		return Required(table, std::move(name), "Invalid string");
 	}
 
 	int ToPolygonMode(std::string name)
 	{
 		static const NamedCode table[] = {{"fill_solid", 2}, {"fill_wireframe", 1}, {"fill_point", 0}};
-		int code = 2;
-		Find(table, Lower(name), code);
-		return code;
+		return Optional(table, name, 2);
 	}
 
 	bool ToBool(std::string text)
@@ -127,8 +131,6 @@ namespace vanto::crossplatform::effectfile
 	int ToPixelOutputFormat(std::string name)
 	{
 		static const NamedCode table[] = {{"float16abgr", 3}, {"float32abgr", 8}, {"snorm16abgr", 5}, {"unorm16abgr", 4}};
-		int code = 0;
-		Find(table, Lower(name), code);
-		return code;
+		return Optional(table, name, 0);
 	}
 }

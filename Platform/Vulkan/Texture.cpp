@@ -4,6 +4,7 @@
 #include "Base/Reports.h"
 #include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/Vulkan/Conversions.h"
+#include "Platform/Vulkan/HostReadBarrier.h"
 #include "Platform/Vulkan/TextureFile.h"
 
 #include <algorithm>
@@ -244,13 +245,7 @@ namespace vanto::vulkan
 								   uint32_t(layers)};
 		region.imageExtent = {uint32_t(width), uint32_t(length), uint32_t(is3D ? depth : 1)};
 		vkCmdCopyImageToBuffer(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
-		VkBufferMemoryBarrier toHost{};
-		toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-		toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-		toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-		toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-		toHost.buffer = buffer;
-		toHost.size = VK_WHOLE_SIZE;
+		const VkBufferMemoryBarrier toHost = TransferToHostReadBarrier(buffer);
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
 		for (int a = 0; a < layers; ++a)
 			if (previous[size_t(a)] != VK_IMAGE_LAYOUT_UNDEFINED)

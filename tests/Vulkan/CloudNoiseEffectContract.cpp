@@ -11,18 +11,11 @@ namespace
 	// Eight texels a side per group: CloudNoiseVolumes rounds every volume up to whole groups.
 	const bool kRendernoise = RegisterEffectContract({
 		"vanto_rendernoise",
-		{
-			{"noise_3d_compute_8bit", "p0", PassKind::Compute, {8, 8, 8}},
-			{"perlin_worley_3d_compute_8bit", "p0", PassKind::Compute, {8, 8, 8}},
-			{"random_3d_compute", "p0", PassKind::Compute, {8, 8, 8}},
-			{"worley_3d_compute_8bit", "p0", PassKind::Compute, {8, 8, 8}},
-		},
-		{
-			{"random_texture_3d", ResourceKind::Texture3D},
-			{"targetTexture32", ResourceKind::RwTexture3D},
-			{"targetTexture8", ResourceKind::RwTexture3D},
-			{"targetTextureU8", ResourceKind::RwTexture3D},
-		},
+		Computes({8, 8, 8}, {"noise_3d_compute_8bit", "perlin_worley_3d_compute_8bit", "random_3d_compute", "worley_3d_compute_8bit"}),
+		Resources({
+			{ResourceKind::Texture3D, {"random_texture_3d"}},
+			{ResourceKind::RwTexture3D, {"targetTexture32", "targetTexture8", "targetTextureU8"}},
+		}),
 		{
 			{"RendernoiseConstants", 10},
 		},

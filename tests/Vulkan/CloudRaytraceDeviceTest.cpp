@@ -16,6 +16,7 @@
 #include "Clouds/GpuCloudDensity.h"
 #include "Clouds/GridSizeInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
@@ -215,22 +216,6 @@ namespace
 		const float density = std::clamp(1.6f * (shape - 0.45f) - 2.0f * std::fabs(z - 0.4f), 0.0f, 1.0f);
 		return vec4(density, 0.7f * (1.0f - z), 0.8f * (1.0f - z), 1.0f);
 	}
-
-	vec3 TexelDirection(int face, int x, int y)
-	{
-		const float s = (x + 0.5f) / kFace * 2.0f - 1.0f, t = (y + 0.5f) / kFace * 2.0f - 1.0f;
-		vec3 d;
-		switch (face)
-		{
-		case 0: d = vec3(1.0f, -t, -s); break;
-		case 1: d = vec3(-1.0f, -t, s); break;
-		case 2: d = vec3(s, 1.0f, t); break;
-		case 3: d = vec3(s, -1.0f, -t); break;
-		case 4: d = vec3(s, -t, 1.0f); break;
-		default: d = vec3(-s, -t, -1.0f); break;
-		}
-		return d / std::sqrt(dot(d, d));
-	}
 }
 
 TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAddsNoLightWithoutScattering)
@@ -250,7 +235,7 @@ TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAdds
 	for (int y = 0; y < kFace; y++)
 		for (int x = 0; x < kFace; x++)
 		{
-			const vec3 d = TexelDirection(4, x, y);
+			const vec3 d = crossplatform::CubeTexelDirection(4, x, y, kFace);
 			const float expected = std::exp(-extinctionPerKm * density * Layer().cloudHeight / d.z);
 			const vec4 &c = up[size_t(y * kFace + x)];
 			worst = std::max(worst, std::fabs(c.w / expected - 1.0f));
@@ -590,7 +575,7 @@ TEST_F(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 		for (int y = 0; y < kFace; y++)
 			for (int x = 0; x < kFace; x++)
 			{
-				const vec3 d = TexelDirection(f, x, y);
+				const vec3 d = crossplatform::CubeTexelDirection(f, x, y, kFace);
 				// Above 15 degrees the deck lies well within the fades' distance.
 				if (d.z < 0.26f)
 					continue;

@@ -14,64 +14,41 @@ namespace
 
 	const bool kCopy = RegisterEffectContract({
 		"copy",
-		{
-			{"copy", "p0", PassKind::Quad},
-			{"copy_compute", "p0", PassKind::Compute, {8, 8, 1}},
-		},
-		{
-			{"sourceTexture", ResourceKind::Texture2D},
-			{"targetTexture", ResourceKind::RwTexture2D},
-		},
+		Passes({
+			Quads({"copy"}),
+			Computes({8, 8, 1}, {"copy_compute"}),
+		}),
+		Resources({
+			{ResourceKind::Texture2D, {"sourceTexture"}},
+			{ResourceKind::RwTexture2D, {"targetTexture"}},
+		}),
 		{},
 	});
 
 	const bool kDebug = RegisterEffectContract({
 		"debug",
-		{
-			{"clear", "p0", PassKind::Quad},
-			{"clear_both", "p0", PassKind::Quad},
-			{"compute_clear", "p0", PassKind::Compute, {8, 8, 1}},
-			{"compute_clear_2d_array", "p0", PassKind::Compute, {8, 8, 1}},
-			{"compute_clear_2d_array_u8", "p0", PassKind::Compute, {8, 8, 1}},
-			{"compute_clear_3d", "p0", PassKind::Compute, {4, 4, 4}},
-			{"compute_clear_3d_u8", "p0", PassKind::Compute, {4, 4, 4}},
-			{"copy_2d", "add", PassKind::Quad},
-			{"copy_2d", "replace", PassKind::Quad},
-			{"copy_2d", "wrap", PassKind::Quad},
-			{"draw_cubemap_sphere", "p0", PassKind::Quad},
-			{"show_cubemap", "noblend", PassKind::Quad},
-			{"show_cubemap_array", "noblend", PassKind::Quad},
-			{"show_depth", "forward_depth", PassKind::Quad},
-			{"show_depth", "reverse_depth", PassKind::Quad},
-			{"show_depth_cube", "forward_depth", PassKind::Quad},
-			{"show_depth_cube", "reverse_depth", PassKind::Quad},
-			{"show_depth_ms", "forward_depth", PassKind::Quad},
-			{"show_depth_ms", "reverse_depth", PassKind::Quad},
-			{"show_packed_colour", "noblend", PassKind::Quad},
-			{"show_volume", "noblend", PassKind::Quad},
-			{"texel_query", "p0", PassKind::Compute, {1, 1, 1}},
-			{"textured", "blend", PassKind::Quad},
-			{"textured", "noblend", PassKind::Quad},
-			{"untextured", "blend", PassKind::Quad},
-			{"untextured", "noblend", PassKind::Quad},
-		},
-		{
-			{"FastClearTarget", ResourceKind::RwTexture2D},
-			{"FastClearTarget2DArray", ResourceKind::RwTexture2DArray},
-			{"FastClearTarget2DArrayU8", ResourceKind::RwTexture2DArray},
-			{"FastClearTarget3D", ResourceKind::RwTexture3D},
-			{"FastClearTarget3DU8", ResourceKind::RwTexture3D},
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"cubeTexture", ResourceKind::TextureCube},
-			{"cubeTextureArray", ResourceKind::TextureCubeArray},
-			{"imageTexture", ResourceKind::Texture2D},
-			{"imageTextureMS", ResourceKind::Texture2DMS},
-			{"packedColourTexture", ResourceKind::Texture2D},
-			{"pointSamplerState", ResourceKind::Sampler},
-			{"textureQueryResults", ResourceKind::RwStructuredBuffer},
-			{"volumeTexture", ResourceKind::Texture3D},
-			{"wrapSamplerState", ResourceKind::Sampler},
-		},
+		Passes({
+			Quads({"clear", "clear_both", "draw_cubemap_sphere"}),
+			Computes({8, 8, 1}, {"compute_clear", "compute_clear_2d_array", "compute_clear_2d_array_u8"}),
+			Computes({4, 4, 4}, {"compute_clear_3d", "compute_clear_3d_u8"}),
+			Quads({"copy_2d"}, {"add", "replace", "wrap"}),
+			Quads({"show_cubemap", "show_cubemap_array", "show_packed_colour", "show_volume"}, {"noblend"}),
+			Quads({"show_depth", "show_depth_cube", "show_depth_ms"}, {"forward_depth", "reverse_depth"}),
+			Computes({1, 1, 1}, {"texel_query"}),
+			Quads({"textured", "untextured"}, {"blend", "noblend"}),
+		}),
+		Resources({
+			{ResourceKind::RwTexture2D, {"FastClearTarget"}},
+			{ResourceKind::RwTexture2DArray, {"FastClearTarget2DArray", "FastClearTarget2DArrayU8"}},
+			{ResourceKind::RwTexture3D, {"FastClearTarget3D", "FastClearTarget3DU8"}},
+			{ResourceKind::Sampler, {"clampSamplerState", "pointSamplerState", "wrapSamplerState"}},
+			{ResourceKind::TextureCube, {"cubeTexture"}},
+			{ResourceKind::TextureCubeArray, {"cubeTextureArray"}},
+			{ResourceKind::Texture2D, {"imageTexture", "packedColourTexture"}},
+			{ResourceKind::Texture2DMS, {"imageTextureMS"}},
+			{ResourceKind::RwStructuredBuffer, {"textureQueryResults"}},
+			{ResourceKind::Texture3D, {"volumeTexture"}},
+		}),
 		{
 			{"DebugConstants", 7},
 		},
@@ -79,15 +56,15 @@ namespace
 
 	const bool kFont = RegisterEffectContract({
 		"font",
-		{
-			{"backg", "p0", PassKind::Quad},
-			{"text", "p0", PassKind::Draw},
-		},
-		{
-			{"fontChars", ResourceKind::StructuredBuffer},
-			{"fontSamplerState", ResourceKind::Sampler},
-			{"fontTexture", ResourceKind::Texture2D},
-		},
+		Passes({
+			Quads({"backg"}),
+			Draws({"text"}),
+		}),
+		Resources({
+			{ResourceKind::StructuredBuffer, {"fontChars"}},
+			{ResourceKind::Sampler, {"fontSamplerState"}},
+			{ResourceKind::Texture2D, {"fontTexture"}},
+		}),
 		{
 			{"TextConstants", 8},
 		},
@@ -95,14 +72,11 @@ namespace
 
 	const bool kGaussian = RegisterEffectContract({
 		"gaussian",
-		{
-			{"vanto_gaussian_col", "p0", PassKind::Compute, {128, 1, 1}},
-			{"vanto_gaussian_row", "p0", PassKind::Compute, {128, 1, 1}},
-		},
-		{
-			{"g_rwtOutput", ResourceKind::RwTexture2D},
-			{"g_texInput", ResourceKind::Texture2D},
-		},
+		Computes({128, 1, 1}, {"vanto_gaussian_col", "vanto_gaussian_row"}),
+		Resources({
+			{ResourceKind::RwTexture2D, {"g_rwtOutput"}},
+			{ResourceKind::Texture2D, {"g_texInput"}},
+		}),
 		{
 			{"HdrExtraConstants", 13},
 		},
@@ -110,20 +84,15 @@ namespace
 
 	const bool kLightProbes = RegisterEffectContract({
 		"light_probes",
-		{
-			{"irradiance_map", "p0", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_blend", "general", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_blend", "rough", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_blend", "smooth", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_no_blend", "general", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_no_blend", "rough", PassKind::Quad},
-			{"mip_from_roughness::mip_from_roughness_no_blend", "smooth", PassKind::Quad},
-		},
-		{
-			{"basisBuffer", ResourceKind::StructuredBuffer},
-			{"cubeSamplerState", ResourceKind::Sampler},
-			{"sourceCubemap", ResourceKind::TextureCube},
-		},
+		Passes({
+			Quads({"irradiance_map"}),
+			Quads({"mip_from_roughness::mip_from_roughness_blend", "mip_from_roughness::mip_from_roughness_no_blend"}, {"general", "rough", "smooth"}),
+		}),
+		Resources({
+			{ResourceKind::StructuredBuffer, {"basisBuffer"}},
+			{ResourceKind::Sampler, {"cubeSamplerState"}},
+			{ResourceKind::TextureCube, {"sourceCubemap"}},
+		}),
 		{
 			{"LightProbeConstants", 9},
 			{"SphericalHarmonicsConstants", 10},
@@ -132,32 +101,27 @@ namespace
 
 	const bool kScene = RegisterEffectContract({
 		"scene",
-		{
-			{"buffer_triangles", "p0", PassKind::Draw},
-			{"fill_volume", "p0", PassKind::Compute, {4, 4, 4}},
-			{"show_volume", "p0", PassKind::Quad},
-			{"two_targets", "p0", PassKind::Quad},
-			{"vertex_colours", "p0", PassKind::Draw},
-		},
-		{
-			{"SceneVertices", ResourceKind::StructuredBuffer},
-			{"volumeOut", ResourceKind::RwTexture3D},
-			{"volumeTexture", ResourceKind::Texture3D},
-		},
+		Passes({
+			Draws({"buffer_triangles", "vertex_colours"}),
+			Computes({4, 4, 4}, {"fill_volume"}),
+			Quads({"show_volume", "two_targets"}),
+		}),
+		Resources({
+			{ResourceKind::StructuredBuffer, {"SceneVertices"}},
+			{ResourceKind::RwTexture3D, {"volumeOut"}},
+			{ResourceKind::Texture3D, {"volumeTexture"}},
+		}),
 		{},
 	});
 
 	const bool kSolid = RegisterEffectContract({
 		"solid",
-		{
-			{"solid", "p0", PassKind::Draw},
-			{"transparent", "p0", PassKind::Draw},
-		},
-		{
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"diffuseCubemap", ResourceKind::TextureCube},
-			{"loss2dTexture", ResourceKind::Texture2D},
-		},
+		Draws({"solid", "transparent"}),
+		Resources({
+			{ResourceKind::Sampler, {"clampSamplerState"}},
+			{ResourceKind::TextureCube, {"diffuseCubemap"}},
+			{ResourceKind::Texture2D, {"loss2dTexture"}},
+		}),
 		{
 			{"SolidConstants", 13},
 		},
@@ -165,19 +129,18 @@ namespace
 
 	const bool kSphericalHarmonics = RegisterEffectContract({
 		"spherical_harmonics",
-		{
-			{"encode", "p0", PassKind::Compute, {64, 1, 1}},
-			{"jitter", "p0", PassKind::Compute, {16, 1, 1}},
-			{"probe_query", "p0", PassKind::Compute, {1, 1, 1}},
-		},
-		{
-			{"cubeSamplerState", ResourceKind::Sampler},
-			{"cubemapAsTexture2DArray", ResourceKind::Texture2DArray},
-			{"cubemapTexture", ResourceKind::TextureCube},
-			{"samplesBuffer", ResourceKind::StructuredBuffer},
-			{"samplesBufferRW", ResourceKind::RwStructuredBuffer},
-			{"targetBuffer", ResourceKind::RwStructuredBuffer},
-		},
+		Passes({
+			Computes({64, 1, 1}, {"encode"}),
+			Computes({16, 1, 1}, {"jitter"}),
+			Computes({1, 1, 1}, {"probe_query"}),
+		}),
+		Resources({
+			{ResourceKind::Sampler, {"cubeSamplerState"}},
+			{ResourceKind::Texture2DArray, {"cubemapAsTexture2DArray"}},
+			{ResourceKind::TextureCube, {"cubemapTexture"}},
+			{ResourceKind::StructuredBuffer, {"samplesBuffer"}},
+			{ResourceKind::RwStructuredBuffer, {"samplesBufferRW", "targetBuffer"}},
+		}),
 		{
 			{"SphericalHarmonicsConstants", 10},
 		},
@@ -185,9 +148,7 @@ namespace
 
 	const bool kTestPattern = RegisterEffectContract({
 		"test_pattern",
-		{
-			{"pattern", "p0", PassKind::Quad},
-		},
+		Quads({"pattern"}),
 		{},
 		{},
 	});

@@ -10,12 +10,14 @@
 // compares every block of every effect with sizeof, bindingIndex and offsetof.
 //
 // A renderer adds its effect's tables in a file of its own beside this one:
-//   const bool registered = vanto::test::RegisterEffectContract({"my_effect", {...passes}, {...resources}, {...buffers}}) &&
+//   const bool registered = vanto::test::RegisterEffectContract({"my_effect", Passes({Computes({8, 8, 1}, {...}), Quads({...})}),
+//                                                                Resources({{ResourceKind::Sampler, {...}}, ...}), {...buffers}}) &&
 //                           vanto::test::RegisterRecordLayout(vanto::test::LayoutOf<MyConstants>("MyConstants", {
 //                               VANTO_FIELD(MyConstants, first), VANTO_FIELD_AS(MyConstants, reserved, "myReserved"), ...}));
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +78,24 @@ namespace vanto::test
 		std::vector<ResourceContract> resources;
 		std::vector<ConstantBufferContract> constantBuffers;
 	};
+
+	// Rows for every pass of every technique named, all of one kind: compute
+	// passes of one group size, quads or other draws. Most techniques have
+	// the one pass "p0".
+	using Names = std::initializer_list<const char *>;
+	std::vector<PassContract> Computes(std::array<uint32_t, 3> groupSize, Names techniques, Names passes = {"p0"});
+	std::vector<PassContract> Quads(Names techniques, Names passes = {"p0"});
+	std::vector<PassContract> Draws(Names techniques, Names passes = {"p0"});
+	// The rows of several groups, in order.
+	std::vector<PassContract> Passes(std::initializer_list<std::vector<PassContract>> groups);
+
+	// Resources listed by kind.
+	struct ResourcesOfKind
+	{
+		ResourceKind kind;
+		std::vector<const char *> names;
+	};
+	std::vector<ResourceContract> Resources(std::initializer_list<ResourcesOfKind> kinds);
 
 	// Adds an effect's table; returns true so that a file can register at start-up.
 	bool RegisterEffectContract(EffectContract contract);

@@ -41,6 +41,50 @@ namespace vanto::test
 		return names[int(kind)];
 	}
 
+	namespace
+	{
+		std::vector<PassContract> Rows(PassKind kind, std::array<uint32_t, 3> groupSize, Names techniques, Names passes)
+		{
+			std::vector<PassContract> rows;
+			for (const char *technique : techniques)
+				for (const char *pass : passes)
+					rows.push_back({technique, pass, kind, groupSize});
+			return rows;
+		}
+	}
+
+	std::vector<PassContract> Computes(std::array<uint32_t, 3> groupSize, Names techniques, Names passes)
+	{
+		return Rows(PassKind::Compute, groupSize, techniques, passes);
+	}
+
+	std::vector<PassContract> Quads(Names techniques, Names passes)
+	{
+		return Rows(PassKind::Quad, {0, 0, 0}, techniques, passes);
+	}
+
+	std::vector<PassContract> Draws(Names techniques, Names passes)
+	{
+		return Rows(PassKind::Draw, {0, 0, 0}, techniques, passes);
+	}
+
+	std::vector<PassContract> Passes(std::initializer_list<std::vector<PassContract>> groups)
+	{
+		std::vector<PassContract> rows;
+		for (const std::vector<PassContract> &group : groups)
+			rows.insert(rows.end(), group.begin(), group.end());
+		return rows;
+	}
+
+	std::vector<ResourceContract> Resources(std::initializer_list<ResourcesOfKind> kinds)
+	{
+		std::vector<ResourceContract> rows;
+		for (const ResourcesOfKind &k : kinds)
+			for (const char *name : k.names)
+				rows.push_back({name, k.kind});
+		return rows;
+	}
+
 	// The tables of one kind by name, filled as the files that register them start.
 	template <class Table>
 	static std::map<std::string, Table> &Registry()

@@ -13,19 +13,13 @@ namespace
 	// texel or multiple-scattering cell each: GpuSkyGenerator divides its column counts by GroupSize.
 	const bool kGpuSky = RegisterEffectContract({
 		"vanto_gpu_sky",
-		{
-			{"gpu_insc_compute", "p0", PassKind::Compute, {8, 1, 1}},
-			{"gpu_light_table_compute", "p0", PassKind::Compute, {8, 1, 1}},
-			{"gpu_loss_compute", "p0", PassKind::Compute, {8, 1, 1}},
-			{"gpu_multiple_scattering_compute", "p0", PassKind::Compute, {8, 1, 1}},
-			{"gpu_skyl_compute", "p0", PassKind::Compute, {8, 1, 1}},
-		},
-		{
-			{"density_texture", ResourceKind::Texture2D},
-			{"multiple_scattering_texture", ResourceKind::Texture3D},
-			{"optical_depth_texture", ResourceKind::Texture2D},
-			{"targetTexture", ResourceKind::RwTexture3D},
-		},
+		Computes({8, 1, 1}, {"gpu_insc_compute", "gpu_light_table_compute", "gpu_loss_compute", "gpu_multiple_scattering_compute",
+			"gpu_skyl_compute"}),
+		Resources({
+			{ResourceKind::Texture2D, {"density_texture", "optical_depth_texture"}},
+			{ResourceKind::Texture3D, {"multiple_scattering_texture"}},
+			{ResourceKind::RwTexture3D, {"targetTexture"}},
+		}),
 		{
 			{"GpuSkyConstants", 8},
 		},

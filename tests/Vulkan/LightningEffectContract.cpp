@@ -10,24 +10,19 @@ namespace
 
 	const bool kLightning = RegisterEffectContract({
 		"lightning",
-		{
-			{"branch_fractal", "p0", PassKind::Compute, {64, 1, 1}},
-			{"initial_fractal", "p0", PassKind::Compute, {64, 1, 1}},
-			{"lightning_thick", "forward_depth", PassKind::Draw},
-			{"lightning_thick", "reverse_depth", PassKind::Draw},
-			{"lightning_thin", "forward_depth", PassKind::Draw},
-			{"lightning_thin", "reverse_depth", PassKind::Draw},
-			{"random", "p0", PassKind::Quad},
-		},
-		{
-			{"cloudDepthTexture", ResourceKind::TextureCubeArray},
-			{"depthTexture", ResourceKind::Texture2D},
-			{"depthTextureMS", ResourceKind::Texture2DMS},
-			{"pointSamplerState", ResourceKind::Sampler},
-			{"randomTexture", ResourceKind::Texture2D},
-			{"vertices", ResourceKind::StructuredBuffer},
-			{"verticesRW", ResourceKind::RwStructuredBuffer},
-		},
+		Passes({
+			Computes({64, 1, 1}, {"branch_fractal", "initial_fractal"}),
+			Draws({"lightning_thick", "lightning_thin"}, {"forward_depth", "reverse_depth"}),
+			Quads({"random"}),
+		}),
+		Resources({
+			{ResourceKind::TextureCubeArray, {"cloudDepthTexture"}},
+			{ResourceKind::Texture2D, {"depthTexture", "randomTexture"}},
+			{ResourceKind::Texture2DMS, {"depthTextureMS"}},
+			{ResourceKind::Sampler, {"pointSamplerState"}},
+			{ResourceKind::StructuredBuffer, {"vertices"}},
+			{ResourceKind::RwStructuredBuffer, {"verticesRW"}},
+		}),
 		{
 			{"LightningPerViewConstants", 8},
 			{"LightningConstants", 10},

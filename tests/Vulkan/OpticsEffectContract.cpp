@@ -10,13 +10,11 @@ namespace
 
 	const bool kOptics = RegisterEffectContract({
 		"optics",
-		{
-			{"vanto_flare", "p0", PassKind::Quad},
-		},
-		{
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"flareTexture", ResourceKind::Texture2D},
-		},
+		Quads({"vanto_flare"}),
+		Resources({
+			{ResourceKind::Sampler, {"clampSamplerState"}},
+			{ResourceKind::Texture2D, {"flareTexture"}},
+		}),
 		{
 			{"OpticsConstants", 10},
 		},

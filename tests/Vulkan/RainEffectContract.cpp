@@ -22,17 +22,12 @@ namespace
 	const bool kRain = RegisterEffectContract({
 		"rain",
 		RainPasses(),
-		{
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"cloudShadowTexture", ResourceKind::Texture2D},
-			{"cubeTexture", ResourceKind::TextureCube},
-			{"depthTexture", ResourceKind::Texture2D},
-			{"depthTextureMS", ResourceKind::Texture2DMS},
-			{"pointSamplerState", ResourceKind::Sampler},
-			{"rainDepthTexture", ResourceKind::Texture2D},
-			{"rainMapTexture", ResourceKind::Texture2D},
-			{"wrapSamplerState", ResourceKind::Sampler},
-		},
+		Resources({
+			{ResourceKind::Sampler, {"clampSamplerState", "pointSamplerState", "wrapSamplerState"}},
+			{ResourceKind::Texture2D, {"cloudShadowTexture", "depthTexture", "rainDepthTexture", "rainMapTexture"}},
+			{ResourceKind::TextureCube, {"cubeTexture"}},
+			{ResourceKind::Texture2DMS, {"depthTextureMS"}},
+		}),
 		{
 			{"RainPerViewConstants", 8},
 			{"RainConstants", 10},

@@ -10,18 +10,12 @@ namespace
 
 	const bool kTerrain = RegisterEffectContract({
 		"terrain",
-		{
-			{"terrain", "forward_depth", PassKind::Draw},
-			{"terrain", "reverse_depth", PassKind::Draw},
-		},
-		{
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"cloudShadowTexture", ResourceKind::Texture2D},
-			{"inscatterTexture", ResourceKind::Texture2D},
-			{"lossTexture", ResourceKind::Texture2D},
-			{"textureArray", ResourceKind::Texture2DArray},
-			{"wrapSamplerState", ResourceKind::Sampler},
-		},
+		Draws({"terrain"}, {"forward_depth", "reverse_depth"}),
+		Resources({
+			{ResourceKind::Sampler, {"clampSamplerState", "wrapSamplerState"}},
+			{ResourceKind::Texture2D, {"cloudShadowTexture", "inscatterTexture", "lossTexture"}},
+			{ResourceKind::Texture2DArray, {"textureArray"}},
+		}),
 		{
 			{"TerrainConstants", 10},
 		},

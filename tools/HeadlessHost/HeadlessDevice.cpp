@@ -1,5 +1,7 @@
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
+#include "Platform/Vulkan/HostReadBarrier.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -356,13 +358,7 @@ namespace vanto::vulkan
 		back.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
 		back.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
 		back.newLayout = finalLayout;
-		VkBufferMemoryBarrier toHost{};
-		toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-		toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-		toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-		toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-		toHost.buffer = buffer;
-		toHost.size = VK_WHOLE_SIZE;
+		const VkBufferMemoryBarrier toHost = TransferToHostReadBarrier(buffer);
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 0,
 							 nullptr, 1, &toHost, 1, &back);
 		if (SubmitAndWait())
