@@ -154,6 +154,7 @@ namespace vanto::clouds
 			{&coverageTextureResource, "coverageTexture"},
 			{&lossTextureResource, "lossTexture"},
 			{&inscatterTextureResource, "inscatterTexture"},
+			{&skylightTextureResource, "skylightTexture"},
 			{&depthTextureMSResource, "depthTextureMS"},
 			{&depthTextureResource, "depthTexture"},
 			{&lightTableTextureResource, "lightTableTexture"},
@@ -339,7 +340,7 @@ namespace vanto::clouds
 		catch (const base::RuntimeError &)
 		{
 			// Before the sky's first update it has no light to give.
-			c.sunIrradiance = c.ambientIrradiance = c.irRadiance = vec3(0.0f, 0.0f, 0.0f);
+			c.sunIrradiance = c.ambientRadiance = c.irRadiance = vec3(0.0f, 0.0f, 0.0f);
 		}
 		c.maxFadeDistance = maxFadeDistanceMetres;
 		// The sky keeps no scalar for the clouds.
@@ -353,9 +354,10 @@ namespace vanto::clouds
 		c.directionToLight = skyInterface->GetDirectionToLight();
 		c.sunIrradiance = skyInterface->GetDirectLight(base);
 		const sky::float4 ambient = skyInterface->GetAmbient(base);
-		c.ambientIrradiance = vec3(ambient.x, ambient.y, ambient.z);
+		c.ambientRadiance = vec3(ambient.x, ambient.y, ambient.z);
 		const sky::float4 ratio = skyInterface->GetMieRayleighRatio();
 		c.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
+		c.hazeEccentricity = skyInterface->GetHazeEccentricity();
 		const float temperature = skyInterface->GetTemperatureK(base);
 		const sky::float4 nm = skyInterface->GetColourWavelengthsNm();
 		c.irRadiance = vec3(sky::BlackBodyRadiance(temperature, nm.x), sky::BlackBodyRadiance(temperature, nm.y), sky::BlackBodyRadiance(temperature, nm.z));
@@ -395,6 +397,7 @@ namespace vanto::clouds
 		effect2D->SetTexture(deviceContext, coverageTextureResource, coverageTexture);
 		effect2D->SetTexture(deviceContext, lossTextureResource, fadeTextures ? fadeTextures->lossTexture : nullptr);
 		effect2D->SetTexture(deviceContext, inscatterTextureResource, fadeTextures ? fadeTextures->inscatterTexture : nullptr);
+		effect2D->SetTexture(deviceContext, skylightTextureResource, fadeTextures ? fadeTextures->skylightTexture : nullptr);
 		// A volume still being made holds nothing to read yet.
 		const bool useVolume = scatteringVolume && scatteringVolume->valid && scatteringVolume->worldspaceLossTexture &&
 							   scatteringVolume->worldspaceLossTexture->IsValid() && scatteringVolume->worldspaceInscatterTexture &&

@@ -80,7 +80,7 @@ namespace vanto::clouds
 		crossplatform::Texture *noiseTexture = nullptr;
 		crossplatform::Texture *detailTexture = nullptr;
 		crossplatform::ShaderResource imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
-			inscatterTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
+			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;
 	};

@@ -38,7 +38,7 @@ namespace vanto::clouds
 		float extinction;	// vertical optical depth of the layer at density 1
 		vec3 cameraPositionMetres;
 		float maxFadeDistance;
-		vec3 ambientIrradiance; // the sky's ambient irradiance at the layer
+		vec3 ambientRadiance; // the sky's mean radiance over the sphere at the layer
 		float interpolation;
 		vec3 mieRayleighRatio;
 		float skyScalar;
@@ -51,7 +51,7 @@ namespace vanto::clouds
 		float upperDensity;
 		vec4 depthToLinFadeDistParams;
 		float useScatteringVolume; // 1: the air comes from the view's scattering volume, 0: from the fades
-		float reservedFloat2;
+		float hazeEccentricity; // the air's Mie phase function, for the fades' inscatter
 		float million;
 		float maxCloudDistanceMetres;
 		int2 zeroOffset;

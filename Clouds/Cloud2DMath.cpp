@@ -3,6 +3,7 @@
 
 #include "Sky/AtmosphericFormulas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanto::clouds
@@ -74,6 +75,34 @@ namespace vanto::clouds
 		return mu0 / (mu + mu0) * (1.0f - std::exp(-tau * (1.0f / mu + 1.0f / mu0)));
 	}
 
+	float Cloud2DForwardShare(float g)
+	{
+		if (std::fabs(g) < 1e-3f)
+			return 0.5f + 0.75f * g;
+		return (1.0f + g) / (2.0f * g) - (1.0f - g * g) / (2.0f * g * std::sqrt(1.0f + g * g));
+	}
+
+	float Cloud2DReflectance(float tau, float muLight, float g)
+	{
+		const float f = g * g, scaledG = g / (1.0f + g), scaledTau = (1.0f - f) * tau;
+		const float a = 0.75f * (1.0f - scaledG) * scaledTau;
+		return std::fmax((a + (0.5f - 0.75f * muLight) * (1.0f - std::exp(-scaledTau / muLight))) / (1.0f + a), 0.0f);
+	}
+
+	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow)
+	{
+		if (!(tau > 0.0f) || !(muLight > 0.0f))
+			return 0.0f;
+		// The scalings below break down for a phase function all in one direction.
+		g = std::clamp(g, -0.95f, 0.95f);
+		const float direct = std::exp(-tau / muLight);
+		const float reflected = std::fmin(Cloud2DReflectance(tau, muLight, g), 1.0f - direct);
+		const float forward = Cloud2DForwardShare(g);
+		const float flux = viewerBelow ? (1.0f - reflected - direct) - forward * tau / muLight * direct
+									   : reflected - (1.0f - forward) * 0.5f * (1.0f - direct * direct);
+		return muLight * std::fmax(flux, 0.0f) / kPi;
+	}
+
 	vec4 Cloud2DLayerRadiance(const Cloud2DLighting &l, const vec3 &d, const vec3 &up, float density, float densityTowardLight)
 	{
 		const float tau = l.extinction * density;
@@ -82,16 +111,21 @@ namespace vanto::clouds
 		const float muView = std::fabs(cosView);
 		const float transmittance = std::exp(-tau / std::fmax(muView, 1e-4f));
 		const vec3 light = Normalize(l.directionToLight);
+		const float muLight = Dot(light, up);
+		const bool viewerBelow = cosView > 0.0f;
 		const float phase = sky::HenyeyGreenstein(l.lightAsymmetry, Dot(d, light));
-		const float direct = l.directFactor * phase * Cloud2DSingleScatter(tau, tauLight, muView, Dot(light, up), cosView > 0.0f);
-		const float ambient = l.indirectFactor / (2.0f * kPi) * (1.0f - transmittance);
+		const float direct = l.directFactor * (phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow) +
+											   Cloud2DMultipleScatter(tau, muLight, l.lightAsymmetry, viewerBelow));
+		const float hidden = 1.0f - transmittance;
+		const vec3 &f = l.irIntegrationFactors;
+		const vec3 emission = f.x != 0.0f || f.y != 0.0f || f.z != 0.0f ? l.irRadiance : vec3(0.0f, 0.0f, 0.0f);
 		vec4 out;
-		const float *sun = &l.sunIrradiance.x, *sky = &l.ambientIrradiance.x, *ir = &l.irRadiance.x, *loss = &l.loss.x, *insc = &l.inscatter.x;
+		const float *sun = &l.sunIrradiance.x, *sky = &l.ambientRadiance.x, *ir = &emission.x, *loss = &l.loss.x, *insc = &l.inscatter.x;
 		float *o = &out.x;
 		for (int c = 0; c < 3; c++)
 		{
-			const float radiance = sun[c] * direct + sky[c] * ambient + ir[c] * (1.0f - transmittance);
-			o[c] = l.exposure * (loss[c] * radiance + (1.0f - transmittance) * insc[c]);
+			const float radiance = sun[c] * direct + sky[c] * (l.indirectFactor * hidden) + ir[c] * hidden;
+			o[c] = l.exposure * (loss[c] * radiance + hidden * insc[c]);
 		}
 		out.w = transmittance;
 		return out;

@@ -22,6 +22,20 @@ namespace vanto::clouds
 	// muLight through optical depth tauLight, per unit irradiance and phase.
 	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow);
 
+	// The share of the Henyey-Greenstein phase function of eccentricity g in
+	// the forward hemisphere of a beam.
+	float Cloud2DForwardShare(float g);
+
+	// The delta-Eddington reflectance of a conservative slab lit at cosine
+	// muLight: the share of the light's flux sent back to its side.
+	float Cloud2DReflectance(float tau, float muLight, float g);
+
+	// The direct light scattered more than once by a conservative slab of
+	// vertical optical depth tau lit at cosine muLight, leaving toward a
+	// viewer across the slab (viewerBelow) or on the light's side, as a
+	// Lambertian radiance per unit irradiance.
+	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow);
+
 	// What the layer pass needs to know of the layer and the sky at one point.
 	struct Cloud2DLighting
 	{
@@ -31,15 +45,16 @@ namespace vanto::clouds
 		float indirectFactor = 1.0f;
 		vec3 directionToLight{0.0f, 0.0f, 1.0f};
 		vec3 sunIrradiance;
-		vec3 ambientIrradiance;
-		vec3 irRadiance;
+		vec3 ambientRadiance;
+		vec3 irRadiance;		   // black-body radiance of the ice
+		vec3 irIntegrationFactors; // zero but in infrared views, which alone see the emission
 		vec3 loss{1.0f, 1.0f, 1.0f};
-		vec3 inscatter;
+		vec3 inscatter; // radiance of the air in front, phase functions applied
 		float exposure = 1.0f;
 	};
 
-	// (radiance, transmittance) of the sheet seen in direction d, which meets
-	// it where its up direction is up, with the density and the density
-	// toward the light there.
+	// (radiance times exposure, transmittance) of the sheet seen in direction
+	// d, which meets it where its up direction is up, with the density and
+	// the density toward the light there.
 	vec4 Cloud2DLayerRadiance(const Cloud2DLighting &lighting, const vec3 &d, const vec3 &up, float density, float densityTowardLight);
 }

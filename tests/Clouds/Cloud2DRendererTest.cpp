@@ -35,6 +35,7 @@ namespace
 						   "texture lightTableTexture 2d read 7\n"
 						   "texture volumeLossTexture 3d read 8\n"
 						   "texture volumeInscatterTexture 3d read 9\n"
+						   "texture skylightTexture 2d read 10\n"
 						   "texture outputTexture 2d read_write 1000 array\n{\n";
 		for (const char *t : {"clouds_2d_cubemap", "clouds_2d_quad", "clouds_2d_fill"})
 		{

@@ -1,21 +1,27 @@
 // The 2D cloud layer on lavapipe: a uniform sheet over a clear sky passes
-// exp(-optical depth / cosine) of the light behind it and its radiance is
-// the CPU twin's; the coverage map covers the keyframe's cloudiness; the
-// detail passes stop while the sky is clear; a layer without keyframes
-// clears its target. Writes cloud-2d-*.png beside the test program.
+// exp(-optical depth / cosine) of the light behind it and its radiance, the
+// air in front with its phase functions and skylight included, is the CPU
+// twin's; under the sky model's noon a thin sheet is a few times the zenith
+// and white; the coverage map covers the keyframe's cloudiness; the detail
+// passes stop while the sky is clear; a layer without keyframes clears its
+// target. Writes cloud-2d-*.png beside the test program.
+#include "PackedTexels.h"
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/Cloud2DMath.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/CloudRaytrace.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/AtmosphericsMaths.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/ScatteringVolume.h"
+#include "Sky/SkyKeyframer.h"
 #include "support/Cloud2DLayerSetUp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,13 +30,16 @@
 
 using namespace vanto;
 using crossplatform::PixelFormat;
+using crossplatform::vec2;
 using crossplatform::vec3;
 using crossplatform::vec4;
 
 namespace
 {
 	constexpr int kFaceSize = test::Cloud2DLayerSetUp::kFaceSize;
-	const vec3 kLoss(0.9f, 0.8f, 0.7f), kInscatter(0.02f, 0.03f, 0.05f);
+	// Uniform fades: the loss, the inscatter before its phase functions
+	// (the Mie part of red in w) and the skylight.
+	const vec4 kLoss(0.9f, 0.8f, 0.7f, 1.0f), kInscatter(0.02f, 0.03f, 0.05f, 0.008f), kSkylight(0.004f, 0.006f, 0.012f, 0.0f);
 
 	class Cloud2DRendererDevice : public test::RendererDeviceTest, protected test::Cloud2DLayerSetUp
 	{
@@ -45,6 +54,7 @@ namespace
 			fade.RestoreDeviceObjects(&platform);
 			FillFade(fade.lossTexture, kLoss);
 			FillFade(fade.inscatterTexture, kInscatter);
+			FillFade(fade.skylightTexture, kSkylight);
 			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 200.0f);
 		}
 
@@ -55,10 +65,10 @@ namespace
 			RendererDeviceTest::TearDown();
 		}
 
-		void FillFade(crossplatform::Texture *t, vec3 value)
+		void FillFade(crossplatform::Texture *t, vec4 value)
 		{
 			t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_32_FLOAT);
-			std::vector<vec4> texels(16, vec4(value.x, value.y, value.z, 1.0f));
+			std::vector<vec4> texels(16, value);
 			device.Begin();
 			t->setTexels(context, texels.data(), 0, 16);
 			ASSERT_TRUE(device.SubmitAndWait());
@@ -72,19 +82,40 @@ namespace
 			float worstTransmittance = 0.0f, worstRadiance = 0.0f;
 		};
 
+		// The layer's light as the renderer gave it to the shader.
+		clouds::Cloud2DLighting Lighting()
+		{
+			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+			clouds::Cloud2DLighting l;
+			l.extinction = c.extinction;
+			l.lightAsymmetry = c.lightAsymmetry;
+			l.directFactor = Keyframe().directLight;
+			l.indirectFactor = Keyframe().indirectLight;
+			l.directionToLight = c.directionToLight;
+			l.sunIrradiance = c.sunIrradiance;
+			l.ambientRadiance = c.ambientRadiance;
+			l.irRadiance = c.irRadiance;
+			l.irIntegrationFactors = c.irIntegrationFactors;
+			l.exposure = c.exposure;
+			return l;
+		}
+
+		// The radiance of the air toward d from the fades' inscatter (before
+		// its phase functions) and skylight, as the composite takes it.
+		vec3 AirRadiance(const vec3 &d, const vec4 &inscatter, const vec4 &skylight)
+		{
+			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+			const vec2 mieRatioOverRed(c.mieRayleighRatio.y / c.mieRayleighRatio.x, c.mieRayleighRatio.z / c.mieRayleighRatio.x);
+			return clouds::PhaseWeightedInscatter(sky::float4(inscatter.x, inscatter.y, inscatter.z, inscatter.w),
+												  dot(d, c.directionToLight) / length(c.directionToLight), mieRatioOverRed, c.hazeEccentricity) +
+				   vec3(skylight.x, skylight.y, skylight.z);
+		}
+
 		// A uniform sheet of density 1, drawn on three faces, against exp(-tau / mu) and the CPU twin.
 		Comparison CompareUniformSheet(const AirLookup &air, const char *png)
 		{
 			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
-			clouds::Cloud2DLighting lighting;
-			lighting.extinction = c.extinction;
-			lighting.lightAsymmetry = c.lightAsymmetry;
-			lighting.directFactor = Keyframe().directLight;
-			lighting.indirectFactor = Keyframe().indirectLight;
-			lighting.directionToLight = sky.sun;
-			lighting.sunIrradiance = c.sunIrradiance;
-			lighting.ambientIrradiance = c.ambientIrradiance;
-			lighting.irRadiance = c.irRadiance;
+			clouds::Cloud2DLighting lighting = Lighting();
 			Comparison r;
 			for (int face : {0, 2, 4})
 			{
@@ -122,13 +153,13 @@ namespace
 		// The layer the renderer draws: the interpolated keyframe, set after each update.
 		clouds::CloudKeyframe &Keyframe() { return layer; }
 
-		bool RunFrame(int flags = 0, sky::ScatteringVolume *volume = nullptr)
+		bool RunFrame(int flags = 0, sky::ScatteringVolume *volume = nullptr, sky::LocalFadeTextures *fades = nullptr)
 		{
 			keyframer.Update(0.0f);
 			*keyframer.GetInterpolatedKeyframe() = layer;
 			device.Begin();
 			renderer.PreRenderUpdate(context, 1.0f);
-			const bool drawn = renderer.Render(context, 1.0f, flags, 2, nullptr, volume, false, nullptr, nullptr, &framebuffer, &fade);
+			const bool drawn = renderer.Render(context, 1.0f, flags, 2, nullptr, volume, false, nullptr, nullptr, &framebuffer, fades ? fades : &fade);
 			EXPECT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
 			return drawn;
@@ -167,9 +198,9 @@ TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndSca
 	const float extinction = renderer.GetCloud2DConstants().extinction;
 	ASSERT_GT(extinction, 0.0f);
 	const Comparison r = CompareUniformSheet(
-		[](const vec3 &, float, clouds::Cloud2DLighting &l) {
-			l.loss = kLoss;
-			l.inscatter = kInscatter;
+		[this](const vec3 &d, float, clouds::Cloud2DLighting &l) {
+			l.loss = vec3(kLoss.x, kLoss.y, kLoss.z);
+			l.inscatter = AirRadiance(d, kInscatter, kSkylight);
 		},
 		"cloud-2d-uniform-up.png");
 	EXPECT_GT(r.hits, kFaceSize * kFaceSize);
@@ -272,4 +303,91 @@ TEST_F(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutK
 	EXPECT_FALSE(RunFrame());
 	for (const vec4 &t : ReadFace(4))
 		ASSERT_TRUE(t.x == 0.0f && t.y == 0.0f && t.z == 0.0f && t.w == 1.0f);
+}
+
+// Under the sky model's own noon the thin sheet overhead (the sun 60 degrees
+// up) is lit by the sun through the air above it and by the
+// sky: a few times as bright as the clear zenith and no bluer, as a thin
+// white cloud is. The GPU matches the CPU twin on the sky's fades, read back.
+TEST_F(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithAndNoBluer)
+{
+	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
+	model.SetNumAltitudes(4);
+	constexpr float kDegrees = 3.14159265f / 180.0f;
+	model.OverrideSunDirection(150.0f * kDegrees, 60.0f * kDegrees);
+	errno = 0; // the device's threads leave it set; the sky model reports it
+	model.Update();
+	model.FinishTables();
+	model.Update();
+	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
+	skyRenderer.RestoreDeviceObjects(&platform);
+	device.Begin();
+	skyRenderer.PreRenderUpdate(context);
+	ASSERT_TRUE(skyRenderer.Render2DFades(context, 0, 0));
+	ASSERT_TRUE(device.SubmitAndWait());
+	sky::LocalFadeTextures *fades = skyRenderer.GetFadeTextures(context.viewStruct.view_id);
+	ASSERT_NE(fades, nullptr);
+
+	// Thin cirrus: optical depth 0.3 straight through.
+	Keyframe().cloudiness = 1.0f;
+	Keyframe().fractalAmplitude = 0.0f;
+	Keyframe().extinction = 0.25f;
+	renderer.SetSkyInterface(&model);
+	renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
+	ASSERT_TRUE(RunFrame(0, nullptr, fades));
+	const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+
+	// The loss is packed in 32 bits, the inscatter and skylight in halves.
+	std::vector<sky::float4> fadeTexels[3];
+	clouds::TexelView views[3];
+	crossplatform::Texture *textures[3] = {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture};
+	for (int i = 0; i < 3; i++)
+	{
+		fadeTexels[i] = test::DecodePackedTexels(Read(textures[i], i == 0 ? 4 : 8), i == 0);
+		views[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
+	}
+	// The air toward d as far as distance t (m), as the composite reads it.
+	auto air = [&](const vec3 &d, float t, vec3 &loss) {
+		const vec3 uv(std::sqrt(std::clamp(t / c.maxFadeDistance, 0.0f, 1.0f)), 0.5f * (1.0f - d.z), 0.5f);
+		const vec4 l = views[0].Sample(uv);
+		loss = vec3(l.x, l.y, l.z);
+		return AirRadiance(d, views[1].Sample(uv), views[2].Sample(uv));
+	};
+	clouds::Cloud2DLighting lighting = Lighting();
+
+	const std::vector<vec4> up = ReadFace(4);
+	WriteFacePng("cloud-2d-noon-up.png", up, 1.0f / std::max(c.sunIrradiance.y, 1e-6f) * 5.0f);
+	float worst = 0.0f;
+	for (int y = 0; y < kFaceSize; y += 3)
+		for (int x = 0; x < kFaceSize; x += 3)
+		{
+			const vec3 d = crossplatform::CubeTexelDirection(4, x, y, kFaceSize);
+			float t;
+			vec3 normal;
+			ASSERT_TRUE(clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, normal));
+			lighting.inscatter = air(d, t, lighting.loss);
+			const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, normal, 1.0f, 1.0f);
+			const vec4 &gpu = up[size_t(y * kFaceSize + x)];
+			for (int ch = 0; ch < 4; ch++)
+				worst = std::max(worst, std::fabs(gpu[ch] / cpu[ch] - 1.0f));
+		}
+	EXPECT_LE(worst, 0.02f) << "the sheet against its CPU twin, per channel";
+
+	// Straight up: the clear sky, and the sheet in front of the sky beyond it.
+	const int mid = kFaceSize / 2;
+	const vec3 zenith = crossplatform::CubeTexelDirection(4, mid, mid, kFaceSize);
+	vec3 loss;
+	const vec3 clear = air(zenith, c.maxFadeDistance, loss);
+	const vec4 &sheet = up[size_t(mid * kFaceSize + mid)];
+	const vec3 clouded = vec3(sheet.x, sheet.y, sheet.z) + clear * sheet.w;
+	auto luminance = [](const vec3 &v) { return 0.2126f * v.x + 0.7152f * v.y + 0.0722f * v.z; };
+	const float brightness = luminance(clouded) / luminance(clear);
+	std::cout << "noon zenith: clear sky " << clear.x << " " << clear.y << " " << clear.z << " (red/blue " << clear.x / clear.z << "), under the sheet "
+			  << clouded.x << " " << clouded.y << " " << clouded.z << " (red/blue " << clouded.x / clouded.z << "), " << brightness
+			  << " times as bright; the sheet passes " << sheet.w << "; worst " << worst * 100.0f << " % off the CPU twin" << std::endl;
+	EXPECT_GT(brightness, 1.5f);
+	EXPECT_LT(brightness, 8.0f);
+	EXPECT_GE(clouded.x / clouded.z, clear.x / clear.z) << "no bluer than the clear sky";
+	renderer.SetSkyInterface(&sky);
+	skyRenderer.InvalidateDeviceObjects();
 }

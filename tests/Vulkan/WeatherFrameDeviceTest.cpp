@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -133,14 +134,28 @@ TEST_F(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 	ASSERT_NE(weather->GetPrecipitationRenderer(), nullptr);
 	ASSERT_NE(weather->GetAtmosphericsRenderer(), nullptr);
 
-	// The 2D layer over clear air: its sunlit cloud brightens the sky above
-	// the horizon; below it, looking down from the ground, nothing changes.
+	// The 2D layer over clear air: its thin, sunlit ice, seen well away from
+	// the sun, whitens the sky above the horizon and brightens it a little;
+	// below it, looking down from the ground, nothing changes.
 	const Picture clear = Draw({"clear", false, false, false, false});
 	const Picture layer = Draw({"layer2d", true, false, false, false});
 	const int horizon = kHeight / 2 + 8;
-	EXPECT_GT(Luminance(layer.Mean(0, kWidth, 0, kHeight / 3)), 1.5f * Luminance(clear.Mean(0, kWidth, 0, kHeight / 3)));
+	const vec3 clearSky = clear.Mean(0, kWidth, 0, kHeight / 3), layerSky = layer.Mean(0, kWidth, 0, kHeight / 3);
+	auto saturation = [](const vec3 &c) { return 1.0f - std::min({c.x, c.y, c.z}) / std::max({c.x, c.y, c.z}); };
+	std::cout << "upper sky: luminance " << Luminance(layerSky) << " under the layer, " << Luminance(clearSky) << " clear; saturation "
+			  << saturation(layerSky) << " against " << saturation(clearSky) << std::endl;
+	EXPECT_GT(Luminance(layerSky), Luminance(clearSky));
+	EXPECT_LT(saturation(layerSky), saturation(clearSky));
 	const float clearGround = Luminance(clear.Mean(0, kWidth, horizon + 4, kHeight));
 	EXPECT_NEAR(Luminance(layer.Mean(0, kWidth, horizon + 4, kHeight)), clearGround, 0.05f * clearGround);
+	// Switched off again, the layer leaves nothing of its own behind: the
+	// picture is the one that never had it.
+	const Picture after = Draw({"layer2d-off", false, false, false, false});
+	const float brightest = *std::max_element(clear.rgba.begin(), clear.rgba.end());
+	float left = 0.0f;
+	for (size_t i = 0; i < clear.rgba.size(); i++)
+		left = std::max(left, std::fabs(after.rgba[i] - clear.rgba[i]));
+	EXPECT_LE(left, 0.001f * brightest) << "the largest difference from the sky that never had the layer";
 
 	// Under the deck: the strike's column brightens, the rest of the picture does not change much.
 	const Picture calm = Draw({"deck", false, true, false, false});

@@ -22,7 +22,7 @@ CONSTANT_BUFFER(Cloud2DConstants, 11)
 	float extinction;               // 476: vertical optical depth at density 1
 	vec3 cameraPositionMetres;      // 480
 	float maxFadeDistance;          // 492: metres
-	vec3 ambientIrradiance;         // 496
+	vec3 ambientRadiance;           // 496: the sky's mean radiance over the sphere
 	float interpolation;            // 508
 	vec3 mieRayleighRatio;          // 512
 	float skyScalar;                // 524
@@ -35,7 +35,7 @@ CONSTANT_BUFFER(Cloud2DConstants, 11)
 	float upperDensity;             // 556
 	vec4 layerDepthToDistance;     // 560
 	float useScatteringVolume;      // 576: 1 when the view's scattering volume is bound
-	float cloud2DReservedFloat2;    // 580
+	float hazeEccentricity;         // 580: the air's Mie phase function
 	float million;                  // 584
 	float maxCloudDistanceMetres;   // 588
 	ivec2 zeroOffset;               // 592

@@ -8,13 +8,23 @@
 // The sheet's vertical optical depth at a point is extinction times its
 // density there; its density is the coverage map (one period of the layer,
 // cloudWidthMetres wide) times the detail texture (one tile every
-// fractalWavelength metres). Light: single scattering of the direct light
-// (sun or moon) with the Henyey-Greenstein phase function through the
-// sheet's own optical depth, exact for a plane-parallel slab, plus the sky's
-// ambient light scattered once and the air's thermal emission; the ice
-// scatters without absorbing. The air's loss and inscatter between the
-// camera and the sheet are then applied (from the view's scattering volume
-// where there is one, else from the sky's fades), so that the composite
+// fractalWavelength metres). The ice scatters without absorbing. Light:
+// - the direct light (sun or moon, already dimmed by the air above the
+//   sheet) scattered once with the Henyey-Greenstein phase function through
+//   the sheet's own optical depth, exact for a plane-parallel slab;
+// - the direct light scattered more than once, leaving each side as a
+//   Lambertian flux: what the slab's delta-Eddington reflectance and
+//   transmittance put on that side beyond the once-scattered light's share
+//   of it, so that the sheet sends out about the light it takes from the
+//   beam;
+// - the sky's light (its mean radiance over the sphere) scattered by the
+//   sheet: near isotropic light in, the same radiance out where the sheet
+//   hides what is behind it;
+// - the ice's thermal emission, in infrared views only.
+// The air's loss and inscatter between the camera and the sheet are then
+// applied (from the view's scattering volume where there is one, else from
+// the sky's fades with their phase functions and skylight, as the composite
+// reads them), so that the composite
 //     background * transmittance + radiance
 // is right for a background that already holds the sky's inscatter.
 // Radiometric units throughout: radiance in the units of the sky's irradiance
@@ -30,7 +40,7 @@ TEXTURE_BINDING(0) uniform texture2D imageTexture;	  // detail: (density, densit
 TEXTURE_BINDING(1) uniform texture2D noiseTexture;	  // random texels, a periodic lattice
 TEXTURE_BINDING(2) uniform texture2D coverageTexture; // one period of the layer
 TEXTURE_BINDING(3) uniform texture2D lossTexture;	  // the view's loss fade: u = sqrt(distance / max), v = (1 - sin elevation) / 2
-TEXTURE_BINDING(4) uniform texture2D inscatterTexture; // the view's inscatter fade, same coordinates
+TEXTURE_BINDING(4) uniform texture2D inscatterTexture; // the view's inscatter fade (before the phase functions; Mie part of red in w)
 TEXTURE_BINDING(5) uniform texture2D depthTexture;
 TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
 TEXTURE_BINDING(7) uniform texture2D lightTableTexture;
@@ -38,6 +48,7 @@ TEXTURE_BINDING(7) uniform texture2D lightTableTexture;
 // radiance scattered in with the phase functions applied.
 TEXTURE_BINDING(8) uniform texture3D volumeLossTexture;
 TEXTURE_BINDING(9) uniform texture3D volumeInscatterTexture;
+TEXTURE_BINDING(10) uniform texture2D skylightTexture; // the view's skylight fade, same coordinates as the loss
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(2) uniform sampler scatteringVolumeSamplerState; // repeats in azimuth
@@ -172,11 +183,106 @@ float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLigh
 	return mu0 / (mu + mu0) * (1.0 - exp(-tau * (1.0 / mu + 1.0 / mu0)));
 }
 
+// The share of the Henyey-Greenstein phase function of eccentricity g in
+// the forward hemisphere of a beam.
+float Cloud2DForwardShare(float g)
+{
+	if (abs(g) < 1e-3)
+		return 0.5 + 0.75 * g;
+	return (1.0 + g) / (2.0 * g) - (1.0 - g * g) / (2.0 * g * sqrt(1.0 + g * g));
+}
+
+// The delta-Eddington reflectance of a conservative slab of vertical
+// optical depth tau lit at cosine muLight: the share of the light's flux
+// that it sends back to the light's side.
+float Cloud2DReflectance(float tau, float muLight, float g)
+{
+	float f = g * g, scaledG = g / (1.0 + g), scaledTau = (1.0 - f) * tau;
+	float a = 0.75 * (1.0 - scaledG) * scaledTau;
+	return max((a + (0.5 - 0.75 * muLight) * (1.0 - exp(-scaledTau / muLight))) / (1.0 + a), 0.0);
+}
+
+// The direct light scattered more than once, leaving the slab toward a
+// viewer on the light's side (viewerBelow false) or across it, per unit
+// irradiance: a Lambertian radiance. Of the light's flux the slab sends
+// the reflectance back and the rest less the direct beam across; the light
+// scattered once takes the phase function's share of each hemisphere, as
+// the single-scattering sum gives it for a view along the beam or its
+// mirror image; more scattering makes up the difference.
+float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow)
+{
+	if (!(tau > 0.0) || !(muLight > 0.0))
+		return 0.0;
+	// The scalings below break down for a phase function all in one direction.
+	g = clamp(g, -0.95, 0.95);
+	float direct = exp(-tau / muLight);
+	float reflected = min(Cloud2DReflectance(tau, muLight, g), 1.0 - direct);
+	float forward = Cloud2DForwardShare(g);
+	float flux = viewerBelow ? (1.0 - reflected - direct) - forward * tau / muLight * direct
+							 : reflected - (1.0 - forward) * 0.5 * (1.0 - direct * direct);
+	return muLight * max(flux, 0.0) / kPi;
+}
+
+// The thermal emission of the ice at the air's temperature, seen only in an
+// infrared view (whose integration factors are not zero): in visible light
+// Planck's law gives nothing at some 220 K, and the black-body radiance the
+// constants hold is clipped for the infrared, not meant for the visible.
+vec3 Cloud2DEmission()
+{
+	return any(notEqual(irIntegrationFactors, vec3(0.0))) ? irRadiance : vec3(0.0);
+}
+
+// (radiance times exposure, transmittance) of the sheet seen in the unit
+// direction d, which meets it where its up direction is up, with the
+// density and the density toward the light there, seen through the air's
+// loss and inscatter radiance.
+vec4 Cloud2DLayerRadiance(vec3 d, vec3 up, float density, float densityTowardLight, vec3 loss, vec3 inscatter)
+{
+	float tau = extinction * density;
+	float tauLight = extinction * densityTowardLight;
+	float cosView = dot(d, up);
+	float muView = abs(cosView);
+	float transmittance = exp(-tau / max(muView, 1e-4));
+	vec3 light = normalize(directionToLight);
+	float muLight = dot(light, up);
+	// Looking up at the sheet the light comes through it; looking down, back from it.
+	bool viewerBelow = cosView > 0.0;
+	float phase = HenyeyGreenstein(lightAsymmetry, dot(d, light));
+	float direct = kLightResponseScale * lightResponse.x *
+				   (phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow) +
+					Cloud2DMultipleScatter(tau, muLight, lightAsymmetry, viewerBelow));
+	float hidden = 1.0 - transmittance;
+	vec3 radiance = sunIrradiance * direct + ambientRadiance * (kLightResponseScale * lightResponse.y * hidden) + Cloud2DEmission() * hidden;
+	return vec4(exposure * (loss * radiance + hidden * inscatter), transmittance);
+}
+
 // Fade coordinates of a point at distance (m) in a direction of sine sinElevation.
 vec2 Cloud2DFadeCoordinates(float distanceMetres, float sinElevation)
 {
 	float u = sqrt(clamp(distanceMetres / max(maxFadeDistance, 1.0), 0.0, 1.0));
 	return vec2(u, clamp(0.5 * (1.0 - sinElevation), 0.0, 1.0));
+}
+
+// The air between the camera and the point at distance t (m) along the
+// unit direction d: its loss, and the radiance it scatters toward the
+// camera, each part of the fades' inscatter with its phase function toward
+// the light as the composite takes it, and their skylight.
+void Cloud2DAir(vec3 d, float t, out vec3 loss, out vec3 inscatter)
+{
+	if (useScatteringVolume > 0.5)
+	{
+		// The volume spans the sky's fade distance, as the fades do.
+		vec3 uvw = ScatteringVolumeTexCoord(d, 0.001 * t, 0.001 * maxFadeDistance, textureSize(volumeLossTexture, 0));
+		loss = textureLod(sampler3D(volumeLossTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
+		inscatter = textureLod(sampler3D(volumeInscatterTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
+		return;
+	}
+	vec2 fade = Cloud2DFadeCoordinates(t, d.z);
+	loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
+	vec4 insc = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0);
+	vec3 skylight = textureLod(sampler2D(skylightTexture, clampSamplerState), fade, 0.0).rgb;
+	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);
+	inscatter = PhaseWeightedInscatter(insc, dot(d, normalize(directionToLight)), mieRatioOverRed, hazeEccentricity) + skylight;
 }
 
 // (radiance, transmittance) of the layer seen in the unit direction d.
@@ -192,37 +298,9 @@ vec4 Cloud2DLayer(vec3 d)
 	vec2 offset = hit.xy - cloudCornerMetres.xy;
 	float coverage = textureLod(sampler2D(coverageTexture, wrapSamplerState), offset / max(cloudWidthMetres, 1.0), 0.0).x;
 	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), offset / max(fractalWavelength, 1.0), 0.0).xy;
-	float tau = extinction * coverage * detail.x;
-	float tauLight = extinction * coverage * detail.y;
-	float cosView = dot(d, up);
-	float muView = abs(cosView);
-	float transmittance = exp(-tau / max(muView, 1e-4));
-
-	vec3 light = normalize(directionToLight);
-	float muLight = dot(light, up);
-	// Looking up at the sheet the light comes through it; looking down, back from it.
-	bool viewerBelow = cosView > 0.0;
-	float phase = HenyeyGreenstein(lightAsymmetry, dot(d, light));
-	vec3 radiance = sunIrradiance * (kLightResponseScale * lightResponse.x * phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow));
-	// The sky's light, near enough isotropic over the upper hemisphere.
-	radiance += ambientIrradiance * (kLightResponseScale * lightResponse.y / (2.0 * kPi) * (1.0 - transmittance));
-	radiance += irRadiance * (1.0 - transmittance);
-
 	vec3 loss, inscatter;
-	if (useScatteringVolume > 0.5)
-	{
-		// The volume spans the sky's fade distance, as the fades do.
-		vec3 uvw = ScatteringVolumeTexCoord(d, 0.001 * t, 0.001 * maxFadeDistance, textureSize(volumeLossTexture, 0));
-		loss = textureLod(sampler3D(volumeLossTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
-		inscatter = textureLod(sampler3D(volumeInscatterTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
-	}
-	else
-	{
-		vec2 fade = Cloud2DFadeCoordinates(t, d.z);
-		loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
-		inscatter = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0).rgb;
-	}
-	return vec4(exposure * (loss * radiance + (1.0 - transmittance) * inscatter), transmittance);
+	Cloud2DAir(d, t, loss, inscatter);
+	return Cloud2DLayerRadiance(d, up, coverage * detail.x, coverage * detail.y, loss, inscatter);
 }
 
 #ifdef VANTO_COMPUTE_SHADER
