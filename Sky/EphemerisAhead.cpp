@@ -17,10 +17,19 @@ namespace vanto::sky
 		base::ThreadPool::Shared().Submit([m] {
 			// The ephemeris holds no state: any instance gives what the model's own gives.
 			const Ephemeris ephemeris;
-			m->sun = SunDirectionAt(ephemeris, m->dayNumber, m->latitude, m->longitude);
-			m->moon = MoonDirectionAt(ephemeris, m->dayNumber, m->latitude, m->longitude);
+			Angles &a = m->angles;
+			ephemeris.GetSunAzimuthElevation(a.sunAzimuth, a.sunElevation, m->dayNumber, m->latitude, m->longitude);
+			ephemeris.GetMoonAzimuthElevation(a.moonAzimuth, a.moonElevation, m->dayNumber, m->latitude, m->longitude);
+			// As SunDirectionAt and MoonDirectionAt make them.
+			m->sun = DirectionFromAzimuthElevation(a.sunAzimuth, a.sunElevation);
+			m->moon = DirectionFromAzimuthElevation(a.moonAzimuth, a.moonElevation);
 			m->ready.store(true, std::memory_order_release);
 		});
+	}
+
+	bool EphemerisAhead::IsPending(double dayNumber, float latitude, float longitude) const
+	{
+		return moment && moment->Is(dayNumber, latitude, longitude) && !moment->ready.load(std::memory_order_acquire);
 	}
 
 	const EphemerisAhead::Moment *EphemerisAhead::Ready(double dayNumber, float latitude, float longitude) const
@@ -43,6 +52,14 @@ namespace vanto::sky
 		const Moment *m = Ready(dayNumber, latitude, longitude);
 		if (m)
 			direction = m->moon;
+		return m != nullptr;
+	}
+
+	bool EphemerisAhead::FindAngles(double dayNumber, float latitude, float longitude, Angles &angles) const
+	{
+		const Moment *m = Ready(dayNumber, latitude, longitude);
+		if (m)
+			angles = m->angles;
 		return m != nullptr;
 	}
 }

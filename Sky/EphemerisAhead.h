@@ -1,11 +1,11 @@
 #pragma once
-// The sun and moon directions of one moment worked out ahead on a worker of
-// the shared pool, for a frame that will need them: the sky keyframer asks
-// for the moment of the ring record that its next subdivision step fills, so
-// the step finds them made. A lookup answers only for exactly the moment and
-// place asked for, and only once the worker is done; otherwise the caller
-// works them out itself, with the same functions, so results never depend
-// on the worker.
+// The sun and moon of one moment worked out ahead on a worker of the shared
+// pool, for a frame that will need them: the sky keyframer asks for the
+// moment of the ring record that its next subdivision step fills, and for
+// the keyframes that record is made from, so the frames that make it find
+// them made. A lookup answers only for exactly the moment and place asked
+// for, and only once the worker is done; otherwise the caller works them out
+// itself, with the same functions, so results never depend on the worker.
 #include "Sky/Float4.h"
 
 #include <atomic>
@@ -16,11 +16,21 @@ namespace vanto::sky
 	class EphemerisAhead
 	{
 	public:
+		// The azimuths and elevations of both bodies, as the ephemeris gives them.
+		struct Angles
+		{
+			float sunAzimuth = 0.0f, sunElevation = 0.0f;
+			float moonAzimuth = 0.0f, moonElevation = 0.0f;
+		};
+
 		// Starts the work unless this moment and place is already asked for.
 		void Request(double dayNumber, float latitude, float longitude);
-		// Never waits: true with the direction when the worker has made it for this moment and place.
+		// True while this moment and place is asked for and the worker is not done with it.
+		bool IsPending(double dayNumber, float latitude, float longitude) const;
+		// Never wait: true with the result when the worker has made it for this moment and place.
 		bool FindSun(double dayNumber, float latitude, float longitude, float4 &direction) const;
 		bool FindMoon(double dayNumber, float latitude, float longitude, float4 &direction) const;
+		bool FindAngles(double dayNumber, float latitude, float longitude, Angles &angles) const;
 
 	private:
 		// Held by the worker too, so it outlives an owner that goes first.
@@ -28,6 +38,7 @@ namespace vanto::sky
 		{
 			double dayNumber = 0.0;
 			float latitude = 0.0f, longitude = 0.0f;
+			Angles angles;
 			float4 sun, moon;
 			std::atomic<bool> ready{false};
 

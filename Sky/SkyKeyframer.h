@@ -326,8 +326,13 @@ namespace vanto::sky
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
 		// The day number a body placed by the ephemeris is worked out for at p; false when it is not placed so.
 		bool GetAutomaticDayNumber(const KeyframePosition &p, const BodyTrack &body, double &dayNumber) const;
-		// Has the sun and moon of the record the next ring step fills worked out on a worker.
+		// Has the sun and moon of the record the next ring step fills worked
+		// out on a worker, and those of its keyframes that have not placed theirs.
 		void RequestEphemerisAhead();
+		// Places an automatic keyframe's sun and moon, with the worker's angles when they are made.
+		void PlaceKeyframeBodies(SkyKeyframe &k);
+		// False while a worker is still making what the next piece of the record made ahead needs.
+		bool IsRecordPieceReady() const;
 		// The checksum of what a record for s is made from (its keyframes, their
 		// haze, the overrides); gives keyframes that changed their checksums first.
 		uint32_t GetRecordInputsChecksum(const SubdivisionState &s);
@@ -431,6 +436,8 @@ namespace vanto::sky
 		AtmosphericScattering atmosphere;
 		CpuSkyGenerator cpuSkyGenerator;
 		EphemerisAhead ephemerisAhead;
+		// The sun and moon of the two keyframes the record ahead is made from.
+		EphemerisAhead keyframesAhead[2];
 		// The subdivision and settings the directions ahead were asked for.
 		int ephemerisAheadFor = 0;
 		int ephemerisAheadChecksum = 0;

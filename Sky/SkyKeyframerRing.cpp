@@ -55,7 +55,7 @@ namespace vanto::sky
 			for (SkyKeyframe *k : {k1, k2})
 				if (k->checksum == 0)
 				{
-					UpdateAutomaticPositions(*k);
+					PlaceKeyframeBodies(*k);
 					k->checksum = GetKeyframeChecksum(*k);
 				}
 		}
@@ -147,9 +147,14 @@ namespace vanto::sky
 		if (a.piece == RecordAhead::kMade)
 			return;
 		if (a.piece == 0)
+			a.state = GetSubdivision(ahead);
+		// A piece that needs the worker's sun and moon waits a few frames for
+		// them rather than work them out here, unless the step draws near.
+		if (interpolation < 0.9f && !IsRecordPieceReady())
+			return;
+		if (a.piece == 0)
 		{
 			// The step refills the current record: start from it, as the step would.
-			a.state = GetSubdivision(ahead);
 			a.record = subdivisions[a.slot];
 			a.record.keyframe.time = float(a.state.time);
 			a.sum = GetRecordInputsChecksum(a.state);
@@ -158,6 +163,36 @@ namespace vanto::sky
 		else
 			MakeRecordPiece(a.record, a.sum, a.piece - 1);
 		a.piece++;
+	}
+
+	bool SkyKeyframer::IsRecordPieceReady() const
+	{
+		const RecordAhead &a = recordAhead;
+		if (a.piece == 0)
+		{
+			// The record's keyframes that have not placed their sun and moon yet.
+			if (!ephemeris)
+				return true;
+			const KeyframePosition p = GetKeyframeInterpolation(a.state.time);
+			for (int i = 0; i < 2; i++)
+			{
+				const SkyKeyframe *k = GetSkyKeyframe(p.index + i);
+				if (k->checksum != 0 || !(k->automaticSunPosition || k->automaticMoonPosition))
+					continue;
+				const double dayNumber = GetDayNumber(k->daytime);
+				for (const EphemerisAhead &ahead : keyframesAhead)
+					if (ahead.IsPending(dayNumber, LatitudeRadians, LongitudeRadians))
+						return false;
+			}
+			return true;
+		}
+		const int piece = a.piece - 1;
+		if (piece != RecordSun && piece != RecordMoon)
+			return true;
+		double dayNumber = 0.0;
+		return !GetAutomaticDayNumber(GetKeyframeInterpolation(a.record.keyframe.time),
+									  piece == RecordSun ? sunTrack : moonTrack, dayNumber) ||
+			   !ephemerisAhead.IsPending(dayNumber, LatitudeRadians, LongitudeRadians);
 	}
 
 	bool SkyKeyframer::TakeRecordAhead(SkySubdivision &R, const SubdivisionState &s, uint32_t sum)
@@ -439,6 +474,38 @@ namespace vanto::sky
 		double dayNumber = 0.0;
 		if (GetAutomaticDayNumber(p, sunTrack, dayNumber) || GetAutomaticDayNumber(p, moonTrack, dayNumber))
 			ephemerisAhead.Request(dayNumber, LatitudeRadians, LongitudeRadians);
+		if (!ephemeris)
+			return;
+		for (int i = 0; i < 2; i++)
+		{
+			const SkyKeyframe *k = GetSkyKeyframe(p.index + i);
+			if (k->checksum == 0 && (k->automaticSunPosition || k->automaticMoonPosition))
+				keyframesAhead[i].Request(GetDayNumber(k->daytime), LatitudeRadians, LongitudeRadians);
+		}
+	}
+
+	void SkyKeyframer::PlaceKeyframeBodies(SkyKeyframe &k)
+	{
+		if (!ephemeris)
+			return;
+		const double dayNumber = GetDayNumber(k.daytime);
+		EphemerisAhead::Angles made;
+		for (const EphemerisAhead &ahead : keyframesAhead)
+			if (ahead.FindAngles(dayNumber, LatitudeRadians, LongitudeRadians, made))
+			{
+				if (k.automaticSunPosition)
+				{
+					k.SunAzimuth = made.sunAzimuth;
+					k.SunElevation = made.sunElevation;
+				}
+				if (k.automaticMoonPosition)
+				{
+					k.MoonAzimuth = made.moonAzimuth;
+					k.MoonElevation = made.moonElevation;
+				}
+				return;
+			}
+		UpdateAutomaticPositions(k);
 	}
 
 	vec3 SkyKeyframer::GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body)
