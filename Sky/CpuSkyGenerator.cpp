@@ -241,8 +241,9 @@ namespace vanto::sky
 			Run(b);
 			return;
 		}
+		std::list<Batch> node(1, b);
 		std::lock_guard lock(mutex);
-		queue.push_back(b);
+		queue.splice(queue.end(), node);
 		if (!draining)
 		{
 			draining = true;

@@ -25,7 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -171,7 +171,8 @@ namespace vanto::sky
 		// Shared with the background, under mutex.
 		mutable std::mutex mutex;
 		std::condition_variable idle;
-		std::deque<Batch> queue;
+		// A list: a batch joins and leaves in constant time however long the queue grows.
+		std::list<Batch> queue;
 		bool draining = false;
 		uint64_t doneEpoch[NumSlots] = {0, 0, 0};
 		int doneCells[NumSlots] = {0, 0, 0};

@@ -5,10 +5,10 @@
 
 namespace vanto::sky
 {
-	void EphemerisAhead::Request(double dayNumber, float latitude, float longitude)
+	bool EphemerisAhead::Request(double dayNumber, float latitude, float longitude)
 	{
 		if (moment && moment->Is(dayNumber, latitude, longitude))
-			return;
+			return false;
 		auto m = std::make_shared<Moment>();
 		m->dayNumber = dayNumber;
 		m->latitude = latitude;
@@ -25,6 +25,7 @@ namespace vanto::sky
 			m->moon = DirectionFromAzimuthElevation(a.moonAzimuth, a.moonElevation);
 			m->ready.store(true, std::memory_order_release);
 		});
+		return true;
 	}
 
 	bool EphemerisAhead::IsPending(double dayNumber, float latitude, float longitude) const

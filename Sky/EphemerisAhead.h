@@ -23,8 +23,8 @@ namespace vanto::sky
 			float moonAzimuth = 0.0f, moonElevation = 0.0f;
 		};
 
-		// Starts the work unless this moment and place is already asked for.
-		void Request(double dayNumber, float latitude, float longitude);
+		// Starts the work unless this moment and place is already asked for; true when it started it.
+		bool Request(double dayNumber, float latitude, float longitude);
 		// True while this moment and place is asked for and the worker is not done with it.
 		bool IsPending(double dayNumber, float latitude, float longitude) const;
 		// Never wait: true with the result when the worker has made it for this moment and place.

@@ -329,6 +329,8 @@ namespace vanto::sky
 		// Has the sun and moon of the record the next ring step fills worked
 		// out on a worker, and those of its keyframes that have not placed theirs.
 		void RequestEphemerisAhead();
+		// Asks for the record's moment (0) or one of its keyframes' (1, 2); true when a task was handed over.
+		bool RequestMomentAhead(int which);
 		// Places an automatic keyframe's sun and moon, with the worker's angles when they are made.
 		void PlaceKeyframeBodies(SkyKeyframe &k);
 		// False while a worker is still making what the next piece of the record made ahead needs.
@@ -441,6 +443,7 @@ namespace vanto::sky
 		// The subdivision and settings the directions ahead were asked for.
 		int ephemerisAheadFor = 0;
 		int ephemerisAheadChecksum = 0;
+		int ephemerisAheadAsked = 0; // how many of the moments RequestMomentAhead asks for are done
 		// The record of the subdivision the next ring step fills, made ahead.
 		struct RecordAhead
 		{

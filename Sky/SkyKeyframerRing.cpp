@@ -466,22 +466,31 @@ namespace vanto::sky
 	{
 		// The record the next step of the ring fills.
 		const int ahead = subdivisionNumber + SubdivisionRing::kSlots;
-		if (ahead == ephemerisAheadFor && settingsChecksum == ephemerisAheadChecksum)
-			return;
-		ephemerisAheadFor = ahead;
-		ephemerisAheadChecksum = settingsChecksum;
-		const KeyframePosition p = GetKeyframeInterpolation(float(GetSubdivision(ahead).time));
-		double dayNumber = 0.0;
-		if (GetAutomaticDayNumber(p, sunTrack, dayNumber) || GetAutomaticDayNumber(p, moonTrack, dayNumber))
-			ephemerisAhead.Request(dayNumber, LatitudeRadians, LongitudeRadians);
-		if (!ephemeris)
-			return;
-		for (int i = 0; i < 2; i++)
+		if (ahead != ephemerisAheadFor || settingsChecksum != ephemerisAheadChecksum)
 		{
-			const SkyKeyframe *k = GetSkyKeyframe(p.index + i);
-			if (k->checksum == 0 && (k->automaticSunPosition || k->automaticMoonPosition))
-				keyframesAhead[i].Request(GetDayNumber(k->daytime), LatitudeRadians, LongitudeRadians);
+			ephemerisAheadFor = ahead;
+			ephemerisAheadChecksum = settingsChecksum;
+			ephemerisAheadAsked = 0;
 		}
+		// The record's moment, then each of its keyframes: one task handed to
+		// the pool a frame, as handing one over costs about a tenth of a frame.
+		while (ephemerisAheadAsked < 3)
+			if (RequestMomentAhead(ephemerisAheadAsked++))
+				return;
+	}
+
+	bool SkyKeyframer::RequestMomentAhead(int which)
+	{
+		const KeyframePosition p = GetKeyframeInterpolation(float(GetSubdivision(ephemerisAheadFor).time));
+		if (which == 0)
+		{
+			double dayNumber = 0.0;
+			return (GetAutomaticDayNumber(p, sunTrack, dayNumber) || GetAutomaticDayNumber(p, moonTrack, dayNumber)) &&
+				   ephemerisAhead.Request(dayNumber, LatitudeRadians, LongitudeRadians);
+		}
+		const SkyKeyframe *k = GetSkyKeyframe(p.index + which - 1);
+		return ephemeris && k->checksum == 0 && (k->automaticSunPosition || k->automaticMoonPosition) &&
+			   keyframesAhead[which - 1].Request(GetDayNumber(k->daytime), LatitudeRadians, LongitudeRadians);
 	}
 
 	void SkyKeyframer::PlaceKeyframeBodies(SkyKeyframe &k)
