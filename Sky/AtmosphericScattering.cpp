@@ -159,9 +159,14 @@ namespace vanto::sky
 		}
 		else if (!lightPathBuild->ready.load(std::memory_order_acquire))
 			return false;
-		const Texture2D4 &made = lightPathBuild->table;
-		float4 *cells = lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-		if (cells && made.GetDataPointer() && made.GetWidth() == tableSize && made.GetLength() == tableSize)
+		Texture2D4 &made = lightPathBuild->table;
+		const bool whole = made.GetDataPointer() && made.GetWidth() == tableSize && made.GetLength() == tableSize;
+		// Taken over whole where both share an allocator: a copy would cost the frame
+		// that finds it ready several times its usual work.
+		float4 *cells = whole && lightPathTable.Swap(made)
+							? nullptr
+							: lightPathTable.Resize(tableSize, tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+		if (cells && whole)
 			std::copy(made.GetDataPointer(), made.GetDataPointer() + size_t(tableSize) * size_t(tableSize), cells);
 		else if (cells)
 			// The worker could not allocate its table: make it here.

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace vanto::sky
 {
@@ -36,6 +37,21 @@ namespace vanto::sky
 		if (values && X == other.X && Y == other.Y)
 			memcpy(values, other.values, sizeof(float4) * size_t(X) * size_t(Y));
 		return *this;
+	}
+
+	bool Texture2D4::Swap(Texture2D4 &other)
+	{
+		if (memoryInterface != other.memoryInterface)
+			return false;
+		std::swap(values, other.values);
+		std::swap(borderValue, other.borderValue);
+		std::swap(X, other.X);
+		std::swap(Y, other.Y);
+		std::swap(wrap, other.wrap);
+		std::swap(useBorder, other.useBorder);
+		std::swap(capacity, other.capacity);
+		std::swap(reportedEmpty, other.reportedEmpty);
+		return true;
 	}
 
 	void Texture2D4::SetMemoryInterface(base::MemoryInterface *mi)

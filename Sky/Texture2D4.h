@@ -14,6 +14,9 @@ namespace vanto::sky
 		~Texture2D4();
 		Texture2D4 &operator=(const Texture2D4 &other);
 
+		// Exchanges the cells and settings with other's without copying them;
+		// false, with nothing exchanged, when the two use different memory interfaces.
+		bool Swap(Texture2D4 &other);
 		// Throws RuntimeError when cells are held and mi is a different interface.
 		void SetMemoryInterface(base::MemoryInterface *mi);
 		// The block only grows: a smaller table keeps it (and its content, read

@@ -30,12 +30,13 @@ function(vanto_objects target)
 endfunction()
 
 # vanto_shared(name OBJECTS objlib LINK lib...): the object library's code plus
-# its usage requirements; the layers below come in as shared libraries.
+# its usage requirements; the layers below come in as shared libraries. Every
+# symbol is bound at load (-z now), so no frame pays for a first call's lookup.
 function(vanto_shared name)
   cmake_parse_arguments(A "" "" "OBJECTS;LINK" ${ARGN})
   add_library(${name} SHARED)
   target_link_libraries(${name} PUBLIC ${A_OBJECTS} ${A_LINK})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,now)
 endfunction()
 
 # vanto_test(name DIRS dir... LIBS lib... [FILTER pattern]): one test

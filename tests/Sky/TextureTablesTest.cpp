@@ -252,6 +252,19 @@ TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 		EXPECT_NO_THROW(t1.SetMemoryInterface(&memory));
 		Texture2D4 empty(&memory);
 		EXPECT_NO_THROW(empty.SetMemoryInterface(&other));
+
+		// Blocks change hands only between tables of one interface, so each is freed by the one that made it.
+		Texture2D4 a(&memory), b(&memory), foreign(&other);
+		float4 *cells = a.Resize(2, 3, false, false, Border);
+		foreign.Resize(1, 1, false, false, Border);
+		EXPECT_FALSE(a.Swap(foreign));
+		EXPECT_EQ(cells, a.GetDataPointer());
+		EXPECT_TRUE(b.Swap(a));
+		EXPECT_EQ(cells, b.GetDataPointer());
+		EXPECT_EQ(2, b.GetWidth());
+		EXPECT_EQ(3, b.GetLength());
+		EXPECT_EQ(nullptr, a.GetDataPointer());
+		EXPECT_EQ(0, a.GetWidth());
 	}
 	EXPECT_TRUE(memory.live.empty());
 
