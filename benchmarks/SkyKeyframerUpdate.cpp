@@ -74,6 +74,18 @@ namespace
 		state.counters["step_us"] = mean(step);
 		state.counters["steps"] = double(step.size());
 		state.counters["step_per_plain_median"] = median > 0.0 ? mean(step) / median : 0.0;
+		// The worst frame of either kind and how many frames pass 1.2 times the
+		// median (on a busy machine some do for the scheduler's sake alone).
+		double worst = 0.0;
+		int over = 0;
+		for (const std::vector<double> *v : {&plain, &step})
+			for (double us : *v)
+			{
+				worst = std::max(worst, us);
+				over += us > 1.2 * median ? 1 : 0;
+			}
+		state.counters["worst_per_plain_median"] = median > 0.0 ? worst / median : 0.0;
+		state.counters["frames_over_1.2_median"] = double(over);
 		state.SetItemsProcessed(state.iterations());
 	}
 }
