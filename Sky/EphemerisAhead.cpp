@@ -28,9 +28,9 @@ namespace vanto::sky
 		return true;
 	}
 
-	bool EphemerisAhead::IsPending(double dayNumber, float latitude, float longitude) const
+	bool EphemerisAhead::IsPending() const
 	{
-		return moment && moment->Is(dayNumber, latitude, longitude) && !moment->ready.load(std::memory_order_acquire);
+		return moment && !moment->ready.load(std::memory_order_acquire);
 	}
 
 	const EphemerisAhead::Moment *EphemerisAhead::Ready(double dayNumber, float latitude, float longitude) const

@@ -25,8 +25,8 @@ namespace vanto::sky
 
 		// Starts the work unless this moment and place is already asked for; true when it started it.
 		bool Request(double dayNumber, float latitude, float longitude);
-		// True while this moment and place is asked for and the worker is not done with it.
-		bool IsPending(double dayNumber, float latitude, float longitude) const;
+		// True while the worker is not done with the last moment asked for.
+		bool IsPending() const;
 		// Never wait: true with the result when the worker has made it for this moment and place.
 		bool FindSun(double dayNumber, float latitude, float longitude, float4 &direction) const;
 		bool FindMoon(double dayNumber, float latitude, float longitude, float4 &direction) const;

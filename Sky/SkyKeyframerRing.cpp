@@ -167,32 +167,12 @@ namespace vanto::sky
 
 	bool SkyKeyframer::IsRecordPieceReady() const
 	{
-		const RecordAhead &a = recordAhead;
-		if (a.piece == 0)
-		{
-			// The record's keyframes that have not placed their sun and moon yet.
-			if (!ephemeris)
-				return true;
-			const KeyframePosition p = GetKeyframeInterpolation(a.state.time);
-			for (int i = 0; i < 2; i++)
-			{
-				const SkyKeyframe *k = GetSkyKeyframe(p.index + i);
-				if (k->checksum != 0 || !(k->automaticSunPosition || k->automaticMoonPosition))
-					continue;
-				const double dayNumber = GetDayNumber(k->daytime);
-				for (const EphemerisAhead &ahead : keyframesAhead)
-					if (ahead.IsPending(dayNumber, LatitudeRadians, LongitudeRadians))
-						return false;
-			}
-			return true;
-		}
-		const int piece = a.piece - 1;
-		if (piece != RecordSun && piece != RecordMoon)
-			return true;
-		double dayNumber = 0.0;
-		return !GetAutomaticDayNumber(GetKeyframeInterpolation(a.record.keyframe.time),
-									  piece == RecordSun ? sunTrack : moonTrack, dayNumber) ||
-			   !ephemerisAhead.IsPending(dayNumber, LatitudeRadians, LongitudeRadians);
+		// Only what was asked for this record is waited for: a moment that is
+		// not the piece's is soon done, and the piece then works out its own.
+		const int piece = recordAhead.piece - 1;
+		if (piece < 0)
+			return !keyframesAhead[0].IsPending() && !keyframesAhead[1].IsPending();
+		return (piece != RecordSun && piece != RecordMoon) || !ephemerisAhead.IsPending();
 	}
 
 	bool SkyKeyframer::TakeRecordAhead(SkySubdivision &R, const SubdivisionState &s, uint32_t sum)

@@ -51,13 +51,12 @@ TEST(EphemerisAhead, ThreadMakesTheModelsDirectionsForExactlyTheMomentAskedFor)
 	model.GetEphemeris().GetSunAzimuthElevation(direct.sunAzimuth, direct.sunElevation, day, latitude, longitude);
 	model.GetEphemeris().GetMoonAzimuthElevation(direct.moonAzimuth, direct.moonElevation, day, latitude, longitude);
 	EXPECT_EQ(0, std::memcmp(&made, &direct, sizeof(made)));
-	EXPECT_FALSE(ahead.IsPending(day, latitude, longitude));
+	EXPECT_FALSE(ahead.IsPending());
 	// Another moment or place is not answered, and a new request replaces the old one.
 	EXPECT_FALSE(ahead.FindSun(day + 1e-9, latitude, longitude, sun));
 	EXPECT_FALSE(ahead.FindMoon(day, latitude + 1e-6f, longitude, moon));
 	ahead.Request(day + 0.5, latitude, longitude);
 	EXPECT_FALSE(ahead.FindSun(day, latitude, longitude, sun));
-	EXPECT_FALSE(ahead.IsPending(day, latitude, longitude));
 	ASSERT_TRUE(WaitForSun(ahead, day + 0.5, latitude, longitude, sun));
 	EXPECT_TRUE(SameBits(ToVec3(sun), model.GetDirectionToSun(day + 0.5, latitude, longitude)));
 }
