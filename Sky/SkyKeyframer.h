@@ -330,7 +330,7 @@ namespace vanto::sky
 		// out on a worker, and those of its keyframes that have not placed theirs.
 		void RequestEphemerisAhead();
 		// Asks for the record's moment (0) or one of its keyframes' (1, 2); true when a task was handed over.
-		bool RequestMomentAhead(int which);
+		bool RequestMomentAhead(const KeyframePosition &p, int which);
 		// Places an automatic keyframe's sun and moon, with the worker's angles when they are made.
 		void PlaceKeyframeBodies(SkyKeyframe &k);
 		// False while a worker is still making what the next piece of the record made ahead needs.

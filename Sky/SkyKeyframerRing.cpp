@@ -454,14 +454,16 @@ namespace vanto::sky
 		}
 		// The record's moment, then each of its keyframes: one task handed to
 		// the pool a frame, as handing one over costs about a tenth of a frame.
+		if (ephemerisAheadAsked >= 3)
+			return;
+		const KeyframePosition p = GetKeyframeInterpolation(float(GetSubdivision(ahead).time));
 		while (ephemerisAheadAsked < 3)
-			if (RequestMomentAhead(ephemerisAheadAsked++))
+			if (RequestMomentAhead(p, ephemerisAheadAsked++))
 				return;
 	}
 
-	bool SkyKeyframer::RequestMomentAhead(int which)
+	bool SkyKeyframer::RequestMomentAhead(const KeyframePosition &p, int which)
 	{
-		const KeyframePosition p = GetKeyframeInterpolation(float(GetSubdivision(ephemerisAheadFor).time));
 		if (which == 0)
 		{
 			double dayNumber = 0.0;
