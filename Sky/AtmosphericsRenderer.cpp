@@ -331,6 +331,7 @@ namespace vanto::sky
 
 		const bool godraysRan = volume->godrays && cloudShadow.cloudTexture && godraysVolumeTechnique && godraysAccumulationTechnique &&
 								volume->lightspaceGodraysTexture && volume->tempTexture;
+		volume->godrays = godraysRan;
 		if (godraysRan)
 			RenderGodrays(deviceContext, *volume, r);
 
@@ -357,6 +358,8 @@ namespace vanto::sky
 		// A whole update leaves the volume complete: from now on it may be amortized.
 		if (scale.x == 1 && scale.y == 1)
 			volume->valid = true;
+		if (volume->valid)
+			volume->filledFrame = deviceContext.frameNumber;
 	}
 
 	void AtmosphericsRenderer::ApplyConstantBuffers(DeviceContext &deviceContext)

@@ -20,6 +20,7 @@ namespace vanto::sky
 	{
 		InvalidateDeviceObjects();
 		valid = false;
+		filledFrame = -1;
 		amortization = crossplatform::AmortizationPattern();
 		if (!renderPlatform)
 			return;

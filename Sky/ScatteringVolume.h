@@ -30,6 +30,8 @@ namespace vanto::sky
 		crossplatform::Texture *tempTexture = nullptr;
 		crossplatform::mat4 lightSpaceMatrix;
 		bool valid = false;
+		// Whether the last update ran the god-ray passes: the inscatter then
+		// holds the cloud shadow.
 		bool godrays = true;
 		// Without it the update is never spread over frames.
 		bool amortize = false;
@@ -39,6 +41,9 @@ namespace vanto::sky
 		crossplatform::vec4 previousChangeVector;
 		// The loss (transmittance) at the same texels, 16-bit float.
 		crossplatform::Texture *worldspaceLossTexture = nullptr;
+		// The device context's frame whose Render last wrote the volume (-1:
+		// none yet); readers take the air from it only while it is current.
+		int64_t filledFrame = -1;
 
 		ScatteringVolume() = default;
 		~ScatteringVolume() { InvalidateDeviceObjects(); }

@@ -42,6 +42,17 @@ namespace vanto::clouds
 		constexpr float kStepSmoothing = 0.08f;
 		// The longest game-time step the precipitation is given, in seconds.
 		constexpr float kMaxGameStepSeconds = 0.1f;
+
+		// The cloud-shadow record the air is given: a hidden layer casts no
+		// shadow (its textures hold clouds that are not drawn), so the god
+		// rays have no cloud to take.
+		CloudShadowStruct CastShadow(const CloudShadowStruct &record, const CloudKeyframer *clouds)
+		{
+			CloudShadowStruct cast = record;
+			if (!clouds || !clouds->IsVisible())
+				cast.cloudTexture = cast.cloudShadowTexture = nullptr;
+			return cast;
+		}
 	}
 
 	BaseWeatherRenderer::BaseWeatherRenderer(Environment *e, base::MemoryInterface *m) : environment(e), memoryInterface(m) {}
@@ -404,7 +415,7 @@ namespace vanto::clouds
 				cloudRenderer->RenderCloudShadow(deviceContext);
 				const CloudShadowStruct &shadow = cloudRenderer->GetCloudShadowStruct();
 				if (atmosphericsRenderer && atmosphericsRenderer->IsEnabled())
-					atmosphericsRenderer->SetCloudShadow(shadow);
+					atmosphericsRenderer->SetCloudShadow(CastShadow(shadow, clouds));
 				if (precipitationRenderer)
 				{
 					if (clouds)

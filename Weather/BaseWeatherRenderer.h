@@ -231,6 +231,9 @@ namespace vanto::clouds
 		void QueryCameraLighting(const crossplatform::ViewStruct &view, vec4 &sunIrradiance, vec4 &moonIrradiance, bool &valid);
 		// The depth viewport i in texture coordinates; the whole texture when there is none.
 		static vec4 DepthViewportTexCoords(const int4 *depthViewports, int i, const crossplatform::Texture *depthTexture);
+		// The view's scattering volume when the atmospherics renderer wrote it
+		// in this frame and a composite of this kind reads it; else null.
+		const sky::ScatteringVolume *CurrentScatteringVolume(const crossplatform::DeviceContext &deviceContext, bool cubemap) const;
 
 		float simpleCloudShadowSharpness = 0.01f;
 		float cloudThresholdDistanceKm = 0.1f;

@@ -315,7 +315,7 @@ namespace vanto::clouds
 			view = &deviceContext.viewStruct;
 		crossplatform::HdrConstants &c = hdrConstants;
 		const float maxFadeKm = GetMaxFadeDistanceKm();
-		const bool depthBlending = Has(flags, DepthBlending);
+		const bool depthBlending = Has(flags, DepthBlending), cubemap = Has(flags, Cubemap);
 		if (compositeDebugMode)
 		{
 			c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(*view, maxFadeKm * 1000.0f);
@@ -334,7 +334,6 @@ namespace vanto::clouds
 			return;
 		}
 
-		// Without an atmospherics renderer the air comes from the sky's 2D fades.
 		crossplatform::ProfileScope scope(deviceContext, "Composite");
 		const int viewId = deviceContext.viewStruct.view_id;
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
@@ -348,15 +347,22 @@ namespace vanto::clouds
 		Texture *layer2D = cloud2DRenderer ? Valid(fb->GetFramebuffer(3)) : nullptr;
 		hdrEffect->SetTexture(deviceContext, cloud2DTexture, layer2D);
 		c.cloud2DLayer = layer2D ? 1.0f : 0.0f;
-		// No scattering volume yet: the slots are cleared of whatever an earlier pass left there.
-		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, nullptr);
-		hdrEffect->SetTexture(deviceContext, godraysVolumeTexture, nullptr);
-		const bool godrays = false;
 		c.compositionVector = colour ? *colour : vec3(1.0f, 1.0f, 1.0f);
-		c.scatteringVolumeMatrix = mat4();
-		c.useScatteringVolume = 0.0f;
 		c.invViewProj = static_cast<const float *>(view->invViewProj);
 		c.nearInterpolation = maxFadeKm > 0.0f ? cloudThresholdDistanceKm / maxFadeKm : 0.0f;
+
+		// The air in front: from the view's scattering volume when the
+		// atmospherics renderer wrote it this frame (its inscatter then holds
+		// the cloud shadow's god rays), else from the sky's 2D fades.
+		const sky::ScatteringVolume *volume = CurrentScatteringVolume(deviceContext, cubemap);
+		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, volume ? volume->worldspaceInscatterTexture : nullptr);
+		const bool godrays = volume && volume->godrays && Valid(volume->lightspaceGodraysTexture);
+		hdrEffect->SetTexture(deviceContext, godraysVolumeTexture, godrays ? volume->lightspaceGodraysTexture : nullptr);
+		c.useScatteringVolume = volume ? 1.0f : 0.0f;
+		c.scatteringVolumeMatrix = crossplatform::mat4();
+		if (volume)
+			for (int i = 0; i < 16; i++)
+				c.scatteringVolumeMatrix.m[i] = volume->lightSpaceMatrix.m[i] * maxFadeKm * 1000.0f;
 		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		hdrEffect->SetTexture(deviceContext, loss2dTexture, fades ? Valid(fades->lossTexture) : nullptr);
 		hdrEffect->SetTexture(deviceContext, inscatter2dTexture, fades ? Valid(fades->inscatterTexture) : nullptr);
@@ -395,6 +401,18 @@ namespace vanto::clouds
 		renderPlatform->DrawQuad(deviceContext);
 		hdrEffect->UnbindTextures(deviceContext);
 		hdrEffect->Unapply(deviceContext);
+	}
+
+	const sky::ScatteringVolume *BaseWeatherRenderer::CurrentScatteringVolume(const DeviceContext &deviceContext, bool cubemap) const
+	{
+		// A cubemap face's volume is the small grid, too coarse for the
+		// sky's air: its faces take the fades, which carry no god rays either.
+		if (!atmosphericsRenderer || !atmosphericsRenderer->IsEnabled() || cubemap)
+			return nullptr;
+		const sky::ScatteringVolume *volume = atmosphericsRenderer->FindScatteringVolume(deviceContext.viewStruct.view_id);
+		if (!volume || volume->filledFrame != deviceContext.frameNumber || !Valid(volume->worldspaceInscatterTexture))
+			return nullptr;
+		return volume;
 	}
 
 	void BaseWeatherRenderer::RenderLightning(DeviceContext &deviceContext, Texture *depthTex, const vec4 *dvt, float brightnessScale)

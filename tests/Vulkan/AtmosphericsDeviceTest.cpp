@@ -5,9 +5,10 @@
 // lower, the more so the lower the sun, and matches the CPU twin of the
 // god-ray passes. PNGs of the volumes are written beside the test program.
 #include "PackedTexels.h"
+#include "HalfCloudLayer.h"
 #include "RendererDeviceFixture.h"
+#include "ScatteringVolumeTwin.h"
 
-#include "Clouds/CloudVolumeMath.h"
 #include "Sky/AtmosphericsMaths.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
@@ -34,12 +35,8 @@ namespace
 	constexpr float kDegrees = 3.14159265f / 180.0f;
 	const int3 kGrid(64, 33, 32);
 
-	// The cloud layer of the god-ray cases: 50 km square, its corner at
-	// (-25, -25) km, 2 to 4 km up, cloud over its southern half (y < 0).
-	constexpr float kLayerWidthMetres = 50000.0f, kBaseKm = 2.0f, kTopKm = 4.0f;
-	constexpr int kCloudTexels = 16, kCloudLayers = 4, kShadowTexels = 64;
-	// Thin cloud: an optical depth of 0.03 straight up.
-	constexpr float kExtinctionPerMetre = 0.03f / ((kTopKm - kBaseKm) * 1000.0f);
+	// The god-ray cases' cloud is thin: an optical depth of 0.03 straight up.
+	constexpr float kExtinctionPerMetre = 0.03f / ((test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm) * 1000.0f);
 
 	class AtmosphericsDevice : public test::RendererDeviceTest
 	{
@@ -63,9 +60,7 @@ namespace
 		{
 			atmospherics.InvalidateDeviceObjects();
 			sky.InvalidateDeviceObjects();
-			for (auto *t : {&cloudVolume, &cloudShadow})
-				if (*t)
-					(*t)->InvalidateDeviceObjects();
+			layer.Invalidate();
 			RendererDeviceTest::TearDown();
 		}
 
@@ -84,7 +79,10 @@ namespace
 		{
 			device.Begin();
 			if (makeCloudLayer)
-				MakeCloudLayer();
+			{
+				layer.Make(platform, context, keyframer.GetDirectionToSun(), kExtinctionPerMetre);
+				atmospherics.SetCloudShadow(layer.record);
+			}
 			context.frameNumber++;
 			sky.PreRenderUpdate(context);
 			ASSERT_TRUE(sky.Render2DFades(context, 128, 129));
@@ -108,111 +106,14 @@ namespace
 			return out;
 		}
 
-		// The sky model's answer along a direction at a distance: the
-		// keyframer's table lookups at the camera's altitude, the inscatter
-		// through its phase functions, plus the skylight.
-		vec3 ModelRadiance(const vec3 &direction, float distanceKm)
-		{
-			const float elevation = std::asin(std::clamp(direction.z, -1.0f, 1.0f));
-			const float4 insc = keyframer.LookupInscatter(true, cameraAltitudeKm, elevation, distanceKm);
-			const float4 skyl = keyframer.LookupSkylight(cameraAltitudeKm, elevation, distanceKm);
-			const float cosine = dot(direction, keyframer.GetDirectionToLight());
-			const sky::HazeStruct haze = keyframer.MakeHazeStruct(keyframer.GetInterpolatedSkyKeyframe());
-			const float4 phase = keyframer.GetPhaseRatio(cosine, sky::AtmosphericScattering::GetMieMultiplier(insc, haze));
-			return vec3(insc.x * phase.x + skyl.x, insc.y * phase.y + skyl.y, insc.z * phase.z + skyl.z);
-		}
-
-		// The cloud layer's record with a cloud volume dense in its southern
-		// half and its shadow toward the keyframer's sun, made as the cloud
-		// renderer makes it.
-		void MakeCloudLayer()
-		{
-			std::vector<uint8_t> texels(size_t(kCloudTexels * kCloudTexels * kCloudLayers) * 4);
-			for (int z = 0; z < kCloudLayers; z++)
-				for (int y = 0; y < kCloudTexels; y++)
-					for (int x = 0; x < kCloudTexels; x++)
-					{
-						uint8_t *t = &texels[4 * size_t((z * kCloudTexels + y) * kCloudTexels + x)];
-						t[0] = y < kCloudTexels / 2 ? 255 : 0;
-						t[1] = t[2] = t[3] = 255;
-					}
-			if (!cloudVolume)
-				cloudVolume.reset(platform.CreateTexture("test cloud volume"));
-			cloudVolume->ensureTexture3DSizeAndFormat(&platform, kCloudTexels, kCloudTexels, kCloudLayers, crossplatform::PixelFormat::RGBA_8_UNORM);
-			cloudVolume->setTexels(context, texels.data(), 0, kCloudTexels * kCloudTexels * kCloudLayers);
-			cpuCloudVolume.width = cpuCloudVolume.height = kCloudTexels;
-			cpuCloudVolume.depth = kCloudLayers;
-			cpuCloudVolume.texels.clear();
-			for (size_t i = 0; i < texels.size(); i += 4)
-				cpuCloudVolume.texels.emplace_back(texels[i] / 255.0f, texels[i + 1] / 255.0f, texels[i + 2] / 255.0f, 1.0f);
-
-			const clouds::CloudVolumeView view{texels.data(), kCloudTexels, kCloudTexels, kCloudLayers, false};
-			vec3 sun = keyframer.GetDirectionToSun();
-			sun.z = std::max(sun.z, 0.02f);
-			sun = sun / length(sun);
-			std::vector<float4> shadow;
-			for (int j = 0; j < kShadowTexels; j++)
-				for (int i = 0; i < kShadowTexels; i++)
-				{
-					const float depth = clouds::CloudShadowOpticalDepth(view, (i + 0.5f) / kShadowTexels, (j + 0.5f) / kShadowTexels, sun,
-																		 kLayerWidthMetres, (kTopKm - kBaseKm) * 1000.0f, kExtinctionPerMetre);
-					shadow.emplace_back(std::exp(-depth), depth, 0.0f, 1.0f);
-				}
-			if (!cloudShadow)
-				cloudShadow.reset(platform.CreateTexture("test cloud shadow"));
-			cloudShadow->ensureTexture2DSizeAndFormat(&platform, kShadowTexels, kShadowTexels, crossplatform::PixelFormat::RGBA_32_FLOAT, true);
-			cloudShadow->setTexels(context, shadow.data(), 0, int(shadow.size()));
-			cpuCloudShadow.width = cpuCloudShadow.height = kShadowTexels;
-			cpuCloudShadow.texels = shadow;
-
-			record = clouds::CloudShadowStruct();
-			record.cloudTexture = cloudVolume.get();
-			record.cloudShadowTexture = cloudShadow.get();
-			record.baseKm = kBaseKm;
-			record.topKm = kTopKm;
-			record.shadowRangeMetres = 30000.0f;
-			record.godrayStrength = 1.0f;
-			record.cloudiness = 0.5f;
-			// World metres to unit layer coordinates, as a row vector times the matrix.
-			crossplatform::mat4 &m = record.shadowMatrix;
-			m = crossplatform::mat4();
-			m.m[0] = m.m[5] = 1.0f / kLayerWidthMetres;
-			m.m[10] = 1.0f / ((kTopKm - kBaseKm) * 1000.0f);
-			m.m[12] = m.m[13] = 0.5f;
-			m.m[14] = -kBaseKm / (kTopKm - kBaseKm);
-			m.m[15] = 1.0f;
-			record.origin = vec3(-25.0f, -25.0f, kBaseKm);
-			record.scale = vec3(400.0f, 400.0f, 400.0f);
-			atmospherics.SetCloudShadow(record);
-		}
-
-		// The CPU twin of the god-ray passes for the current record and sun.
-		sky::GodraysInputs TwinInputs() const
-		{
-			sky::GodraysInputs in;
-			const sky::AtmosphericsUniforms &u = atmospherics.GetUniforms();
-			in.cameraMetres = context.viewStruct.cam_pos;
-			in.rangeMetres = u.shadowRangeMetres;
-			in.cloudBaseKm = u.cloudBaseKm;
-			in.cloudTopKm = u.cloudTopKm;
-			in.wrap = false;
-			in.cloudShadowMatrix = record.shadowMatrix;
-			in.shadowDirection = u.shadowDirection;
-			in.cloudLight = dot(u.lightDirection, u.directionToSun) > 0.999f;
-			in.cloudShadow = &cpuCloudShadow;
-			in.cloudVolume = &cpuCloudVolume;
-			return in;
-		}
+		vec3 ModelRadiance(const vec3 &direction, float distanceKm) { return test::ModelAirRadiance(keyframer, cameraAltitudeKm, direction, distanceKm); }
 
 		float cameraAltitudeKm = 1.2f;
 		int errnoCleared = (errno = 0); // left by the device's creation; the sky model reports it
 		sky::SkyKeyframer keyframer{nullptr, nullptr, kElevations, kDistances, 300.0f};
 		sky::BaseSkyRenderer sky{&keyframer, nullptr};
 		sky::AtmosphericsRenderer atmospherics{nullptr};
-		std::unique_ptr<crossplatform::Texture> cloudVolume, cloudShadow;
-		sky::SampledTexture3D cpuCloudVolume;
-		sky::SampledTexture2D cpuCloudShadow;
-		clouds::CloudShadowStruct record;
+		test::HalfCloudLayer layer;
 	};
 
 	// The worst relative error over channels, beyond the format's own step
@@ -323,7 +224,7 @@ TEST_F(AtmosphericsDevice, GodRaysDarkenTheShadowedHalfLessAsTheSunRises)
 	// The camera just below the cloud base; horizontal rays south run under
 	// the cloud, rays north under clear sky. The sun stands in the east, so
 	// both see it at the same angle.
-	cameraAltitudeKm = kBaseKm - 0.1f;
+	cameraAltitudeKm = test::HalfCloudLayer::kBaseKm - 0.1f;
 	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, cameraAltitudeKm * 1000.0f);
 	const int horizon = kGrid.y / 2, north = 0, south = kGrid.x / 2;
 	const int k20 = int(std::lround(std::sqrt(20.0f / keyframer.GetMaxDistanceKm()) * float(kGrid.z - 1)));
@@ -350,46 +251,19 @@ TEST_F(AtmosphericsDevice, GodRaysDarkenTheShadowedHalfLessAsTheSunRises)
 		lastShade = shade;
 
 		// The GPU against the CPU twin of the god-ray passes, along both rays.
-		const sky::GodraysInputs in = TwinInputs();
-		const int3 r = atmospherics.godraysGridSize;
-		sky::SampledTexture2D map;
-		map.width = r.x;
-		map.height = r.y;
-		for (int y = 0; y < r.y; y++)
-			for (int x = 0; x < r.x; x++)
-			{
-				const float v = sky::GodraysMapTexel(x, y, r.x, r.y, in);
-				map.texels.emplace_back(v, v, v, v);
-			}
-		sky::SampledTexture3D godrays;
-		godrays.width = r.x;
-		godrays.height = r.y;
-		godrays.depth = r.z;
-		for (int z = 0; z < r.z; z++)
-			for (int y = 0; y < r.y; y++)
-				for (int x = 0; x < r.x; x++)
-					godrays.texels.emplace_back(sky::GodraysVolumeTexel(x, y, z, r, map, in), 0.0f, 0.0f, 1.0f);
 		const sky::AtmosphericsUniforms &u = atmospherics.GetUniforms();
+		const sky::GodraysInputs in = layer.TwinInputs(u, context.viewStruct.cam_pos);
+		const sky::SampledTexture3D godrays = test::TwinGodraysVolume(atmospherics.godraysGridSize, in);
 		for (int i : {north, south})
 		{
 			const vec3 direction = sky::ScatteringVolumeDirection(i, horizon, kGrid);
-			const float elevationRadians = std::asin(direction.z);
-			auto table = [&](float d) { return keyframer.LookupInscatter(true, cameraAltitudeKm, elevationRadians, d); };
-			auto visibility = [&](const vec3 &offsetKm) {
-				return sky::GodraysVisibility(offsetKm * 1000.0f, godrays, in) *
-					   sky::EarthShadowVisibility(offsetKm, cameraAltitudeKm, u.lightDirection, u.planetRadiusKm);
-			};
-			const std::vector<float4> column =
-				sky::GodraysInscatterColumn(direction, kGrid.z, keyframer.GetMaxDistanceKm(), table, visibility);
+			const std::vector<vec3> twin = test::TwinGodraysColumn(keyframer, cameraAltitudeKm, direction, kGrid.z, godrays, in, u);
 			const float step[3] = {1.0f / 64.0f, 1.0f / 64.0f, 1.0f / 32.0f};
 			WorstError e;
 			for (int k = 1; k < kGrid.z; k++)
 			{
-				const float d = sky::ScatteringVolumeDistanceKm(k, kGrid.z, keyframer.GetMaxDistanceKm());
-				const vec3 twin = sky::InscatterRadiance(column[size_t(k)], keyframer.LookupSkylight(cameraAltitudeKm, elevationRadians, d),
-														 dot(direction, u.lightDirection), u.mieRayleighRatio, u.hazeEccentricity);
 				const float4 gpu = at(i, k);
-				e.Add(&gpu.x, &twin.x, step, 0.01f * lit, "k " + std::to_string(k));
+				e.Add(&gpu.x, &twin[size_t(k)].x, step, 0.01f * lit, "k " + std::to_string(k));
 			}
 			std::cout << (i == north ? "north" : "south") << " ray against the CPU twin: worst error " << e.worst << " at " << e.where << std::endl;
 			EXPECT_LE(e.worst, 0.03f) << e.where;

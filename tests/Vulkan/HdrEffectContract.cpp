@@ -27,6 +27,7 @@ namespace
 			},
 			{
 				{"clampSamplerState", ResourceKind::Sampler},
+				{"scatteringVolumeSamplerState", ResourceKind::Sampler},
 				{"glowTexture", ResourceKind::Texture2D},
 				{"imageTexture", ResourceKind::Texture2D},
 				{"imageTextureMS", ResourceKind::Texture2DMS},

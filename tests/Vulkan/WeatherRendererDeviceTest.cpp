@@ -16,6 +16,7 @@
 #include "Clouds/Environment.h"
 #include "Platform/Vulkan/TextureFile.h"
 #include "Sky/AtmosphereInterface.h"
+#include "Sky/AtmosphericsRenderer.h"
 #include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/SkyKeyframer.h"
@@ -203,7 +204,11 @@ namespace
 			const float az = std::atan2(toSun.x, toSun.y);
 			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
 			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
-			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure);
+			// These skies show the sky model's own shading of the air under a
+			// deck; the cloud shadow's god rays in the air, which would shade
+			// it again, are checked on their own (GodraysDeviceTest).
+			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure,
+					  [this] { weather->GetAtmosphericsRenderer()->SetCloudShadow(clouds::CloudShadowStruct()); });
 			return ReadPicture(std::string("weather-") + s.name + ".png", s.exposure);
 		}
 

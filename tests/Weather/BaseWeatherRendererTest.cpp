@@ -11,6 +11,7 @@
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/CountingMemory.h"
@@ -323,6 +324,45 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 		ASSERT_EQ(quads.size(), 1u) << c.expected;
 		EXPECT_EQ(quads[0], c.expected);
 	}
+	// The view's scattering volume written this frame with god rays: the
+	// air and its god rays come from it; written in an earlier frame (or
+	// read by a cubemap face), the fades give the air and no god rays.
+	sky::ScatteringVolume *volume = w.GetAtmosphericsRenderer()->GetScatteringVolume(3);
+	ASSERT_NE(volume, nullptr);
+	volume->worldspaceInscatterTexture->ensureTexture3DSizeAndFormat(&platform, 8, 8, 8, crossplatform::PixelFormat::R11G11B10_FLOAT, true,
+																	  1, false);
+	volume->lightspaceGodraysTexture->ensureTexture3DSizeAndFormat(&platform, 8, 8, 8, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1,
+																	false);
+	volume->godrays = true;
+	w.SetCloudThresholdDistanceKm(0.0f);
+	context.viewStruct = MakeView(3, true);
+	const struct
+	{
+		int64_t filledFrame;
+		RenderFlags flags;
+		bool lightpass;
+		const char *expected;
+	} volumeCases[] = {
+		{context.frameNumber, blend, false, "composite_atmospherics::main_with_godrays reverse_depth"},
+		{context.frameNumber, blend, true, "composite_atmospherics::main_with_lightpass_godrays reverse_depth"},
+		{context.frameNumber - 1, blend, false, "composite_atmospherics::main reverse_depth"},
+		{context.frameNumber, clouds::Cubemap, false, "composite_atmospherics_cubemap::cubemap no_depth"},
+	};
+	for (const auto &c : volumeCases)
+	{
+		volume->filledFrame = c.filledFrame;
+		w.compositeDebugMode = false;
+		const size_t before = platform.calls.size();
+		const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
+		w.CompositeAtmospherics(context, &context.viewStruct, c.flags, 2.0f, 0.5f, clouds::Has(c.flags, blend), &depth, &region, c.lightpass,
+								nullptr);
+		const std::vector<std::string> quads = QuadsFrom(before);
+		ASSERT_EQ(quads.size(), 1u) << c.expected;
+		EXPECT_EQ(quads[0], c.expected);
+		const bool fromVolume = c.filledFrame == context.frameNumber && !clouds::Has(c.flags, clouds::Cubemap);
+		EXPECT_EQ(w.GetHdrConstants().useScatteringVolume, fromVolume ? 1.0f : 0.0f) << c.expected;
+	}
+
 	// The technique with god rays exists beside each main one.
 	for (const char *g : {"composite_atmospherics", "composite_atmospherics_near_interp", "composite_atmospherics_msaa",
 						  "composite_atmospherics_msaa_near_interp"})

@@ -9,11 +9,13 @@
 #include "HdrConstants.sl"
 #include "PackedColour.glsl"
 #include "AtmosphericsComposite.glsl"
+#include "AtmosphericsMaths.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture2DMS imageTextureMS;
 TEXTURE_BINDING(2) uniform utexture2D glowTexture; // RGB9E5 in R_32_UINT, written by the glow blur
 SAMPLER_BINDING(1) uniform sampler clampSamplerState; // the platform-wide sampler of this name sits at slot 1
+SAMPLER_BINDING(2) uniform sampler scatteringVolumeSamplerState; // repeats in azimuth
 
 // The composite's resources.
 TEXTURE_BINDING(3) uniform texture2D depthTexture;
@@ -21,8 +23,8 @@ TEXTURE_BINDING(4) uniform texture2DMS depthTextureMS;
 TEXTURE_BINDING(5) uniform textureCubeArray imageCubeArrayTex; // clouds: radiance in rgb, transmittance in a
 TEXTURE_BINDING(6) uniform textureCubeArray nearFarTexture;	   // near and far depth of each cloud texel
 TEXTURE_BINDING(7) uniform textureCubeArray lightpassTexture;  // light the clouds receive from lightning
-TEXTURE_BINDING(8) uniform texture3D inscatterVolumeTexture;   // the view's scattering volume
-TEXTURE_BINDING(9) uniform texture3D godraysVolumeTexture;
+TEXTURE_BINDING(8) uniform texture3D inscatterVolumeTexture;   // the view's scattering volume: inscatter radiance, god rays included
+TEXTURE_BINDING(9) uniform texture3D godraysVolumeTexture;	   // the light-space god-ray volume the inscatter was made with
 TEXTURE_BINDING(10) uniform texture2D loss2dTexture; // the sky's fades at the view's altitude
 TEXTURE_BINDING(11) uniform texture2D inscatter2dTexture;
 TEXTURE_BINDING(12) uniform texture2D skylight2dTexture;
@@ -107,7 +109,9 @@ void PS_Downscale2()
 }
 
 // The composite. Defines: DEPTH_MODE 0 without depth, 1 reversed, 2
-// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set.
+// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set (the
+// god rays are in the scattering volume the composite reads: GODRAYS names
+// the case and changes nothing here).
 #ifndef DEPTH_MODE
 #define DEPTH_MODE 0
 #endif
@@ -158,19 +162,21 @@ vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 }
 
 // The air between the camera and a distance along the view: its loss and
-// inscatter radiance, from the scattering volume or the sky's fades.
+// inscatter radiance. The inscatter comes from the view's scattering volume
+// (Sky/AtmosphericsMaths.h: camera-centred, by azimuth, elevation and the
+// square root of the distance) when the atmospherics renderer wrote it this
+// frame; with god rays its texels already hold the integral of the light
+// past the clouds' shadow along each ray. Otherwise from the sky's fades.
+// The loss does not depend on the light: the fades give it either way.
 void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatter)
 {
 	vec2 fade = FadeTableCoordinates(distanceFraction, view.z);
 	loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
 	if (useScatteringVolume > 0.5)
 	{
-		vec4 v = scatteringVolumeMatrix * vec4(view * distanceFraction * maxDistanceKm * 1000.0, 1.0);
-		vec3 uvw = clamp(v.xyz / v.w, vec3(0.0), vec3(1.0));
-		inscatter = texture(sampler3D(inscatterVolumeTexture, clampSamplerState), uvw).rgb;
-#ifdef GODRAYS
-		inscatter *= texture(sampler3D(godraysVolumeTexture, clampSamplerState), uvw).r;
-#endif
+		ivec3 g = textureSize(inscatterVolumeTexture, 0);
+		vec3 uvw = ScatteringVolumeTexCoord(view, clamp(distanceFraction, 0.0, 1.0) * maxDistanceKm, maxDistanceKm, g);
+		inscatter = textureLod(sampler3D(inscatterVolumeTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
 		return;
 	}
 	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);

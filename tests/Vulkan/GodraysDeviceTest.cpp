@@ -1,0 +1,306 @@
+// The weather composite takes the air in front of the host's surfaces and the
+// sky from the view's scattering volume, which the atmospherics renderer fills
+// each frame: without clouds each pixel holds the sky model's radiance along
+// its ray, to its surface or to the end of the fades; under a cloud layer's
+// shadow the rays through the shadow bring less light, as the CPU twin of the
+// volume's shadowed integral says. 128 x 64 pixels on lavapipe, only the
+// composite drawn (no celestial background); PNGs beside the test program.
+#include "HalfCloudLayer.h"
+#include "ScatteringVolumeTwin.h"
+#include "WeatherDeviceFixture.h"
+
+#include "Clouds/CloudKeyframe.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Sky/AtmosphericsRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace vanto;
+using crossplatform::vec3;
+
+namespace
+{
+	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	// 128 x 64 pixels, 50 degrees high.
+	constexpr int kWidth = 128, kHeight = 64;
+	constexpr float kVerticalFov = 50.0f * kDegrees;
+	// Only the composite: the sky's air over a black target.
+	const clouds::RenderFlags kCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
+
+	class GodraysDevice : public test::WeatherDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
+			RestoreWeather();
+			MakeTargets(kWidth, kHeight);
+			depths.assign(size_t(kWidth * kHeight), 0.0f);
+		}
+		void TearDown() override
+		{
+			layer.Invalidate();
+			WeatherDeviceTest::TearDown();
+		}
+
+		// A clear sky (the cloud layer hidden, its god-ray strength kept) with the sun where given.
+		void SetSun(float azimuthDegrees, float elevationDegrees)
+		{
+			sky->OverrideSunDirection(azimuthDegrees * kDegrees, elevationDegrees * kDegrees);
+			sky->OverrideMoonDirection(0.0f, -60.0f * kDegrees);
+			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			c->SetVisible(false);
+			if (c->GetNumKeyframes() == 0)
+				for (float t : {0.0f, 1.0f})
+					c->CreateKeyframe(t);
+			sky->Reset();
+			environment.Update();
+			sky->FinishTables();
+			environment.Update();
+		}
+
+		// The camera at an altitude looking toward an azimuth, pitched up.
+		void Look(float altitudeMetres, float azimuthDegrees, float pitchDegrees)
+		{
+			const float az = azimuthDegrees * kDegrees, pitch = pitchDegrees * kDegrees;
+			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
+			LookAlong(look, altitudeMetres, kVerticalFov);
+		}
+
+		// A surface this far along the view's axis in the pixel (reversed depth, near plane 1 m).
+		void PlaceSurface(int x, int y, float axisMetres) { depths[size_t(y * kWidth + x)] = 1.0f / axisMetres; }
+
+		// One frame through the weather renderer over the surfaces placed,
+		// with the layer's shadow in place of the (hidden) cloud renderer's
+		// when it has cloud; the radiance drawn, rgba a pixel.
+		std::vector<float> Draw(const std::string &name)
+		{
+			DrawFrame(float(context.frameNumber), kCompositeOnly, 1.0f, [this] {
+				depth->setTexels(context, depths.data(), 0, kWidth * kHeight);
+				if (layerExtinction > 0.0f)
+				{
+					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction);
+					weather->GetAtmosphericsRenderer()->SetCloudShadow(layer.record);
+				}
+			});
+			return ReadPicture(name).rgba;
+		}
+
+		// The world direction of a pixel's centre, as the composite finds it.
+		vec3 PixelDirection(int x, int y) const
+		{
+			const float ndc[4] = {(float(x) + 0.5f) / kWidth * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / kHeight * 2.0f, 1.0f, 1.0f};
+			const float *m = context.viewStruct.invViewProj;
+			float p[4];
+			for (int i = 0; i < 4; i++)
+				p[i] = m[i] * ndc[0] + m[4 + i] * ndc[1] + m[8 + i] * ndc[2] + m[12 + i] * ndc[3];
+			const vec3 d(p[0] / p[3], p[1] / p[3], p[2] / p[3]);
+			return d / length(d);
+		}
+
+		// The distance (km) to the pixel's surface along its ray, as the
+		// composite reads it from the depth; the fades' end without one.
+		float PixelDistanceKm(int x, int y) const
+		{
+			const float maxKm = sky->GetMaxDistanceKm(), d = depths[size_t(y * kWidth + x)];
+			if (d <= 0.0f)
+				return maxKm;
+			const crossplatform::ViewStruct &v = context.viewStruct;
+			const crossplatform::vec4 p = crossplatform::GetDepthToDistanceParameters(v, maxKm * 1000.0f);
+			const float tx = ((float(x) + 0.5f) / kWidth * 2.0f - 1.0f + v.frustum.horizontalOffset) * v.frustum.tanHalfHorizontalFov;
+			const float ty = (1.0f - (float(y) + 0.5f) / kHeight * 2.0f + v.frustum.verticalOffset) * v.frustum.tanHalfVerticalFov;
+			const float fraction = (p.x / (d * p.y + p.z) + d * p.w) * std::sqrt(1.0f + tx * tx + ty * ty);
+			return std::min(fraction, 1.0f) * maxKm;
+		}
+
+		std::vector<float> depths;
+		// Above 0: the frame's atmospherics take the shadow of a layer of cloud this dense.
+		float layerExtinction = 0.0f;
+		test::HalfCloudLayer layer;
+	};
+
+	// The worst error of a channel relative to the pixel's brightest channel model value.
+	struct WorstError
+	{
+		float worst = 0.0f;
+		std::string where;
+		void Add(const float *gpu, const vec3 &model, const std::string &at)
+		{
+			const float scale = std::max({model.x, model.y, model.z, 1e-30f});
+			const float m[3] = {model.x, model.y, model.z};
+			for (int c = 0; c < 3; c++)
+			{
+				const float e = std::fabs(gpu[c] - m[c]) / scale;
+				if (!(e <= worst))
+				{
+					worst = std::isfinite(e) ? e : 1e30f;
+					where = at + " channel " + std::to_string(c) + ": gpu " + std::to_string(gpu[c]) + " model " + std::to_string(m[c]);
+				}
+			}
+		}
+	};
+}
+
+TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
+{
+	// The sun in the south-west, the camera at 500 m looking south-east and
+	// a little up; surfaces in the lower half at 2 to 40 km along the axis,
+	// the sky above them.
+	constexpr float kAltitudeMetres = 500.0f;
+	SetSun(230.0f, 25.0f);
+	Look(kAltitudeMetres, 150.0f, 8.0f);
+	for (int y = kHeight / 2; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kWidth - 1));
+	const std::vector<float> picture = Draw("godrays-clear-air.png");
+	const sky::ScatteringVolume *volume = weather->GetAtmosphericsRenderer()->FindScatteringVolume(1);
+	ASSERT_NE(volume, nullptr);
+	ASSERT_EQ(volume->filledFrame, context.frameNumber - 1) << "the composite reads the volume only in the frame that filled it";
+
+	// Every pixel against the model along its ray. The volume's texels lie
+	// 2.8 degrees apart in azimuth and 1.8 in elevation and hold 11- and
+	// 10-bit floats (within a 64th and a 32nd of the value); its columns
+	// come from the sky's fade textures, which the composite's own fades
+	// path reads within 2 % of the model in the sky and 4 % in front of
+	// surfaces (their distances are coarser than the tables'). Errors are
+	// of the pixel's brightest channel.
+	WorstError sky, surfaces, horizon;
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+		{
+			const vec3 direction = PixelDirection(x, y);
+			const float distanceKm = PixelDistanceKm(x, y);
+			const vec3 model = test::ModelAirRadiance(*this->sky, kAltitudeMetres * 0.001f, direction, distanceKm);
+			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
+			const float *gpu = &picture[size_t(y * kWidth + x) * 4];
+			if (std::fabs(direction.z) < std::sin(3.0f * kDegrees))
+				horizon.Add(gpu, model, at);
+			else if (depths[size_t(y * kWidth + x)] > 0.0f)
+				surfaces.Add(gpu, model, at);
+			else
+				sky.Add(gpu, model, at);
+		}
+	std::cout << "composite from the scattering volume against the sky model: sky " << sky.worst << " at " << sky.where << "; surfaces "
+			  << surfaces.worst << " at " << surfaces.where << "; near the horizon " << horizon.worst << " at " << horizon.where << std::endl;
+	EXPECT_LE(sky.worst, 0.035f) << sky.where;
+	EXPECT_LE(surfaces.worst, 0.05f) << surfaces.where;
+	EXPECT_LE(horizon.worst, 0.05f) << horizon.where;
+}
+
+TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
+{
+	// The camera 100 m below the base of a layer over the southern half,
+	// looking east and a little down: the left of the picture looks
+	// north-east under clear sky, the right south-east under the cloud. The
+	// sun low in the west, so the shadow falls on the air east of the cloud,
+	// in view. The cloud is thick: an optical depth of 2 straight up.
+	const float altitudeKm = test::HalfCloudLayer::kBaseKm - 0.1f;
+	SetSun(270.0f, 20.0f);
+	Look(altitudeKm * 1000.0f, 90.0f, -3.0f);
+	const std::vector<float> clear = Draw("godrays-unshadowed.png");
+	layerExtinction = 2.0f / ((test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm) * 1000.0f);
+	const std::vector<float> shadowed = Draw("godrays-shadowed.png");
+	sky::AtmosphericsRenderer *atmospherics = weather->GetAtmosphericsRenderer();
+	const sky::ScatteringVolume *volume = atmospherics->FindScatteringVolume(1);
+	ASSERT_TRUE(volume && volume->godrays) << "the volume is made with the layer's god rays";
+
+	// The twin: the far slice of the volume's columns around each pixel's
+	// direction, with the shadow and without, blended as the composite's
+	// sampler blends them.
+	const sky::AtmosphericsUniforms &u = atmospherics->GetUniforms();
+	const sky::GodraysInputs in = layer.TwinInputs(u, context.viewStruct.cam_pos);
+	const sky::SampledTexture3D godrays = test::TwinGodraysVolume(atmospherics->godraysGridSize, in);
+	const crossplatform::int3 g = atmospherics->scatteringGridSize;
+	const float maxKm = sky->GetMaxDistanceKm();
+	struct Column
+	{
+		vec3 shadowed, clear;
+	};
+	std::map<int, Column> columns;
+	auto column = [&](int i, int j) -> const Column & {
+		auto it = columns.find(j * g.x + i);
+		if (it == columns.end())
+		{
+			const vec3 direction = sky::ScatteringVolumeDirection(i, j, g);
+			const Column c{test::TwinGodraysColumn(*sky, altitudeKm, direction, g.z, godrays, in, u).back(),
+						   test::ModelAirRadiance(*sky, altitudeKm, direction, maxKm)};
+			it = columns.emplace(j * g.x + i, c).first;
+		}
+		return it->second;
+	};
+	auto twin = [&](const vec3 &direction) {
+		const vec3 uvw = sky::ScatteringVolumeTexCoord(direction, maxKm, maxKm, g);
+		const float x = uvw.x * float(g.x) - 0.5f, y = std::clamp(uvw.y * float(g.y) - 0.5f, 0.0f, float(g.y - 1));
+		const int i0 = int(std::floor(x)), j0 = int(std::floor(y)), j1 = std::min(j0 + 1, g.y - 1);
+		const float fx = x - float(i0), fy = y - float(j0);
+		const int a = ((i0 % g.x) + g.x) % g.x, b = (a + 1) % g.x;
+		const float w[4] = {(1.0f - fx) * (1.0f - fy), fx * (1.0f - fy), (1.0f - fx) * fy, fx * fy};
+		const Column *c[4] = {&column(a, j0), &column(b, j0), &column(a, j1), &column(b, j1)};
+		Column sum{vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f)};
+		for (int n = 0; n < 4; n++)
+		{
+			sum.shadowed = sum.shadowed + c[n]->shadowed * w[n];
+			sum.clear = sum.clear + c[n]->clear * w[n];
+		}
+		return sum;
+	};
+
+	// The rays that run under the layer's base for the first tens of
+	// kilometres: from 8 degrees down to 1 up, every eighth column. The
+	// shade (shadowed over clear, green) of each pixel against the twin's.
+	// The shadowed radiance against the twin's as well, within what the
+	// fades the volume is made from stray from the tables at the horizon,
+	// along which these rays run.
+	WorstError againstTwin;
+	float worstShade = 0.0f, northShade = 0.0f, southShade = 0.0f, southTwinShade = 0.0f;
+	std::string worstShadeAt;
+	int north = 0, south = 0;
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x += 8)
+		{
+			const vec3 direction = PixelDirection(x, y);
+			if (direction.z < std::sin(-8.0f * kDegrees) || direction.z > std::sin(1.0f * kDegrees))
+				continue;
+			const size_t n = size_t(y * kWidth + x) * 4;
+			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
+			const Column expected = twin(direction);
+			againstTwin.Add(&shadowed[n], expected.shadowed, at);
+			const float shade = shadowed[n + 1] / clear[n + 1], twinShade = expected.shadowed.y / expected.clear.y;
+			if (!(std::fabs(shade - twinShade) <= worstShade))
+			{
+				worstShade = std::fabs(shade - twinShade);
+				worstShadeAt = at + ": shade " + std::to_string(shade) + ", the twin's " + std::to_string(twinShade);
+			}
+			if (direction.y > 0.3f)
+			{
+				northShade += shade;
+				north++;
+			}
+			else if (direction.y < -0.3f)
+			{
+				southShade += shade;
+				southTwinShade += twinShade;
+				south++;
+			}
+		}
+	ASSERT_GT(north, 0);
+	ASSERT_GT(south, 0);
+	northShade /= float(north);
+	southShade /= float(south);
+	southTwinShade /= float(south);
+	std::cout << "under the layer the air keeps of its clear light: north-east " << northShade << ", south-east " << southShade << " (the twin "
+			  << southTwinShade << "); worst shade against the twin's " << worstShade << " at " << worstShadeAt
+			  << "; shadowed radiance against the twin worst " << againstTwin.worst << " at " << againstTwin.where << std::endl;
+	EXPECT_LE(worstShade, 0.02f) << worstShadeAt;
+	EXPECT_LE(againstTwin.worst, 0.10f) << againstTwin.where;
+	EXPECT_LT(southShade, 0.8f) << "the shadow must reach the picture";
+	// Its rays start at the blurred edge of the shadow above the camera.
+	EXPECT_GT(northShade, 0.95f) << "the clear half keeps its light";
+}
