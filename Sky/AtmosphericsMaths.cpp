@@ -231,12 +231,19 @@ namespace vanto::sky
 		for (int k = 1; k < depth; k++)
 		{
 			const float endKm = ScatteringVolumeDistanceKm(k, depth, maxDistanceKm);
-			for (int s = 1; s <= kGodraySubsteps; s++)
+			// Where the visibility is one value over the slice, its
+			// sub-segments' differences add up to the slice's: one lookup.
+			float visible[kGodraySubsteps];
+			bool even = true;
+			for (int j = 0; j < kGodraySubsteps; j++)
 			{
-				const float d = previousKm + (endKm - previousKm) * float(s) / float(kGodraySubsteps);
-				const float middle = previousKm + (endKm - previousKm) * (float(s) - 0.5f) / float(kGodraySubsteps);
-				const float4 next = inscatter(d);
-				sum += (next - previous) * visibility(direction * middle);
+				visible[j] = visibility(direction * (previousKm + (endKm - previousKm) * (float(j) + 0.5f) / float(kGodraySubsteps)));
+				even = even && visible[j] == visible[0];
+			}
+			for (int j = even ? kGodraySubsteps : 1; j <= kGodraySubsteps; j++)
+			{
+				const float4 next = inscatter(previousKm + (endKm - previousKm) * float(j) / float(kGodraySubsteps));
+				sum += (next - previous) * visible[j - 1];
 				previous = next;
 			}
 			previousKm = endKm;

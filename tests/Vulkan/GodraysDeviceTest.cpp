@@ -152,7 +152,9 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 {
 	// The sun in the south-west, the camera at 500 m looking south-east and
 	// a little up; surfaces in the lower half at 2 to 40 km along the axis,
-	// the sky above them.
+	// the sky above them. The cloud layer is hidden: the cloud renderer's
+	// textures, which hold no clouds that are drawn, cast no shadow into
+	// the air (they did, and took half its light).
 	constexpr float kAltitudeMetres = 500.0f;
 	SetSun(230.0f, 25.0f);
 	Look(kAltitudeMetres, 150.0f, 8.0f);

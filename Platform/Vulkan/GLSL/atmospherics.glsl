@@ -173,12 +173,22 @@ void FillColumn()
 #if defined(CS_ScatteringVolumeGodrays)
 		if (k > 0)
 		{
-			for (int j = 1; j <= kGodraySubsteps; j++)
+			// The light's visibility at the middle of each sub-segment. Where
+			// it is one value over the whole slice (past the clouds' square
+			// and clear of the planet's shadow, as most of a long ray is) the
+			// sub-segments' differences of the table add up to the slice's:
+			// one read of the table instead of one a sub-segment.
+			float visible[kGodraySubsteps];
+			bool even = true;
+			for (int j = 0; j < kGodraySubsteps; j++)
 			{
-				float d = previousKm + (endKm - previousKm) * float(j) / float(kGodraySubsteps);
-				float middle = previousKm + (endKm - previousKm) * (float(j) - 0.5) / float(kGodraySubsteps);
-				vec4 next = FadeAt(inscTexture, d, s);
-				sum += (next - previous) * Visibility(direction * middle);
+				visible[j] = Visibility(direction * (previousKm + (endKm - previousKm) * (float(j) + 0.5) / float(kGodraySubsteps)));
+				even = even && visible[j] == visible[0];
+			}
+			for (int j = even ? kGodraySubsteps : 1; j <= kGodraySubsteps; j++)
+			{
+				vec4 next = FadeAt(inscTexture, previousKm + (endKm - previousKm) * float(j) / float(kGodraySubsteps), s);
+				sum += (next - previous) * visible[j - 1];
 				previous = next;
 			}
 		}
