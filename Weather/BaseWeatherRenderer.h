@@ -232,7 +232,7 @@ namespace vanto::clouds
 		// The depth viewport i in texture coordinates; the whole texture when there is none.
 		static vec4 DepthViewportTexCoords(const int4 *depthViewports, int i, const crossplatform::Texture *depthTexture);
 		// The view's scattering volume when the atmospherics renderer wrote it
-		// in this frame and a composite of this kind reads it; else null.
+		// with god rays in this frame and a composite of this kind reads it; else null.
 		const sky::ScatteringVolume *CurrentScatteringVolume(const crossplatform::DeviceContext &deviceContext, bool cubemap) const;
 
 		float simpleCloudShadowSharpness = 0.01f;

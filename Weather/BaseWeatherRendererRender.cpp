@@ -352,8 +352,8 @@ namespace vanto::clouds
 		c.nearInterpolation = maxFadeKm > 0.0f ? cloudThresholdDistanceKm / maxFadeKm : 0.0f;
 
 		// The air in front: from the view's scattering volume when the
-		// atmospherics renderer wrote it this frame (its inscatter then holds
-		// the cloud shadow's god rays), else from the sky's 2D fades.
+		// atmospherics renderer wrote it with god rays this frame (its
+		// inscatter then holds the cloud shadow), else from the sky's 2D fades.
 		const sky::ScatteringVolume *volume = CurrentScatteringVolume(deviceContext, cubemap);
 		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, volume ? volume->worldspaceInscatterTexture : nullptr);
 		const bool godrays = volume && volume->godrays && Valid(volume->lightspaceGodraysTexture);
@@ -411,6 +411,11 @@ namespace vanto::clouds
 			return nullptr;
 		const sky::ScatteringVolume *volume = atmosphericsRenderer->FindScatteringVolume(deviceContext.viewStruct.view_id);
 		if (!volume || volume->filledFrame != deviceContext.frameNumber || !Valid(volume->worldspaceInscatterTexture))
+			return nullptr;
+		// Without god rays the volume holds the fades' own air on a coarser
+		// grid (1.8 degrees a row, too coarse where the air changes fast near
+		// and below the horizon): the fades give it better.
+		if (!volume->godrays)
 			return nullptr;
 		return volume;
 	}

@@ -84,7 +84,7 @@ namespace
 		{
 			DrawFrame(float(context.frameNumber), kCompositeOnly, 1.0f, [this] {
 				depth->setTexels(context, depths.data(), 0, kWidth * kHeight);
-				if (layerExtinction > 0.0f)
+				if (layerExtinction >= 0.0f)
 				{
 					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction);
 					weather->GetAtmosphericsRenderer()->SetCloudShadow(layer.record);
@@ -121,8 +121,9 @@ namespace
 		}
 
 		std::vector<float> depths;
-		// Above 0: the frame's atmospherics take the shadow of a layer of cloud this dense.
-		float layerExtinction = 0.0f;
+		// Not negative: the frame's atmospherics take the shadow of a layer of
+		// cloud this dense, and so their god rays (with visibility 1 where it is 0).
+		float layerExtinction = -1.0f;
 		test::HalfCloudLayer layer;
 	};
 
@@ -154,8 +155,10 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	// a little up; surfaces in the lower half at 2 to 40 km along the axis,
 	// the sky above them. The cloud layer is hidden: the cloud renderer's
 	// textures, which hold no clouds that are drawn, cast no shadow into
-	// the air (they did, and took half its light).
+	// the air (they did, and took half its light). The volume is read when
+	// it has god rays: here those of a layer without cloud, which shades nothing.
 	constexpr float kAltitudeMetres = 500.0f;
+	layerExtinction = 0.0f;
 	SetSun(230.0f, 25.0f);
 	Look(kAltitudeMetres, 150.0f, 8.0f);
 	for (int y = kHeight / 2; y < kHeight; y++)
@@ -163,7 +166,7 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kWidth - 1));
 	const std::vector<float> picture = Draw("godrays-clear-air.png");
 	const sky::ScatteringVolume *volume = weather->GetAtmosphericsRenderer()->FindScatteringVolume(1);
-	ASSERT_NE(volume, nullptr);
+	ASSERT_TRUE(volume && volume->godrays);
 	ASSERT_EQ(volume->filledFrame, context.frameNumber - 1) << "the composite reads the volume only in the frame that filled it";
 
 	// Every pixel against the model along its ray. The volume's texels lie
@@ -206,6 +209,7 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	const float altitudeKm = test::HalfCloudLayer::kBaseKm - 0.1f;
 	SetSun(270.0f, 20.0f);
 	Look(altitudeKm * 1000.0f, 90.0f, -3.0f);
+	layerExtinction = 0.0f;
 	const std::vector<float> clear = Draw("godrays-unshadowed.png");
 	layerExtinction = 2.0f / ((test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm) * 1000.0f);
 	const std::vector<float> shadowed = Draw("godrays-shadowed.png");

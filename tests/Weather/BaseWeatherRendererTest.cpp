@@ -326,7 +326,7 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 	}
 	// The view's scattering volume written this frame with god rays: the
 	// air and its god rays come from it; written in an earlier frame (or
-	// read by a cubemap face), the fades give the air and no god rays.
+	// read by a cubemap face), the fades give the air.
 	sky::ScatteringVolume *volume = w.GetAtmosphericsRenderer()->GetScatteringVolume(3);
 	ASSERT_NE(volume, nullptr);
 	volume->worldspaceInscatterTexture->ensureTexture3DSizeAndFormat(&platform, 8, 8, 8, crossplatform::PixelFormat::R11G11B10_FLOAT, true,
@@ -362,6 +362,14 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 		const bool fromVolume = c.filledFrame == context.frameNumber && !clouds::Has(c.flags, clouds::Cubemap);
 		EXPECT_EQ(w.GetHdrConstants().useScatteringVolume, fromVolume ? 1.0f : 0.0f) << c.expected;
 	}
+	// Without god rays the volume holds the fades' air on a coarser grid: the fades give it.
+	volume->filledFrame = context.frameNumber;
+	volume->godrays = false;
+	const vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
+	const size_t before = platform.calls.size();
+	w.CompositeAtmospherics(context, &context.viewStruct, blend, 2.0f, 0.5f, true, &depth, &whole, false, nullptr);
+	EXPECT_EQ(QuadsFrom(before), std::vector<std::string>{"composite_atmospherics::main reverse_depth"});
+	EXPECT_EQ(w.GetHdrConstants().useScatteringVolume, 0.0f);
 
 	// The technique with god rays exists beside each main one.
 	for (const char *g : {"composite_atmospherics", "composite_atmospherics_near_interp", "composite_atmospherics_msaa",
