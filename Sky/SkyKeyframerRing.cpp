@@ -397,7 +397,8 @@ namespace vanto::sky
 		// Not on a frame that stepped or made the ring again: it has done enough.
 		if (subdivisionNumber == subdivisionBefore && !regenerating && !needsRegeneration)
 		{
-			RequestEphemerisAhead();
+			if (target.interpolation >= 0.05f)
+				RequestEphemerisAhead();
 			PrepareRecordAhead(target.interpolation);
 		}
 	}
