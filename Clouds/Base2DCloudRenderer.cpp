@@ -74,7 +74,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::DeleteTextures()
 	{
-		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture})
+		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture, &directLightTexture})
 			Delete(*t);
 	}
 
@@ -139,7 +139,7 @@ namespace vanto::clouds
 		detail2DConstants.LinkToEffect(effect2D, "Detail2DConstants");
 		cloudStaticConstants.LinkToEffect(effect2D, "CloudStaticConstants");
 		DeleteTextures();
-		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture})
+		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture, &directLightTexture})
 			*t = renderPlatform->CreateTexture("Clouds 2D");
 		if (!effect2D)
 			return;
@@ -161,6 +161,7 @@ namespace vanto::clouds
 			{&outputTextureResource, "outputTexture"},
 			{&volumeLossTextureResource, "volumeLossTexture"},
 			{&volumeInscatterTextureResource, "volumeInscatterTexture"},
+			{&directLightTextureResource, "directLightTexture"},
 		};
 		for (const ResourceLookup &l : resources)
 			*l.resource = effect2D->GetShaderResource(l.name);
@@ -181,6 +182,34 @@ namespace vanto::clouds
 			RecompileShaders();
 		EnsureTexturesAreUpToDate(deviceContext);
 		RenderDetailTexture(deviceContext);
+		UpdateDirectLight(deviceContext);
+	}
+
+	void Base2DCloudRenderer::UpdateDirectLight(DeviceContext &deviceContext)
+	{
+		if (!cloudKeyframer || !renderPlatform)
+			return;
+		const int n = Cloud2DDirectLightTable::kTexels;
+		if (skyInterface)
+			try
+			{
+				MakeCloud2DDirectLightTable(*skyInterface, cloudKeyframer->GetInterpolatedCloudKeyframe().cloudBase, directLight);
+			}
+			catch (const base::RuntimeError &)
+			{
+				// Before the sky's first update it has no light to give.
+				directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+			}
+		if (directLight.texels.size() != size_t(n))
+			directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+		Ensure2D(renderPlatform, directLightTexture, n, 1, PixelFormat::RGBA_32_FLOAT, false, false);
+		if (!directLightTexture || !directLightTexture->IsValid())
+			return;
+		std::vector<vec4> texels;
+		texels.reserve(size_t(n));
+		for (const vec3 &t : directLight.texels)
+			texels.emplace_back(t.x, t.y, t.z, 0.0f);
+		directLightTexture->setTexels(deviceContext, texels.data(), 0, n);
 	}
 
 	void Base2DCloudRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)
@@ -342,6 +371,7 @@ namespace vanto::clouds
 			// Before the sky's first update it has no light to give.
 			c.sunIrradiance = c.ambientRadiance = c.irRadiance = vec3(0.0f, 0.0f, 0.0f);
 		}
+		c.directLightMinElevation = directLight.minElevation;
 		c.maxFadeDistance = maxFadeDistanceMetres;
 		// The sky keeps no scalar for the clouds.
 		c.skyScalar = 0.0f;
@@ -414,6 +444,7 @@ namespace vanto::clouds
 		effect2D->SetTexture(deviceContext, depthTextureMSResource, multisampled ? depthTexture : nullptr);
 		effect2D->SetTexture(deviceContext, depthTextureResource, multisampled ? nullptr : depthTexture);
 		effect2D->SetTexture(deviceContext, lightTableTextureResource, lightTableTexture);
+		effect2D->SetTexture(deviceContext, directLightTextureResource, directLightTexture);
 
 		// The view as the layer's cube faces see it: a 90-degree reverse-depth projection.
 		crossplatform::ViewStruct view = deviceContext.viewStruct;

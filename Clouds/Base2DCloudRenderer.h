@@ -8,6 +8,7 @@
 // members and query machinery but none of its per-frame volume work.
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/Cloud2DConstants.h"
+#include "Clouds/Cloud2DDirectLight.h"
 
 namespace vanto::clouds
 {
@@ -53,6 +54,9 @@ namespace vanto::clouds
 		void SetDetail2DConstants();
 		// The sky's light at the layer; throws before the sky's first update.
 		void SetCloud2DSkyConstants(Cloud2DConstants &c, float cloudBaseKm);
+		// The direct light against the light's elevation at the layer, once a
+		// frame; none before the sky's first update, the last without a sky.
+		void UpdateDirectLight(crossplatform::DeviceContext &deviceContext);
 
 		crossplatform::Texture *GetCoverageTexture() const { return coverageTexture; }
 		crossplatform::Texture *GetImageTexture() const { return imageTexture; }
@@ -62,6 +66,8 @@ namespace vanto::clouds
 		const Cloud2DConstants &GetCloud2DConstants() const { return cloud2DConstants; }
 		const Detail2DConstants &GetDetail2DConstants() const { return detail2DConstants; }
 		bool IsDetailRenderedEmpty() const { return detailRenderedEmpty; }
+		const Cloud2DDirectLightTable &GetDirectLightTable() const { return directLight; }
+		crossplatform::Texture *GetDirectLightTexture() const { return directLightTexture; }
 
 	private:
 		void DeleteTextures();
@@ -79,7 +85,9 @@ namespace vanto::clouds
 		crossplatform::Texture *imageTexture = nullptr;
 		crossplatform::Texture *noiseTexture = nullptr;
 		crossplatform::Texture *detailTexture = nullptr;
-		crossplatform::ShaderResource imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
+		crossplatform::Texture *directLightTexture = nullptr;
+		Cloud2DDirectLightTable directLight;
+		crossplatform::ShaderResource directLightTextureResource, imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;

@@ -46,7 +46,8 @@ namespace vanto::clouds
 		float planetRadiusMetres; // 0 draws the layer as a plane
 		float fractalWavelength2;
 		float fractalAmplitude;
-		vec2 reservedPair;
+		float directLightMinElevation; // radians of the direct-light table's first texel, below the layer's horizon
+		float reservedFloat0;
 		float nearOverMaxFade;
 		float upperDensity;
 		vec4 depthToLinFadeDistParams;
@@ -90,7 +91,7 @@ namespace vanto::clouds
 	static_assert(offsetof(Cloud2DConstants, viewportScaleOffset) == 192 && offsetof(Cloud2DConstants, viewProj) == 208);
 	static_assert(offsetof(Cloud2DConstants, tanHalfFovAndOffset) == 400 && offsetof(Cloud2DConstants, cloudCornerMetres) == 416);
 	static_assert(offsetof(Cloud2DConstants, lightResponse) == 432 && offsetof(Cloud2DConstants, sunIrradiance) == 464);
-	static_assert(offsetof(Cloud2DConstants, mieRayleighRatio) == 512 && offsetof(Cloud2DConstants, reservedPair) == 544);
+	static_assert(offsetof(Cloud2DConstants, mieRayleighRatio) == 512 && offsetof(Cloud2DConstants, directLightMinElevation) == 544);
 	static_assert(offsetof(Cloud2DConstants, depthToLinFadeDistParams) == 560 && offsetof(Cloud2DConstants, zeroOffset) == 592);
 	static_assert(offsetof(Cloud2DConstants, irIntegrationFactors) == 608 && offsetof(Cloud2DConstants, targetDims2) == 640);
 	static_assert(offsetof(Cloud2DConstants, jitterOffset) == 656);

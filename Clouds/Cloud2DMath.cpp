@@ -1,6 +1,7 @@
 // The 2D cloud layer's shader maths on the CPU, as the shader computes it.
 #include "Clouds/Cloud2DMath.h"
 
+#include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
 
 #include <algorithm>
@@ -59,13 +60,13 @@ namespace vanto::clouds
 		return true;
 	}
 
-	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow)
+	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerAcross)
 	{
 		if (!(tau > 0.0f) || !(muLight > 0.0f))
 			return 0.0f;
 		const float mu0 = tauLight > 0.0f ? muLight * tau / tauLight : 1e6f;
 		const float mu = std::fmax(muView, 1e-4f);
-		if (viewerBelow)
+		if (viewerAcross)
 		{
 			const float difference = mu - mu0;
 			if (std::fabs(difference) < 1e-4f * mu)
@@ -89,7 +90,7 @@ namespace vanto::clouds
 		return std::fmax((a + (0.5f - 0.75f * muLight) * (1.0f - std::exp(-scaledTau / muLight))) / (1.0f + a), 0.0f);
 	}
 
-	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow)
+	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross)
 	{
 		if (!(tau > 0.0f) || !(muLight > 0.0f))
 			return 0.0f;
@@ -98,9 +99,21 @@ namespace vanto::clouds
 		const float direct = std::exp(-tau / muLight);
 		const float reflected = std::fmin(Cloud2DReflectance(tau, muLight, g), 1.0f - direct);
 		const float forward = Cloud2DForwardShare(g);
-		const float flux = viewerBelow ? (1.0f - reflected - direct) - forward * tau / muLight * direct
+		const float flux = viewerAcross ? (1.0f - reflected - direct) - forward * tau / muLight * direct
 									   : reflected - (1.0f - forward) * 0.5f * (1.0f - direct * direct);
 		return muLight * std::fmax(flux, 0.0f) / kPi;
+	}
+
+	vec3 Cloud2DDirectLight(const std::vector<vec3> &table, float minElevation, float elevation)
+	{
+		const int n = int(table.size());
+		if (n < 2)
+			return n == 1 ? table[0] : vec3(0.0f, 0.0f, 0.0f);
+		const float x = sky::LightPathColumnCoordinate(elevation, n, minElevation) * float(n);
+		const int i = std::min(int(x), n - 2);
+		const float f = x - float(i);
+		const vec3 &a = table[size_t(i)], &b = table[size_t(i) + 1];
+		return vec3(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f);
 	}
 
 	vec4 Cloud2DLayerRadiance(const Cloud2DLighting &l, const vec3 &d, const vec3 &up, float density, float densityTowardLight)
@@ -112,15 +125,20 @@ namespace vanto::clouds
 		const float transmittance = std::exp(-tau / std::fmax(muView, 1e-4f));
 		const vec3 light = Normalize(l.directionToLight);
 		const float muLight = Dot(light, up);
-		const bool viewerBelow = cosView > 0.0f;
+		// A light below the sheet's plane lights it from underneath: the
+		// slab is the same seen from its other side.
+		const bool viewerAcross = (cosView > 0.0f) == (muLight > 0.0f);
 		const float phase = sky::HenyeyGreenstein(l.lightAsymmetry, Dot(d, light));
-		const float direct = l.directFactor * (phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow) +
-											   Cloud2DMultipleScatter(tau, muLight, l.lightAsymmetry, viewerBelow));
+		const float direct = l.directFactor * (phase * Cloud2DSingleScatter(tau, tauLight, muView, std::fabs(muLight), viewerAcross) +
+											   Cloud2DMultipleScatter(tau, std::fabs(muLight), l.lightAsymmetry, viewerAcross));
+		const vec3 sunIrradiance = l.directLightTable.empty() ? l.sunIrradiance
+															  : Cloud2DDirectLight(l.directLightTable, l.directLightMinElevation,
+																				   std::asin(std::clamp(muLight, -1.0f, 1.0f)));
 		const float hidden = 1.0f - transmittance;
 		const vec3 &f = l.irIntegrationFactors;
 		const vec3 emission = f.x != 0.0f || f.y != 0.0f || f.z != 0.0f ? l.irRadiance : vec3(0.0f, 0.0f, 0.0f);
 		vec4 out;
-		const float *sun = &l.sunIrradiance.x, *sky = &l.ambientRadiance.x, *ir = &emission.x, *loss = &l.loss.x, *insc = &l.inscatter.x;
+		const float *sun = &sunIrradiance.x, *sky = &l.ambientRadiance.x, *ir = &emission.x, *loss = &l.loss.x, *insc = &l.inscatter.x;
 		float *o = &out.x;
 		for (int c = 0; c < 3; c++)
 		{

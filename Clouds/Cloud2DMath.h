@@ -6,6 +6,8 @@
 // sky's irradiance per steradian.
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
+#include <vector>
+
 namespace vanto::clouds
 {
 	using crossplatform::vec3;
@@ -19,8 +21,9 @@ namespace vanto::clouds
 
 	// Singly scattered light leaving a slab of vertical optical depth tau
 	// toward a viewer at cosine muView from its normal, lit at cosine
-	// muLight through optical depth tauLight, per unit irradiance and phase.
-	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow);
+	// muLight through optical depth tauLight, per unit irradiance and phase;
+	// viewerAcross: the viewer is on the slab's far side from the light.
+	float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerAcross);
 
 	// The share of the Henyey-Greenstein phase function of eccentricity g in
 	// the forward hemisphere of a beam.
@@ -32,9 +35,15 @@ namespace vanto::clouds
 
 	// The direct light scattered more than once by a conservative slab of
 	// vertical optical depth tau lit at cosine muLight, leaving toward a
-	// viewer across the slab (viewerBelow) or on the light's side, as a
+	// viewer across the slab from the light (viewerAcross) or on its side, as a
 	// Lambertian radiance per unit irradiance.
-	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow);
+	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross);
+
+	// The direct light at the layer against the light's elevation there,
+	// linear between the table's texels: n texels from minElevation (below
+	// the layer's horizon, where no light is left) to the zenith, crowded
+	// toward the horizon as the sky's light-path columns are.
+	vec3 Cloud2DDirectLight(const std::vector<vec3> &table, float minElevation, float elevation);
 
 	// What the layer pass needs to know of the layer and the sky at one point.
 	struct Cloud2DLighting
@@ -44,7 +53,9 @@ namespace vanto::clouds
 		float directFactor = 1.0f;
 		float indirectFactor = 1.0f;
 		vec3 directionToLight{0.0f, 0.0f, 1.0f};
-		vec3 sunIrradiance;
+		vec3 sunIrradiance; // the direct light wherever the table is empty
+		std::vector<vec3> directLightTable;
+		float directLightMinElevation = 0.0f;
 		vec3 ambientRadiance;
 		vec3 irRadiance;		   // black-body radiance of the ice
 		vec3 irIntegrationFactors; // zero but in infrared views, which alone see the emission

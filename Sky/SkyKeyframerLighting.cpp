@@ -37,6 +37,17 @@ namespace vanto::sky
 				std::cerr << "Bad light vector" << std::endl;
 			return d;
 		}
+
+		// A direction at the same elevation above the model's level ground
+		// as d has against up: the model takes a light's path from its
+		// elevation alone. Up (0, 0, 1) gives d itself.
+		vec3 AgainstUp(const vec3 &d, const vec3 &up)
+		{
+			if (up.x == 0.0f && up.y == 0.0f && up.z == 1.0f)
+				return d;
+			const float z = std::clamp(d.x * up.x + d.y * up.y + d.z * up.z, -1.0f, 1.0f);
+			return vec3(std::sqrt(1.0f - z * z), 0.0f, z);
+		}
 	}
 
 	float SkyKeyframer::RingBlend(float t, bool warn, const SkySubdivision *&u1, const SkySubdivision *&u2)
@@ -109,26 +120,36 @@ namespace vanto::sky
 		return Blend(f, light[0], light[1]) * (MoonColour * MoonAlbedo) * SunIrradiance;
 	}
 
+	vec3 SkyKeyframer::RecordDirectLight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const vec3 &up)
+	{
+		const vec3 sunlight = atmosphere.GetSunlight(altitudeKm, SunIrradiance, AgainstUp(r.directionToSun, up), haze) * r.brightnessFactor;
+		const vec3 moonlight = atmosphere.GetMoonlight(altitudeKm, AgainstUp(r.directionToMoon, up), r.directionToSun, haze) *
+							   (SunIrradiance * (r.brightnessFactor * MoonAlbedo));
+		return sunlight + moonlight;
+	}
+
 	float4 SkyKeyframer::GetDirectLightAt(float t, float altitudeKm)
 	{
 		const SkySubdivision *u[2];
 		float f = RingBlend(t, true, u[0], u[1]);
-		vec3 irradiance[2];
-		for (int i = 0; i < 2; i++)
-		{
-			HazeStruct haze = MakeHazeStruct(u[i]->keyframe);
-			vec3 sunlight = atmosphere.GetSunlight(altitudeKm, SunIrradiance, u[i]->directionToSun, haze) * u[i]->brightnessFactor;
-			vec3 moonlight = atmosphere.GetMoonlight(altitudeKm, u[i]->directionToMoon, u[i]->directionToSun, haze) *
-							 (SunIrradiance * (u[i]->brightnessFactor * MoonAlbedo));
-			irradiance[i] = sunlight + moonlight;
-		}
-		vec3 r = Blend(f, irradiance[0], irradiance[1]);
+		const vec3 zenith(0.0f, 0.0f, 1.0f);
+		vec3 r = Blend(f, RecordDirectLight(*u[0], MakeHazeStruct(u[0]->keyframe), altitudeKm, zenith),
+					   RecordDirectLight(*u[1], MakeHazeStruct(u[1]->keyframe), altitudeKm, zenith));
 		return float4(r.x, r.y, r.z, 0.0f);
 	}
 
 	vec3 SkyKeyframer::GetDirectLight(float altitudeKm)
 	{
 		return ToVec3(GetDirectLightAt(GetTime(), altitudeKm));
+	}
+
+	void SkyKeyframer::GetDirectLightsWithUp(float altitudeKm, const vec3 *ups, vec3 *lights, int count)
+	{
+		const SkySubdivision *u[2];
+		const float f = RingBlend(GetTime(), true, u[0], u[1]);
+		const HazeStruct haze[2] = {MakeHazeStruct(u[0]->keyframe), MakeHazeStruct(u[1]->keyframe)};
+		for (int k = 0; k < count; k++)
+			lights[k] = Blend(f, RecordDirectLight(*u[0], haze[0], altitudeKm, ups[k]), RecordDirectLight(*u[1], haze[1], altitudeKm, ups[k]));
 	}
 
 	float4 SkyKeyframer::GetAmbient(float altitudeKm)

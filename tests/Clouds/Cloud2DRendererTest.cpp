@@ -36,6 +36,7 @@ namespace
 						   "texture volumeLossTexture 3d read 8\n"
 						   "texture volumeInscatterTexture 3d read 9\n"
 						   "texture skylightTexture 2d read 10\n"
+						   "texture directLightTexture 2d read 11\n"
 						   "texture outputTexture 2d read_write 1000 array\n{\n";
 		for (const char *t : {"clouds_2d_cubemap", "clouds_2d_quad", "clouds_2d_fill"})
 		{

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <bit>
 #include <cstddef>
@@ -732,6 +733,7 @@ namespace
 		vec3 GetSunlightAt(float, float) override { return vec3(); }
 		vec3 GetMoonlightAt(float, float) override { return vec3(); }
 		vec3 GetDirectLight(float) override { return vec3(); }
+		void GetDirectLightsWithUp(float, const vec3 *, vec3 *lights, int count) override { std::fill(lights, lights + count, vec3()); }
 		float4 GetAmbient(float) override { return float4(); }
 		float4 GetMieRayleighRatio() const override { return float4(); }
 		vec2 GetShadowAltitudeScaleOffset() override { return vec2(); }

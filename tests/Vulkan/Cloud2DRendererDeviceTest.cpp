@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <iostream>
 
@@ -36,7 +37,7 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kFaceSize = test::Cloud2DLayerSetUp::kFaceSize;
+	constexpr int kFace = 64;
 	// Uniform fades: the loss, the inscatter before its phase functions
 	// (the Mie part of red in w) and the skylight.
 	const vec4 kLoss(0.9f, 0.8f, 0.7f, 1.0f), kInscatter(0.02f, 0.03f, 0.05f, 0.008f), kSkylight(0.004f, 0.006f, 0.012f, 0.0f);
@@ -48,7 +49,7 @@ namespace
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			sky.sun = vec3(0.3f, 0.2f, 0.93f);
-			RestoreLayer(&platform);
+			RestoreLayer(&platform, kFace);
 			for (int f = 0; f < 6; f++)
 				framebuffer.SetFaceViewRegion(f, vec4(0.0f, 0.0f, 1.0f, 1.0f));
 			fade.RestoreDeviceObjects(&platform);
@@ -60,6 +61,9 @@ namespace
 
 		void TearDown() override
 		{
+			renderer.SetSkyInterface(&sky);
+			if (skyRenderer)
+				skyRenderer->InvalidateDeviceObjects();
 			fade.InvalidateDeviceObjects();
 			InvalidateLayer();
 			RendererDeviceTest::TearDown();
@@ -97,6 +101,8 @@ namespace
 			l.irRadiance = c.irRadiance;
 			l.irIntegrationFactors = c.irIntegrationFactors;
 			l.exposure = c.exposure;
+			l.directLightTable = renderer.GetDirectLightTable().texels;
+			l.directLightMinElevation = c.directLightMinElevation;
 			return l;
 		}
 
@@ -120,16 +126,16 @@ namespace
 			for (int face : {0, 2, 4})
 			{
 				const std::vector<vec4> texels = ReadFace(face);
-				EXPECT_EQ(texels.size(), size_t(kFaceSize * kFaceSize));
+				EXPECT_EQ(texels.size(), size_t(kFace * kFace));
 				if (face == 4)
 					WriteFacePng(png, texels, 20.0f);
-				for (int y = 0; y < kFaceSize; y++)
-					for (int x = 0; x < kFaceSize && size_t(y * kFaceSize + x) < texels.size(); x++)
+				for (int y = 0; y < kFace; y++)
+					for (int x = 0; x < kFace && size_t(y * kFace + x) < texels.size(); x++)
 					{
-						const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFaceSize);
+						const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFace);
 						float t;
 						vec3 up;
-						const vec4 &gpu = texels[size_t(y * kFaceSize + x)];
+						const vec4 &gpu = texels[size_t(y * kFace + x)];
 						if (!clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, up) ||
 							t > c.maxCloudDistanceMetres)
 						{
@@ -182,9 +188,110 @@ namespace
 					rgba.push_back((unsigned char)(255.0f * std::clamp(c[k] * scale + t.w * 0.5f, 0.0f, 1.0f)));
 				rgba.push_back(255);
 			}
-			test::WritePng(name, kFaceSize, kFaceSize, rgba);
+			test::WritePng(name, kFace, kFace, rgba);
 		}
 
+		// The sky model with the sun at (azimuth, elevation) lights the
+		// layer, and its fades for the view, read back, give the air in
+		// front of it as the composite reads them.
+		void LightWithTheSkyModel(float sunAzimuth, float sunElevation)
+		{
+			model = std::make_unique<sky::SkyKeyframer>(nullptr, nullptr, 16, 32, 300.0f);
+			model->SetNumAltitudes(4);
+			model->OverrideSunDirection(sunAzimuth, sunElevation);
+			// The moon well down: the sun alone, and at night the stars and the sky's glow.
+			model->OverrideMoonDirection(sunAzimuth + 3.14159265f, -1.0f);
+			errno = 0; // the device's threads leave it set; the sky model reports it
+			model->Update();
+			model->FinishTables();
+			model->Update();
+			skyRenderer = std::make_unique<sky::BaseSkyRenderer>(model.get(), nullptr);
+			skyRenderer->RestoreDeviceObjects(&platform);
+			device.Begin();
+			skyRenderer->PreRenderUpdate(context);
+			ASSERT_TRUE(skyRenderer->Render2DFades(context, 0, 0));
+			ASSERT_TRUE(device.SubmitAndWait());
+			modelFades = skyRenderer->GetFadeTextures(context.viewStruct.view_id);
+			ASSERT_NE(modelFades, nullptr);
+			renderer.SetSkyInterface(model.get());
+			renderer.maxFadeDistanceMetres = model->GetMaxDistanceKm() * 1000.0f;
+			// The loss is packed in 32 bits, the inscatter and skylight in halves.
+			crossplatform::Texture *textures[3] = {modelFades->lossTexture, modelFades->inscatterTexture, modelFades->skylightTexture};
+			for (int i = 0; i < 3; i++)
+			{
+				fadeTexels[i] = test::DecodePackedTexels(Read(textures[i], i == 0 ? 4 : 8), i == 0);
+				fadeViews[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
+			}
+		}
+
+		// The sky model's air toward d as far as distance t (m): its radiance, and its loss.
+		vec3 ModelAir(const vec3 &d, float t, vec3 &loss)
+		{
+			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+			const vec3 uv(std::sqrt(std::clamp(t / c.maxFadeDistance, 0.0f, 1.0f)), 0.5f * (1.0f - d.z), 0.5f);
+			const vec4 l = fadeViews[0].Sample(uv);
+			loss = vec3(l.x, l.y, l.z);
+			return AirRadiance(d, fadeViews[1].Sample(uv), fadeViews[2].Sample(uv));
+		}
+
+		// The worst relative difference per channel between a face of the
+		// layer and its CPU twin under the sky model, every step-th texel the
+		// layer is drawn on.
+		float WorstAgainstTheTwin(int face, const std::vector<vec4> &texels, int step)
+		{
+			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+			clouds::Cloud2DLighting lighting = Lighting();
+			// Differences far below the sky's own light do not count.
+			const float floor = 1e-3f * c.exposure * std::max(c.ambientRadiance.y, 1e-9f);
+			float worst = 0.0f;
+			for (int y = 0; y < kFace; y += step)
+				for (int x = 0; x < kFace; x += step)
+				{
+					const vec3 d = crossplatform::CubeTexelDirection(face, x, y, kFace);
+					float t;
+					vec3 normal;
+					if (!clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, normal) ||
+						t > c.maxCloudDistanceMetres)
+						continue;
+					lighting.inscatter = ModelAir(d, t, lighting.loss);
+					const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, normal, 1.0f, 1.0f);
+					const vec4 &gpu = texels[size_t(y * kFace + x)];
+					for (int ch = 0; ch < 4; ch++)
+						worst = std::max(worst, std::fabs(gpu[ch] - cpu[ch]) / std::max(std::fabs(cpu[ch]), floor));
+				}
+			return worst;
+		}
+
+		// The face as a viewer sees it: the layer in front of the sky model's
+		// clear sky, exposed so that the brightest texel is nearly white.
+		void WriteCompositedPng(const std::string &name, int face, const std::vector<vec4> &texels)
+		{
+			const float far = renderer.GetCloud2DConstants().maxFadeDistance;
+			std::vector<vec3> seen;
+			float brightest = 1e-12f;
+			for (int i = 0; i < kFace * kFace; i++)
+			{
+				const vec3 d = crossplatform::CubeTexelDirection(face, i % kFace, i / kFace, kFace);
+				const vec4 &t = texels[size_t(i)];
+				vec3 loss;
+				seen.push_back(vec3(t.x, t.y, t.z) + ModelAir(d, far, loss) * t.w);
+				brightest = std::max(brightest, 0.2126f * seen.back().x + 0.7152f * seen.back().y + 0.0722f * seen.back().z);
+			}
+			std::vector<unsigned char> rgba;
+			for (const vec3 &v : seen)
+			{
+				for (const float c : {v.x, v.y, v.z})
+					rgba.push_back((unsigned char)(255.0f * std::pow(1.0f - std::exp(-2.0f * c / brightest), 1.0f / 2.2f)));
+				rgba.push_back(255);
+			}
+			test::WritePng(name, kFace, kFace, rgba);
+		}
+
+		std::unique_ptr<sky::SkyKeyframer> model;
+		std::unique_ptr<sky::BaseSkyRenderer> skyRenderer;
+		sky::LocalFadeTextures *modelFades = nullptr;
+		std::vector<sky::float4> fadeTexels[3];
+		clouds::TexelView fadeViews[3];
 		sky::LocalFadeTextures fade;
 		clouds::CloudKeyframe layer = keyframer.GetDefaultKeyframe();
 	};
@@ -203,7 +310,7 @@ TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndSca
 			l.inscatter = AirRadiance(d, kInscatter, kSkylight);
 		},
 		"cloud-2d-uniform-up.png");
-	EXPECT_GT(r.hits, kFaceSize * kFaceSize);
+	EXPECT_GT(r.hits, kFace * kFace);
 	EXPECT_LE(r.worstTransmittance, 0.03f) << "relative error of the transmittance";
 	EXPECT_LE(r.worstRadiance, 0.01f) << "radiance against the CPU twin";
 	std::cout << "uniform sheet, vertical optical depth " << extinction << ": worst transmittance error " << r.worstTransmittance
@@ -251,7 +358,7 @@ TEST_F(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScattering
 			l.inscatter = vec3(b.x, b.y, b.z);
 		},
 		"cloud-2d-volume-up.png");
-	EXPECT_GT(r.hits, kFaceSize * kFaceSize);
+	EXPECT_GT(r.hits, kFace * kFace);
 	EXPECT_LE(r.worstRadiance, 0.02f) << "radiance against the CPU twin through the volume";
 	std::cout << "through the scattering volume: worst radiance error " << r.worstRadiance << std::endl;
 
@@ -311,74 +418,26 @@ TEST_F(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutK
 // white cloud is. The GPU matches the CPU twin on the sky's fades, read back.
 TEST_F(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithAndNoBluer)
 {
-	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
-	model.SetNumAltitudes(4);
 	constexpr float kDegrees = 3.14159265f / 180.0f;
-	model.OverrideSunDirection(150.0f * kDegrees, 60.0f * kDegrees);
-	errno = 0; // the device's threads leave it set; the sky model reports it
-	model.Update();
-	model.FinishTables();
-	model.Update();
-	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
-	skyRenderer.RestoreDeviceObjects(&platform);
-	device.Begin();
-	skyRenderer.PreRenderUpdate(context);
-	ASSERT_TRUE(skyRenderer.Render2DFades(context, 0, 0));
-	ASSERT_TRUE(device.SubmitAndWait());
-	sky::LocalFadeTextures *fades = skyRenderer.GetFadeTextures(context.viewStruct.view_id);
-	ASSERT_NE(fades, nullptr);
-
+	ASSERT_NO_FATAL_FAILURE(LightWithTheSkyModel(150.0f * kDegrees, 60.0f * kDegrees));
 	// Thin cirrus: optical depth 0.3 straight through.
 	Keyframe().cloudiness = 1.0f;
 	Keyframe().fractalAmplitude = 0.0f;
 	Keyframe().extinction = 0.25f;
-	renderer.SetSkyInterface(&model);
-	renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
-	ASSERT_TRUE(RunFrame(0, nullptr, fades));
+	ASSERT_TRUE(RunFrame(0, nullptr, modelFades));
 	const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
-
-	// The loss is packed in 32 bits, the inscatter and skylight in halves.
-	std::vector<sky::float4> fadeTexels[3];
-	clouds::TexelView views[3];
-	crossplatform::Texture *textures[3] = {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture};
-	for (int i = 0; i < 3; i++)
-	{
-		fadeTexels[i] = test::DecodePackedTexels(Read(textures[i], i == 0 ? 4 : 8), i == 0);
-		views[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
-	}
-	// The air toward d as far as distance t (m), as the composite reads it.
-	auto air = [&](const vec3 &d, float t, vec3 &loss) {
-		const vec3 uv(std::sqrt(std::clamp(t / c.maxFadeDistance, 0.0f, 1.0f)), 0.5f * (1.0f - d.z), 0.5f);
-		const vec4 l = views[0].Sample(uv);
-		loss = vec3(l.x, l.y, l.z);
-		return AirRadiance(d, views[1].Sample(uv), views[2].Sample(uv));
-	};
-	clouds::Cloud2DLighting lighting = Lighting();
 
 	const std::vector<vec4> up = ReadFace(4);
 	WriteFacePng("cloud-2d-noon-up.png", up, 1.0f / std::max(c.sunIrradiance.y, 1e-6f) * 5.0f);
-	float worst = 0.0f;
-	for (int y = 0; y < kFaceSize; y += 3)
-		for (int x = 0; x < kFaceSize; x += 3)
-		{
-			const vec3 d = crossplatform::CubeTexelDirection(4, x, y, kFaceSize);
-			float t;
-			vec3 normal;
-			ASSERT_TRUE(clouds::Cloud2DLayerHit(c.cameraPositionMetres, d, c.cloudBaseKm * 1000.0f, c.planetRadiusMetres, t, normal));
-			lighting.inscatter = air(d, t, lighting.loss);
-			const vec4 cpu = clouds::Cloud2DLayerRadiance(lighting, d, normal, 1.0f, 1.0f);
-			const vec4 &gpu = up[size_t(y * kFaceSize + x)];
-			for (int ch = 0; ch < 4; ch++)
-				worst = std::max(worst, std::fabs(gpu[ch] / cpu[ch] - 1.0f));
-		}
+	const float worst = WorstAgainstTheTwin(4, up, 3);
 	EXPECT_LE(worst, 0.02f) << "the sheet against its CPU twin, per channel";
 
 	// Straight up: the clear sky, and the sheet in front of the sky beyond it.
-	const int mid = kFaceSize / 2;
-	const vec3 zenith = crossplatform::CubeTexelDirection(4, mid, mid, kFaceSize);
+	const int mid = kFace / 2;
+	const vec3 zenith = crossplatform::CubeTexelDirection(4, mid, mid, kFace);
 	vec3 loss;
-	const vec3 clear = air(zenith, c.maxFadeDistance, loss);
-	const vec4 &sheet = up[size_t(mid * kFaceSize + mid)];
+	const vec3 clear = ModelAir(zenith, c.maxFadeDistance, loss);
+	const vec4 &sheet = up[size_t(mid * kFace + mid)];
 	const vec3 clouded = vec3(sheet.x, sheet.y, sheet.z) + clear * sheet.w;
 	auto luminance = [](const vec3 &v) { return 0.2126f * v.x + 0.7152f * v.y + 0.0722f * v.z; };
 	const float brightness = luminance(clouded) / luminance(clear);
@@ -388,6 +447,67 @@ TEST_F(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithA
 	EXPECT_GT(brightness, 1.5f);
 	EXPECT_LT(brightness, 8.0f);
 	EXPECT_GE(clouded.x / clouded.z, clear.x / clear.z) << "no bluer than the clear sky";
-	renderer.SetSkyInterface(&sky);
-	skyRenderer.InvalidateDeviceObjects();
+}
+
+// After sunset, the sun 1.5 degrees below the ground's horizon, a sheet
+// 8 km up still sees it (its own horizon is 2.9 degrees down) through a
+// long, reddened path of air, lit from beneath: toward the sunset the sheet
+// is brighter than the clear sky beside it and redder. The GPU matches the
+// CPU twin with the sky model's light at each point of the sheet.
+TEST_F(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrighterThanTheSkyBesideIt)
+{
+	constexpr float kDegrees = 3.14159265f / 180.0f;
+	// Due east, along +x: the cube's face 0 looks toward it.
+	ASSERT_NO_FATAL_FAILURE(LightWithTheSkyModel(90.0f * kDegrees, -1.5f * kDegrees));
+	Keyframe().cloudiness = 1.0f;
+	Keyframe().fractalAmplitude = 0.0f;
+	Keyframe().extinction = 0.25f;
+	Keyframe().cloudBase = 8.0f;
+	ASSERT_TRUE(RunFrame(0, nullptr, modelFades));
+	const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
+	ASSERT_GT(c.directionToLight.x, 0.9f);
+	ASSERT_LT(c.directionToLight.z, 0.0f);
+
+	const std::vector<vec4> toward = ReadFace(0), up = ReadFace(4);
+	WriteCompositedPng("cloud-2d-dusk-toward-sun.png", 0, toward);
+	WriteCompositedPng("cloud-2d-dusk-up.png", 4, up);
+	const float worst = std::max(WorstAgainstTheTwin(0, toward, 2), WorstAgainstTheTwin(4, up, 2));
+	EXPECT_LE(worst, 0.03f) << "the sheet against its CPU twin, per channel";
+
+	// Toward the sun, 6 degrees up: the clear sky there, and the sheet in front of it.
+	auto luminance = [](const vec3 &v) { return 0.2126f * v.x + 0.7152f * v.y + 0.0722f * v.z; };
+	struct Look
+	{
+		float elevation, brighterBy;
+	};
+	for (const auto &[elevation, brighterBy] : {Look{6.0f, 3.0f}, Look{20.0f, 1.1f}, Look{90.0f, 1.1f}})
+	{
+		SCOPED_TRACE(::testing::Message() << elevation << " degrees up toward the sun");
+		const float e = elevation * kDegrees;
+		const vec3 d(std::cos(e), 0.0f, std::sin(e));
+		const int face = elevation > 45.0f ? 4 : 0;
+		// The texel nearest d on its face.
+		int best = 0;
+		float bestDot = -2.0f;
+		for (int i = 0; i < kFace * kFace; i++)
+		{
+			const vec3 t = crossplatform::CubeTexelDirection(face, i % kFace, i / kFace, kFace);
+			if (dot(t, d) > bestDot)
+			{
+				bestDot = dot(t, d);
+				best = i;
+			}
+		}
+		const vec3 seen = crossplatform::CubeTexelDirection(face, best % kFace, best / kFace, kFace);
+		vec3 loss;
+		const vec3 clear = ModelAir(seen, c.maxFadeDistance, loss);
+		const vec4 &sheet = (face == 4 ? up : toward)[size_t(best)];
+		const vec3 clouded = vec3(sheet.x, sheet.y, sheet.z) + clear * sheet.w;
+		std::cout << "dusk, " << elevation << " degrees up toward the sun: clear sky " << clear.x << " " << clear.y << " " << clear.z << " (red/blue "
+				  << clear.x / clear.z << "), with the sheet " << clouded.x << " " << clouded.y << " " << clouded.z << " (red/blue " << clouded.x / clouded.z
+				  << "), " << luminance(clouded) / luminance(clear) << " times as bright" << std::endl;
+		EXPECT_GT(luminance(clouded), brighterBy * luminance(clear)) << "brighter than the clear sky beside it";
+		EXPECT_GT(clouded.x / clouded.z, 1.5f * clear.x / clear.z) << "redder than the clear sky";
+	}
+	std::cout << "dusk: worst " << worst * 100.0f << " % off the CPU twin" << std::endl;
 }

@@ -16,15 +16,15 @@ namespace vanto::test
 	{
 		static constexpr int kFaceSize = 32;
 
-		void RestoreLayer(crossplatform::RenderPlatform *platform)
+		void RestoreLayer(crossplatform::RenderPlatform *platform, int faceSize = kFaceSize)
 		{
 			keyframer.CreateKeyframe(0.0f);
 			keyframer.Update(0.0f);
 			renderer.SetSkyInterface(&sky);
 			renderer.RestoreDeviceObjects(platform);
-			framebuffer.SetResolution(kFaceSize);
+			framebuffer.SetResolution(faceSize);
 			framebuffer.RestoreDeviceObjects(platform);
-			framebuffer.GetFramebuffer(3)->ensureTextureArraySizeAndFormat(platform, kFaceSize, kFaceSize, 1, 1, crossplatform::PixelFormat::RGBA_16_FLOAT,
+			framebuffer.GetFramebuffer(3)->ensureTextureArraySizeAndFormat(platform, faceSize, faceSize, 1, 1, crossplatform::PixelFormat::RGBA_16_FLOAT,
 																			true, true, true);
 		}
 

@@ -30,7 +30,8 @@ CONSTANT_BUFFER(Cloud2DConstants, 11)
 	float planetRadiusMetres;       // 532
 	float fractalWavelength2;       // 536
 	float fractalAmplitude;         // 540
-	vec2 cloud2DReservedPair;       // 544
+	float directLightMinElevation;  // 544: radians of the direct-light table's first texel
+	float cloud2DReservedFloat;     // 548
 	float nearOverMaxFade;          // 552
 	float upperDensity;             // 556
 	vec4 layerDepthToDistance;     // 560

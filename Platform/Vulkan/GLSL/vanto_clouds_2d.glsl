@@ -9,9 +9,13 @@
 // density there; its density is the coverage map (one period of the layer,
 // cloudWidthMetres wide) times the detail texture (one tile every
 // fractalWavelength metres). The ice scatters without absorbing. Light:
-// - the direct light (sun or moon, already dimmed by the air above the
-//   sheet) scattered once with the Henyey-Greenstein phase function through
-//   the sheet's own optical depth, exact for a plane-parallel slab;
+// - the direct light (sun or moon) scattered once with the Henyey-Greenstein
+//   phase function through the sheet's own optical depth, exact for a
+//   plane-parallel slab. The light reaching each point of the sheet is the
+//   sky's at the sheet's altitude for the light's elevation there (a table
+//   over elevation): it comes through its own path of air, reddened along
+//   the grazing paths of dusk and dawn and gone once the light is below the
+//   point's horizon. A light below the sheet's plane lights it from beneath;
 // - the direct light scattered more than once, leaving each side as a
 //   Lambertian flux: what the slab's delta-Eddington reflectance and
 //   transmittance put on that side beyond the once-scattered light's share
@@ -35,6 +39,7 @@
 #include "Cloud2DConstants.sl"
 #include "DebugConstants.sl"
 #include "AtmosphericsMaths.glsl"
+#include "SkyScattering.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;	  // detail: (density, density toward the light, 0, 1)
 TEXTURE_BINDING(1) uniform texture2D noiseTexture;	  // random texels, a periodic lattice
@@ -49,6 +54,8 @@ TEXTURE_BINDING(7) uniform texture2D lightTableTexture;
 TEXTURE_BINDING(8) uniform texture3D volumeLossTexture;
 TEXTURE_BINDING(9) uniform texture3D volumeInscatterTexture;
 TEXTURE_BINDING(10) uniform texture2D skylightTexture; // the view's skylight fade, same coordinates as the loss
+// The direct light at the layer against the light's elevation there, n x 1.
+TEXTURE_BINDING(11) uniform texture2D directLightTexture;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(2) uniform sampler scatteringVolumeSamplerState; // repeats in azimuth
@@ -163,15 +170,16 @@ bool Cloud2DLayerHit(vec3 camera, vec3 d, float baseMetres, float planetRadius, 
 // Singly scattered direct light leaving a slab of vertical optical depth tau
 // toward a viewer at cosine muView from the slab's normal, lit at cosine
 // muLight; the light crosses optical depth tauLight for the viewer's tau
-// (a denser or thinner path toward the light). Per unit irradiance and phase.
-float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerBelow)
+// (a denser or thinner path toward the light); viewerAcross: the viewer is on
+// the slab's far side from the light. Per unit irradiance and phase.
+float Cloud2DSingleScatter(float tau, float tauLight, float muView, float muLight, bool viewerAcross)
 {
 	if (!(tau > 0.0) || !(muLight > 0.0))
 		return 0.0;
 	// The light's path as an effective cosine: exp(-t / mu0) at depth t.
 	float mu0 = tauLight > 0.0 ? muLight * tau / tauLight : 1e6;
 	float mu = max(muView, 1e-4);
-	if (viewerBelow)
+	if (viewerAcross)
 	{
 		// Through the slab: mu0 / (mu - mu0) (exp(-tau / mu) - exp(-tau / mu0)).
 		float difference = mu - mu0;
@@ -203,13 +211,13 @@ float Cloud2DReflectance(float tau, float muLight, float g)
 }
 
 // The direct light scattered more than once, leaving the slab toward a
-// viewer on the light's side (viewerBelow false) or across it, per unit
+// viewer on the light's side (viewerAcross false) or across it, per unit
 // irradiance: a Lambertian radiance. Of the light's flux the slab sends
 // the reflectance back and the rest less the direct beam across; the light
 // scattered once takes the phase function's share of each hemisphere, as
 // the single-scattering sum gives it for a view along the beam or its
 // mirror image; more scattering makes up the difference.
-float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow)
+float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross)
 {
 	if (!(tau > 0.0) || !(muLight > 0.0))
 		return 0.0;
@@ -218,7 +226,7 @@ float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow
 	float direct = exp(-tau / muLight);
 	float reflected = min(Cloud2DReflectance(tau, muLight, g), 1.0 - direct);
 	float forward = Cloud2DForwardShare(g);
-	float flux = viewerBelow ? (1.0 - reflected - direct) - forward * tau / muLight * direct
+	float flux = viewerAcross ? (1.0 - reflected - direct) - forward * tau / muLight * direct
 							 : reflected - (1.0 - forward) * 0.5 * (1.0 - direct * direct);
 	return muLight * max(flux, 0.0) / kPi;
 }
@@ -230,6 +238,21 @@ float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerBelow
 vec3 Cloud2DEmission()
 {
 	return any(notEqual(irIntegrationFactors, vec3(0.0))) ? irRadiance : vec3(0.0);
+}
+
+// The direct light at the layer for the light at elevation (radians) there:
+// linear between texels, which run from directLightMinElevation (below the
+// layer's horizon) to the zenith, crowded toward the horizon.
+vec3 Cloud2DDirectLight(float elevation)
+{
+	int n = textureSize(directLightTexture, 0).x;
+	if (n < 2)
+		return n == 1 ? texelFetch(directLightTexture, ivec2(0, 0), 0).rgb : vec3(0.0);
+	float x = LightPathColumnCoordinate(elevation, n, directLightMinElevation) * float(n);
+	int i = min(int(x), n - 2);
+	float f = x - float(i);
+	vec3 a = texelFetch(directLightTexture, ivec2(i, 0), 0).rgb, b = texelFetch(directLightTexture, ivec2(i + 1, 0), 0).rgb;
+	return a + (b - a) * f;
 }
 
 // (radiance times exposure, transmittance) of the sheet seen in the unit
@@ -245,12 +268,15 @@ vec4 Cloud2DLayerRadiance(vec3 d, vec3 up, float density, float densityTowardLig
 	float transmittance = exp(-tau / max(muView, 1e-4));
 	vec3 light = normalize(directionToLight);
 	float muLight = dot(light, up);
-	// Looking up at the sheet the light comes through it; looking down, back from it.
-	bool viewerBelow = cosView > 0.0;
+	// Looking up at a sheet lit from above the light comes through it, looking
+	// down back from it; a light below the sheet's plane lights it from
+	// beneath, the same slab seen from its other side.
+	bool viewerAcross = (cosView > 0.0) == (muLight > 0.0);
 	float phase = HenyeyGreenstein(lightAsymmetry, dot(d, light));
 	float direct = kLightResponseScale * lightResponse.x *
-				   (phase * Cloud2DSingleScatter(tau, tauLight, muView, muLight, viewerBelow) +
-					Cloud2DMultipleScatter(tau, muLight, lightAsymmetry, viewerBelow));
+				   (phase * Cloud2DSingleScatter(tau, tauLight, muView, abs(muLight), viewerAcross) +
+					Cloud2DMultipleScatter(tau, abs(muLight), lightAsymmetry, viewerAcross));
+	vec3 sunIrradiance = Cloud2DDirectLight(asin(clamp(muLight, -1.0, 1.0)));
 	float hidden = 1.0 - transmittance;
 	vec3 radiance = sunIrradiance * direct + ambientRadiance * (kLightResponseScale * lightResponse.y * hidden) + Cloud2DEmission() * hidden;
 	return vec4(exposure * (loss * radiance + hidden * inscatter), transmittance);
@@ -399,7 +425,8 @@ void PS_DetailLighting()
 	vec2 n = vec2(textureSize(imageTexture, 0));
 	float density = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).x;
 	vec3 light = normalize(detailDirectionToLight);
-	vec2 slope = light.xy / max(light.z, 0.1);
+	// The path toward a light below the sheet's plane runs as far across it.
+	vec2 slope = light.xy / max(abs(light.z), 0.1);
 	float toward = 0.0;
 	for (int k = 0; k < 4; k++)
 		toward += textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord + slope * (0.5 * (float(k) + 0.5) / 4.0) / n, 0.0).x;
@@ -426,7 +453,7 @@ void PS_ShowDetailTexture()
 	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).xy;
 	vec3 light = texelFetch(lightTableTexture, ivec2(0, 0), 0).rgb;
 	float tau = extinction * detail.x;
-	float shade = Cloud2DSingleScatter(tau, extinction * detail.y, 1.0, max(normalize(directionToLight).z, 0.0), false);
+	float shade = Cloud2DSingleScatter(tau, extinction * detail.y, 1.0, abs(normalize(directionToLight).z), false);
 	colour = vec4(vec3(1.0) - exp(-light * shade), 1.0);
 }
 #endif

@@ -1,0 +1,42 @@
+// The 2D cloud layer's direct light against the light's elevation, from the sky.
+#include "Clouds/Cloud2DDirectLight.h"
+
+#include "Sky/AtmosphereOptics.h"
+#include "Sky/SkyInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::clouds
+{
+	using crossplatform::vec3;
+
+	float ElevationAgainst(const vec3 &direction, const vec3 &up)
+	{
+		const float l = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+		const float s = l > 0.0f ? (direction.x * up.x + direction.y * up.y + direction.z * up.z) / l : 0.0f;
+		return std::asin(std::clamp(s, -1.0f, 1.0f));
+	}
+
+	vec3 UpForLightElevation(const vec3 &directionToLight, float elevation)
+	{
+		const float horizontal = std::sqrt(directionToLight.x * directionToLight.x + directionToLight.y * directionToLight.y);
+		// A light at the zenith or nadir has every azimuth: tilt along x.
+		const vec3 across = horizontal > 1e-6f ? vec3(directionToLight.x / horizontal, directionToLight.y / horizontal, 0.0f) : vec3(1.0f, 0.0f, 0.0f);
+		const float tilt = elevation - ElevationAgainst(directionToLight, vec3(0.0f, 0.0f, 1.0f));
+		const float c = std::cos(tilt), s = std::sin(tilt);
+		return vec3(s * across.x, s * across.y, c);
+	}
+
+	void MakeCloud2DDirectLightTable(sky::SkyInterface &sky, float altitudeKm, Cloud2DDirectLightTable &table)
+	{
+		const vec3 light = sky.GetDirectionToLight();
+		const int n = Cloud2DDirectLightTable::kTexels;
+		table.minElevation = sky.GetHorizonElevation(altitudeKm) - Cloud2DDirectLightTable::kBelowHorizon;
+		std::vector<vec3> ups(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+		for (int j = 0; j < n; j++)
+			ups[size_t(j)] = UpForLightElevation(light, sky::LightPathColumnElevation(j, n, table.minElevation));
+		table.texels.resize(size_t(n));
+		sky.GetDirectLightsWithUp(altitudeKm, ups.data(), table.texels.data(), n);
+	}
+}
