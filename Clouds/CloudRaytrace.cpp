@@ -3,6 +3,7 @@
 #include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Clouds/DepthFootprint.h"
+#include "Sky/AirLightDirection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,9 +270,7 @@ namespace vanto::clouds
 		const float maxKm = std::max(c.maxFadeDistanceKm, 1e-6f);
 		const vec3 uv(std::sqrt(Clamp01(r.meanKm / maxKm)), 0.5f * (1.0f - direction.z), 0.5f);
 		const vec3 loss = Xyz(scene.loss.Sample(uv));
-		// The air's light takes the phase of the sun, or of the moon when it
-		// is up and the sun well below the horizon.
-		const vec3 light = c.directionToSun.z > -0.05f || c.directionToMoon.z <= 0.0f ? c.directionToSun : c.directionToMoon;
+		const vec3 light = sky::AirLightDirection(c.directionToSun, c.directionToMoon);
 		const vec2 mieRatioOverRed =
 			c.mieRayleighRatio.x > 0.0f ? vec2(c.mieRayleighRatio.y / c.mieRayleighRatio.x, c.mieRayleighRatio.z / c.mieRayleighRatio.x) : vec2(0.0f, 0.0f);
 		const vec4 insc = scene.inscatter.Sample(uv);

@@ -131,6 +131,7 @@ namespace vanto::sky
 		}
 		skyConstants.RestoreDeviceObjects(renderPlatform);
 		earthShadowConstants.RestoreDeviceObjects(renderPlatform);
+		groundShadowConstants.RestoreDeviceObjects(renderPlatform);
 		starsBuffer.InvalidateDeviceObjects();
 		numStars = 0;
 		ReloadTextures();
@@ -190,6 +191,9 @@ namespace vanto::sky
 		DeleteTexture(lightTableTexture);
 		skyConstants.InvalidateDeviceObjects();
 		earthShadowConstants.InvalidateDeviceObjects();
+		groundShadowConstants.InvalidateDeviceObjects();
+		// The shadow's textures went with the device.
+		cloudShadow = clouds::CloudShadowStruct();
 		DeleteTexture(moonTexture);
 		DeleteTexture(backgroundTexture);
 		externalBackgroundTexture = nullptr;
@@ -248,6 +252,8 @@ namespace vanto::sky
 			earthShadowConstants.LinkToEffect(effect, "EarthShadowConstants");
 			skyConstants.RestoreDeviceObjects(renderPlatform);
 			skyConstants.LinkToEffect(effect, "SkyConstants");
+			groundShadowConstants.RestoreDeviceObjects(renderPlatform);
+			groundShadowConstants.LinkToEffect(effect, "GroundShadowConstants");
 		}
 		if (gpuSkyGenerator)
 			gpuSkyGenerator->RecompileShaders();

@@ -17,6 +17,7 @@
 // (u, v) reads what the keyframer's LookupLoss, LookupInscatter and
 // LookupSkylight give there.
 #include "Base/PolymorphicBase.h"
+#include "Clouds/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
@@ -110,8 +111,6 @@ namespace vanto::sky
 		// Celestial drawing (Sky/BaseSkyRendererCelestial.cpp): additive
 		// radiance on the far plane, dimmed by the view's loss fade when the
 		// view has one. The viewport is (x, y, width, height) of the target.
-		// The cosmic background comes with the planet's ground below the
-		// horizon, which takes the brightness (the host's exposure).
 		virtual void RenderCosmicBackground(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
 											crossplatform::Texture *depthTexture, vec4 viewport, float brightness);
 		virtual bool RenderPointStars(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
@@ -139,6 +138,15 @@ namespace vanto::sky
 		virtual void ReservedIntSlot(int, int, int) {}
 		virtual void UpdateTableSize();
 
+		// The planet's ground below the horizon, under the light of the
+		// keyframer's current time and the cloud shadow last given, in
+		// radiance times the exposure. It is the planet's surface, not a
+		// celestial: it is drawn in every view and cube, however small.
+		void RenderGround(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
+						  vec4 viewport, float exposure);
+		// The cloud layer's shadow on the ground's sunlight; a record without
+		// a shadow texture (no layer, or a hidden one) leaves the sunlight whole.
+		void SetCloudShadow(const clouds::CloudShadowStruct &record) { cloudShadow = record; }
 		// The moon (from the sky model) and every planet, in id order.
 		void RenderPlanets(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view,
 						   crossplatform::Texture *depthTexture, vec4 viewport, float brightness);
@@ -228,10 +236,6 @@ namespace vanto::sky
 		// A quad of the technique's pass on the far plane, where the host's depth shows no surface.
 		void DrawFarPlaneQuad(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view,
 							  crossplatform::Texture *depthTexture, crossplatform::EffectTechnique *technique, const char *pass);
-		// The planet's ground below the horizon, under the light of the keyframer's current time.
-		void RenderGround(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
-						  vec4 viewport, float exposure);
-
 		GpuSkyGenerator *gpuSkyGenerator = nullptr;
 		crossplatform::Effect *effect = nullptr;
 		crossplatform::EffectTechnique *fadeTechnique = nullptr;
@@ -252,6 +256,8 @@ namespace vanto::sky
 		crossplatform::EffectTechnique *planetMsaaTechnique = nullptr;
 		crossplatform::ConstantBuffer<SkyConstants> skyConstants;
 		crossplatform::ConstantBuffer<EarthShadowConstants> earthShadowConstants;
+		crossplatform::ConstantBuffer<GroundShadowConstants> groundShadowConstants;
+		clouds::CloudShadowStruct cloudShadow; // the textures borrowed from the cloud renderer
 		crossplatform::Texture *lossTextures[kNumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *inscTextures[kNumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *skylTextures[kNumSlots] = {nullptr, nullptr, nullptr};

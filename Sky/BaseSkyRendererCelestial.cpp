@@ -15,6 +15,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/Celestial.h"
+#include "Sky/GroundCloudShadow.h"
 #include "Sky/GroundLight.h"
 #include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/SkyKeyframer.h"
@@ -135,6 +136,13 @@ namespace vanto::sky
 		BindLossFade(deviceContext);
 		effect->SetTexture(deviceContext, fadeTexture1Resource, first);
 		effect->SetTexture(deviceContext, fadeTexture2Resource, second);
+		Texture *shadowMap = cloudShadow.cloudShadowTexture && cloudShadow.cloudShadowTexture->IsValid() ? cloudShadow.cloudShadowTexture : nullptr;
+		clouds::CloudShadowStruct cast = cloudShadow;
+		cast.cloudShadowTexture = shadowMap;
+		static_cast<GroundShadowConstants &>(groundShadowConstants) = MakeGroundShadowConstants(cast, view.cam_pos, light.toSun);
+		effect->SetConstantBuffer(deviceContext, &groundShadowConstants);
+		if (shadowMap)
+			effect->SetTexture(deviceContext, "cloudShadowTexture", shadowMap);
 		DrawFarPlaneQuad(deviceContext, view, depthTexture, technique, QuadPassName(view, depthTexture));
 	}
 
@@ -149,13 +157,9 @@ namespace vanto::sky
 		effect->Unapply(deviceContext);
 	}
 
-	void BaseSkyRenderer::RenderCosmicBackground(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport,
-												 float exposure)
+	void BaseSkyRenderer::RenderCosmicBackground(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float)
 	{
-		if (!effect || !renderPlatform || !skyKeyframer)
-			return;
-		RenderGround(deviceContext, view, depthTexture, viewport, exposure);
-		if (!backgroundTechnique)
+		if (!effect || !renderPlatform || !skyKeyframer || !backgroundTechnique)
 			return;
 		Texture *texture = externalBackgroundTexture;
 		if (!texture)

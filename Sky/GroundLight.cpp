@@ -1,5 +1,6 @@
 #include "Sky/GroundLight.h"
 
+#include "Sky/AirLightDirection.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframer.h"
@@ -23,10 +24,8 @@ namespace vanto::sky
 	vec3 SkyIrradianceOnLevelGround(SkyKeyframer &sky, float altitudeKm)
 	{
 		const float maxKm = sky.GetMaxDistanceKm();
-		// The tables mix sun and moon light: the phase follows the one that
-		// dominates, as the composite's does.
-		const vec3 toSun = sky.GetDirectionToSun(), toMoon = sky.GetDirectionToMoon();
-		const vec3 toLight = toSun.z > -0.05f || toMoon.z <= 0.0f ? toSun : toMoon;
+		// The phase the composite gives the tables' inscatter.
+		const vec3 toLight = AirLightDirection(sky.GetDirectionToSun(), sky.GetDirectionToMoon());
 		const float4 ratio = sky.GetMieRayleighRatio();
 		const vec2 mieRatioOverRed(ratio.x > 0.0f ? ratio.y / ratio.x : 1.0f, ratio.x > 0.0f ? ratio.z / ratio.x : 1.0f);
 		const float g = sky.GetHazeEccentricity();
@@ -78,10 +77,11 @@ namespace vanto::sky
 		return float(c / (-b + std::sqrt(d)));
 	}
 
-	vec3 GroundRadiance(const GroundLight &light, const vec3 &direction, float distanceKm, float altitudeKm, float planetRadiusKm)
+	vec3 GroundRadiance(const GroundLight &light, const vec3 &direction, float distanceKm, float altitudeKm, float planetRadiusKm,
+						float sunVisibility)
 	{
 		const vec3 centreToPoint = vec3(0.0f, 0.0f, planetRadiusKm + std::max(altitudeKm, 0.0f)) + direction * std::max(distanceKm, 0.0f);
 		const vec3 normal = centreToPoint / std::sqrt(Dot(centreToPoint, centreToPoint));
-		return light.sunlight * std::max(Dot(normal, light.toSun), 0.0f) + light.diffuse;
+		return light.sunlight * (std::max(Dot(normal, light.toSun), 0.0f) * sunVisibility) + light.diffuse;
 	}
 }

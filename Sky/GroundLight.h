@@ -37,7 +37,8 @@ namespace vanto::sky
 	float DistanceToGround(const crossplatform::vec3 &direction, float altitudeKm, float planetRadiusKm);
 
 	// The ground's radiance where it is met at that distance along the
-	// direction: the surface's normal tilts with the planet's curve.
+	// direction: the surface's normal tilts with the planet's curve, and
+	// sunVisibility of the sun's beam reaches it past the clouds.
 	crossplatform::vec3 GroundRadiance(const GroundLight &light, const crossplatform::vec3 &direction, float distanceKm,
-									   float altitudeKm, float planetRadiusKm);
+									   float altitudeKm, float planetRadiusKm, float sunVisibility = 1.0f);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The two constant blocks of the "sky" effect: SkyConstants (what every
-// sky pass reads: matrices, the table ring's blend, the camera and the
-// object drawn) and EarthShadowConstants (the planet's shadow as seen from
-// the camera's altitude, for the illumination buffer). Their fields and
-// offsets are those of SkyConstants.sl and EarthShadowConstants.sl.
+// The constant blocks of the "sky" effect: SkyConstants (what every sky
+// pass reads: matrices, the table ring's blend, the camera and the object
+// drawn), EarthShadowConstants (the planet's shadow as seen from the
+// camera's altitude, for the illumination buffer) and GroundShadowConstants
+// (the cloud layer's shadow on the ground pass's sunlight). Their fields and
+// offsets are those of SkyConstants.sl, EarthShadowConstants.sl and
+// GroundShadowConstants.sl.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
@@ -72,4 +74,20 @@ namespace vanto::sky
 	static_assert(offsetof(EarthShadowConstants, maxFadeDistanceOverRadius) == 28 && offsetof(EarthShadowConstants, shadowTableParams) == 32);
 	static_assert(offsetof(EarthShadowConstants, normalizedSunHeight) == 40 && offsetof(EarthShadowConstants, illuminationFade) == 44);
 	static_assert(offsetof(EarthShadowConstants, reserved) == 48);
+
+	struct GroundShadowConstants
+	{
+		static constexpr int bindingIndex = 11;
+		// A ground point's horizontal offset (metres) from the camera, as the
+		// row vector (x, y, 0, 1), to the cloud layer's unit coordinates
+		// where the sun's beam toward the point crosses the cloud base.
+		crossplatform::mat4 groundToCloudShadow;
+		float groundCloudShadow; // 1 when a cloud layer's shadow map is bound
+		float groundCloudWrap;	 // 1 when the layer repeats
+		crossplatform::vec2 groundShadowReserved;
+	};
+
+	VANTO_CHECK_CONSTANT_BUFFER_RECORD(GroundShadowConstants);
+	static_assert(offsetof(GroundShadowConstants, groundCloudShadow) == 64 && offsetof(GroundShadowConstants, groundCloudWrap) == 68);
+	static_assert(offsetof(GroundShadowConstants, groundShadowReserved) == 72);
 }

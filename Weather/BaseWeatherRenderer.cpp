@@ -416,6 +416,9 @@ namespace vanto::clouds
 				const CloudShadowStruct &shadow = cloudRenderer->GetCloudShadowStruct();
 				if (atmosphericsRenderer && atmosphericsRenderer->IsEnabled())
 					atmosphericsRenderer->SetCloudShadow(CastShadow(shadow, clouds));
+				// The ground below the layer lies in the same shadow.
+				if (skyRenderer)
+					skyRenderer->SetCloudShadow(CastShadow(shadow, clouds));
 				if (precipitationRenderer)
 				{
 					if (clouds)

@@ -20,6 +20,7 @@
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/AirLightDirection.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
@@ -286,7 +287,7 @@ namespace vanto::clouds
 	void BaseWeatherRenderer::RenderCelestialBackground(DeviceContext &deviceContext, const ViewStruct *view, RenderFlags flags,
 														Texture *depthTexture, const vec4 *, float exposure)
 	{
-		if (!skyRenderer || !showCelestials || !renderPlatform)
+		if (!skyRenderer || !renderPlatform)
 			return;
 		crossplatform::ProfileScope scope(deviceContext, "RenderCelestialBackground");
 		ViewStruct v = view ? *view : deviceContext.viewStruct;
@@ -296,6 +297,15 @@ namespace vanto::clouds
 		// every star in the corner pixel.
 		const Viewport vp = renderPlatform->GetViewport(deviceContext, 0);
 		const vec4 region(float(vp.x), float(vp.y), float(vp.w), float(vp.h));
+		// The planet's ground is no celestial: it lies under the view's
+		// background whatever the celestials' switch, and in every cube,
+		// whose celestials a small one leaves out for its size (its lower
+		// half lights every downward surface and probe). A view drawn
+		// without its background keeps the target's own below the horizon.
+		if (Has(flags, CosmicBackground) || Has(flags, Cubemap))
+			skyRenderer->RenderGround(deviceContext, v, depthTexture, region, exposure);
+		if (!showCelestials)
+			return;
 		if (Has(flags, CosmicBackground))
 			skyRenderer->RenderCosmicBackground(deviceContext, v, depthTexture, region, exposure);
 		if (Has(flags, Stars))
@@ -369,9 +379,7 @@ namespace vanto::clouds
 		hdrEffect->SetTexture(deviceContext, skylight2dTexture, fades ? Valid(fades->skylightTexture) : nullptr);
 		if (sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr)
 		{
-			const vec3 toSun = sky->GetDirectionToSun(), toMoon = sky->GetDirectionToMoon();
-			// The tables mix sun and moon light: the phase follows the one that dominates.
-			c.directionToLight = toSun.z > -0.05f || toMoon.z <= 0.0f ? toSun : toMoon;
+			c.directionToLight = sky::AirLightDirection(sky->GetDirectionToSun(), sky->GetDirectionToMoon());
 			c.hazeEccentricity = sky->GetHazeEccentricity();
 			const sky::float4 r = sky->GetMieRayleighRatio();
 			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);

@@ -21,6 +21,7 @@ namespace vanto::crossplatform
 		{"TextConstants", 48, 8},
 		{"EarthShadowConstants", 64, 9},
 		{"SkyConstants", 352, 10},
+		{"GroundShadowConstants", 80, 11},
 		{"GpuSkyConstants", 288, 8},
 		{"OpticsConstants", 320, 10},
 		{"AtmosphericsPerViewConstants", 320, 12},

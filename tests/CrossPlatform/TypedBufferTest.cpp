@@ -147,5 +147,5 @@ TEST(BufferRecordTableTest, LookupsByName)
 	static_assert(FindBufferRecordSpec("HdrConstants").slot == 12);
 	static_assert(FindBufferRecordSpec("LightingQueryResult").bytes == 80);
 	static_assert(FindBufferRecordSpec("NoSuchRecord").bytes == 0);
-	EXPECT_EQ(std::size(kConstantBufferRecords), 28u);
+	EXPECT_EQ(std::size(kConstantBufferRecords), 29u);
 }

@@ -93,18 +93,6 @@ namespace
 			return ReadPicture(name).rgba;
 		}
 
-		// The world direction of a pixel's centre, as the composite finds it.
-		vec3 PixelDirection(int x, int y) const
-		{
-			const float ndc[4] = {(float(x) + 0.5f) / kWidth * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / kHeight * 2.0f, 1.0f, 1.0f};
-			const float *m = context.viewStruct.invViewProj;
-			float p[4];
-			for (int i = 0; i < 4; i++)
-				p[i] = m[i] * ndc[0] + m[4 + i] * ndc[1] + m[8 + i] * ndc[2] + m[12 + i] * ndc[3];
-			const vec3 d(p[0] / p[3], p[1] / p[3], p[2] / p[3]);
-			return d / length(d);
-		}
-
 		// The distance (km) to the pixel's surface along its ray, as the
 		// composite reads it from the depth; the fades' end without one.
 		float PixelDistanceKm(int x, int y) const

@@ -11,6 +11,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/AtmosphericsConstants.h"
 #include "Sky/AtmosphericsMaths.h"
+#include "support/LayerShadowMatrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,14 +77,7 @@ namespace vanto::test
 			record.shadowRangeMetres = 30000.0f;
 			record.godrayStrength = 1.0f;
 			record.cloudiness = 0.5f;
-			// World metres to unit layer coordinates, as a row vector times the matrix.
-			crossplatform::mat4 &m = record.shadowMatrix;
-			m = crossplatform::mat4();
-			m.m[0] = m.m[5] = 1.0f / kWidthMetres;
-			m.m[10] = 1.0f / ((kTopKm - kBaseKm) * 1000.0f);
-			m.m[12] = m.m[13] = 0.5f;
-			m.m[14] = -kBaseKm / (kTopKm - kBaseKm);
-			m.m[15] = 1.0f;
+			record.shadowMatrix = LayerShadowMatrix(kWidthMetres, kBaseKm, kTopKm);
 			record.origin = crossplatform::vec3(-25.0f, -25.0f, kBaseKm);
 			record.scale = crossplatform::vec3(400.0f, 400.0f, 400.0f);
 		}

@@ -1,4 +1,4 @@
-// The table of the sky renderer's effect and of its two constant records
+// The table of the sky renderer's effect and of its three constant records
 // (see EffectContract.h).
 #include "EffectContract.h"
 
@@ -11,6 +11,7 @@ namespace
 {
 	using namespace vanto::test;
 	using vanto::sky::EarthShadowConstants;
+	using vanto::sky::GroundShadowConstants;
 	using vanto::sky::SkyConstants;
 
 	// The celestial techniques: a pass per depth convention reading the
@@ -48,6 +49,7 @@ namespace
 		{
 			{"backgroundTexture", ResourceKind::Texture2D},
 			{"clampSamplerState", ResourceKind::Sampler},
+			{"cloudShadowTexture", ResourceKind::Texture2D},
 			{"depthTexture", ResourceKind::Texture2D},
 			{"depthTextureMS", ResourceKind::Texture2DMS},
 			{"flareTexture", ResourceKind::Texture2D},
@@ -67,6 +69,7 @@ namespace
 			{"DebugConstants", 7},
 			{"EarthShadowConstants", 9},
 			{"SkyConstants", 10},
+			{"GroundShadowConstants", 11},
 		},
 	});
 
@@ -110,4 +113,12 @@ namespace
 									VANTO_FIELD(EarthShadowConstants, illuminationFade),
 									VANTO_FIELD_AS(EarthShadowConstants, reserved, "earthShadowReserved"),
 								}));
+
+	const bool kGroundShadowConstants = RegisterRecordLayout(LayoutOf<GroundShadowConstants>(
+		"GroundShadowConstants", {
+									 VANTO_FIELD(GroundShadowConstants, groundToCloudShadow),
+									 VANTO_FIELD(GroundShadowConstants, groundCloudShadow),
+									 VANTO_FIELD(GroundShadowConstants, groundCloudWrap),
+									 VANTO_FIELD(GroundShadowConstants, groundShadowReserved),
+								 }));
 }

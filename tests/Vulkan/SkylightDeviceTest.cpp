@@ -1,14 +1,18 @@
 // A skylight on lavapipe: a clear noon sky drawn into its cubemap by the
 // weather renderer, lit after the first update; its spherical-harmonic
-// coefficients and probe texels read back three frames later; and the
+// coefficients and probe texels read back three frames later; the
 // irradiance its coefficients give an upward surface against the sky
-// model's own skylight. The six faces are written beside the test program.
+// model's own skylight; and its lower half, the planet's ground, against
+// the ground's CPU twin, also in the irradiance of a downward surface. The
+// six faces are written beside the test program.
 #include "WeatherDeviceFixture.h"
 
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Skylight.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
+#include "Sky/AtmosphereInterface.h"
+#include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
 #include "Weather/BaseWeatherRenderer.h"
@@ -53,11 +57,72 @@ namespace
 			skylight->updatePeriod = 1;
 			skylight->SetRandomSource([] { return 100001; });
 			skylight->RestoreDeviceObjects(&platform);
+			groundLight = sky::GetGroundLight(*sky);
 		}
 		void TearDown() override
 		{
 			skylight.reset();
 			WeatherDeviceTest::TearDown();
+		}
+
+		// Frame 1: the first update draws the whole cube and encodes it.
+		void DrawCube()
+		{
+			context.frameNumber = 1;
+			device.Begin();
+			weather->PreRenderUpdate(context, 1.0f);
+			skylight->Render(context, weather.get());
+		}
+
+		// The coefficients of frame 1 arrive with frame 4, when the three frames in flight are done.
+		std::vector<vec4> ReadCoefficients()
+		{
+			std::vector<float> c(3 * kBands * kBands, -1.0f);
+			for (int frame = 2; frame <= 4; frame++)
+			{
+				context.frameNumber = frame;
+				device.Begin();
+				EXPECT_EQ(skylight->ReadCoefficients(context, c.data(), c.size()), frame == 4) << "frame " << frame;
+				EXPECT_TRUE(device.SubmitAndWait());
+			}
+			std::vector<vec4> sh(kBands * kBands);
+			for (int i = 0; i < kBands * kBands; i++)
+				sh[size_t(i)] = vec4(c[size_t(3 * i)], c[size_t(3 * i + 1)], c[size_t(3 * i + 2)], 0.0f);
+			return sh;
+		}
+
+		// The sky model's radiance toward a direction from the ground, as the
+		// composite shows it: its skylight and phase-weighted inscatter over
+		// the tables' whole distance (the composite's CPU twin) and, below
+		// the horizon, the ground under the sun and the sky (the ground's).
+		vec3 ModelRadiance(const vec3 &d) const
+		{
+			const vec3 toSun = sky->GetDirectionToSun();
+			const sky::float4 ratio = sky->GetMieRayleighRatio();
+			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+			const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f));
+			const sky::float4 skyl = sky->LookupSkylight(0.0f, e, sky->GetMaxDistanceKm());
+			const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, sky->GetMaxDistanceKm());
+			const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
+			const vec3 air = clouds::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
+			if (!(d.z < 0.0f))
+				return air;
+			// From the ground itself the ground lies at no distance: no loss.
+			return air + sky::GroundRadiance(groundLight, d, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm());
+		}
+
+		// The model's radiance at every texel of the cube, face by face and row by row.
+		std::vector<vec4> ModelTexels() const
+		{
+			std::vector<vec4> texels;
+			for (int f = 0; f < 6; f++)
+				for (int y = 0; y < kFaceSize; y++)
+					for (int x = 0; x < kFaceSize; x++)
+					{
+						const vec3 c = ModelRadiance(crossplatform::CubeTexelDirection(f, x, y, kFaceSize));
+						texels.emplace_back(c.x, c.y, c.z, 0.0f);
+					}
+			return texels;
 		}
 
 		// Mip 0 of one face, rows from the top.
@@ -98,16 +163,13 @@ namespace
 		}
 
 		std::unique_ptr<clouds::Skylight> skylight;
+		sky::GroundLight groundLight;
 	};
 }
 
 TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 {
-	// Frame 1: the first update draws the whole cube and encodes it.
-	context.frameNumber = 1;
-	device.Begin();
-	weather->PreRenderUpdate(context, 1.0f);
-	skylight->Render(context, weather.get());
+	DrawCube();
 	const crossplatform::int2 probeOrigin(3, 5), probeGrid(2, 2);
 	std::vector<vec4> probes(4, vec4(-1.0f, -1.0f, -1.0f, -1.0f));
 	EXPECT_FALSE(skylight->Probe(context, 0, 4, probeOrigin, probeGrid, probes.data()));
@@ -165,22 +227,12 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 		}
 
 	// The irradiance of an upward surface from the coefficients, against the
-	// sky model's own sky: its skylight and phase-weighted inscatter over the
-	// tables' whole distance in each direction (the composite's CPU twin).
+	// sky model's own sky (ModelRadiance).
 	std::vector<vec4> sh(kBands * kBands);
 	for (int i = 0; i < kBands * kBands; i++)
 		sh[size_t(i)] = vec4(coefficients[size_t(3 * i)], coefficients[size_t(3 * i + 1)], coefficients[size_t(3 * i + 2)], 0.0f);
 	const vec3 up(0.0f, 0.0f, 1.0f);
 	const vec3 irradiance = crossplatform::ShIrradiance(sh, up);
-	const sky::float4 ratio = sky->GetMieRayleighRatio();
-	const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
-	auto modelRadiance = [&](const vec3 &d) {
-		const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f));
-		const sky::float4 skyl = sky->LookupSkylight(0.0f, e, sky->GetMaxDistanceKm());
-		const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, sky->GetMaxDistanceKm());
-		const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
-		return clouds::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
-	};
 	// The model's irradiance: its radiance times the cosine over the upper
 	// hemisphere, in bands of equal width in the sine of the elevation (each
 	// holds the same solid angle).
@@ -192,7 +244,7 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 		for (int j = 0; j < kAzimuths; j++)
 		{
 			const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kAzimuths);
-			model = model + modelRadiance(vec3(cosine * std::cos(a), cosine * std::sin(a), sine)) * (2.0f * kPi * sine / float(kElevations * kAzimuths));
+			model = model + ModelRadiance(vec3(cosine * std::cos(a), cosine * std::sin(a), sine)) * (2.0f * kPi * sine / float(kElevations * kAzimuths));
 		}
 	}
 	// The same integral over the cubemap's texels.
@@ -207,14 +259,7 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 			}
 	// The model's sky through a number of bands on the CPU: through the
 	// probe's four, what its coefficients can hold of it.
-	std::vector<vec4> modelTexels;
-	for (int f = 0; f < 6; f++)
-		for (int y = 0; y < kFaceSize; y++)
-			for (int x = 0; x < kFaceSize; x++)
-			{
-				const vec3 c = modelRadiance(crossplatform::CubeTexelDirection(f, x, y, kFaceSize));
-				modelTexels.emplace_back(c.x, c.y, c.z, 0.0f);
-			}
+	const std::vector<vec4> modelTexels = ModelTexels();
 	auto modelThrough = [&](int bands) {
 		return crossplatform::ShIrradiance(crossplatform::ProjectCubemapOntoSh(bands, kFaceSize, [&](int f, int x, int y) {
 			return modelTexels[size_t((f * kFaceSize + y) * kFaceSize + x)];
@@ -246,6 +291,59 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 		EXPECT_NEAR(channel(modelFiveBands, c), channel(model, c), 0.05f * channel(model, c));
 	}
 	EXPECT_NEAR(Luminance(irradiance), Luminance(model), 0.05f * Luminance(model));
+	skylight->InvalidateDeviceObjects();
+	weather->InvalidateDeviceObjects();
+}
+
+// A cube under 256 texels a side draws no celestials, but the planet's
+// ground fills its lower half all the same: it lights every downward
+// surface and the probes. Its texels are the ground's CPU twin under the
+// air in front, and a downward surface's irradiance is that of the twin's
+// cube through the probe's bands.
+TEST_F(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
+{
+	ASSERT_LT(kFaceSize, 256);
+	DrawCube();
+	ASSERT_TRUE(device.SubmitAndWait());
+	std::vector<std::vector<vec3>> faces;
+	for (int f = 0; f < 6; f++)
+		faces.push_back(Face(f));
+	WriteFaces(faces, "skylight-ground.png");
+	const std::vector<vec4> model = ModelTexels();
+	float worst = 0.0f;
+	int below = 0;
+	for (int f = 0; f < 6; f++)
+		for (int y = 0; y < kFaceSize; y++)
+			for (int x = 0; x < kFaceSize; x++)
+			{
+				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kDegrees))
+					continue;
+				const vec3 &gpu = faces[size_t(f)][size_t(y * kFaceSize + x)];
+				const vec4 &cpu = model[size_t((f * kFaceSize + y) * kFaceSize + x)];
+				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+											std::max({cpu.x, cpu.y, cpu.z}));
+				below++;
+			}
+	const vec3 down(0.0f, 0.0f, -1.0f);
+	const vec3 irradiance = crossplatform::ShIrradiance(ReadCoefficients(), down);
+	const vec3 twin = crossplatform::ShIrradiance(
+		crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) { return model[size_t((f * kFaceSize + y) * kFaceSize + x)]; }),
+		down);
+	// Level ground under the camera: pi times its radiance.
+	const vec3 ground = sky::GroundRadiance(groundLight, down, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm()) * kPi;
+	std::printf("skylight ground: texels within %g of the twin over %d below the horizon; irradiance down (%g %g %g), the twin's in four "
+				"bands (%g %g %g), the ground's alone (%g %g %g)\n",
+				worst, below, irradiance.x, irradiance.y, irradiance.z, twin.x, twin.y, twin.z, ground.x, ground.y, ground.z);
+	EXPECT_GT(below, 6 * kFaceSize * kFaceSize * 2 / 5);
+	EXPECT_LT(worst, 0.03f);
+	auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+	for (int c = 0; c < 3; c++)
+	{
+		SCOPED_TRACE(c);
+		EXPECT_NEAR(channel(irradiance, c), channel(twin, c), 0.02f * channel(twin, c));
+		// Most of it is the ground's.
+		EXPECT_GT(channel(irradiance, c), 0.8f * channel(ground, c));
+	}
 	skylight->InvalidateDeviceObjects();
 	weather->InvalidateDeviceObjects();
 }

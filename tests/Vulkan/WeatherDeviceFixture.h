@@ -99,6 +99,19 @@ namespace vanto::test
 			crossplatform::ViewStruct::Init(view);
 		}
 
+		// The world direction of a pixel's centre, as the composite finds it
+		// from the view's inverse view-projection.
+		crossplatform::vec3 PixelDirection(int x, int y) const
+		{
+			const float ndc[4] = {(float(x) + 0.5f) / float(width) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(height) * 2.0f, 1.0f, 1.0f};
+			const float *m = context.viewStruct.invViewProj;
+			float p[4];
+			for (int i = 0; i < 4; i++)
+				p[i] = m[i] * ndc[0] + m[4 + i] * ndc[1] + m[8 + i] * ndc[2] + m[12 + i] * ndc[3];
+			const crossplatform::vec3 d(p[0] / p[3], p[1] / p[3], p[2] / p[3]);
+			return d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+		}
+
 		// One frame: the weather's update at the time, then the view drawn
 		// into the cleared target. afterUpdate runs between the two.
 		void DrawFrame(float time, clouds::RenderFlags flags, float exposure, const std::function<void()> &afterUpdate = {})

@@ -8,6 +8,7 @@
 // planet hides the stars below the horizon; a saved cubemap holds the sky
 // model's radiance. The pictures are 160 x 90 to keep the device time low.
 // PNGs are written beside the test program.
+#include "HalfCloudLayer.h"
 #include "WeatherDeviceFixture.h"
 
 #include "Clouds/CloudKeyframe.h"
@@ -16,7 +17,10 @@
 #include "Clouds/Environment.h"
 #include "Platform/Vulkan/TextureFile.h"
 #include "Sky/AtmosphereInterface.h"
+#include "Sky/AtmosphericsMaths.h"
 #include "Sky/AtmosphericsRenderer.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Sky/GroundCloudShadow.h"
 #include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframe.h"
 #include "Sky/SkyKeyframer.h"
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <numbers>
@@ -58,6 +63,7 @@ namespace
 		// density, as a grey overcast day has; otherwise broken cloud of
 		// 0.01 per metre.
 		float deckExtinction = 0.0f;
+		float sunAzimuthDegrees = 180.0f;
 	};
 
 	using Picture = test::WeatherPicture;
@@ -108,7 +114,7 @@ namespace
 		// through its own invalidation.
 		void SetSky(const Sky &s)
 		{
-			sky->OverrideSunDirection(180.0f * kDegrees, s.sunElevationDegrees * kDegrees);
+			sky->OverrideSunDirection(s.sunAzimuthDegrees * kDegrees, s.sunElevationDegrees * kDegrees);
 			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
 			// Overcast: a cloud layer that shades the air below it, and haze.
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
@@ -174,8 +180,9 @@ namespace
 			return vec3(c.x, c.y, c.z);
 		}
 		// Below the horizon the planet's ground as well, seen through the
-		// air's loss to where the view meets it.
-		vec3 CpuRadianceWithGround(float altitudeKm, vec3 view) const
+		// air's loss to where the view meets it, the share of the sun's beam
+		// at the ground's offset from the camera (metres) reaching it.
+		vec3 CpuRadianceWithGround(float altitudeKm, vec3 view, const std::function<float(crossplatform::vec2)> &sunVisibility = {}) const
 		{
 			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
 			const vec3 air = CpuRadiance(altitudeKm, view);
@@ -184,7 +191,8 @@ namespace
 			if (distanceKm < 0.0f)
 				return air;
 			const sky::float4 loss = sky->LookupLoss(altitudeKm, std::asin(view.z), distanceKm);
-			const vec3 ground = sky::GroundRadiance(sky::GetGroundLight(*sky), view, distanceKm, altitudeKm, planetRadiusKm);
+			const float visible = sunVisibility ? sunVisibility(crossplatform::vec2(view.x * distanceKm * 1000.0f, view.y * distanceKm * 1000.0f)) : 1.0f;
+			const vec3 ground = sky::GroundRadiance(sky::GetGroundLight(*sky), view, distanceKm, altitudeKm, planetRadiusKm, visible);
 			return air + vec3(ground.x * loss.x, ground.y * loss.y, ground.z * loss.z);
 		}
 		// Toward an elevation in the sun's azimuth.
@@ -390,6 +398,99 @@ TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 	EXPECT_GT(groundShare[0], 0.5f);
 	// The sun's beam falls on level ground at 60 and at 4 degrees.
 	EXPECT_LT(meanGround[1], 0.5f * meanGround[0]);
+}
+
+// Under a cloud layer the ground's sunlight passes the layer's shadow: where
+// the sun's beam toward a ground point crosses the cloud base inside the
+// layer's square, the shadow map's transmittance takes its share, and
+// outside the square the beam is whole. A 2 km layer of cloud over its
+// southern half, its western edge 3 km west of the camera, under a sun 45
+// degrees up in the east; the camera 1 km up looks west and down, so the
+// picture holds the ground under cloud, in the sun beside it and beyond
+// the layer's edge.
+TEST_F(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
+{
+	constexpr float kExtinctionPerMetre = 3.0e-4f, kAltitudeMetres = 1000.0f, kWestEdgeMetres = -3000.0f;
+	using Layer = test::HalfCloudLayer;
+	SetSky({"ground-cloud-shadow", 45.0f, -30.0f, false, 1.0f, 1.0f, 0.0f, 90.0f});
+	const vec3 toSun = sky->GetDirectionToSun();
+	ASSERT_GT(toSun.x, 0.99f * std::cos(45.0f * kDegrees)) << "the sun stands in the east";
+	const float pitch = -30.0f * kDegrees;
+	const float look[3] = {-std::cos(pitch), 0.0f, std::sin(pitch)};
+	LookAlong(look, kAltitudeMetres, kVerticalFov);
+	Layer layer;
+	DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, 1.0f, [&] {
+		weather->GetAtmosphericsRenderer()->SetCloudShadow(clouds::CloudShadowStruct());
+		layer.Make(platform, context, toSun, kExtinctionPerMetre);
+		// The layer moved east so that its western edge lies near the camera.
+		layer.record.shadowMatrix.m[12] = -kWestEdgeMetres / Layer::kWidthMetres;
+		weather->GetSkyRenderer()->SetCloudShadow(layer.record);
+	});
+	const Picture p = ReadPicture("weather-ground-cloud-shadow.png");
+	layer.Invalidate();
+
+	const sky::GroundShadowConstants shadow = sky::MakeGroundShadowConstants(layer.record, vec3(0.0f, 0.0f, kAltitudeMetres), toSun);
+	auto visibility = [&](crossplatform::vec2 offset) { return sky::GroundSunVisibility(shadow, offset, layer.cpuCloudShadow); };
+	// Through the whole depth of cloud along the beam.
+	const float expected = std::exp(-kExtinctionPerMetre * (Layer::kTopKm - Layer::kBaseKm) * 1000.0f / std::sin(45.0f * kDegrees));
+	const float altitudeKm = kAltitudeMetres / 1000.0f, planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
+	const sky::GroundLight light = sky::GetGroundLight(*sky);
+	float worst = 0.0f;
+	// The share of the beam the picture shows, by where the beam meets the cloud base.
+	struct Share
+	{
+		const char *where;
+		float sum = 0.0f;
+		int count = 0;
+	} under{"under the cloud"}, beside{"beside the cloud"}, beyond{"beyond the layer's edge"};
+	for (int y = 0; y < kHeight; y++)
+		for (int x = 0; x < kWidth; x++)
+		{
+			const vec3 d = PixelDirection(x, y);
+			if (d.z > -std::sin(2.0f * kDegrees))
+				continue;
+			const float distanceKm = sky::DistanceToGround(d, altitudeKm, planetRadiusKm);
+			const crossplatform::vec2 ground(d.x * distanceKm * 1000.0f, d.y * distanceKm * 1000.0f);
+			// Where the beam crosses the cloud base: 2 km east of the ground point.
+			const float baseX = ground.x + Layer::kBaseKm * 1000.0f * toSun.x / toSun.z, baseY = ground.y;
+			const vec3 gpu = p.At(x, y);
+			// The square's edge is a step: a pixel whose beam grazes it is left out.
+			if (std::fabs(baseX - kWestEdgeMetres) > 100.0f)
+			{
+				const vec3 cpu = CpuRadianceWithGround(altitudeKm, d, visibility);
+				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+											std::max({cpu.x, cpu.y, cpu.z}));
+			}
+			// The beam's share from the green channel: the picture less the
+			// air, the sky's and the moon's light on the ground, over the
+			// beam's unshaded light.
+			const float loss = sky->LookupLoss(altitudeKm, std::asin(d.z), distanceKm).y;
+			const float air = CpuRadiance(altitudeKm, d).y;
+			const float unlit = sky::GroundRadiance(light, d, distanceKm, altitudeKm, planetRadiusKm, 0.0f).y;
+			const float lit = sky::GroundRadiance(light, d, distanceKm, altitudeKm, planetRadiusKm, 1.0f).y;
+			const float share = (gpu.y - air - loss * unlit) / (loss * (lit - unlit));
+			// Cloud is dense a texel of the cloud volume (3.1 km) south of its middle.
+			Share *s = baseX < kWestEdgeMetres - 1000.0f && baseY < -2500.0f ? &beyond
+					   : baseX > kWestEdgeMetres + 1000.0f && baseY < -2500.0f ? &under
+					   : baseY > 2500.0f ? &beside
+										 : nullptr;
+			if (s)
+			{
+				s->sum += share;
+				s->count++;
+			}
+		}
+	std::cout << "ground under a cloud layer: within " << worst << " of the CPU twin; the beam's share " << under.sum / float(under.count)
+			  << " under the cloud over " << under.count << " pixels (" << expected << " expected), " << beside.sum / float(beside.count)
+			  << " beside it over " << beside.count << ", " << beyond.sum / float(beyond.count) << " beyond the layer's edge over "
+			  << beyond.count << std::endl;
+	EXPECT_LT(worst, 0.03f);
+	for (const Share *s : {&under, &beside, &beyond})
+	{
+		SCOPED_TRACE(s->where);
+		ASSERT_GT(s->count, 50);
+		EXPECT_NEAR(s->sum / float(s->count), s == &under ? expected : 1.0f, 0.03f);
+	}
 }
 
 TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)

@@ -15,6 +15,7 @@
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "SkyConstants.sl"
+#include "GroundShadowConstants.sl"
 #include "Srgb.glsl"
 #include "SkyTables.glsl"
 
@@ -28,6 +29,8 @@ TEXTURE_BINDING(6) uniform texture2DMS depthTextureMS;
 TEXTURE_BINDING(7) uniform texture2D lossTexture;
 TEXTURE_BINDING(8) uniform texture2D backgroundTexture;
 TEXTURE_BINDING(10) uniform texture2D flareTexture;
+// The cloud layer's shadow map over its base: x the sun's transmittance.
+TEXTURE_BINDING(12) uniform texture2D cloudShadowTexture;
 // Per star: xyz 100 x its equatorial direction, w min(1, e^-magnitude).
 STRUCTURED_BUFFER_BINDING(11) starsSB { vec4 stars[]; };
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
@@ -160,13 +163,31 @@ vec3 Loss(vec3 direction)
 	return texture(sampler2D(lossTexture, clampSamplerState), vec2(1.0, v)).rgb;
 }
 
+// The share of the sun's beam that reaches the ground at a horizontal
+// offset (metres) from the camera past the cloud layer: the shadow map where
+// the beam crosses the cloud base, whole outside the layer's square
+// (Sky/GroundCloudShadow.cpp).
+float GroundSunVisibility(vec2 offsetMetres)
+{
+	if (groundCloudShadow < 0.5)
+		return 1.0;
+	bool wrap = groundCloudWrap > 0.5;
+	vec3 unit = (groundToCloudShadow * vec4(offsetMetres, 0.0, 1.0)).xyz;
+	if (!wrap && (unit.x < 0.0 || unit.x > 1.0 || unit.y < 0.0 || unit.y > 1.0))
+		return 1.0;
+	vec4 shadow = wrap ? textureLod(sampler2D(cloudShadowTexture, wrapSamplerState), unit.xy, 0.0)
+					   : textureLod(sampler2D(cloudShadowTexture, clampSamplerState), unit.xy, 0.0);
+	return clamp(shadow.x, 0.0, 1.0);
+}
+
 // The planet's ground below the horizon (Sky/GroundLight.cpp): a level
 // Lambertian surface at sea level where the view meets the planet, lit by
 // the sun's beam (colour: albedo / pi x its irradiance at the ground, toward
-// lightDirection) on the surface's own tilt, and by the sky and the moon
-// (groundLight), seen through the air's loss to it: the loss table read at
-// that distance as the keyframer reads it, since the ground lies within the
-// first few texels of a fade. The air in front is the composite's.
+// lightDirection) on the surface's own tilt through the cloud layer's
+// shadow, and by the sky and the moon (groundLight), seen through the air's
+// loss to it: the loss table read at that distance as the keyframer reads
+// it, since the ground lies within the first few texels of a fade. The air
+// in front is the composite's.
 void PS_Ground()
 {
 	if (!SkyVisible())
@@ -179,7 +200,8 @@ void PS_Ground()
 	if (altitudeKm > 0.0)
 		distanceKm = max(GetDistanceToSphere(asin(clamp(view.z, -1.0, 1.0)), altitudeKm, 0.0, planetRadiusKm), 0.0);
 	vec3 normal = normalize(vec3(0.0, 0.0, planetRadiusKm + altitudeKm) + view * distanceKm);
-	vec3 radiance = colour.rgb * max(dot(normal, lightDirection.xyz), 0.0) + groundLight.rgb;
+	float beam = max(dot(normal, lightDirection.xyz), 0.0) * GroundSunVisibility(view.xy * (distanceKm * 1000.0));
+	vec3 radiance = colour.rgb * beam + groundLight.rgb;
 	vec3 uvw = vec3(sqrt(clamp(distanceKm / max(maxFadeDistanceKm, 1e-6), 0.0, 1.0)), 0.5 - 0.5 * clamp(view.z, -1.0, 1.0), altitudeTexCoord);
 	vec3 loss = mix(TableLookup(fadeTexture1, uvw), TableLookup(fadeTexture2, uvw), interpolation).rgb;
 	outColour = vec4(radiance * loss * brightness, 0.0);
