@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -470,4 +471,38 @@ TEST_F(WeatherRendererTest, SaveCubemapCompositesSixFacesAndSavesThem)
 	}
 	EXPECT_EQ(composites, 6);
 	EXPECT_GE(platform.Find("SaveTexture weather-cube.hdr"), 0);
+}
+
+// The planet's ground is no celestial: every cube draws it, also one too
+// small for the celestials, and so does every view that asks for its
+// background, with the celestials switched off too; a view drawn without
+// its background keeps the target's own.
+TEST_F(WeatherRendererTest, TheGroundLiesUnderEveryCubeAndEveryViewWithItsBackground)
+{
+	clouds::Environment environment;
+	environment.Update();
+	BaseWeatherRenderer w(&environment, nullptr);
+	w.RestoreDeviceObjects(&platform);
+	struct Case
+	{
+		const char *what;
+		clouds::RenderFlags flags;
+		bool celestials;
+		int grounds;
+	};
+	const Case cases[] = {
+		{"a view with its background", clouds::SkyAndClouds | clouds::CosmicBackground, true, 1},
+		{"the same with the celestials off", clouds::SkyAndClouds | clouds::CosmicBackground, false, 1},
+		{"a small cube: no celestials", clouds::SkyAndClouds | clouds::Cubemap, true, 1},
+		{"a view without its background", clouds::SkyAndClouds, true, 0},
+	};
+	for (const Case &c : cases)
+	{
+		w.SetShowCelestials(c.celestials);
+		w.PreRenderUpdate(context, 1.0f);
+		const size_t before = platform.calls.size();
+		w.Render(context, &context.viewStruct, c.flags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+		const std::vector<std::string> quads = QuadsFrom(before);
+		EXPECT_EQ(std::count(quads.begin(), quads.end(), "ground depth_test"), c.grounds) << c.what;
+	}
 }
