@@ -9,7 +9,33 @@
 
 namespace vanto::clouds
 {
+	using crossplatform::vec2;
 	using crossplatform::vec3;
+
+	namespace
+	{
+		float AngleBetween(const vec3 &a, const vec3 &b)
+		{
+			const float la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+			const float c = la > 0.0f && lb > 0.0f ? (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb) : 1.0f;
+			return std::acos(std::clamp(c, -1.0f, 1.0f));
+		}
+
+		// The shares of the sunlight and the moonlight that the scattering,
+		// which takes its direction from the sky's light, may use: the sky
+		// turns its light from the sun to the moon along the arc between them
+		// (just below the horizon), and moonlight in the sun's direction, or
+		// sunlight in the moon's, would come from where neither is. Both
+		// wholly where they stand together.
+		vec2 LightShares(const vec3 &light, const vec3 &sun, const vec3 &moon)
+		{
+			const float arc = AngleBetween(sun, moon);
+			if (arc < 1e-3f)
+				return vec2(1.0f, 1.0f);
+			const float sunShare = std::clamp(1.0f - AngleBetween(light, sun) / arc, 0.0f, 1.0f);
+			return vec2(sunShare, 1.0f - sunShare);
+		}
+	}
 
 	float ElevationAgainst(const vec3 &direction, const vec3 &up)
 	{
@@ -30,13 +56,16 @@ namespace vanto::clouds
 
 	void MakeCloud2DDirectLightTable(sky::SkyInterface &sky, float altitudeKm, Cloud2DDirectLightTable &table)
 	{
-		const vec3 light = sky.GetDirectionToLight();
+		const vec3 light = sky.GetDirectionToLight(), sun = sky.GetDirectionToSun(), moon = sky.GetDirectionToMoon();
 		const int n = Cloud2DDirectLightTable::kTexels;
 		table.minElevation = sky.GetHorizonElevation(altitudeKm) - Cloud2DDirectLightTable::kBelowHorizon;
-		std::vector<vec3> ups(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+		std::vector<vec3> ups(size_t(n), vec3(0.0f, 0.0f, 0.0f)), moonlight(size_t(n), vec3(0.0f, 0.0f, 0.0f));
 		for (int j = 0; j < n; j++)
 			ups[size_t(j)] = UpForLightElevation(light, sky::LightPathColumnElevation(j, n, table.minElevation));
 		table.texels.resize(size_t(n));
-		sky.GetDirectLightsWithUp(altitudeKm, ups.data(), table.texels.data(), n);
+		sky.GetDirectLightsWithUp(altitudeKm, ups.data(), table.texels.data(), moonlight.data(), n);
+		const vec2 share = LightShares(light, sun, moon);
+		for (int j = 0; j < n; j++)
+			table.texels[size_t(j)] = share.x * table.texels[size_t(j)] + share.y * moonlight[size_t(j)];
 	}
 }

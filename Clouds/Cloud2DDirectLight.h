@@ -37,7 +37,8 @@ namespace vanto::clouds
 
 	// The table for the sky's light (SkyInterface::GetDirectionToLight) at
 	// altitudeKm, each texel the sky's direct light for an up direction that
-	// puts the light at the texel's elevation. Throws as the sky does before
-	// its first update.
+	// puts the light at the texel's elevation: the sun's while the light is
+	// the sun, the moon's once it is the moon (never one's light from the
+	// other's direction). Throws as the sky does before its first update.
 	void MakeCloud2DDirectLightTable(sky::SkyInterface &sky, float altitudeKm, Cloud2DDirectLightTable &table);
 }

@@ -99,9 +99,13 @@ namespace vanto::clouds
 		const float direct = std::exp(-tau / muLight);
 		const float reflected = std::fmin(Cloud2DReflectance(tau, muLight, g), 1.0f - direct);
 		const float forward = Cloud2DForwardShare(g);
-		const float flux = viewerAcross ? (1.0f - reflected - direct) - forward * tau / muLight * direct
-									   : reflected - (1.0f - forward) * 0.5f * (1.0f - direct * direct);
-		return muLight * std::fmax(flux, 0.0f) / kPi;
+		const float spread = std::sqrt(muLight * muLight + 0.49f * (1.0f - g) * (1.0f - g));
+		const float farShare = 0.5f + (forward - 0.5f) * (muLight / spread) * (muLight / spread);
+		const float a = 1.0f / muLight, b = 1.0f / spread;
+		const float once = viewerAcross ? farShare * (a - b < 1e-4f * a ? tau * std::exp(-tau * a) : (std::exp(-tau * b) - direct) / (a - b))
+										: (1.0f - farShare) * (1.0f - std::exp(-tau * (a + b))) / (a + b);
+		const float flux = muLight * (viewerAcross ? 1.0f - reflected - direct : reflected) - once;
+		return std::fmax(flux, 0.0f) / kPi;
 	}
 
 	vec3 Cloud2DDirectLight(const std::vector<vec3> &table, float minElevation, float elevation)

@@ -36,7 +36,9 @@ namespace vanto::clouds
 	// The direct light scattered more than once by a conservative slab of
 	// vertical optical depth tau lit at cosine muLight, leaving toward a
 	// viewer across the slab from the light (viewerAcross) or on its side, as a
-	// Lambertian radiance per unit irradiance.
+	// Lambertian radiance per unit irradiance: what the delta-Eddington
+	// fluxes put on that side less what the light scattered once takes of
+	// it, also for a grazing beam.
 	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross);
 
 	// The direct light at the layer against the light's elevation there,

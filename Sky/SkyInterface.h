@@ -34,17 +34,19 @@ namespace vanto::sky
 		virtual crossplatform::vec3 GetSunlightAt(float t, float altitudeKm) = 0;
 		virtual crossplatform::vec3 GetMoonlightAt(float t, float altitudeKm) = 0;
 		virtual crossplatform::vec3 GetDirectLight(float altitudeKm) = 0;
-		// GetDirectLight at points whose up directions are ups[0 .. count): the
-		// sun and moon stand at their elevations against each, so a layer far
-		// from the point below the viewer sees the light through its own path
-		// of air, or not at all once the light is below its horizon. Up
-		// (0, 0, 1) gives GetDirectLight.
-		virtual void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *lights, int count) = 0;
+		// The sunlight and the moonlight of GetDirectLight at points whose up
+		// directions are ups[0 .. count): the sun and moon stand at their
+		// elevations against each, so a layer far from the point below the
+		// viewer sees the light through its own path of air, or not at all
+		// once the light is below its horizon. Up (0, 0, 1) gives
+		// GetDirectLight as their sum.
+		virtual void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight,
+										   int count) = 0;
 		crossplatform::vec3 GetDirectLightWithUp(float altitudeKm, const crossplatform::vec3 &up)
 		{
-			crossplatform::vec3 light;
-			GetDirectLightsWithUp(altitudeKm, &up, &light, 1);
-			return light;
+			crossplatform::vec3 sunlight, moonlight;
+			GetDirectLightsWithUp(altitudeKm, &up, &sunlight, &moonlight, 1);
+			return sunlight + moonlight;
 		}
 		virtual float4 GetAmbient(float altitudeKm) = 0;
 		virtual float4 GetMieRayleighRatio() const = 0;

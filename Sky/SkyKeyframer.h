@@ -238,7 +238,8 @@ namespace vanto::sky
 		crossplatform::vec3 GetMoonlightAt(float t, float altitudeKm) override;
 		float4 GetDirectLightAt(float t, float altitudeKm);
 		crossplatform::vec3 GetDirectLight(float altitudeKm) override;
-		void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *lights, int count) override;
+		void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight,
+								   int count) override;
 		float4 GetAmbient(float altitudeKm) override;
 		crossplatform::vec3 GetMoonIrradiance();
 		float4 GetMoonlight();
@@ -293,7 +294,8 @@ namespace vanto::sky
 		float CalcTotalLight(const SkyKeyframe &k);
 		HazeStruct MakeHazeStruct(const SkyKeyframe &k) const;
 		// Sunlight and moonlight of one ring record at a point whose up direction is up.
-		crossplatform::vec3 RecordDirectLight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const crossplatform::vec3 &up);
+		crossplatform::vec3 RecordSunlight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const crossplatform::vec3 &up);
+		crossplatform::vec3 RecordMoonlight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const crossplatform::vec3 &up);
 
 		// The ring of subdivision records.
 		BaseKeyframe *GetSubdivisionKeyframe(int i) override;

@@ -38,15 +38,25 @@ namespace vanto::sky
 			return d;
 		}
 
-		// A direction at the same elevation above the model's level ground
-		// as d has against up: the model takes a light's path from its
-		// elevation alone. Up (0, 0, 1) gives d itself.
+		// d turned with the rotation that takes up to the model's zenith: its
+		// elevation above the model's level ground is the one it has against
+		// up, and the sun and moon keep the angle between them (the moon's
+		// phase). Up (0, 0, 1) gives d itself.
 		vec3 AgainstUp(const vec3 &d, const vec3 &up)
 		{
 			if (up.x == 0.0f && up.y == 0.0f && up.z == 1.0f)
 				return d;
-			const float z = std::clamp(d.x * up.x + d.y * up.y + d.z * up.z, -1.0f, 1.0f);
-			return vec3(std::sqrt(1.0f - z * z), 0.0f, z);
+			// Axis up x z, of length sin(angle); cos(angle) = up.z.
+			const float c = std::clamp(up.z, -1.0f, 1.0f);
+			vec3 k(up.y, -up.x, 0.0f);
+			const float s = std::sqrt(k.x * k.x + k.y * k.y);
+			if (s < 1e-7f)
+				// Up is the nadir: half a turn about x.
+				return c > 0.0f ? d : vec3(d.x, -d.y, -d.z);
+			k = vec3(k.x / s, k.y / s, 0.0f);
+			const vec3 kd(k.y * d.z, -k.x * d.z, k.x * d.y - k.y * d.x);
+			const float along = (k.x * d.x + k.y * d.y) * (1.0f - c);
+			return vec3(d.x * c + kd.x * s + k.x * along, d.y * c + kd.y * s + k.y * along, d.z * c + kd.z * s);
 		}
 	}
 
@@ -120,12 +130,15 @@ namespace vanto::sky
 		return Blend(f, light[0], light[1]) * (MoonColour * MoonAlbedo) * SunIrradiance;
 	}
 
-	vec3 SkyKeyframer::RecordDirectLight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const vec3 &up)
+	vec3 SkyKeyframer::RecordSunlight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const vec3 &up)
 	{
-		const vec3 sunlight = atmosphere.GetSunlight(altitudeKm, SunIrradiance, AgainstUp(r.directionToSun, up), haze) * r.brightnessFactor;
-		const vec3 moonlight = atmosphere.GetMoonlight(altitudeKm, AgainstUp(r.directionToMoon, up), r.directionToSun, haze) *
-							   (SunIrradiance * (r.brightnessFactor * MoonAlbedo));
-		return sunlight + moonlight;
+		return atmosphere.GetSunlight(altitudeKm, SunIrradiance, AgainstUp(r.directionToSun, up), haze) * r.brightnessFactor;
+	}
+
+	vec3 SkyKeyframer::RecordMoonlight(const SkySubdivision &r, const HazeStruct &haze, float altitudeKm, const vec3 &up)
+	{
+		return atmosphere.GetMoonlight(altitudeKm, AgainstUp(r.directionToMoon, up), r.directionToSun, haze) *
+			   (SunIrradiance * (r.brightnessFactor * MoonAlbedo));
 	}
 
 	float4 SkyKeyframer::GetDirectLightAt(float t, float altitudeKm)
@@ -133,8 +146,13 @@ namespace vanto::sky
 		const SkySubdivision *u[2];
 		float f = RingBlend(t, true, u[0], u[1]);
 		const vec3 zenith(0.0f, 0.0f, 1.0f);
-		vec3 r = Blend(f, RecordDirectLight(*u[0], MakeHazeStruct(u[0]->keyframe), altitudeKm, zenith),
-					   RecordDirectLight(*u[1], MakeHazeStruct(u[1]->keyframe), altitudeKm, zenith));
+		vec3 irradiance[2];
+		for (int i = 0; i < 2; i++)
+		{
+			const HazeStruct haze = MakeHazeStruct(u[i]->keyframe);
+			irradiance[i] = RecordSunlight(*u[i], haze, altitudeKm, zenith) + RecordMoonlight(*u[i], haze, altitudeKm, zenith);
+		}
+		vec3 r = Blend(f, irradiance[0], irradiance[1]);
 		return float4(r.x, r.y, r.z, 0.0f);
 	}
 
@@ -143,13 +161,16 @@ namespace vanto::sky
 		return ToVec3(GetDirectLightAt(GetTime(), altitudeKm));
 	}
 
-	void SkyKeyframer::GetDirectLightsWithUp(float altitudeKm, const vec3 *ups, vec3 *lights, int count)
+	void SkyKeyframer::GetDirectLightsWithUp(float altitudeKm, const vec3 *ups, vec3 *sunlight, vec3 *moonlight, int count)
 	{
 		const SkySubdivision *u[2];
 		const float f = RingBlend(GetTime(), true, u[0], u[1]);
 		const HazeStruct haze[2] = {MakeHazeStruct(u[0]->keyframe), MakeHazeStruct(u[1]->keyframe)};
 		for (int k = 0; k < count; k++)
-			lights[k] = Blend(f, RecordDirectLight(*u[0], haze[0], altitudeKm, ups[k]), RecordDirectLight(*u[1], haze[1], altitudeKm, ups[k]));
+		{
+			sunlight[k] = Blend(f, RecordSunlight(*u[0], haze[0], altitudeKm, ups[k]), RecordSunlight(*u[1], haze[1], altitudeKm, ups[k]));
+			moonlight[k] = Blend(f, RecordMoonlight(*u[0], haze[0], altitudeKm, ups[k]), RecordMoonlight(*u[1], haze[1], altitudeKm, ups[k]));
+		}
 	}
 
 	float4 SkyKeyframer::GetAmbient(float altitudeKm)

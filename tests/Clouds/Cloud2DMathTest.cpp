@@ -19,14 +19,16 @@ using crossplatform::vec3;
 TEST(Cloud2DMath, TheSheetSendsOutTheLightItTakesFromTheBeam)
 {
 	constexpr float kPi = 3.14159265f;
-	constexpr int kCosines = 120, kAzimuths = 72;
+	constexpr int kCosines = 240, kAzimuths = 144;
 	clouds::Cloud2DLighting l;
 	l.sunIrradiance = vec3(1.0f, 1.0f, 1.0f);
 	const vec3 up(0.0f, 0.0f, 1.0f);
+	double worst = 0.0;
 	for (float g : {0.5f, 0.87f})
 		for (float tau : {0.1f, 0.6f, 2.0f, 8.0f})
-			// A light below the sheet's plane (dusk and dawn, high up) lights it from beneath.
-			for (float muLight : {0.3f, 0.7f, 1.0f, -0.3f, -1.0f})
+			// A light below the sheet's plane (dusk and dawn, high up) lights it
+			// from beneath; near its plane the beam grazes the sheet.
+			for (float muLight : {0.3f, 0.7f, 1.0f, 0.05f, -0.05f, 0.1f, -0.3f, -1.0f})
 			{
 				SCOPED_TRACE(::testing::Message() << "g " << g << ", optical depth " << tau << ", light at cosine " << muLight);
 				l.lightAsymmetry = g;
@@ -50,16 +52,18 @@ TEST(Cloud2DMath, TheSheetSendsOutTheLightItTakesFromTheBeam)
 				}
 				const double scattered = mu0 * (1.0 - std::exp(-tau / mu0));
 				EXPECT_NEAR((across + back) / scattered, 1.0, 0.2) << "across " << across << ", back " << back;
+				worst = std::max(worst, std::fabs((across + back) / scattered - 1.0));
 				// Thick ice cloud sends a good part back; forward scattering sends most of a thin one's across.
 				if (tau >= 8.0f)
 				{
 					EXPECT_GT(back, 0.25 * scattered);
 				}
-				if (tau <= 0.6f)
+				if (tau <= 0.6f && mu0 >= 0.3f)
 				{
 					EXPECT_GT(across, back);
 				}
 			}
+	std::cout << "the sheet sends out the light it takes within " << worst * 100.0 << " %" << std::endl;
 }
 
 // The sky model's light at a sheet 8 km up, as the layer's table holds it,
@@ -135,4 +139,46 @@ TEST(Cloud2DMath, TheLightAtTheSheetIsTheSkyModelsThroughItsGrazingPathAndNoneBe
 		previous = overhead;
 	}
 	std::cout << "worst table error against the model " << worst * 100.0f << " %" << std::endl;
+}
+
+// The sheet scatters the light from the direction the sky gives it: in
+// twilight with the moon up that is still the sun, below the sheet, whose
+// light is gone; the moon's light there would light the sheet from beneath
+// as if it came from the sun. Once the light is the moon the sheet takes
+// the moon's light.
+TEST(Cloud2DMath, TheSheetTakesTheMoonsLightOnlyFromTheMoonsDirection)
+{
+	constexpr float kDegrees = 3.14159265f / 180.0f, kAltitudeKm = 8.0f;
+	sky::SkyKeyframer model{nullptr, nullptr, 8, 8, 300.0f};
+	struct Case
+	{
+		float sun, moon;
+		bool lightIsMoon;
+	};
+	for (const Case &c : {Case{-8.0f, 30.0f, false}, Case{-25.0f, 30.0f, true}, Case{-25.0f, 5.0f, true}})
+	{
+		SCOPED_TRACE(::testing::Message() << "sun " << c.sun << ", moon " << c.moon << " degrees up");
+		model.OverrideSunDirection(1.0f, c.sun * kDegrees);
+		model.OverrideMoonDirection(-2.0f, c.moon * kDegrees);
+		model.Reset();
+		model.Update();
+		clouds::Cloud2DDirectLightTable table;
+		clouds::MakeCloud2DDirectLightTable(model, kAltitudeKm, table);
+		const vec3 light = model.GetDirectionToLight(), moonlight = model.GetDirectLight(kAltitudeKm);
+		ASSERT_GT(moonlight.y, 0.0f) << "the moon lights the sky";
+		const float elevation = clouds::ElevationAgainst(light, vec3(0.0f, 0.0f, 1.0f));
+		const vec3 twin = clouds::Cloud2DDirectLight(table.texels, table.minElevation, elevation);
+		if (!c.lightIsMoon)
+		{
+			// Anywhere within some 330 km of the point overhead.
+			for (float tilt = -3.0f; tilt <= 3.0f; tilt += 0.5f)
+			{
+				const vec3 t = clouds::Cloud2DDirectLight(table.texels, table.minElevation, elevation + tilt * kDegrees);
+				EXPECT_EQ(t.x + t.y + t.z, 0.0f) << "no moonlight from the sun's direction, " << tilt << " degrees on";
+			}
+			continue;
+		}
+		for (int ch = 0; ch < 3; ch++)
+			EXPECT_NEAR(twin[ch] / moonlight[ch], 1.0f, 0.03f) << "channel " << ch;
+	}
 }

@@ -733,7 +733,11 @@ namespace
 		vec3 GetSunlightAt(float, float) override { return vec3(); }
 		vec3 GetMoonlightAt(float, float) override { return vec3(); }
 		vec3 GetDirectLight(float) override { return vec3(); }
-		void GetDirectLightsWithUp(float, const vec3 *, vec3 *lights, int count) override { std::fill(lights, lights + count, vec3()); }
+		void GetDirectLightsWithUp(float, const vec3 *, vec3 *sunlight, vec3 *moonlight, int count) override
+		{
+			std::fill(sunlight, sunlight + count, vec3());
+			std::fill(moonlight, moonlight + count, vec3());
+		}
 		float4 GetAmbient(float) override { return float4(); }
 		float4 GetMieRayleighRatio() const override { return float4(); }
 		vec2 GetShadowAltitudeScaleOffset() override { return vec2(); }

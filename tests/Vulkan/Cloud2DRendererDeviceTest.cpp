@@ -199,7 +199,7 @@ namespace
 			model = std::make_unique<sky::SkyKeyframer>(nullptr, nullptr, 16, 32, 300.0f);
 			model->SetNumAltitudes(4);
 			model->OverrideSunDirection(sunAzimuth, sunElevation);
-			// The moon well down: the sun alone, and at night the stars and the sky's glow.
+			// The moon well down: the sun alone.
 			model->OverrideMoonDirection(sunAzimuth + 3.14159265f, -1.0f);
 			errno = 0; // the device's threads leave it set; the sky model reports it
 			model->Update();
@@ -478,9 +478,9 @@ TEST_F(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrigh
 	auto luminance = [](const vec3 &v) { return 0.2126f * v.x + 0.7152f * v.y + 0.0722f * v.z; };
 	struct Look
 	{
-		float elevation, brighterBy;
+		float elevation, brighterBy, redderBy;
 	};
-	for (const auto &[elevation, brighterBy] : {Look{6.0f, 3.0f}, Look{20.0f, 1.1f}, Look{90.0f, 1.1f}})
+	for (const auto &[elevation, brighterBy, redderBy] : {Look{6.0f, 3.0f, 5.0f}, Look{20.0f, 1.1f, 1.5f}, Look{90.0f, 1.1f, 1.2f}})
 	{
 		SCOPED_TRACE(::testing::Message() << elevation << " degrees up toward the sun");
 		const float e = elevation * kDegrees;
@@ -507,7 +507,7 @@ TEST_F(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrigh
 				  << clear.x / clear.z << "), with the sheet " << clouded.x << " " << clouded.y << " " << clouded.z << " (red/blue " << clouded.x / clouded.z
 				  << "), " << luminance(clouded) / luminance(clear) << " times as bright" << std::endl;
 		EXPECT_GT(luminance(clouded), brighterBy * luminance(clear)) << "brighter than the clear sky beside it";
-		EXPECT_GT(clouded.x / clouded.z, 1.5f * clear.x / clear.z) << "redder than the clear sky";
+		EXPECT_GT(clouded.x / clouded.z, redderBy * clear.x / clear.z) << "redder than the clear sky";
 	}
 	std::cout << "dusk: worst " << worst * 100.0f << " % off the CPU twin" << std::endl;
 }

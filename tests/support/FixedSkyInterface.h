@@ -21,10 +21,13 @@ namespace vanto::test
 		crossplatform::vec3 GetSunlightAt(float, float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
 		crossplatform::vec3 GetMoonlightAt(float, float) override { return crossplatform::vec3(0.0f, 0.0f, 0.0f); }
 		crossplatform::vec3 GetDirectLight(float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
-		void GetDirectLightsWithUp(float, const crossplatform::vec3 *, crossplatform::vec3 *lights, int count) override
+		void GetDirectLightsWithUp(float, const crossplatform::vec3 *, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight, int count) override
 		{
 			for (int i = 0; i < count; i++)
-				lights[i] = crossplatform::vec3(1.0f, 1.0f, 1.0f);
+			{
+				sunlight[i] = crossplatform::vec3(1.0f, 1.0f, 1.0f);
+				moonlight[i] = crossplatform::vec3(0.0f, 0.0f, 0.0f);
+			}
 		}
 		sky::float4 GetAmbient(float) override { return sky::float4(0.1f, 0.1f, 0.1f, 0.0f); }
 		sky::float4 GetMieRayleighRatio() const override { return sky::float4(2.0f, 3.0f, 4.0f, 0.0f); }

@@ -213,10 +213,14 @@ float Cloud2DReflectance(float tau, float muLight, float g)
 // The direct light scattered more than once, leaving the slab toward a
 // viewer on the light's side (viewerAcross false) or across it, per unit
 // irradiance: a Lambertian radiance. Of the light's flux the slab sends
-// the reflectance back and the rest less the direct beam across; the light
-// scattered once takes the phase function's share of each hemisphere, as
-// the single-scattering sum gives it for a view along the beam or its
-// mirror image; more scattering makes up the difference.
+// the reflectance back and the rest less the direct beam across; more
+// scattering makes up what the light scattered once does not take of each
+// side. The once-scattered light leaves each side as from sources along
+// the beam whose light spreads over the phase function's width about it:
+// the far side takes the phase function's forward share for a steep beam
+// and half for a grazing one, and the light escapes at an effective cosine
+// no smaller than the spread's (a grazing beam's forward lobe is half
+// above the sheet's plane, half below it).
 float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross)
 {
 	if (!(tau > 0.0) || !(muLight > 0.0))
@@ -226,9 +230,15 @@ float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcros
 	float direct = exp(-tau / muLight);
 	float reflected = min(Cloud2DReflectance(tau, muLight, g), 1.0 - direct);
 	float forward = Cloud2DForwardShare(g);
-	float flux = viewerAcross ? (1.0 - reflected - direct) - forward * tau / muLight * direct
-							 : reflected - (1.0 - forward) * 0.5 * (1.0 - direct * direct);
-	return muLight * max(flux, 0.0) / kPi;
+	float spread = sqrt(muLight * muLight + 0.49 * (1.0 - g) * (1.0 - g));
+	float farShare = 0.5 + (forward - 0.5) * (muLight / spread) * (muLight / spread);
+	// Once-scattered flux out of each side: sources e^(-t / muLight) at depth
+	// t, escaping as e^(-depth / spread) across or back.
+	float a = 1.0 / muLight, b = 1.0 / spread;
+	float once = viewerAcross ? farShare * (a - b < 1e-4 * a ? tau * exp(-tau * a) : (exp(-tau * b) - direct) / (a - b))
+							  : (1.0 - farShare) * (1.0 - exp(-tau * (a + b))) / (a + b);
+	float flux = muLight * (viewerAcross ? 1.0 - reflected - direct : reflected) - once;
+	return max(flux, 0.0) / kPi;
 }
 
 // The thermal emission of the ice at the air's temperature, seen only in an
