@@ -1,6 +1,7 @@
 // The cloud renderer's objects, life cycle and per-frame update.
 #include "Clouds/BaseCloudRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Clouds/BaseGpuCloudGenerator.h"
@@ -62,8 +63,7 @@ namespace vanto::clouds
 		template <class T>
 		void DeleteAndClear(T *&p)
 		{
-			delete p;
-			p = nullptr;
+			base::DeleteAndNull(p);
 		}
 
 		void InvalidateAndDelete(Texture *&t)

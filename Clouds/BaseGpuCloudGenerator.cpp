@@ -1,5 +1,6 @@
 #include "Clouds/BaseGpuCloudGenerator.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -71,15 +72,13 @@ namespace vanto::clouds
 		auto drop = [](Texture *&t) {
 			if (t)
 				t->InvalidateDeviceObjects();
-			delete t;
-			t = nullptr;
+			base::DeleteAndNull(t);
 		};
 		for (Texture *&t : dynamicsTextures)
 			drop(t);
 		drop(volumeNoiseTexture);
 		drop(densityTexture);
-		delete maskFramebuffer;
-		maskFramebuffer = nullptr;
+		base::DeleteAndNull(maskFramebuffer);
 	}
 
 	void BaseGpuCloudGenerator::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
@@ -128,8 +127,7 @@ namespace vanto::clouds
 		placementTextures.clear();
 		noiseTexture = nullptr;
 		DeleteDeviceTextures();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		densityTechnique = maskTechnique = placementTechnique = lightingTechnique = secondaryTechnique = transformTechnique = nullptr;
 		gpuCloudConstants.InvalidateDeviceObjects();
 		cloudAffectors.InvalidateDeviceObjects();
@@ -147,8 +145,7 @@ namespace vanto::clouds
 
 	void BaseGpuCloudGenerator::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		densityTechnique = maskTechnique = placementTechnique = lightingTechnique = secondaryTechnique = transformTechnique = nullptr;
 		if (!renderPlatform)
 			return;

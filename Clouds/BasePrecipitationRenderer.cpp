@@ -1,5 +1,6 @@
 #include "Clouds/BasePrecipitationRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Clouds/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/Buffer.h"
@@ -118,8 +119,7 @@ namespace vanto::clouds
 
 	void BasePrecipitationRenderer::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		shadersNeedReload = true;
 		LoadEffect();
 	}
@@ -144,10 +144,7 @@ namespace vanto::clouds
 		noiseTexture = nullptr;
 		renderPlatform = nullptr;
 		sceneTexture = nullptr;
-		delete effect;
-		effect = nullptr;
-		delete particleLayout;
-		particleLayout = nullptr;
+		base::DeleteAndNull(effect, particleLayout);
 		rainConstants.InvalidateDeviceObjects();
 		rainPerViewConstants.InvalidateDeviceObjects();
 		particleCountInUse = 0;

@@ -22,8 +22,7 @@ namespace vanto::clouds
 		Vector3 TransformPoint(const Matrix4x4 &m, const Vector3 &p)
 		{
 			Vector3 out(0.0f, 0.0f, 0.0f);
-			for (unsigned i = 0; i < 3; ++i)
-				out(i) = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
+			math::Multiply4(out, m, p);
 			return out;
 		}
 

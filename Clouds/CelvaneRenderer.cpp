@@ -58,8 +58,7 @@ namespace vanto::clouds
 		base::DestroyThrough(terrainRenderer, allocator);
 		base::DestroyThrough(hdrRenderer, allocator);
 		base::DestroyThrough(sceneRenderer, allocator);
-		delete envmapFramebuffer;
-		envmapFramebuffer = nullptr;
+		base::DeleteAndNull(envmapFramebuffer);
 	}
 
 	void CelvaneRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *platform)
@@ -110,8 +109,7 @@ namespace vanto::clouds
 		DeleteSkylights();
 		if (sceneRenderer)
 			sceneRenderer->InvalidateDeviceObjects();
-		delete msaaFramebuffer;
-		msaaFramebuffer = nullptr;
+		base::DeleteAndNull(msaaFramebuffer);
 		if (weatherRenderer)
 			weatherRenderer->InvalidateDeviceObjects();
 		if (opticsRenderer)

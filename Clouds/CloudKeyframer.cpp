@@ -289,8 +289,7 @@ namespace vanto::clouds
 
 	float CloudKeyframer::GetFloat(const char *name) const
 	{
-		const auto *p = Properties().FindFloat(name);
-		return p ? p->getFloat(*this) : 0.0f;
+		return Properties().GetFloat(*this, name);
 	}
 
 	void CloudKeyframer::SetFloat(const char *name, float value)

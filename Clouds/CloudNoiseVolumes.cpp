@@ -1,5 +1,6 @@
 #include "Clouds/CloudNoiseVolumes.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -48,16 +49,14 @@ namespace vanto::clouds
 	void CloudNoiseVolumes::InvalidateDeviceObjects()
 	{
 		DeleteVolumes();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		rendernoiseConstants.InvalidateDeviceObjects();
 		renderPlatform = nullptr;
 	}
 
 	void CloudNoiseVolumes::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		// A new program may make other noise: the volumes are made again.
 		DeleteVolumes();
 		if (!renderPlatform)

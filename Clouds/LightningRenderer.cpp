@@ -1,5 +1,6 @@
 #include "Clouds/LightningRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Storm.h"
@@ -55,10 +56,7 @@ namespace vanto::clouds
 
 	void LightningRenderer::InvalidateDeviceObjects()
 	{
-		delete randomTexture;
-		randomTexture = nullptr;
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(randomTexture, effect);
 		lightningConstants.InvalidateDeviceObjects();
 		lightningPerViewConstants.InvalidateDeviceObjects();
 		for (auto &b : vertexBuffers)
@@ -68,8 +66,7 @@ namespace vanto::clouds
 
 	void LightningRenderer::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		shadersNeedReload = true;
 	}
 
@@ -80,8 +77,7 @@ namespace vanto::clouds
 
 	void LightningRenderer::MakeEffect(DeviceContext &deviceContext)
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		if (!renderPlatform)
 			return;
 		effect = crossplatform::CreateEffectLinkedTo(*renderPlatform, "lightning", std::make_pair(std::ref(lightningConstants), "LightningConstants"),

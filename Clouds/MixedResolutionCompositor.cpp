@@ -1,5 +1,6 @@
 #include "Clouds/MixedResolutionCompositor.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -93,16 +94,14 @@ namespace vanto::clouds
 	{
 		renderPlatform = nullptr;
 		mixedResolutionConstants.InvalidateDeviceObjects();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		minmaxTechnique = stochasticTechnique = stochasticMsaaTechnique = nullptr;
 		stochasticTwoEyesTechnique = stochasticTwoEyesMsaaTechnique = nullptr;
 	}
 
 	void MixedResolutionCompositor::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		minmaxTechnique = stochasticTechnique = stochasticMsaaTechnique = nullptr;
 		stochasticTwoEyesTechnique = stochasticTwoEyesMsaaTechnique = nullptr;
 		if (!renderPlatform)

@@ -55,34 +55,13 @@ namespace vanto::clouds
 		if (!values || size <= 0 || octaves <= 0)
 			return 0.0f;
 		float px = x * float(size), py = y * float(size);
-		float sum = 0.0f, weight = 0.0f, amplitude = 0.5f;
-		for (int octave = 0; octave < octaves; ++octave)
-		{
+		return OctaveMean([&] {
 			float v = CosineSample(px, py);
 			if (filter)
 				v = filter->Filter(v);
-			sum += v * amplitude;
-			weight += amplitude;
-			amplitude *= persistence;
 			px *= 2.0f;
 			py *= 2.0f;
-		}
-		if (weight == 0.0f)
-			return 0.0f;
-		return sum / weight;
-	}
-
-	float Noise2D::GetValueAtTexel(int, int, int) const
-	{
-		return 0.0f;
-	}
-
-	float Noise2D::GetValue(float, float, float) const
-	{
-		return 0.0f;
-	}
-
-	void Noise2D::SetGridSize(int, int, int)
-	{
+			return v;
+		});
 	}
 }

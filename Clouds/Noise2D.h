@@ -11,10 +11,8 @@ namespace vanto::clouds
 		explicit Noise2D(base::MemoryInterface *memoryInterface) : ValueNoiseTable(memoryInterface) {}
 
 		void Init(int size, int seed, int octaves, float persistence) override;
-		float GetValueAtTexel(int i, int j, int k) const override;
-		float GetValue(float x, float y, float z) const override;
+		using ValueNoiseTable::GetValue;
 		float GetValue(float x, float y) const override;
-		void SetGridSize(int width, int length, int height) override;
 
 		// Largest lattice size accepted (a 4 MiB-entry table).
 		static constexpr int MaximumSize = 2048;

@@ -1,5 +1,6 @@
 #include "Clouds/Skylight.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Clouds/BaseCloudRenderer.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -69,8 +70,7 @@ namespace vanto::clouds
 	void Skylight::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
 	{
 		renderPlatform = r;
-		delete cubemapFramebuffer;
-		cubemapFramebuffer = nullptr;
+		base::DeleteAndNull(cubemapFramebuffer);
 		if (!r)
 			return;
 		cubemapFramebuffer = r->CreateFramebuffer();

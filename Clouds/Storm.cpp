@@ -64,8 +64,7 @@ namespace vanto::clouds
 
 	float Storm::GetFloat(const char *name) const
 	{
-		const auto *p = Properties().FindFloat(name);
-		return p ? p->getFloat(*this) : 0.0f;
+		return Properties().GetFloat(*this, name);
 	}
 
 	void Storm::SetFloat(const char *name, float value)
@@ -80,8 +79,7 @@ namespace vanto::clouds
 
 	int Storm::GetInt(const char *name) const
 	{
-		const auto *p = Properties().FindInt(name);
-		return p ? p->getInt(*this) : 0;
+		return Properties().GetInt(*this, name);
 	}
 
 	void Storm::SetInt(const char *name, int value)
@@ -169,14 +167,7 @@ namespace vanto::clouds
 						 bool cloudToCloud, float duration, float buildUpTime)
 	{
 		nextStrikeId = WrapToInt(int64_t(nextStrikeId) + 1);
-		Strike &strike = strikes[nextStrikeId];
-		strike.seed = nextStrikeId;
-		strike.startPos = startPos;
-		strike.endPos = endPos;
-		strike.startTime = startTime;
-		strike.duration = duration;
-		strike.buildUpTime = buildUpTime;
-		strike.cloudToCloud = cloudToCloud;
+		strikes[nextStrikeId] = Strike{nextStrikeId, startPos, endPos, startTime, duration, buildUpTime, cloudToCloud};
 		return nextStrikeId;
 	}
 

@@ -1,5 +1,6 @@
 #include "Clouds/TwoResFramebuffer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -37,8 +38,7 @@ namespace vanto::clouds
 		{
 			for (Texture *&t : textures)
 			{
-				delete t;
-				t = nullptr;
+				base::DeleteAndNull(t);
 			}
 		}
 	}
@@ -52,8 +52,7 @@ namespace vanto::clouds
 
 	void TwoResFramebuffer::DeleteTargets()
 	{
-		delete lightpassTexture;
-		lightpassTexture = nullptr;
+		base::DeleteAndNull(lightpassTexture);
 		DeleteAll(volumeTextures);
 		DeleteAll(framebuffers);
 		std::fill(std::begin(framebufferCleared), std::end(framebufferCleared), false);

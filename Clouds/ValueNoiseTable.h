@@ -31,6 +31,12 @@ namespace vanto::clouds
 		const float *GetValues() const override { return values; }
 		int GetGeneration() const override { return generation; }
 
+		// A noise of fewer dimensions answers 0 where it is asked for more.
+		float GetValueAtTexel(int, int, int) const override { return 0.0f; }
+		float GetValue(float, float, float) const override { return 0.0f; }
+		float GetValue(float, float) const override { return 0.0f; }
+		void SetGridSize(int, int, int) override {}
+
 		int GetSize() const { return size; }
 
 	protected:
@@ -41,6 +47,22 @@ namespace vanto::clouds
 		// Draws the first count values from the generator, when there is a table.
 		void Fill(size_t count);
 		bool HasTable() const { return values && size > 0; }
+		// The octaves' weighted mean, amplitudes from 0.5 falling by the
+		// persistence; each call of nextOctave samples the next octave.
+		template <class NextOctave>
+		float OctaveMean(NextOctave nextOctave) const
+		{
+			float sum = 0.0f, weight = 0.0f, amplitude = 0.5f;
+			for (int octave = 0; octave < octaves; ++octave)
+			{
+				sum += nextOctave() * amplitude;
+				weight += amplitude;
+				amplitude *= persistence;
+			}
+			if (weight == 0.0f)
+				return 0.0f;
+			return sum / weight;
+		}
 
 		int size = 0;
 		float *values = nullptr;

@@ -1,4 +1,5 @@
 #include "Math/Matrix.h"
+#include "Math/AlignedFloats.h"
 #include "Math/MathAssert.h"
 #include "Math/Matrix4x4.h"
 #include "Math/Vector.h"
@@ -63,15 +64,12 @@ namespace vanto::math
 
 	void Matrix::Allocate(unsigned floats)
 	{
-		delete[] block;
-		block = new float[floats]();
-		capacity = floats;
-		values = reinterpret_cast<float *>((reinterpret_cast<uintptr_t>(block) + 15u) & ~uintptr_t(15u));
+		values = ReallocateAligned(block, capacity, floats);
 	}
 
 	unsigned Matrix::Storage() const
 	{
-		return block ? capacity - unsigned(values - block) : 0u;
+		return AlignedStorage(block, capacity, values);
 	}
 
 	Matrix::Matrix(unsigned r, unsigned c)

@@ -1,5 +1,6 @@
 #include "Math/Matrix4x4.h"
 #include "Base/Reports.h"
+#include "Math/SumOfTerms.h"
 
 #include <cmath>
 #include <cstring>
@@ -310,11 +311,7 @@ namespace vanto::math
 
 	Matrix4x4 Matrix4x4::Translation(float x, float y, float z)
 	{
-		Matrix4x4 r = IdentityMatrix();
-		r.m[12] = x;
-		r.m[13] = y;
-		r.m[14] = z;
-		return r;
+		return Matrix4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
 	}
 
 	Matrix4x4 Matrix4x4::Translation(Vector3 t)
@@ -385,12 +382,7 @@ namespace vanto::math
 		}
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
-			{
-				float s = 0.f;
-				for (int k = 0; k < 4; k++)
-					s += a.m[4 * i + k] * b.m[4 * k + j];
-				out.m[4 * i + j] = s;
-			}
+				out.m[4 * i + j] = SumOfTerms<float>(4, [&](int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
 	}
 
 	void SubtractProduct(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
@@ -405,48 +397,28 @@ namespace vanto::math
 	{
 		for (int i = 0; i < 3; i++)
 			for (int j = 0; j < 3; j++)
-			{
-				float s = 0.f;
-				for (int k = 0; k < 3; k++)
-					s += a.m[4 * i + k] * b.m[4 * k + j];
-				out.m[4 * i + j] = s;
-			}
+				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
 	}
 
 	void MultiplyByTranspose3(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
 	{
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
-			{
-				float s = 0.f;
-				for (int k = 0; k < 3; k++)
-					s += a.m[4 * i + k] * b.m[4 * j + k];
-				out.m[4 * i + j] = s;
-			}
+				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return a.m[4 * i + k] * b.m[4 * j + k]; });
 	}
 
 	void TransposeProduct3x3(Matrix4x4 &out, const Matrix4x4 &s, const Matrix4x4 &m)
 	{
 		for (int i = 0; i < 3; i++)
 			for (int j = 0; j < 3; j++)
-			{
-				float sum = 0.f;
-				for (int k = 0; k < 3; k++)
-					sum += m.m[4 * j + k] * s.m[4 * k + i];
-				out.m[4 * i + j] = sum;
-			}
+				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return m.m[4 * j + k] * s.m[4 * k + i]; });
 	}
 
 	void TransposeMultiply3x3(Matrix4x4 &out, const Matrix4x4 &s, const Matrix4x4 &m)
 	{
 		for (int i = 0; i < 3; i++)
 			for (int j = 0; j < 3; j++)
-			{
-				float sum = 0.f;
-				for (int k = 0; k < 3; k++)
-					sum += s.m[4 * k + i] * m.m[4 * k + j];
-				out.m[4 * i + j] = sum;
-			}
+				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return s.m[4 * k + i] * m.m[4 * k + j]; });
 	}
 
 	void TransposeMultiply3(float *out, const Matrix4x4 &m, const float *v)

@@ -1,4 +1,5 @@
 #include "Math/Vector.h"
+#include "Math/AlignedFloats.h"
 #include "Base/Reports.h"
 #include "Math/MathAssert.h"
 #include "Math/Vector3.h"
@@ -19,15 +20,12 @@ namespace vanto::math
 
 	void Vector::Allocate(unsigned floats)
 	{
-		delete[] block;
-		block = new float[floats]();
-		capacity = floats;
-		values = reinterpret_cast<float *>((reinterpret_cast<uintptr_t>(block) + 15u) & ~uintptr_t(15u));
+		values = ReallocateAligned(block, capacity, floats);
 	}
 
 	unsigned Vector::Storage() const
 	{
-		return block ? capacity - unsigned(values - block) : 0u;
+		return AlignedStorage(block, capacity, values);
 	}
 
 	Vector::Vector(unsigned n)

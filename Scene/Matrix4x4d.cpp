@@ -1,4 +1,5 @@
 #include "Scene/Matrix4x4d.h"
+#include "Math/SumOfTerms.h"
 
 namespace vanto::scene
 {
@@ -11,11 +12,7 @@ namespace vanto::scene
 
 	Matrix4x4d Matrix4x4d::Translation(double x, double y, double z)
 	{
-		Matrix4x4d r = Identity();
-		r.m[12] = x;
-		r.m[13] = y;
-		r.m[14] = z;
-		return r;
+		return Matrix4x4d{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}};
 	}
 
 	Matrix4x4d Matrix4x4d::FromFloat(const float *values)
@@ -31,12 +28,7 @@ namespace vanto::scene
 		Matrix4x4d r;
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
-			{
-				double sum = 0.0;
-				for (int k = 0; k < 4; k++)
-					sum += a(i, k) * b(j, k);
-				r(i, j) = sum;
-			}
+				r(i, j) = math::SumOfTerms<double>(4, [&](int k) { return a(i, k) * b(j, k); });
 		return r;
 	}
 
@@ -45,12 +37,7 @@ namespace vanto::scene
 		Matrix4x4d r;
 		for (int i = 0; i < 4; i++)
 			for (int j = 0; j < 4; j++)
-			{
-				double sum = 0.0;
-				for (int k = 0; k < 4; k++)
-					sum += a(i, k) * b(k, j);
-				r(i, j) = sum;
-			}
+				r(i, j) = math::SumOfTerms<double>(4, [&](int k) { return a(i, k) * b(k, j); });
 		return r;
 	}
 }

@@ -1,5 +1,6 @@
 #include "Sky/GpuSkyGenerator.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -92,8 +93,7 @@ namespace vanto::sky
 	void GpuSkyGenerator::InvalidateDeviceObjects()
 	{
 		gpuSkyConstants.InvalidateDeviceObjects();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = multipleScatteringTechnique = nullptr;
 		DeleteOwnedTextures();
 		uploadedTablesVersion = 0;
@@ -103,8 +103,7 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		lossTechnique = inscatterTechnique = skylightTechnique = lightTableTechnique = multipleScatteringTechnique = nullptr;
 		if (!renderPlatform)
 			return;

@@ -1,5 +1,6 @@
 #include "Sky/OpticsRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -25,8 +26,7 @@ namespace vanto::sky
 		{
 			if (t)
 				t->InvalidateDeviceObjects();
-			delete t;
-			t = nullptr;
+			base::DeleteAndNull(t);
 		}
 
 		void Store(crossplatform::mat4 &out, const math::Matrix4x4 &m)
@@ -84,8 +84,7 @@ namespace vanto::sky
 	void OpticsRenderer::InvalidateDeviceObjects()
 	{
 		opticsConstants.InvalidateDeviceObjects();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		flareTechnique = nullptr;
 		DeleteTextures();
 		renderPlatform = nullptr;

@@ -155,6 +155,17 @@ namespace vanto::sky
 			const Property *p = Find(name);
 			return p && p->IsInt() ? p : nullptr;
 		}
+		// The value of the float or int property of that name; 0 when there is none.
+		float GetFloat(const Owner &owner, const char *name) const
+		{
+			const Property *p = FindFloat(name);
+			return p ? p->getFloat(owner) : 0.0f;
+		}
+		int GetInt(const Owner &owner, const char *name) const
+		{
+			const Property *p = FindInt(name);
+			return p ? p->getInt(owner) : 0;
+		}
 
 		// Stores the value clamped to the property's range; false when no
 		// settable property of that kind has the name.

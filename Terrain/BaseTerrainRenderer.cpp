@@ -1,5 +1,6 @@
 #include "Terrain/BaseTerrainRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/Buffer.h"
@@ -71,10 +72,7 @@ namespace vanto::terrain
 		renderPlatform = r;
 		terrainConstants.RestoreDeviceObjects(r);
 		RecompileShaders();
-		delete layout;
-		layout = nullptr;
-		delete vertexBuffer;
-		vertexBuffer = nullptr;
+		base::DeleteAndNull(layout, vertexBuffer);
 		if (!renderPlatform)
 			return;
 		layout = renderPlatform->CreateLayout(kTerrainVertexLayoutCount, GetTerrainVertexLayout());
@@ -89,8 +87,7 @@ namespace vanto::terrain
 
 	void BaseTerrainRenderer::RecompileShaders()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		technique = nullptr;
 		if (renderPlatform)
 		{
@@ -105,8 +102,7 @@ namespace vanto::terrain
 
 	void BaseTerrainRenderer::LoadTextures()
 	{
-		delete textureArray;
-		textureArray = nullptr;
+		base::DeleteAndNull(textureArray);
 		if (!renderPlatform)
 			return;
 		textureArray = renderPlatform->CreateTexture(nullptr);
@@ -128,15 +124,9 @@ namespace vanto::terrain
 
 	void BaseTerrainRenderer::InvalidateDeviceObjects()
 	{
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		technique = nullptr;
-		delete textureArray;
-		textureArray = nullptr;
-		delete vertexBuffer;
-		vertexBuffer = nullptr;
-		delete layout;
-		layout = nullptr;
+		base::DeleteAndNull(textureArray, vertexBuffer, layout);
 		terrainConstants.InvalidateDeviceObjects();
 	}
 

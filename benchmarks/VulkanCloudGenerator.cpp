@@ -4,14 +4,10 @@
 // default grid of 128 x 128 x 16 beside a grid of a quarter of the cells
 // (64 x 64 x 16), in one run. Times include recording, submitting and
 // waiting for the queue.
-#include "Clouds/BaseGpuCloudGenerator.h"
-#include "Clouds/CloudNoise3D.h"
-#include "Clouds/DefaultHumidityCallback.h"
-#include "Clouds/HumidityCloudNode.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
-#include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "SideBySide.h"
+#include "support/CloudGeneratorSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,11 +24,7 @@ namespace
 		{
 			if (!device.IsValid())
 				return;
-			for (auto &t : targets)
-				t.reset(platform.CreateTexture("keyframe volume"));
-			crossplatform::Texture *t[3] = {targets[0].get(), targets[1].get(), targets[2].get()};
-			generator.RestoreDeviceObjects(&platform);
-			generator.SetTargetTextures(t);
+			test::RestoreWithTargets(generator, &platform, targets);
 			combined.reset(platform.CreateTexture("combined volume"));
 			combined->ensureTexture3DSizeAndFormat(&platform, width, width, height, crossplatform::PixelFormat::RGBA_8_UNORM, true, 1, false);
 
@@ -47,16 +39,10 @@ namespace
 			record.densityGridSize[2] = height;
 			record.lightGridSize[0] = record.lightGridSize[1] = record.lightGridSize[2] = 32;
 			record.cloudiness = 0.6f;
-			record.distributionBaseLayer = 0.46f;
-			record.distributionTransition = 0.2f;
-			record.upperDensity = 0.7f;
+			test::SetHumidityProfile(profile, record, 0.46f, 0.2f, 0.7f);
 			record.diffusivity = 0.5f;
 			record.noisePhase = 0.25f;
-			record.noiseOctaves = grid.GetNoiseOctaves();
-			record.persistence = 0.55f;
-			record.noiseResolution = grid.GetNoiseResolution();
-			record.noiseValues = grid.GetCloudNoise()->GetValues();
-			record.noiseGeneration = 1;
+			test::TakeGridNoise(record, grid);
 			record.extentMetres[0] = record.extentMetres[1] = 40000.0f;
 			record.extentMetres[2] = 4000.0f;
 			record.cornerMetres[0] = record.cornerMetres[1] = -20000.0f;

@@ -1,5 +1,6 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
@@ -63,13 +64,11 @@ namespace vanto::crossplatform
 	{
 		if (!externalColour)
 		{
-			delete colourTexture;
-			colourTexture = nullptr;
+			base::DeleteAndNull(colourTexture);
 		}
 		if (!externalDepth)
 		{
-			delete depthTexture;
-			depthTexture = nullptr;
+			base::DeleteAndNull(depthTexture);
 		}
 	}
 

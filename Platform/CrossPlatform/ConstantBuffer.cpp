@@ -1,5 +1,6 @@
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/Effect.h"
 
 #include <cstring>
@@ -14,8 +15,7 @@ namespace vanto::crossplatform
 
 	ConstantBufferBase::~ConstantBufferBase()
 	{
-		delete platformConstantBuffer;
-		platformConstantBuffer = nullptr;
+		base::DeleteAndNull(platformConstantBuffer);
 	}
 
 	bool EffectIsLinkedTo(const Effect *effect, ConstantBufferBase *buffer)

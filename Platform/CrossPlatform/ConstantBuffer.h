@@ -2,6 +2,7 @@
 // Typed constant buffers: one record of T that the shaders read as the
 // constant block of the same name, linked to effects by name. T carries its
 // binding slot as `static constexpr int bindingIndex`.
+#include "Base/DeleteAndNull.h"
 #include "Base/NonCopyable.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
@@ -72,8 +73,7 @@ namespace vanto::crossplatform
 			if (platformConstantBuffer)
 			{
 				platformConstantBuffer->InvalidateDeviceObjects();
-				delete platformConstantBuffer;
-				platformConstantBuffer = nullptr;
+				base::DeleteAndNull(platformConstantBuffer);
 			}
 		}
 

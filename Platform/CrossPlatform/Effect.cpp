@@ -13,19 +13,6 @@
 
 namespace vanto::crossplatform
 {
-	namespace
-	{
-		void Assign(TextureAssignment &ta, Texture *texture, int dimension, bool uav, int mip, int index, int resourceType)
-		{
-			ta.texture = texture;
-			ta.dimension = dimension;
-			ta.uav = uav;
-			ta.mip = mip;
-			ta.index = index;
-			ta.resourceType = resourceType;
-		}
-	}
-
 	Effect::Effect() = default;
 
 	Effect::~Effect()
@@ -212,8 +199,7 @@ namespace vanto::crossplatform
 			return;
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		TextureAssignment &ta = state.textureAssignmentMap[SlotIndex(res.slot)];
-		Assign(ta, t, res.dimensions, false, mip, index, int(res.shaderResourceType));
+		state.textureAssignmentMap[SlotIndex(res.slot)] = TextureAssignment{t, res.dimensions, false, mip, index, int(res.shaderResourceType)};
 		state.textureAssignmentMapValid = false;
 	}
 
@@ -226,8 +212,8 @@ namespace vanto::crossplatform
 			return;
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		TextureAssignment &ta = state.textureAssignmentMap[SlotIndex(slot)];
-		Assign(ta, (t && t->IsValid()) ? t : nullptr, GetDimensions(n), false, mip, index, int(GetResourceType(n)));
+		state.textureAssignmentMap[SlotIndex(slot)] =
+			TextureAssignment{(t && t->IsValid()) ? t : nullptr, GetDimensions(n), false, mip, index, int(GetResourceType(n))};
 		state.textureAssignmentMapValid = false;
 	}
 
@@ -236,8 +222,8 @@ namespace vanto::crossplatform
 		if (!res.valid)
 			return;
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		TextureAssignment &ta = state.rwTextureAssignmentMap[SlotIndex(res.slot)];
-		Assign(ta, (t && t->IsValid()) ? t : nullptr, res.dimensions, true, mip, index, int(res.shaderResourceType));
+		state.rwTextureAssignmentMap[SlotIndex(res.slot)] =
+			TextureAssignment{(t && t->IsValid()) ? t : nullptr, res.dimensions, true, mip, index, int(res.shaderResourceType)};
 		state.rwTextureAssignmentMapValid = false;
 	}
 
@@ -250,8 +236,7 @@ namespace vanto::crossplatform
 			return;
 		}
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
-		TextureAssignment &ta = state.rwTextureAssignmentMap[SlotIndex(r->slot)];
-		Assign(ta, t, r->dimensions, true, mip, index, int(r->shaderResourceType));
+		state.rwTextureAssignmentMap[SlotIndex(r->slot)] = TextureAssignment{t, r->dimensions, true, mip, index, int(r->shaderResourceType)};
 		state.rwTextureAssignmentMapValid = false;
 	}
 

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/GpuProfiler.h"
+#include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Query.h"
@@ -22,8 +23,7 @@ namespace vanto::crossplatform
 			if (!query)
 				return;
 			query->InvalidateDeviceObjects();
-			delete query;
-			query = nullptr;
+			base::DeleteAndNull(query);
 		}
 	}
 

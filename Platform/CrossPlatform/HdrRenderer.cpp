@@ -75,13 +75,9 @@ namespace vanto::crossplatform
 		hdrExtraConstants.InvalidateDeviceObjects();
 		for (int i = 0; i < kGlowLevels; i++)
 		{
-			delete brightTextures[i];
-			brightTextures[i] = nullptr;
-			delete glowTextures[i];
-			glowTextures[i] = nullptr;
+			base::DeleteAndNull(brightTextures[i], glowTextures[i]);
 		}
-		delete glowTarget;
-		glowTarget = nullptr;
+		base::DeleteAndNull(glowTarget);
 		DeleteEffects();
 		renderPlatform = nullptr;
 	}

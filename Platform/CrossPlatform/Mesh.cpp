@@ -230,8 +230,7 @@ namespace vanto::crossplatform
 		for (Mesh *m : children)
 			delete m;
 		children.clear();
-		delete layout;
-		layout = nullptr;
+		base::DeleteAndNull(layout);
 	}
 
 	void Mesh::ReleaseBuffers()

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/MixedResolutionView.h"
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -13,10 +14,7 @@ namespace vanto::crossplatform
 
 	void MixedResolutionView::DeleteObjects()
 	{
-		delete hdrFramebuffer;
-		hdrFramebuffer = nullptr;
-		delete resolvedTexture;
-		resolvedTexture = nullptr;
+		base::DeleteAndNull(hdrFramebuffer, resolvedTexture);
 	}
 
 	void MixedResolutionView::RestoreDeviceObjects(RenderPlatform *platform)

@@ -66,16 +66,13 @@ namespace vanto::crossplatform
 	{
 		// Derived destructors have already released their API objects; this
 		// releases what the base owns without calling back into them.
-		delete textRenderer;
-		textRenderer = nullptr;
+		base::DeleteAndNull(textRenderer);
 		DeleteDebugEffects();
-		delete debugBuffers;
-		debugBuffers = nullptr;
+		base::DeleteAndNull(debugBuffers);
 		debugConstants = nullptr;
 		solidConstants = nullptr;
 		textureQueryResult = nullptr;
-		delete gpuProfiler;
-		gpuProfiler = nullptr;
+		base::DeleteAndNull(gpuProfiler);
 		DeleteStandardRenderStates();
 		DeleteShaders();
 		for (auto &entry : samplerStates)
@@ -130,8 +127,7 @@ namespace vanto::crossplatform
 			gpuProfiler->InvalidateDeviceObjects();
 		if (textRenderer)
 			textRenderer->InvalidateDeviceObjects();
-		delete textRenderer;
-		textRenderer = nullptr;
+		base::DeleteAndNull(textRenderer);
 		solidConstants->InvalidateDeviceObjects();
 		debugConstants->InvalidateDeviceObjects();
 		DeleteDebugEffects();

@@ -1,5 +1,6 @@
 #include "Platform/CrossPlatform/SphericalHarmonicsRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -71,10 +72,7 @@ namespace vanto::crossplatform
 
 	void SphericalHarmonicsRenderer::DeleteEffects()
 	{
-		delete shEffect;
-		shEffect = nullptr;
-		delete lightProbesEffect;
-		lightProbesEffect = nullptr;
+		base::DeleteAndNull(shEffect, lightProbesEffect);
 		mipFromRoughnessBlendTechnique = mipFromRoughnessNoBlendTechnique = nullptr;
 	}
 

@@ -1,5 +1,6 @@
 #pragma once
 // Typed structured buffers: arrays of T that shaders read or write.
+#include "Base/DeleteAndNull.h"
 #include "Base/NonCopyable.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/PlatformStructuredBuffer.h"
@@ -33,8 +34,7 @@ namespace vanto::crossplatform
 			if (platformStructuredBuffer)
 			{
 				platformStructuredBuffer->InvalidateDeviceObjects();
-				delete platformStructuredBuffer;
-				platformStructuredBuffer = nullptr;
+				base::DeleteAndNull(platformStructuredBuffer);
 			}
 			count = 0;
 		}

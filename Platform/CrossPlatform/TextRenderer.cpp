@@ -1,5 +1,6 @@
 #include "Platform/CrossPlatform/TextRenderer.h"
 
+#include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -30,11 +31,9 @@ namespace vanto::crossplatform
 	{
 		fontChars.InvalidateDeviceObjects();
 		constants.InvalidateDeviceObjects();
-		delete effect;
-		effect = nullptr;
+		base::DeleteAndNull(effect);
 		backgTechnique = textTechnique = nullptr;
-		delete fontTexture;
-		fontTexture = nullptr;
+		base::DeleteAndNull(fontTexture);
 		renderPlatform = nullptr;
 	}
 

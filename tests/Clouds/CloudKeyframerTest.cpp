@@ -14,8 +14,10 @@
 #include <cmath>
 #include <bit>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace vanto::clouds;
@@ -40,6 +42,18 @@ namespace
 		layer.SortKeyframes();
 		return k;
 	}
+
+	using IntSettings = std::initializer_list<std::pair<const char *, int>>;
+	using FloatSettings = std::initializer_list<std::pair<const char *, float>>;
+
+	// The layer's named settings: the ints as GetInt answers them, the floats as GetFloat.
+	void ExpectSettings(CloudKeyframer &layer, IntSettings ints, FloatSettings floats = {})
+	{
+		for (const auto &[name, value] : ints)
+			EXPECT_EQ(layer.GetInt(name), value) << name;
+		for (const auto &[name, value] : floats)
+			EXPECT_EQ(layer.GetFloat(name), value) << name;
+	}
 }
 
 TEST_F(CloudKeyframerTest, NewLayersOfBothKinds)
@@ -47,17 +61,11 @@ TEST_F(CloudKeyframerTest, NewLayersOfBothKinds)
 	CloudKeyframer volume(nullptr, false), flat(nullptr, true);
 	EXPECT_EQ(volume.GetNumKeyframes(), 0);
 	EXPECT_EQ(volume.GetNumStorms(), 0);
-	EXPECT_EQ(volume.GetInt("GridWidth"), 128);
+	ExpectSettings(volume,
+				   {{"GridWidth", 128}, {"GridHeight", 16}, {"NoiseResolution", 8}, {"Wrap", 1},
+					{"MaxPrecipitationParticles", 216000}, {"EdgeNoiseTextureSize", 32}},
+				   {{"NoisePeriod", 4.0f}, {"MaxCloudDistanceKm", 300.0f}, {"RainDropSizeMm", 2.5f}, {"PrecipitationRadiusMetres", 6.0f}});
 	EXPECT_EQ(volume.GetCloudGrid().GetGridLength(), 128);
-	EXPECT_EQ(volume.GetInt("GridHeight"), 16);
-	EXPECT_EQ(volume.GetInt("NoiseResolution"), 8);
-	EXPECT_EQ(volume.GetFloat("NoisePeriod"), 4.0f);
-	EXPECT_EQ(volume.GetInt("Wrap"), 1);
-	EXPECT_EQ(volume.GetFloat("MaxCloudDistanceKm"), 300.0f);
-	EXPECT_EQ(volume.GetInt("MaxPrecipitationParticles"), 216000);
-	EXPECT_EQ(volume.GetFloat("RainDropSizeMm"), 2.5f);
-	EXPECT_EQ(volume.GetFloat("PrecipitationRadiusMetres"), 6.0f);
-	EXPECT_EQ(volume.GetInt("EdgeNoiseTextureSize"), 32);
 	EXPECT_EQ(volume.GetDefaultKeyframe().cloudiness, 0.5f);
 	EXPECT_FLOAT_EQ(volume.GetCloudGrid().GetLightSpaceExtension(), 0.5f);
 	EXPECT_EQ(volume.GetCloudGrid().GetHumidityCallbackCount(), 1u);
@@ -65,15 +73,12 @@ TEST_F(CloudKeyframerTest, NewLayersOfBothKinds)
 	ASSERT_NE(volume.GetKeyframe(0), nullptr);
 	EXPECT_EQ(volume.GetKeyframe(5)->cloudiness, 0.0f);
 
-	EXPECT_EQ(flat.GetInt("GridWidth"), 64);
-	EXPECT_EQ(flat.GetInt("GridHeight"), 2);
-	EXPECT_EQ(flat.GetInt("EdgeNoiseTextureSize"), 64);
+	ExpectSettings(flat, {{"GridWidth", 64}, {"GridHeight", 2}, {"EdgeNoiseTextureSize", 64}, {"Use3DNoise", 1}});
 	EXPECT_EQ(flat.GetDefaultKeyframe().cloudBase, 10.0f);
 	EXPECT_EQ(flat.GetDefaultKeyframe().cloudiness, 0.6f);
 	EXPECT_EQ(flat.GetDefaultKeyframe().churn, 50.0f);
 	EXPECT_EQ(flat.GetDefaultKeyframe().fractalWavelength, 80000.0f);
 	EXPECT_EQ(flat.GetDefaultInt("GridWidth"), 128);
-	EXPECT_EQ(flat.GetInt("Use3DNoise"), 1);
 	unsigned w, l, h;
 	flat.GetGridSize(w, l, h);
 	EXPECT_EQ(h, 1u);
@@ -136,8 +141,7 @@ TEST_F(CloudKeyframerTest, CloudWidthActsOnEveryKeyframeAndDefaultsComeFromTheTe
 	layer.SetFloat("CloudWidthMetres", 30000.0f);
 	for (int i = 0; i < 3; ++i)
 		EXPECT_EQ(layer.GetKeyframe(i)->cloudWidth, 30.0f);
-	EXPECT_EQ(layer.GetFloat("CloudWidth"), 30.0f);
-	EXPECT_EQ(layer.GetFloat("CloudWidthMetres"), 30000.0f);
+	ExpectSettings(layer, {}, {{"CloudWidth", 30.0f}, {"CloudWidthMetres", 30000.0f}});
 	EXPECT_EQ(layer.GetDefaultFloat("CloudWidthMetres"), 50000.0f);
 	EXPECT_EQ(layer.GetDefaultFloat("cloudiness"), 0.5f);
 	EXPECT_EQ(layer.GetDefaultFloat("RainFallSpeedMS"), 6.0f);
@@ -530,12 +534,8 @@ TEST_F(CloudKeyframerTest, TextRoundTripOfSettingsKeyframesAndStorms)
 		ASSERT_EQ(loaded.GetNumStorms(), 1);
 		EXPECT_EQ(loaded.GetStorm(0)->numLevels, 5);
 		EXPECT_EQ(loaded.GetStorm(0)->centreKm.x, 3.0f);
-		EXPECT_EQ(loaded.GetFloat("CloudShadowRange"), 150.0f);
-		EXPECT_EQ(loaded.GetFloat("Viscosity"), 0.25f);
-		EXPECT_EQ(loaded.GetInt("GridWidth"), 256);
-		EXPECT_EQ(loaded.GetInt("GodraysSteps"), 12);
-		EXPECT_EQ(loaded.GetInt("OverrideWind"), 1);
-		EXPECT_EQ(loaded.GetFloat("NoisePeriod"), 7.0f);
+		ExpectSettings(loaded, {{"GridWidth", 256}, {"GodraysSteps", 12}, {"OverrideWind", 1}},
+					   {{"CloudShadowRange", 150.0f}, {"Viscosity", 0.25f}, {"NoisePeriod", 7.0f}});
 
 		// Hand-edited values out of range are clamped; a text without storms keeps them.
 		vanto::crossplatform::TextFileInput edited;

@@ -12,11 +12,11 @@ using vanto::math::Vector3;
 
 namespace
 {
+	// A point moved by m as a column vector.
 	Vector3 Transform(const Matrix4x4 &m, const Vector3 &p)
 	{
 		Vector3 out(0, 0, 0);
-		for (unsigned i = 0; i < 3; ++i)
-			out(i) = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
+		vanto::math::Multiply4(out, m, p);
 		return out;
 	}
 

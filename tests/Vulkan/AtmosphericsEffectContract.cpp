@@ -14,27 +14,14 @@ namespace
 	// what each pass writes by 16, and the shaders walk the third dimension.
 	const bool kAtmospherics = RegisterEffectContract({
 		"atmospherics",
-		{
-			{"godrays_accumulation", "p0", PassKind::Compute, {16, 16, 1}},
-			{"godrays_volume", "p0", PassKind::Compute, {16, 16, 1}},
-			{"scattering_volume", "p0", PassKind::Compute, {16, 16, 1}},
-			{"scattering_volume_godrays", "p0", PassKind::Compute, {16, 16, 1}},
-		},
-		{
-			{"atmosphericsClampSampler", ResourceKind::Sampler},
-			{"atmosphericsWrapSampler", ResourceKind::Sampler},
-			{"cloudShadowTexture", ResourceKind::Texture2D},
-			{"cloudTexture", ResourceKind::Texture3D},
-			{"godraysTexture", ResourceKind::Texture2D},
-			{"godraysVolume", ResourceKind::Texture3D},
-			{"inscTexture", ResourceKind::Texture2D},
-			{"lossTexture", ResourceKind::Texture2D},
-			{"lossVolume", ResourceKind::RwTexture3D},
-			{"skylTexture", ResourceKind::Texture2D},
-			{"targetTexture", ResourceKind::RwTexture2D},
-			{"targetVolume", ResourceKind::RwTexture3D},
-			{"targetVolume_U8", ResourceKind::RwTexture3D},
-		},
+		Computes({16, 16, 1}, {"godrays_accumulation", "godrays_volume", "scattering_volume", "scattering_volume_godrays"}),
+		Resources({
+			{ResourceKind::Sampler, {"atmosphericsClampSampler", "atmosphericsWrapSampler"}},
+			{ResourceKind::Texture2D, {"cloudShadowTexture", "godraysTexture", "inscTexture", "lossTexture", "skylTexture"}},
+			{ResourceKind::Texture3D, {"cloudTexture", "godraysVolume"}},
+			{ResourceKind::RwTexture2D, {"targetTexture"}},
+			{ResourceKind::RwTexture3D, {"lossVolume", "targetVolume", "targetVolume_U8"}},
+		}),
 		{
 			{"EarthShadowConstants", 9},
 			{"AtmosphericsUniforms", 11},

@@ -123,6 +123,24 @@ namespace
 			return rgba;
 		}
 
+		// The host's nearest depth and the colour over the left half of the bound
+		// target, drawn with the debug effect's clear.
+		void DrawNearDepthOverLeftHalf(const vec4 &colour)
+		{
+			crossplatform::Effect *debug = platform.GetDebugEffect();
+			ASSERT_NE(debug, nullptr);
+			crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants = platform.GetDebugConstantBuffer();
+			const crossplatform::Viewport half{0, 0, width_ / 2, height_}, full{0, 0, width_, height_};
+			platform.SetViewports(context, 1, &half);
+			constants.debugColour = colour;
+			constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f}; // clear_both's depth
+			debug->SetConstantBuffer(context, &constants);
+			debug->Apply(context, "clear_both", 0);
+			platform.DrawQuad(context);
+			debug->Unapply(context);
+			platform.SetViewports(context, 1, &full);
+		}
+
 		float Red(const std::vector<float> &rgba, int x, int y) const { return rgba[(size_t(y) * size_t(width_) + size_t(x)) * 4]; }
 
 		// The host's scene covers the left half: nothing of the sky shows there.
@@ -349,9 +367,6 @@ TEST_F(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
 	fb->SetWidthAndHeight(width_, height_, 1);
 	fb->RestoreDeviceObjects(&platform);
-	crossplatform::Effect *debug = platform.GetDebugEffect();
-	ASSERT_NE(debug, nullptr);
-	crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants = platform.GetDebugConstantBuffer();
 	float occlusion = 0.0f, combined = 0.0f;
 	for (int64_t frame = 1; frame <= 5; frame++)
 	{
@@ -361,16 +376,7 @@ TEST_F(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 		fb->Activate(context);
 		fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 		// Near depth over the left half of the view, which holds the sun's centre on its edge.
-		const crossplatform::Viewport half{0, 0, width_ / 2, height_};
-		platform.SetViewports(context, 1, &half);
-		constants.debugColour = {1.0f, 1.0f, 1.0f, 1.0f};
-		constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f};
-		debug->SetConstantBuffer(context, &constants);
-		debug->Apply(context, "clear_both", 0);
-		platform.DrawQuad(context);
-		debug->Unapply(context);
-		const crossplatform::Viewport full{0, 0, width_, height_};
-		platform.SetViewports(context, 1, &full);
+		ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(1.0f, 1.0f, 1.0f, 1.0f)));
 		occlusion = renderer.CalcSunOcclusion(context, 0.0f);
 		combined = renderer.CalcSunOcclusion(context, 0.5f);
 		fb->Deactivate(context);
@@ -581,24 +587,13 @@ TEST_F(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 	scene->SetAntialiasing(4);
 	scene->SetWidthAndHeight(width_, height_, 1);
 	scene->RestoreDeviceObjects(&platform);
-	crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants = platform.GetDebugConstantBuffer();
-	crossplatform::Effect *debug = platform.GetDebugEffect();
-	ASSERT_NE(debug, nullptr);
 	context.frameNumber = 1;
 	device.Begin();
 	renderer.PreRenderUpdate(context);
 	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
 	scene->Activate(context);
 	scene->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-	const crossplatform::Viewport half{0, 0, width_ / 2, height_}, full{0, 0, width_, height_};
-	platform.SetViewports(context, 1, &half);
-	constants.debugColour = {0.0f, 0.0f, 0.0f, 1.0f};
-	constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f};
-	debug->SetConstantBuffer(context, &constants);
-	debug->Apply(context, "clear_both", 0);
-	platform.DrawQuad(context);
-	debug->Unapply(context);
-	platform.SetViewports(context, 1, &full);
+	ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(0.0f, 0.0f, 0.0f, 1.0f)));
 	scene->Deactivate(context);
 	ASSERT_GT(scene->GetDepthTexture()->GetSampleCount(), 1);
 	platform.ClearTexture(context, target.get(), vec4(0.0f, 0.0f, 0.0f, 0.0f));

@@ -4,14 +4,10 @@
 // optical depth along its path; the sun's occlusion is near 1 behind a thick
 // layer and 0 under a clear sky. The cross-section panel shows a box of
 // cloud where it lies in the layer (cloud-cross-sections.png).
-#include "RendererDeviceFixture.h"
+#include "CloudLayerDeviceFixture.h"
 
-#include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudVolumeMath.h"
-#include "Clouds/GridSizeInterface.h"
 #include "Platform/Vulkan/Texture.h"
-#include "support/FixedSkyInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +21,7 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr int kWidth = 16, kLength = 16, kHeight = 8;
-	constexpr size_t kTexels = size_t(kWidth) * kLength * kHeight;
-
-	class UploadedVolumesRenderer : public clouds::BaseCloudRenderer
-	{
-	public:
-		using BaseCloudRenderer::BaseCloudRenderer;
-		clouds::KeyframeVolumeGenerator *CreateGpuCloudGenerator(base::MemoryInterface *) override { return nullptr; }
-	};
+	using namespace test::cloudlayer;
 
 	// Density in the layer's unit box [low, high) (each a unit position), zero elsewhere.
 	std::vector<uint8_t> Box(uint8_t density, vec3 low, vec3 high)
@@ -59,13 +47,12 @@ namespace
 		return Box(density, vec3(0.0f, 0.0f, low), vec3(1.0f, 1.0f, high));
 	}
 
-	class CloudQueriesDevice : public test::RendererDeviceTest
+	class CloudQueriesDevice : public test::CloudLayerDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			keyframer.GetCloudGridSizeInterface()->SetGridSize(kWidth, kLength, kHeight);
+			ASSERT_NO_FATAL_FAILURE(CloudLayerDeviceTest::SetUp());
 			keyframer.CreateKeyframe(0.0f);
 			clouds::CloudKeyframe *k = keyframer.GetKeyframe(0);
 			k->cloudWidth = 10.0f;
@@ -75,21 +62,12 @@ namespace
 			keyframer.Update(0.0f);
 			// The layer as drawn, without the ring's smoothing toward the keyframe.
 			*keyframer.GetInterpolatedKeyframe() = *k;
-			keyframer.GetCloudGridInterface()->SetWrap(true);
-			renderer.SetSkyInterface(&sky);
-			renderer.RestoreDeviceObjects(&platform);
-		}
-
-		void TearDown() override
-		{
-			renderer.InvalidateDeviceObjects();
-			RendererDeviceTest::TearDown();
+			RestoreRenderer();
 		}
 
 		void RunFrame(const std::vector<uint8_t> &volume)
 		{
-			device.Begin();
-			UploadRingVolumes(renderer, {&volume, &volume}, kWidth, kLength, kHeight);
+			BeginFrame(volume, volume);
 			renderer.PreRenderUpdate(context, 1.0f);
 			ASSERT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
@@ -98,13 +76,9 @@ namespace
 		// The layer's point at unit coordinates, km.
 		vec3 LayerPoint(float u, float v, float w) const
 		{
-			const clouds::CloudConstants &c = const_cast<UploadedVolumesRenderer &>(renderer).GetCloudConstants();
+			const clouds::CloudConstants &c = const_cast<test::UploadedVolumesRenderer &>(renderer).GetCloudConstants();
 			return vec3(c.cornerPosKm.x + u / c.inverseScales.x, c.cornerPosKm.y + v / c.inverseScales.y, c.cornerPosKm.z + w / c.inverseScales.z);
 		}
-
-		test::FixedSkyInterface sky;
-		clouds::CloudKeyframer keyframer{nullptr, false};
-		UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 

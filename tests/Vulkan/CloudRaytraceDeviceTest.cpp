@@ -7,21 +7,16 @@
 // inscatter with its phase functions; a point light in the cloud lights the
 // light pass. Writes
 // cloud-raytrace-*.png beside the test program.
-#include "RendererDeviceFixture.h"
+#include "CloudLayerDeviceFixture.h"
 
-#include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudRaytrace.h"
 #include "Clouds/GpuCloudDensity.h"
-#include "Clouds/GridSizeInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
-#include "support/CloudViewSetUp.h"
-#include "support/FixedSkyInterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,22 +34,19 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 16, kLength = 16, kHeight = 8;
-	constexpr size_t kTexels = size_t(kWidth) * kLength * kHeight;
+	using namespace test::cloudlayer;
 	constexpr int kFace = 64; // texels a side of the view's cube faces
 	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kBaseKm = 1.0f, kExtinction = 0.001f;
 
 	// A volume texel: density, optical depth codes toward the sun and straight up, 1.
 	using TexelFunction = std::function<vec4(float x, float y, float z)>;
 
-	class CloudRaytraceDevice : public test::RendererDeviceTest
+	class CloudRaytraceDevice : public test::CloudLayerDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			keyframer.GetCloudGridSizeInterface()->SetGridSize(kWidth, kLength, kHeight);
-			keyframer.GetCloudGridInterface()->SetWrap(true);
+			ASSERT_NO_FATAL_FAILURE(CloudLayerDeviceTest::SetUp());
 			// The layer drawn is the keyframer's interpolated keyframe.
 			clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
 			k.cloudWidth = kWidthKm;
@@ -62,8 +54,7 @@ namespace
 			k.cloudBase = kBaseKm;
 			k.extinction = kExtinction;
 			k.precipitation = 0.0f;
-			renderer.SetSkyInterface(&sky);
-			renderer.RestoreDeviceObjects(&platform);
+			RestoreRenderer();
 
 			view.Restore(&platform, kFace);
 			renderer.SetLightTableTexture(view.lightTable);
@@ -72,9 +63,8 @@ namespace
 
 		void TearDown() override
 		{
-			renderer.InvalidateDeviceObjects();
 			view.Invalidate();
-			RendererDeviceTest::TearDown();
+			CloudLayerDeviceTest::TearDown();
 		}
 
 		static std::vector<uint8_t> Volume(const TexelFunction &f)
@@ -97,8 +87,7 @@ namespace
 		void RunFrame(const std::vector<uint8_t> &volume, clouds::AmortizationStruct *amortization = nullptr, int flags = 0,
 					  sky::LocalFadeTextures *fades = nullptr)
 		{
-			device.Begin();
-			UploadRingVolumes(renderer, {&volume, &volume}, kWidth, kLength, kHeight);
+			BeginFrame(volume, volume);
 			view.Upload(context);
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
@@ -201,9 +190,6 @@ namespace
 		// The layer's keyframe as the renderer interpolated it.
 		const clouds::CloudKeyframe &Layer() const { return keyframer.GetInterpolatedCloudKeyframe(); }
 
-		test::FixedSkyInterface sky;
-		clouds::CloudKeyframer keyframer{nullptr, false};
-		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
 		test::CloudViewTargets view;
 	};
 

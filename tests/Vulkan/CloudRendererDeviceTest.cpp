@@ -4,14 +4,9 @@
 // the slanted sun path; the shadow of a lumpier volume follows the CPU twin
 // texel for texel, and so does its rain map. Writes cloud-shadow-*.png
 // beside the test program.
-#include "RendererDeviceFixture.h"
+#include "CloudLayerDeviceFixture.h"
 
-#include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/CloudKeyframer.h"
 #include "Clouds/CloudVolumeMath.h"
-#include "Clouds/GridSizeInterface.h"
-#include "support/CloudViewSetUp.h"
-#include "support/FixedSkyInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +21,7 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr int kWidth = 16, kLength = 16, kHeight = 8;
-	constexpr size_t kTexels = size_t(kWidth) * kLength * kHeight;
+	using namespace test::cloudlayer;
 	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kExtinction = 0.002f;
 
 	// The layer the renderer draws: the keyframer's interpolated keyframe,
@@ -37,13 +31,12 @@ namespace
 		float widthMetres, heightMetres, extinction;
 	};
 
-	class CloudRendererDevice : public test::RendererDeviceTest
+	class CloudRendererDevice : public test::CloudLayerDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			keyframer.GetCloudGridSizeInterface()->SetGridSize(kWidth, kLength, kHeight);
+			ASSERT_NO_FATAL_FAILURE(CloudLayerDeviceTest::SetUp());
 			keyframer.subdivisionMethod = sky::FIXED_GAMETIME;
 			keyframer.gameTimeStep = 0.01f;
 			keyframer.CreateKeyframe(0.0f);
@@ -59,22 +52,13 @@ namespace
 			}
 			// A quarter of the way through the first subdivision.
 			keyframer.Update(0.0025f);
-			keyframer.GetCloudGridInterface()->SetWrap(true);
-			renderer.SetSkyInterface(&sky);
-			renderer.RestoreDeviceObjects(&platform);
-		}
-
-		void TearDown() override
-		{
-			renderer.InvalidateDeviceObjects();
-			RendererDeviceTest::TearDown();
+			RestoreRenderer();
 		}
 
 		// Uploads the two keyframe volumes the mix reads and runs one frame.
 		void RunFrame(const std::vector<uint8_t> &earlier, const std::vector<uint8_t> &later)
 		{
-			device.Begin();
-			UploadRingVolumes(renderer, {&earlier, &later}, kWidth, kLength, kHeight);
+			BeginFrame(earlier, later);
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
 			ASSERT_TRUE(device.SubmitAndWait());
@@ -132,10 +116,6 @@ namespace
 			const clouds::CloudKeyframe &kf = keyframer.GetInterpolatedCloudKeyframe();
 			return {kf.cloudWidth * 1000.0f, kf.cloudHeight * 1000.0f, kf.extinction};
 		}
-
-		test::FixedSkyInterface sky;
-		clouds::CloudKeyframer keyframer{nullptr, false};
-		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
 	};
 }
 

@@ -7,13 +7,10 @@
 // that density (density, light and sky transmittance) to 8-bit precision.
 #include "RendererDeviceFixture.h"
 
-#include "Clouds/BaseGpuCloudGenerator.h"
-#include "Clouds/CloudNoise3D.h"
 #include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudOpticalDepth.h"
-#include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/GpuCloudDensity.h"
-#include "Clouds/HumidityCloudNode.h"
+#include "support/CloudGeneratorSetUp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +31,7 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			for (auto &t : targets)
-				t.reset(platform.CreateTexture("keyframe volume"));
-			crossplatform::Texture *t[3] = {targets[0].get(), targets[1].get(), targets[2].get()};
-			generator.RestoreDeviceObjects(&platform);
-			generator.SetTargetTextures(t);
+			test::RestoreWithTargets(generator, &platform, targets);
 
 			// The model keeps power-of-two sides and fits the octaves to them.
 			grid.SetWrap(true);
@@ -46,7 +39,7 @@ namespace
 			grid.SetNoiseResolution(4);
 			grid.SetNoiseOctaves(3);
 			grid.SetNoisePersistence(0.6f);
-			profile.SetProfile(0.4f, 0.25f, 0.6f);
+			test::SetHumidityProfile(profile, record, 0.4f, 0.25f, 0.6f);
 			grid.AddHumidityCallback(&profile);
 			SetGrid(grid.GetGridWidth(), grid.GetGridLength(), grid.GetGridHeight());
 			ASSERT_EQ(X, 32);
@@ -56,14 +49,9 @@ namespace
 
 			record.lightGridSize[0] = record.lightGridSize[1] = record.lightGridSize[2] = 8;
 			record.cloudiness = 0.62f;
-			record.distributionBaseLayer = 0.4f;
-			record.distributionTransition = 0.25f;
-			record.upperDensity = 0.6f;
 			record.diffusivity = 0.7f;
 			record.noisePhase = 0.3f;
-			record.noiseOctaves = grid.GetNoiseOctaves();
-			record.persistence = grid.GetCloudNoise()->GetPersistence();
-			record.noiseResolution = grid.GetNoiseResolution();
+			test::TakeGridNoise(record, grid);
 			record.cornerMetres[0] = -10000.0f;
 			record.cornerMetres[1] = -8000.0f;
 			record.cornerMetres[2] = 1500.0f;
@@ -73,8 +61,6 @@ namespace
 			const float e = 0.0008f; // per metre
 			record.extinctions[0] = record.extinctions[2] = e;
 			record.extinctions[1] = record.extinctions[3] = e / 12.566371f;
-			record.noiseValues = grid.GetCloudNoise()->GetValues();
-			record.noiseGeneration = grid.GetCloudNoise()->GetGeneration();
 			record.generationTarget = 1.0f;
 			const float l[3] = {0.35f, -0.25f, 0.9f};
 			const float n = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);

@@ -129,6 +129,36 @@ namespace
 
 		static float Distance(const vec4 &a, const vec3 &b) { return crossplatform::length(vec3(a.x, a.y, a.z) - b); }
 
+		// A pixel row whose ray meets the strike's plane y = 4000 m between 100 m
+		// and 2400 m up, where the channel is clear of its ends.
+		struct ChannelRow
+		{
+			int y;
+			float along;  // the view depth at which its ray meets the plane
+			float rayZ;	  // its height there
+			float crossX; // where the strike's straight line crosses that height
+		};
+
+		std::vector<ChannelRow> ChannelRows() const
+		{
+			const crossplatform::ViewStruct &view = context.viewStruct;
+			math::Vector3 dir, right, camUp;
+			crossplatform::MakeCameraAxes(dir, right, camUp, &view.view_dir.x, &view.up.x);
+			std::vector<ChannelRow> rows;
+			for (int y = 0; y < kHeight; y++)
+			{
+				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * view.frustum.tanHalfVerticalFov;
+				const math::Vector3 ray = dir + camUp * sy;
+				const float along = (4000.0f - view.cam_pos.y) / ray.y;
+				const float rayZ = view.cam_pos.z + ray.z * along;
+				if (rayZ < 100.0f || rayZ > 2400.0f)
+					continue;
+				const float crossX = strike.endPos.x + (strike.startPos.x - strike.endPos.x) * rayZ / strike.startPos.z;
+				rows.push_back({y, along, rayZ, crossX});
+			}
+			return rows;
+		}
+
 		test::FixedSkyInterface sky;
 		clouds::LightningRenderer renderer{&sky};
 		clouds::LightningProperties strike;
@@ -196,18 +226,10 @@ TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	// ray meets the strike's plane y = 4000 at that depth.
 	const crossplatform::ViewStruct &view = context.viewStruct;
 	const float tanV = view.frustum.tanHalfVerticalFov;
-	math::Vector3 dir, right, camUp;
-	crossplatform::MakeCameraAxes(dir, right, camUp, &view.view_dir.x, &view.up.x);
 	int lit = 0, hidden = 0;
 	double ratios = 0.0;
-	for (int y = 0; y < kHeight; y++)
+	for (const auto &[y, along, rayZ, crossX] : ChannelRows())
 	{
-		const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * tanV;
-		const math::Vector3 ray = dir + camUp * sy;
-		const float along = (4000.0f - view.cam_pos.y) / ray.y;
-		const float rayZ = view.cam_pos.z + ray.z * along;
-		if (rayZ < 100.0f || rayZ > 2400.0f)
-			continue;
 		double sum = 0.0;
 		for (int x = 0; x < kWidth; x++)
 		{
@@ -217,8 +239,7 @@ TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 				EXPECT_EQ(At(rgba, x, y, 1), 0.0f) << "drawn behind the near quad at " << x << ", " << y;
 			}
 		}
-		// Where the channel crosses the row, by the strike's straight line.
-		const float crossX = strike.endPos.x + (strike.startPos.x - strike.endPos.x) * rayZ / strike.startPos.z;
+		// Where the channel crosses the row on the screen.
 		const float screenX = crossX / (along * view.frustum.tanHalfHorizontalFov) * 0.5f * kWidth + 0.5f * kWidth;
 		if (screenX > kWidth / 2 - 3 && screenX < kWidth / 2 + 3)
 			continue;
@@ -268,20 +289,10 @@ TEST_F(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
 	WritePicture("lightning-behind-clouds.png", dimmed);
 
 	// Row by row: the share that passes is the twin's for the distance to where the channel crosses the row.
-	const crossplatform::ViewStruct &v = context.viewStruct;
-	const float tanV = v.frustum.tanHalfVerticalFov;
-	math::Vector3 dir, right, camUp;
-	crossplatform::MakeCameraAxes(dir, right, camUp, &v.view_dir.x, &v.up.x);
 	int rows = 0;
 	float lowest = 1.0f, highest = 0.0f;
-	for (int y = 0; y < kHeight; y++)
+	for (const auto &[y, along, rayZ, crossX] : ChannelRows())
 	{
-		const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * tanV;
-		const math::Vector3 ray = dir + camUp * sy;
-		const float along = (4000.0f - v.cam_pos.y) / ray.y;
-		const float rayZ = v.cam_pos.z + ray.z * along;
-		if (rayZ < 100.0f || rayZ > 2400.0f)
-			continue;
 		double before = 0.0, after = 0.0;
 		for (int x = 0; x < kWidth; x++)
 		{
@@ -290,9 +301,8 @@ TEST_F(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
 		}
 		if (before <= 0.0)
 			continue;
-		const float crossX = strike.endPos.x + (strike.startPos.x - strike.endPos.x) * rayZ / strike.startPos.z;
 		const vec3 point(crossX, 4000.0f, rayZ);
-		const float distanceKm = crossplatform::length(point - v.cam_pos) / 1000.0f;
+		const float distanceKm = crossplatform::length(point - context.viewStruct.cam_pos) / 1000.0f;
 		const float expected = clouds::LightningCloudTransmittance(distanceKm, kNearKm, kMeanKm, kOpacity);
 		EXPECT_NEAR(after / before, expected, 0.03) << "row " << y << " at " << distanceKm << " km";
 		lowest = std::min(lowest, expected);
