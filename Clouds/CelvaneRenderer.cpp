@@ -4,6 +4,7 @@
 #include "Clouds/CelvaneRenderer.h"
 
 #include "Base/DeleteAndNull.h"
+#include "Base/ForEachPresent.h"
 #include "Base/MemoryInterface.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Skylight.h"
@@ -91,14 +92,8 @@ namespace vanto::clouds
 
 		viewCache.RestoreDeviceObjects(platform);
 		lightProbeConstants.RestoreDeviceObjects(platform);
-		if (weatherRenderer)
-			weatherRenderer->RestoreDeviceObjects(platform);
-		if (opticsRenderer)
-			opticsRenderer->RestoreDeviceObjects(platform);
-		if (terrainRenderer)
-			terrainRenderer->RestoreDeviceObjects(platform);
-		if (sceneRenderer)
-			sceneRenderer->RestoreDeviceObjects(platform);
+		base::ForEachPresent([platform](auto &r) { r.RestoreDeviceObjects(platform); }, weatherRenderer, opticsRenderer, terrainRenderer,
+							 sceneRenderer);
 	}
 
 	void CelvaneRenderer::InvalidateDeviceObjects()
@@ -110,14 +105,7 @@ namespace vanto::clouds
 		if (sceneRenderer)
 			sceneRenderer->InvalidateDeviceObjects();
 		base::DeleteAndNull(msaaFramebuffer);
-		if (weatherRenderer)
-			weatherRenderer->InvalidateDeviceObjects();
-		if (opticsRenderer)
-			opticsRenderer->InvalidateDeviceObjects();
-		if (terrainRenderer)
-			terrainRenderer->InvalidateDeviceObjects();
-		if (sceneRenderer)
-			sceneRenderer->InvalidateDeviceObjects();
+		base::ForEachPresent([](auto &r) { r.InvalidateDeviceObjects(); }, weatherRenderer, opticsRenderer, terrainRenderer, sceneRenderer);
 		viewCache.Clear();
 		lightProbeBuffer.InvalidateDeviceObjects();
 		// The constant blocks hold platform objects too, which must not
@@ -139,14 +127,7 @@ namespace vanto::clouds
 		if (renderPlatform)
 			renderPlatform->RecompileShaders();
 		RecompileSkylights();
-		if (weatherRenderer)
-			weatherRenderer->RecompileShaders();
-		if (opticsRenderer)
-			opticsRenderer->RecompileShaders();
-		if (terrainRenderer)
-			terrainRenderer->RecompileShaders();
-		if (hdrRenderer)
-			hdrRenderer->RecompileShaders();
+		base::ForEachPresent([](auto &r) { r.RecompileShaders(); }, weatherRenderer, opticsRenderer, terrainRenderer, hdrRenderer);
 		DeleteOwnedEffects();
 		if (!renderPlatform)
 			return;

@@ -41,9 +41,17 @@ namespace vanto::clouds
 		{
 			if (*t)
 				(*t)->InvalidateDeviceObjects();
-			delete *t;
-			*t = nullptr;
+			base::DeleteAndNull(*t);
 		}
+	}
+
+	Texture *CloudNoiseVolumes::RemakeVolume(Texture *&volume, const char *name)
+	{
+		if (volume)
+			volume->InvalidateDeviceObjects();
+		delete volume;
+		volume = renderPlatform->CreateTexture(name);
+		return volume;
 	}
 
 	void CloudNoiseVolumes::InvalidateDeviceObjects()
@@ -108,6 +116,18 @@ namespace vanto::clouds
 		renderPlatform->DispatchCompute(deviceContext, Groups(size), Groups(size), Groups(size));
 	}
 
+	void CloudNoiseVolumes::WriteVolume(crossplatform::DeviceContext &deviceContext, const char *technique, const char *targetName,
+										Texture *target, int mip, int size)
+	{
+		if (target != randomTexture3D)
+			effect->SetTexture(deviceContext, "random_texture_3d", randomTexture3D);
+		effect->SetUnorderedAccessView(deviceContext, targetName, target, -1, mip);
+		Dispatch(deviceContext, technique, size);
+		effect->SetUnorderedAccessView(deviceContext, targetName, nullptr);
+		effect->UnbindTextures(deviceContext);
+		effect->Unapply(deviceContext);
+	}
+
 	void CloudNoiseVolumes::RenderNoiseVolumes(crossplatform::DeviceContext &deviceContext, const CloudNoiseSettings &settings)
 	{
 		if (!renderPlatform)
@@ -134,21 +154,13 @@ namespace vanto::clouds
 		if (!randomTexture3D)
 			randomTexture3D = renderPlatform->CreateTexture("Clouds: random 3d");
 		randomTexture3D->ensureTexture3DSizeAndFormat(renderPlatform, R, R, R, PixelFormat::RGBA_32_FLOAT, true, 1, false);
-		effect->SetUnorderedAccessView(deviceContext, "targetTexture32", randomTexture3D);
 		c.volumeSize = R;
-		Dispatch(deviceContext, "random_3d_compute", R);
-		effect->SetUnorderedAccessView(deviceContext, "targetTexture32", nullptr);
-		effect->UnbindTextures(deviceContext);
-		effect->Unapply(deviceContext);
+		WriteVolume(deviceContext, "random_3d_compute", "targetTexture32", randomTexture3D, -1, R);
 
 		// The 3D noise, each mip computed rather than filtered.
 		const int m = NoiseMipCount(R, S);
 		c.octaves = std::min(m, 12);
-		if (noiseTexture3D)
-			noiseTexture3D->InvalidateDeviceObjects();
-		delete noiseTexture3D;
-		noiseTexture3D = renderPlatform->CreateTexture("Clouds: 3D noise");
-		noiseTexture3D->ensureTexture3DSizeAndFormat(renderPlatform, S, S, S, PixelFormat::RGBA_8_SNORM, true, m, false);
+		RemakeVolume(noiseTexture3D, "Clouds: 3D noise")->ensureTexture3DSizeAndFormat(renderPlatform, S, S, S, PixelFormat::RGBA_8_SNORM, true, m, false);
 		c.persistence = settings.edgeNoisePersistence;
 		c.volumeSize = S;
 		c.frequency = R;
@@ -163,48 +175,26 @@ namespace vanto::clouds
 				c.volumeSize /= 2;
 				c.amplitude *= 0.5f;
 			}
-			effect->SetTexture(deviceContext, "random_texture_3d", randomTexture3D);
-			effect->SetUnorderedAccessView(deviceContext, "targetTexture8", noiseTexture3D, -1, i);
-			Dispatch(deviceContext, "noise_3d_compute_8bit", std::max(S >> i, 1));
-			effect->SetUnorderedAccessView(deviceContext, "targetTexture8", nullptr);
-			effect->UnbindTextures(deviceContext);
-			effect->Unapply(deviceContext);
+			WriteVolume(deviceContext, "noise_3d_compute_8bit", "targetTexture8", noiseTexture3D, i, std::max(S >> i, 1));
 		}
 
 		// The Perlin-Worley base shape.
-		if (worleyTexture)
-			worleyTexture->InvalidateDeviceObjects();
-		delete worleyTexture;
-		worleyTexture = renderPlatform->CreateTexture("Clouds: Worley");
-		worleyTexture->ensureTexture3DSizeAndFormat(renderPlatform, W, W, W, PixelFormat::RGBA_8_UNORM, true, 1, false);
+		RemakeVolume(worleyTexture, "Clouds: Worley")->ensureTexture3DSizeAndFormat(renderPlatform, W, W, W, PixelFormat::RGBA_8_UNORM, true, 1, false);
 		c.octaves = settings.gridNoiseOctaves;
 		c.persistence = settings.gridNoisePersistence;
 		c.volumeSize = W;
 		c.mipLevel = 0;
 		c.frequency = settings.gridNoiseResolution;
 		c.amplitude = 1.0f;
-		effect->SetTexture(deviceContext, "random_texture_3d", randomTexture3D);
-		effect->SetUnorderedAccessView(deviceContext, "targetTextureU8", worleyTexture);
-		Dispatch(deviceContext, "perlin_worley_3d_compute_8bit", W);
-		effect->SetUnorderedAccessView(deviceContext, "targetTextureU8", nullptr);
-		effect->UnbindTextures(deviceContext);
-		effect->Unapply(deviceContext);
+		WriteVolume(deviceContext, "perlin_worley_3d_compute_8bit", "targetTextureU8", worleyTexture, -1, W);
 
 		// The small Worley erosion volume.
-		if (smallWorleyTexture)
-			smallWorleyTexture->InvalidateDeviceObjects();
-		delete smallWorleyTexture;
-		smallWorleyTexture = renderPlatform->CreateTexture("Clouds: Worley small");
-		smallWorleyTexture->ensureTexture3DSizeAndFormat(renderPlatform, kSmallWorleySize, kSmallWorleySize, kSmallWorleySize,
-														PixelFormat::RGBA_8_UNORM, true, 1, false);
+		RemakeVolume(smallWorleyTexture, "Clouds: Worley small")
+			->ensureTexture3DSizeAndFormat(renderPlatform, kSmallWorleySize, kSmallWorleySize, kSmallWorleySize, PixelFormat::RGBA_8_UNORM, true,
+										   1, false);
 		c.octaves = settings.edgeNoiseOctaves;
 		c.persistence = settings.edgeNoisePersistence;
 		c.volumeSize = kSmallWorleySize;
-		effect->SetTexture(deviceContext, "random_texture_3d", randomTexture3D);
-		effect->SetUnorderedAccessView(deviceContext, "targetTextureU8", smallWorleyTexture);
-		Dispatch(deviceContext, "worley_3d_compute_8bit", kSmallWorleySize);
-		effect->SetUnorderedAccessView(deviceContext, "targetTextureU8", nullptr);
-		effect->UnbindTextures(deviceContext);
-		effect->Unapply(deviceContext);
+		WriteVolume(deviceContext, "worley_3d_compute_8bit", "targetTextureU8", smallWorleyTexture, -1, kSmallWorleySize);
 	}
 }

@@ -79,7 +79,14 @@ namespace vanto::clouds
 
 	private:
 		void DeleteVolumes();
+		// The volume released and made again, empty.
+		crossplatform::Texture *RemakeVolume(crossplatform::Texture *&volume, const char *name);
 		void Dispatch(crossplatform::DeviceContext &deviceContext, const char *technique, int size);
+		// One pass writing the target's mip (-1: the whole target) through the
+		// storage image of that name, reading the random volume unless it writes
+		// that; the constants are set beforehand.
+		void WriteVolume(crossplatform::DeviceContext &deviceContext, const char *technique, const char *targetName,
+						 crossplatform::Texture *target, int mip, int size);
 
 		crossplatform::RenderPlatform *renderPlatform = nullptr;
 		crossplatform::Effect *effect = nullptr;

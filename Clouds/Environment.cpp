@@ -1,4 +1,5 @@
 #include "Clouds/Environment.h"
+#include "Base/ForEachPresent.h"
 #include "Base/Reports.h"
 #include "Clouds/ChunkInputOutput.h"
 #include "Math/Constants.h"
@@ -323,21 +324,11 @@ namespace vanto::clouds
 
 	void Environment::New()
 	{
-		if (skyKeyframer)
-			skyKeyframer->SetDefaults();
-		if (cloudKeyframer)
-			cloudKeyframer->SetDefaults();
-		if (cloud2DKeyframer)
-			cloud2DKeyframer->SetDefaults();
+		base::ForEachPresent([](auto &k) { k.SetDefaults(); }, skyKeyframer, cloudKeyframer, cloud2DKeyframer);
 	}
 
 	void Environment::Reset()
 	{
-		if (skyKeyframer)
-			skyKeyframer->Reset();
-		if (cloudKeyframer)
-			cloudKeyframer->Reset();
-		if (cloud2DKeyframer)
-			cloud2DKeyframer->Reset();
+		base::ForEachPresent([](auto &k) { k.Reset(); }, skyKeyframer, cloudKeyframer, cloud2DKeyframer);
 	}
 }

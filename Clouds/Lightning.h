@@ -19,16 +19,10 @@ namespace vanto::clouds
 		bool cloudToCloud = false;
 	};
 
-	// The bolt the lightning renderer draws; every field not set is 0.
-	struct LightningProperties
+	// The bolt the lightning renderer draws: a strike and how to draw it; every
+	// field not set is 0.
+	struct LightningProperties : Strike
 	{
-		int32_t seed = 0;
-		crossplatform::vec3 startPos;
-		crossplatform::vec3 endPos;
-		float startTime = 0.0f;
-		float duration = 0.0f;
-		float buildUpTime = 0.0f;
-		bool cloudToCloud = false;
 		float progress = 0.0f;
 		float brightness = 0.0f;
 		int32_t fractalSeed = 0;

@@ -237,13 +237,7 @@ namespace vanto::clouds
 		LightningProperties p;
 		p.minPixelWidth = minPixelWidth;
 		const Strike strike = GetFirstStrike();
-		p.seed = strike.seed;
-		p.startPos = strike.startPos;
-		p.endPos = strike.endPos;
-		p.startTime = strike.startTime;
-		p.duration = strike.duration;
-		p.buildUpTime = strike.buildUpTime;
-		p.cloudToCloud = strike.cloudToCloud;
+		static_cast<Strike &>(p) = strike;
 		p.fractalSeed = WrapToInt(int64_t(seed) + strike.seed);
 
 		const double scale = realTime ? 1.0 : 1.1574074e-5;

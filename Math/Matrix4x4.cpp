@@ -371,6 +371,19 @@ namespace vanto::math
 		return r;
 	}
 
+	namespace
+	{
+		// Element (i, j) of out, for i below rows and j below columns, becomes the
+		// sum of term(i, j, k) over k below count; the other elements are kept.
+		template <class Term>
+		void SetSums(Matrix4x4 &out, int rows, int columns, int count, Term term)
+		{
+			for (int i = 0; i < rows; i++)
+				for (int j = 0; j < columns; j++)
+					out.m[4 * i + j] = SumOfTerms<float>(count, [&](int k) { return term(i, j, k); });
+		}
+	}
+
 	void Multiply4x4(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
 	{
 		if (&out == &a || &out == &b)
@@ -380,9 +393,7 @@ namespace vanto::math
 			out = result;
 			return;
 		}
-		for (int i = 0; i < 4; i++)
-			for (int j = 0; j < 4; j++)
-				out.m[4 * i + j] = SumOfTerms<float>(4, [&](int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
+		SetSums(out, 4, 4, 4, [&](int i, int j, int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
 	}
 
 	void SubtractProduct(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
@@ -395,30 +406,22 @@ namespace vanto::math
 
 	void Multiply3x3(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
 	{
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 3; j++)
-				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
+		SetSums(out, 3, 3, 3, [&](int i, int j, int k) { return a.m[4 * i + k] * b.m[4 * k + j]; });
 	}
 
 	void MultiplyByTranspose3(Matrix4x4 &out, const Matrix4x4 &a, const Matrix4x4 &b)
 	{
-		for (int i = 0; i < 4; i++)
-			for (int j = 0; j < 4; j++)
-				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return a.m[4 * i + k] * b.m[4 * j + k]; });
+		SetSums(out, 4, 4, 3, [&](int i, int j, int k) { return a.m[4 * i + k] * b.m[4 * j + k]; });
 	}
 
 	void TransposeProduct3x3(Matrix4x4 &out, const Matrix4x4 &s, const Matrix4x4 &m)
 	{
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 3; j++)
-				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return m.m[4 * j + k] * s.m[4 * k + i]; });
+		SetSums(out, 3, 3, 3, [&](int i, int j, int k) { return m.m[4 * j + k] * s.m[4 * k + i]; });
 	}
 
 	void TransposeMultiply3x3(Matrix4x4 &out, const Matrix4x4 &s, const Matrix4x4 &m)
 	{
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 3; j++)
-				out.m[4 * i + j] = SumOfTerms<float>(3, [&](int k) { return s.m[4 * k + i] * m.m[4 * k + j]; });
+		SetSums(out, 3, 3, 3, [&](int i, int j, int k) { return s.m[4 * k + i] * m.m[4 * k + j]; });
 	}
 
 	void TransposeMultiply3(float *out, const Matrix4x4 &m, const float *v)
