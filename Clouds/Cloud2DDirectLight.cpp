@@ -62,9 +62,10 @@ namespace vanto::clouds
 		std::vector<vec3> ups(size_t(n), vec3(0.0f, 0.0f, 0.0f)), moonlight(size_t(n), vec3(0.0f, 0.0f, 0.0f));
 		for (int j = 0; j < n; j++)
 			ups[size_t(j)] = UpForLightElevation(light, sky::LightPathColumnElevation(j, n, table.minElevation));
-		table.texels.resize(size_t(n));
-		sky.GetDirectLightsWithUp(altitudeKm, ups.data(), table.texels.data(), moonlight.data(), n);
+		table.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+		// Only the body the light is: the other's light is not used.
 		const vec2 share = LightShares(light, sun, moon);
+		sky.GetDirectLightsWithUp(altitudeKm, ups.data(), share.x > 0.0f ? table.texels.data() : nullptr, share.y > 0.0f ? moonlight.data() : nullptr, n);
 		for (int j = 0; j < n; j++)
 			table.texels[size_t(j)] = share.x * table.texels[size_t(j)] + share.y * moonlight[size_t(j)];
 	}

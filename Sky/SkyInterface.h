@@ -39,7 +39,7 @@ namespace vanto::sky
 		// elevations against each, so a layer far from the point below the
 		// viewer sees the light through its own path of air, or not at all
 		// once the light is below its horizon. Up (0, 0, 1) gives
-		// GetDirectLight as their sum.
+		// GetDirectLight as their sum. A null output is not worked out.
 		virtual void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight,
 										   int count) = 0;
 		crossplatform::vec3 GetDirectLightWithUp(float altitudeKm, const crossplatform::vec3 &up)

@@ -166,11 +166,10 @@ namespace vanto::sky
 		const SkySubdivision *u[2];
 		const float f = RingBlend(GetTime(), true, u[0], u[1]);
 		const HazeStruct haze[2] = {MakeHazeStruct(u[0]->keyframe), MakeHazeStruct(u[1]->keyframe)};
-		for (int k = 0; k < count; k++)
-		{
+		for (int k = 0; sunlight && k < count; k++)
 			sunlight[k] = Blend(f, RecordSunlight(*u[0], haze[0], altitudeKm, ups[k]), RecordSunlight(*u[1], haze[1], altitudeKm, ups[k]));
+		for (int k = 0; moonlight && k < count; k++)
 			moonlight[k] = Blend(f, RecordMoonlight(*u[0], haze[0], altitudeKm, ups[k]), RecordMoonlight(*u[1], haze[1], altitudeKm, ups[k]));
-		}
 	}
 
 	float4 SkyKeyframer::GetAmbient(float altitudeKm)

@@ -735,8 +735,9 @@ namespace
 		vec3 GetDirectLight(float) override { return vec3(); }
 		void GetDirectLightsWithUp(float, const vec3 *, vec3 *sunlight, vec3 *moonlight, int count) override
 		{
-			std::fill(sunlight, sunlight + count, vec3());
-			std::fill(moonlight, moonlight + count, vec3());
+			for (vec3 *light : {sunlight, moonlight})
+				if (light)
+					std::fill(light, light + count, vec3());
 		}
 		float4 GetAmbient(float) override { return float4(); }
 		float4 GetMieRayleighRatio() const override { return float4(); }

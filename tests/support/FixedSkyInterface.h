@@ -25,8 +25,10 @@ namespace vanto::test
 		{
 			for (int i = 0; i < count; i++)
 			{
-				sunlight[i] = crossplatform::vec3(1.0f, 1.0f, 1.0f);
-				moonlight[i] = crossplatform::vec3(0.0f, 0.0f, 0.0f);
+				if (sunlight)
+					sunlight[i] = crossplatform::vec3(1.0f, 1.0f, 1.0f);
+				if (moonlight)
+					moonlight[i] = crossplatform::vec3(0.0f, 0.0f, 0.0f);
 			}
 		}
 		sky::float4 GetAmbient(float) override { return sky::float4(0.1f, 0.1f, 0.1f, 0.0f); }
