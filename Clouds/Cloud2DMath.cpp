@@ -3,6 +3,7 @@
 
 #include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
+#include "Sky/DeltaEddington.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +86,7 @@ namespace vanto::clouds
 
 	float Cloud2DReflectance(float tau, float muLight, float g)
 	{
-		const float f = g * g, scaledG = g / (1.0f + g), scaledTau = (1.0f - f) * tau;
-		const float a = 0.75f * (1.0f - scaledG) * scaledTau;
-		return std::fmax((a + (0.5f - 0.75f * muLight) * (1.0f - std::exp(-scaledTau / muLight))) / (1.0f + a), 0.0f);
+		return sky::DeltaEddingtonReflectance(tau, muLight, g);
 	}
 
 	float Cloud2DMultipleScatter(float tau, float muLight, float g, bool viewerAcross)

@@ -65,11 +65,12 @@ namespace vanto::sky
 		crossplatform::vec3 cloudOrigin;
 		float cloudWrap; // 1 when the cloud layer repeats across its width
 		crossplatform::vec3 cloudScales;
-		float reserved0;
-		float reserved1;
+		float cloudLightAsymmetry; // the clouds' phase eccentricity, for the light they pass on diffusely
+		// The sky's overcast layer (SkyKeyframer::GetOvercast), which its fades' inscatter holds.
+		float overcastAmount;
 		float maxDistanceMetres;
-		float reserved2;
-		float reserved3;
+		float overcastBaseKm;
+		float overcastThicknessKm;
 		crossplatform::vec3 shadowDirection; // toward the sun, no lower than the cloud shadow follows it
 		float reserved4;
 		crossplatform::vec3 directionToSun;
@@ -81,8 +82,9 @@ namespace vanto::sky
 	static_assert(offsetof(AtmosphericsUniforms, cloudTopKm) == 28 && offsetof(AtmosphericsUniforms, zero) == 32);
 	static_assert(offsetof(AtmosphericsUniforms, hazeEccentricity) == 40 && offsetof(AtmosphericsUniforms, shadowRangeMetres) == 44);
 	static_assert(offsetof(AtmosphericsUniforms, cloudOrigin) == 48 && offsetof(AtmosphericsUniforms, cloudWrap) == 60);
-	static_assert(offsetof(AtmosphericsUniforms, cloudScales) == 64 && offsetof(AtmosphericsUniforms, reserved0) == 76);
-	static_assert(offsetof(AtmosphericsUniforms, maxDistanceMetres) == 84 && offsetof(AtmosphericsUniforms, reserved3) == 92);
+	static_assert(offsetof(AtmosphericsUniforms, cloudScales) == 64 && offsetof(AtmosphericsUniforms, cloudLightAsymmetry) == 76);
+	static_assert(offsetof(AtmosphericsUniforms, overcastAmount) == 80 && offsetof(AtmosphericsUniforms, maxDistanceMetres) == 84);
+	static_assert(offsetof(AtmosphericsUniforms, overcastBaseKm) == 88 && offsetof(AtmosphericsUniforms, overcastThicknessKm) == 92);
 	static_assert(offsetof(AtmosphericsUniforms, shadowDirection) == 96 && offsetof(AtmosphericsUniforms, reserved4) == 108);
 	static_assert(offsetof(AtmosphericsUniforms, directionToSun) == 112 && offsetof(AtmosphericsUniforms, planetRadiusKm) == 124);
 }

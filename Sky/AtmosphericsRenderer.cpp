@@ -218,7 +218,12 @@ namespace vanto::sky
 			u.mieRayleighRatio = vec3(ratio.x, ratio.y, ratio.z);
 			u.hazeEccentricity = skyKeyframer->GetHazeEccentricity();
 			u.directionToSun = skyKeyframer->GetDirectionToSun();
+			const vec3 &overcast = skyKeyframer->GetOvercast();
+			u.overcastAmount = overcast.x;
+			u.overcastBaseKm = overcast.y;
+			u.overcastThicknessKm = overcast.z;
 		}
+		u.cloudLightAsymmetry = cloudLightAsymmetry;
 		u.zero = crossplatform::vec2(0.0f, 0.0f);
 		u.cloudOrigin = vec3(cloudOrigin.x, cloudOrigin.y, cloudOrigin.z);
 		u.cloudScales = vec3(cloudScales.x, cloudScales.y, cloudScales.z);
@@ -393,6 +398,8 @@ namespace vanto::sky
 		pv.targetSize = uint2(uint32_t(r.x), uint32_t(r.z));
 		ApplyConstantBuffers(deviceContext);
 		effect->SetTexture(deviceContext, cloudTextureResource, cloudShadow.cloudTexture);
+		// The clouds' optical depth above each point, for their diffuse light.
+		effect->SetTexture(deviceContext, cloudShadowTextureResource, cloudShadow.cloudShadowTexture);
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeU8Resource, volume.lightspaceGodraysTexture);
 		effect->SetTexture(deviceContext, godraysTextureResource, volume.tempTexture);
 		effect->Apply(deviceContext, godraysAccumulationTechnique, 0);

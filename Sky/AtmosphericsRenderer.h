@@ -23,6 +23,7 @@
 #include "Sky/ScatteringVolume.h"
 #include "Sky/SkyConstants.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -100,6 +101,15 @@ namespace vanto::sky
 			cloudOrigin = origin;
 			cloudScales = scales;
 		}
+		// The clouds' phase eccentricity (the cloud keyframe's lightAsymmetry),
+		// which decides how much light they pass on diffusely to the air
+		// below; kept within +-0.95, where the slab's scalings hold (a value
+		// that is not a number is ignored).
+		void SetCloudLightAsymmetry(float g)
+		{
+			if (g == g)
+				cloudLightAsymmetry = std::clamp(g, -0.95f, 0.95f);
+		}
 		void SetHaze(float h) { haze = h; }
 		void SetHazeBaseKm(float h) { hazeBaseKm = h; }
 		void SetHazeScaleKm(float h) { hazeScaleKm = h; }
@@ -127,6 +137,7 @@ namespace vanto::sky
 		crossplatform::RenderPlatform *renderPlatform = nullptr;
 		float maxDistanceKm = 300.0f;
 		float hazeBaseKm = 0.0f, hazeScaleKm = 1.0f, haze = 0.0f;
+		float cloudLightAsymmetry = 0.87f;
 		float4 skyLookupColour{1.0f, 1.0f, 1.0f, 1.0f};
 		SkyKeyframer *skyKeyframer = nullptr;
 		float4 cloudOrigin, cloudScales;

@@ -415,7 +415,11 @@ namespace vanto::clouds
 				cloudRenderer->RenderCloudShadow(deviceContext);
 				const CloudShadowStruct &shadow = cloudRenderer->GetCloudShadowStruct();
 				if (atmosphericsRenderer && atmosphericsRenderer->IsEnabled())
+				{
 					atmosphericsRenderer->SetCloudShadow(CastShadow(shadow, clouds));
+					if (clouds)
+						atmosphericsRenderer->SetCloudLightAsymmetry(clouds->GetInterpolatedCloudKeyframe().lightAsymmetry);
+				}
 				// The ground below the layer lies in the same shadow.
 				if (skyRenderer)
 					skyRenderer->SetCloudShadow(CastShadow(shadow, clouds));

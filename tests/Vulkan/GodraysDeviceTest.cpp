@@ -3,16 +3,20 @@
 // each frame: without clouds each pixel holds the sky model's radiance along
 // its ray, to its surface or to the end of the fades; under a cloud layer's
 // shadow the rays through the shadow bring less light, as the CPU twin of the
-// volume's shadowed integral says. 128 x 64 pixels on lavapipe, only the
-// composite drawn (no celestial background); PNGs beside the test program.
+// volume's shadowed integral says; under an unbroken deck the air is lit by
+// what the deck lets through, as the reference on the sky model's own
+// coefficients has it. 128 x 64 pixels on lavapipe, only the composite
+// drawn (no celestial background); PNGs beside the test program.
 #include "HalfCloudLayer.h"
 #include "ScatteringVolumeTwin.h"
 #include "WeatherDeviceFixture.h"
+#include "support/AirUnderDeck.h"
 
 #include "Clouds/CloudKeyframe.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Sky/AtmosphericsRenderer.h"
+#include "Sky/CloudOvercastInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +51,8 @@ namespace
 		void TearDown() override
 		{
 			layer.Invalidate();
+			if (sky)
+				sky->SetCloudKeyframer(environment.cloudKeyframer);
 			WeatherDeviceTest::TearDown();
 		}
 
@@ -86,7 +92,7 @@ namespace
 				depth->setTexels(context, depths.data(), 0, kWidth * kHeight);
 				if (layerExtinction >= 0.0f)
 				{
-					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction);
+					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction, deckLayer);
 					weather->GetAtmosphericsRenderer()->SetCloudShadow(layer.record);
 				}
 			});
@@ -112,7 +118,20 @@ namespace
 		// Not negative: the frame's atmospherics take the shadow of a layer of
 		// cloud this dense, and so their god rays (with visibility 1 where it is 0).
 		float layerExtinction = -1.0f;
+		// The layer as an unbroken deck, repeating.
+		bool deckLayer = false;
 		test::HalfCloudLayer layer;
+	};
+
+	// The overcast a cloud deck reports to the sky, without a cloud layer to draw.
+	class DeckOvercast : public sky::CloudOvercastInterface
+	{
+	public:
+		explicit DeckOvercast(const vec3 &overcast) : overcast(overcast) {}
+		vec3 GetOvercast(double) const override { return overcast; }
+
+	private:
+		vec3 overcast;
 	};
 
 	// The worst error of a channel relative to the pixel's brightest channel model value.
@@ -193,13 +212,13 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	// looking east and a little down: the left of the picture looks
 	// north-east under clear sky, the right south-east under the cloud. The
 	// sun low in the west, so the shadow falls on the air east of the cloud,
-	// in view. The cloud is thick: an optical depth of 2 straight up.
+	// in view. The cloud is thick: an optical depth of 5 straight up.
 	const float altitudeKm = test::HalfCloudLayer::kBaseKm - 0.1f;
 	SetSun(270.0f, 20.0f);
 	Look(altitudeKm * 1000.0f, 90.0f, -3.0f);
 	layerExtinction = 0.0f;
 	const std::vector<float> clear = Draw("godrays-unshadowed.png");
-	layerExtinction = 2.0f / ((test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm) * 1000.0f);
+	layerExtinction = 5.0f / ((test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm) * 1000.0f);
 	const std::vector<float> shadowed = Draw("godrays-shadowed.png");
 	sky::AtmosphericsRenderer *atmospherics = weather->GetAtmosphericsRenderer();
 	const sky::ScatteringVolume *volume = atmospherics->FindScatteringVolume(1);
@@ -297,4 +316,79 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	EXPECT_LT(southShade, 0.8f) << "the shadow must reach the picture";
 	// Its rays start at the blurred edge of the shadow above the camera.
 	EXPECT_GT(northShade, 0.95f) << "the clear half keeps its light";
+}
+
+TEST_F(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenceHasIt)
+{
+	// An unbroken deck 2 to 4 km up of optical depth 10 straight up, whose
+	// overcast the sky's fades hold. The camera 100 m up looks toward the
+	// sun, a degree up; every pixel has a surface at most 25 km away and
+	// below 1.2 km, so each ray, and the volume's next slice beyond its
+	// end, runs in the air under the deck, inside the god rays' square.
+	// Against the reference:
+	// the deck's beam and diffuse light on the sky model's coefficients
+	// (irradiance taken from the fades' zenith), plus the fades' skylight.
+	const test::CloudDeck deck{test::HalfCloudLayer::kBaseKm, test::HalfCloudLayer::kTopKm - test::HalfCloudLayer::kBaseKm, 1.0f, 10.0f};
+	DeckOvercast overcast(test::DeckOvercastLayer(deck, 1.0f));
+	sky->SetCloudKeyframer(&overcast);
+	constexpr float kAltitudeKm = 0.1f;
+	layerExtinction = deck.opticalDepth / (deck.thicknessKm * 1000.0f);
+	deckLayer = true;
+	struct Case
+	{
+		float sunElevation, lookAzimuth;
+		const char *png;
+	} cases[] = {{60.0f, 180.0f, "godrays-deck-high-sun.png"}, {15.0f, 90.0f, "godrays-deck-low-sun.png"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.png);
+		SetSun(c.lookAzimuth, c.sunElevation);
+		ASSERT_GT(sky->GetOvercast().x, 0.3f) << "the fades hold the deck's overcast";
+		Look(kAltitudeKm * 1000.0f, c.lookAzimuth, 1.0f);
+		const vec3 forward = PixelDirection(kWidth / 2, kHeight / 2);
+		for (int y = 0; y < kHeight; y++)
+			for (int x = 0; x < kWidth; x++)
+			{
+				const vec3 d = PixelDirection(x, y);
+				const float distanceKm = d.z > 0.0f ? std::min(25.0f, (1.2f - kAltitudeKm) / d.z) : 25.0f;
+				PlaceSurface(x, y, distanceKm * 1000.0f * dot(d, forward));
+			}
+		const std::vector<float> picture = Draw(c.png);
+		const sky::ScatteringVolume *volume = weather->GetAtmosphericsRenderer()->FindScatteringVolume(1);
+		ASSERT_TRUE(volume && volume->godrays);
+
+		// The reference's sun: the fades' zenith inscatter over the model's at unit irradiance.
+		test::SunlitAir air;
+		air.model = sky->GetAtmosphereInterface();
+		air.haze = sky->MakeHazeStruct(sky->GetInterpolatedSkyKeyframe());
+		const vec3 toSun = sky->GetDirectionToSun(), up(0.0f, 0.0f, 1.0f);
+		air.irradiance = sky::float4(1.0f, 1.0f, 1.0f, 0.0f);
+		const sky::float4 unit = air.Inscatter(kAltitudeKm, up, toSun, 0.0f, sky->GetMaxDistanceKm(), sky->GetOvercast(), 0);
+		const sky::float4 fades = sky->LookupInscatter(true, kAltitudeKm, 0.5f * std::numbers::pi_v<float>, sky->GetMaxDistanceKm());
+		air.irradiance = sky::float4(fades.x / unit.x, fades.y / unit.y, fades.z / unit.z, 0.0f);
+
+		WorstError deckAir, fadesAlone;
+		double sum = 0.0;
+		int n = 0;
+		for (int y = 1; y < kHeight; y += 4)
+			for (int x = 1; x < kWidth; x += 4)
+			{
+				const vec3 d = PixelDirection(x, y);
+				const float distanceKm = PixelDistanceKm(x, y), elevation = std::asin(d.z);
+				const sky::float4 skyl = sky->LookupSkylight(kAltitudeKm, elevation, distanceKm);
+				const vec3 expected = test::AirUnderDeckRadiance(air, deck, kAltitudeKm, d, toSun, distanceKm, 200) + vec3(skyl.x, skyl.y, skyl.z);
+				const float *gpu = &picture[size_t(y * kWidth + x) * 4];
+				const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
+				deckAir.Add(gpu, expected, at);
+				const vec3 f = test::ModelAirRadiance(*sky, kAltitudeKm, d, distanceKm);
+				const float fadesRgb[3] = {f.x, f.y, f.z};
+				fadesAlone.Add(fadesRgb, expected, at);
+				sum += std::fabs(gpu[1] - expected.y) / expected.y;
+				n++;
+			}
+		std::cout << "sun " << c.sunElevation << " degrees: the air under the deck against the reference: worst " << deckAir.worst << " at "
+				  << deckAir.where << ", mean (green) " << sum / n << "; the fades' overcast alone: worst " << fadesAlone.worst << std::endl;
+		EXPECT_LE(deckAir.worst, 0.1f) << deckAir.where;
+		EXPECT_LT(deckAir.worst, fadesAlone.worst);
+	}
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A cloud layer for the god-ray tests: 50 km square, its corner at (-25, -25)
-// km, 2 to 4 km up, cloud over its southern half (y < 0). Its cloud volume
+// km, 2 to 4 km up, cloud over its southern half (y < 0), or as a deck
+// cloud all over, repeating across its width. Its cloud volume
 // and its shadow toward the sun are made as the cloud renderer makes them and
 // handed over in a cloud-shadow record; CPU copies of both feed the twin of
 // the god-ray passes.
@@ -28,18 +29,27 @@ namespace vanto::test
 
 		// The volume, the shadow toward the sun (its height kept at least
 		// 0.02, as the cloud shadow follows it) and the record, for cloud of
-		// the extinction per metre at full density.
+		// the extinction per metre at full density. The half layer's light
+		// transmittance is 1 throughout; the deck's is what its cloud above
+		// each level leaves of the sun.
 		void Make(crossplatform::RenderPlatform &platform, crossplatform::DeviceContext &context, crossplatform::vec3 toSun,
-				  float extinctionPerMetre)
+				  float extinctionPerMetre, bool deck = false)
 		{
+			toSun.z = std::max(toSun.z, 0.02f);
+			toSun = toSun / length(toSun);
 			std::vector<uint8_t> texels(size_t(kCloudTexels * kCloudTexels * kCloudLayers) * 4);
 			for (int z = 0; z < kCloudLayers; z++)
 				for (int y = 0; y < kCloudTexels; y++)
 					for (int x = 0; x < kCloudTexels; x++)
 					{
 						uint8_t *t = &texels[4 * size_t((z * kCloudTexels + y) * kCloudTexels + x)];
-						t[0] = y < kCloudTexels / 2 ? 255 : 0;
+						t[0] = deck || y < kCloudTexels / 2 ? 255 : 0;
 						t[1] = t[2] = t[3] = 255;
+						if (deck)
+						{
+							const float above = (kTopKm - kBaseKm) * 1000.0f * (1.0f - (float(z) + 0.5f) / kCloudLayers);
+							t[1] = uint8_t(std::lround(255.0f * std::exp(-extinctionPerMetre * above / toSun.z)));
+						}
 					}
 			if (!cloudVolume)
 				cloudVolume.reset(platform.CreateTexture("test cloud volume"));
@@ -51,9 +61,7 @@ namespace vanto::test
 			for (size_t i = 0; i < texels.size(); i += 4)
 				cpuCloudVolume.texels.emplace_back(texels[i] / 255.0f, texels[i + 1] / 255.0f, texels[i + 2] / 255.0f, 1.0f);
 
-			const clouds::CloudVolumeView view{texels.data(), kCloudTexels, kCloudTexels, kCloudLayers, false};
-			toSun.z = std::max(toSun.z, 0.02f);
-			toSun = toSun / length(toSun);
+			const clouds::CloudVolumeView view{texels.data(), kCloudTexels, kCloudTexels, kCloudLayers, deck};
 			std::vector<sky::float4> shadow;
 			for (int j = 0; j < kShadowTexels; j++)
 				for (int i = 0; i < kShadowTexels; i++)
@@ -76,7 +84,8 @@ namespace vanto::test
 			record.topKm = kTopKm;
 			record.shadowRangeMetres = 30000.0f;
 			record.godrayStrength = 1.0f;
-			record.cloudiness = 0.5f;
+			record.cloudiness = deck ? 1.0f : 0.5f;
+			record.wrap = deck;
 			record.shadowMatrix = LayerShadowMatrix(kWidthMetres, kBaseKm, kTopKm);
 			record.origin = crossplatform::vec3(-25.0f, -25.0f, kBaseKm);
 			record.scale = crossplatform::vec3(400.0f, 400.0f, 400.0f);
@@ -98,10 +107,11 @@ namespace vanto::test
 			in.rangeMetres = u.shadowRangeMetres;
 			in.cloudBaseKm = u.cloudBaseKm;
 			in.cloudTopKm = u.cloudTopKm;
-			in.wrap = false;
+			in.wrap = record.wrap;
 			in.cloudShadowMatrix = record.shadowMatrix;
 			in.shadowDirection = u.shadowDirection;
 			in.cloudLight = dot(u.lightDirection, u.directionToSun) > 0.999f;
+			in.cloudLightAsymmetry = u.cloudLightAsymmetry;
 			in.cloudShadow = &cpuCloudShadow;
 			in.cloudVolume = &cpuCloudVolume;
 			return in;

@@ -50,31 +50,42 @@ namespace vanto::test
 		for (int z = 0; z < r.z; z++)
 			for (int y = 0; y < r.y; y++)
 				for (int x = 0; x < r.x; x++)
-					godrays.texels.emplace_back(sky::GodraysVolumeTexel(x, y, z, r, map, in), 0.0f, 0.0f, 1.0f);
+				{
+					const crossplatform::vec3 t = sky::GodraysVolumeTexel(x, y, z, r, map, in);
+					godrays.texels.emplace_back(t.x, t.y, t.z, 1.0f);
+				}
 		return godrays;
 	}
 
 	// The twin of one column of the scattering volume with god rays: at every
 	// slice the radiance scattered in, the inscatter summed segment by segment
-	// past the clouds (the twin's god-ray volume) and the planet, through
-	// the phase functions, plus the skylight.
+	// past the clouds (the twin's god-ray volume, with their diffuse light
+	// where the sky's overcast is taken out) and the planet, through the
+	// phase functions, plus the skylight.
 	inline std::vector<crossplatform::vec3> TwinGodraysColumn(sky::SkyKeyframer &keyframer, float altitudeKm, const crossplatform::vec3 &direction,
 															 int depth, const sky::SampledTexture3D &godrays, const sky::GodraysInputs &in,
 															 const sky::AtmosphericsUniforms &u)
 	{
 		const float elevation = std::asin(std::clamp(direction.z, -1.0f, 1.0f)), maxKm = keyframer.GetMaxDistanceKm();
 		auto table = [&](float d) { return keyframer.LookupInscatter(true, altitudeKm, elevation, d); };
-		auto visibility = [&](const crossplatform::vec3 &offsetKm) {
-			return sky::GodraysVisibility(offsetKm * 1000.0f, godrays, in) *
-				   sky::EarthShadowVisibility(offsetKm, altitudeKm, u.lightDirection, u.planetRadiusKm);
+		const crossplatform::vec3 overcast(u.overcastAmount, u.overcastBaseKm, u.overcastThicknessKm);
+		auto light = [&](float distanceKm) {
+			const crossplatform::vec3 offsetKm = direction * distanceKm;
+			return sky::SegmentLight{sky::GodraysVisibility(offsetKm * 1000.0f, godrays, in),
+									 sky::EarthShadowVisibility(offsetKm, altitudeKm, u.lightDirection, u.planetRadiusKm)};
 		};
-		const std::vector<sky::float4> column = sky::GodraysInscatterColumn(direction, depth, maxKm, table, visibility);
+		sky::OvercastLookup shade;
+		if (u.overcastAmount > 0.0f)
+			shade = [&](float sampleKm, float tableKm) {
+				return sky::FadesOvercastShade(overcast, altitudeKm, direction.z, sampleKm, tableKm, u.planetRadiusKm);
+			};
+		const std::vector<sky::GodraysInscatter> column = sky::GodraysInscatterColumn(depth, maxKm, table, light, shade);
 		std::vector<crossplatform::vec3> radiance;
 		for (int k = 0; k < depth; k++)
 		{
 			const float d = sky::ScatteringVolumeDistanceKm(k, depth, maxKm);
-			radiance.push_back(sky::InscatterRadiance(column[size_t(k)], keyframer.LookupSkylight(altitudeKm, elevation, d),
-													  dot(direction, u.lightDirection), u.mieRayleighRatio, u.hazeEccentricity));
+			radiance.push_back(sky::GodraysInscatterRadiance(column[size_t(k)], keyframer.LookupSkylight(altitudeKm, elevation, d),
+															 dot(direction, u.lightDirection), u.mieRayleighRatio, u.hazeEccentricity));
 		}
 		return radiance;
 	}

@@ -212,11 +212,9 @@ namespace
 			const float az = std::atan2(toSun.x, toSun.y);
 			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
 			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
-			// These skies show the sky model's own shading of the air under a
-			// deck; the cloud shadow's god rays in the air, which would shade
-			// it again, are checked on their own (GodraysDeviceTest).
-			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure,
-					  [this] { weather->GetAtmosphericsRenderer()->SetCloudShadow(clouds::CloudShadowStruct()); });
+			// Under a deck the air takes the clouds' own shadow and diffuse
+			// light in place of the sky model's overcast where the god rays know them.
+			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure);
 			return ReadPicture(std::string("weather-") + s.name + ".png", s.exposure);
 		}
 

@@ -15,11 +15,11 @@ CONSTANT_BUFFER(AtmosphericsUniforms, 11)
 	vec3 cloudOrigin;              // 48
 	float cloudWrap;               // 60: 1 when the cloud layer repeats
 	vec3 cloudScales;              // 64
-	float uniformsReserved0;       // 76
-	float uniformsReserved1;       // 80
+	float cloudLightAsymmetry;     // 76: the clouds' phase eccentricity, for their diffuse light
+	float overcastAmount;          // 80: the sky's overcast layer, which its fades hold
 	float maxDistanceMetres;       // 84
-	float uniformsReserved2;       // 88
-	float uniformsReserved3;       // 92
+	float overcastBaseKm;          // 88
+	float overcastThicknessKm;     // 92
 	vec3 shadowDirection;          // 96: toward the sun, as the cloud shadow follows it
 	float uniformsReserved4;       // 108
 	vec3 directionToSun;           // 112

@@ -6,6 +6,7 @@
 #ifndef VANTO_ATMOSPHERICS_MATHS_GLSL
 #define VANTO_ATMOSPHERICS_MATHS_GLSL
 
+#include "DeltaEddington.glsl"
 #include "Phase.glsl"
 
 const float kAtmosphericsTwoPi = 6.2831853;
@@ -57,6 +58,53 @@ vec3 InscatterPhaseRatio(vec4 inscatter, float cosine, vec3 mieRayleighRatio, fl
 vec3 InscatterRadiance(vec4 inscatter, vec4 skylight, float cosine, vec3 mieRayleighRatio, float hazeEccentricity)
 {
 	return inscatter.xyz * InscatterPhaseRatio(inscatter, cosine, mieRayleighRatio, hazeEccentricity) + skylight.xyz;
+}
+
+float DeckDirectTransmittance(float slantDepth, float g)
+{
+	g = clamp(g, -0.95, 0.95);
+	return exp(-min((1.0 - g * g) * max(slantDepth, 0.0), 80.0));
+}
+
+float DeckDiffuseFlux(float slantDepth, float mu, float g)
+{
+	if (!(slantDepth > 0.0) || !(mu > 0.0))
+		return 0.0;
+	float direct = DeckDirectTransmittance(slantDepth, g);
+	float reflected = min(DeltaEddingtonReflectance(slantDepth * mu, mu, clamp(g, -0.95, 0.95)), 1.0 - direct);
+	return mu * max(1.0 - reflected - direct, 0.0);
+}
+
+// AtmosphereModel::GetLayerAverage: the overcast layer's (amount, base km,
+// thickness km) mean shade between two altitudes.
+float GetLayerAverage(vec3 layer, float h1Km, float h2Km)
+{
+	float amount = layer.x, base = layer.y, thickness = layer.z;
+	float lo = min(h1Km, h2Km), hi = max(h1Km, h2Km);
+	if (hi == lo)
+	{
+		if (!(thickness > 0.0))
+			return lo <= base ? amount : 0.0;
+		return amount * clamp((base + thickness - lo) / thickness, 0.0, 1.0);
+	}
+	float tLo = min(max(lo - base, 0.0), max(thickness, 0.0)), tHi = min(max(hi - base, 0.0), max(thickness, 0.0));
+	float fadeCorrection = thickness > 0.0 ? (tLo * tLo - tHi * tHi) / (2.0 * thickness) : 0.0;
+	return amount * ((min(hi, base) - min(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
+}
+
+float FadesOvercastShade(vec3 layer, float cameraAltitudeKm, float sinElevation, float sampleKm, float tableKm, float planetRadiusKm)
+{
+	float h1 = cameraAltitudeKm + sampleKm * sinElevation, v = planetRadiusKm + h1;
+	float across = tableKm * sqrt(max(1.0 - sinElevation * sinElevation, 0.0));
+	float h2 = h1 + across * across / (sqrt(across * across + v * v) + v);
+	return GetLayerAverage(layer, h1, h2);
+}
+
+const int kGodrayKnownBins = 4;
+
+int GodraysKnownBin(int slice, int depth)
+{
+	return clamp((slice - 1) * kGodrayKnownBins / max(depth - 1, 1), 0, kGodrayKnownBins - 1);
 }
 
 float EarthShadowVisibility(vec3 offsetKm, float cameraAltitudeKm, vec3 toLight, float planetRadiusKm)

@@ -7,11 +7,14 @@
 //
 // scattering_volume fills it from the tables alone; scattering_volume_godrays
 // adds up the inscatter segment by segment, each scaled by the light's
-// visibility past the clouds (the god-ray volume) and the planet. The god-ray
+// light past the clouds (the god-ray volume) and the planet: where the
+// clouds' light is known the fades' overcast is taken out and the segment is
+// lit by the beam past the clouds and by their diffuse light. The god-ray
 // passes come first: godrays_volume maps the cloud shadow's transmittance at
 // the cloud base over the square around the camera, godrays_accumulation
 // fills the god-ray volume from it (and from the cloud volume's own light
-// transmittance inside the layer). CPU twins: Sky/AtmosphericsMaths.cpp.
+// transmittance inside the layer), with the diffuse light of the clouds
+// above each point. CPU twins: Sky/AtmosphericsMaths.cpp.
 //
 // Every pass is 16 x 16 threads in x and y; the scattering and accumulation
 // passes walk the third dimension. With INFRARED the tables hold thermal
@@ -64,48 +67,70 @@ vec4 SampleCloudVolume(vec3 uvw)
 						   : textureLod(sampler3D(cloudTexture, atmosphericsClampSampler), uvw, 0.0);
 }
 
+float CloudBaseDepth(vec2 offsetMetres)
+{
+	vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offsetMetres, cloudBaseKm * 1000.0));
+	return OutsideLayer(unit, cloudWrap > 0.5) ? -1.0 : SampleCloudShadow(unit.xy).y;
+}
+
+float BeamPastClouds(vec2 offsetMetres)
+{
+	float depth = CloudBaseDepth(offsetMetres);
+	return depth < 0.0 ? 1.0 : DeckDirectTransmittance(depth, cloudLightAsymmetry);
+}
+
 float GodraysMapTexel(int x, int y, int nx, int ny)
 {
 	if (!CloudLight())
 		return 1.0;
-	vec2 offset = GodraysColumnOffset(x, y, nx, ny, shadowRangeMetres);
-	vec3 world = vec3(cameraPosition.xy + offset, cloudBaseKm * 1000.0);
-	vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, world);
-	if (OutsideLayer(unit, cloudWrap > 0.5))
-		return 1.0;
-	return clamp(SampleCloudShadow(unit.xy).x, 0.0, 1.0);
+	return BeamPastClouds(GodraysColumnOffset(x, y, nx, ny, shadowRangeMetres));
 }
 
-float GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+float DeckDiffuseAbove(vec2 offsetMetres, float altitudeKm)
 {
+	float depth = CloudBaseDepth(offsetMetres);
+	if (depth < 0.0)
+		return 0.0;
+	float above = clamp((cloudTopKm - altitudeKm) / max(cloudTopKm - cloudBaseKm, 1e-6), 0.0, 1.0);
+	return DeckDiffuseFlux(depth * above, shadowDirection.z, cloudLightAsymmetry);
+}
+
+vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+{
+	// By moonlight the fades' overcast stands: the cloud shadow is the sun's.
 	if (!CloudLight())
-		return 1.0;
+		return vec3(1.0, 0.0, 0.0);
 	vec2 offset = GodraysColumnOffset(x, y, r.x, r.y, shadowRangeMetres);
 	float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
 	if (altitudeKm >= cloudTopKm)
-		return 1.0;
+		return vec3(1.0, 0.0, 0.0);
+	float diffuse = DeckDiffuseAbove(offset, altitudeKm);
 	if (altitudeKm >= cloudBaseKm)
 	{
 		vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offset, altitudeKm * 1000.0));
 		if (OutsideLayer(unit, cloudWrap > 0.5))
-			return 1.0;
-		return clamp(SampleCloudVolume(unit).y, 0.0, 1.0);
+			return vec3(1.0, 0.0, 1.0);
+		// The volume's light transmittance exp(-depth), with the forward peak kept in the beam.
+		float g = clamp(cloudLightAsymmetry, -0.95, 0.95);
+		return vec3(pow(clamp(SampleCloudVolume(unit).y, 0.0, 1.0), 1.0 - g * g), diffuse, 1.0);
 	}
 	vec2 base = CloudBaseCrossing(offset, altitudeKm, cloudBaseKm, shadowDirection);
 	vec2 uv = 0.5 * (base / max(shadowRangeMetres, 1.0) + 1.0);
+	// The beam crosses the base outside the map: the clouds there, from the shadow itself.
 	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
-		return 1.0;
-	return textureLod(sampler2D(godraysTexture, atmosphericsClampSampler), uv, 0.0).x;
+		return vec3(BeamPastClouds(base), diffuse, 1.0);
+	return vec3(textureLod(sampler2D(godraysTexture, atmosphericsClampSampler), uv, 0.0).x, diffuse, 1.0);
 }
 
-float GodraysVisibility(vec3 offsetMetres)
+vec3 GodraysVisibility(vec3 offsetMetres)
 {
 	float range = max(shadowRangeMetres, 1.0);
 	float altitudeKm = (cameraPosition.z + offsetMetres.z) * 0.001;
 	vec2 uv = 0.5 * (offsetMetres.xy / range + 1.0);
+	// Above the clouds the fades hold no overcast: clear air either way.
 	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || altitudeKm >= cloudTopKm || !(cloudTopKm > 0.0))
-		return 1.0;
-	return textureLod(sampler3D(godraysVolume, atmosphericsClampSampler), vec3(uv, max(altitudeKm, 0.0) / cloudTopKm), 0.0).x;
+		return vec3(1.0, 0.0, 0.0);
+	return textureLod(sampler3D(godraysVolume, atmosphericsClampSampler), vec3(uv, max(altitudeKm, 0.0) / cloudTopKm), 0.0).xyz;
 }
 
 void CS_GodraysVolume()
@@ -125,7 +150,7 @@ void CS_GodraysAccumulation()
 	if (xz.x >= r.x || xz.y >= r.z)
 		return;
 	for (int y = 0; y < r.y; y++)
-		imageStore(targetVolume_U8, ivec3(xz.x, y, xz.y), vec4(GodraysVolumeTexel(xz.x, y, xz.y, r), 0.0, 0.0, 1.0));
+		imageStore(targetVolume_U8, ivec3(xz.x, y, xz.y), vec4(GodraysVolumeTexel(xz.x, y, xz.y, r), 1.0));
 }
 
 vec4 FadeAt(texture2D fade, float distanceKm, float sinElevation)
@@ -133,20 +158,29 @@ vec4 FadeAt(texture2D fade, float distanceKm, float sinElevation)
 	return textureLod(sampler2D(fade, atmosphericsClampSampler), FadeTexCoord(distanceKm, sinElevation, maxDistanceMetres * 0.001), 0.0);
 }
 
-vec3 Radiance(vec4 inscatter, vec4 skylight, vec3 direction)
+vec3 Radiance(vec4 inscatter, vec3 diffuse, vec4 skylight, vec3 direction)
 {
 #ifdef INFRARED
 	return inscatter.xyz + skylight.xyz;
 #else
-	return InscatterRadiance(inscatter, skylight, dot(direction, lightDirection), mieRayleighRatio, hazeEccentricity);
+	return InscatterRadiance(inscatter, skylight, dot(direction, lightDirection), mieRayleighRatio, hazeEccentricity) +
+		   diffuse * (1.0 / kAtmosphericsTwoPi);
 #endif
 }
 
-// The light's visibility at a camera-relative offset (km): clouds and planet.
-float Visibility(vec3 offsetKm)
+// The light at a distance (km) along a direction: the god-ray volume's
+// (visibility, diffuse, known) and the planet's shadow.
+vec4 SegmentLight(vec3 direction, float distanceKm)
 {
-	float clouds = GodraysVisibility(offsetKm * 1000.0);
-	return clouds * EarthShadowVisibility(offsetKm, cameraPosition.z * 0.001, lightDirection, earthShadowReserved.x);
+	vec3 offsetKm = direction * distanceKm;
+	float earth = EarthShadowVisibility(offsetKm, cameraPosition.z * 0.001, lightDirection, earthShadowReserved.x);
+	return vec4(GodraysVisibility(offsetKm * 1000.0), earth);
+}
+
+float OvercastShade(vec3 direction, float sampleKm, float tableKm)
+{
+	return FadesOvercastShade(vec3(overcastAmount, overcastBaseKm, overcastThicknessKm), cameraPosition.z * 0.001, direction.z, sampleKm, tableKm,
+							  planetRadiusKm);
 }
 
 // One column of the volume. The effect compiler defines the entry point's
@@ -162,10 +196,25 @@ void FillColumn()
 	float s = direction.z;
 	vec4 previous = FadeAt(inscTexture, 0.0, s);
 #if defined(CS_ScatteringVolumeGodrays)
-	vec4 sum = previous * Visibility(vec3(0.0));
+	vec4 first = SegmentLight(direction, 0.0);
+	vec4 sum = previous * (first.x * first.w);
+	// The known segments' clear-air inscatter by stretches of the ray, their
+	// mean distance (weighted by green), and the overcast that the table of
+	// the distance reached so far puts on them. Without an overcast there is
+	// nothing to take out.
+	bool overcast = overcastAmount > 0.0;
+	vec4 known[kGodrayKnownBins];
+	vec2 knownKmShade[kGodrayKnownBins]; // green-weighted distance sum, overcast
+	for (int i = 0; i < kGodrayKnownBins; i++)
+	{
+		known[i] = vec4(0.0);
+		knownKmShade[i] = vec2(0.0);
+	}
 #else
 	vec4 sum = previous;
 #endif
+	// The inscatter lit by the clouds' diffuse light, scattered isotropically.
+	vec3 diffuse = vec3(0.0);
 	float previousKm = 0.0;
 	for (int k = 0; k < g.z; k++)
 	{
@@ -173,23 +222,60 @@ void FillColumn()
 #if defined(CS_ScatteringVolumeGodrays)
 		if (k > 0)
 		{
-			// The light's visibility at the middle of each sub-segment. Where
-			// it is one value over the whole slice (past the clouds' square
-			// and clear of the planet's shadow, as most of a long ray is) the
-			// sub-segments' differences of the table add up to the slice's:
-			// one read of the table instead of one a sub-segment.
-			float visible[kGodraySubsteps];
+			float lengthKm = endKm - previousKm;
+			// The light of each sub-segment. Where it is one value over the
+			// whole slice (past the clouds' square and clear of the planet's
+			// shadow, as most of a long ray is), and unknown or known without
+			// an overcast to take out, the sub-segments' differences of the
+			// table add up to the slice's: one read of the table instead of
+			// one a sub-segment.
+			vec4 lit[kGodraySubsteps];
 			bool even = true;
 			for (int j = 0; j < kGodraySubsteps; j++)
 			{
-				visible[j] = Visibility(direction * (previousKm + (endKm - previousKm) * (float(j) + 0.5) / float(kGodraySubsteps)));
-				even = even && visible[j] == visible[0];
+				lit[j] = SegmentLight(direction, previousKm + lengthKm * (float(j) + 0.5) / float(kGodraySubsteps));
+				even = even && lit[j] == lit[0] && (lit[j].z == 0.0 || !overcast);
 			}
+			int bin = GodraysKnownBin(k, g.z);
 			for (int j = even ? kGodraySubsteps : 1; j <= kGodraySubsteps; j++)
 			{
-				vec4 next = FadeAt(inscTexture, previousKm + (endKm - previousKm) * float(j) / float(kGodraySubsteps), s);
-				sum += (next - previous) * visible[j - 1];
+				float bKm = previousKm + lengthKm * float(j) / float(kGodraySubsteps);
+				vec4 next = FadeAt(inscTexture, bKm, s), step = next - previous;
 				previous = next;
+				// The longer table shades the known samples less: what this
+				// difference gives back of them is not new light.
+				if (overcast)
+					for (int i = 0; i < kGodrayKnownBins; i++)
+						if (known[i].y > 0.0)
+						{
+							float shadeNow = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
+							step -= known[i] * (knownKmShade[i].y - shadeNow);
+							knownKmShade[i].y = shadeNow;
+						}
+				vec4 l = lit[j - 1];
+				// Known light: the segment taken back to clear air, where the
+				// overcast left anything of it.
+				vec4 clear = vec4(0.0);
+				if (l.z > 0.0)
+				{
+					float middleKm = bKm - 0.5 * lengthKm / float(kGodraySubsteps);
+					clear = step * l.z;
+					if (overcast)
+					{
+						clear /= max(1.0 - OvercastShade(direction, middleKm, bKm), 0.01);
+						// Constant indices keep the bins in registers.
+						for (int i = 0; i < kGodrayKnownBins; i++)
+							if (i == bin)
+							{
+								known[i] += clear;
+								knownKmShade[i].x += clear.y * middleKm;
+								if (known[i].y > 0.0)
+									knownKmShade[i].y = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
+							}
+					}
+				}
+				sum += (step * (1.0 - l.z) + clear * l.x) * l.w;
+				diffuse += clear.xyz * (l.y * l.w);
 			}
 		}
 #else
@@ -197,7 +283,7 @@ void FillColumn()
 #endif
 		previousKm = endKm;
 		ivec3 texel = ivec3(ij, k);
-		imageStore(targetVolume, texel, vec4(max(Radiance(sum, FadeAt(skylTexture, endKm, s), direction), vec3(0.0)), 1.0));
+		imageStore(targetVolume, texel, vec4(max(Radiance(sum, diffuse, FadeAt(skylTexture, endKm, s), direction), vec3(0.0)), 1.0));
 		imageStore(lossVolume, texel, vec4(FadeAt(lossTexture, endKm, s).xyz, 1.0));
 	}
 }

@@ -205,9 +205,7 @@ float Cloud2DForwardShare(float g)
 // that it sends back to the light's side.
 float Cloud2DReflectance(float tau, float muLight, float g)
 {
-	float f = g * g, scaledG = g / (1.0 + g), scaledTau = (1.0 - f) * tau;
-	float a = 0.75 * (1.0 - scaledG) * scaledTau;
-	return max((a + (0.5 - 0.75 * muLight) * (1.0 - exp(-scaledTau / muLight))) / (1.0 + a), 0.0);
+	return DeltaEddingtonReflectance(tau, muLight, g);
 }
 
 // The direct light scattered more than once, leaving the slab toward a
