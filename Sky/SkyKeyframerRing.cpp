@@ -17,6 +17,12 @@ namespace vanto::sky
 	using math::Bits;
 	using crossplatform::vec3;
 
+	namespace
+	{
+		// Ask for the next record's sun and moon only this far in: the first quiet frame after a step starts the new slot's tables.
+		constexpr float kEphemerisAheadFromInterpolation = 0.05f;
+	}
+
 	BaseKeyframe *SkyKeyframer::GetSubdivisionKeyframe(int i)
 	{
 		return &subdivisions[ring.Slot(i)].keyframe;
@@ -397,7 +403,7 @@ namespace vanto::sky
 		// Not on a frame that stepped or made the ring again: it has done enough.
 		if (subdivisionNumber == subdivisionBefore && !regenerating && !needsRegeneration)
 		{
-			if (target.interpolation >= 0.05f)
+			if (target.interpolation >= kEphemerisAheadFromInterpolation)
 				RequestEphemerisAhead();
 			PrepareRecordAhead(target.interpolation);
 		}
