@@ -42,9 +42,6 @@ namespace vanto::clouds
 		constexpr int kViewQueryIdOffset = 646017338;
 		// The colour scale of a cubemap face: a fixed fraction of the light over the exposure.
 		constexpr float kCubemapColourScale = 0.05f, kMinExposure = 0.0001f, kMaxCubemapColourScale = 100.0f;
-		// The view's fades have this many elevation rows for each row of the
-		// sky tables, and no more than the most rows of a texture.
-		constexpr int kFadeRowsPerTableRow = 4, kMaxFadeRows = 4096;
 
 		Viewport ToViewport(const int4 &v) { return Viewport{v.x, v.y, v.z, v.w}; }
 		int4 ToInt4(const Viewport &v) { return int4(v.x, v.y, v.w, v.h); }
@@ -153,20 +150,11 @@ namespace vanto::clouds
 										  Has(flags, StereoEye), cubemap, depthBlending, depthTemporalAlpha);
 			if (skyRenderer && sky)
 			{
-				int nd = sky->GetNumDistances(), ne = sky->GetNumElevations();
-				// A cubemap face's fades need a quarter of the distances (it sees
-				// the sky, not surfaces), but every elevation row: the light rises
-				// steeply toward the horizon, and the straight lines between a
-				// quarter of the rows overstate it above the horizon and lose it
-				// at the horizon, brightening a skylight's irradiance by percents.
-				if (cubemap)
-					nd = std::max(8, nd / 4);
-				// The fades are sampled between their texels, which lie between
-				// the table's rows: a second straight line over the table's own,
-				// which rounds off the light's steep rise toward the horizon by
-				// 7 % between 2 and 10 degrees up. Four fade rows to a table row
-				// bring it within 2 %.
-				skyRenderer->Render2DFades(deviceContext, nd, std::min(ne * kFadeRowsPerTableRow, kMaxFadeRows));
+				// The fades take the tables' size, a cubemap face's too: their
+				// texels are then the tables' cells, and a read between two is
+				// the tables' own. A face reads the sky at the far end, the
+				// tables' last cell, which a quarter as many distances misses.
+				skyRenderer->Render2DFades(deviceContext, sky->GetNumDistances(), sky->GetNumElevations());
 			}
 			const bool withLightpass = RenderMixedResolution(deviceContext, view, depthTexture, flags, exposure, gamma,
 															  depthViewports ? depthVps.data() : nullptr);

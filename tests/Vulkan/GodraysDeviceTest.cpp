@@ -46,7 +46,6 @@ namespace
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
 			RestoreWeather();
 			MakeTargets(kWidth, kHeight);
-			depths.assign(size_t(kWidth * kHeight), 0.0f);
 		}
 		void TearDown() override
 		{
@@ -56,32 +55,11 @@ namespace
 			WeatherDeviceTest::TearDown();
 		}
 
-		// A clear sky (the cloud layer hidden, its god-ray strength kept) with the sun where given.
-		void SetSun(float azimuthDegrees, float elevationDegrees)
-		{
-			sky->OverrideSunDirection(azimuthDegrees * kDegrees, elevationDegrees * kDegrees);
-			sky->OverrideMoonDirection(0.0f, -60.0f * kDegrees);
-			clouds::CloudKeyframer *c = environment.cloudKeyframer;
-			c->SetVisible(false);
-			if (c->GetNumKeyframes() == 0)
-				for (float t : {0.0f, 1.0f})
-					c->CreateKeyframe(t);
-			sky->Reset();
-			environment.Update();
-			sky->FinishTables();
-			environment.Update();
-		}
-
 		// The camera at an altitude looking toward an azimuth, pitched up.
 		void Look(float altitudeMetres, float azimuthDegrees, float pitchDegrees)
 		{
-			const float az = azimuthDegrees * kDegrees, pitch = pitchDegrees * kDegrees;
-			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
-			LookAlong(look, altitudeMetres, kVerticalFov);
+			LookToward(altitudeMetres, azimuthDegrees, pitchDegrees, kVerticalFov / kDegrees);
 		}
-
-		// A surface this far along the view's axis in the pixel (reversed depth, near plane 1 m).
-		void PlaceSurface(int x, int y, float axisMetres) { depths[size_t(y * kWidth + x)] = 1.0f / axisMetres; }
 
 		// One frame through the weather renderer over the surfaces placed,
 		// with the layer's shadow in place of the (hidden) cloud renderer's
@@ -89,7 +67,6 @@ namespace
 		std::vector<float> Draw(const std::string &name)
 		{
 			DrawFrame(float(context.frameNumber), kCompositeOnly, 1.0f, [this] {
-				depth->setTexels(context, depths.data(), 0, kWidth * kHeight);
 				if (layerExtinction >= 0.0f)
 				{
 					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction, deckLayer);
@@ -99,22 +76,6 @@ namespace
 			return ReadPicture(name).rgba;
 		}
 
-		// The distance (km) to the pixel's surface along its ray, as the
-		// composite reads it from the depth; the fades' end without one.
-		float PixelDistanceKm(int x, int y) const
-		{
-			const float maxKm = sky->GetMaxDistanceKm(), d = depths[size_t(y * kWidth + x)];
-			if (d <= 0.0f)
-				return maxKm;
-			const crossplatform::ViewStruct &v = context.viewStruct;
-			const crossplatform::vec4 p = crossplatform::GetDepthToDistanceParameters(v, maxKm * 1000.0f);
-			const float tx = ((float(x) + 0.5f) / kWidth * 2.0f - 1.0f + v.frustum.horizontalOffset) * v.frustum.tanHalfHorizontalFov;
-			const float ty = (1.0f - (float(y) + 0.5f) / kHeight * 2.0f + v.frustum.verticalOffset) * v.frustum.tanHalfVerticalFov;
-			const float fraction = (p.x / (d * p.y + p.z) + d * p.w) * std::sqrt(1.0f + tx * tx + ty * ty);
-			return std::min(fraction, 1.0f) * maxKm;
-		}
-
-		std::vector<float> depths;
 		// Not negative: the frame's atmospherics take the shadow of a layer of
 		// cloud this dense, and so their god rays (with visibility 1 where it is 0).
 		float layerExtinction = -1.0f;
@@ -166,7 +127,7 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	// it has god rays: here those of a layer without cloud, which shades nothing.
 	constexpr float kAltitudeMetres = 500.0f;
 	layerExtinction = 0.0f;
-	SetSun(230.0f, 25.0f);
+	SetClearSky(230.0f, 25.0f);
 	Look(kAltitudeMetres, 150.0f, 8.0f);
 	for (int y = kHeight / 2; y < kHeight; y++)
 		for (int x = 0; x < kWidth; x++)
@@ -214,7 +175,7 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	// sun low in the west, so the shadow falls on the air east of the cloud,
 	// in view. The cloud is thick: an optical depth of 5 straight up.
 	const float altitudeKm = test::HalfCloudLayer::kBaseKm - 0.1f;
-	SetSun(270.0f, 20.0f);
+	SetClearSky(270.0f, 20.0f);
 	Look(altitudeKm * 1000.0f, 90.0f, -3.0f);
 	layerExtinction = 0.0f;
 	const std::vector<float> clear = Draw("godrays-unshadowed.png");

@@ -1,6 +1,6 @@
 // The sky renderer on lavapipe: a view's fades equal the sky keyframer's
-// own interpolated table lookups at the camera's altitude, the fade's
-// distance and elevation; the lighting queries answer, three frames after
+// own interpolated table lookups at the camera's altitude, texel i of n at
+// i / n, where the tables' cells lie; the lighting queries answer, three frames after
 // they are asked, the keyframer's light at the position; the illumination
 // buffer matches its CPU twin. PNGs of the fades and of the debug display
 // are written beside the test program.
@@ -149,7 +149,7 @@ namespace
 				for (int y = 0; y < kElevations; y++)
 					for (int x = 0; x < kDistances; x++)
 					{
-						const float u = (float(x) + 0.5f) / float(kDistances), v = (float(y) + 0.5f) / float(kElevations);
+						const float u = float(x) / float(kDistances), v = float(y) / float(kElevations);
 						const float distanceKm = u * u * keyframer.GetMaxDistanceKm();
 						const float elevation = std::asin(1.0f - 2.0f * v);
 						const float4 cpu[3] = {keyframer.LookupLoss(cameraAltitudeKm, elevation, distanceKm),

@@ -5,7 +5,9 @@
 // target and read back as a picture of radiance.
 #include "RendererDeviceFixture.h"
 
+#include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/Vulkan/Framebuffer.h"
@@ -73,17 +75,63 @@ namespace vanto::test
 		}
 
 		// The view's float target and its depth, which every frame sets to the
-		// far plane of reversed depth: nothing but sky and cloud.
+		// surfaces placed (none at first: the far plane of reversed depth,
+		// nothing but sky and cloud).
 		void MakeTargets(int w, int h)
 		{
 			width = w;
 			height = h;
+			depths.assign(size_t(width * height), 0.0f);
 			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
 			target->SetFormat(crossplatform::PixelFormat::RGBA_32_FLOAT);
 			target->SetWidthAndHeight(width, height, 1);
 			target->RestoreDeviceObjects(&platform);
 			depth.reset(platform.CreateTexture("depth"));
 			depth->ensureTexture2DSizeAndFormat(&platform, width, height, crossplatform::PixelFormat::R_32_FLOAT);
+		}
+
+		// A clear sky (the cloud layer hidden, its keyframes kept) with the sun
+		// where given, its tables made.
+		void SetClearSky(float sunAzimuthDegrees, float sunElevationDegrees)
+		{
+			const float degrees = 3.14159265f / 180.0f;
+			sky->OverrideSunDirection(sunAzimuthDegrees * degrees, sunElevationDegrees * degrees);
+			sky->OverrideMoonDirection(0.0f, -60.0f * degrees);
+			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			c->SetVisible(false);
+			if (c->GetNumKeyframes() == 0)
+				for (float t : {0.0f, 1.0f})
+					c->CreateKeyframe(t);
+			sky->Reset();
+			environment.Update();
+			sky->FinishTables();
+			environment.Update();
+		}
+
+		// The camera at an altitude looking toward an azimuth, pitched up, with the vertical field (degrees).
+		void LookToward(float altitudeMetres, float azimuthDegrees, float pitchDegrees, float verticalFovDegrees)
+		{
+			const float degrees = 3.14159265f / 180.0f, az = azimuthDegrees * degrees, pitch = pitchDegrees * degrees;
+			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
+			LookAlong(look, altitudeMetres, verticalFovDegrees * degrees);
+		}
+
+		// A surface this far along the view's axis in the pixel (reversed depth, near plane 1 m).
+		void PlaceSurface(int x, int y, float axisMetres) { depths[size_t(y * width + x)] = 1.0f / axisMetres; }
+
+		// The distance (km) to the pixel's surface along its ray, as the
+		// composite reads it from the depth; the fades' end without one.
+		float PixelDistanceKm(int x, int y) const
+		{
+			const float maxKm = sky->GetMaxDistanceKm(), d = depths[size_t(y * width + x)];
+			if (d <= 0.0f)
+				return maxKm;
+			const crossplatform::ViewStruct &v = context.viewStruct;
+			const crossplatform::vec4 p = crossplatform::GetDepthToDistanceParameters(v, maxKm * 1000.0f);
+			const float tx = ((float(x) + 0.5f) / float(width) * 2.0f - 1.0f + v.frustum.horizontalOffset) * v.frustum.tanHalfHorizontalFov;
+			const float ty = (1.0f - (float(y) + 0.5f) / float(height) * 2.0f + v.frustum.verticalOffset) * v.frustum.tanHalfVerticalFov;
+			const float fraction = (p.x / (d * p.y + p.z) + d * p.w) * std::sqrt(1.0f + tx * tx + ty * ty);
+			return std::min(fraction, 1.0f) * maxKm;
 		}
 
 		// View 1: a camera at the altitude looking along the direction, z up,
@@ -113,17 +161,18 @@ namespace vanto::test
 		}
 
 		// One frame: the weather's update at the time, then the view drawn
-		// into the cleared target. afterUpdate runs between the two.
-		void DrawFrame(float time, clouds::RenderFlags flags, float exposure, const std::function<void()> &afterUpdate = {})
+		// into the target cleared to the background radiance. afterUpdate
+		// runs between the two.
+		void DrawFrame(float time, clouds::RenderFlags flags, float exposure, const std::function<void()> &afterUpdate = {},
+					   float background = 0.0f)
 		{
 			device.Begin();
-			std::vector<float> zeros(size_t(width * height), 0.0f);
-			depth->setTexels(context, zeros.data(), 0, width * height);
+			depth->setTexels(context, depths.data(), 0, width * height);
 			weather->PreRenderUpdate(context, time);
 			if (afterUpdate)
 				afterUpdate();
 			target->Activate(context);
-			target->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			target->Clear(context, background, background, background, 0.0f, 0.0f);
 			const crossplatform::int4 viewports[3] = {crossplatform::int4(0, 0, width, height), {}, {}};
 			crossplatform::vec3 colour(1.0f, 1.0f, 1.0f);
 			weather->Render(context, &context.viewStruct, flags, exposure, 1.0f, depth.get(), nullptr, viewports, nullptr, &colour, 0);
@@ -163,6 +212,7 @@ namespace vanto::test
 		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
 		std::unique_ptr<vulkan::Framebuffer> target;
 		std::unique_ptr<crossplatform::Texture> depth;
+		std::vector<float> depths; // reversed depth a pixel: 1 / metres along the view's axis, 0 for none
 		int width = 0, height = 0;
 	};
 }

@@ -224,20 +224,24 @@ namespace
 TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
 	// Drawn with the exposure a host gives it, which scales the radiance;
-	// within 2 % of its twin, near the horizon too.
+	// within half a percent of its twin, near the horizon too: the fades
+	// are read where the tables' cells lie (0.07 % measured).
 	const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f});
-	// The CPU twin for the view straight up from the camera and toward the horizon.
+	// The CPU twin toward the pixel's centre, straight up from the camera and toward the horizon.
+	float worst = 0.0f;
 	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
 	{
-		const float e = elevationDegrees * kDegrees;
-		const vec3 gpu = p.At(kWidth / 2, RowAt(e));
-		const vec3 cpu = CpuRadiance(kCameraAltitudeMetres / 1000.0f, e);
+		const int row = RowAt(elevationDegrees * kDegrees);
+		const vec3 gpu = p.At(kWidth / 2, row);
+		const vec3 cpu = CpuRadiance(kCameraAltitudeMetres / 1000.0f, PixelDirection(kWidth / 2, row));
 		for (int c = 0; c < 3; c++)
 		{
 			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
-			EXPECT_NEAR(g, w, 0.02f * w) << "elevation " << elevationDegrees << " channel " << c;
+			EXPECT_NEAR(g, w, 0.005f * w) << "elevation " << elevationDegrees << " channel " << c;
+			worst = std::max(worst, std::fabs(g / w - 1.0f));
 		}
 	}
+	std::cout << "composited sky: worst " << worst << " of its CPU twin" << std::endl;
 }
 
 TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
@@ -523,9 +527,10 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	// exposure: the sky model's at the cube's centre on the ground, and
 	// below the horizon the ground under the sun and the sky. Compared away
 	// from the horizon and the sun's disc, as a fraction of the texel's
-	// brightest channel (the file's channels share one exponent). Near the
-	// horizon, where the light rises steeply, the fades' sampling between
-	// the table's rows shows first: that band is reported apart.
+	// brightest channel (the file's channels share one exponent, which
+	// rounds by up to 0.8 %). The band from 2 to 10 degrees, where the light
+	// rises steeply toward the horizon, is reported apart: it shows first
+	// where the fades are read off the tables' cells.
 	const vec3 toSun = sky->GetDirectionToSun();
 	std::vector<unsigned char> rgba;
 	float worstHigh = 0.0f, worstLow = 0.0f, worstGround = 0.0f;
@@ -553,7 +558,7 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 			  << " on the ground" << std::endl;
 	EXPECT_TRUE(test::WritePng("weather-saved-cube.png", kFace, 6 * kFace, rgba));
 	EXPECT_GT(compared, 6 * kFace * kFace * 3 / 4);
-	EXPECT_LT(worstHigh, 0.03f);
-	EXPECT_LT(worstLow, 0.03f);
+	EXPECT_LT(worstHigh, 0.015f);
+	EXPECT_LT(worstLow, 0.015f);
 	EXPECT_LT(worstGround, 0.03f);
 }

@@ -4,6 +4,7 @@
 #ifndef VANTO_ATMOSPHERICS_COMPOSITE_GLSL
 #define VANTO_ATMOSPHERICS_COMPOSITE_GLSL
 
+#include "SkyFade.glsl"
 #include "SkyScattering.glsl"
 
 // Coordinates of the 2D fade tables for a distance (a fraction of the

@@ -8,6 +8,7 @@
 
 #include "DeltaEddington.glsl"
 #include "Phase.glsl"
+#include "SkyFade.glsl"
 
 const float kAtmosphericsTwoPi = 6.2831853;
 const int kGodraySubsteps = 4;

@@ -230,7 +230,7 @@ vec3 AerialPerspective(CloudRay r, vec3 direction)
 {
 	if (!(r.transmittance < 1.0))
 		return r.radiance;
-	vec2 uv = FadeCoordinates(r.meanKm, maxFadeDistanceKm, direction.z);
+	vec2 uv = FadeTexelCoordinates(FadeCoordinates(r.meanKm, maxFadeDistanceKm, direction.z), textureSize(lossTexture, 0));
 	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), uv, 0.0).rgb;
 	vec4 insc = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0);
 	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);

@@ -170,7 +170,7 @@ vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 // The loss does not depend on the light: the fades give it either way.
 void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatter)
 {
-	vec2 fade = FadeTableCoordinates(distanceFraction, view.z);
+	vec2 fade = FadeTexelCoordinates(FadeTableCoordinates(distanceFraction, view.z), textureSize(loss2dTexture, 0));
 	loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
 	if (useScatteringVolume > 0.5)
 	{

@@ -81,11 +81,14 @@ void VS_Rect()
 layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 outColour;
 
-// Pixel (x, y) of a W x H fade: u = (x + 0.5) / W along sqrt(distance / max
-// distance), v = (y + 0.5) / H along (1 - sin(elevation)) / 2.
+// Pixel (x, y) of a W x H fade: the tables at u = x / W along sqrt(distance /
+// max distance), v = y / H along (1 - sin(elevation)) / 2, where their cells
+// lie (SkyFade.glsl). The pixel's centre is (x + 0.5, y + 0.5), its texture
+// coordinate that over (W, H).
 void PS_Fade3DTo2D()
 {
-	outColour = FadeAt(texCoords, interpolation);
+	vec2 halfTexel = 0.5 * texCoords / gl_FragCoord.xy;
+	outColour = FadeAt(texCoords - halfTexel, interpolation);
 }
 
 // The line along the sun through this texel's point of the plane across the

@@ -17,6 +17,7 @@
 #include "SkyConstants.sl"
 #include "GroundShadowConstants.sl"
 #include "Srgb.glsl"
+#include "SkyFade.glsl"
 #include "SkyTables.glsl"
 
 // The ring slots of the loss table that bracket the current time.
@@ -160,7 +161,7 @@ vec3 Loss(vec3 direction)
 	if (fadesBound < 0.5)
 		return vec3(1.0);
 	float v = 0.5 - 0.5 * clamp(direction.z, -1.0, 1.0);
-	return texture(sampler2D(lossTexture, clampSamplerState), vec2(1.0, v)).rgb;
+	return texture(sampler2D(lossTexture, clampSamplerState), FadeTexelCoordinates(vec2(1.0, v), textureSize(lossTexture, 0))).rgb;
 }
 
 // The share of the sun's beam that reaches the ground at a horizontal

@@ -72,7 +72,8 @@ void PS_Transparent()
 	float pointDistance = length(toPoint);
 	float axisFraction = depthToLinFadeDistParams.x / (gl_FragCoord.z * depthToLinFadeDistParams.y + depthToLinFadeDistParams.z);
 	float distanceFraction = clamp(axisFraction * pointDistance / max(viewDepth, 1e-3), 0.0, 1.0);
-	vec3 loss = texture(sampler2D(loss2dTexture, clampSamplerState), FadeTableCoordinates(distanceFraction, toPoint.z / max(pointDistance, 1e-3))).rgb;
+	vec2 fade = FadeTexelCoordinates(FadeTableCoordinates(distanceFraction, toPoint.z / max(pointDistance, 1e-3)), textureSize(sampler2D(loss2dTexture, clampSamplerState), 0));
+	vec3 loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
 	colour = vec4(0.5 * radiance * loss, 0.5);
 }
 #endif

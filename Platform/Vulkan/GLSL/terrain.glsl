@@ -72,7 +72,7 @@ void PS_Terrain()
 	{
 		float d = length(viewOffset);
 		float elevationSine = viewOffset.z / max(d, 1e-3);
-		vec2 fade = FadeCoordinates(d, aerialPerspective.x, elevationSine);
+		vec2 fade = FadeTexelCoordinates(FadeCoordinates(d, aerialPerspective.x, elevationSine), textureSize(sampler2D(lossTexture, clampSamplerState), 0));
 		vec3 loss = texture(sampler2D(lossTexture, clampSamplerState), fade).rgb;
 		vec3 inscatter = texture(sampler2D(inscatterTexture, clampSamplerState), fade).rgb;
 		radiance = radiance * loss + inscatter;

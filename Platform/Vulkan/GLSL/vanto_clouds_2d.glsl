@@ -311,7 +311,7 @@ void Cloud2DAir(vec3 d, float t, out vec3 loss, out vec3 inscatter)
 		inscatter = textureLod(sampler3D(volumeInscatterTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
 		return;
 	}
-	vec2 fade = Cloud2DFadeCoordinates(t, d.z);
+	vec2 fade = FadeTexelCoordinates(Cloud2DFadeCoordinates(t, d.z), textureSize(lossTexture, 0));
 	loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
 	vec4 insc = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0);
 	vec3 skylight = textureLod(sampler2D(skylightTexture, clampSamplerState), fade, 0.0).rgb;
