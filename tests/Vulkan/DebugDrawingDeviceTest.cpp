@@ -303,3 +303,43 @@ TEST_F(VulkanDebugDrawing, MipsAreMadeByAveragingFourTexelsOfTheMipAbove)
 			ExpectNear(Pixel(mip1, 2, x, y), {128, 128, 128, 255}, 1, "mip 1");
 	ExpectNear(Pixel(Read(t, 1, 1, 0, 2), 1, 0, 0), {128, 128, 128, 255}, 1, "mip 2");
 }
+
+// A view's fade copied for a host holds at each texel's centre what the
+// fade's readers find there: the fade's texel i lies at i / n, so the copy's
+// texel i lies halfway to texel i + 1 across and down (the last stays, as
+// the sampler clamps).
+TEST_F(VulkanDebugDrawing, AFadeCopiedForAHostHoldsTheFadeAtTheCopysTexelCentres)
+{
+	constexpr int W = 4, H = 2;
+	auto fadeValue = [](int x, int y) { return float(x * x) + 10.0f * float(y); };
+	std::vector<float> texels;
+	for (int y = 0; y < H; ++y)
+		for (int x = 0; x < W; ++x)
+			texels.insert(texels.end(), {fadeValue(x, y), 2.0f * fadeValue(x, y), 0.5f, 1.0f});
+	vulkan::Texture *fade = NewTexture();
+	fade->ensureTexture2DSizeAndFormat(&platform, W, H, PixelFormat::RGBA_32_FLOAT, false, false);
+	vulkan::Texture *copy = NewTexture();
+	copy->ensureTexture2DSizeAndFormat(&platform, W, H, PixelFormat::RGBA_32_FLOAT, false, true);
+	crossplatform::Effect *debug = platform.GetDebugEffect();
+	device.Begin();
+	fade->setTexels(context, texels.data(), 0, W * H);
+	copy->activateRenderTarget(context, 0, 0);
+	debug->SetTexture(context, "imageTexture", fade);
+	platform.DrawQuad(context, 0, 0, W, H, debug, debug->GetTechniqueByName("copy_fade_2d"), "replace");
+	copy->deactivateRenderTarget(context);
+	debug->UnbindTextures(context);
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	const std::vector<unsigned char> bytes = Read(copy, W, H);
+	ASSERT_EQ(bytes.size(), size_t(W * H * 16));
+	for (int y = 0; y < H; ++y)
+		for (int x = 0; x < W; ++x)
+		{
+			const int x1 = std::min(x + 1, W - 1), y1 = std::min(y + 1, H - 1);
+			const float want = 0.25f * (fadeValue(x, y) + fadeValue(x1, y) + fadeValue(x, y1) + fadeValue(x1, y1));
+			float got[4];
+			std::memcpy(got, &bytes[size_t(y * W + x) * 16], 16);
+			EXPECT_NEAR(got[0], want, 1e-3f * (1.0f + want)) << "texel " << x << ", " << y;
+			EXPECT_NEAR(got[1], 2.0f * want, 2e-3f * (1.0f + want)) << "texel " << x << ", " << y;
+		}
+}

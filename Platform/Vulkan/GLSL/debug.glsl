@@ -8,6 +8,7 @@
 #include "Quad.glsl"
 #include "DebugConstants.sl"
 #include "PackedColour.glsl"
+#include "SkyFade.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture3D volumeTexture;
@@ -195,6 +196,15 @@ void PS_ShowDepthCube()
 void PS_Copy()
 {
 	colour = textureLod(sampler2D(imageTexture, clampSamplerState), texCoords, 0.0);
+}
+
+// A view's fade copied for a host, whose sampler reads a texel's value at its
+// centre: each target texel takes the fade at its centre's coordinates,
+// between the fade's own texels (SkyFade.glsl).
+void PS_CopyFade()
+{
+	vec2 fade = FadeTexelCoordinates(texCoords, textureSize(sampler2D(imageTexture, clampSamplerState), 0));
+	colour = textureLod(sampler2D(imageTexture, clampSamplerState), fade, 0.0);
 }
 
 // Mip generation: each target texel centre falls between four source texels,

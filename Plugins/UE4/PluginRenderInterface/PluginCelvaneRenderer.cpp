@@ -240,21 +240,21 @@ namespace vanto
 		return framebuffer->GetTexture();
 	}
 
-	// Draws each source into the target with the debug effect's copy pass
-	// ("replace" for the first, then "add"), leaving the target's contents the sum.
-	void PluginCelvaneRenderer::CopyWithDebugEffect(DeviceContext &deviceContext, Texture *target,
+	// Draws each source over the whole target with a copy technique of the
+	// debug effect ("replace" for the first, then "add"), leaving the target's
+	// contents the sum.
+	void PluginCelvaneRenderer::CopyWithDebugEffect(DeviceContext &deviceContext, Texture *target, const char *technique,
 													std::initializer_list<std::pair<Texture *, const char *>> sources)
 	{
 		Effect *debug = renderPlatform->GetDebugEffect();
-		if (!debug)
+		EffectTechnique *copy = debug ? debug->GetTechniqueByName(technique) : nullptr;
+		if (!copy)
 			return;
 		target->activateRenderTarget(deviceContext, -1, 0);
 		for (const auto &[source, pass] : sources)
 		{
 			debug->SetTexture(deviceContext, "imageTexture", source);
-			debug->Apply(deviceContext, "copy_2d", pass);
-			renderPlatform->DrawQuad(deviceContext);
-			debug->Unapply(deviceContext);
+			renderPlatform->DrawQuad(deviceContext, 0, 0, target->GetWidth(), target->GetLength(), debug, copy, pass);
 		}
 		target->deactivateRenderTarget(deviceContext);
 		debug->UnbindTextures(deviceContext);
@@ -272,7 +272,7 @@ namespace vanto
 			if (environment->cloudKeyframer)
 				environment->cloudKeyframer->SetShadowTextureSize(cloudShadowTexture->GetWidth());
 			if (shadow.cloudShadowTexture)
-				CopyWithDebugEffect(deviceContext, cloudShadowTexture, {{shadow.cloudShadowTexture, "replace"}});
+				CopyWithDebugEffect(deviceContext, cloudShadowTexture, "copy_2d", {{shadow.cloudShadowTexture, "replace"}});
 			cloudShadowOriginKm = shadow.origin;
 			cloudShadowScaleKm = shadow.scale;
 		}
@@ -280,11 +280,15 @@ namespace vanto
 		sky::LocalFadeTextures *fade = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		if (!fade)
 			return;
+		// A host reads its copies as a sampler reads any texture, a texel's
+		// value at its centre: the copies hold the fades read at their texels'
+		// centres, between the fades' own texels.
 		if (usable(loss2DTexture) && fade->lossTexture)
-			CopyWithDebugEffect(deviceContext, loss2DTexture, {{fade->lossTexture, "replace"}});
+			CopyWithDebugEffect(deviceContext, loss2DTexture, "copy_fade_2d", {{fade->lossTexture, "replace"}});
 		// The host's inscatter is the sum of the inscatter and the skylight.
 		if (usable(inscatter2DTexture) && fade->inscatterTexture && fade->skylightTexture)
-			CopyWithDebugEffect(deviceContext, inscatter2DTexture, {{fade->inscatterTexture, "replace"}, {fade->skylightTexture, "add"}});
+			CopyWithDebugEffect(deviceContext, inscatter2DTexture, "copy_fade_2d",
+								{{fade->inscatterTexture, "replace"}, {fade->skylightTexture, "add"}});
 	}
 
 	void PluginCelvaneRenderer::Render(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture, const Viewport *depthViewports,

@@ -168,7 +168,7 @@ namespace vanto
 		// The cubemap the rain reflects: the host's, else the first skylight's.
 		crossplatform::Texture *GetRainCubemap();
 		void CopyToHostTargets(crossplatform::DeviceContext &deviceContext, int viewId);
-		void CopyWithDebugEffect(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *target,
+		void CopyWithDebugEffect(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *target, const char *technique,
 								 std::initializer_list<std::pair<crossplatform::Texture *, const char *>> sources);
 		void DeleteWrappers();
 	};
