@@ -303,7 +303,7 @@ TEST_F(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenc
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.png);
-		SetSun(c.lookAzimuth, c.sunElevation);
+		SetClearSky(c.lookAzimuth, c.sunElevation);
 		ASSERT_GT(sky->GetOvercast().x, 0.3f) << "the fades hold the deck's overcast";
 		Look(kAltitudeKm * 1000.0f, c.lookAzimuth, 1.0f);
 		const vec3 forward = PixelDirection(kWidth / 2, kHeight / 2);
