@@ -369,6 +369,7 @@ namespace vanto::clouds
 		{
 			c.directionToLight = sky::AirLightDirection(sky->GetDirectionToSun(), sky->GetDirectionToMoon());
 			c.hazeEccentricity = sky->GetHazeEccentricity();
+			c.planetRadiusKm = sky->GetAtmosphereInterface() ? sky->GetAtmosphereInterface()->GetPlanetRadiusKm() : 0.0f;
 			const sky::float4 r = sky->GetMieRayleighRatio();
 			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
 		}

@@ -44,8 +44,8 @@ namespace vanto::crossplatform
 		int numSamples;	  // composition
 		float maxDistanceKm; // composition
 		vec3 infraredIntegrationFactors;
-		float reserved5;
-		vec3 cameraPosition; // composition
+		float planetRadiusKm; // composition: where views below the horizon meet the ground
+		vec3 cameraPosition;  // composition
 	};
 
 	struct HdrExtraConstants

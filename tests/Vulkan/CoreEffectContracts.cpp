@@ -189,7 +189,7 @@ namespace
 							 {"hdrReserved5", offsetof(HdrConstants, reserved4) + sizeof(vec2)},
 							 VANTO_FIELD(HdrConstants, texelOffset), VANTO_FIELD(HdrConstants, targetSize),
 							 VANTO_FIELD(HdrConstants, numSamples), VANTO_FIELD(HdrConstants, maxDistanceKm),
-							 VANTO_FIELD(HdrConstants, infraredIntegrationFactors), VANTO_FIELD_AS(HdrConstants, reserved5, "hdrReserved6"),
+							 VANTO_FIELD(HdrConstants, infraredIntegrationFactors), VANTO_FIELD(HdrConstants, planetRadiusKm),
 							 VANTO_FIELD(HdrConstants, cameraPosition)})) &&
 		RegisterRecordLayout(LayoutOf<HdrExtraConstants>(
 			"HdrExtraConstants", {VANTO_FIELD_AS(HdrExtraConstants, textureSize, "blurTextureSize"), VANTO_FIELD(HdrExtraConstants, boxPassesMinusOne),

@@ -92,17 +92,20 @@ namespace
 		}
 
 		// The sky model's radiance toward a direction from the ground, as the
-		// composite shows it: its skylight and phase-weighted inscatter over
-		// the tables' whole distance (the composite's CPU twin) and, below
-		// the horizon, the ground under the sun and the sky (the ground's).
+		// composite shows it: its skylight and phase-weighted inscatter (the
+		// composite's CPU twin) and, below the horizon, the ground under the
+		// sun and the sky (the ground's).
 		vec3 ModelRadiance(const vec3 &d) const
 		{
 			const vec3 toSun = sky->GetDirectionToSun();
 			const sky::float4 ratio = sky->GetMieRayleighRatio();
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
-			const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f));
-			const sky::float4 skyl = sky->LookupSkylight(0.0f, e, sky->GetMaxDistanceKm());
-			const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, sky->GetMaxDistanceKm());
+			const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f)), maxKm = sky->GetMaxDistanceKm();
+			// The air ends at the ground: from the ground itself, at once.
+			const float km =
+				maxKm * clouds::AirDistanceFraction(d, 1.0f, false, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm(), maxKm);
+			const sky::float4 skyl = sky->LookupSkylight(0.0f, e, km);
+			const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, km);
 			const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
 			const vec3 air = clouds::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
 			if (!(d.z < 0.0f))

@@ -163,11 +163,15 @@ namespace
 		}
 
 		// The CPU twin of the composite on the keyframer's own lookups: the
-		// clear sky's radiance at an altitude toward a direction.
+		// clear sky's radiance at an altitude toward a direction, the air's
+		// up to the ground below the horizon.
 		vec3 CpuRadiance(float altitudeKm, vec3 view) const
 		{
 			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
-			const float maxKm = sky->GetMaxDistanceKm(), elevation = std::asin(view.z);
+			const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
+			const float maxKm = sky->GetMaxDistanceKm() *
+								clouds::AirDistanceFraction(view, 1.0f, false, altitudeKm, planetRadiusKm, sky->GetMaxDistanceKm());
+			const float elevation = std::asin(view.z);
 			const vec3 toSun = sky->GetDirectionToSun();
 			const sky::float4 ratio = sky->GetMieRayleighRatio();
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);

@@ -31,7 +31,7 @@ CONSTANT_BUFFER(HdrConstants, 12)
 	int numSamples;                  // 312
 	float maxDistanceKm;             // 316
 	vec3 infraredIntegrationFactors; // 320
-	float hdrReserved6;              // 332
+	float planetRadiusKm;            // 332
 	vec3 cameraPosition;             // 336
 };
 

@@ -14,6 +14,20 @@ vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)
 	return vec2(sqrt(clamp(distanceFraction, 0.0, 1.0)), clamp(0.5 * (1.0 - sineElevation), 0.0, 1.0));
 }
 
+// Where the air in front of the target ends, as a fraction of the fade
+// tables' length: at the host's surface, else where a view below the
+// horizon meets the planet's ground (the tables' rays run on through the
+// planet), else at the tables' end. Without a planet radius, unchanged.
+float AirDistanceFraction(vec3 view, float distanceFraction, bool surface, float altitudeKm, float planetRadiusKm, float maxDistanceKm)
+{
+	if (surface || !(planetRadiusKm > 0.0) || !(maxDistanceKm > 0.0) || !(view.z < 0.0))
+		return distanceFraction;
+	if (!(altitudeKm > 0.0))
+		return 0.0;
+	float groundKm = GetDistanceToSphere(asin(clamp(view.z, -1.0, 1.0)), altitudeKm, 0.0, planetRadiusKm);
+	return groundKm < 0.0 ? distanceFraction : min(distanceFraction, groundKm / maxDistanceKm);
+}
+
 // What the composite adds to the target (rgb) and multiplies it by (a):
 // clouds in front with their transmittance, then the air in front of the
 // target. A surface is faded by the air's loss; the sky's celestial

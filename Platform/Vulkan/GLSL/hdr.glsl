@@ -206,7 +206,8 @@ void PS_Composite()
 	}
 #endif
 	vec3 loss, inscatter;
-	ReadAir(view, distanceFraction, loss, inscatter);
+	ReadAir(view, AirDistanceFraction(view, distanceFraction, surface, cameraPosition.z * 0.001, planetRadiusKm, maxDistanceKm), loss,
+			inscatter);
 	vec4 cloud = ReadClouds(view, distanceFraction, surface);
 #ifdef CUBEMAP
 	cloud.rgb *= compositionVector;
