@@ -1,7 +1,5 @@
 #include "Weather/AtmosphericsComposite.h"
 
-#include "Sky/GroundLight.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,15 +8,6 @@ namespace vanto::clouds
 	vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)
 	{
 		return vec2(std::sqrt(std::clamp(distanceFraction, 0.0f, 1.0f)), std::clamp(0.5f * (1.0f - sineElevation), 0.0f, 1.0f));
-	}
-
-	float AirDistanceFraction(const vec3 &view, float distanceFraction, bool surface, float altitudeKm, float planetRadiusKm,
-							  float maxDistanceKm)
-	{
-		if (surface || !(planetRadiusKm > 0.0f) || !(maxDistanceKm > 0.0f))
-			return distanceFraction;
-		const float groundKm = sky::DistanceToGround(view, altitudeKm, planetRadiusKm);
-		return groundKm < 0.0f ? distanceFraction : std::min(distanceFraction, groundKm / maxDistanceKm);
 	}
 
 	vec4 CompositeOver(const vec4 &cloud, const vec3 &loss, const vec3 &inscatter, bool surface, float exposure)

@@ -17,13 +17,6 @@ namespace vanto::clouds
 	// The fade tables' coordinates of a distance fraction and an elevation's sine.
 	vec2 FadeTableCoordinates(float distanceFraction, float sineElevation);
 
-	// Where the air in front of the target ends, as a fraction of the fade
-	// tables' length: at the host's surface, else where a view below the
-	// horizon meets the planet's ground (the tables' rays run on through the
-	// planet), else at the tables' end. Without a planet radius, unchanged.
-	float AirDistanceFraction(const vec3 &view, float distanceFraction, bool surface, float altitudeKm, float planetRadiusKm,
-							  float maxDistanceKm);
-
 	// What the composite adds to the target (xyz, scaled by the exposure as
 	// the celestial background below it is) and multiplies it by (w).
 	vec4 CompositeOver(const vec4 &cloud, const vec3 &loss, const vec3 &inscatter, bool surface, float exposure);

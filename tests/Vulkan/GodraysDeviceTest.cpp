@@ -16,6 +16,7 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Sky/AtmosphericsRenderer.h"
+#include "Sky/GroundLight.h"
 #include "Sky/CloudOvercastInterface.h"
 
 #include <algorithm>
@@ -185,17 +186,18 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	const sky::ScatteringVolume *volume = atmospherics->FindScatteringVolume(1);
 	ASSERT_TRUE(volume && volume->godrays) << "the volume is made with the layer's god rays";
 
-	// The twin: the far slice of the volume's columns around each pixel's
-	// direction, with the shadow and without, blended as the composite's
-	// sampler blends them.
+	// The twin: the volume's columns around each pixel's direction, with the
+	// shadow and without, read where the pixel's air ends (the ground, for
+	// the rays below the horizon) and blended as the composite's sampler
+	// blends them.
 	const sky::AtmosphericsUniforms &u = atmospherics->GetUniforms();
 	const sky::GodraysInputs in = layer.TwinInputs(u, context.viewStruct.cam_pos);
 	const sky::SampledTexture3D godrays = test::TwinGodraysVolume(atmospherics->godraysGridSize, in);
 	const crossplatform::int3 g = atmospherics->scatteringGridSize;
-	const float maxKm = sky->GetMaxDistanceKm();
+	const float maxKm = sky->GetMaxDistanceKm(), planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	struct Column
 	{
-		vec3 shadowed, clear;
+		std::vector<vec3> shadowed, clear;
 	};
 	std::map<int, Column> columns;
 	auto column = [&](int i, int j) -> const Column & {
@@ -203,25 +205,34 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 		if (it == columns.end())
 		{
 			const vec3 direction = sky::ScatteringVolumeDirection(i, j, g);
-			const Column c{test::TwinGodraysColumn(*sky, altitudeKm, direction, g.z, godrays, in, u).back(),
-						   test::ModelAirRadiance(*sky, altitudeKm, direction, maxKm)};
-			it = columns.emplace(j * g.x + i, c).first;
+			Column c{test::TwinGodraysColumn(*sky, altitudeKm, direction, g.z, godrays, in, u), {}};
+			for (int k = 0; k < g.z; k++)
+				c.clear.push_back(test::ModelAirRadiance(*sky, altitudeKm, direction, sky::ScatteringVolumeDistanceKm(k, g.z, maxKm)));
+			it = columns.emplace(j * g.x + i, std::move(c)).first;
 		}
 		return it->second;
 	};
+	struct Air
+	{
+		vec3 shadowed, clear;
+	};
 	auto twin = [&](const vec3 &direction) {
-		const vec3 uvw = sky::ScatteringVolumeTexCoord(direction, maxKm, maxKm, g);
-		const float x = uvw.x * float(g.x) - 0.5f, y = std::clamp(uvw.y * float(g.y) - 0.5f, 0.0f, float(g.y - 1));
+		const float groundKm = sky::DistanceToGround(direction, altitudeKm, planetRadiusKm);
+		const float airKm = groundKm < 0.0f ? maxKm : std::min(groundKm, maxKm);
+		const vec3 uvw = sky::ScatteringVolumeTexCoord(direction, airKm, maxKm, g);
+		const float x = uvw.x * float(g.x) - 0.5f, y = std::clamp(uvw.y * float(g.y) - 0.5f, 0.0f, float(g.y - 1)),
+					z = std::clamp(uvw.z * float(g.z) - 0.5f, 0.0f, float(g.z - 1));
 		const int i0 = int(std::floor(x)), j0 = int(std::floor(y)), j1 = std::min(j0 + 1, g.y - 1);
-		const float fx = x - float(i0), fy = y - float(j0);
+		const int k0 = int(std::floor(z)), k1 = std::min(k0 + 1, g.z - 1);
+		const float fx = x - float(i0), fy = y - float(j0), fz = z - float(k0);
 		const int a = ((i0 % g.x) + g.x) % g.x, b = (a + 1) % g.x;
 		const float w[4] = {(1.0f - fx) * (1.0f - fy), fx * (1.0f - fy), (1.0f - fx) * fy, fx * fy};
 		const Column *c[4] = {&column(a, j0), &column(b, j0), &column(a, j1), &column(b, j1)};
-		Column sum{vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f)};
+		Air sum{vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f)};
 		for (int n = 0; n < 4; n++)
 		{
-			sum.shadowed = sum.shadowed + c[n]->shadowed * w[n];
-			sum.clear = sum.clear + c[n]->clear * w[n];
+			sum.shadowed = sum.shadowed + (c[n]->shadowed[size_t(k0)] * (1.0f - fz) + c[n]->shadowed[size_t(k1)] * fz) * w[n];
+			sum.clear = sum.clear + (c[n]->clear[size_t(k0)] * (1.0f - fz) + c[n]->clear[size_t(k1)] * fz) * w[n];
 		}
 		return sum;
 	};
@@ -244,7 +255,7 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 				continue;
 			const size_t n = size_t(y * kWidth + x) * 4;
 			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
-			const Column expected = twin(direction);
+			const Air expected = twin(direction);
 			againstTwin.Add(&shadowed[n], expected.shadowed, at);
 			const float shade = shadowed[n + 1] / clear[n + 1], twinShade = expected.shadowed.y / expected.clear.y;
 			if (!(std::fabs(shade - twinShade) <= worstShade))

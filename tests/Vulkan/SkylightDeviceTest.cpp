@@ -100,10 +100,9 @@ namespace
 			const vec3 toSun = sky->GetDirectionToSun();
 			const sky::float4 ratio = sky->GetMieRayleighRatio();
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
-			const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f)), maxKm = sky->GetMaxDistanceKm();
+			const float e = std::asin(std::clamp(d.z, -1.0f, 1.0f));
 			// The air ends at the ground: from the ground itself, at once.
-			const float km =
-				maxKm * clouds::AirDistanceFraction(d, 1.0f, false, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm(), maxKm);
+			const float km = d.z < 0.0f ? 0.0f : sky->GetMaxDistanceKm();
 			const sky::float4 skyl = sky->LookupSkylight(0.0f, e, km);
 			const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, km);
 			const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
@@ -338,7 +337,7 @@ TEST_F(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 				"bands (%g %g %g), the ground's alone (%g %g %g)\n",
 				worst, below, irradiance.x, irradiance.y, irradiance.z, twin.x, twin.y, twin.z, ground.x, ground.y, ground.z);
 	EXPECT_GT(below, 6 * kFaceSize * kFaceSize * 2 / 5);
-	EXPECT_LT(worst, 0.03f);
+	EXPECT_LT(worst, 0.005f);
 	auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
 	for (int c = 0; c < 3; c++)
 	{

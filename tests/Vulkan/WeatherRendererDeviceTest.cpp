@@ -164,14 +164,11 @@ namespace
 
 		// The CPU twin of the composite on the keyframer's own lookups: the
 		// clear sky's radiance at an altitude toward a direction, the air's
-		// up to the ground below the horizon.
-		vec3 CpuRadiance(float altitudeKm, vec3 view) const
+		// over the tables' length or up to a distance (km).
+		vec3 CpuRadiance(float altitudeKm, vec3 view, float distanceKm = -1.0f) const
 		{
 			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
-			const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
-			const float maxKm = sky->GetMaxDistanceKm() *
-								clouds::AirDistanceFraction(view, 1.0f, false, altitudeKm, planetRadiusKm, sky->GetMaxDistanceKm());
-			const float elevation = std::asin(view.z);
+			const float maxKm = distanceKm < 0.0f ? sky->GetMaxDistanceKm() : distanceKm, elevation = std::asin(view.z);
 			const vec3 toSun = sky->GetDirectionToSun();
 			const sky::float4 ratio = sky->GetMieRayleighRatio();
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
@@ -183,15 +180,15 @@ namespace
 				clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, 1.0f);
 			return vec3(c.x, c.y, c.z);
 		}
-		// Below the horizon the planet's ground as well, seen through the
-		// air's loss to where the view meets it, the share of the sun's beam
+		// Below the horizon the air up to the planet's ground and the ground,
+		// seen through the air's loss to where the view meets it, the share of the sun's beam
 		// at the ground's offset from the camera (metres) reaching it.
 		vec3 CpuRadianceWithGround(float altitudeKm, vec3 view, const std::function<float(crossplatform::vec2)> &sunVisibility = {}) const
 		{
 			view = view / std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
-			const vec3 air = CpuRadiance(altitudeKm, view);
 			const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 			const float distanceKm = sky::DistanceToGround(view, altitudeKm, planetRadiusKm);
+			const vec3 air = CpuRadiance(altitudeKm, view, distanceKm);
 			if (distanceKm < 0.0f)
 				return air;
 			const sky::float4 loss = sky->LookupLoss(altitudeKm, std::asin(view.z), distanceKm);
@@ -363,6 +360,7 @@ TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 {
 	const float pitch = -30.0f * kDegrees, tanHalf = std::tan(kVerticalFov / 2.0f);
 	const float aspect = float(kWidth) / float(kHeight), altitudeKm = kCameraAltitudeMetres / 1000.0f;
+	const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	float groundShare[2] = {0.0f, 0.0f}, meanGround[2] = {0.0f, 0.0f};
 	const Sky skies[2] = {{"ground-noon", 60.0f, -30.0f, false}, {"ground-low-sun", 4.0f, -30.0f, false, 4.0f}};
 	for (int i = 0; i < 2; i++)
@@ -391,7 +389,7 @@ TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
 											std::max({cpu.x, cpu.y, cpu.z}));
 				seen += Luminance(gpu);
-				ground += Luminance(cpu) - Luminance(CpuRadiance(altitudeKm, d));
+				ground += Luminance(cpu) - Luminance(CpuRadiance(altitudeKm, d, sky::DistanceToGround(d, altitudeKm, planetRadiusKm)));
 				compared++;
 			}
 		groundShare[i] = ground / seen;
@@ -399,9 +397,11 @@ TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 		std::cout << skies[i].name << ": within " << worst << " of the CPU twin over " << compared << " pixels below the horizon, "
 				  << groundShare[i] << " of their light from the ground" << std::endl;
 		EXPECT_GT(compared, kWidth * kHeight / 8);
-		EXPECT_LT(worst, 0.03f);
+		EXPECT_LT(worst, 0.005f);
 	}
-	EXPECT_GT(groundShare[0], 0.5f);
+	// The air in front ends at the ground: 30 degrees down from 100 m it is
+	// a few hundred metres of it (the tables' whole length gave 45 % of the light).
+	EXPECT_GT(groundShare[0], 0.95f);
 	// The sun's beam falls on level ground at 60 and at 4 degrees.
 	EXPECT_LT(meanGround[1], 0.5f * meanGround[0]);
 }
@@ -471,7 +471,7 @@ TEST_F(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 			// air, the sky's and the moon's light on the ground, over the
 			// beam's unshaded light.
 			const float loss = sky->LookupLoss(altitudeKm, std::asin(d.z), distanceKm).y;
-			const float air = CpuRadiance(altitudeKm, d).y;
+			const float air = CpuRadiance(altitudeKm, d, distanceKm).y;
 			const float unlit = sky::GroundRadiance(light, d, distanceKm, altitudeKm, planetRadiusKm, 0.0f).y;
 			const float lit = sky::GroundRadiance(light, d, distanceKm, altitudeKm, planetRadiusKm, 1.0f).y;
 			const float share = (gpu.y - air - loss * unlit) / (loss * (lit - unlit));
@@ -490,7 +490,7 @@ TEST_F(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 			  << " under the cloud over " << under.count << " pixels (" << expected << " expected), " << beside.sum / float(beside.count)
 			  << " beside it over " << beside.count << ", " << beyond.sum / float(beyond.count) << " beyond the layer's edge over "
 			  << beyond.count << std::endl;
-	EXPECT_LT(worst, 0.03f);
+	EXPECT_LT(worst, 0.005f);
 	for (const Share *s : {&under, &beside, &beyond})
 	{
 		SCOPED_TRACE(s->where);
@@ -564,5 +564,5 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	EXPECT_GT(compared, 6 * kFace * kFace * 3 / 4);
 	EXPECT_LT(worstHigh, 0.015f);
 	EXPECT_LT(worstLow, 0.015f);
-	EXPECT_LT(worstGround, 0.03f);
+	EXPECT_LT(worstGround, 0.015f);
 }

@@ -17,7 +17,8 @@ vec2 FadeTableCoordinates(float distanceFraction, float sineElevation)
 // Where the air in front of the target ends, as a fraction of the fade
 // tables' length: at the host's surface, else where a view below the
 // horizon meets the planet's ground (the tables' rays run on through the
-// planet), else at the tables' end. Without a planet radius, unchanged.
+// planet; the ground pass's distance, Sky/GroundLight.cpp), else at the
+// tables' end. Without a planet radius, unchanged.
 float AirDistanceFraction(vec3 view, float distanceFraction, bool surface, float altitudeKm, float planetRadiusKm, float maxDistanceKm)
 {
 	if (surface || !(planetRadiusKm > 0.0) || !(maxDistanceKm > 0.0) || !(view.z < 0.0))
