@@ -297,3 +297,28 @@ TEST_F(EktRun, DepfileEscapesBlanksHashesAndDollarsAsMakeAndNinjaRead)
 	EXPECT_THAT(depfile, HasSubstr(" \\\n  " + escaped + "/fx.ekt"));
 	EXPECT_THAT(depfile, HasSubstr("fixture.glsl"));
 }
+
+TEST_F(EktRun, GivesSourcesWithoutAVersionTheDialectAndKeepsASourcesOwnVersion)
+{
+	// The fixture names no #version: the compiler's preamble supplies it. A
+	// host's source that names its own compiles as written, beside it.
+	std::string fixture = ReadFile(VANTO_TEST_EFFECTS_DIR "/fixture.glsl");
+	ASSERT_FALSE(NamesItsOwnVersion(fixture));
+	std::ofstream(dir / "own.glsl") << kGlslPreamble << fixture;
+	std::ofstream(dir / "own.ekt") << "SamplerState wrapSampler 2,LINEAR,WRAP,WRAP,CLAMP\n"
+								   << "technique t\n{\n\tpass p\n\t{\n\t\tvertex: own.glsl(VS_Main)\n\t\tpixel: fixture.glsl(PS_Main)\n\t}\n}\n";
+	ProgramResult r = Run((dir / "own.ekt").string());
+	ASSERT_EQ(r.exitCode, 0) << r.output;
+	EXPECT_TRUE(fs::exists(dir / "own_own_VS_Main_vert.spv"));
+	EXPECT_TRUE(fs::exists(dir / "own_fixture_PS_Main_frag.spv"));
+	for (auto &entry : fs::directory_iterator(dir / "intermediate"))
+		EXPECT_NE(entry.path().extension(), ".glsl") << "a wrapper was left behind: " << entry.path();
+	EXPECT_THAT(ReadFile(dir / "intermediate" / "own.deps"), ::testing::Not(HasSubstr("intermediate/own_fixture")));
+
+	// glslang's messages name the source's own file and line, not the wrapper's.
+	std::ofstream(dir / "broken.glsl") << "#include \"Bindings.glsl\"\n\nvoid CS_Broken()\n{\n\tundeclared = 1.0;\n}\n";
+	std::ofstream(dir / "broken.ekt") << "technique t\n{\n\tpass p\n\t{\n\t\tcompute: broken.glsl(CS_Broken)\n\t}\n}\n";
+	ProgramResult broken = Run((dir / "broken.ekt").string());
+	EXPECT_EQ(broken.exitCode, 1);
+	EXPECT_THAT(broken.output, HasSubstr((dir / "broken.glsl").string() + ":5:"));
+}

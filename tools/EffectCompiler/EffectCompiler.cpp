@@ -174,6 +174,31 @@ namespace vanto::vulkan
 		}
 	}
 
+	const char *const kGlslPreamble = "#version 450\n"
+									  "#extension GL_GOOGLE_include_directive : require\n"
+									  "#extension GL_EXT_samplerless_texture_functions : require\n";
+
+	bool NamesItsOwnVersion(const std::string &glsl)
+	{
+		std::istringstream in(glsl);
+		std::string line;
+		while (std::getline(in, line))
+		{
+			size_t hash = line.find_first_not_of(" \t");
+			if (hash == std::string::npos || line[hash] != '#')
+				continue;
+			size_t word = line.find_first_not_of(" \t", hash + 1);
+			if (word != std::string::npos && line.compare(word, 7, "version") == 0)
+				return true;
+		}
+		return false;
+	}
+
+	std::string PreambleWrapper(const std::string &sourceFileName)
+	{
+		return std::string(kGlslPreamble) + "#include \"" + sourceFileName + "\"\n";
+	}
+
 	bool ParseCompilerArguments(const std::vector<std::string> &args, CompilerOptions &options, std::string &error)
 	{
 		options = CompilerOptions();
@@ -333,25 +358,33 @@ namespace vanto::vulkan
 			faults.push_back("a storage image is read without a declared format; give it a format qualifier");
 		using namespace bindings;
 		auto inRange = [](uint32_t b, int offset) { return InKind(int(b), offset); };
+		// Kinds bound at one offset: where they belong, and the rule's words.
+		struct OffsetRule
+		{
+			SpirvResourceKind kind;
+			int offset;
+			std::string rule;
+		};
+		const OffsetRule offsetRules[] = {
+			{SpirvResourceKind::UniformBuffer, kConstantBufferOffset, "constant buffers bind at their slot, 0 to 31"},
+			{SpirvResourceKind::SampledImage, kReadOnlyOffset, "textures bind at " + std::to_string(kReadOnlyOffset) + " + slot"},
+			{SpirvResourceKind::StorageImage, kReadWriteOffset, "read-write textures bind at " + std::to_string(kReadWriteOffset) + " + slot"},
+			{SpirvResourceKind::Sampler, kSamplerOffset, "samplers bind at " + std::to_string(kSamplerOffset) + " + slot"},
+		};
 		for (const SpirvResource &r : reflection.resources)
 		{
 			std::string what = "'" + r.name + "' (binding " + std::to_string(r.binding) + ")";
 			if (r.set != 0)
 				faults.push_back(what + " is in descriptor set " + std::to_string(r.set) + "; every resource belongs in set 0");
+			auto offsetRule = std::find_if(std::begin(offsetRules), std::end(offsetRules), [&](const OffsetRule &o) { return o.kind == r.kind; });
+			if (offsetRule != std::end(offsetRules))
+			{
+				if (!inRange(r.binding, offsetRule->offset))
+					faults.push_back(what + ": " + offsetRule->rule);
+				continue;
+			}
 			switch (r.kind)
 			{
-			case SpirvResourceKind::UniformBuffer:
-				if (!inRange(r.binding, kConstantBufferOffset))
-					faults.push_back(what + ": constant buffers bind at their slot, 0 to 31");
-				break;
-			case SpirvResourceKind::SampledImage:
-				if (!inRange(r.binding, kReadOnlyOffset))
-					faults.push_back(what + ": textures bind at " + std::to_string(kReadOnlyOffset) + " + slot");
-				break;
-			case SpirvResourceKind::StorageImage:
-				if (!inRange(r.binding, kReadWriteOffset))
-					faults.push_back(what + ": read-write textures bind at " + std::to_string(kReadWriteOffset) + " + slot");
-				break;
 			case SpirvResourceKind::StorageBuffer:
 				if (inRange(r.binding, kReadOnlyOffset))
 				{
@@ -361,10 +394,6 @@ namespace vanto::vulkan
 				else if (!inRange(r.binding, kReadWriteOffset))
 					faults.push_back(what + ": structured buffers bind at " + std::to_string(kReadOnlyOffset) + " + slot, read-write ones at " +
 									 std::to_string(kReadWriteOffset) + " + slot");
-				break;
-			case SpirvResourceKind::Sampler:
-				if (!inRange(r.binding, kSamplerOffset))
-					faults.push_back(what + ": samplers bind at " + std::to_string(kSamplerOffset) + " + slot");
 				break;
 			case SpirvResourceKind::CombinedImageSampler:
 				faults.push_back(what + ": use a separate texture and sampler, not a combined sampler");
@@ -511,6 +540,28 @@ namespace vanto::vulkan
 		std::string tempPath = finalPath + ".tmp";
 		std::string depPath = (fs::path(options.intermediateDir) / (out.fileName + ".d")).string();
 
+		std::string glsl, why;
+		if (!ReadWholeFile(path, glsl, why))
+		{
+			Error(key.line, "cannot read the shader source " + path + ": " + why);
+			return false;
+		}
+		// A source without its own #version gets the preamble through a wrapper
+		// that includes it; the source's folder leads the include paths so
+		// that the wrapper finds it first.
+		std::string mainFile = path;
+		std::string wrapperPath;
+		if (!NamesItsOwnVersion(glsl))
+		{
+			wrapperPath = (fs::path(options.intermediateDir) / (out.fileName + ".glsl")).string();
+			if (!WriteFileAtomically(wrapperPath, PreambleWrapper(fs::path(path).filename().string())))
+			{
+				Error(key.line, "cannot write " + wrapperPath);
+				return false;
+			}
+			mainFile = wrapperPath;
+		}
+
 		static const std::map<std::string, std::string> stageMacro = {
 			{"vert", "VANTO_VERTEX_SHADER"}, {"frag", "VANTO_PIXEL_SHADER"}, {"comp", "VANTO_COMPUTE_SHADER"}, {"geom", "VANTO_GEOMETRY_SHADER"}};
 		std::vector<std::string> argv = {config.glslang, "--quiet", "--target-env", config.targetEnvironment, "-S", stage,
@@ -521,10 +572,17 @@ namespace vanto::vulkan
 			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
 		for (const std::string &d : ref.defines)
 			argv.push_back("-D" + d);
+		if (!wrapperPath.empty())
+		{
+			std::string folder = fs::path(path).parent_path().string();
+			argv.push_back("-I" + (folder.empty() ? std::string(".") : folder));
+		}
 		for (const std::string &p : options.includePaths)
 			argv.push_back("-I" + p);
-		argv.insert(argv.end(), {"--depfile", depPath, "-o", tempPath, path});
+		argv.insert(argv.end(), {"--depfile", depPath, "-o", tempPath, mainFile});
 		ProgramResult compiled = RunProgram(argv);
+		if (!wrapperPath.empty())
+			RemoveQuietly(wrapperPath);
 		if (!compiled.started || compiled.exitCode != 0)
 		{
 			Error(key.line, "compiling " + ref.file + (ref.entry.empty() ? "" : "(" + ref.entry + ")") + " for " + stage +
@@ -573,7 +631,8 @@ namespace vanto::vulkan
 			return false;
 		}
 		for (const std::string &dep : ReadDepFile(depPath))
-			dependencies.push_back(fs::absolute(dep).string());
+			if (dep != wrapperPath)
+				dependencies.push_back(fs::absolute(dep).string());
 		dependencies.push_back(fs::absolute(path).string());
 		outputs.push_back(fs::absolute(finalPath).string());
 		return true;

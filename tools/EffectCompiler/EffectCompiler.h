@@ -40,6 +40,18 @@ namespace vanto::vulkan
 		SpirvReflection reflection;
 	};
 
+	// The GLSL dialect of every effect shader, in one place: the compiler puts
+	// these lines before each source that names no #version of its own.
+	extern const char *const kGlslPreamble;
+
+	// True when a source names its own #version; it then compiles as written.
+	bool NamesItsOwnVersion(const std::string &glsl);
+
+	// What the compiler compiles for a source without its own #version: the
+	// preamble, then the source included by name, so that glslang's
+	// messages name the source's own file and lines.
+	std::string PreambleWrapper(const std::string &sourceFileName);
+
 	// Parses the command line; false with a message for bad arguments.
 	bool ParseCompilerArguments(const std::vector<std::string> &args, CompilerOptions &options, std::string &error);
 

@@ -10,7 +10,7 @@
 //       pass p0
 //       {
 //           blend: NoBlend
-//           vertex: debug.glsl(VS_Quad)
+//           vertex: debug.glsl(VS_Rect)
 //           pixel: debug.glsl(PS_Clear) defines(MODE=1)
 //       }
 //   }

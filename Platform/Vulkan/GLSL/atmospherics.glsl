@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // A view's scattering volume (layout in Sky/AtmosphericsMaths.h): for every
 // direction around the camera and every distance of its grid, the radiance
 // the air scatters in and the loss, from the view's fade textures.

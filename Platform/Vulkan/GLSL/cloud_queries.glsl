@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The cloud layer's point and line queries, passes of the effect "clouds".
 //
 // queryInputs holds the positions (km) of the point queries, then the start

@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The volumetric cloud layer's once-a-frame volumes.
 //
 // A cloud volume covers one period of the layer: texture coordinates (u, v, w)

@@ -1,20 +1,10 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Texture copies: a full-target quad that reads the source texel for texel,
 // and a compute copy between textures of the same size.
 #include "Bindings.glsl"
-#include "Quad.glsl"
+#include "QuadPass.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D sourceTexture;
 RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D targetTexture;
-
-#ifdef VANTO_VERTEX_SHADER
-void VS_Copy()
-{
-	gl_Position = QuadClipPosition(QuadCorner(gl_VertexIndex), vec4(-1.0, -1.0, 2.0, 2.0));
-}
-#endif
 
 #ifdef VANTO_PIXEL_SHADER
 layout(location = 0) out vec4 colour;

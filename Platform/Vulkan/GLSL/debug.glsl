@@ -1,12 +1,9 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Debug drawing: clears, textured and coloured quads, volume, cubemap and
 // depth views, the cubemap sphere, mip copies, fast compute clears and texel
 // queries.
 #include "Bindings.glsl"
-#include "Quad.glsl"
 #include "DebugConstants.sl"
+#include "QuadPass.glsl"
 #include "PackedColour.glsl"
 #include "SkyFade.glsl"
 
@@ -25,19 +22,6 @@ SAMPLER_BINDING(6) uniform sampler pointSamplerState;
 const float kPi = 3.14159265;
 
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
-
-// The whole target, whatever rect holds (clears leave it zero).
-void VS_FullQuad()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
-}
-
-void VS_Quad()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoords);
-}
-
 #ifdef VS_CubemapSphere
 layout(location = 1) out vec3 sphereNormal;
 
@@ -63,7 +47,6 @@ void VS_CubemapSphere()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 colour;
 
 vec4 ApplyGamma(vec4 c)

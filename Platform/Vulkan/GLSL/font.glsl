@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Debug text: a background quad for the line, then two triangles per
 // character placed from the character's record in "fontChars".
 #include "Bindings.glsl"

@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Separable glow blur. One group holds one column (or row) in shared memory
 // and runs boxPassesMinusOne + 1 box filters of fractional width over it,
 // which together approximate a Gaussian. The column pass reads the bright

@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Tone mapping of the HDR image: exposure and gamma, the infra-red view,
 // and the bright pass and downscale of the glow chain; and the composite of
 // a view's clouds and air over the frame's target.

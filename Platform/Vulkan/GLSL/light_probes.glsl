@@ -1,9 +1,7 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Light probes: a cubemap mip filtered from the mip above it for the mip's
 // roughness, and the irradiance of spherical-harmonic coefficients.
 #include "Bindings.glsl"
-#include "Quad.glsl"
+#include "QuadPass.glsl"
 #include "CubeFace.glsl"
 #include "LightProbeConstants.sl"
 #include "SphericalHarmonicsConstants.sl"
@@ -14,18 +12,8 @@ SAMPLER_BINDING(4) uniform sampler cubeSamplerState;
 
 const float kPi = 3.14159265;
 
-#ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
-
-// The whole face; texCoords run with the face's texels (v down).
-void VS_Face()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
-}
-#endif
-
+// A face is drawn whole (VS_FullQuad); texCoords run with its texels.
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 colour;
 
 vec2 Hammersley(uint i, uint n)

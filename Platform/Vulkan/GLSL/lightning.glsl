@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // A lightning bolt built as a fractal and drawn as light. Each compute group
 // lays one channel by midpoint displacement: the channel's ends first, then
 // the middle of every segment moved sideways at random by the roughness times

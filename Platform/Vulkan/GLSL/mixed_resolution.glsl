@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Depth downscale of the two-resolution framebuffer. Each texel of a cube
 // face around the camera looks through the host's projection at a small
 // footprint of the full-resolution depth and keeps its nearest and farthest

@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // The lens flare: one camera-facing sprite a draw, of angular radius
 // `radius` about `direction`, its texture's colour (sRGB) times `colour`.
 // worldViewProj carries the sprite's frame (local z along the direction,

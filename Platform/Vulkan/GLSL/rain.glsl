@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Rain and snow: six vertices a particle and no vertex buffer. The vertex
 // shader places particle gl_VertexIndex / 6 in the box around the camera,
 // stretches it from where it was a frame ago to where it is (motion blur

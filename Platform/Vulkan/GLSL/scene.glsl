@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // Shaders of the scene effect; see scene.ekt.
 #include "Bindings.glsl"
 #include "Quad.glsl"

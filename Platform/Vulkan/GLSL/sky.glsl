@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The sky renderer's passes. The ring tables hold, per texel (altitude k,
 // elevation j, distance i), the loss, inscatter or skylight along a view ray
 // in the radiometric units of the sun's irradiance; they are read here
@@ -8,10 +5,10 @@
 // trilinear between cells placed at i / N, clamped at the edges), so a fade
 // equals the keyframer's lookup at the same altitude, distance and elevation.
 #include "Bindings.glsl"
-#include "Quad.glsl"
 #include "SkyConstants.sl"
 #include "EarthShadowConstants.sl"
 #include "DebugConstants.sl"
+#include "QuadPass.glsl"
 #include "SkyScattering.glsl"
 #include "SkyTables.glsl"
 
@@ -62,23 +59,7 @@ vec3 Display(vec3 c)
 	return vec3(1.0) - exp(-max(c, vec3(0.0)));
 }
 
-#ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
-
-void VS_FullQuad()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
-}
-
-// The debug views: the rect the platform's quad drawing sets.
-void VS_Rect()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoords);
-}
-#endif
-
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 outColour;
 
 // Pixel (x, y) of a W x H fade: the tables at u = x / W along sqrt(distance /

@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The sky renderer's celestial passes: the cosmic background on a
 // latitude-longitude sphere, the catalogue stars, the sun disc, and the moon
 // and planets. Everything is additive radiance in the units of the sky

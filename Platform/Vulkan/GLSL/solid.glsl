@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Lit solid meshes: one directional light and a little ambient. The
 // half-transparent test object is lit by the environment cubemap too and
 // seen through the air between it and the camera, as the composite fades

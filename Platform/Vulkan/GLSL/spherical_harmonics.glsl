@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Projection of a cubemap onto the spherical-harmonic basis, and texel
 // queries of a cubemap read as a six-layer array.
 #include "Bindings.glsl"

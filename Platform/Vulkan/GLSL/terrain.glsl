@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // The procedural terrain: Lambertian ground under the sun, the sky's ambient
 // light and a lightning strike, shadowed by clouds and seen through the
 // atmosphere's loss and inscatter. Light is radiometric throughout: the

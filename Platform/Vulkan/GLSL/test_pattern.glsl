@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // A recognisable picture for checking the back end on a device: four
 // coloured quadrants with a white disc in the middle.
 #include "Bindings.glsl"

@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The 2D cloud layer: a thin sheet of ice cloud on the sphere cloudBaseKm
 // above the ground, drawn into the view's cube-face cloud target as
 // (radiance, transmittance).
@@ -34,10 +31,10 @@
 // Radiometric units throughout: radiance in the units of the sky's irradiance
 // per steradian. CPU twin: Clouds/Cloud2DMath.cpp, same names.
 #include "Bindings.glsl"
-#include "Quad.glsl"
 #include "CubeFace.glsl"
 #include "Cloud2DConstants.sl"
 #include "DebugConstants.sl"
+#include "QuadPass.glsl"
 #include "AtmosphericsMaths.glsl"
 #include "SkyScattering.glsl"
 
@@ -401,29 +398,13 @@ void CS_Layer()
 }
 #endif
 
-#ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoord;
-
-void VS_FullScreen()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoord);
-}
-
-// The debug view: the rect the platform's quad drawing sets.
-void VS_Rect()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoord);
-}
-#endif
-
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
 // Texel (i, j) of a W x H texture lies at ((i + 0.5) / W, (j + 0.5) / H) of its period.
 void PS_DetailDensity()
 {
-	colour = vec4(Cloud2DDetailDensity(texCoord), 0.0, 0.0, 1.0);
+	colour = vec4(Cloud2DDetailDensity(texCoords), 0.0, 0.0, 1.0);
 }
 
 // The detail's density and its mean along the light's path across the
@@ -431,19 +412,19 @@ void PS_DetailDensity()
 void PS_DetailLighting()
 {
 	vec2 n = vec2(textureSize(imageTexture, 0));
-	float density = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).x;
+	float density = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoords, 0.0).x;
 	vec3 light = normalize(detailDirectionToLight);
 	// The path toward a light below the sheet's plane runs as far across it.
 	vec2 slope = light.xy / max(abs(light.z), 0.1);
 	float toward = 0.0;
 	for (int k = 0; k < 4; k++)
-		toward += textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord + slope * (0.5 * (float(k) + 0.5) / 4.0) / n, 0.0).x;
+		toward += textureLod(sampler2D(imageTexture, wrapSamplerState), texCoords + slope * (0.5 * (float(k) + 0.5) / 4.0) / n, 0.0).x;
 	colour = vec4(density, 0.25 * toward, 0.0, 1.0);
 }
 
 void PS_Coverage()
 {
-	float field = Cloud2DCoverageField(texCoord);
+	float field = Cloud2DCoverageField(texCoords);
 	float below = 0.0;
 	for (int j = 0; j < kRankSamples; j++)
 		for (int i = 0; i < kRankSamples; i++)
@@ -458,7 +439,7 @@ void PS_Coverage()
 // The lit detail under the light table's sunlight at the layer, for display.
 void PS_ShowDetailTexture()
 {
-	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoord, 0.0).xy;
+	vec2 detail = textureLod(sampler2D(imageTexture, wrapSamplerState), texCoords, 0.0).xy;
 	vec3 light = texelFetch(lightTableTexture, ivec2(0, 0), 0).rgb;
 	float tau = extinction * detail.x;
 	float shade = Cloud2DSingleScatter(tau, extinction * detail.y, 1.0, abs(normalize(directionToLight).z), false);

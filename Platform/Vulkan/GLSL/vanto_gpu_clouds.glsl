@@ -1,13 +1,10 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The GPU cloud generator: the density of a layer's cells, the masks and
 // placement textures that take cloud away, and the keyframe volume made from
 // the density; and the cloud dynamics (a stable-fluids step on the density
 // grid). CPU twin of the generator's arithmetic: Clouds/GpuCloudDensity.cpp,
 // same order of operations and names.
 #include "Bindings.glsl"
-#include "Quad.glsl"
+#include "QuadPass.glsl"
 #include "GpuCloudConstants.sl"
 #include "CloudNoise.glsl"
 #include "CloudOpticalDepth.glsl"
@@ -46,24 +43,14 @@ float MaskRemoval(vec2 worldMetres)
 	return clamp(maskThickness, 0.0, 1.0) * (1.0 - smoothstep(maskHalfRadius, maskRadius, d));
 }
 
-#ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoord;
-
-void VS_Quad()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoord);
-}
-#endif
-
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
 // The mask texture's red channel is the cloud taken away over the layer;
 // passes blend by maximum.
 void PS_Mask()
 {
-	vec4 world = transformMatrix * vec4(texCoord, 0.0, 1.0);
+	vec4 world = transformMatrix * vec4(texCoords, 0.0, 1.0);
 	colour = vec4(MaskRemoval(world.xy), 0.0, 0.0, 0.0);
 }
 
@@ -71,7 +58,7 @@ void PS_Mask()
 // (maskCentre) and scale (extentKm.xy) place it over the layer in metres.
 void PS_Placement()
 {
-	vec4 world = transformMatrix * vec4(texCoord, 0.0, 1.0);
+	vec4 world = transformMatrix * vec4(texCoords, 0.0, 1.0);
 	vec2 t = (world.xy - maskCentre) / extentKm.xy;
 	float removal = 0.0;
 	if (all(greaterThanEqual(t, vec2(0.0))) && all(lessThan(t, vec2(1.0))))

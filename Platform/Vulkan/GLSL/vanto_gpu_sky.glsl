@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The sky's scattering tables of one ring slot, computed as the sky model
 // computes them on the CPU (Sky/CpuSkyGenerator.cpp and the integrals of
 // Sky/AtmosphericScatteringIntegrals.cpp): per texel the loss (transmittance)

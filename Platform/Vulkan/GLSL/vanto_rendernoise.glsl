@@ -1,6 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
-#extension GL_EXT_samplerless_texture_functions : require
 // The cloud noise volumes, every one periodic at its own size so that it
 // tiles without seams:
 // - the random volume: four hashed uniform values per texel;
@@ -49,6 +46,22 @@ vec3 FeatureOffset(ivec3 cell, int cells)
 	return RandomAt(WrapLattice(cell, cells)).xyz;
 }
 
+// The squared distance from q to the nearest feature point of the cells up
+// to reach cells from cell c along each axis.
+float NearestFeatureSquared(vec3 q, ivec3 c, int reach, int cells)
+{
+	float best = 1e30;
+	for (int z = -reach; z <= reach; z++)
+		for (int y = -reach; y <= reach; y++)
+			for (int x = -reach; x <= reach; x++)
+			{
+				ivec3 cell = c + ivec3(x, y, z);
+				vec3 d = vec3(cell) + FeatureOffset(cell, cells) - q;
+				best = min(best, dot(d, d));
+			}
+	return best;
+}
+
 // Distance in cells from q (cell units) to the nearest feature point of a
 // lattice of the given cells a side, periodic. The 27 cells around q hold the
 // nearest point unless it lies further than the block's nearest face; then
@@ -57,28 +70,11 @@ float WorleyDistance(vec3 q, int cells)
 {
 	ivec3 c = ivec3(floor(q));
 	vec3 f = q - vec3(c);
-	float best = 1e30;
-	for (int z = -1; z <= 1; z++)
-		for (int y = -1; y <= 1; y++)
-			for (int x = -1; x <= 1; x++)
-			{
-				ivec3 cell = c + ivec3(x, y, z);
-				vec3 d = vec3(cell) + FeatureOffset(cell, cells) - q;
-				best = min(best, dot(d, d));
-			}
+	float best = NearestFeatureSquared(q, c, 1, cells);
 	vec3 margin = min(f, 1.0 - f) + 1.0;
 	float m = min(margin.x, min(margin.y, margin.z));
 	if (best > m * m)
-	{
-		for (int z = -2; z <= 2; z++)
-			for (int y = -2; y <= 2; y++)
-				for (int x = -2; x <= 2; x++)
-				{
-					ivec3 cell = c + ivec3(x, y, z);
-					vec3 d = vec3(cell) + FeatureOffset(cell, cells) - q;
-					best = min(best, dot(d, d));
-				}
-	}
+		best = NearestFeatureSquared(q, c, 2, cells);
 	return sqrt(best);
 }
 

@@ -1,5 +1,3 @@
-#version 450
-#extension GL_EXT_samplerless_texture_functions : require
 // A texture at a constant-buffer binding and a combined sampler.
 layout(set = 0, binding = 5) uniform texture2D misplaced;
 layout(set = 0, binding = 101) uniform sampler2D combined;

@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 #include "Bindings.glsl"
 
 STRUCTURED_BUFFER_BINDING(0) InputValues { vec4 inputValues[]; };

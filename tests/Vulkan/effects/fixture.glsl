@@ -1,5 +1,3 @@
-#version 450
-#extension GL_GOOGLE_include_directive : require
 // Exercises every resource kind the compiler writes into an effect file.
 #include "Bindings.glsl"
 #include "Quad.glsl"
