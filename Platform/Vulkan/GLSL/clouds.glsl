@@ -315,22 +315,9 @@ void CS_Raytrace()
 #if defined(VS_Rect) || defined(VS_PlacementVolume) || defined(PS_PlacementVolume)
 #include "DebugConstants.sl"
 #endif
+#include "QuadPass.glsl"
 
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoord;
-
-void VS_FullScreen()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoord);
-}
-
-#if defined(VS_Rect)
-void VS_Rect()
-{
-	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoord);
-}
-#endif
-
 #if defined(VS_PlacementVolume)
 // The twelve edges of the cube [-1, 1]^3 as pairs of corners, corner c at
 // ((c & 1), (c >> 1) & 1, (c >> 2) & 1) * 2 - 1; a line list of 24 vertices.
@@ -343,14 +330,13 @@ void VS_PlacementVolume()
 	ivec2 edge = kBoxEdges[(gl_VertexIndex / 2) % 12];
 	int corner = (gl_VertexIndex & 1) == 0 ? edge.x : edge.y;
 	vec3 p = vec3(float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1)) * 2.0 - 1.0;
-	texCoord = vec2(0.0);
+	texCoords = vec2(0.0);
 	gl_Position = debugWorldViewProj * vec4(p, 1.0);
 }
 #endif
 #endif
 
 #if defined(PS_CrossSection) || defined(PS_Show3DNoise) || defined(PS_ShowShadow) || defined(PS_PlacementVolume)
-layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 #endif
 
@@ -361,7 +347,7 @@ layout(location = 0) out vec4 colour;
 // wrapped layer is shown moved by crossSectionOffset. Grey is the density.
 void PS_CrossSection()
 {
-	vec3 unit = crossSectionSelector < 0.5 ? vec3(texCoord.x, 0.5, 1.0 - texCoord.y) : vec3(texCoord.x, 1.0 - texCoord.y, 0.5);
+	vec3 unit = crossSectionSelector < 0.5 ? vec3(texCoords.x, 0.5, 1.0 - texCoords.y) : vec3(texCoords.x, 1.0 - texCoords.y, 0.5);
 	unit.xy += crossSectionOffset.xy;
 	float density = textureLod(sampler3D(cloudDensity, cloudSamplerState), unit, 0.0).x;
 	colour = vec4(vec3(density), 1.0);
@@ -375,7 +361,7 @@ SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 // The slice through the middle of a noise volume, signed values about grey.
 void PS_Show3DNoise()
 {
-	vec3 noise = textureLod(sampler3D(noiseTexture3D, wrapSamplerState), vec3(texCoord, 0.5), 0.0).rgb;
+	vec3 noise = textureLod(sampler3D(noiseTexture3D, wrapSamplerState), vec3(texCoords, 0.5), 0.0).rgb;
 	colour = vec4(clamp(0.5 + 0.5 * noise, 0.0, 1.0), 1.0);
 }
 #endif
@@ -388,7 +374,7 @@ SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 // rain), north up.
 void PS_ShowShadow()
 {
-	float value = textureLod(sampler2D(rainMapTexture, clampSamplerState), vec2(texCoord.x, 1.0 - texCoord.y), 0.0).x;
+	float value = textureLod(sampler2D(rainMapTexture, clampSamplerState), vec2(texCoords.x, 1.0 - texCoords.y), 0.0).x;
 	colour = vec4(vec3(value), 1.0);
 }
 #endif
@@ -401,7 +387,6 @@ void PS_PlacementVolume()
 #endif
 
 #if defined(VANTO_PIXEL_SHADER) && !defined(PS_CrossSection) && !defined(PS_Show3DNoise) && !defined(PS_ShowShadow) && !defined(PS_PlacementVolume)
-layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 colour;
 
 // Lowest height of the sun above the horizon the shadow follows: below it
@@ -435,13 +420,13 @@ void PS_CloudShadow()
 {
 	vec3 sun = normalize(directionToSun);
 	sun.z = max(sun.z, kMinSunHeight);
-	float depth = OpticalDepthUp(texCoord, normalize(sun));
+	float depth = OpticalDepthUp(texCoords, normalize(sun));
 	colour = vec4(exp(-depth), depth, 0.0, 1.0);
 }
 
 void PS_VerticalCloudShadow()
 {
-	float depth = OpticalDepthUp(texCoord, vec3(0.0, 0.0, 1.0));
+	float depth = OpticalDepthUp(texCoords, vec3(0.0, 0.0, 1.0));
 	colour = vec4(exp(-depth), depth, 0.0, 1.0);
 }
 
@@ -454,9 +439,9 @@ void PS_RainMap()
 	float band = precipitationThreshold > 0.0 ? precipitationThreshold : 1.0 / float(textureSize(cloudDensity, 0).z);
 	float density = 0.0;
 	for (int k = 0; k < 4; k++)
-		density += DensityAt(vec3(texCoord, band * (float(k) + 0.5) / 4.0));
+		density += DensityAt(vec3(texCoords, band * (float(k) + 0.5) / 4.0));
 	density *= 0.25;
-	vec2 positionKm = cornerPosKm.xy + texCoord / inverseScales.xy;
+	vec2 positionKm = cornerPosKm.xy + texCoords / inverseScales.xy;
 	float region = 1.0 - clamp((distance(positionKm, rainCentreKm.xy) - rainRadiusKm) / max(rainRegionEdgeKm, 1e-6), 0.0, 1.0);
 	float rain = precipitation * smoothstep(0.05, 0.35, density) * region;
 	colour = vec4(rain, density, 0.0, 1.0);
@@ -484,7 +469,7 @@ float OpticalDepthBetween(vec3 a, vec3 b)
 // part of the ray within the light's reach.
 void PS_Lightpass()
 {
-	vec2 st = texCoord * 2.0 - 1.0;
+	vec2 st = texCoords * 2.0 - 1.0;
 	vec3 direction = normalize(FaceDirection(face, st));
 	vec3 toLight = lightPosKm - viewPosKm;
 	float along = dot(toLight, direction);
@@ -497,7 +482,7 @@ void PS_Lightpass()
 	float t0 = max(along - halfChord, 0.0), t1 = along + halfChord;
 #ifdef DEPTH
 	ivec3 size = textureSize(depthTexture, 0);
-	vec4 depth = texelFetch(depthTexture, ivec3(ivec2(texCoord * vec2(size.xy)), face), 0);
+	vec4 depth = texelFetch(depthTexture, ivec3(ivec2(texCoords * vec2(size.xy)), face), 0);
 	if (depth.w > 0.5)
 		t1 = min(t1, DepthToDistanceKm(depth.y));
 #endif
