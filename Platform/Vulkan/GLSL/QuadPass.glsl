@@ -8,7 +8,7 @@
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoords;
 
-// The whole target, whatever rect holds (clears leave it zero).
+// The whole target, whatever rect holds.
 void VS_FullQuad()
 {
 	gl_Position = QuadVertex(gl_VertexIndex, kQuadFullTarget, texCoords);
