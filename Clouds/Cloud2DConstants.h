@@ -7,8 +7,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::clouds
 {
 	using crossplatform::int2;
@@ -88,12 +86,4 @@ namespace vanto::clouds
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(Cloud2DConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(Detail2DConstants);
 
-	static_assert(offsetof(Cloud2DConstants, viewportScaleOffset) == 192 && offsetof(Cloud2DConstants, viewProj) == 208);
-	static_assert(offsetof(Cloud2DConstants, tanHalfFovAndOffset) == 400 && offsetof(Cloud2DConstants, cloudCornerMetres) == 416);
-	static_assert(offsetof(Cloud2DConstants, lightResponse) == 432 && offsetof(Cloud2DConstants, sunIrradiance) == 464);
-	static_assert(offsetof(Cloud2DConstants, mieRayleighRatio) == 512 && offsetof(Cloud2DConstants, directLightMinElevation) == 544);
-	static_assert(offsetof(Cloud2DConstants, depthToLinFadeDistParams) == 560 && offsetof(Cloud2DConstants, zeroOffset) == 592);
-	static_assert(offsetof(Cloud2DConstants, irIntegrationFactors) == 608 && offsetof(Cloud2DConstants, targetDims2) == 640);
-	static_assert(offsetof(Cloud2DConstants, jitterOffset) == 656);
-	static_assert(offsetof(Detail2DConstants, directionToLight) == 16 && offsetof(Detail2DConstants, edgeSharpness) == 60);
 }

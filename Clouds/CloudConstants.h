@@ -8,8 +8,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::clouds
 {
 	using crossplatform::int3;
@@ -118,38 +116,4 @@ namespace vanto::clouds
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudPerViewConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(CloudLightpassConstants);
 
-	static_assert(offsetof(CloudConstants, rainStrength) == 12 && offsetof(CloudConstants, constantColour0) == 16);
-	static_assert(offsetof(CloudConstants, interpolation) == 28 && offsetof(CloudConstants, fractalScales) == 32);
-	static_assert(offsetof(CloudConstants, lightAsymmetry) == 44 && offsetof(CloudConstants, lightResponse) == 48);
-	static_assert(offsetof(CloudConstants, directionToSun) == 64 && offsetof(CloudConstants, cornerPosKm) == 80);
-	static_assert(offsetof(CloudConstants, skyStoredScalar) == 92 && offsetof(CloudConstants, constantColour1) == 96);
-	static_assert(offsetof(CloudConstants, fractalWavelengthKm) == 108 && offsetof(CloudConstants, constantColour2) == 112);
-	static_assert(offsetof(CloudConstants, sunlightTableScale) == 124 && offsetof(CloudConstants, rainSlant) == 136);
-	static_assert(offsetof(CloudConstants, mieRayleighRatio) == 144 && offsetof(CloudConstants, edgeSharpness) == 156);
-	static_assert(offsetof(CloudConstants, extinction) == 160 && offsetof(CloudConstants, maxFadeDistanceKm) == 164);
-	static_assert(offsetof(CloudConstants, edgeNoiseAmplitude) == 168 && offsetof(CloudConstants, sunlightTableOffset) == 172);
-	static_assert(offsetof(CloudConstants, crossSectionOffset) == 176 && offsetof(CloudConstants, edgeNoiseOctaves) == 188);
-	static_assert(offsetof(CloudConstants, noiseScales) == 192 && offsetof(CloudConstants, rainEffect) == 204);
-	static_assert(offsetof(CloudConstants, infraredBase) == 208 && offsetof(CloudConstants, precipitation) == 220);
-	static_assert(offsetof(CloudConstants, infraredTop) == 224 && offsetof(CloudConstants, edgeNoiseTextureSize) == 236);
-	static_assert(offsetof(CloudConstants, directionToMoon) == 240 && offsetof(CloudConstants, baseNoiseFactor) == 252);
-	static_assert(offsetof(CloudConstants, noiseOffset) == 256 && offsetof(CloudConstants, detailScale) == 268);
-	static_assert(offsetof(CloudConstants, precipitationThreshold) == 272 && offsetof(CloudConstants, edgeWorleyScale) == 276);
-	static_assert(offsetof(CloudConstants, edgeWorleyNoise) == 280 && offsetof(CloudConstants, rainRegionEdgeKm) == 284);
-	static_assert(offsetof(CloudConstants, rainCentreKm) == 288 && offsetof(CloudConstants, rainRadiusKm) == 300);
-	static_assert(offsetof(CloudConstants, texelCentreOffset) == 304 && offsetof(CloudConstants, animationPhase) == 316);
-
-	static_assert(offsetof(CloudPerViewConstants, scatteringMatrix) == 96 && offsetof(CloudPerViewConstants, depthToDistanceParameters) == 160);
-	static_assert(offsetof(CloudPerViewConstants, stepScalesKm) == 176 && offsetof(CloudPerViewConstants, stepCount) == 188);
-	static_assert(offsetof(CloudPerViewConstants, cornerKm) == 192 && offsetof(CloudPerViewConstants, viewPosKm) == 208);
-	static_assert(offsetof(CloudPerViewConstants, crossSectionSelector) == 220 && offsetof(CloudPerViewConstants, shadowRangeMetres) == 224);
-	static_assert(offsetof(CloudPerViewConstants, shadowTextureSize) == 228 && offsetof(CloudPerViewConstants, face) == 236);
-	static_assert(offsetof(CloudPerViewConstants, jitterOffset) == 240 && offsetof(CloudPerViewConstants, exposure) == 252);
-	static_assert(offsetof(CloudPerViewConstants, targetSize) == 256 && offsetof(CloudPerViewConstants, targetSize2) == 264);
-	static_assert(offsetof(CloudPerViewConstants, amortizationScale) == 272 && offsetof(CloudPerViewConstants, maxCloudDistanceKm) == 284);
-	static_assert(offsetof(CloudPerViewConstants, activeFaces) == 288);
-
-	static_assert(offsetof(CloudLightpassConstants, lightRadiusKm) == 12 && offsetof(CloudLightpassConstants, irradiance) == 16);
-	static_assert(offsetof(CloudLightpassConstants, cosReachAngle) == 28 && offsetof(CloudLightpassConstants, irradianceThreshold) == 32);
-	static_assert(offsetof(CloudLightpassConstants, reachKm) == 36 && offsetof(CloudLightpassConstants, reserved40) == 40);
 }

@@ -7,7 +7,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vanto::clouds
@@ -63,12 +62,6 @@ namespace vanto::clouds
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(GpuCloudConstants);
-	static_assert(offsetof(GpuCloudConstants, zRange) == 64 && offsetof(GpuCloudConstants, noiseDimension) == 92);
-	static_assert(offsetof(GpuCloudConstants, reserved0) == 112 && offsetof(GpuCloudConstants, threadOffset) == 128);
-	static_assert(offsetof(GpuCloudConstants, noisePhase) == 144 && offsetof(GpuCloudConstants, maskCentre) == 192);
-	static_assert(offsetof(GpuCloudConstants, extentKm) == 208 && offsetof(GpuCloudConstants, lightDirection) == 224);
-	static_assert(offsetof(GpuCloudConstants, originKm) == 256 && offsetof(GpuCloudConstants, affectorCount) == 284);
-	static_assert(offsetof(GpuCloudConstants, layerHeightKm) == 304);
 
 	// One element of the "cloudVolumes" buffer: a layer's CloudVolume as the
 	// density program reads it (see GpuCloudConstants.sl).

@@ -6,7 +6,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vanto::clouds
@@ -66,15 +65,4 @@ namespace vanto::clouds
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(LightningConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(LightningPerViewConstants);
 	VANTO_CHECK_STRUCTURED_BUFFER_ELEMENT(LightningVertex, "LightningVertex");
-	static_assert(offsetof(LightningConstants, startPos) == 16 && offsetof(LightningConstants, segmentsLog2) == 28);
-	static_assert(offsetof(LightningConstants, endPos) == 32 && offsetof(LightningConstants, strikeThicknessMetres) == 44);
-	static_assert(offsetof(LightningConstants, roughness) == 48 && offsetof(LightningConstants, numLevels) == 56);
-	static_assert(offsetof(LightningConstants, parentCount) == 64 && offsetof(LightningConstants, branchSpacing) == 72);
-	static_assert(offsetof(LightningConstants, seed) == 80 && offsetof(LightningConstants, progress) == 88);
-	static_assert(offsetof(LightningConstants, firstVertex) == 96 && offsetof(LightningConstants, level) == 100);
-	static_assert(offsetof(LightningPerViewConstants, depthToDistance) == 64 && offsetof(LightningPerViewConstants, cloudViewParams) == 96);
-	static_assert(offsetof(LightningPerViewConstants, viewportSize) == 112 && offsetof(LightningPerViewConstants, glowShape) == 120);
-	static_assert(offsetof(LightningPerViewConstants, brightnessScale) == 136 && offsetof(LightningPerViewConstants, minPixelWidth) == 140);
-	static_assert(offsetof(LightningPerViewConstants, frustumTangents) == 144 && offsetof(LightningPerViewConstants, cameraPosition) == 160);
-	static_assert(offsetof(LightningPerViewConstants, maxDistanceMetres) == 172);
 }

@@ -6,8 +6,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::clouds
 {
 	using crossplatform::int2;
@@ -47,12 +45,4 @@ namespace vanto::clouds
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(MixedResolutionConstants);
-	static_assert(offsetof(MixedResolutionConstants, faceUpdateRanges) == 128 && offsetof(MixedResolutionConstants, faceTargetRanges) == 256);
-	static_assert(offsetof(MixedResolutionConstants, faceInvViewProj) == 384 && offsetof(MixedResolutionConstants, viewProj) == 896);
-	static_assert(offsetof(MixedResolutionConstants, viewProjAlternateEye) == 960 && offsetof(MixedResolutionConstants, depthSamplingRange) == 1088);
-	static_assert(offsetof(MixedResolutionConstants, depthToLinFadeDistParams) == 1104 && offsetof(MixedResolutionConstants, tanHalfFovAndOffset) == 1120);
-	static_assert(offsetof(MixedResolutionConstants, fullResDims) == 1136 && offsetof(MixedResolutionConstants, unitDims) == 1168);
-	static_assert(offsetof(MixedResolutionConstants, sampleRange) == 1176 && offsetof(MixedResolutionConstants, depthViewportTexCoords) == 1184);
-	static_assert(offsetof(MixedResolutionConstants, stochasticOffset) == 1216 && offsetof(MixedResolutionConstants, depthTemporalAlpha) == 1224);
-	static_assert(offsetof(MixedResolutionConstants, thresholdDepth) == 1232 && offsetof(MixedResolutionConstants, thresholdFraction) == 1236);
 }

@@ -6,7 +6,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vanto::clouds
@@ -67,17 +66,4 @@ namespace vanto::clouds
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(RainConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(RainPerViewConstants);
-	static_assert(offsetof(RainConstants, cubemapTransform) == 64 && offsetof(RainConstants, lightColour) == 128);
-	static_assert(offsetof(RainConstants, lightDir) == 144 && offsetof(RainConstants, particleSize) == 156);
-	static_assert(offsetof(RainConstants, fallVelocity) == 160 && offsetof(RainConstants, intensity) == 172);
-	static_assert(offsetof(RainConstants, waver) == 176 && offsetof(RainConstants, brightnessScale) == 180);
-	static_assert(offsetof(RainConstants, phasePrevious) == 184 && offsetof(RainConstants, phase) == 188);
-	static_assert(offsetof(RainConstants, timeStepSeconds) == 192 && offsetof(RainConstants, precipitationRadiusMetres) == 196);
-	static_assert(offsetof(RainPerViewConstants, viewMatrix) == 128 && offsetof(RainPerViewConstants, rainDepthTransform) == 256);
-	static_assert(offsetof(RainPerViewConstants, frustumTangents) == 320 && offsetof(RainPerViewConstants, cameraPosition) == 336);
-	static_assert(offsetof(RainPerViewConstants, particleOffset) == 368 && offsetof(RainPerViewConstants, depthToDistanceNear) == 400);
-	static_assert(offsetof(RainPerViewConstants, depthToDistance) == 416 && offsetof(RainPerViewConstants, depthViewport) == 432);
-	static_assert(offsetof(RainPerViewConstants, viewportSize) == 456 && offsetof(RainPerViewConstants, smoothedDisplacement) == 464);
-	static_assert(offsetof(RainPerViewConstants, maxFadeFactor) == 476 && offsetof(RainPerViewConstants, rainDepthTextureScale) == 480);
-	static_assert(offsetof(RainPerViewConstants, nearFadeFactor) == 484 && offsetof(RainPerViewConstants, nearestRainMetres) == 488);
 }

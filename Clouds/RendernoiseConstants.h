@@ -4,7 +4,6 @@
 // frequency. Its fields and offsets are those of RendernoiseConstants.sl.
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vanto::clouds
@@ -23,6 +22,4 @@ namespace vanto::clouds
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(RendernoiseConstants);
-	static_assert(offsetof(RendernoiseConstants, volumeSize) == 8 && offsetof(RendernoiseConstants, frequency) == 16);
-	static_assert(offsetof(RendernoiseConstants, amplitude) == 20);
 }

@@ -9,8 +9,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::sky
 {
 	struct AtmosphericsPerViewConstants
@@ -41,16 +39,6 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(AtmosphericsPerViewConstants);
-	static_assert(offsetof(AtmosphericsPerViewConstants, lightspaceToWorld) == 64);
-	static_assert(offsetof(AtmosphericsPerViewConstants, cloudShadowMatrix) == 128);
-	static_assert(offsetof(AtmosphericsPerViewConstants, cloudShadowOrigin) == 192 && offsetof(AtmosphericsPerViewConstants, reserved0) == 204);
-	static_assert(offsetof(AtmosphericsPerViewConstants, cloudShadowScale) == 208 && offsetof(AtmosphericsPerViewConstants, reserved1) == 220);
-	static_assert(offsetof(AtmosphericsPerViewConstants, cameraPosition) == 224 && offsetof(AtmosphericsPerViewConstants, lightspaceOffset) == 236);
-	static_assert(offsetof(AtmosphericsPerViewConstants, scatteringGridSize) == 240 && offsetof(AtmosphericsPerViewConstants, godrayStrength) == 252);
-	static_assert(offsetof(AtmosphericsPerViewConstants, godraysGridSize) == 256 && offsetof(AtmosphericsPerViewConstants, reserved2) == 268);
-	static_assert(offsetof(AtmosphericsPerViewConstants, amortizationOffset) == 272 && offsetof(AtmosphericsPerViewConstants, reserved3) == 284);
-	static_assert(offsetof(AtmosphericsPerViewConstants, amortizationScale) == 288 && offsetof(AtmosphericsPerViewConstants, cloudiness) == 300);
-	static_assert(offsetof(AtmosphericsPerViewConstants, targetSize) == 304 && offsetof(AtmosphericsPerViewConstants, reserved4) == 312);
 
 	struct AtmosphericsUniforms
 	{
@@ -78,13 +66,4 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(AtmosphericsUniforms);
-	static_assert(offsetof(AtmosphericsUniforms, cloudBaseKm) == 12 && offsetof(AtmosphericsUniforms, mieRayleighRatio) == 16);
-	static_assert(offsetof(AtmosphericsUniforms, cloudTopKm) == 28 && offsetof(AtmosphericsUniforms, zero) == 32);
-	static_assert(offsetof(AtmosphericsUniforms, hazeEccentricity) == 40 && offsetof(AtmosphericsUniforms, shadowRangeMetres) == 44);
-	static_assert(offsetof(AtmosphericsUniforms, cloudOrigin) == 48 && offsetof(AtmosphericsUniforms, cloudWrap) == 60);
-	static_assert(offsetof(AtmosphericsUniforms, cloudScales) == 64 && offsetof(AtmosphericsUniforms, cloudLightAsymmetry) == 76);
-	static_assert(offsetof(AtmosphericsUniforms, overcastAmount) == 80 && offsetof(AtmosphericsUniforms, maxDistanceMetres) == 84);
-	static_assert(offsetof(AtmosphericsUniforms, overcastBaseKm) == 88 && offsetof(AtmosphericsUniforms, overcastThicknessKm) == 92);
-	static_assert(offsetof(AtmosphericsUniforms, shadowDirection) == 96 && offsetof(AtmosphericsUniforms, reserved4) == 108);
-	static_assert(offsetof(AtmosphericsUniforms, directionToSun) == 112 && offsetof(AtmosphericsUniforms, planetRadiusKm) == 124);
 }

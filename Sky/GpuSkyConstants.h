@@ -5,8 +5,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::sky
 {
 	struct GpuSkyConstants
@@ -58,19 +56,4 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(GpuSkyConstants);
-	static_assert(offsetof(GpuSkyConstants, threadOffset) == 16 && offsetof(GpuSkyConstants, emissivity) == 28);
-	static_assert(offsetof(GpuSkyConstants, moonDirection) == 32 && offsetof(GpuSkyConstants, half) == 48);
-	static_assert(offsetof(GpuSkyConstants, overcastAmount) == 44 && offsetof(GpuSkyConstants, overcastBaseKm) == 52 &&
-				  offsetof(GpuSkyConstants, overcastThicknessKm) == 108);
-	static_assert(offsetof(GpuSkyConstants, maxAltitudeKm) == 56 && offsetof(GpuSkyConstants, seaLevelTemperatureK) == 76);
-	static_assert(offsetof(GpuSkyConstants, rayleigh) == 80 && offsetof(GpuSkyConstants, atmosphereThicknessKm) == 92);
-	static_assert(offsetof(GpuSkyConstants, hazeMie) == 96 && offsetof(GpuSkyConstants, ozone) == 112);
-	static_assert(offsetof(GpuSkyConstants, sunRadiusRadians) == 124 && offsetof(GpuSkyConstants, sunIrradiance) == 128);
-	static_assert(offsetof(GpuSkyConstants, maxDistanceKm) == 140 && offsetof(GpuSkyConstants, sunDirection) == 144);
-	static_assert(offsetof(GpuSkyConstants, hazeEccentricity) == 156 && offsetof(GpuSkyConstants, secondaryIrradiance) == 160);
-	static_assert(offsetof(GpuSkyConstants, mieRayleighRatio) == 176 && offsetof(GpuSkyConstants, minAltitudeKm) == 188);
-	static_assert(offsetof(GpuSkyConstants, texCoordRange) == 192 && offsetof(GpuSkyConstants, storeAsColours) == 212);
-	static_assert(offsetof(GpuSkyConstants, lightTableAltitudeKm) == 220 && offsetof(GpuSkyConstants, tableDimensions) == 224);
-	static_assert(offsetof(GpuSkyConstants, moonIrradiance) == 240 && offsetof(GpuSkyConstants, moonRadiusRadians) == 252);
-	static_assert(offsetof(GpuSkyConstants, zenith) == 256 && offsetof(GpuSkyConstants, horizon) == 272);
 }

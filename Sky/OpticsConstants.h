@@ -4,8 +4,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::sky
 {
 	struct OpticsConstants
@@ -26,10 +24,4 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(OpticsConstants);
-	static_assert(sizeof(OpticsConstants) == 320);
-	static_assert(offsetof(OpticsConstants, colour) == 64 && offsetof(OpticsConstants, view) == 80);
-	static_assert(offsetof(OpticsConstants, invProj) == 144 && offsetof(OpticsConstants, invViewProj) == 208);
-	static_assert(offsetof(OpticsConstants, direction) == 272 && offsetof(OpticsConstants, radius) == 284);
-	static_assert(offsetof(OpticsConstants, depthToDistanceParams) == 288 && offsetof(OpticsConstants, flareConstant1) == 304);
-	static_assert(offsetof(OpticsConstants, flareConstant2) == 308 && offsetof(OpticsConstants, reserved0) == 312);
 }

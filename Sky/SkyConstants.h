@@ -9,8 +9,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::sky
 {
 	struct SkyConstants
@@ -44,17 +42,6 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(SkyConstants);
-	static_assert(offsetof(SkyConstants, reservedMatrix) == 64 && offsetof(SkyConstants, altitudeTexCoord) == 128);
-	static_assert(offsetof(SkyConstants, interpolation) == 136 && offsetof(SkyConstants, brightness) == 140);
-	static_assert(offsetof(SkyConstants, invViewProj) == 144 && offsetof(SkyConstants, viewportToTexRegionScaleBias) == 208);
-	static_assert(offsetof(SkyConstants, cameraPosition) == 224 && offsetof(SkyConstants, lightDirection) == 240);
-	static_assert(offsetof(SkyConstants, groundLight) == 256 && offsetof(SkyConstants, colour) == 272);
-	static_assert(offsetof(SkyConstants, radiusRadians) == 288 && offsetof(SkyConstants, forwardDepth) == 292);
-	static_assert(offsetof(SkyConstants, discBrightness) == 296 && offsetof(SkyConstants, reserved3) == 304);
-	static_assert(offsetof(SkyConstants, maxFadeDistanceKm) == 316 && offsetof(SkyConstants, maxAltitudeKm) == 320);
-	static_assert(offsetof(SkyConstants, minAltitudeKm) == 324 && offsetof(SkyConstants, cycled) == 328);
-	static_assert(offsetof(SkyConstants, starPointSize) == 336 && offsetof(SkyConstants, sunDiscBrightness) == 344);
-	static_assert(offsetof(SkyConstants, sunDiscClamp) == 348);
 
 	struct EarthShadowConstants
 	{
@@ -70,10 +57,6 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(EarthShadowConstants);
-	static_assert(offsetof(EarthShadowConstants, radiusOnCylinder) == 12 && offsetof(EarthShadowConstants, cylinderNormal) == 16);
-	static_assert(offsetof(EarthShadowConstants, maxFadeDistanceOverRadius) == 28 && offsetof(EarthShadowConstants, shadowTableParams) == 32);
-	static_assert(offsetof(EarthShadowConstants, normalizedSunHeight) == 40 && offsetof(EarthShadowConstants, illuminationFade) == 44);
-	static_assert(offsetof(EarthShadowConstants, reserved) == 48);
 
 	struct GroundShadowConstants
 	{
@@ -88,6 +71,4 @@ namespace vanto::sky
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(GroundShadowConstants);
-	static_assert(offsetof(GroundShadowConstants, groundCloudShadow) == 64 && offsetof(GroundShadowConstants, groundCloudWrap) == 68);
-	static_assert(offsetof(GroundShadowConstants, groundShadowReserved) == 72);
 }

@@ -6,8 +6,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::terrain
 {
 	using crossplatform::mat4;
@@ -42,9 +40,4 @@ namespace vanto::terrain
 	};
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(TerrainConstants);
-	static_assert(offsetof(TerrainConstants, eyePosition) == 64 && offsetof(TerrainConstants, lightDir) == 80);
-	static_assert(offsetof(TerrainConstants, sunlight) == 96 && offsetof(TerrainConstants, ambientLight) == 112);
-	static_assert(offsetof(TerrainConstants, cloudShadowOriginScale) == 128 && offsetof(TerrainConstants, aerialPerspective) == 144);
-	static_assert(offsetof(TerrainConstants, cloudShadowRange) == 232 && offsetof(TerrainConstants, cloudShadowStrength) == 236);
-	static_assert(offsetof(TerrainConstants, lightningPosition) == 240 && offsetof(TerrainConstants, lightningColour) == 256);
 }

@@ -3,8 +3,6 @@
 #include "Platform/CrossPlatform/BufferRecordTable.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
-#include <cstddef>
-
 namespace vanto::crossplatform
 {
 	struct DebugConstants
@@ -49,13 +47,4 @@ namespace vanto::crossplatform
 
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(DebugConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(SolidConstants);
-	static_assert(offsetof(DebugConstants, rect) == 64 && offsetof(DebugConstants, multiplier) == 80);
-	static_assert(offsetof(DebugConstants, latitudes) == 112 && offsetof(DebugConstants, longitudes) == 116 && offsetof(DebugConstants, radius) == 120);
-	static_assert(offsetof(DebugConstants, viewportTexCoords) == 128 && offsetof(DebugConstants, debugColour) == 144);
-	static_assert(offsetof(DebugConstants, depthToLinFadeDistParams) == 160 && offsetof(DebugConstants, frustumTangents) == 176);
-	static_assert(offsetof(DebugConstants, textureSize) == 192 && offsetof(DebugConstants, displayLod) == 208);
-	static_assert(offsetof(DebugConstants, displayLayer) == 212 && offsetof(DebugConstants, queryPos) == 216);
-	static_assert(offsetof(DebugConstants, gamma) == 224 && offsetof(DebugConstants, reserved3) == 232);
-	static_assert(offsetof(SolidConstants, world) == 64 && offsetof(SolidConstants, lightIrradiance) == 160);
-	static_assert(offsetof(SolidConstants, lightDir) == 176 && offsetof(SolidConstants, cameraPosition) == 192);
 }

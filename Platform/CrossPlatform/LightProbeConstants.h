@@ -44,8 +44,5 @@ namespace vanto::crossplatform
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(SphericalHarmonicsConstants);
 	VANTO_CHECK_CONSTANT_BUFFER_RECORD(LightProbeConstants);
 	VANTO_CHECK_STRUCTURED_BUFFER_ELEMENT(SphericalHarmonicsSample, "SphericalHarmonicsSample");
-	static_assert(offsetof(SphericalHarmonicsConstants, probeStart) == 16 && offsetof(SphericalHarmonicsConstants, randomSeed) == 28);
-	static_assert(offsetof(SphericalHarmonicsConstants, probeGridSize) == 32 && offsetof(SphericalHarmonicsConstants, numCoefficients) == 40);
-	static_assert(offsetof(LightProbeConstants, numSHBands) == 64 && offsetof(LightProbeConstants, roughness) == 84);
 	static_assert(offsetof(SphericalHarmonicsSample, coefficients) == 32);
 }
