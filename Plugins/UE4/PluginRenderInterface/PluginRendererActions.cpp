@@ -1,5 +1,6 @@
 // The plug-in renderer's named values with parameters, matrices, point
 // lights and named actions. Each holds the renderer lock for its whole run.
+#include "Plugins/UE4/PluginRenderInterface/NamedSetters.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginRendererOwners.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
@@ -15,8 +16,10 @@
 namespace vanto
 {
 	using properties::AfterPrefix;
+	using properties::Apply;
 	using properties::IsOneOf;
 	using properties::Owners;
+	using properties::Setter;
 
 	namespace
 	{
@@ -48,6 +51,12 @@ namespace vanto
 				o.clouds->SetCloudVolume(std::bit_cast<int>(values[0]), type, values + 2, values + 18, rake);
 			}
 		}
+
+		const Setter<const float *> kMatrices[] = {
+			VANTO_SET(const float *, "CubemapTransform", weather, x->SetCubemapTransform(value)),
+			VANTO_SET(const float *, "RainDepthTransform", precipitation, x->SetRainDepthTransform(value)),
+			VANTO_SET(const float *, "RainDepthProjection", precipitation, x->SetRainDepthProjection(value)),
+		};
 	}
 
 	void PluginCelvaneRenderer::Set(const char *name, int count, const float *values)
@@ -90,23 +99,7 @@ namespace vanto
 			VANTO_WARN << "PluginCelvaneRenderer::SetMatrix4x4, '" << name << "' refused: a value is not a finite number" << std::endl;
 			return;
 		}
-		const Owners o(*this);
-		if (IsOneOf(name, "CubemapTransform"))
-		{
-			if (o.weather)
-				o.weather->SetCubemapTransform(matrix16);
-		}
-		else if (IsOneOf(name, "RainDepthTransform"))
-		{
-			if (o.precipitation)
-				o.precipitation->SetRainDepthTransform(matrix16);
-		}
-		else if (IsOneOf(name, "RainDepthProjection"))
-		{
-			if (o.precipitation)
-				o.precipitation->SetRainDepthProjection(matrix16);
-		}
-		else
+		if (!Apply(kMatrices, *this, Owners(*this), name, matrix16))
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetMatrix4x4, value '" << name << "' not found" << std::endl;
 	}
 

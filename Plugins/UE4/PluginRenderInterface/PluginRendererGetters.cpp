@@ -55,13 +55,16 @@ namespace vanto
 			return owner ? std::optional<Value>(Value(read(*owner))) : std::optional<Value>(Value(0));
 		}
 
-		// Bools: a missing owner reads false.
-#define VANTO_BOOL(names, owner, expression)                                                                    \
+		// An entry read from its owner; a missing owner reads as zero (false).
+#define VANTO_FROM(type, names, owner, expression)                                                              \
 	{                                                                                                           \
-		names, [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<bool> {             \
-			return From<bool>(o.owner, [](const auto &x) { return expression; });                               \
+		names, [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<type> {             \
+			return From<type>(o.owner, [](auto &x) { return expression; });                                     \
 		}                                                                                                       \
 	}
+#define VANTO_BOOL(names, owner, expression) VANTO_FROM(bool, names, owner, expression)
+#define VANTO_INT(names, owner, expression) VANTO_FROM(int, names, owner, expression)
+#define VANTO_FLOAT(names, owner, expression) VANTO_FROM(float, names, owner, expression)
 #define VANTO_OWN(type, names, expression)                                                                      \
 	{                                                                                                           \
 		names, [](PluginCelvaneRenderer &r, const Owners &, const float *) -> std::optional<type> { return type(expression); } \
@@ -86,12 +89,6 @@ namespace vanto
 			VANTO_BOOL("showcelestialobjects", weather, x.GetShowCelestials()),
 		};
 
-#define VANTO_INT(names, owner, expression)                                                                     \
-	{                                                                                                           \
-		names, [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<int> {              \
-			return From<int>(o.owner, [](const auto &x) { return expression; });                                \
-		}                                                                                                       \
-	}
 // An entry only while its owner exists.
 #define VANTO_INT_WHILE(names, owner, expression)                                                               \
 	{                                                                                                           \
@@ -163,8 +160,6 @@ namespace vanto
 			 }},
 		};
 
-#define VANTO_FLOAT(names, owner, expression) VANTO_INT(names, owner, expression)
-
 		float Component(const crossplatform::vec4 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; }
 
 		// The red, green and blue names of one lighting quantity.
@@ -174,60 +169,25 @@ namespace vanto
 	{stem "blue", [](PluginCelvaneRenderer &r, const Owners &, const float *) -> std::optional<float> { const int c = 2; return expression; }}
 
 		const Entry<float> kFloats[] = {
-			{"time|jumptotime",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> { return o.sky ? o.sky->GetTime() : 0.0f; }},
+			VANTO_FLOAT("time|jumptotime", sky, x.GetTime()),
 			VANTO_OWN(float, "referencespectralradiance", r.referenceSpectralRadiance),
-			{"minimumstarpixelsize",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.weather ? o.weather->GetMinimumStarPixelSize() : 0.0f;
-			 }},
-			{"nearestrainmetres",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.precipitation ? o.precipitation->GetNearestRainMetres() : 0.0f;
-			 }},
+			VANTO_FLOAT("minimumstarpixelsize", weather, x.GetMinimumStarPixelSize()),
+			VANTO_FLOAT("nearestrainmetres", precipitation, x.GetNearestRainMetres()),
 			VANTO_OWN(float, "MaxViewAgeFrames", r.maxViewAgeFrames),
-			{"depthsamplingpixelrange",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.weather ? o.weather->GetDepthSamplingPixelRange() : 0.0f;
-			 }},
-			{"sunazimuthdegrees",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.sky ? Azimuth(o.sky->GetDirectionToSun()) : 0.0f;
-			 }},
-			{"sunelevationdegrees",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.sky ? Elevation(o.sky->GetDirectionToSun()) : 0.0f;
-			 }},
-			{"moonazimuthdegrees",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.sky ? Azimuth(o.sky->GetDirectionToMoon()) : 0.0f;
-			 }},
-			{"moonelevationdegrees",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.sky ? Elevation(o.sky->GetDirectionToMoon()) : 0.0f;
-			 }},
+			VANTO_FLOAT("depthsamplingpixelrange", weather, x.GetDepthSamplingPixelRange()),
+			VANTO_FLOAT("sunazimuthdegrees", sky, Azimuth(x.GetDirectionToSun())),
+			VANTO_FLOAT("sunelevationdegrees", sky, Elevation(x.GetDirectionToSun())),
+			VANTO_FLOAT("moonazimuthdegrees", sky, Azimuth(x.GetDirectionToMoon())),
+			VANTO_FLOAT("moonelevationdegrees", sky, Elevation(x.GetDirectionToMoon())),
 			VANTO_LIGHT("sunirradiance", Component(r.cameraLighting.sunlight, c)),
 			VANTO_LIGHT("moonirradiance", Component(r.cameraLighting.moonlight, c)),
 			VANTO_LIGHT("combinedirradiance", Component(r.cameraLighting.sunlight, c) + Component(r.cameraLighting.moonlight, c)),
 			VANTO_LIGHT("ambientradiance", Component(r.cameraLighting.ambient, c)),
-			{"maxsunradiance",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> { return o.sky ? o.sky->GetMaxSunRadiance() : 0.0f; }},
-			{"simplecloudshadowing",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.clouds ? o.clouds->GetCloudShadowStrength() : 0.0f;
-			 }},
-			{"simplecloudshadowsharpness",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.weather ? o.weather->GetSimpleCloudShadowSharpness() : 0.0f;
-			 }},
-			{"cloudshadowrange|CloudShadowRangeKm",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.clouds ? o.clouds->GetCloudShadowRange() / 1000.0f : 0.0f;
-			 }},
-			{"minthreshold",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<float> {
-				 return o.weather ? o.weather->GetCompositor().minimumThresholdDistance : 0.0f;
-			 }},
+			VANTO_FLOAT("maxsunradiance", sky, x.GetMaxSunRadiance()),
+			VANTO_FLOAT("simplecloudshadowing", clouds, x.GetCloudShadowStrength()),
+			VANTO_FLOAT("simplecloudshadowsharpness", weather, x.GetSimpleCloudShadowSharpness()),
+			VANTO_FLOAT("cloudshadowrange|CloudShadowRangeKm", clouds, x.GetCloudShadowRange() / 1000.0f),
+			VANTO_FLOAT("minthreshold", weather, x.GetCompositor().minimumThresholdDistance),
 		};
 
 #undef VANTO_LIGHT
@@ -236,6 +196,7 @@ namespace vanto
 #undef VANTO_INT
 #undef VANTO_OWN
 #undef VANTO_BOOL
+#undef VANTO_FROM
 
 		// A component of a cloud-shadow vector: the member is the text after the
 		// first '.', or the whole name without one.

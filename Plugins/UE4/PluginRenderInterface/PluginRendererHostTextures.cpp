@@ -1,5 +1,6 @@
 // The host's own textures, given to the plug-in renderer by name: each name
 // keeps one wrapper, which goes to the renderer part that reads it.
+#include "Plugins/UE4/PluginRenderInterface/NamedSetters.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginRendererOwners.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
@@ -10,55 +11,27 @@
 
 namespace vanto
 {
+	using properties::Apply;
 	using properties::IsOneOf;
 	using properties::Owners;
+	using properties::Setter;
 
 	namespace
 	{
-		// Hands the texture (or null) to the part that reads the name; false for an unknown name.
-		bool HandOn(PluginCelvaneRenderer &r, const Owners &o, const char *name, crossplatform::Texture *t)
-		{
-			if (IsOneOf(name, "SceneTexture"))
-			{
-				if (o.weather)
-					o.weather->SetSceneTexture(t);
-			}
-			else if (IsOneOf(name, "ESRAMCloudTexture"))
-			{
-				if (o.cloudRenderer)
-					o.cloudRenderer->SetExternalCloudTexture(t);
-			}
-			else if (IsOneOf(name, "RainDepthTexture"))
-			{
-				if (o.precipitation)
-					o.precipitation->SetRainDepthTexture(t);
-			}
-			else if (IsOneOf(name, "SkylightCubemap"))
-				r.skylightCubemapTexture = t;
-			else if (IsOneOf(name, "Cubemap"))
-				r.cubemapTexture = t;
-			else if (IsOneOf(name, "Background"))
-			{
-				if (o.skyRenderer)
-					o.skyRenderer->SetBackgroundTexture(t);
-			}
-			else if (IsOneOf(name, "Moon"))
-			{
-				if (o.skyRenderer)
-					o.skyRenderer->SetMoonTexture(t);
-			}
-			else if (IsOneOf(name, "Inscatter2D"))
-				r.inscatter2DTexture = t;
-			else if (IsOneOf(name, "CloudVisibilityRT"))
-				r.cloudVisibilityTexture = t;
-			else if (IsOneOf(name, "CloudShadowRT"))
-				r.cloudShadowTexture = t;
-			else if (IsOneOf(name, "Loss2D"))
-				r.loss2DTexture = t;
-			else
-				return false;
-			return true;
-		}
+		// Hands the texture (or null) to the part that reads the name.
+		const Setter<crossplatform::Texture *> kHostTextures[] = {
+			VANTO_SET(crossplatform::Texture *, "SceneTexture", weather, x->SetSceneTexture(value)),
+			VANTO_SET(crossplatform::Texture *, "ESRAMCloudTexture", cloudRenderer, x->SetExternalCloudTexture(value)),
+			VANTO_SET(crossplatform::Texture *, "RainDepthTexture", precipitation, x->SetRainDepthTexture(value)),
+			VANTO_SET_OWN(crossplatform::Texture *, "SkylightCubemap", r.skylightCubemapTexture = value),
+			VANTO_SET_OWN(crossplatform::Texture *, "Cubemap", r.cubemapTexture = value),
+			VANTO_SET(crossplatform::Texture *, "Background", skyRenderer, x->SetBackgroundTexture(value)),
+			VANTO_SET(crossplatform::Texture *, "Moon", skyRenderer, x->SetMoonTexture(value)),
+			VANTO_SET_OWN(crossplatform::Texture *, "Inscatter2D", r.inscatter2DTexture = value),
+			VANTO_SET_OWN(crossplatform::Texture *, "CloudVisibilityRT", r.cloudVisibilityTexture = value),
+			VANTO_SET_OWN(crossplatform::Texture *, "CloudShadowRT", r.cloudShadowTexture = value),
+			VANTO_SET_OWN(crossplatform::Texture *, "Loss2D", r.loss2DTexture = value),
+		};
 	}
 
 	void PluginCelvaneRenderer::SetTexture(const char *name, void *nativeTexture, int width, int height, int pixelFormat, int layout)
@@ -76,7 +49,7 @@ namespace vanto
 		if (!nativeTexture)
 		{
 			// The reader lets go of the wrapper before it is released.
-			HandOn(*this, o, name, nullptr);
+			Apply(kHostTextures, *this, o, name, static_cast<crossplatform::Texture *>(nullptr));
 			if (found != hostTextures.end())
 			{
 				delete found->second;
@@ -95,7 +68,7 @@ namespace vanto
 											   crossplatform::PixelFormat(pixelFormat), false);
 		wrapper->SetImageLayout(layout);
 		wrapper->SetName(name);
-		if (!HandOn(*this, o, name, wrapper))
+		if (!Apply(kHostTextures, *this, o, name, wrapper))
 			VANTO_WARN_ONCE << "Texture not known: " << name << std::endl;
 	}
 }

@@ -1,6 +1,7 @@
 // Writing the plug-in renderer's properties by name, and its named actions.
 // Every setter holds the renderer lock for its whole run, so no property
 // changes inside a frame.
+#include "Plugins/UE4/PluginRenderInterface/NamedSetters.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginRendererOwners.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
@@ -13,54 +14,20 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 namespace vanto
 {
 	using properties::AfterPrefix;
+	using properties::Apply;
 	using properties::IsOneOf;
 	using properties::kDegreesToRadians;
 	using properties::Owners;
+	using properties::Setter;
 	using properties::WithoutRenderPrefix;
 
 	namespace
 	{
-		template <typename Value>
-		struct Setter
-		{
-			const char *names; // '|'-separated alternatives
-			// False when the entry's owner is missing and the name goes on down the list.
-			bool (*set)(PluginCelvaneRenderer &renderer, const Owners &o, Value value);
-		};
-
-		template <typename Value, size_t N>
-		bool Apply(const Setter<Value> (&list)[N], PluginCelvaneRenderer &renderer, const Owners &o, const char *name, Value value)
-		{
-			for (const Setter<Value> &entry : list)
-				if (IsOneOf(name, entry.names) && entry.set(renderer, o, value))
-					return true;
-			return false;
-		}
-
-		// Runs the statement on the owner when it exists; the name is matched either way.
-#define VANTO_SET(type, names, owner, statement)                                                                \
-	{                                                                                                           \
-		names, [](PluginCelvaneRenderer &r, const Owners &o, type value) {                                      \
-			(void)r;                                                                                            \
-			if (auto *x = o.owner)                                                                              \
-			{                                                                                                   \
-				statement;                                                                                      \
-			}                                                                                                   \
-			return true;                                                                                        \
-		}                                                                                                       \
-	}
-#define VANTO_SET_OWN(type, names, statement)                                                                   \
-	{                                                                                                           \
-		names, [](PluginCelvaneRenderer &r, const Owners &, type value) {                                       \
-			statement;                                                                                          \
-			return true;                                                                                        \
-		}                                                                                                       \
-	}
-
 		// A debug overlay switch: the count moves on every call, whatever the flag held.
 		void CountOverlay(PluginCelvaneRenderer &r, bool value) { r.overlayCount += value ? 1 : -1; }
 
@@ -144,6 +111,19 @@ namespace vanto
 			VANTO_SET(int, "godraysgrid.z", atmospherics, x->godraysGridSize.z = std::max(8, value)),
 		};
 
+		// A precipitation setting that both the precipitation renderer and the
+		// cloud keyframer hold, each with its own limits.
+#define VANTO_SET_PRECIPITATION(names, setter, rendererValue, keyframerValue)                                 \
+	{                                                                                                           \
+		names, [](PluginCelvaneRenderer &, const Owners &o, float value) {                                      \
+			if (o.precipitation)                                                                                \
+				o.precipitation->setter(rendererValue);                                                         \
+			if (o.clouds)                                                                                       \
+				o.clouds->setter(keyframerValue);                                                               \
+			return true;                                                                                        \
+		}                                                                                                       \
+	}
+
 		const Setter<float> kFloats[] = {
 			VANTO_SET(float, "time", sky, x->SetTime(value)),
 			{"interpolationtimeseconds",
@@ -166,40 +146,10 @@ namespace vanto
 			VANTO_SET(float, "raindepthtexturescale", precipitation, x->SetRainDepthTextureScale(value)),
 			// Both halves get the same speed, so that the rain a host sees falling
 			// and the cloud keyframer's setting it reads back agree.
-			{"rainfallspeedms",
-			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
-				 const float speed = std::clamp(value, 6.0f, 100.0f);
-				 if (o.precipitation)
-					 o.precipitation->SetRainFallSpeedMS(speed);
-				 if (o.clouds)
-					 o.clouds->SetRainFallSpeedMS(speed);
-				 return true;
-			 }},
-			{"snowfallspeedms",
-			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
-				 const float speed = std::clamp(value, 0.0f, 6.0f);
-				 if (o.precipitation)
-					 o.precipitation->SetSnowFallSpeedMS(speed);
-				 if (o.clouds)
-					 o.clouds->SetSnowFallSpeedMS(speed);
-				 return true;
-			 }},
-			{"raindropsizemm",
-			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
-				 if (o.precipitation)
-					 o.precipitation->SetRainDropSizeMm(value);
-				 if (o.clouds)
-					 o.clouds->SetRainDropSizeMm(std::clamp(value, 2.5f, 1000.0f));
-				 return true;
-			 }},
-			{"snowflakesizemm",
-			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
-				 if (o.precipitation)
-					 o.precipitation->SetSnowFlakeSizeMm(value);
-				 if (o.clouds)
-					 o.clouds->SetSnowFlakeSizeMm(std::clamp(value, 0.0f, 100.0f));
-				 return true;
-			 }},
+			VANTO_SET_PRECIPITATION("rainfallspeedms", SetRainFallSpeedMS, std::clamp(value, 6.0f, 100.0f), std::clamp(value, 6.0f, 100.0f)),
+			VANTO_SET_PRECIPITATION("snowfallspeedms", SetSnowFallSpeedMS, std::clamp(value, 0.0f, 6.0f), std::clamp(value, 0.0f, 6.0f)),
+			VANTO_SET_PRECIPITATION("raindropsizemm", SetRainDropSizeMm, value, std::clamp(value, 2.5f, 1000.0f)),
+			VANTO_SET_PRECIPITATION("snowflakesizemm", SetSnowFlakeSizeMm, value, std::clamp(value, 0.0f, 100.0f)),
 			VANTO_SET(float, "minimumstarpixelsize", weather, x->SetMinimumStarPixelSize(std::clamp(value, 0.0f, 10.0f))),
 			VANTO_SET(float, "simplecloudshadowing", clouds, x->SetCloudShadowStrength(std::clamp(value, 0.0f, 1.0f))),
 			VANTO_SET(float, "simplecloudshadowsharpness", weather, x->SetSimpleCloudShadowSharpness(std::clamp(value, 0.0f, 1.0f))),
@@ -219,6 +169,12 @@ namespace vanto
 			VANTO_SET(float, "minthreshold", weather, x->GetCompositor().minimumThresholdDistance = value),
 		};
 
+		const Setter<const char *> kStrings[] = {
+			VANTO_SET(const char *, "HighlightConstellation", sky, x->HighlightConstellation(value)),
+			VANTO_SET(const char *, "UnHighlightConstellation", sky, x->UnHighlightConstellation(value)),
+		};
+
+#undef VANTO_SET_PRECIPITATION
 #undef VANTO_SET_OWN
 #undef VANTO_SET
 
@@ -232,75 +188,80 @@ namespace vanto
 			keyframe->SetFloat("haze", sky.CalcHazeForVisibility(index, 0.0f, visibilityKm));
 		}
 
-		// "sky:" and "clouds:" names of SetBool and SetInt go to a keyframer that knows them as ints.
-		bool SetKeyframerInt(sky::BaseKeyframer *keyframer, const char *rest, int value)
+		template <typename Value>
+		constexpr const char *SetterName()
 		{
-			if (!keyframer || !keyframer->HasInt(rest))
-				return false;
-			keyframer->SetInt(rest, value);
-			return true;
+			return std::is_same_v<Value, bool> ? "SetBool" : std::is_same_v<Value, int> ? "SetInt" : "SetFloat";
+		}
+
+		// The name a setter of Value looks up: without its render prefix, or
+		// null (reported once for each setter) when none was given.
+		template <typename Value>
+		const char *NameToSet(const char *name)
+		{
+			name = WithoutRenderPrefix(name);
+			if (!name)
+				VANTO_WARN_ONCE << "PluginCelvaneRenderer::" << SetterName<Value>() << ": null name" << std::endl;
+			return name;
+		}
+
+		// A name that neither SetBool's nor SetInt's table knows: a "sky:" or
+		// "clouds:" name (for ints "2dclouds:" too) goes to a keyframer that
+		// knows it as an int; anything else is reported, once for each setter.
+		template <typename Value>
+		void SetKeyframerInt(const Owners &o, const char *name, Value value)
+		{
+			const char *call = SetterName<Value>();
+			const properties::Routed routed = o.Route(name, !std::is_same_v<Value, bool>);
+			if (routed.rest)
+			{
+				if (routed.keyframer && routed.keyframer->HasInt(routed.rest))
+					routed.keyframer->SetInt(routed.rest, int(value));
+				else
+					VANTO_WARN_ONCE << "PluginCelvaneRenderer::" << call << ", value '" << routed.rest << "' not found in " << routed.objectName
+									<< " object" << std::endl;
+				return;
+			}
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::" << call << ", value '" << name << "' not found" << std::endl;
+		}
+
+		// SetBool and SetInt: the table first, then the keyframers. A bool that
+		// switches one of the weather renderer's overlays moves the count.
+		template <typename Value, size_t N>
+		void SetFromTable(PluginCelvaneRenderer &renderer, const Setter<Value> (&list)[N], const char *name, Value value)
+		{
+			name = NameToSet<Value>(name);
+			if (!name)
+				return;
+			const Owners o(renderer);
+			if (!Apply(list, renderer, o, name, value))
+				SetKeyframerInt(o, name, value);
+			else if constexpr (std::is_same_v<Value, bool>)
+			{
+				if (IsCountedWeatherOverlay(name))
+					CountOverlay(renderer, value);
+			}
 		}
 	}
 
 	void PluginCelvaneRenderer::SetBool(const char *name, bool value)
 	{
 		LockGuard lock(*this, "SetBool");
-		name = WithoutRenderPrefix(name);
-		if (!name)
-		{
-			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool: null name" << std::endl;
-			return;
-		}
-		const Owners o(*this);
-		if (Apply(kBools, *this, o, name, value))
-		{
-			if (IsCountedWeatherOverlay(name))
-				CountOverlay(*this, value);
-			return;
-		}
-		const properties::Routed routed = o.Route(name, false);
-		if (routed.rest)
-		{
-			if (!SetKeyframerInt(routed.keyframer, routed.rest, value ? 1 : 0))
-				VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool, value '" << routed.rest << "' not found in " << routed.objectName << " object"
-								<< std::endl;
-			return;
-		}
-		VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetBool, value '" << name << "' not found" << std::endl;
+		SetFromTable(*this, kBools, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetInt(const char *name, int value)
 	{
 		LockGuard lock(*this, "SetInt");
-		name = WithoutRenderPrefix(name);
-		if (!name)
-		{
-			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt: null name" << std::endl;
-			return;
-		}
-		const Owners o(*this);
-		if (Apply(kInts, *this, o, name, value))
-			return;
-		const properties::Routed routed = o.Route(name, true);
-		if (routed.rest)
-		{
-			if (!SetKeyframerInt(routed.keyframer, routed.rest, value))
-				VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt, value '" << routed.rest << "' not found in " << routed.objectName << " object"
-								<< std::endl;
-			return;
-		}
-		VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetInt, value '" << name << "' not found" << std::endl;
+		SetFromTable(*this, kInts, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetFloat(const char *name, float value)
 	{
 		LockGuard lock(*this, "SetFloat");
-		name = WithoutRenderPrefix(name);
+		name = NameToSet<float>(name);
 		if (!name)
-		{
-			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetFloat: null name" << std::endl;
 			return;
-		}
 		if (!std::isfinite(value))
 		{
 			VANTO_WARN << "PluginCelvaneRenderer::SetFloat, value " << value << " for '" << name << "' refused: not a finite number" << std::endl;
@@ -337,18 +298,7 @@ namespace vanto
 		if (!value)
 			return;
 		LockGuard lock(*this, "SetString");
-		const Owners o(*this);
-		if (IsOneOf(name, "HighlightConstellation"))
-		{
-			if (o.sky)
-				o.sky->HighlightConstellation(value);
-		}
-		else if (IsOneOf(name, "UnHighlightConstellation"))
-		{
-			if (o.sky)
-				o.sky->UnHighlightConstellation(value);
-		}
-		else
+		if (!Apply(kStrings, *this, Owners(*this), name, value))
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetString, value '" << (name ? name : "(null)") << "' not found" << std::endl;
 	}
 
