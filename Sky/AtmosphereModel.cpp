@@ -1,4 +1,5 @@
 #include "Sky/AtmosphereModel.h"
+#include "Base/StoreIfChanged.h"
 #include "Sky/AtmosphericFormulas.h"
 
 #include <algorithm>
@@ -8,29 +9,20 @@ namespace vanto::sky
 {
 	void AtmosphereModel::SetPlanetRadiusKm(float radiusKm)
 	{
-		radiusKm = std::clamp(radiusKm, 100.0f, 200000.0f);
-		if (radiusKm == planetRadiusKm)
-			return;
-		planetRadiusKm = radiusKm;
-		OnPlanetRadiusChanged();
+		if (base::StoreClamped(planetRadiusKm, radiusKm, 100.0f, 200000.0f))
+			OnPlanetRadiusChanged();
 	}
 
 	void AtmosphereModel::SetAtmosphereThicknessKm(float thicknessKm)
 	{
-		thicknessKm = std::clamp(thicknessKm, 0.0f, 100.0f);
-		if (thicknessKm == atmosphereThicknessKm)
-			return;
-		atmosphereThicknessKm = thicknessKm;
-		OnAtmosphereThicknessChanged();
+		if (base::StoreClamped(atmosphereThicknessKm, thicknessKm, 0.0f, 100.0f))
+			OnAtmosphereThicknessChanged();
 	}
 
 	void AtmosphereModel::SetIntegrationSteps(int steps)
 	{
-		steps = std::clamp(steps, 1, 100);
-		if (steps == integrationSteps)
-			return;
-		integrationSteps = steps;
-		OnIntegrationStepsChanged();
+		if (base::StoreClamped(integrationSteps, steps, 1, 100))
+			OnIntegrationStepsChanged();
 	}
 
 	void AtmosphereModel::SetSunRadiusArcMinutes(float arcMinutes)

@@ -7,6 +7,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/DeclaredResource.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -102,23 +103,19 @@ namespace vanto::sky
 		atmosphericsPerViewConstants.LinkToEffect(effect, "AtmosphericsPerViewConstants");
 		atmosphericsUniforms.LinkToEffect(effect, "AtmosphericsUniforms");
 		earthShadowConstants.LinkToEffect(effect, "EarthShadowConstants");
-		// Resources the effect does not declare stay invalid, quietly: binding them does nothing.
-		auto resource = [this](const char *name) {
-			return effect->GetTextureDetails(name) ? effect->GetShaderResource(name) : crossplatform::ShaderResource();
-		};
-		inscTextureResource = resource("inscTexture");
-		skylTextureResource = resource("skylTexture");
-		cloudTextureResource = resource("cloudTexture");
-		targetTextureResource = resource("targetTexture");
-		targetVolumeResource = resource("targetVolume");
-		targetVolumeU8Resource = resource("targetVolume_U8");
-		cubeDepthTextureResource = resource("cubeDepthTexture");
-		cubeUpdateTextureResource = resource("cubeUpdateTexture");
-		godraysTextureResource = resource("godraysTexture");
-		lossTextureResource = resource("lossTexture");
-		cloudShadowTextureResource = resource("cloudShadowTexture");
-		godraysVolumeResource = resource("godraysVolume");
-		lossVolumeResource = resource("lossVolume");
+		inscTextureResource = DeclaredResource(*effect, "inscTexture");
+		skylTextureResource = DeclaredResource(*effect, "skylTexture");
+		cloudTextureResource = DeclaredResource(*effect, "cloudTexture");
+		targetTextureResource = DeclaredResource(*effect, "targetTexture");
+		targetVolumeResource = DeclaredResource(*effect, "targetVolume");
+		targetVolumeU8Resource = DeclaredResource(*effect, "targetVolume_U8");
+		cubeDepthTextureResource = DeclaredResource(*effect, "cubeDepthTexture");
+		cubeUpdateTextureResource = DeclaredResource(*effect, "cubeUpdateTexture");
+		godraysTextureResource = DeclaredResource(*effect, "godraysTexture");
+		lossTextureResource = DeclaredResource(*effect, "lossTexture");
+		cloudShadowTextureResource = DeclaredResource(*effect, "cloudShadowTexture");
+		godraysVolumeResource = DeclaredResource(*effect, "godraysVolume");
+		lossVolumeResource = DeclaredResource(*effect, "lossVolume");
 		godraysAccumulationTechnique = effect->GetTechniqueByName("godrays_accumulation");
 		godraysVolumeTechnique = effect->GetTechniqueByName("godrays_volume");
 		scatteringVolumeTechnique = effect->GetTechniqueByName("scattering_volume");

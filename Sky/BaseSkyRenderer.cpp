@@ -9,7 +9,9 @@
 #include "Platform/CrossPlatform/Query.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/DeclaredResource.h"
 #include "Sky/GpuSkyGenerator.h"
+#include "Sky/InvalidateAndDelete.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <cstring>
@@ -22,15 +24,6 @@ namespace vanto::sky
 	namespace
 	{
 		constexpr int kLineVertices = 144;
-
-		template <class T>
-		void DeleteTexture(T *&t)
-		{
-			if (t)
-				t->InvalidateDeviceObjects();
-			delete t;
-			t = nullptr;
-		}
 	}
 
 	void LocalFadeTextures::RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform)
@@ -45,9 +38,7 @@ namespace vanto::sky
 
 	void LocalFadeTextures::InvalidateDeviceObjects()
 	{
-		DeleteTexture(lossTexture);
-		DeleteTexture(inscatterTexture);
-		DeleteTexture(skylightTexture);
+		InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture);
 	}
 
 	BaseSkyRenderer::BaseSkyRenderer(SkyKeyframer *keyframer, base::MemoryInterface *memory)
@@ -100,10 +91,7 @@ namespace vanto::sky
 				gpuSkyGenerator->SetEnabled(true);
 		}
 		ResizeQueryBuffers(kInitialQueryCount);
-		if (sunQuery)
-			sunQuery->InvalidateDeviceObjects();
-		delete sunQuery;
-		sunQuery = nullptr;
+		InvalidateAndDelete(sunQuery);
 		if (renderPlatform)
 		{
 			sunQuery = renderPlatform->CreateQuery(crossplatform::QueryType::QUERY_OCCLUSION);
@@ -120,9 +108,7 @@ namespace vanto::sky
 			}
 		if (gpuSkyGenerator)
 			gpuSkyGenerator->ResetProgress();
-		DeleteTexture(lightTableTexture);
-		DeleteTexture(lightTable2DTexture);
-		DeleteTexture(illuminationTexture);
+		InvalidateAndDelete(lightTableTexture, lightTable2DTexture, illuminationTexture);
 		if (renderPlatform)
 		{
 			lightTableTexture = renderPlatform->CreateTexture("2d");
@@ -149,9 +135,7 @@ namespace vanto::sky
 	{
 		for (int i = 0; i < kNumSlots; i++)
 		{
-			DeleteTexture(lossTextures[i]);
-			DeleteTexture(inscTextures[i]);
-			DeleteTexture(skylTextures[i]);
+			InvalidateAndDelete(lossTextures[i], inscTextures[i], skylTextures[i]);
 		}
 	}
 
@@ -170,10 +154,7 @@ namespace vanto::sky
 		}
 		lightingQueryResults.InvalidateDeviceObjects();
 		lightingQueryInputs.InvalidateDeviceObjects();
-		if (sunQuery)
-			sunQuery->InvalidateDeviceObjects();
-		delete sunQuery;
-		sunQuery = nullptr;
+		InvalidateAndDelete(sunQuery);
 		delete effect;
 		effect = nullptr;
 		fadeTechnique = sunTechnique = sunMsaaTechnique = starsTechnique = flareTechnique = planetTechnique = nullptr;
@@ -186,16 +167,13 @@ namespace vanto::sky
 		for (auto &entry : fadeTextures)
 			delete entry.second;
 		fadeTextures.clear();
-		DeleteTexture(lightTable2DTexture);
-		DeleteTexture(illuminationTexture);
-		DeleteTexture(lightTableTexture);
+		InvalidateAndDelete(lightTable2DTexture, illuminationTexture, lightTableTexture);
 		skyConstants.InvalidateDeviceObjects();
 		earthShadowConstants.InvalidateDeviceObjects();
 		groundShadowConstants.InvalidateDeviceObjects();
 		// The shadow's textures went with the device.
 		cloudShadow = clouds::CloudShadowStruct();
-		DeleteTexture(moonTexture);
-		DeleteTexture(backgroundTexture);
+		InvalidateAndDelete(moonTexture, backgroundTexture);
 		externalBackgroundTexture = nullptr;
 		externalMoonTexture = nullptr;
 		starsBuffer.InvalidateDeviceObjects();
@@ -259,31 +237,27 @@ namespace vanto::sky
 			gpuSkyGenerator->RecompileShaders();
 		if (!effect)
 			return;
-		// Resources the effect does not declare stay invalid, quietly: binding them does nothing.
-		auto resource = [this](const char *name) {
-			return effect->GetTextureDetails(name) ? effect->GetShaderResource(name) : crossplatform::ShaderResource();
-		};
-		fadeTexture1Resource = resource("fadeTexture1");
-		fadeTexture2Resource = resource("fadeTexture2");
-		sourceTextureResource = resource("sourceTexture");
-		targetTextureResource = resource("targetTexture");
-		lightTable2DTextureResource = resource("lightTable2DTexture");
-		inscTextureResource = resource("inscTexture");
-		lossTextureResource = resource("lossTexture");
-		depthTextureResource = resource("depthTexture");
-		depthTextureMSResource = resource("depthTextureMS");
-		flareTextureResource = resource("flareTexture");
-		lightingQueryInputsResource = resource("lightingQueryInputs");
-		lightingQueryResultsResource = resource("lightingQueryResults");
-		starsResource = resource("starsSB");
+		fadeTexture1Resource = DeclaredResource(*effect, "fadeTexture1");
+		fadeTexture2Resource = DeclaredResource(*effect, "fadeTexture2");
+		sourceTextureResource = DeclaredResource(*effect, "sourceTexture");
+		targetTextureResource = DeclaredResource(*effect, "targetTexture");
+		lightTable2DTextureResource = DeclaredResource(*effect, "lightTable2DTexture");
+		inscTextureResource = DeclaredResource(*effect, "inscTexture");
+		lossTextureResource = DeclaredResource(*effect, "lossTexture");
+		depthTextureResource = DeclaredResource(*effect, "depthTexture");
+		depthTextureMSResource = DeclaredResource(*effect, "depthTextureMS");
+		flareTextureResource = DeclaredResource(*effect, "flareTexture");
+		lightingQueryInputsResource = DeclaredResource(*effect, "lightingQueryInputs");
+		lightingQueryResultsResource = DeclaredResource(*effect, "lightingQueryResults");
+		starsResource = DeclaredResource(*effect, "starsSB");
 	}
 
 	void BaseSkyRenderer::ReloadTextures()
 	{
-		DeleteTexture(moonTexture);
+		InvalidateAndDelete(moonTexture);
 		if (!skyKeyframer)
 			return;
-		DeleteTexture(backgroundTexture);
+		InvalidateAndDelete(backgroundTexture);
 		if (renderPlatform)
 		{
 			const std::string &moonFile = skyKeyframer->GetMoonTexture();

@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/GpuSkyGenerator.h"
+#include "Sky/InvalidateAndDelete.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -161,13 +162,7 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::DeleteColourTable()
 	{
-		for (Texture **t : {&colourTableLoss, &colourTableInsc})
-		{
-			if (*t)
-				(*t)->InvalidateDeviceObjects();
-			delete *t;
-			*t = nullptr;
-		}
+		InvalidateAndDelete(colourTableLoss, colourTableInsc);
 		colourTableKeyframe = nullptr;
 	}
 

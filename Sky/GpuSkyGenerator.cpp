@@ -7,6 +7,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/AtmosphericScattering.h"
+#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,13 +62,7 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::DeleteOwnedTextures()
 	{
-		for (Texture **t : {&densityTexture, &opticalDepthTexture, &blackbodyTexture, &inscatterColourTexture, &multipleScatteringTexture})
-		{
-			if (*t)
-				(*t)->InvalidateDeviceObjects();
-			delete *t;
-			*t = nullptr;
-		}
+		InvalidateAndDelete(densityTexture, opticalDepthTexture, blackbodyTexture, inscatterColourTexture, multipleScatteringTexture);
 	}
 
 	void GpuSkyGenerator::RestoreDeviceObjects(crossplatform::RenderPlatform *r)

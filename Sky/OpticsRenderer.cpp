@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/Celestial.h"
+#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 
@@ -21,13 +22,6 @@ namespace vanto::sky
 		// The flare's sprite against the light's radiance, and the artifacts' against the sprite's.
 		constexpr float kFlareBrightness = 0.05f;
 		constexpr float kArtifactBrightness = 0.25f;
-
-		void DeleteTexture(crossplatform::Texture *&t)
-		{
-			if (t)
-				t->InvalidateDeviceObjects();
-			base::DeleteAndNull(t);
-		}
 
 		void Store(crossplatform::mat4 &out, const math::Matrix4x4 &m)
 		{
@@ -48,13 +42,13 @@ namespace vanto::sky
 	void OpticsRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
 	{
 		renderPlatform = r;
-		DeleteTexture(flareTexture);
+		InvalidateAndDelete(flareTexture);
 		if (renderPlatform)
 			flareTexture = renderPlatform->CreateTexture(flareTextureName.c_str());
 		opticsConstants.RestoreDeviceObjects(renderPlatform);
 		RecompileShaders();
 		for (crossplatform::Texture *&t : artifactTextures)
-			DeleteTexture(t);
+			InvalidateAndDelete(t);
 		artifactTextures.assign(size_t(lensFlare.GetNumArtifactTypes()), nullptr);
 		if (renderPlatform)
 			for (size_t i = 0; i < artifactTextures.size(); i++)
@@ -75,9 +69,9 @@ namespace vanto::sky
 
 	void OpticsRenderer::DeleteTextures()
 	{
-		DeleteTexture(flareTexture);
+		InvalidateAndDelete(flareTexture);
 		for (crossplatform::Texture *&t : artifactTextures)
-			DeleteTexture(t);
+			InvalidateAndDelete(t);
 		artifactTextures.clear();
 	}
 

@@ -2,20 +2,10 @@
 
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/InvalidateAndDelete.h"
 
 namespace vanto::sky
 {
-	namespace
-	{
-		void DeleteTexture(crossplatform::Texture *&t)
-		{
-			if (t)
-				t->InvalidateDeviceObjects();
-			delete t;
-			t = nullptr;
-		}
-	}
-
 	void ScatteringVolume::RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform)
 	{
 		InvalidateDeviceObjects();
@@ -32,9 +22,6 @@ namespace vanto::sky
 
 	void ScatteringVolume::InvalidateDeviceObjects()
 	{
-		DeleteTexture(worldspaceInscatterTexture);
-		DeleteTexture(lightspaceGodraysTexture);
-		DeleteTexture(tempTexture);
-		DeleteTexture(worldspaceLossTexture);
+		InvalidateAndDelete(worldspaceInscatterTexture, lightspaceGodraysTexture, tempTexture, worldspaceLossTexture);
 	}
 }

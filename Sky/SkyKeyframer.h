@@ -329,6 +329,8 @@ namespace vanto::sky
 		struct BodyTrack;
 		static const BodyTrack sunTrack, moonTrack;
 		crossplatform::vec3 GetDirectionToBodyAt(const KeyframePosition &p, const BodyTrack &body);
+		crossplatform::vec3 GetKeyframeDirectionToBody(int index, const BodyTrack &body);
+		void RecalculatePositions(const BodyTrack &body);
 		// The day number a body placed by the ephemeris is worked out for at p; false when it is not placed so.
 		bool GetAutomaticDayNumber(const KeyframePosition &p, const BodyTrack &body, double &dayNumber) const;
 		// Has the sun and moon of the record the next ring step fills worked

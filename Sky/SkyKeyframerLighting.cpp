@@ -4,6 +4,7 @@
 #include "Base/RuntimeError.h"
 #include "Sky/Ephemeris.h"
 #include "Sky/SkyKeyframer.h"
+#include "Sky/SkyKeyframerBodyTrack.h"
 #include "Sky/SkyLightingMath.h"
 
 #include <algorithm>
@@ -71,22 +72,22 @@ namespace vanto::sky
 
 	vec3 SkyKeyframer::GetKeyframeDirectionToSun(int index)
 	{
-		const SkyKeyframe *k = GetSkyKeyframe(index);
-		if (!k->automaticSunPosition)
-			return ToVec3(DirectionFromAzimuthElevation(k->SunAzimuth, k->SunElevation));
-		if (!atmosphereInterface)
-			return vec3(0.0f, 0.0f, 0.0f);
-		return atmosphere.GetDirectionToSun(GetDayNumber(GetKeyframeDaytime(index)), LatitudeRadians, LongitudeRadians);
+		return GetKeyframeDirectionToBody(index, sunTrack);
 	}
 
 	vec3 SkyKeyframer::GetKeyframeDirectionToMoon(int index)
 	{
+		return GetKeyframeDirectionToBody(index, moonTrack);
+	}
+
+	vec3 SkyKeyframer::GetKeyframeDirectionToBody(int index, const BodyTrack &body)
+	{
 		const SkyKeyframe *k = GetSkyKeyframe(index);
-		if (!k->automaticMoonPosition)
-			return ToVec3(DirectionFromAzimuthElevation(k->MoonAzimuth, k->MoonElevation));
+		if (!(k->*body.automatic))
+			return ToVec3(DirectionFromAzimuthElevation(k->*body.azimuth, k->*body.elevation));
 		if (!atmosphereInterface)
 			return vec3(0.0f, 0.0f, 0.0f);
-		return atmosphere.GetDirectionToMoon(GetDayNumber(GetKeyframeDaytime(index)), LatitudeRadians, LongitudeRadians);
+		return (atmosphere.*body.direction)(GetDayNumber(GetKeyframeDaytime(index)), LatitudeRadians, LongitudeRadians);
 	}
 
 	vec3 SkyKeyframer::GetDirectionToLight()

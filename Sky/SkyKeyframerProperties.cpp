@@ -36,34 +36,24 @@ namespace vanto::sky
 
 	float *SkyKeyframer::ComponentOf(const char *name, float4 *wavelengths, vec3 *irradiance, bool warn) const
 	{
-		bool dotted;
-		const char *component;
-		if (NameStartsWith(name, "colourwavelengthsnm"))
+		const char *const vectors[] = {"colourwavelengthsnm", "sunirradiance"};
+		for (int v = 0; v < 2; v++)
 		{
+			if (!NameStartsWith(name, vectors[v]))
+				continue;
 			// The whole vector (the settings text's own key) has no component.
-			if (NamesEqual(name, "colourwavelengthsnm"))
+			if (NamesEqual(name, vectors[v]))
 				return nullptr;
-			int i = ComponentIndex(name, 19, dotted, component);
+			bool dotted;
+			const char *component;
+			int i = ComponentIndex(name, strlen(vectors[v]), dotted, component);
 			if (i < 0)
 			{
 				if (warn && !dotted)
 					VANTO_WARN << "Unknown member " << component << std::endl;
 				return nullptr;
 			}
-			return &(*wavelengths)[i];
-		}
-		if (NameStartsWith(name, "sunirradiance"))
-		{
-			if (NamesEqual(name, "sunirradiance"))
-				return nullptr;
-			int i = ComponentIndex(name, 13, dotted, component);
-			if (i < 0)
-			{
-				if (warn && !dotted)
-					VANTO_WARN << "Unknown member " << component << std::endl;
-				return nullptr;
-			}
-			return &(*irradiance)[i];
+			return v == 0 ? &(*wavelengths)[i] : &(*irradiance)[i];
 		}
 		return nullptr;
 	}

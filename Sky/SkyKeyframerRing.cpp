@@ -6,6 +6,7 @@
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframeInterpolation.h"
 #include "Sky/SkyKeyframer.h"
+#include "Sky/SkyKeyframerBodyTrack.h"
 #include "Sky/SkyLightingMath.h"
 
 #include <algorithm>
@@ -408,19 +409,6 @@ namespace vanto::sky
 			PrepareRecordAhead(target.interpolation);
 		}
 	}
-
-	// Where one body's direction comes from: its keyframe angles, its override
-	// flag and the models that can place it automatically.
-	struct SkyKeyframer::BodyTrack
-	{
-		float SkyKeyframe::*azimuth;
-		float SkyKeyframe::*elevation;
-		bool SkyKeyframe::*automatic;
-		int overrideFlag;
-		vec3 (AtmosphericScattering::*direction)(double, float, float);
-		void (Ephemeris::*azimuthElevation)(float &, float &, double, float, float) const;
-		bool (EphemerisAhead::*ahead)(double, float, float, float4 &) const;
-	};
 
 	const SkyKeyframer::BodyTrack SkyKeyframer::sunTrack{&SkyKeyframe::SunAzimuth,
 														 &SkyKeyframe::SunElevation,

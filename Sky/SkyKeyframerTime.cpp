@@ -6,6 +6,7 @@
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/SkyKeyframeInterpolation.h"
 #include "Sky/SkyKeyframer.h"
+#include "Sky/SkyKeyframerBodyTrack.h"
 
 #include <cmath>
 
@@ -97,27 +98,24 @@ namespace vanto::sky
 
 	void SkyKeyframer::RecalculateSunPositions()
 	{
-		if (!ephemeris)
-			return;
-		for (int i = 0; i < GetNumKeyframes(); i++)
-		{
-			SkyKeyframe *k = GetSkyKeyframe(i);
-			if (k->automaticSunPosition)
-				ephemeris->GetSunAzimuthElevation(k->SunAzimuth, k->SunElevation, float(StartDayNumber) + GetKeyframeDaytime(i),
-												  LatitudeRadians, LongitudeRadians);
-		}
+		RecalculatePositions(sunTrack);
 	}
 
 	void SkyKeyframer::RecalculateMoonPositions()
+	{
+		RecalculatePositions(moonTrack);
+	}
+
+	void SkyKeyframer::RecalculatePositions(const BodyTrack &body)
 	{
 		if (!ephemeris)
 			return;
 		for (int i = 0; i < GetNumKeyframes(); i++)
 		{
 			SkyKeyframe *k = GetSkyKeyframe(i);
-			if (k->automaticMoonPosition)
-				ephemeris->GetMoonAzimuthElevation(k->MoonAzimuth, k->MoonElevation, float(StartDayNumber) + GetKeyframeDaytime(i),
-												   LatitudeRadians, LongitudeRadians);
+			if (k->*body.automatic)
+				(ephemeris->*body.azimuthElevation)(k->*body.azimuth, k->*body.elevation, float(StartDayNumber) + GetKeyframeDaytime(i),
+													LatitudeRadians, LongitudeRadians);
 		}
 	}
 

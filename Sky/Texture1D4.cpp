@@ -1,29 +1,21 @@
 #include "Sky/Texture1D4.h"
 #include "Base/Reports.h"
-#include "Base/RuntimeError.h"
-#include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/TextureAddressing.h"
 
 #include <cstring>
 
 namespace vanto::sky
 {
-	Texture1D4::Texture1D4(base::MemoryInterface *mi) : memoryInterface(mi) {}
+	Texture1D4::Texture1D4(base::MemoryInterface *mi) : Float4Table(mi) {}
 
-	Texture1D4::Texture1D4(const Texture1D4 &other) : memoryInterface(other.memoryInterface)
+	Texture1D4::Texture1D4(const Texture1D4 &other) : Float4Table(other.memoryInterface)
 	{
 		*this = other;
 	}
 
-	Texture1D4::~Texture1D4()
-	{
-		Release();
-	}
-
 	void Texture1D4::Release()
 	{
-		MemoryInterfaceFree(values, memoryInterface);
-		values = nullptr;
+		FreeCells();
 		numValues = 0;
 	}
 
@@ -37,18 +29,9 @@ namespace vanto::sky
 		return *this;
 	}
 
-	void Texture1D4::SetMemoryInterface(base::MemoryInterface *mi)
-	{
-		if (values && mi != memoryInterface)
-			throw base::RuntimeError("Can't set memoryInterface when memory is allocated.");
-		memoryInterface = mi;
-	}
-
 	float4 *Texture1D4::Resize(int n, bool w, bool b, const float4 &border)
 	{
-		borderValue = border;
-		wrap = w;
-		useBorder = b;
+		SetAddressing(w, b, border);
 		if (n < 0)
 		{
 			VANTO_WARN << "Texture1D4::Resize: negative size " << n << "; the table is left empty." << std::endl;
@@ -59,8 +42,7 @@ namespace vanto::sky
 		Release();
 		if (n == 0)
 			return values;
-		values = static_cast<float4 *>(MemoryInterfaceAllocate(sizeof(float4) * size_t(n), memoryInterface));
-		if (!values)
+		if (!AllocateCells(size_t(n)))
 		{
 			VANTO_WARN << "Texture1D4::Resize: could not allocate " << n << " cells; the table is left empty." << std::endl;
 			return values;
@@ -73,13 +55,5 @@ namespace vanto::sky
 	{
 		if (values)
 			memset(values, 0, sizeof(float4) * size_t(numValues));
-	}
-
-	float4 Texture1D4::ReportEmpty() const
-	{
-		if (!reportedEmpty)
-			VANTO_WARN << "Texture1D4::Linear on an empty table." << std::endl;
-		reportedEmpty = true;
-		return {0.0f, 0.0f, 0.0f, 0.0f};
 	}
 }

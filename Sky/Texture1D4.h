@@ -1,34 +1,28 @@
 #pragma once
 // A row of float4 cells with wrap, clamp-to-edge or border addressing and a
 // linear lookup at coordinates in [0, 1].
-#include "Base/MemoryInterface.h"
-#include "Sky/Float4.h"
+#include "Sky/Float4Table.h"
 #include "Sky/TextureAddressing.h"
 
 namespace vanto::sky
 {
-	class Texture1D4
+	class Texture1D4 : public Float4Table
 	{
 	public:
 		explicit Texture1D4(base::MemoryInterface *memoryInterface = nullptr);
 		Texture1D4(const Texture1D4 &other);
-		~Texture1D4();
 		Texture1D4 &operator=(const Texture1D4 &other);
 
-		// Throws RuntimeError when cells are held and mi is a different interface.
-		void SetMemoryInterface(base::MemoryInterface *mi);
 		// Old content is discarded when the size changes. A negative size or a
 		// failed allocation is reported and leaves the table empty.
 		float4 *Resize(int n, bool wrap, bool useBorder, const float4 &borderValue);
-		float4 *GetDataPointer() { return values; }
-		const float4 *GetDataPointer() const { return values; }
 		int GetNumValues() const { return numValues; }
 		void Zero();
 		// An empty table is reported (once per table) and reads as zero.
 		float4 Linear(float x) const
 		{
 			if (numValues <= 0)
-				return ReportEmpty();
+				return ReportEmpty("Texture1D4::Linear");
 			const detail::AxisSample a = detail::FloorIndex(x, numValues);
 			const int i1 = detail::Address(a.i1, numValues, wrap, useBorder);
 			const int i2 = detail::Address(a.i2, numValues, wrap, useBorder);
@@ -39,14 +33,7 @@ namespace vanto::sky
 
 	private:
 		void Release();
-		float4 ReportEmpty() const;
 
-		float4 *values = nullptr;
 		int numValues = 0;
-		bool wrap = false;
-		bool useBorder = false;
-		float4 borderValue{0.0f, 0.0f, 0.0f, 0.0f};
-		base::MemoryInterface *memoryInterface = nullptr;
-		mutable bool reportedEmpty = false;
 	};
 }

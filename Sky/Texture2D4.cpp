@@ -1,7 +1,5 @@
 #include "Sky/Texture2D4.h"
 #include "Base/Reports.h"
-#include "Base/RuntimeError.h"
-#include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/TextureAddressing.h"
 
 #include <climits>
@@ -10,22 +8,16 @@
 
 namespace vanto::sky
 {
-	Texture2D4::Texture2D4(base::MemoryInterface *mi) : memoryInterface(mi) {}
+	Texture2D4::Texture2D4(base::MemoryInterface *mi) : Float4Table(mi) {}
 
-	Texture2D4::Texture2D4(const Texture2D4 &other) : memoryInterface(other.memoryInterface)
+	Texture2D4::Texture2D4(const Texture2D4 &other) : Float4Table(other.memoryInterface)
 	{
 		*this = other;
 	}
 
-	Texture2D4::~Texture2D4()
-	{
-		Release();
-	}
-
 	void Texture2D4::Release()
 	{
-		MemoryInterfaceFree(values, memoryInterface);
-		values = nullptr;
+		FreeCells();
 		X = Y = capacity = 0;
 	}
 
@@ -54,18 +46,9 @@ namespace vanto::sky
 		return true;
 	}
 
-	void Texture2D4::SetMemoryInterface(base::MemoryInterface *mi)
-	{
-		if (values && mi != memoryInterface)
-			throw base::RuntimeError("Can't set memoryInterface when memory is allocated.");
-		memoryInterface = mi;
-	}
-
 	float4 *Texture2D4::Resize(int x, int y, bool w, bool b, const float4 &border)
 	{
-		borderValue = border;
-		wrap = w;
-		useBorder = b;
+		SetAddressing(w, b, border);
 		if (x < 0 || y < 0 || (y > 0 && x > INT_MAX / y))
 		{
 			VANTO_WARN << "Texture2D4::Resize: bad size " << x << " x " << y << "; the table is left empty." << std::endl;
@@ -78,8 +61,7 @@ namespace vanto::sky
 		{
 			int newCapacity = x * y;
 			Release();
-			values = static_cast<float4 *>(MemoryInterfaceAllocate(sizeof(float4) * size_t(newCapacity), memoryInterface));
-			if (!values)
+			if (!AllocateCells(size_t(newCapacity)))
 			{
 				VANTO_WARN << "Texture2D4::Resize: could not allocate " << x << " x " << y << " cells; the table is left empty." << std::endl;
 				return values;
@@ -107,12 +89,7 @@ namespace vanto::sky
 	float4 Texture2D4::Bilinear(float x, float y) const
 	{
 		if (X <= 0 || Y <= 0)
-		{
-			if (!reportedEmpty)
-				VANTO_WARN << "Texture2D4::Bilinear on an empty table." << std::endl;
-			reportedEmpty = true;
-			return {0.0f, 0.0f, 0.0f, 0.0f};
-		}
+			return ReportEmpty("Texture2D4::Bilinear");
 		detail::AxisSample a = detail::FloorIndex(x, X);
 		detail::AxisSample b = detail::FloorIndex(y, Y);
 		int i1 = detail::Address(a.i1, X, wrap, useBorder);

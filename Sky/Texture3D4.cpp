@@ -1,6 +1,5 @@
 #include "Sky/Texture3D4.h"
 #include "Base/Reports.h"
-#include "Base/RuntimeError.h"
 #include "Math/FloatHelpers.h"
 #include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/Texture2D4.h"
@@ -70,22 +69,16 @@ namespace vanto::sky
 		}
 	}
 
-	Texture3D4::Texture3D4(base::MemoryInterface *mi, bool centred) : texelCentred(centred), memoryInterface(mi) {}
+	Texture3D4::Texture3D4(base::MemoryInterface *mi, bool centred) : Float4Table(mi), texelCentred(centred) {}
 
-	Texture3D4::Texture3D4(const Texture3D4 &other) : texelCentred(other.texelCentred), memoryInterface(other.memoryInterface)
+	Texture3D4::Texture3D4(const Texture3D4 &other) : Float4Table(other.memoryInterface), texelCentred(other.texelCentred)
 	{
 		*this = other;
 	}
 
-	Texture3D4::~Texture3D4()
-	{
-		Release();
-	}
-
 	void Texture3D4::Release()
 	{
-		MemoryInterfaceFree(values, memoryInterface);
-		values = nullptr;
+		FreeCells();
 		X = Y = Z = numValues = 0;
 		checksum = 0;
 	}
@@ -94,21 +87,15 @@ namespace vanto::sky
 	{
 		if (this == &other)
 			return *this;
-		wrap = other.wrap;
-		useBorder = other.useBorder;
-		borderValue = other.borderValue;
+		SetAddressing(other.wrap, other.useBorder, other.borderValue);
 		if (X != other.X || Y != other.Y || Z != other.Z)
 		{
 			// Every cell is overwritten below, so no resampling is needed.
 			Release();
-			if (other.numValues > 0)
+			if (other.numValues > 0 && !AllocateCells(size_t(other.numValues)))
 			{
-				values = static_cast<float4 *>(MemoryInterfaceAllocate(sizeof(float4) * size_t(other.numValues), memoryInterface));
-				if (!values)
-				{
-					VANTO_WARN << "Texture3D4: could not allocate " << other.numValues << " cells; the table is left empty." << std::endl;
-					return *this;
-				}
+				VANTO_WARN << "Texture3D4: could not allocate " << other.numValues << " cells; the table is left empty." << std::endl;
+				return *this;
 			}
 			X = other.X;
 			Y = other.Y;
@@ -121,18 +108,9 @@ namespace vanto::sky
 		return *this;
 	}
 
-	void Texture3D4::SetMemoryInterface(base::MemoryInterface *mi)
-	{
-		if (values && mi != memoryInterface)
-			throw base::RuntimeError("Can't set memoryInterface when memory is allocated.");
-		memoryInterface = mi;
-	}
-
 	float4 *Texture3D4::Resize(int x, int y, int z, bool w, bool b, const float4 &border)
 	{
-		borderValue = border;
-		wrap = w;
-		useBorder = b;
+		SetAddressing(w, b, border);
 		if (x < 0 || y < 0 || z < 0 || (y > 0 && x > INT_MAX / y) || (z > 0 && x * y > INT_MAX / z))
 		{
 			VANTO_WARN << "Texture3D4::Resize: bad size " << x << " x " << y << " x " << z << "; the table is left empty." << std::endl;
@@ -205,12 +183,7 @@ namespace vanto::sky
 	float4 Texture3D4::Trilinear(float x, float y, float z) const
 	{
 		if (X <= 0 || Y <= 0 || Z <= 0 || !values)
-		{
-			if (!reportedEmpty)
-				VANTO_WARN << "Texture3D4::Trilinear on an empty table." << std::endl;
-			reportedEmpty = true;
-			return {0.0f, 0.0f, 0.0f, 0.0f};
-		}
+			return ReportEmpty("Texture3D4::Trilinear");
 		Sampler s{values, X, Y, Z, wrap, useBorder, texelCentred, borderValue};
 		return s.Trilinear(x, y, z);
 	}

@@ -2,8 +2,7 @@
 // X by Y by Z float4 cells (cell (x, y, z) at x + X*(y + Y*z)) with wrap,
 // clamp-to-edge or border addressing, a trilinear lookup, and a content
 // checksum that SetValue keeps current and every other write marks stale.
-#include "Base/MemoryInterface.h"
-#include "Sky/Float4.h"
+#include "Sky/Float4Table.h"
 
 #include <cstdint>
 
@@ -11,26 +10,23 @@ namespace vanto::sky
 {
 	class Texture2D4;
 
-	class Texture3D4
+	class Texture3D4 : public Float4Table
 	{
 	public:
 		// texelCentred: lookups scale each coordinate by (N-1)/N so that 1 reads the last cell.
 		explicit Texture3D4(base::MemoryInterface *memoryInterface = nullptr, bool texelCentred = false);
 		Texture3D4(const Texture3D4 &other);
-		~Texture3D4();
 		// Takes the other's sizes, flags, border value, cells and checksum; not texelCentred.
 		Texture3D4 &operator=(const Texture3D4 &other);
 
-		// Throws RuntimeError when cells are held and mi is a different interface.
-		void SetMemoryInterface(base::MemoryInterface *mi);
 		// New sizes resample the old content into the new block; unchanged sizes
 		// keep content and checksum and only adopt the flags and border value.
 		// Negative sizes, an overflowing product or a failed allocation are
 		// reported and leave the table empty.
 		float4 *Resize(int x, int y, int z, bool wrap, bool useBorder, const float4 &borderValue);
 		// The writable forms clear the checksum, since the caller may write.
+		using Float4Table::GetDataPointer;
 		float4 *GetDataPointer();
-		const float4 *GetDataPointer() const { return values; }
 		// Reported and null for a layer outside [0, Z).
 		float4 *GetSlicePointer(int z);
 		const float4 *GetSlicePointer(int z) const;
@@ -52,17 +48,11 @@ namespace vanto::sky
 	private:
 		void Release();
 
-		float4 *values = nullptr;
-		float4 borderValue{0.0f, 0.0f, 0.0f, 0.0f};
 		int X = 0;
 		int Y = 0;
 		int Z = 0;
-		bool wrap = false;
-		bool useBorder = false;
 		int numValues = 0;
 		mutable uint32_t checksum = 0;
 		bool texelCentred = false;
-		base::MemoryInterface *memoryInterface = nullptr;
-		mutable bool reportedEmpty = false;
 	};
 }
