@@ -4,6 +4,7 @@
 
 #include "Base/RuntimeError.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/EffectLookups.h"
 #include "Clouds/CloudGridInterface.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Math/Matrix4x4.h"
@@ -122,15 +123,12 @@ namespace vanto::clouds
 		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
 		if (effect2D)
 		{
-			struct TechniqueLookup
-			{
-				crossplatform::EffectTechnique **technique;
-				const char *name;
-			};
-			for (const TechniqueLookup &l : {TechniqueLookup{&cubemapTechnique, "clouds_2d_cubemap"}, TechniqueLookup{&quadTechnique, "clouds_2d_quad"},
-											 TechniqueLookup{&fillTechnique, "clouds_2d_fill"}, TechniqueLookup{&detailDensityTechnique, "detail_density"},
-											 TechniqueLookup{&detailLightingTechnique, "detail_lighting"}, TechniqueLookup{&coverageTechnique, "coverage"}})
-				*l.technique = effect2D->GetTechniqueByName(l.name);
+			LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"},
+										 {&quadTechnique, "clouds_2d_quad"},
+										 {&fillTechnique, "clouds_2d_fill"},
+										 {&detailDensityTechnique, "detail_density"},
+										 {&detailLightingTechnique, "detail_lighting"},
+										 {&coverageTechnique, "coverage"}});
 		}
 		cloud2DConstants.RestoreDeviceObjects(renderPlatform);
 		detail2DConstants.RestoreDeviceObjects(renderPlatform);
@@ -143,12 +141,7 @@ namespace vanto::clouds
 			*t = renderPlatform->CreateTexture("Clouds 2D");
 		if (!effect2D)
 			return;
-		struct ResourceLookup
-		{
-			crossplatform::ShaderResource *resource;
-			const char *name;
-		};
-		const ResourceLookup resources[] = {
+		LookUpShaderResources(*effect2D, {
 			{&imageTextureResource, "imageTexture"},
 			{&noiseTextureResource, "noiseTexture"},
 			{&coverageTextureResource, "coverageTexture"},
@@ -162,9 +155,7 @@ namespace vanto::clouds
 			{&volumeLossTextureResource, "volumeLossTexture"},
 			{&volumeInscatterTextureResource, "volumeInscatterTexture"},
 			{&directLightTextureResource, "directLightTexture"},
-		};
-		for (const ResourceLookup &l : resources)
-			*l.resource = effect2D->GetShaderResource(l.name);
+		});
 		if (crossplatform::EffectTechniqueGroup *group = effect2D->GetTechniqueGroupByName(""))
 			for (int i = 0; i < 100; i++)
 			{

@@ -6,6 +6,7 @@
 #include "Base/Reports.h"
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/EffectLookups.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -222,27 +223,18 @@ namespace vanto::clouds
 			cloudStaticConstants.LinkToEffect(effect, "CloudStaticConstants");
 			cloudPerViewConstants.LinkToEffect(effect, "CloudPerViewConstants");
 			cloudLightpassConstants.LinkToEffect(effect, "CloudLightpassConstants");
-			mixCloudsTechnique = effect->GetTechniqueByName("mix_clouds");
-			cloudMipTechnique = effect->GetTechniqueByName("cloud_mip");
-			rainMapTechnique = effect->GetTechniqueByName("rain_map");
-			cloudShadowTechnique = effect->GetTechniqueByName("cloud_shadow");
-			altCloudShadowTechnique = effect->GetTechniqueByName("alt_cloud_shadow");
-			lineQueriesTechnique = effect->GetTechniqueByName("line_queries");
-			pointQueriesTechnique = effect->GetTechniqueByName("point_queries");
+			LookUpTechniques(*effect, {{&mixCloudsTechnique, "mix_clouds"},
+									   {&cloudMipTechnique, "cloud_mip"},
+									   {&rainMapTechnique, "rain_map"},
+									   {&cloudShadowTechnique, "cloud_shadow"},
+									   {&altCloudShadowTechnique, "alt_cloud_shadow"},
+									   {&lineQueriesTechnique, "line_queries"},
+									   {&pointQueriesTechnique, "point_queries"}});
 			// The resources of the passes this renderer runs.
-			struct Lookup
-			{
-				crossplatform::ShaderResource *resource;
-				const char *name;
-			};
-			const Lookup lookups[] = {
-				{&cloudDensityResource, "cloudDensity"},
-				{&cloudDensity2Resource, "cloudDensity2"},
-				{&outputTexture3dResource, "outputTexture3d"},
-				{&cloudSamplerStateResource, "cloudSamplerState"},
-			};
-			for (const Lookup &l : lookups)
-				*l.resource = effect->GetShaderResource(l.name);
+			LookUpShaderResources(*effect, {{&cloudDensityResource, "cloudDensity"},
+											{&cloudDensity2Resource, "cloudDensity2"},
+											{&outputTexture3dResource, "outputTexture3d"},
+											{&cloudSamplerStateResource, "cloudSamplerState"}});
 		}
 		DeleteAndClear(blendState);
 		DeleteAndClear(blendStateNoAlpha);

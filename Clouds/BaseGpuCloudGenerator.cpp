@@ -335,35 +335,35 @@ namespace vanto::clouds
 		const int secondaryTarget = PhaseTarget(X2 * Y2, Z2, f2);
 		const int transformTarget = PhaseTarget(X * Y, Z, f3);
 
-		if (P.densityDone < densityTarget)
-		{
+		// Each phase goes on from where it stopped up to its target; false when
+		// it is already past its target, which ends the update after the density.
+		const auto advance = [](int32_t &done, int target, const auto &run) {
+			if (done > target)
+				return false;
+			if (done < target)
+			{
+				run(done, target - done);
+				done = target;
+			}
+			return true;
+		};
+		advance(P.densityDone, densityTarget, [&](int first, int count) {
 			Make3DNoiseTexture(deviceContext, record.noiseResolution, record.noiseValues, record.noiseGeneration);
-			FillDensity(deviceContext, slot, record, P.densityDone, densityTarget - P.densityDone);
+			FillDensity(deviceContext, slot, record, first, count);
 			P.lightingDone = 0;
-			P.densityDone = densityTarget;
-		}
-		if (P.lightingDone > lightingTarget)
-			return;
-		if (P.lightingDone < lightingTarget)
-		{
-			ComputeLighting(deviceContext, 0, record, destinations ? destinations->lighting : nullptr, P.lightingDone,
-							lightingTarget - P.lightingDone);
-			P.lightingDone = lightingTarget;
-			P.secondaryDone = 0;
-		}
-		if (P.secondaryDone > secondaryTarget)
-			return;
-		if (P.secondaryDone < secondaryTarget)
-		{
-			ComputeLighting(deviceContext, 1, record, destinations ? destinations->secondary : nullptr, P.secondaryDone,
-							secondaryTarget - P.secondaryDone);
-			P.secondaryDone = secondaryTarget;
-		}
-		if (P.transformDone >= transformTarget)
-			return;
-		TransformToTarget(deviceContext, slot, record, destinations ? destinations->transform : nullptr, P.transformDone,
-						  transformTarget - P.transformDone);
-		P.transformDone = transformTarget;
+		});
+		const bool lit = advance(P.lightingDone, lightingTarget,
+								 [&](int first, int count) {
+									 ComputeLighting(deviceContext, 0, record, destinations ? destinations->lighting : nullptr, first, count);
+									 P.secondaryDone = 0;
+								 }) &&
+						 advance(P.secondaryDone, secondaryTarget, [&](int first, int count) {
+							 ComputeLighting(deviceContext, 1, record, destinations ? destinations->secondary : nullptr, first, count);
+						 });
+		if (lit)
+			advance(P.transformDone, transformTarget, [&](int first, int count) {
+				TransformToTarget(deviceContext, slot, record, destinations ? destinations->transform : nullptr, first, count);
+			});
 	}
 
 	void BaseGpuCloudGenerator::FillDensity(crossplatform::DeviceContext &deviceContext, int slot, const CloudGeneratorParameters &R,

@@ -64,9 +64,8 @@ namespace vanto::clouds
 
 	void CellularCloudGrid::SetWrap(bool wrap)
 	{
-		if (wrap == Wrap)
+		if (!base::StoreIfChanged(Wrap, wrap))
 			return;
-		Wrap = wrap;
 		RoundSizes();
 		OnSettingsChanged();
 	}

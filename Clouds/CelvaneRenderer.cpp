@@ -102,8 +102,6 @@ namespace vanto::clouds
 		if (hdrRenderer)
 			hdrRenderer->InvalidateDeviceObjects();
 		DeleteSkylights();
-		if (sceneRenderer)
-			sceneRenderer->InvalidateDeviceObjects();
 		base::DeleteAndNull(msaaFramebuffer);
 		base::ForEachPresent([](auto &r) { r.InvalidateDeviceObjects(); }, weatherRenderer, opticsRenderer, terrainRenderer, sceneRenderer);
 		viewCache.Clear();

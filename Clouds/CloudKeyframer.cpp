@@ -1,6 +1,7 @@
 // Construction, layer settings, properties by name, defaults and settings text.
 #include "Clouds/CloudKeyframer.h"
 #include "Base/Reports.h"
+#include "Base/StoreIfChanged.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Math/RandomNumberGenerator.h"
 #include "Platform/CrossPlatform/Values/TextInput.h"
@@ -219,10 +220,8 @@ namespace vanto::clouds
 
 	void CloudKeyframer::SetSecondsPerDay(float seconds)
 	{
-		if (seconds == secondsPerDay)
-			return;
-		secondsPerDay = seconds;
-		CheckWindOffsets();
+		if (base::StoreIfChanged(secondsPerDay, seconds))
+			CheckWindOffsets();
 	}
 
 	// ---- Clamped setters (the limits live in the property table) ----

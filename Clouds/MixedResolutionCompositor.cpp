@@ -1,6 +1,7 @@
 #include "Clouds/MixedResolutionCompositor.h"
 
 #include "Base/DeleteAndNull.h"
+#include "Clouds/EffectLookups.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -110,22 +111,22 @@ namespace vanto::clouds
 		if (!effect)
 			return;
 		mixedResolutionConstants.LinkToEffect(effect, "MixedResolutionConstants");
-		minmaxTechnique = effect->GetTechniqueByName("minmax");
-		stochasticTechnique = effect->GetTechniqueByName("downscale_stochastic_compute");
-		stochasticMsaaTechnique = effect->GetTechniqueByName("downscale_stochastic_compute_msaa");
-		stochasticTwoEyesTechnique = effect->GetTechniqueByName("downscale_stochastic_two_eyes");
-		stochasticTwoEyesMsaaTechnique = effect->GetTechniqueByName("downscale_stochastic_two_eyes_msaa");
-		sourceTexture1 = effect->GetShaderResource("sourceTexture1");
-		sourceTexture2 = effect->GetShaderResource("sourceTexture2");
-		sourceTexture3 = effect->GetShaderResource("sourceTexture3");
-		previousCombinedTexture = effect->GetShaderResource("previousCombinedTexture");
-		targetTexture = effect->GetShaderResource("targetTexture");
-		targetTexture2 = effect->GetShaderResource("targetTexture2");
-		targetTexture3 = effect->GetShaderResource("targetTexture3");
-		nextUpdateTexture = effect->GetShaderResource("nextUpdateTexture");
-		updateTexture = effect->GetShaderResource("updateTexture");
-		sourceDepthTexture = effect->GetShaderResource("sourceDepthTexture");
-		sourceMSDepthTexture = effect->GetShaderResource("sourceMSDepthTexture");
+		LookUpTechniques(*effect, {{&minmaxTechnique, "minmax"},
+								   {&stochasticTechnique, "downscale_stochastic_compute"},
+								   {&stochasticMsaaTechnique, "downscale_stochastic_compute_msaa"},
+								   {&stochasticTwoEyesTechnique, "downscale_stochastic_two_eyes"},
+								   {&stochasticTwoEyesMsaaTechnique, "downscale_stochastic_two_eyes_msaa"}});
+		LookUpShaderResources(*effect, {{&sourceTexture1, "sourceTexture1"},
+										{&sourceTexture2, "sourceTexture2"},
+										{&sourceTexture3, "sourceTexture3"},
+										{&previousCombinedTexture, "previousCombinedTexture"},
+										{&targetTexture, "targetTexture"},
+										{&targetTexture2, "targetTexture2"},
+										{&targetTexture3, "targetTexture3"},
+										{&nextUpdateTexture, "nextUpdateTexture"},
+										{&updateTexture, "updateTexture"},
+										{&sourceDepthTexture, "sourceDepthTexture"},
+										{&sourceMSDepthTexture, "sourceMSDepthTexture"}});
 	}
 
 	void MixedResolutionCompositor::RemoveView(int viewId)

@@ -3,6 +3,7 @@
 // per-view framebuffers.
 #include "Weather/BaseWeatherRenderer.h"
 
+#include "Base/ForEachPresent.h"
 #include "Base/MemoryInterface.h"
 #include "Base/ProfilingInterface.h"
 #include "Base/StoreIfChanged.h"
@@ -10,6 +11,7 @@
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/EffectLookups.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/LightningRenderer.h"
@@ -66,6 +68,12 @@ namespace vanto::clouds
 			ownsEnvironment = false;
 		}
 		DestroySubRenderers();
+	}
+
+	template <typename Call>
+	void BaseWeatherRenderer::ForEachSubRenderer(Call call)
+	{
+		base::ForEachPresent(call, skyRenderer, cloudRenderer, cloud2DRenderer, atmosphericsRenderer, precipitationRenderer, lightningRenderer);
 	}
 
 	void BaseWeatherRenderer::DestroySubRenderers()
@@ -164,24 +172,12 @@ namespace vanto::clouds
 		renderPlatform = r;
 		CreateSubRenderers();
 		compositor.RestoreDeviceObjects(r);
-		if (precipitationRenderer)
-			precipitationRenderer->RestoreDeviceObjects(r);
 		for (auto &entry : framebuffers)
 			entry.second->RestoreDeviceObjects(r);
 		hdrConstants.RestoreDeviceObjects(r);
+		ForEachSubRenderer([r](auto &s) { s.RestoreDeviceObjects(r); });
 		if (cloudRenderer)
-		{
-			cloudRenderer->RestoreDeviceObjects(r);
 			cloudRenderer->SetSkyInterface(environment ? environment->skyKeyframer : nullptr);
-		}
-		if (lightningRenderer)
-			lightningRenderer->RestoreDeviceObjects(r);
-		if (skyRenderer)
-			skyRenderer->RestoreDeviceObjects(r);
-		if (cloud2DRenderer)
-			cloud2DRenderer->RestoreDeviceObjects(r);
-		if (atmosphericsRenderer)
-			atmosphericsRenderer->RestoreDeviceObjects(r);
 		RecompileShaders();
 	}
 
@@ -192,24 +188,13 @@ namespace vanto::clouds
 		hdrEffect = nullptr;
 		compositor.InvalidateDeviceObjects();
 		hdrConstants.InvalidateDeviceObjects();
-		if (precipitationRenderer)
-			precipitationRenderer->InvalidateDeviceObjects();
 		for (auto &entry : framebuffers)
 		{
 			entry.second->InvalidateDeviceObjects();
 			delete entry.second;
 		}
 		framebuffers.clear();
-		if (skyRenderer)
-			skyRenderer->InvalidateDeviceObjects();
-		if (cloudRenderer)
-			cloudRenderer->InvalidateDeviceObjects();
-		if (cloud2DRenderer)
-			cloud2DRenderer->InvalidateDeviceObjects();
-		if (atmosphericsRenderer)
-			atmosphericsRenderer->InvalidateDeviceObjects();
-		if (lightningRenderer)
-			lightningRenderer->InvalidateDeviceObjects();
+		ForEachSubRenderer([](auto &s) { s.InvalidateDeviceObjects(); });
 	}
 
 	void BaseWeatherRenderer::RecompileShaders()
@@ -222,34 +207,20 @@ namespace vanto::clouds
 		hdrEffect = renderPlatform->CreateEffect("hdr", crossplatform::EffectDefines());
 		if (hdrEffect)
 		{
-			std::pair<crossplatform::ShaderResource *, const char *> resources[] = {
-				{&depthTextureMS, "depthTextureMS"},
-				{&depthTexture, "depthTexture"},
-				{&imageCubeArrayTex, "imageCubeArrayTex"},
-				{&nearFarTexture, "nearFarTexture"},
-				{&lightpassTexture, "lightpassTexture"},
-				{&inscatterVolumeTexture, "inscatterVolumeTexture"},
-				{&godraysVolumeTexture, "godraysVolumeTexture"},
-				{&loss2dTexture, "loss2dTexture"},
-				{&inscatter2dTexture, "inscatter2dTexture"},
-				{&skylight2dTexture, "skylight2dTexture"},
-				{&cloud2DTexture, "cloud2DTexture"}};
-			for (auto &r : resources)
-				*r.first = hdrEffect->GetShaderResource(r.second);
+			LookUpShaderResources(*hdrEffect, {{&depthTextureMS, "depthTextureMS"},
+											   {&depthTexture, "depthTexture"},
+											   {&imageCubeArrayTex, "imageCubeArrayTex"},
+											   {&nearFarTexture, "nearFarTexture"},
+											   {&lightpassTexture, "lightpassTexture"},
+											   {&inscatterVolumeTexture, "inscatterVolumeTexture"},
+											   {&godraysVolumeTexture, "godraysVolumeTexture"},
+											   {&loss2dTexture, "loss2dTexture"},
+											   {&inscatter2dTexture, "inscatter2dTexture"},
+											   {&skylight2dTexture, "skylight2dTexture"},
+											   {&cloud2DTexture, "cloud2DTexture"}});
 			hdrConstants.LinkToEffect(hdrEffect, "HdrConstants");
 		}
-		if (skyRenderer)
-			skyRenderer->RecompileShaders();
-		if (cloudRenderer)
-			cloudRenderer->RecompileShaders();
-		if (cloud2DRenderer)
-			cloud2DRenderer->RecompileShaders();
-		if (atmosphericsRenderer)
-			atmosphericsRenderer->RecompileShaders();
-		if (precipitationRenderer)
-			precipitationRenderer->RecompileShaders();
-		if (lightningRenderer)
-			lightningRenderer->RecompileShaders();
+		ForEachSubRenderer([](auto &s) { s.RecompileShaders(); });
 	}
 
 	void BaseWeatherRenderer::ReloadTextures()
@@ -389,10 +360,8 @@ namespace vanto::clouds
 
 	void BaseWeatherRenderer::SetSimTimeFlag(bool v)
 	{
-		if (v == simTimeFlag)
-			return;
-		simTimeFlag = v;
-		ApplySimTimeFlag();
+		if (base::StoreIfChanged(simTimeFlag, v))
+			ApplySimTimeFlag();
 	}
 
 	// The once-a-frame update.

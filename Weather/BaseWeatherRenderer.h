@@ -222,6 +222,9 @@ namespace vanto::clouds
 		// The first step of every restore: the environment and the missing sub-renderers.
 		void CreateSubRenderers();
 		void DestroySubRenderers();
+		// call(renderer) for each sub-renderer there is.
+		template <typename Call>
+		void ForEachSubRenderer(Call call);
 		// False until the sky keyframer's first update: precipitation, lit with
 		// its lookups, waits for it.
 		bool SkyLightIsReady() const;

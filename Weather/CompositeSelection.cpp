@@ -2,26 +2,23 @@
 
 namespace vanto::clouds
 {
+	namespace
+	{
+		// Away from cubemaps, by [multisampled depth][near interpolation].
+		const char *const kGroups[2][2] = {{"composite_atmospherics", "composite_atmospherics_near_interp"},
+										   {"composite_atmospherics_msaa", "composite_atmospherics_msaa_near_interp"}};
+		// Away from cubemaps, by [light pass][god rays].
+		const char *const kTechniques[2][2] = {{"main", "main_with_godrays"}, {"main_with_lightpass", "main_with_lightpass_godrays"}};
+	}
+
 	CompositeSelection SelectComposite(const CompositeInputs &in)
 	{
 		// The debug composite shows linear depth as a reversed-depth view would.
 		if (in.debug)
 			return {"composite_atmospherics", "debug", "reverse_depth"};
 		const bool cubemap = Has(in.flags, Cubemap);
-		const char *group;
-		if (cubemap)
-			group = "composite_atmospherics_cubemap";
-		else if (in.msaa)
-			group = in.nearInterpolation ? "composite_atmospherics_msaa_near_interp" : "composite_atmospherics_msaa";
-		else
-			group = in.nearInterpolation ? "composite_atmospherics_near_interp" : "composite_atmospherics";
-		const char *technique;
-		if (cubemap)
-			technique = "cubemap";
-		else if (in.lightpass)
-			technique = in.godrays ? "main_with_lightpass_godrays" : "main_with_lightpass";
-		else
-			technique = in.godrays ? "main_with_godrays" : "main";
+		const char *group = cubemap ? "composite_atmospherics_cubemap" : kGroups[in.msaa][in.nearInterpolation];
+		const char *technique = cubemap ? "cubemap" : kTechniques[in.lightpass][in.godrays];
 		const char *pass = Has(in.flags, DepthBlending) ? (in.reverseDepth ? "reverse_depth" : "forward_depth") : "no_depth";
 		return {group, technique, pass};
 	}
