@@ -496,9 +496,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::RenderCrossSections(DeviceContext &deviceContext, int x0, int y0, int width, int height)
 	{
-		if (!renderPlatform || !cloudKeyframer)
-			return;
-		const int s = std::min((width - 8) / 4, height / 2);
+		const int s = DebugPanelEdge(width, height, 4, 2);
 		if (s <= 0)
 			return;
 		const int yb = y0 + height - 8;

@@ -237,6 +237,9 @@ namespace vanto::clouds
 		};
 
 		void DeleteGenerator();
+		// Edge of the square panels of a debug overlay, across of them side by
+		// side and down stacked in the rectangle; 0 when none fits or there is no layer.
+		int DebugPanelEdge(int width, int height, int across, int down) const;
 		// The CPU model's cloud density at a point (km).
 		float CloudDensityAtKm(vec3 positionKm) const;
 		// Lightning and point lights into the light-pass texture; true when one was drawn.

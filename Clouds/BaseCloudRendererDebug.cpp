@@ -103,11 +103,14 @@ namespace vanto::clouds
 			}
 	}
 
+	int BaseCloudRenderer::DebugPanelEdge(int width, int height, int across, int down) const
+	{
+		return renderPlatform && cloudKeyframer ? std::min((width - 8) / across, height / down) : 0;
+	}
+
 	void BaseCloudRenderer::RenderNoiseTextures(DeviceContext &deviceContext, int x0, int y0, int width, int height)
 	{
-		if (!renderPlatform || !cloudKeyframer)
-			return;
-		const int size = std::min((width - 8) / 3, height / 4);
+		const int size = DebugPanelEdge(width, height, 3, 4);
 		if (size <= 0)
 			return;
 		noiseTextureCounter++;
