@@ -175,9 +175,8 @@ namespace vanto::clouds
 
 	void CellularCloudGrid::SaveSettings(sky::Output &out) const
 	{
-		sky::WriteI32(out, GridLength);
-		sky::WriteI32(out, GridWidth);
-		sky::WriteI32(out, GridHeight);
+		// The record starts with the sizes as this class saves them (not an override).
+		CellularCloudGrid::Save(out);
 		sky::WriteU32(out, RandomSeed);
 		sky::WriteBool(out, Wrap);
 		sky::WriteI32(out, NoiseResolution);
