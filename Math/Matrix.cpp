@@ -2,6 +2,7 @@
 #include "Math/AlignedFloats.h"
 #include "Math/MathAssert.h"
 #include "Math/Matrix4x4.h"
+#include "Math/ScaledCopy.h"
 #include "Math/Vector.h"
 
 #include <algorithm>
@@ -16,6 +17,24 @@ namespace vanto::math
 		unsigned Padded(unsigned n)
 		{
 			return (n + 3u) & ~3u;
+		}
+
+		// Copies the triangle above the diagonal of a square matrix onto the
+		// one below it (fromUpper), or the one below onto the one above.
+		template <bool fromUpper>
+		void MirrorTriangle(Matrix &m)
+		{
+			if (m.rows != m.columns)
+				throw Matrix::BadSize();
+			for (unsigned i = 0; i < m.rows; i++)
+				for (unsigned j = i + 1; j < m.rows; j++)
+				{
+					float &upper = m.values[i * m.stride + j], &lower = m.values[j * m.stride + i];
+					if constexpr (fromUpper)
+						lower = upper;
+					else
+						upper = lower;
+				}
 		}
 
 		// True when start + n exceeds limit, without wrapping.
@@ -400,16 +419,12 @@ namespace vanto::math
 
 	Matrix Matrix::operator/(float x) const
 	{
-		Matrix r(*this);
-		r /= x;
-		return r;
+		return DividedCopy(*this, x);
 	}
 
 	Matrix operator*(float x, const Matrix &m)
 	{
-		Matrix r(m);
-		r *= x;
-		return r;
+		return ScaledCopy(m, x);
 	}
 
 	Matrix operator*(const Matrix &m, float x)
@@ -437,20 +452,12 @@ namespace vanto::math
 
 	void Matrix::SymmetriseFromUpper()
 	{
-		if (rows != columns)
-			throw BadSize();
-		for (unsigned i = 0; i < rows; i++)
-			for (unsigned j = i + 1; j < rows; j++)
-				values[j * stride + i] = values[i * stride + j];
+		MirrorTriangle<true>(*this);
 	}
 
 	void Matrix::SymmetriseFromLower()
 	{
-		if (rows != columns)
-			throw BadSize();
-		for (unsigned i = 0; i < rows; i++)
-			for (unsigned j = i + 1; j < rows; j++)
-				values[i * stride + j] = values[j * stride + i];
+		MirrorTriangle<false>(*this);
 	}
 
 	void Matrix::SymmetriseRow(unsigned a)

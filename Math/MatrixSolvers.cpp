@@ -7,6 +7,47 @@
 
 namespace vanto::math
 {
+	namespace
+	{
+		struct Elimination
+		{
+			bool pivot = false;		 // partial pivoting; a singular block gives 0
+			bool stopAtZero = false; // 0 as soon as the product of the pivots is 0
+			Matrix *multipliers = nullptr; // receives f of row i at (k, i) when given
+		};
+
+		// The determinant of w's leading n x n block by Gaussian elimination
+		// of w itself: at step k each row i below the pivot (k, k) loses
+		// f = w(i, k) / w(k, k) times row k.
+		float EliminationDet(Matrix &w, unsigned n, const Elimination &e)
+		{
+			float det = 1.f;
+			for (unsigned k = 0; k < n; k++)
+			{
+				if (e.pivot)
+				{
+					const unsigned p = w.PivotRow(k, n);
+					if (p == Matrix::NoPivot)
+						return 0.f;
+					if (p != 0)
+						det = -det;
+				}
+				det *= w(k, k);
+				if (e.stopAtZero && det == 0.f)
+					return 0.f;
+				for (unsigned i = k + 1; i < n; i++)
+				{
+					const float f = w(i, k) / w(k, k);
+					if (e.multipliers)
+						(*e.multipliers)(k, i) = f;
+					for (unsigned j = k; j < n; j++)
+						w(i, j) -= f * w(k, j);
+				}
+			}
+			return det;
+		}
+	}
+
 	unsigned Matrix::PivotRow(unsigned c, unsigned n)
 	{
 		if (c >= n || n > rows || c >= columns)
@@ -135,23 +176,7 @@ namespace vanto::math
 		if (n == 0)
 			return 1.f;
 		Matrix w = SubMatrix(0, 0, n, n);
-		float det = 1.f;
-		for (unsigned k = 0; k < n; k++)
-		{
-			unsigned p = w.PivotRow(k, n);
-			if (p == NoPivot)
-				return 0.f;
-			if (p != 0)
-				det = -det;
-			det *= w(k, k);
-			for (unsigned i = k + 1; i < n; i++)
-			{
-				const float f = w(i, k) / w(k, k);
-				for (unsigned j = k + 1; j < n; j++)
-					w(i, j) -= f * w(k, j);
-			}
-		}
-		return det;
+		return EliminationDet(w, n, {.pivot = true});
 	}
 
 	float Matrix::DetNoPivot() const
@@ -162,18 +187,7 @@ namespace vanto::math
 		if (n == 0)
 			return 1.f;
 		Matrix w(*this);
-		float det = 1.f;
-		for (unsigned i = 0; i < n; i++)
-		{
-			det *= w(i, i);
-			for (unsigned j = i + 1; j < n; j++)
-			{
-				const float f = w(j, i) / w(i, i);
-				for (unsigned k = i; k < n; k++)
-					w(j, k) -= f * w(i, k);
-			}
-		}
-		return det;
+		return EliminationDet(w, n, {});
 	}
 
 	float Matrix::DetLU(unsigned n, Matrix &multipliers) const
@@ -183,21 +197,7 @@ namespace vanto::math
 		if (n == 0)
 			return 1.f;
 		Matrix w = SubMatrix(0, 0, n, n);
-		float det = 1.f;
-		for (unsigned i = 0; i < n; i++)
-		{
-			det *= w(i, i);
-			if (det == 0.f)
-				return 0.f;
-			for (unsigned j = i + 1; j < n; j++)
-			{
-				const float f = w(j, i) / w(i, i);
-				multipliers(i, j) = f;
-				for (unsigned k = i; k < n; k++)
-					w(j, k) -= f * w(i, k);
-			}
-		}
-		return det;
+		return EliminationDet(w, n, {.stopAtZero = true, .multipliers = &multipliers});
 	}
 
 	bool Matrix::CholeskyFrom(Matrix &L, unsigned start) const

@@ -2,6 +2,7 @@
 #include "Math/AlignedFloats.h"
 #include "Base/Reports.h"
 #include "Math/MathAssert.h"
+#include "Math/ScaledCopy.h"
 #include "Math/Vector3.h"
 
 #include <cmath>
@@ -464,9 +465,7 @@ namespace vanto::math
 
 	Vector operator*(float x, const Vector &v)
 	{
-		Vector r(v);
-		r *= x;
-		return r;
+		return ScaledCopy(v, x);
 	}
 
 	Vector operator*(const Vector &v, float x)
@@ -476,9 +475,7 @@ namespace vanto::math
 
 	Vector operator/(const Vector &v, float x)
 	{
-		Vector r(v);
-		r /= x;
-		return r;
+		return DividedCopy(v, x);
 	}
 
 	Vector Vector::operator-() const
