@@ -150,6 +150,7 @@ namespace vanto::sky
 		void SetAtmosphereInterface(AtmosphereInterface *a) { atmosphereInterface = a; }
 		AtmosphereInterface *GetAtmosphereInterface() const { return atmosphereInterface; }
 		AtmosphericScattering &GetAtmosphere() { return atmosphere; }
+		const AtmosphericScattering &GetAtmosphere() const { return atmosphere; }
 		Ephemeris *GetEphemeris() const { return ephemeris; }
 		void SetCloudKeyframer(CloudOvercastInterface *c) { cloudKeyframer = c; }
 		CloudOvercastInterface *GetCloudKeyframer() const { return cloudKeyframer; }

@@ -68,6 +68,21 @@ namespace vanto::sky
 				{name}, [](const SkyKeyframer &k) { return k.GetBodyAngle(moon, azimuth, degrees); }, nullptr,
 				PropertyTable<SkyKeyframer>::kNotSaved);
 		}
+
+		// The sun's or moon's angular radius, held by the internal atmosphere
+		// model and reached only with an atmosphere interface; the text holds
+		// the model's value either way.
+		template <float (AtmosphereModel::*get)() const, void (AtmosphereModel::*set)(float)>
+		PropertyTable<SkyKeyframer>::Property BodyRadius(const char *name)
+		{
+			return PropertyTable<SkyKeyframer>::Float(
+				{name}, [](const SkyKeyframer &k) { return k.GetAtmosphereInterface() ? (k.GetAtmosphere().*get)() : 0.0f; },
+				[](SkyKeyframer &k, float v) {
+					if (k.GetAtmosphereInterface())
+						(k.GetAtmosphere().*set)(v);
+				},
+				PropertyTable<SkyKeyframer>::kWithinOther);
+		}
 	}
 
 	const PropertyTable<SkyKeyframer> &SkyKeyframer::Properties()
@@ -102,23 +117,8 @@ namespace vanto::sky
 			Table::Float(
 				{"planetRadiusKm"}, [](const K &k) { return k.atmosphere.GetPlanetRadiusKm(); },
 				[](K &k, float v) { k.atmosphere.SetPlanetRadiusKm(v); }, Table::OwnKey()),
-			// Only with an atmosphere interface; the text holds the model's value either way.
-			Table::Float(
-				{"SunRadiusArcMinutes"},
-				[](const K &k) { return k.atmosphereInterface ? k.atmosphere.GetSunRadiusArcMinutes() : 0.0f; },
-				[](K &k, float v) {
-					if (k.atmosphereInterface)
-						k.atmosphere.SetSunRadiusArcMinutes(v);
-				},
-				Table::kWithinOther),
-			Table::Float(
-				{"MoonRadiusArcMinutes"},
-				[](const K &k) { return k.atmosphereInterface ? k.atmosphere.GetMoonRadiusArcMinutes() : 0.0f; },
-				[](K &k, float v) {
-					if (k.atmosphereInterface)
-						k.atmosphere.SetMoonRadiusArcMinutes(v);
-				},
-				Table::kWithinOther),
+			BodyRadius<&AtmosphereModel::GetSunRadiusArcMinutes, &AtmosphereModel::SetSunRadiusArcMinutes>("SunRadiusArcMinutes"),
+			BodyRadius<&AtmosphereModel::GetMoonRadiusArcMinutes, &AtmosphereModel::SetMoonRadiusArcMinutes>("MoonRadiusArcMinutes"),
 			// The current directions, read-only.
 			CurrentAngle<false, true, false>("sunazimuth"),
 			CurrentAngle<false, false, false>("sunelevation"),
