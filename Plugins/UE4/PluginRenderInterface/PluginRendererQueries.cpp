@@ -15,14 +15,22 @@ namespace vanto
 	namespace
 	{
 		crossplatform::vec3 Kilometres(const float metres[3]) { return crossplatform::vec3(metres[0], metres[1], metres[2]) * 0.001f; }
+
+		// What every query does first: false when there is no result to fill
+		// or an input is missing; a result that is given reads invalid until filled.
+		template <class Result>
+		bool StartQuery(Result *result, bool inputsGiven)
+		{
+			if (!result)
+				return false;
+			result->valid = 0;
+			return inputsGiven;
+		}
 	}
 
 	void PluginCelvaneRenderer::CloudPointQuery(int id, const float position[3], clouds::VolumeQueryResult *result)
 	{
-		if (!result)
-			return;
-		result->valid = 0;
-		if (!position)
+		if (!StartQuery(result, position != nullptr))
 			return;
 		if (clouds::BaseCloudRenderer *cloudRenderer = Owners(*this).cloudRenderer)
 			*result = cloudRenderer->GetVolumeQuery(id, Kilometres(position));
@@ -30,11 +38,8 @@ namespace vanto
 
 	void PluginCelvaneRenderer::CloudLineQuery(int id, const float start[3], const float end[3], clouds::LineQueryResult *result)
 	{
-		if (!result)
-			return;
 		LockGuard lock(*this, "CloudLineQuery");
-		result->valid = 0;
-		if (!start || !end)
+		if (!StartQuery(result, start && end))
 			return;
 		if (clouds::BaseCloudRenderer *cloudRenderer = Owners(*this).cloudRenderer)
 			*result = cloudRenderer->GetLineQuery(id, Kilometres(start), Kilometres(end));
@@ -42,10 +47,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::LightingQuery(int id, const float position[3], sky::LightingQueryResult *result)
 	{
-		if (!result)
-			return;
-		result->valid = 0;
-		if (!position)
+		if (!StartQuery(result, position != nullptr))
 			return;
 		if (sky::BaseSkyRenderer *skyRenderer = Owners(*this).skyRenderer)
 			skyRenderer->GetLightingQuery(*result, id, crossplatform::vec3(position[0], position[1], position[2]));
