@@ -20,6 +20,7 @@
 #include "Platform/CrossPlatform/ViewStruct.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/InvalidateAndDelete.h"
 #include "Sky/ScatteringVolume.h"
 #include "Sky/SkyInterface.h"
 
@@ -49,14 +50,6 @@ namespace vanto::clouds
 		{
 			return int((texels + unsigned(Base2DCloudRenderer::kGroupEdge) - 1) / unsigned(Base2DCloudRenderer::kGroupEdge));
 		}
-
-		void Delete(Texture *&t)
-		{
-			if (t)
-				t->InvalidateDeviceObjects();
-			delete t;
-			t = nullptr;
-		}
 	}
 
 	Base2DCloudRenderer::Base2DCloudRenderer(CloudKeyframer *keyframer, base::MemoryInterface *m) : BaseCloudRenderer(keyframer, m) {}
@@ -75,8 +68,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::DeleteTextures()
 	{
-		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture, &directLightTexture})
-			Delete(*t);
+		sky::InvalidateAndDelete(coverageTexture, imageTexture, noiseTexture, detailTexture, directLightTexture);
 	}
 
 	void Base2DCloudRenderer::ReloadShaders()
@@ -123,12 +115,9 @@ namespace vanto::clouds
 		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
 		if (effect2D)
 		{
-			LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"},
-										 {&quadTechnique, "clouds_2d_quad"},
-										 {&fillTechnique, "clouds_2d_fill"},
-										 {&detailDensityTechnique, "detail_density"},
-										 {&detailLightingTechnique, "detail_lighting"},
-										 {&coverageTechnique, "coverage"}});
+			LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"}, {&quadTechnique, "clouds_2d_quad"},
+										 {&fillTechnique, "clouds_2d_fill"}, {&detailDensityTechnique, "detail_density"},
+										 {&detailLightingTechnique, "detail_lighting"}, {&coverageTechnique, "coverage"}});
 		}
 		cloud2DConstants.RestoreDeviceObjects(renderPlatform);
 		detail2DConstants.RestoreDeviceObjects(renderPlatform);

@@ -17,6 +17,7 @@
 #include "Platform/CrossPlatform/RenderState.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace vanto::clouds
 	using crossplatform::PixelFormat;
 	using crossplatform::ProfileScope;
 	using crossplatform::Texture;
+	using sky::InvalidateAndDelete;
 
 	namespace
 	{
@@ -65,13 +67,6 @@ namespace vanto::clouds
 		void DeleteAndClear(T *&p)
 		{
 			base::DeleteAndNull(p);
-		}
-
-		void InvalidateAndDelete(Texture *&t)
-		{
-			if (t)
-				t->InvalidateDeviceObjects();
-			DeleteAndClear(t);
 		}
 	}
 

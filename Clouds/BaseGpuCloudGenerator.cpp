@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,15 +70,9 @@ namespace vanto::clouds
 
 	void BaseGpuCloudGenerator::DeleteDeviceTextures()
 	{
-		auto drop = [](Texture *&t) {
-			if (t)
-				t->InvalidateDeviceObjects();
-			base::DeleteAndNull(t);
-		};
 		for (Texture *&t : dynamicsTextures)
-			drop(t);
-		drop(volumeNoiseTexture);
-		drop(densityTexture);
+			sky::InvalidateAndDelete(t);
+		sky::InvalidateAndDelete(volumeNoiseTexture, densityTexture);
 		base::DeleteAndNull(maskFramebuffer);
 	}
 
@@ -132,13 +127,7 @@ namespace vanto::clouds
 		gpuCloudConstants.InvalidateDeviceObjects();
 		cloudAffectors.InvalidateDeviceObjects();
 		cloudVolumes.InvalidateDeviceObjects();
-		for (crossplatform::SamplerState **s : {&samplerWrapXY, &samplerWrapX, &samplerWrapY, &samplerClamp})
-		{
-			if (*s)
-				(*s)->InvalidateDeviceObjects();
-			delete *s;
-			*s = nullptr;
-		}
+		sky::InvalidateAndDelete(samplerWrapXY, samplerWrapX, samplerWrapY, samplerClamp);
 		noiseChecksum = 0;
 		targetGrid = int3();
 	}

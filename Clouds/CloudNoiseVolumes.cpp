@@ -6,6 +6,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,19 +38,12 @@ namespace vanto::clouds
 
 	void CloudNoiseVolumes::DeleteVolumes()
 	{
-		for (Texture **t : {&randomTexture3D, &noiseTexture3D, &worleyTexture, &smallWorleyTexture})
-		{
-			if (*t)
-				(*t)->InvalidateDeviceObjects();
-			base::DeleteAndNull(*t);
-		}
+		sky::InvalidateAndDelete(randomTexture3D, noiseTexture3D, worleyTexture, smallWorleyTexture);
 	}
 
 	Texture *CloudNoiseVolumes::RemakeVolume(Texture *&volume, const char *name)
 	{
-		if (volume)
-			volume->InvalidateDeviceObjects();
-		delete volume;
+		sky::InvalidateAndDelete(volume);
 		volume = renderPlatform->CreateTexture(name);
 		return volume;
 	}
