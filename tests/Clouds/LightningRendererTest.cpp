@@ -7,6 +7,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "support/FixedSkyInterface.h"
 #include "support/RecordingRendererFixture.h"
+#include "support/ReversedView.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +46,8 @@ namespace
 		void SetUp() override
 		{
 			UseEffect("lightning", LightningEffectText(), 160, 90);
-			const float eye[3] = {0.0f, -5000.0f, 100.0f}, forward[3] = {0.0f, 1.0f, 0.2f}, up[3] = {0.0f, 0.0f, 1.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, forward, up, eye);
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.2f, 0.8f, 1.0f, 0.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			const float eye[3] = {0.0f, -5000.0f, 100.0f}, forward[3] = {0.0f, 1.0f, 0.2f};
+			test::SetReversedView(context.viewStruct, eye, forward, 1.2f, 0.8f, 1.0f, 0.0f);
 			renderer.RestoreDeviceObjects(&platform);
 			strike.startPos = vec3(0.0f, 0.0f, 3000.0f);
 			strike.endPos = vec3(300.0f, 0.0f, -1000.0f);

@@ -8,6 +8,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "support/FixedSkyInterface.h"
 #include "support/RecordingRendererFixture.h"
+#include "support/ReversedView.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +76,9 @@ namespace
 
 		void SetView(const vec3 &eye, int viewId = 0)
 		{
-			const float forward[3] = {0.0f, 1.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, forward, up, eye);
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.2f, 0.9f, 0.1f, 10000.0f));
+			const float forward[3] = {0.0f, 1.0f, 0.0f};
 			context.viewStruct.view_id = viewId;
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			test::SetReversedView(context.viewStruct, eye, forward, 1.2f, 0.9f, 0.1f, 10000.0f);
 		}
 
 		// One frame of one view; returns the draws it made.

@@ -2,6 +2,7 @@
 #include "EffectFixtures.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/TextRenderer.h"
+#include "support/FreshFramebufferState.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -19,11 +20,11 @@ namespace
 		return "\ttechnique " + name + "\n\t{\n\t\tpass " + pass + "\n\t\t{\n\t\t\t" + stage + "\n\t\t}\n\t}\n";
 	}
 
-	struct DebugDrawingTest : ::testing::Test
+	struct DebugDrawingTest : FreshFramebufferState
 	{
 		void SetUp() override
 		{
-			Reset();
+			FreshFramebufferState::SetUp();
 			const std::string ps = "pixel: debug_ps.spv(main),(c:(7),t:(0,1,2))";
 			const std::string cs = "compute: debug_cs.spv(main),(c:(7),t:(0,1000))";
 			folder.WriteRaw("debug.ekto", "texture imageTexture 2d read_only 0\ntexture volumeTexture 3d read_only 1\n"
@@ -43,12 +44,6 @@ namespace
 			BaseFramebuffer::setDefaultRenderTargets(nullptr, nullptr, 0, 0, 400, 200);
 			platform.RestoreDeviceObjects(nullptr);
 			platform.RecompileShaders();
-		}
-		void TearDown() override { Reset(); }
-		static void Reset()
-		{
-			BaseFramebuffer::GetFrameBufferStack().clear();
-			BaseFramebuffer::GetDefaultRenderTargets() = TargetsAndViewport();
 		}
 		DebugConstants ConstantsOf(const RecordedCall &call) const
 		{

@@ -4,6 +4,7 @@
 #include "EffectFixtures.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
+#include "support/FreshFramebufferState.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -24,11 +25,11 @@ namespace
 	};
 	static_assert(sizeof(FrameConstants) == 32);
 
-	struct FrameRoadTest : ::testing::Test
+	struct FrameRoadTest : FreshFramebufferState
 	{
 		void SetUp() override
 		{
-			Reset();
+			FreshFramebufferState::SetUp();
 			folder.Write("frame.ekto", {
 				"texture inputTexture 2d read_only 3",
 				"texture outputTexture 2d read_write 1002",
@@ -58,12 +59,6 @@ namespace
 			ctx.renderPlatform = &platform;
 			ctx.frameNumber = 10;
 			BaseFramebuffer::setDefaultRenderTargets(nullptr, nullptr, 0, 0, 320, 200);
-		}
-		void TearDown() override { Reset(); }
-		static void Reset()
-		{
-			BaseFramebuffer::GetFrameBufferStack().clear();
-			BaseFramebuffer::GetDefaultRenderTargets() = TargetsAndViewport();
 		}
 
 		EffectFolder folder;

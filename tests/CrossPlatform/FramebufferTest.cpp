@@ -1,3 +1,4 @@
+#include "support/FreshFramebufferState.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -8,19 +9,9 @@ using namespace vanto::test;
 
 namespace
 {
-	struct FramebufferTest : ::testing::Test
+	struct FramebufferTest : FreshFramebufferState
 	{
-		FramebufferTest()
-		{
-			Reset();
-			ctx.renderPlatform = &platform;
-		}
-		~FramebufferTest() override { Reset(); }
-		static void Reset()
-		{
-			BaseFramebuffer::GetFrameBufferStack().clear();
-			BaseFramebuffer::GetDefaultRenderTargets() = TargetsAndViewport();
-		}
+		FramebufferTest() { ctx.renderPlatform = &platform; }
 		RecordingRenderPlatform platform;
 		DeviceContext ctx;
 	};

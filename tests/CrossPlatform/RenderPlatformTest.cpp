@@ -1,3 +1,4 @@
+#include "support/FreshFramebufferState.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -11,15 +12,8 @@ using vanto::test::StreamCapture;
 
 namespace
 {
-	struct RenderPlatformTest : ::testing::Test
+	struct RenderPlatformTest : vanto::test::FreshFramebufferState
 	{
-		void SetUp() override { Reset(); }
-		void TearDown() override { Reset(); }
-		static void Reset()
-		{
-			BaseFramebuffer::GetFrameBufferStack().clear();
-			BaseFramebuffer::GetDefaultRenderTargets() = TargetsAndViewport();
-		}
 		RecordingRenderPlatform platform;
 	};
 }

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/Light.h"
+#include "support/FreshFramebufferState.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
@@ -11,15 +12,8 @@ using vanto::test::StreamCapture;
 
 namespace
 {
-	struct ResourceBasesTest : ::testing::Test
+	struct ResourceBasesTest : vanto::test::FreshFramebufferState
 	{
-		void SetUp() override { Reset(); }
-		void TearDown() override { Reset(); }
-		static void Reset()
-		{
-			BaseFramebuffer::GetFrameBufferStack().clear();
-			BaseFramebuffer::GetDefaultRenderTargets() = TargetsAndViewport();
-		}
 	};
 }
 

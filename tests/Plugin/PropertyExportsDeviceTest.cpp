@@ -42,6 +42,17 @@ namespace
 			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
 
+		// The plugin's renderer and its cloud renderer's GPU generator, which
+		// the placement textures reach.
+		void FindGenerator(PluginCelvaneRenderer *&renderer, clouds::BaseGpuCloudGenerator *&generator)
+		{
+			renderer = GetPluginRenderer();
+			ASSERT_NE(renderer, nullptr);
+			generator = dynamic_cast<clouds::BaseGpuCloudGenerator *>(
+				renderer->GetWeatherRenderer()->GetCloudRenderer()->GetBaseGpuCloudGenerator());
+			ASSERT_NE(generator, nullptr);
+		}
+
 		vulkan::HeadlessDevice device{true};
 	};
 }
@@ -182,11 +193,9 @@ TEST_F(PropertyExports, APointQueryIsValidAfterThreeFrames)
 
 TEST_F(PropertyExports, RemovingAPlacementTextureLetsGoOfItsWrapper)
 {
-	PluginCelvaneRenderer *renderer = GetPluginRenderer();
-	ASSERT_NE(renderer, nullptr);
-	auto *generator = dynamic_cast<clouds::BaseGpuCloudGenerator *>(
-		renderer->GetWeatherRenderer()->GetCloudRenderer()->GetBaseGpuCloudGenerator());
-	ASSERT_NE(generator, nullptr);
+	PluginCelvaneRenderer *renderer = nullptr;
+	clouds::BaseGpuCloudGenerator *generator = nullptr;
+	ASSERT_NO_FATAL_FAILURE(FindGenerator(renderer, generator));
 	EXPECT_EQ(StaticSetCloudPlacementTexture(3, nullptr, nullptr, nullptr), RESULT_DONE);	// never set: nothing
 	// A wrapper an earlier placement made, which the generator reads.
 	std::unique_ptr<crossplatform::Texture> owned(renderer->GetRenderPlatform()->CreateTexture());
@@ -203,11 +212,9 @@ TEST_F(PropertyExports, RemovingAPlacementTextureLetsGoOfItsWrapper)
 
 TEST_F(PropertyExports, APlacementTextureWhoseSizeVulkanCannotReadIsNotPlaced)
 {
-	PluginCelvaneRenderer *renderer = GetPluginRenderer();
-	ASSERT_NE(renderer, nullptr);
-	auto *generator = dynamic_cast<clouds::BaseGpuCloudGenerator *>(
-		renderer->GetWeatherRenderer()->GetCloudRenderer()->GetBaseGpuCloudGenerator());
-	ASSERT_NE(generator, nullptr);
+	PluginCelvaneRenderer *renderer = nullptr;
+	clouds::BaseGpuCloudGenerator *generator = nullptr;
+	ASSERT_NO_FATAL_FAILURE(FindGenerator(renderer, generator));
 	std::unique_ptr<crossplatform::Texture> host(renderer->GetRenderPlatform()->CreateTexture());
 	host->ensureTexture2DSizeAndFormat(renderer->GetRenderPlatform(), 4, 4, crossplatform::PixelFormat::R_8_UNORM);
 	const float offset[2] = {1.0f, 2.0f}, scale[2] = {3.0f, 4.0f};

@@ -11,6 +11,7 @@
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/RecordingRenderPlatform.h"
+#include "support/ReversedView.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -628,12 +629,8 @@ namespace
 			sunny.OverrideSunDirection(0.3f, 0.4f);
 			sunny.Update();
 			const vec3 toSun = sunny.GetDirectionToSun();
-			const float up[3] = {0.0f, 0.0f, 1.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, &toSun.x, up, eye);
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(0.5f, 0.5f, 1.0f, 1000.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			const float eye[3] = {0.0f, 0.0f, 0.0f};
+			test::SetReversedView(context.viewStruct, eye, &toSun.x, 0.5f, 0.5f, 1.0f, 1000.0f);
 			celestial.RestoreDeviceObjects(&platform);
 			platform.calls.clear();
 		}

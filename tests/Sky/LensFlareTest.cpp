@@ -9,6 +9,7 @@
 #include "Sky/LensFlare.h"
 #include "Sky/OpticsRenderer.h"
 #include "support/RecordingRenderPlatform.h"
+#include "support/ReversedView.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,8 @@ namespace
 											"\t\t\tvertex: optics.spv(main)\n\t\t\tpixel: optics.spv(main),(c:(10),t:(0))\n\t\t}\n\t}\n}\n");
 			folder.Use(platform);
 			context.renderPlatform = &platform;
-			const float look[3] = {0.0f, 1.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, look, up, eye);
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.2f, 0.8f, 1.0f, 1000.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			const float look[3] = {0.0f, 1.0f, 0.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
+			test::SetReversedView(context.viewStruct, eye, look, 1.2f, 0.8f, 1.0f, 1000.0f);
 			optics.RestoreDeviceObjects(&platform);
 		}
 		void TearDown() override { optics.InvalidateDeviceObjects(); }

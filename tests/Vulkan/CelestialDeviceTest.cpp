@@ -15,6 +15,7 @@
 #include "Sky/Celestial.h"
 #include "Sky/OpticsRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/ReversedView.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,13 +71,9 @@ namespace
 		// A camera at sea level looking along direction with the given horizontal field of view.
 		void Look(const vec3 &direction, float horizontalFov, int width, int height)
 		{
-			const float up[3] = {0.0f, 0.0f, 1.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, &direction.x, up, eye);
+			const float eye[3] = {0.0f, 0.0f, 0.0f};
 			const float verticalFov = 2.0f * std::atan(std::tan(horizontalFov / 2.0f) * float(height) / float(width));
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, verticalFov, 1.0f, 100000.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			test::SetReversedView(context.viewStruct, eye, &direction.x, horizontalFov, verticalFov, 1.0f, 100000.0f);
 			width_ = width;
 			height_ = height;
 			target.reset(platform.CreateTexture("celestial target"));

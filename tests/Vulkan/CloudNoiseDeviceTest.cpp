@@ -131,6 +131,21 @@ namespace
 			}
 		test::WritePng(name, 2 * n, 2 * n, rgba);
 	}
+
+	// An RGBA8 volume n a side read back: every channel tiles, and its first
+	// slice is written as a PNG of that name.
+	void ExpectTilingVolume(const std::vector<unsigned char> &texels, int n, bool isSigned, const std::string &what, const std::string &png)
+	{
+		ASSERT_EQ(texels.size(), size_t(n * n * n * 4));
+		for (int c = 0; c < 4; c++)
+			ExpectTiles(
+				[&](int x, int y, int z) {
+					const unsigned char b = texels[size_t(((z * n + y) * n + x) * 4 + c)];
+					return isSigned ? float(int8_t(b)) / 127.0f : float(b) / 255.0f;
+				},
+				n, what + " channel " + std::to_string(c));
+		WriteTiledSlice(png, texels, n, 0, isSigned);
+	}
 }
 
 TEST_F(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
@@ -168,31 +183,19 @@ TEST_F(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 	const int S = volumes.GetNoiseTexture3D()->GetWidth();
 	ASSERT_EQ(S, 64);
 	std::vector<unsigned char> noise = ReadVolume(volumes.GetNoiseTexture3D(), VK_FORMAT_R8G8B8A8_SNORM);
-	ASSERT_EQ(noise.size(), size_t(S * S * S * 4));
-	for (int c = 0; c < 4; c++)
-		ExpectTiles([&](int x, int y, int z) { return float(int8_t(noise[size_t(((z * S + y) * S + x) * 4 + c)])) / 127.0f; }, S,
-					"3D noise channel " + std::to_string(c));
-	WriteTiledSlice("cloud-noise-3d.png", noise, S, 0, true);
+	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(noise, S, true, "3D noise", "cloud-noise-3d.png"));
 
 	// The Perlin-Worley volume.
 	const int W = settings.worleySize;
 	std::vector<unsigned char> worley = ReadVolume(volumes.GetWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
-	ASSERT_EQ(worley.size(), size_t(W * W * W * 4));
-	for (int c = 0; c < 4; c++)
-		ExpectTiles([&](int x, int y, int z) { return float(worley[size_t(((z * W + y) * W + x) * 4 + c)]) / 255.0f; }, W,
-					"Perlin-Worley channel " + std::to_string(c));
-	WriteTiledSlice("cloud-noise-perlin-worley.png", worley, W, 0, false);
+	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(worley, W, false, "Perlin-Worley", "cloud-noise-perlin-worley.png"));
 
 	// The small Worley volume: tiling, and the distance channels against the
 	// brute force on lattices of 4, 8 and 16 cells a side. A byte b stands for
 	// [b - 0.5, b + 0.5] / 255: the CPU distance must lie within 1e-3 of it.
 	const int N = CloudNoiseVolumes::kSmallWorleySize;
 	std::vector<unsigned char> small = ReadVolume(volumes.GetSmallWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
-	ASSERT_EQ(small.size(), size_t(N * N * N * 4));
-	for (int c = 0; c < 4; c++)
-		ExpectTiles([&](int x, int y, int z) { return float(small[size_t(((z * N + y) * N + x) * 4 + c)]) / 255.0f; }, N,
-					"small Worley channel " + std::to_string(c));
-	WriteTiledSlice("cloud-noise-worley-small.png", small, N, 0, false);
+	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(small, N, false, "small Worley", "cloud-noise-worley-small.png"));
 	for (int c = 0; c < 3; c++)
 	{
 		const int cells = 4 << c;

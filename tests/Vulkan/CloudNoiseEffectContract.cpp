@@ -21,15 +21,9 @@ namespace
 		},
 	});
 
-	const bool kRendernoiseConstants = RegisterRecordLayout(LayoutOf<RendernoiseConstants>(
-		"RendernoiseConstants", {
-									VANTO_FIELD(RendernoiseConstants, octaves),
-									VANTO_FIELD(RendernoiseConstants, persistence),
-									VANTO_FIELD(RendernoiseConstants, volumeSize),
-									VANTO_FIELD(RendernoiseConstants, mipLevel),
-									VANTO_FIELD(RendernoiseConstants, frequency),
-									VANTO_FIELD(RendernoiseConstants, amplitude),
-									VANTO_FIELD_AS(RendernoiseConstants, reserved0, "rendernoiseReserved0"),
-									VANTO_FIELD_AS(RendernoiseConstants, reserved1, "rendernoiseReserved1"),
-								}));
+	const bool kRendernoiseConstants = RegisterRecordLayout(LayoutOf<RendernoiseConstants>("RendernoiseConstants", {
+		VANTO_FIELDS(RendernoiseConstants, octaves, persistence, volumeSize, mipLevel, frequency, amplitude),
+		VANTO_FIELD_AS(RendernoiseConstants, reserved0, "rendernoiseReserved0"),
+		VANTO_FIELD_AS(RendernoiseConstants, reserved1, "rendernoiseReserved1"),
+	}));
 }

@@ -155,56 +155,51 @@ namespace
 	});
 
 	const bool layoutsRegistered =
-		RegisterRecordLayout(LayoutOf<DebugConstants>(
-			"DebugConstants", {VANTO_FIELD(DebugConstants, debugWorldViewProj), VANTO_FIELD(DebugConstants, rect),
-							   VANTO_FIELD(DebugConstants, multiplier), VANTO_FIELD_AS(DebugConstants, reserved0, "debugReserved0"),
-							   VANTO_FIELD(DebugConstants, latitudes), VANTO_FIELD(DebugConstants, longitudes),
-							   VANTO_FIELD(DebugConstants, radius), VANTO_FIELD_AS(DebugConstants, reserved1, "debugReserved1"),
-							   VANTO_FIELD(DebugConstants, viewportTexCoords), VANTO_FIELD(DebugConstants, debugColour),
-							   VANTO_FIELD(DebugConstants, depthToLinFadeDistParams), VANTO_FIELD(DebugConstants, frustumTangents),
-							   VANTO_FIELD_AS(DebugConstants, textureSize, "clearTextureSize"), VANTO_FIELD(DebugConstants, displayLod),
-							   VANTO_FIELD(DebugConstants, displayLayer), VANTO_FIELD(DebugConstants, queryPos),
-							   VANTO_FIELD(DebugConstants, gamma), VANTO_FIELD_AS(DebugConstants, reserved2, "debugReserved2"),
-							   VANTO_FIELD_AS(DebugConstants, reserved3, "debugReserved3")})) &&
-		RegisterRecordLayout(LayoutOf<SolidConstants>(
-			"SolidConstants", {VANTO_FIELD(SolidConstants, worldViewProj), VANTO_FIELD(SolidConstants, world),
-							   VANTO_FIELD_AS(SolidConstants, reserved0, "solidReserved0"), VANTO_FIELD(SolidConstants, depthToLinFadeDistParams),
-							   VANTO_FIELD(SolidConstants, lightIrradiance), VANTO_FIELD_AS(SolidConstants, reserved2, "solidReserved2"),
-							   VANTO_FIELD(SolidConstants, lightDir), VANTO_FIELD_AS(SolidConstants, reserved3, "solidReserved3"),
-							   VANTO_FIELD(SolidConstants, cameraPosition), VANTO_FIELD_AS(SolidConstants, reserved5, "solidReserved5")})) &&
-		RegisterRecordLayout(LayoutOf<TextConstants>(
-			"TextConstants", {VANTO_FIELD(TextConstants, colour), VANTO_FIELD(TextConstants, background), VANTO_FIELD(TextConstants, rect)})) &&
+		RegisterRecordLayout(LayoutOf<DebugConstants>("DebugConstants", {
+			VANTO_FIELDS(DebugConstants, debugWorldViewProj, rect, multiplier),
+			VANTO_FIELD_AS(DebugConstants, reserved0, "debugReserved0"),
+			VANTO_FIELDS(DebugConstants, latitudes, longitudes, radius),
+			VANTO_FIELD_AS(DebugConstants, reserved1, "debugReserved1"),
+			VANTO_FIELDS(DebugConstants, viewportTexCoords, debugColour, depthToLinFadeDistParams, frustumTangents),
+			VANTO_FIELD_AS(DebugConstants, textureSize, "clearTextureSize"),
+			VANTO_FIELDS(DebugConstants, displayLod, displayLayer, queryPos, gamma),
+			VANTO_FIELD_AS(DebugConstants, reserved2, "debugReserved2"),
+			VANTO_FIELD_AS(DebugConstants, reserved3, "debugReserved3"),
+		})) &&
+		RegisterRecordLayout(LayoutOf<SolidConstants>("SolidConstants", {
+			VANTO_FIELDS(SolidConstants, worldViewProj, world),
+			VANTO_FIELD_AS(SolidConstants, reserved0, "solidReserved0"),
+			VANTO_FIELDS(SolidConstants, depthToLinFadeDistParams, lightIrradiance),
+			VANTO_FIELD_AS(SolidConstants, reserved2, "solidReserved2"),
+			VANTO_FIELD(SolidConstants, lightDir),
+			VANTO_FIELD_AS(SolidConstants, reserved3, "solidReserved3"),
+			VANTO_FIELD(SolidConstants, cameraPosition),
+			VANTO_FIELD_AS(SolidConstants, reserved5, "solidReserved5"),
+		})) &&
+		RegisterRecordLayout(LayoutOf<TextConstants>("TextConstants", {
+			VANTO_FIELDS(TextConstants, colour, background, rect),
+		})) &&
 		// The C++ record's 16 reserved bytes at 280 are two vec2 in GLSL, where a vec4 would move to 288.
-		RegisterRecordLayout(LayoutOf<HdrConstants>(
-			"HdrConstants", {VANTO_FIELD(HdrConstants, scatteringVolumeMatrix), VANTO_FIELD(HdrConstants, invViewProj),
-							 VANTO_FIELD(HdrConstants, viewRegion), VANTO_FIELD(HdrConstants, offset),
-							 VANTO_FIELD(HdrConstants, cloud2DLayer), VANTO_FIELD(HdrConstants, nearInterpolation),
-							 VANTO_FIELD(HdrConstants, directionToLight), VANTO_FIELD(HdrConstants, hazeEccentricity),
-							 VANTO_FIELD(HdrConstants, tanHalfFov), VANTO_FIELD(HdrConstants, mieRatioOverRed), VANTO_FIELD(HdrConstants, exposure),
-							 VANTO_FIELD(HdrConstants, gamma), VANTO_FIELD(HdrConstants, depthToLinFadeDistParams),
-							 VANTO_FIELD(HdrConstants, distortionK), VANTO_FIELD(HdrConstants, compositionVector),
-							 VANTO_FIELD(HdrConstants, useScatteringVolume), VANTO_FIELD(HdrConstants, lensCentre),
-							 VANTO_FIELD(HdrConstants, scale), VANTO_FIELD(HdrConstants, scaleIn),
-							 VANTO_FIELD_AS(HdrConstants, reserved4, "hdrReserved4"),
-							 {"hdrReserved5", offsetof(HdrConstants, reserved4) + sizeof(vec2)},
-							 VANTO_FIELD(HdrConstants, texelOffset), VANTO_FIELD(HdrConstants, targetSize),
-							 VANTO_FIELD(HdrConstants, numSamples), VANTO_FIELD(HdrConstants, maxDistanceKm),
-							 VANTO_FIELD(HdrConstants, infraredIntegrationFactors), VANTO_FIELD(HdrConstants, planetRadiusKm),
-							 VANTO_FIELD(HdrConstants, cameraPosition)})) &&
-		RegisterRecordLayout(LayoutOf<HdrExtraConstants>(
-			"HdrExtraConstants", {VANTO_FIELD_AS(HdrExtraConstants, textureSize, "blurTextureSize"), VANTO_FIELD(HdrExtraConstants, boxPassesMinusOne),
-								  VANTO_FIELD(HdrExtraConstants, pixelsPerThread), VANTO_FIELD(HdrExtraConstants, halfBoxFilterWidth),
-								  VANTO_FIELD(HdrExtraConstants, fracHalfBoxFilterWidth), VANTO_FIELD(HdrExtraConstants, oneMinusFracHalfBoxFilterWidth),
-								  VANTO_FIELD(HdrExtraConstants, rcpBoxFilterWidth)})) &&
-		RegisterRecordLayout(LayoutOf<LightProbeConstants>(
-			"LightProbeConstants", {VANTO_FIELD(LightProbeConstants, invViewProj), VANTO_FIELD(LightProbeConstants, numSHBands),
-									VANTO_FIELD(LightProbeConstants, alpha), VANTO_FIELD(LightProbeConstants, face),
-									VANTO_FIELD(LightProbeConstants, mip), VANTO_FIELD(LightProbeConstants, numMips),
-									VANTO_FIELD(LightProbeConstants, roughness)})) &&
-		RegisterRecordLayout(LayoutOf<SphericalHarmonicsConstants>(
-			"SphericalHarmonicsConstants", {VANTO_FIELD(SphericalHarmonicsConstants, numBands), VANTO_FIELD(SphericalHarmonicsConstants, sqrtJitterSamples),
-											VANTO_FIELD(SphericalHarmonicsConstants, numJitterSamples), VANTO_FIELD(SphericalHarmonicsConstants, invNumJitterSamples),
-											VANTO_FIELD(SphericalHarmonicsConstants, probeStart), VANTO_FIELD(SphericalHarmonicsConstants, randomSeed),
-											VANTO_FIELD(SphericalHarmonicsConstants, probeGridSize), VANTO_FIELD(SphericalHarmonicsConstants, numCoefficients),
-											VANTO_FIELD_AS(SphericalHarmonicsConstants, reserved, "shReserved")}));
+		RegisterRecordLayout(LayoutOf<HdrConstants>("HdrConstants", {
+			VANTO_FIELDS(HdrConstants, scatteringVolumeMatrix, invViewProj, viewRegion, offset, cloud2DLayer, nearInterpolation,
+				directionToLight, hazeEccentricity, tanHalfFov, mieRatioOverRed, exposure, gamma, depthToLinFadeDistParams,
+				distortionK, compositionVector, useScatteringVolume, lensCentre, scale, scaleIn),
+			VANTO_FIELD_AS(HdrConstants, reserved4, "hdrReserved4"),
+			{"hdrReserved5", offsetof(HdrConstants, reserved4) + sizeof(vec2)},
+			VANTO_FIELDS(HdrConstants, texelOffset, targetSize, numSamples, maxDistanceKm, infraredIntegrationFactors,
+				planetRadiusKm, cameraPosition),
+		})) &&
+		RegisterRecordLayout(LayoutOf<HdrExtraConstants>("HdrExtraConstants", {
+			VANTO_FIELD_AS(HdrExtraConstants, textureSize, "blurTextureSize"),
+			VANTO_FIELDS(HdrExtraConstants, boxPassesMinusOne, pixelsPerThread, halfBoxFilterWidth, fracHalfBoxFilterWidth,
+				oneMinusFracHalfBoxFilterWidth, rcpBoxFilterWidth),
+		})) &&
+		RegisterRecordLayout(LayoutOf<LightProbeConstants>("LightProbeConstants", {
+			VANTO_FIELDS(LightProbeConstants, invViewProj, numSHBands, alpha, face, mip, numMips, roughness),
+		})) &&
+		RegisterRecordLayout(LayoutOf<SphericalHarmonicsConstants>("SphericalHarmonicsConstants", {
+			VANTO_FIELDS(SphericalHarmonicsConstants, numBands, sqrtJitterSamples, numJitterSamples, invNumJitterSamples,
+				probeStart, randomSeed, probeGridSize, numCoefficients),
+			VANTO_FIELD_AS(SphericalHarmonicsConstants, reserved, "shReserved"),
+		}));
 }

@@ -24,15 +24,9 @@ using crossplatform::vec4;
 
 namespace
 {
-	class VulkanDebugDrawing : public test::DeviceTest
+	class VulkanDebugDrawing : public test::DebugEffectDeviceTest
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
-			ASSERT_NE(platform.GetDebugEffect(), nullptr);
-		}
-
 		void TearDown() override
 		{
 			textures.clear();
@@ -50,6 +44,14 @@ namespace
 			vulkan::Texture *t = NewTexture();
 			t->ensureTexture2DSizeAndFormat(&platform, size, size, PixelFormat::RGBA_8_UNORM, false, true);
 			return t;
+		}
+
+		// A layer of a texture cleared to an 8-bit colour.
+		void ClearLayer(vulkan::Texture *t, int layer, const std::vector<int> &c)
+		{
+			t->activateRenderTarget(context, layer, 0);
+			platform.Clear(context, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
+			t->deactivateRenderTarget(context);
 		}
 
 		// Every texel of a layer and mip (all slices of a 3D mip).
@@ -87,12 +89,7 @@ TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 	vulkan::Texture *target = MakeTarget(64);
 	device.Begin();
 	for (int face = 0; face < 6; ++face)
-	{
-		cube->activateRenderTarget(context, face, 0);
-		const std::vector<int> &c = colours[face];
-		platform.Clear(context, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
-		cube->deactivateRenderTarget(context);
-	}
+		ClearLayer(cube, face, colours[face]);
 	target->activateRenderTarget(context, 0, 0);
 	platform.Clear(context, vec4(0.0f, 0.0f, 0.0f, 1.0f));
 	// The camera at the origin looks along -z with y up: the sphere sits in
@@ -123,14 +120,9 @@ TEST_F(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitu
 	cubes->ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
 	vulkan::Texture *target = MakeTarget(32);
 	device.Begin();
+	// The second cube is white, so showing it instead would show.
 	for (int layer = 0; layer < 12; ++layer)
-	{
-		// The second cube is white, so showing it instead would show.
-		const std::vector<int> c = layer < 6 ? colours[layer] : std::vector<int>{255, 255, 255, 255};
-		cubes->activateRenderTarget(context, layer, 0);
-		platform.Clear(context, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
-		cubes->deactivateRenderTarget(context);
-	}
+		ClearLayer(cubes, layer, layer < 6 ? colours[layer] : std::vector<int>{255, 255, 255, 255});
 	target->activateRenderTarget(context, 0, 0);
 	platform.DrawTexture(context, 0, 0, 32, 32, cubes, vec4(1.0f, 1.0f, 1.0f, 1.0f), false, 1.0f, false);
 	target->deactivateRenderTarget(context);

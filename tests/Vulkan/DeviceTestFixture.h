@@ -6,11 +6,15 @@
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/Effect.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace vanto::test
@@ -45,8 +49,36 @@ namespace vanto::test
 			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
 
+		// The named effect of the built shaders: call it inside
+		// ASSERT_NO_FATAL_FAILURE, as a test cannot go on without it.
+		void LoadEffect(std::unique_ptr<crossplatform::Effect> &effect, const char *name)
+		{
+			effect.reset(platform.CreateEffect(name));
+			ASSERT_NE(effect, nullptr) << name;
+		}
+
+		// The effect "debug" with its constants linked, to draw textures with.
+		void MakeDebugEffect(std::unique_ptr<crossplatform::Effect> &debug,
+							 crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants)
+		{
+			ASSERT_NO_FATAL_FAILURE(LoadEffect(debug, "debug"));
+			constants.RestoreDeviceObjects(&platform);
+			constants.LinkToEffect(debug.get(), "DebugConstants");
+		}
+
 		vulkan::HeadlessDevice device{true};
 		vulkan::RenderPlatform platform;
 		crossplatform::DeviceContext context;
+	};
+
+	// Device tests that draw with the platform's own debug effect.
+	class DebugEffectDeviceTest : public DeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(DeviceTest::SetUp());
+			ASSERT_NE(platform.GetDebugEffect(), nullptr);
+		}
 	};
 }

@@ -13,7 +13,7 @@
 //   const bool registered = vanto::test::RegisterEffectContract({"my_effect", Passes({Computes({8, 8, 1}, {...}), Quads({...})}),
 //                                                                Resources({{ResourceKind::Sampler, {...}}, ...}), {...buffers}}) &&
 //                           vanto::test::RegisterRecordLayout(vanto::test::LayoutOf<MyConstants>("MyConstants", {
-//                               VANTO_FIELD(MyConstants, first), VANTO_FIELD_AS(MyConstants, reserved, "myReserved"), ...}));
+//                               VANTO_FIELDS(MyConstants, first, second), VANTO_FIELD_AS(MyConstants, reserved, "myReserved"), ...}));
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,3 +131,14 @@ namespace vanto::test
 // a prefix there).
 #define VANTO_FIELD(Record, member) ::vanto::test::FieldOffset{#member, offsetof(Record, member)}
 #define VANTO_FIELD_AS(Record, member, glslName) ::vanto::test::FieldOffset{glslName, offsetof(Record, member)}
+// VANTO_FIELDS(Record, a, b, c) lists VANTO_FIELD(Record, a), VANTO_FIELD(Record, b),
+// VANTO_FIELD(Record, c): a record's members in the order it declares them.
+#define VANTO_FIELDS(Record, ...) __VA_OPT__(VANTO_FIELDS_EXPAND(VANTO_FIELDS_STEP(Record, __VA_ARGS__)))
+#define VANTO_FIELDS_STEP(Record, member, ...) VANTO_FIELD(Record, member) __VA_OPT__(, VANTO_FIELDS_AGAIN VANTO_FIELDS_PARENS(Record, __VA_ARGS__))
+#define VANTO_FIELDS_AGAIN() VANTO_FIELDS_STEP
+#define VANTO_FIELDS_PARENS ()
+// Each level rescans four times its inner one: 64 rescans, one a member.
+#define VANTO_FIELDS_EXPAND(...) VANTO_FIELDS_EXPAND3(VANTO_FIELDS_EXPAND3(VANTO_FIELDS_EXPAND3(VANTO_FIELDS_EXPAND3(__VA_ARGS__))))
+#define VANTO_FIELDS_EXPAND3(...) VANTO_FIELDS_EXPAND2(VANTO_FIELDS_EXPAND2(VANTO_FIELDS_EXPAND2(VANTO_FIELDS_EXPAND2(__VA_ARGS__))))
+#define VANTO_FIELDS_EXPAND2(...) VANTO_FIELDS_EXPAND1(VANTO_FIELDS_EXPAND1(VANTO_FIELDS_EXPAND1(VANTO_FIELDS_EXPAND1(__VA_ARGS__))))
+#define VANTO_FIELDS_EXPAND1(...) __VA_ARGS__

@@ -42,14 +42,12 @@ namespace
 		}
 	};
 
-	class FadeLookupDevice : public test::WeatherDeviceTest
+	class FadeLookupDevice : public test::WeatherViewTest<kWidth, kHeight>
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			RestoreWeather();
-			MakeTargets(kWidth, kHeight);
+			ASSERT_NO_FATAL_FAILURE(WeatherViewTest::SetUp());
 			// No cloud layer: no cloud shadow and no god rays, so the composite reads the fades.
 			SetClearSky(230.0f, 25.0f);
 		}

@@ -22,15 +22,9 @@ using crossplatform::PixelFormat;
 
 namespace
 {
-	class VulkanFramebuffer : public test::DeviceTest
+	class VulkanFramebuffer : public test::DebugEffectDeviceTest
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
-			ASSERT_NE(platform.GetDebugEffect(), nullptr);
-		}
-
 		std::unique_ptr<vulkan::Framebuffer> Make(const char *name)
 		{
 			std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer(name)));

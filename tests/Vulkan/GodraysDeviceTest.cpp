@@ -39,15 +39,9 @@ namespace
 	// Only the composite: the sky's air over a black target.
 	const clouds::RenderFlags kCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
 
-	class GodraysDevice : public test::WeatherDeviceTest
+	class GodraysDevice : public test::WeatherViewTest<kWidth, kHeight>
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			RestoreWeather();
-			MakeTargets(kWidth, kHeight);
-		}
 		void TearDown() override
 		{
 			layer.Invalidate();

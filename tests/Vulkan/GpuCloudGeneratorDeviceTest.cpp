@@ -94,6 +94,14 @@ namespace
 									VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
 		}
 
+		// The record's work for the target, submitted and waited for.
+		void Generate(int target)
+		{
+			device.Begin();
+			generator.Update(context, target, record);
+			ASSERT_TRUE(device.SubmitAndWait());
+		}
+
 		std::vector<float> ReadDensity()
 		{
 			std::vector<unsigned char> bytes = ReadVolume(generator.GetDensityTexture(), VK_FORMAT_R32_SFLOAT);
@@ -179,9 +187,7 @@ TEST_F(GpuCloudGeneratorDevice, WrappingLayerMatchesTheCloudModel)
 {
 	record.wrap = record.wrapCopy = true;
 	record.stamp = 41;
-	device.Begin();
-	generator.Update(context, 0, record);
-	ASSERT_TRUE(device.SubmitAndWait());
+	ASSERT_NO_FATAL_FAILURE(Generate(0));
 	const std::vector<float> gpu = ReadDensity();
 	ExpectDensity(gpu, [&](int i, int j, int k) { return grid.GetCellDensity(i, j, k, record.noisePhase, record.cloudiness, 0.0f, record.diffusivity); },
 				  "wrapping layer against the cloud grid");
@@ -224,9 +230,7 @@ TEST_F(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
 	record.WorleyScale = 2.0f;
 	record.wrap = record.wrapCopy = false;
 	record.stamp = 42;
-	device.Begin();
-	generator.Update(context, 1, record);
-	ASSERT_TRUE(device.SubmitAndWait());
+	ASSERT_NO_FATAL_FAILURE(Generate(1));
 	const std::vector<float> gpu = ReadDensity();
 	clouds::GpuCloudDensity twin(record);
 	twin.SetWorleyVolume(worley.data(), noise.worleySize);
@@ -246,9 +250,7 @@ TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowa
 	record.extentMetres[2] = height;
 	record.wrap = record.wrapCopy = true;
 	record.stamp = 43;
-	device.Begin();
-	generator.Update(context, 2, record);
-	ASSERT_TRUE(device.SubmitAndWait());
+	ASSERT_NO_FATAL_FAILURE(Generate(2));
 	const std::vector<unsigned char> texels = ReadVolume(targets[2].get(), VK_FORMAT_R8G8B8A8_UNORM);
 	ASSERT_EQ(texels.size(), size_t(X * Y * Z * 4));
 	// The model: exp(-extinction per metre x the density integral in metres),

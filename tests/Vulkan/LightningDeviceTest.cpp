@@ -14,6 +14,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/Vulkan/Framebuffer.h"
 #include "support/FixedSkyInterface.h"
+#include "support/ReversedView.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,9 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			const float eye[3] = {0.0f, 0.0f, 10.0f}, forward[3] = {0.0f, 1.0f, 0.35f}, up[3] = {0.0f, 0.0f, 1.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, forward, up, eye);
-			context.viewStruct.view = view;
+			const float eye[3] = {0.0f, 0.0f, 10.0f}, forward[3] = {0.0f, 1.0f, 0.35f};
 			const float horizontalFov = 2.0f * std::atan(std::tan(kVerticalFov / 2.0f) * float(kWidth) / float(kHeight));
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(horizontalFov, kVerticalFov, 1.0f, 0.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			test::SetReversedView(context.viewStruct, eye, forward, horizontalFov, kVerticalFov, 1.0f, 0.0f);
 
 			strike.startPos = vec3(-400.0f, 4000.0f, 2500.0f);
 			strike.endPos = vec3(400.0f, 4000.0f, 0.0f);
@@ -209,16 +206,7 @@ TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	strike.numLevels = 1;
 	strike.roughness = 0.02f;
 	// The right half is a quad 5 m away.
-	const float nearDepth = crossplatform::GetDepthFromDistance(5.0f, context.viewStruct.proj);
-	std::vector<float> depthTexels(size_t(kWidth) * kHeight, 0.0f);
-	for (int y = 0; y < kHeight; y++)
-		for (int x = kWidth / 2; x < kWidth; x++)
-			depthTexels[size_t(y) * kWidth + size_t(x)] = nearDepth;
-	depth.reset(platform.CreateTexture("host depth"));
-	depth->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::D_32_FLOAT, false, false, true);
-	device.Begin();
-	depth->setTexels(context, depthTexels.data(), 0, kWidth * kHeight);
-	EXPECT_TRUE(device.SubmitAndWait());
+	depth = RightHalfNearDepth(kWidth, kHeight, 5.0f);
 	const std::vector<float> rgba = Draw(depth.get());
 
 	// Across each row the channel's radiance times the width of a pixel at its

@@ -30,42 +30,15 @@ namespace
 	});
 
 	const bool kLightningConstantsLayout = RegisterRecordLayout(LayoutOf<LightningConstants>("LightningConstants", {
-													  VANTO_FIELD(LightningConstants, colour),
-													  VANTO_FIELD(LightningConstants, branchAngleRadians),
-													  VANTO_FIELD(LightningConstants, startPos),
-													  VANTO_FIELD(LightningConstants, segmentsLog2),
-													  VANTO_FIELD(LightningConstants, endPos),
-													  VANTO_FIELD(LightningConstants, strikeThicknessMetres),
-													  VANTO_FIELD(LightningConstants, roughness),
-													  VANTO_FIELD(LightningConstants, motion),
-													  VANTO_FIELD(LightningConstants, numLevels),
-													  VANTO_FIELD(LightningConstants, numBranches),
-													  VANTO_FIELD(LightningConstants, parentCount),
-													  VANTO_FIELD_AS(LightningConstants, length, "channelLength"),
-													  VANTO_FIELD(LightningConstants, branchSpacing),
-													  VANTO_FIELD(LightningConstants, motionPhase),
-													  VANTO_FIELD(LightningConstants, seed),
-													  VANTO_FIELD(LightningConstants, maxRadiance),
-													  VANTO_FIELD(LightningConstants, progress),
-													  VANTO_FIELD(LightningConstants, lightningReserved0),
-													  VANTO_FIELD(LightningConstants, firstVertex),
-													  VANTO_FIELD(LightningConstants, level),
-													  VANTO_FIELD(LightningConstants, lightningReserved1),
-												  }));
+		VANTO_FIELDS(LightningConstants, colour, branchAngleRadians, startPos, segmentsLog2, endPos, strikeThicknessMetres,
+			roughness, motion, numLevels, numBranches, parentCount),
+		VANTO_FIELD_AS(LightningConstants, length, "channelLength"),
+		VANTO_FIELDS(LightningConstants, branchSpacing, motionPhase, seed, maxRadiance, progress, lightningReserved0, firstVertex,
+			level, lightningReserved1),
+	}));
 	const bool kLightningPerViewConstantsLayout = RegisterRecordLayout(LayoutOf<LightningPerViewConstants>("LightningPerViewConstants", {
-													  VANTO_FIELD(LightningPerViewConstants, viewProj),
-													  VANTO_FIELD(LightningPerViewConstants, depthToDistance),
-													  VANTO_FIELD(LightningPerViewConstants, depthViewport),
-													  VANTO_FIELD(LightningPerViewConstants, cloudViewParams),
-													  VANTO_FIELD(LightningPerViewConstants, viewportSize),
-													  VANTO_FIELD(LightningPerViewConstants, glowShape),
-													  VANTO_FIELD(LightningPerViewConstants, depthFlags),
-													  VANTO_FIELD(LightningPerViewConstants, brightnessScale),
-													  VANTO_FIELD(LightningPerViewConstants, minPixelWidth),
-													  VANTO_FIELD(LightningPerViewConstants, frustumTangents),
-													  VANTO_FIELD(LightningPerViewConstants, cameraPosition),
-													  VANTO_FIELD(LightningPerViewConstants, maxDistanceMetres),
-													  VANTO_FIELD(LightningPerViewConstants, lightningPerViewReserved1),
-													  VANTO_FIELD(LightningPerViewConstants, lightningPerViewReserved2),
-												  }));
+		VANTO_FIELDS(LightningPerViewConstants, viewProj, depthToDistance, depthViewport, cloudViewParams, viewportSize,
+			glowShape, depthFlags, brightnessScale, minPixelWidth, frustumTangents, cameraPosition, maxDistanceMetres,
+			lightningPerViewReserved1, lightningPerViewReserved2),
+	}));
 }

@@ -24,29 +24,10 @@ namespace
 		},
 	});
 
-	const bool kMixedResolutionLayout = RegisterRecordLayout(LayoutOf<MixedResolutionConstants>(
-		"MixedResolutionConstants", {
-										VANTO_FIELD(MixedResolutionConstants, activeFaces),
-										VANTO_FIELD(MixedResolutionConstants, faceUpdateRanges),
-										VANTO_FIELD(MixedResolutionConstants, faceTargetRanges),
-										VANTO_FIELD(MixedResolutionConstants, faceInvViewProj),
-										VANTO_FIELD(MixedResolutionConstants, viewProj),
-										VANTO_FIELD(MixedResolutionConstants, viewProjAlternateEye),
-										VANTO_FIELD(MixedResolutionConstants, reservedMatrix),
-										VANTO_FIELD(MixedResolutionConstants, depthSamplingRange),
-										VANTO_FIELD(MixedResolutionConstants, depthToLinFadeDistParams),
-										VANTO_FIELD(MixedResolutionConstants, tanHalfFovAndOffset),
-										VANTO_FIELD(MixedResolutionConstants, fullResDims),
-										VANTO_FIELD(MixedResolutionConstants, depthViewportDims),
-										VANTO_FIELD(MixedResolutionConstants, lowResDims),
-										VANTO_FIELD(MixedResolutionConstants, reservedDims),
-										VANTO_FIELD(MixedResolutionConstants, unitDims),
-										VANTO_FIELD(MixedResolutionConstants, sampleRange),
-										VANTO_FIELD(MixedResolutionConstants, depthViewportTexCoords),
-										VANTO_FIELD(MixedResolutionConstants, stochasticOffset),
-										VANTO_FIELD(MixedResolutionConstants, depthTemporalAlpha),
-										VANTO_FIELD(MixedResolutionConstants, reservedFloat),
-										VANTO_FIELD(MixedResolutionConstants, thresholdDepth),
-										VANTO_FIELD(MixedResolutionConstants, thresholdFraction),
-									}));
+	const bool kMixedResolutionLayout = RegisterRecordLayout(LayoutOf<MixedResolutionConstants>("MixedResolutionConstants", {
+		VANTO_FIELDS(MixedResolutionConstants, activeFaces, faceUpdateRanges, faceTargetRanges, faceInvViewProj, viewProj,
+			viewProjAlternateEye, reservedMatrix, depthSamplingRange, depthToLinFadeDistParams, tanHalfFovAndOffset, fullResDims,
+			depthViewportDims, lowResDims, reservedDims, unitDims, sampleRange, depthViewportTexCoords, stochasticOffset,
+			depthTemporalAlpha, reservedFloat, thresholdDepth, thresholdFraction),
+	}));
 }

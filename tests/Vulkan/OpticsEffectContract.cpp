@@ -20,19 +20,10 @@ namespace
 		},
 	});
 
-	const bool kOpticsLayout = RegisterRecordLayout(LayoutOf<OpticsConstants>(
-		"OpticsConstants", {
-							   VANTO_FIELD(OpticsConstants, worldViewProj),
-							   VANTO_FIELD(OpticsConstants, colour),
-							   VANTO_FIELD(OpticsConstants, view),
-							   VANTO_FIELD(OpticsConstants, invProj),
-							   VANTO_FIELD(OpticsConstants, invViewProj),
-							   VANTO_FIELD(OpticsConstants, direction),
-							   VANTO_FIELD(OpticsConstants, radius),
-							   VANTO_FIELD(OpticsConstants, depthToDistanceParams),
-							   VANTO_FIELD(OpticsConstants, flareConstant1),
-							   VANTO_FIELD(OpticsConstants, flareConstant2),
-							   VANTO_FIELD_AS(OpticsConstants, reserved0, "opticsReserved0"),
-							   VANTO_FIELD_AS(OpticsConstants, reserved1, "opticsReserved1"),
-						   }));
+	const bool kOpticsLayout = RegisterRecordLayout(LayoutOf<OpticsConstants>("OpticsConstants", {
+		VANTO_FIELDS(OpticsConstants, worldViewProj, colour, view, invProj, invViewProj, direction, radius, depthToDistanceParams,
+			flareConstant1, flareConstant2),
+		VANTO_FIELD_AS(OpticsConstants, reserved0, "opticsReserved0"),
+		VANTO_FIELD_AS(OpticsConstants, reserved1, "opticsReserved1"),
+	}));
 }

@@ -17,6 +17,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/Vulkan/Framebuffer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/ReversedView.h"
 
 #include <gtest/gtest.h>
 
@@ -57,24 +58,11 @@ namespace
 			sky.SetTime(0.5f);
 			sky.Update();
 			sky.FinishTables();
-			const float eye[3] = {0.0f, 0.0f, 2.0f}, forward[3] = {0.3f, 1.0f, 0.1f}, up[3] = {0.0f, 0.0f, 1.0f};
-			math::Matrix4x4 view;
-			crossplatform::MakeViewMatrixFromDirection(view, forward, up, eye);
-			context.viewStruct.view = view;
-			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.2f, 0.8f, 0.1f, 10000.0f));
-			crossplatform::ViewStruct::Init(context.viewStruct);
+			const float eye[3] = {0.0f, 0.0f, 2.0f}, forward[3] = {0.3f, 1.0f, 0.1f};
+			test::SetReversedView(context.viewStruct, eye, forward, 1.2f, 0.8f, 0.1f, 10000.0f);
 
-			// Far everywhere (reverse depth 0) but the right half, a quad just in front of the camera.
-			const float nearDepth = crossplatform::GetDepthFromDistance(kQuadDistance, context.viewStruct.proj);
-			std::vector<float> depth(size_t(kWidth) * kHeight, 0.0f);
-			for (int y = 0; y < kHeight; y++)
-				for (int x = kWidth / 2; x < kWidth; x++)
-					depth[size_t(y) * kWidth + size_t(x)] = nearDepth;
-			depthTexture.reset(platform.CreateTexture("host depth"));
-			depthTexture->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::D_32_FLOAT, false, false, true);
-			device.Begin();
-			depthTexture->setTexels(context, depth.data(), 0, kWidth * kHeight);
-			EXPECT_TRUE(device.SubmitAndWait());
+			// The right half a quad just in front of the camera.
+			depthTexture = RightHalfNearDepth(kWidth, kHeight, kQuadDistance);
 
 			fb.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("precipitation")));
 			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);

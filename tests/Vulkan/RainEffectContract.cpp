@@ -35,40 +35,13 @@ namespace
 	});
 
 	const bool kRainConstantsLayout = RegisterRecordLayout(LayoutOf<RainConstants>("RainConstants", {
-													  VANTO_FIELD(RainConstants, rainMapMatrix),
-													  VANTO_FIELD(RainConstants, cubemapTransform),
-													  VANTO_FIELD(RainConstants, lightColour),
-													  VANTO_FIELD(RainConstants, lightDir),
-													  VANTO_FIELD(RainConstants, particleSize),
-													  VANTO_FIELD(RainConstants, fallVelocity),
-													  VANTO_FIELD(RainConstants, intensity),
-													  VANTO_FIELD(RainConstants, waver),
-													  VANTO_FIELD(RainConstants, brightnessScale),
-													  VANTO_FIELD(RainConstants, phasePrevious),
-													  VANTO_FIELD(RainConstants, phase),
-													  VANTO_FIELD(RainConstants, timeStepSeconds),
-													  VANTO_FIELD(RainConstants, precipitationRadiusMetres),
-													  VANTO_FIELD(RainConstants, skyIrradiance),
-													  VANTO_FIELD(RainConstants, rainReserved0),
-												  }));
+		VANTO_FIELDS(RainConstants, rainMapMatrix, cubemapTransform, lightColour, lightDir, particleSize, fallVelocity, intensity,
+			waver, brightnessScale, phasePrevious, phase, timeStepSeconds, precipitationRadiusMetres, skyIrradiance, rainReserved0),
+	}));
 	const bool kRainPerViewConstantsLayout = RegisterRecordLayout(LayoutOf<RainPerViewConstants>("RainPerViewConstants", {
-													  VANTO_FIELD(RainPerViewConstants, worldViewProj),
-													  VANTO_FIELD(RainPerViewConstants, viewMatrix),
-													  VANTO_FIELD(RainPerViewConstants, rainDepthTransform),
-													  VANTO_FIELD(RainPerViewConstants, frustumTangents),
-													  VANTO_FIELD(RainPerViewConstants, cameraPosition),
-													  VANTO_FIELD(RainPerViewConstants, particleOffset),
-													  VANTO_FIELD(RainPerViewConstants, depthToDistanceNear),
-													  VANTO_FIELD(RainPerViewConstants, depthToDistance),
-													  VANTO_FIELD(RainPerViewConstants, depthViewport),
-													  VANTO_FIELD(RainPerViewConstants, boundTextures),
-													  VANTO_FIELD(RainPerViewConstants, rainPerViewReserved0),
-													  VANTO_FIELD(RainPerViewConstants, viewportSize),
-													  VANTO_FIELD(RainPerViewConstants, smoothedDisplacement),
-													  VANTO_FIELD(RainPerViewConstants, maxFadeFactor),
-													  VANTO_FIELD(RainPerViewConstants, rainDepthTextureScale),
-													  VANTO_FIELD(RainPerViewConstants, nearFadeFactor),
-													  VANTO_FIELD(RainPerViewConstants, nearestRainMetres),
-													  VANTO_FIELD(RainPerViewConstants, rainPerViewReserved1),
-												  }));
+		VANTO_FIELDS(RainPerViewConstants, worldViewProj, viewMatrix, rainDepthTransform, frustumTangents, cameraPosition,
+			particleOffset, depthToDistanceNear, depthToDistance, depthViewport, boundTextures, rainPerViewReserved0,
+			viewportSize, smoothedDisplacement, maxFadeFactor, rainDepthTextureScale, nearFadeFactor, nearestRainMetres,
+			rainPerViewReserved1),
+	}));
 }

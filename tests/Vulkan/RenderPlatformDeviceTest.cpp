@@ -49,10 +49,7 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
-			debug.reset(platform.CreateEffect("debug"));
-			ASSERT_NE(debug, nullptr);
-			constants.RestoreDeviceObjects(&platform);
-			constants.LinkToEffect(debug.get(), "DebugConstants");
+			ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
 			target.reset(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
 			target->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
 		}
@@ -305,9 +302,7 @@ TEST_F(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
 	EXPECT_EQ(platform.GetDevice(), VK_NULL_HANDLE);
 	platform.RestoreDeviceObjects(device.GetDeviceRecord());
 	// Effects are loaded again after a restore; their sampler states come back.
-	debug.reset(platform.CreateEffect("debug"));
-	constants.RestoreDeviceObjects(&platform);
-	constants.LinkToEffect(debug.get(), "DebugConstants");
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
 	target.reset(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
 	target->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
 

@@ -5,10 +5,12 @@
 #include "DeviceTestFixture.h"
 
 #include "Clouds/BaseCloudRenderer.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/Vulkan/Texture.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,23 @@ namespace vanto::test
 			auto *v = static_cast<vulkan::Texture *>(t);
 			return device.ReadImage(v->GetImage(), v->GetLayout(layer, 0), v->GetLayout(layer, 0), uint32_t(t->GetWidth()),
 									uint32_t(t->GetLength()), uint32_t(bytesPerTexel), uint32_t(layer));
+		}
+
+		// A host's reversed depth of the given size: far (0) everywhere but the
+		// right half, a quad the distance in front of the view's camera.
+		std::unique_ptr<crossplatform::Texture> RightHalfNearDepth(int width, int height, float distance)
+		{
+			const float nearDepth = crossplatform::GetDepthFromDistance(distance, context.viewStruct.proj);
+			std::vector<float> texels(size_t(width) * height, 0.0f);
+			for (int y = 0; y < height; y++)
+				for (int x = width / 2; x < width; x++)
+					texels[size_t(y) * width + size_t(x)] = nearDepth;
+			std::unique_ptr<crossplatform::Texture> depth(platform.CreateTexture("host depth"));
+			depth->ensureTexture2DSizeAndFormat(&platform, width, height, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+			device.Begin();
+			depth->setTexels(context, texels.data(), 0, width * height);
+			EXPECT_TRUE(device.SubmitAndWait());
+			return depth;
 		}
 
 		// Uploads RGBA8 volumes of the given size into the textures the cloud

@@ -45,15 +45,13 @@ namespace
 		crossplatform::vec4 colour;
 	};
 
-	class VulkanScene : public test::DeviceTest
+	class VulkanScene : public test::DebugEffectDeviceTest
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
-			scene.reset(platform.CreateEffect("scene"));
-			ASSERT_NE(scene, nullptr);
-			ASSERT_NE(platform.GetDebugEffect(), nullptr);
+			ASSERT_NO_FATAL_FAILURE(DebugEffectDeviceTest::SetUp());
+			ASSERT_NO_FATAL_FAILURE(LoadEffect(scene, "scene"));
 		}
 
 		void TearDown() override

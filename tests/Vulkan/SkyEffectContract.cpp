@@ -35,36 +35,21 @@ namespace
 	// groups and the lighting queries one group a query.
 	const bool kSky = RegisterEffectContract({
 		"sky",
-		SkyPasses({
-			{"colour_technique", "p0", PassKind::Quad},
-			{"fade_3d_to_2d", "p0", PassKind::Quad},
-			{"illumination_buffer", "p0", PassKind::Quad},
-			{"interp_light_table", "p0", PassKind::Compute, {1, 1, 1}},
-			{"lighting_queries", "p0", PassKind::Compute, {1, 1, 1}},
-			{"show_2d_light_table", "p0", PassKind::Quad},
-			{"show_cross_section", "p0", PassKind::Quad},
-			{"show_illumination_buffer", "p0", PassKind::Quad},
-			{"show_light_table", "p0", PassKind::Quad},
+		SkyPasses(Passes({
+			Quads({"colour_technique", "fade_3d_to_2d", "illumination_buffer", "show_2d_light_table", "show_cross_section",
+				"show_illumination_buffer", "show_light_table"}),
+			Computes({1, 1, 1}, {"interp_light_table", "lighting_queries"}),
+		})),
+		Resources({
+			{ResourceKind::Texture2D, {"backgroundTexture", "cloudShadowTexture", "depthTexture", "flareTexture", "lossTexture",
+				"inscTexture", "lightTable2DTexture"}},
+			{ResourceKind::Sampler, {"clampSamplerState", "wrapSamplerState"}},
+			{ResourceKind::Texture2DMS, {"depthTextureMS"}},
+			{ResourceKind::StructuredBuffer, {"starsSB", "lightingQueryInputs"}},
+			{ResourceKind::RwStructuredBuffer, {"lightingQueryResults"}},
+			{ResourceKind::Texture3D, {"fadeTexture1", "fadeTexture2", "sourceTexture"}},
+			{ResourceKind::RwTexture2D, {"targetTexture"}},
 		}),
-		{
-			{"backgroundTexture", ResourceKind::Texture2D},
-			{"clampSamplerState", ResourceKind::Sampler},
-			{"cloudShadowTexture", ResourceKind::Texture2D},
-			{"depthTexture", ResourceKind::Texture2D},
-			{"depthTextureMS", ResourceKind::Texture2DMS},
-			{"flareTexture", ResourceKind::Texture2D},
-			{"lossTexture", ResourceKind::Texture2D},
-			{"starsSB", ResourceKind::StructuredBuffer},
-			{"wrapSamplerState", ResourceKind::Sampler},
-			{"fadeTexture1", ResourceKind::Texture3D},
-			{"fadeTexture2", ResourceKind::Texture3D},
-			{"inscTexture", ResourceKind::Texture2D},
-			{"lightTable2DTexture", ResourceKind::Texture2D},
-			{"lightingQueryInputs", ResourceKind::StructuredBuffer},
-			{"lightingQueryResults", ResourceKind::RwStructuredBuffer},
-			{"sourceTexture", ResourceKind::Texture3D},
-			{"targetTexture", ResourceKind::RwTexture2D},
-		},
 		{
 			{"DebugConstants", 7},
 			{"EarthShadowConstants", 9},
@@ -73,52 +58,25 @@ namespace
 		},
 	});
 
-	const bool kSkyConstants = RegisterRecordLayout(LayoutOf<SkyConstants>(
-		"SkyConstants", {
-							VANTO_FIELD(SkyConstants, worldViewProj),
-							VANTO_FIELD_AS(SkyConstants, reservedMatrix, "skyReservedMatrix"),
-							VANTO_FIELD(SkyConstants, altitudeTexCoord),
-							VANTO_FIELD_AS(SkyConstants, reserved0, "skyReserved0"),
-							VANTO_FIELD(SkyConstants, interpolation),
-							VANTO_FIELD(SkyConstants, brightness),
-							VANTO_FIELD(SkyConstants, invViewProj),
-							VANTO_FIELD(SkyConstants, viewportToTexRegionScaleBias),
-							VANTO_FIELD(SkyConstants, cameraPosition),
-							VANTO_FIELD(SkyConstants, lightDirection),
-							VANTO_FIELD(SkyConstants, groundLight),
-							VANTO_FIELD(SkyConstants, colour),
-							VANTO_FIELD(SkyConstants, radiusRadians),
-							VANTO_FIELD(SkyConstants, forwardDepth),
-							VANTO_FIELD(SkyConstants, discBrightness),
-							VANTO_FIELD(SkyConstants, fadesBound),
-							VANTO_FIELD_AS(SkyConstants, reserved3, "skyReserved3"),
-							VANTO_FIELD(SkyConstants, maxFadeDistanceKm),
-							VANTO_FIELD(SkyConstants, maxAltitudeKm),
-							VANTO_FIELD(SkyConstants, minAltitudeKm),
-							VANTO_FIELD(SkyConstants, cycled),
-							VANTO_FIELD(SkyConstants, horizonSine),
-							VANTO_FIELD(SkyConstants, starPointSize),
-							VANTO_FIELD(SkyConstants, sunDiscBrightness),
-							VANTO_FIELD(SkyConstants, sunDiscClamp),
-						}));
+	const bool kSkyConstants = RegisterRecordLayout(LayoutOf<SkyConstants>("SkyConstants", {
+		VANTO_FIELD(SkyConstants, worldViewProj),
+		VANTO_FIELD_AS(SkyConstants, reservedMatrix, "skyReservedMatrix"),
+		VANTO_FIELD(SkyConstants, altitudeTexCoord),
+		VANTO_FIELD_AS(SkyConstants, reserved0, "skyReserved0"),
+		VANTO_FIELDS(SkyConstants, interpolation, brightness, invViewProj, viewportToTexRegionScaleBias, cameraPosition,
+			lightDirection, groundLight, colour, radiusRadians, forwardDepth, discBrightness, fadesBound),
+		VANTO_FIELD_AS(SkyConstants, reserved3, "skyReserved3"),
+		VANTO_FIELDS(SkyConstants, maxFadeDistanceKm, maxAltitudeKm, minAltitudeKm, cycled, horizonSine, starPointSize,
+			sunDiscBrightness, sunDiscClamp),
+	}));
 
-	const bool kEarthShadowConstants = RegisterRecordLayout(LayoutOf<EarthShadowConstants>(
-		"EarthShadowConstants", {
-									VANTO_FIELD(EarthShadowConstants, sunDirection),
-									VANTO_FIELD(EarthShadowConstants, radiusOnCylinder),
-									VANTO_FIELD(EarthShadowConstants, cylinderNormal),
-									VANTO_FIELD(EarthShadowConstants, maxFadeDistanceOverRadius),
-									VANTO_FIELD(EarthShadowConstants, shadowTableParams),
-									VANTO_FIELD(EarthShadowConstants, normalizedSunHeight),
-									VANTO_FIELD(EarthShadowConstants, illuminationFade),
-									VANTO_FIELD_AS(EarthShadowConstants, reserved, "earthShadowReserved"),
-								}));
+	const bool kEarthShadowConstants = RegisterRecordLayout(LayoutOf<EarthShadowConstants>("EarthShadowConstants", {
+		VANTO_FIELDS(EarthShadowConstants, sunDirection, radiusOnCylinder, cylinderNormal, maxFadeDistanceOverRadius,
+			shadowTableParams, normalizedSunHeight, illuminationFade),
+		VANTO_FIELD_AS(EarthShadowConstants, reserved, "earthShadowReserved"),
+	}));
 
-	const bool kGroundShadowConstants = RegisterRecordLayout(LayoutOf<GroundShadowConstants>(
-		"GroundShadowConstants", {
-									 VANTO_FIELD(GroundShadowConstants, groundToCloudShadow),
-									 VANTO_FIELD(GroundShadowConstants, groundCloudShadow),
-									 VANTO_FIELD(GroundShadowConstants, groundCloudWrap),
-									 VANTO_FIELD(GroundShadowConstants, groundShadowReserved),
-								 }));
+	const bool kGroundShadowConstants = RegisterRecordLayout(LayoutOf<GroundShadowConstants>("GroundShadowConstants", {
+		VANTO_FIELDS(GroundShadowConstants, groundToCloudShadow, groundCloudShadow, groundCloudWrap, groundShadowReserved),
+	}));
 }

@@ -21,28 +21,10 @@ namespace
 		},
 	});
 
-	const bool kTerrainLayout = RegisterRecordLayout(LayoutOf<TerrainConstants>(
-		"TerrainConstants", {
-								VANTO_FIELD(TerrainConstants, worldViewProj),
-								VANTO_FIELD(TerrainConstants, eyePosition),
-								VANTO_FIELD(TerrainConstants, lightDir),
-								VANTO_FIELD(TerrainConstants, terrainReserved0),
-								VANTO_FIELD(TerrainConstants, sunlight),
-								VANTO_FIELD(TerrainConstants, terrainReserved1),
-								VANTO_FIELD(TerrainConstants, ambientLight),
-								VANTO_FIELD(TerrainConstants, terrainReserved2),
-								VANTO_FIELD(TerrainConstants, cloudShadowOriginScale),
-								VANTO_FIELD(TerrainConstants, aerialPerspective),
-								VANTO_FIELD(TerrainConstants, textureScale),
-								VANTO_FIELD(TerrainConstants, terrainReserved3),
-								VANTO_FIELD(TerrainConstants, terrainReserved4),
-								VANTO_FIELD(TerrainConstants, terrainReserved5),
-								VANTO_FIELD(TerrainConstants, terrainReserved6),
-								VANTO_FIELD(TerrainConstants, cloudShadowRange),
-								VANTO_FIELD(TerrainConstants, cloudShadowStrength),
-								VANTO_FIELD(TerrainConstants, lightningPosition),
-								VANTO_FIELD(TerrainConstants, terrainReserved7),
-								VANTO_FIELD(TerrainConstants, lightningColour),
-								VANTO_FIELD(TerrainConstants, terrainReserved8),
-							}));
+	const bool kTerrainLayout = RegisterRecordLayout(LayoutOf<TerrainConstants>("TerrainConstants", {
+		VANTO_FIELDS(TerrainConstants, worldViewProj, eyePosition, lightDir, terrainReserved0, sunlight, terrainReserved1,
+			ambientLight, terrainReserved2, cloudShadowOriginScale, aerialPerspective, textureScale, terrainReserved3,
+			terrainReserved4, terrainReserved5, terrainReserved6, cloudShadowRange, cloudShadowStrength, lightningPosition,
+			terrainReserved7, lightningColour, terrainReserved8),
+	}));
 }

@@ -35,16 +35,6 @@ namespace
 	class VulkanTextures : public test::DeviceTest
 	{
 	protected:
-		// The effect "debug" with its constants linked, to draw textures with.
-		void MakeDebugEffect(std::unique_ptr<crossplatform::Effect> &debug,
-							 crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants)
-		{
-			debug.reset(platform.CreateEffect("debug"));
-			ASSERT_NE(debug, nullptr);
-			constants.RestoreDeviceObjects(&platform);
-			constants.LinkToEffect(debug.get(), "DebugConstants");
-		}
-
 		std::unique_ptr<vulkan::Texture> Create(const char *name)
 		{
 			return std::unique_ptr<vulkan::Texture>(static_cast<vulkan::Texture *>(platform.CreateTexture(name)));

@@ -30,8 +30,7 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
-			scene.reset(platform.CreateEffect("scene"));
-			ASSERT_NE(scene, nullptr);
+			ASSERT_NO_FATAL_FAILURE(LoadEffect(scene, "scene"));
 			layout.reset(platform.CreateLayout(2, desc));
 			buffer.reset(static_cast<vulkan::Buffer *>(platform.CreateBuffer()));
 			Vertex red[3];

@@ -215,4 +215,17 @@ namespace vanto::test
 		std::vector<float> depths; // reversed depth a pixel: 1 / metres along the view's axis, 0 for none
 		int width = 0, height = 0;
 	};
+
+	// The weather renderer restored and a view of Width x Height made before each test.
+	template <int Width, int Height>
+	class WeatherViewTest : public WeatherDeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
+			RestoreWeather();
+			MakeTargets(Width, Height);
+		}
+	};
 }

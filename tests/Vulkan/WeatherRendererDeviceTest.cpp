@@ -98,16 +98,9 @@ namespace
 		return std::clamp(int((1.0f - t) * 0.5f * float(kHeight)), 0, kHeight - 1);
 	}
 
-	class WeatherRendererDevice : public test::WeatherDeviceTest
+	class WeatherRendererDevice : public test::WeatherViewTest<kWidth, kHeight>
 	{
 	protected:
-		void SetUp() override
-		{
-			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			RestoreWeather();
-			MakeTargets(kWidth, kHeight);
-		}
-
 		// The keyframers' state for the sky, its tables made. The keyframes
 		// change by name, as a host changes them; the sky starts its tables
 		// again and the cloud renderer generates its volumes again, each

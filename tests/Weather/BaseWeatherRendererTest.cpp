@@ -3,19 +3,15 @@
 // paths without a sub-renderer, the frame count, the per-view framebuffers,
 // and which group, technique and pass composites each kind of view.
 #include "Weather/BaseWeatherRenderer.h"
+#include "WeatherRecordingFixture.h"
 
 #include "Base/MemoryInterface.h"
 #include "Clouds/Environment.h"
-#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
-#include "Platform/CrossPlatform/ProjectionMatrices.h"
-#include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
-#include "support/CountingMemory.h"
-#include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <numbers>
+#include <memory>
 #include <string>
 
 using namespace vanto;
@@ -32,8 +28,6 @@ using clouds::RenderFlags;
 using crossplatform::int4;
 using crossplatform::vec3;
 using crossplatform::vec4;
-using test::CountingMemory;
-using test::RecordingRenderPlatform;
 
 namespace
 {
@@ -53,35 +47,27 @@ namespace
 		clouds::BasePrecipitationRenderer *CreatePrecipitationRenderer(base::MemoryInterface *) override { return nullptr; }
 	};
 
-	crossplatform::ViewStruct MakeView(int id, bool reverse)
-	{
-		crossplatform::ViewStruct v;
-		v.view_id = id;
-		const float direction[3] = {0.0f, 1.0f, 0.2f}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 500.0f};
-		crossplatform::MakeViewMatrixFromDirection(v.view, direction, up, position);
-		const float fov = 60.0f * std::numbers::pi_v<float> / 180.0f;
-		v.proj = reverse ? crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, 0.5f, 0.0f)
-						 : crossplatform::MakeDepthForwardProjectionMatrix(fov, fov, 0.5f, 100000.0f);
-		crossplatform::ViewStruct::Init(v);
-		return v;
-	}
+	crossplatform::ViewStruct MakeView(int id, bool reverse) { return test::WeatherView(id, 0.2f, 500.0f, reverse); }
 
-	struct WeatherRendererTest : ::testing::Test
+	struct WeatherRendererTest : test::WeatherRecordingTest
 	{
-		void SetUp() override
+		void SetUp() override { UseView(MakeView(3, true)); }
+		void TearDown() override
 		{
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
-			context.viewStruct = MakeView(3, true);
-			SetViewport(64, 32);
+			fixtureRenderer.reset();
+			fixtureEnvironment.reset();
+			WeatherRecordingTest::TearDown();
 		}
-		void TearDown() override { crossplatform::BaseFramebuffer::GetDefaultRenderTargets().viewport = {}; }
 
-		void SetViewport(int w, int h)
+		// A weather renderer over an environment of its own, restored on the
+		// platform, its first frame updated.
+		BaseWeatherRenderer &UpdatedRenderer()
 		{
-			const crossplatform::Viewport v{0, 0, w, h};
-			platform.SetViewports(context, 1, &v);
+			fixtureEnvironment = std::make_unique<clouds::Environment>();
+			fixtureRenderer = std::make_unique<BaseWeatherRenderer>(fixtureEnvironment.get(), nullptr);
+			fixtureRenderer->RestoreDeviceObjects(&platform);
+			fixtureRenderer->PreRenderUpdate(context, 1.0f);
+			return *fixtureRenderer;
 		}
 
 		// The "group::technique" and pass of each quad drawn since the index.
@@ -99,9 +85,8 @@ namespace
 			return out;
 		}
 
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
-		CountingMemory memory;
+		std::unique_ptr<clouds::Environment> fixtureEnvironment;
+		std::unique_ptr<BaseWeatherRenderer> fixtureRenderer;
 	};
 }
 
@@ -174,8 +159,7 @@ TEST_F(WeatherRendererTest, RestoreMakesTheRenderersThroughTheMemoryInterfaceAnd
 	{
 		BaseWeatherRenderer w(&environment, &memory);
 		w.RestoreDeviceObjects(&platform);
-		EXPECT_EQ(w.GetSkyRenderer(), nullptr);
-		EXPECT_EQ(w.GetCloudRenderer(), nullptr);
+		test::ExpectNoSubRenderers(w);
 		EXPECT_EQ(w.GetSkyKeyframer(), nullptr);
 		EXPECT_EQ(w.GetCloudKeyframer(), nullptr);
 	}
@@ -187,12 +171,7 @@ TEST_F(WeatherRendererTest, WithoutAnySubRendererEveryStepSkipsThem)
 	clouds::Environment environment;
 	BareWeatherRenderer w(&environment, &memory);
 	w.RestoreDeviceObjects(&platform);
-	EXPECT_EQ(w.GetSkyRenderer(), nullptr);
-	EXPECT_EQ(w.GetCloudRenderer(), nullptr);
-	EXPECT_EQ(w.Get2DCloudRenderer(), nullptr);
-	EXPECT_EQ(w.GetLightningRenderer(), nullptr);
-	EXPECT_EQ(w.GetPrecipitationRenderer(), nullptr);
-	EXPECT_EQ(w.GetAtmosphericsRenderer(), nullptr);
+	test::ExpectNoSubRenderers(w);
 	EXPECT_EQ(w.PreRenderUpdate(context, 1.0f), 2);
 	vec3 colour(1.0f, 1.0f, 1.0f);
 	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr,
@@ -212,7 +191,7 @@ TEST_F(WeatherRendererTest, AnEnvironmentWithoutASkyKeyframerUpdatesAndDraws)
 	environment.skyKeyframer = nullptr;
 	EXPECT_EQ(w.PreRenderUpdate(context, 1.0f), 2);
 	w.ConnectSkyTextures();
-	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, clouds::kStandardRenderFlags);
 	environment.skyKeyframer = sky;
 }
 
@@ -223,7 +202,7 @@ TEST_F(WeatherRendererTest, RenderBeforeTheFrameUpdateWarnsAndUpdatesEachTime)
 	w.RestoreDeviceObjects(&platform);
 	test::StreamCapture err(std::cerr);
 	for (int i = 0; i < 2; i++)
-		w.Render(context, &context.viewStruct, clouds::NoRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+		RenderView(w, clouds::NoRenderFlags);
 	EXPECT_EQ(test::CountOf(err.str(), "BaseWeatherRenderer::Render() called before PreRenderUpdate() - please call PreRenderUpdate once per frame."),
 			  2);
 	EXPECT_EQ(w.GetFrameCount(), -1);
@@ -235,15 +214,11 @@ TEST_F(WeatherRendererTest, RenderBeforeTheFrameUpdateWarnsAndUpdatesEachTime)
 
 TEST_F(WeatherRendererTest, AZeroViewportDrawsNothing)
 {
-	clouds::Environment environment;
-	BaseWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	BaseWeatherRenderer &w = UpdatedRenderer();
 	SetViewport(0, 32);
 	const size_t before = platform.calls.size();
 	test::StreamCapture err(std::cerr);
-	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr,
-			 nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation);
 	EXPECT_EQ(platform.calls.size(), before);
 	EXPECT_NE(err.str().find("Zero viewport size in Render"), std::string::npos);
 }
@@ -415,28 +390,20 @@ TEST_F(WeatherRendererTest, CompositeWritesItsConstants)
 
 TEST_F(WeatherRendererTest, APassAfterTranslucentGeometryDrawsNoSkyOrClouds)
 {
-	clouds::Environment environment;
-	BaseWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	BaseWeatherRenderer &w = UpdatedRenderer();
 	const size_t before = platform.calls.size();
-	w.Render(context, &context.viewStruct, clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr,
-			 nullptr, 0);
+	RenderView(w, clouds::Lightning | clouds::Precipitation);
 	EXPECT_EQ(platform.calls.size(), before);
 	EXPECT_FALSE(w.HasView(3)); // no framebuffer without amortization
 }
 
 TEST_F(WeatherRendererTest, BothEyesWithoutTargetViewportsCompositeIntoEachHalf)
 {
-	clouds::Environment environment;
-	BaseWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	BaseWeatherRenderer &w = UpdatedRenderer();
 	SetViewport(64, 32);
 	const size_t before = platform.calls.size();
 	// No viewport arrays at all: the eyes are the halves of the current viewport.
-	w.Render(context, &context.viewStruct, clouds::SkyAndClouds | clouds::BothEyes, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr,
-			 nullptr, 0);
+	RenderView(w, clouds::SkyAndClouds | clouds::BothEyes);
 	std::vector<crossplatform::Viewport> composites;
 	for (size_t i = before; i < platform.calls.size(); i++)
 	{
@@ -457,10 +424,7 @@ TEST_F(WeatherRendererTest, BothEyesWithoutTargetViewportsCompositeIntoEachHalf)
 
 TEST_F(WeatherRendererTest, SaveCubemapCompositesSixFacesAndSavesThem)
 {
-	clouds::Environment environment;
-	BaseWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	BaseWeatherRenderer &w = UpdatedRenderer();
 	const size_t before = platform.calls.size();
 	w.SaveCubemap(&platform, "weather-cube.hdr", 1.0f, 1.0f);
 	int composites = 0;
@@ -501,7 +465,7 @@ TEST_F(WeatherRendererTest, TheGroundLiesUnderEveryCubeAndEveryViewWithItsBackgr
 		w.SetShowCelestials(c.celestials);
 		w.PreRenderUpdate(context, 1.0f);
 		const size_t before = platform.calls.size();
-		w.Render(context, &context.viewStruct, c.flags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+		RenderView(w, c.flags);
 		const std::vector<std::string> quads = QuadsFrom(before);
 		EXPECT_EQ(std::count(quads.begin(), quads.end(), "ground depth_test"), c.grounds) << c.what;
 	}

@@ -3,6 +3,7 @@
 // hands the precipitation, the clock precipitation is drawn with, the
 // lightning-bolt query, and what lightning and the 2D layer are given.
 #include "Weather/BaseWeatherRenderer.h"
+#include "WeatherRecordingFixture.h"
 
 #include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BasePrecipitationRenderer.h"
@@ -12,19 +13,15 @@
 #include "Clouds/LightningFractal.h"
 #include "Clouds/LightningRenderer.h"
 #include "Clouds/Storm.h"
-#include "Platform/CrossPlatform/BaseFramebuffer.h"
-#include "Platform/CrossPlatform/ProjectionMatrices.h"
-#include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/AnsweringCloudRenderer.h"
-#include "support/CountingMemory.h"
-#include "support/RecordingRenderPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -32,8 +29,6 @@ using namespace vanto;
 using clouds::BaseWeatherRenderer;
 using crossplatform::vec3;
 using crossplatform::vec4;
-using test::CountingMemory;
-using test::RecordingRenderPlatform;
 
 namespace
 {
@@ -82,35 +77,24 @@ namespace
 		bool recordPrecipitation = false, recordLayer2D = false;
 	};
 
-	crossplatform::ViewStruct MakeView(int id)
+	struct WeatherSubRenderersTest : test::WeatherRecordingTest
 	{
-		crossplatform::ViewStruct v;
-		v.view_id = id;
-		const float direction[3] = {0.0f, 1.0f, 0.3f}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 200.0f};
-		crossplatform::MakeViewMatrixFromDirection(v.view, direction, up, position);
-		const float fov = 60.0f * std::numbers::pi_v<float> / 180.0f;
-		v.proj = crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, 0.5f, 0.0f);
-		crossplatform::ViewStruct::Init(v);
-		return v;
-	}
+		void SetUp() override { UseView(test::WeatherView(2, 0.3f, 200.0f, true)); }
 
-	struct WeatherSubRenderersTest : ::testing::Test
-	{
-		void SetUp() override
+		void TearDown() override
 		{
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			context.renderPlatform = &platform;
-			context.frameNumber = 1;
-			context.viewStruct = MakeView(2);
-			const crossplatform::Viewport v{0, 0, 64, 32};
-			platform.SetViewports(context, 1, &v);
+			stormRenderer.reset();
+			stormEnvironment.reset();
+			WeatherRecordingTest::TearDown();
 		}
-		void TearDown() override { crossplatform::BaseFramebuffer::GetDefaultRenderTargets().viewport = {}; }
 
 		// A solid cloud deck from 1 km and a storm over the whole day with one
-		// strike from 2 km down to the ground, lasting from 0.5 to 0.5 + 1e-4 days.
-		void MakeStorm(clouds::Environment &e)
+		// strike from 2 km down to the ground, lasting from 0.5 to 0.5 + 1e-4
+		// days; and a weather renderer over it, restored, its first frame updated.
+		TestWeatherRenderer &StormRenderer()
 		{
+			stormEnvironment = std::make_unique<clouds::Environment>();
+			clouds::Environment &e = *stormEnvironment;
 			clouds::CloudKeyframer &layer = *e.cloudKeyframer;
 			layer.SetInt("GridWidth", 32);
 			clouds::CloudKeyframe *k = layer.CreateKeyframe(0.0f);
@@ -122,12 +106,15 @@ namespace
 			storm->AddStrike(kStrikeDay, vec3(0.0f, 3000.0f, 2000.0f), vec3(0.0f, 3000.0f, 0.0f), false, 1e-4f, 0.3e-4f);
 			e.skyKeyframer->SetTime(kStrikeDay + 0.5e-4f);
 			e.Update();
+			stormRenderer = std::make_unique<TestWeatherRenderer>(&e, nullptr);
+			stormRenderer->RestoreDeviceObjects(&platform);
+			stormRenderer->PreRenderUpdate(context, 1.0f);
+			return *stormRenderer;
 		}
 
 		static constexpr float kStrikeDay = 0.5f;
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
-		CountingMemory memory;
+		std::unique_ptr<clouds::Environment> stormEnvironment;
+		std::unique_ptr<TestWeatherRenderer> stormRenderer;
 	};
 }
 
@@ -164,13 +151,9 @@ TEST_F(WeatherSubRenderersTest, FactoriesMakeEveryRendererThroughTheMemoryInterf
 	clouds::Environment environment;
 	BaseWeatherRenderer refused(&environment, &memory);
 	refused.RestoreDeviceObjects(&platform);
-	EXPECT_EQ(refused.Get2DCloudRenderer(), nullptr);
-	EXPECT_EQ(refused.GetLightningRenderer(), nullptr);
-	EXPECT_EQ(refused.GetPrecipitationRenderer(), nullptr);
-	EXPECT_EQ(refused.GetAtmosphericsRenderer(), nullptr);
+	test::ExpectNoSubRenderers(refused);
 	EXPECT_EQ(refused.PreRenderUpdate(context, 1.0f), 2);
-	refused.Render(context, &context.viewStruct, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation, 1.0f, 1.0f, nullptr,
-				   nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(refused, clouds::kStandardRenderFlags | clouds::Lightning | clouds::Precipitation);
 }
 
 TEST_F(WeatherSubRenderersTest, TheTwoDimensionalLayerIsMadeOnlyOnceItsKeyframerExists)
@@ -182,7 +165,7 @@ TEST_F(WeatherSubRenderersTest, TheTwoDimensionalLayerIsMadeOnlyOnceItsKeyframer
 	w.RestoreDeviceObjects(&platform);
 	EXPECT_EQ(w.Get2DCloudRenderer(), nullptr);
 	w.PreRenderUpdate(context, 1.0f);
-	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, clouds::kStandardRenderFlags);
 	environment.cloud2DKeyframer = layer;
 	w.RestoreDeviceObjects(&platform);
 	EXPECT_NE(w.Get2DCloudRenderer(), nullptr);
@@ -248,11 +231,11 @@ TEST_F(WeatherSubRenderersTest, PrecipitationGameTimeIsTheSkyTimeInSecondsOfAnEi
 	auto &precipitation = static_cast<RecordingPrecipitation &>(*w.GetPrecipitationRenderer());
 	const clouds::RenderFlags flags = clouds::Precipitation;
 	w.PreRenderUpdate(context, 7.0f);
-	w.Render(context, &context.viewStruct, flags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, flags);
 	precipitation.SetOptions(precipitation.GetOptions() | 2);
-	w.Render(context, &context.viewStruct, flags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, flags);
 	// Never for a cubemap face.
-	w.Render(context, &context.viewStruct, flags | clouds::Cubemap, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, flags | clouds::Cubemap);
 	ASSERT_EQ(precipitation.times.size(), 2u);
 	EXPECT_EQ(precipitation.times[0], 7.0f) << "real time";
 	EXPECT_FLOAT_EQ(precipitation.times[1], environment.skyKeyframer->GetTime() * 86400.0f);
@@ -260,11 +243,7 @@ TEST_F(WeatherSubRenderersTest, PrecipitationGameTimeIsTheSkyTimeInSecondsOfAnEi
 
 TEST_F(WeatherSubRenderersTest, GetLightningBoltReportsTheStrikeOnceTheCloudAtItsStartIsMeasured)
 {
-	clouds::Environment environment;
-	MakeStorm(environment);
-	TestWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	TestWeatherRenderer &w = StormRenderer();
 	const float during = kStrikeDay + 0.5e-4f;
 	clouds::LightningStrikeRecord records[3];
 	records[1].seed = 77;
@@ -286,7 +265,7 @@ TEST_F(WeatherSubRenderersTest, GetLightningBoltReportsTheStrikeOnceTheCloudAtIt
 		{"before the strike", kStrikeDay - 1e-3f, 1.0f, 0, 0.0f},
 		{"after the strike", kStrikeDay + 2e-4f, 1.0f, 0, 0.0f},
 	};
-	const clouds::LightningProperties strike = environment.cloudKeyframer->GetLightningProperties(during, 0.0f);
+	const clouds::LightningProperties strike = stormEnvironment->cloudKeyframer->GetLightningProperties(during, 0.0f);
 	ASSERT_GT(strike.numLevels, 0);
 	for (const Case &c : cases)
 	{
@@ -302,11 +281,7 @@ TEST_F(WeatherSubRenderersTest, GetLightningBoltReportsTheStrikeOnceTheCloudAtIt
 
 TEST_F(WeatherSubRenderersTest, LightningIsDrawnOnlyOverMeasuredCloudWithTheViewsCloudDistances)
 {
-	clouds::Environment environment;
-	MakeStorm(environment);
-	TestWeatherRenderer w(&environment, nullptr);
-	w.RestoreDeviceObjects(&platform);
-	w.PreRenderUpdate(context, 1.0f);
+	TestWeatherRenderer &w = StormRenderer();
 	test::RecordingTexture depth;
 	depth.ensureTexture2DSizeAndFormat(&platform, 64, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, false, vec4(), 0.0f, 0);
 	auto thickDraws = [&](clouds::RenderFlags flags) {
@@ -339,7 +314,7 @@ TEST_F(WeatherSubRenderersTest, TheTwoDimensionalLayerReadsTheViewsScatteringVol
 	w.recordLayer2D = true;
 	w.RestoreDeviceObjects(&platform);
 	w.PreRenderUpdate(context, 1.0f);
-	w.Render(context, &context.viewStruct, clouds::kStandardRenderFlags, 1.0f, 1.0f, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+	RenderView(w, clouds::kStandardRenderFlags);
 	const auto &layer = static_cast<RecordingLayer2D &>(*w.Get2DCloudRenderer());
 	ASSERT_EQ(layer.volumes.size(), 1u);
 	EXPECT_NE(layer.volumes[0], nullptr);

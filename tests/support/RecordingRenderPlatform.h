@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vanto::test
@@ -515,8 +516,7 @@ namespace vanto::test
 		}
 		xp::BaseFramebuffer *CreateFramebuffer(const char *n) override
 		{
-			Log(std::string("CreateFramebuffer ") + (n ? n : ""));
-			return new RecordingFramebuffer(n);
+			return Logged<RecordingFramebuffer>(std::string("CreateFramebuffer ") + (n ? n : ""), n);
 		}
 		xp::SamplerState *CreateSamplerState(const xp::SamplerStateDesc *desc) override
 		{
@@ -525,26 +525,16 @@ namespace vanto::test
 			s->renderPlatform = this;
 			return s;
 		}
-		xp::Effect *CreateEffect() override
-		{
-			Log("CreateEffect");
-			return new RecordingEffect;
-		}
+		xp::Effect *CreateEffect() override { return Logged<RecordingEffect>("CreateEffect"); }
 		xp::PlatformConstantBuffer *CreatePlatformConstantBuffer() override
 		{
-			Log("CreatePlatformConstantBuffer");
-			return new RecordingPlatformConstantBuffer;
+			return Logged<RecordingPlatformConstantBuffer>("CreatePlatformConstantBuffer");
 		}
 		xp::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override
 		{
-			Log("CreatePlatformStructuredBuffer");
-			return new RecordingPlatformStructuredBuffer;
+			return Logged<RecordingPlatformStructuredBuffer>("CreatePlatformStructuredBuffer");
 		}
-		xp::Buffer *CreateBuffer() override
-		{
-			Log("CreateBuffer");
-			return new RecordingBuffer;
-		}
+		xp::Buffer *CreateBuffer() override { return Logged<RecordingBuffer>("CreateBuffer"); }
 		xp::Layout *CreateLayout(int count, const xp::LayoutDesc *desc) override
 		{
 			Log("CreateLayout");
@@ -561,16 +551,8 @@ namespace vanto::test
 			createdStates.push_back(desc);
 			return s;
 		}
-		xp::Query *CreateQuery(xp::QueryType type) override
-		{
-			Log("CreateQuery " + std::to_string(int(type)));
-			return new RecordingQuery(type);
-		}
-		xp::Shader *CreateShader() override
-		{
-			Log("CreateShader");
-			return new RecordingShader;
-		}
+		xp::Query *CreateQuery(xp::QueryType type) override { return Logged<RecordingQuery>("CreateQuery " + std::to_string(int(type)), type); }
+		xp::Shader *CreateShader() override { return Logged<RecordingShader>("CreateShader"); }
 		void SetStreamOutTarget(xp::DeviceContext &ctx, xp::Buffer *buffer, int startIndex) override
 		{
 			GetContextState(ctx).streamoutTargets[startIndex] = buffer;
@@ -636,6 +618,13 @@ namespace vanto::test
 
 	private:
 		void Log(const std::string &line) { log.push_back(line); }
+		// What the platform is asked to make, logged, then made.
+		template <class Made, class... Args>
+		Made *Logged(const std::string &line, Args &&...args)
+		{
+			Log(line);
+			return new Made(std::forward<Args>(args)...);
+		}
 
 		void Record(xp::DeviceContext &ctx, const char *kind, int a, int b, int c)
 		{
