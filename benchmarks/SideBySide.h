@@ -17,6 +17,22 @@ namespace vanto::test
 		return true;
 	}
 
+	// Each iteration measures the first configuration, then the second, and
+	// adds each measure to its sum; the iteration is timed by the first
+	// (its measure times toSeconds).
+	template <class First, class Second>
+	void MeasureInTurn(benchmark::State &state, First first, Second second, double &firstSum, double &secondSum, double toSeconds = 1.0)
+	{
+		for (auto _ : state)
+		{
+			const double a = first();
+			const double b = second();
+			firstSum += a;
+			secondSum += b;
+			state.SetIterationTime(toSeconds * a);
+		}
+	}
+
 	// Sums over the run of a base and a compared configuration, reported as
 	// means per iteration times scale (e.g. 1000 for seconds to ms) and as compared / base.
 	inline void ReportSideBySide(benchmark::State &state, const char *baseName, double baseSum, const char *comparedName,

@@ -125,14 +125,8 @@ namespace
 		if (test::SkipWithoutDevice(state, rig))
 			return;
 		double one = 0.0, four = 0.0;
-		for (auto _ : state)
-		{
-			const double a = rig.RaytraceMilliseconds(1, 12);
-			const double b = rig.RaytraceMilliseconds(4, 12);
-			one += a;
-			four += b;
-			state.SetIterationTime(0.001 * a);
-		}
+		test::MeasureInTurn(
+			state, [&] { return rig.RaytraceMilliseconds(1, 12); }, [&] { return rig.RaytraceMilliseconds(4, 12); }, one, four, 0.001);
 		test::ReportSideBySide(state, "amortization1_gpu_ms", one, "amortization4_gpu_ms", four, "four_over_one");
 	}
 	BENCHMARK(BM_CloudRaytraceAmortization4Over1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -125,15 +125,12 @@ namespace
 		if (test::SkipWithoutDevice(state, rig))
 			return;
 		double with = 0.0, without = 0.0;
-		for (auto _ : state)
-		{
-			const double a = rig.FrameSeconds(true);
+		const auto withMix = [&] {
+			const double seconds = rig.FrameSeconds(true);
 			rig.FrameSeconds(false); // the second mix of the change
-			const double b = rig.FrameSeconds(false);
-			with += a;
-			without += b;
-			state.SetIterationTime(a);
-		}
+			return seconds;
+		};
+		test::MeasureInTurn(state, withMix, [&] { return rig.FrameSeconds(false); }, with, without);
 		test::ReportSideBySide(state, "without_mix_ms", without, "with_mix_ms", with, "with_over_without", 1000.0);
 	}
 	BENCHMARK(BM_CloudFrameWithMixOverWithout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
