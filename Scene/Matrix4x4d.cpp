@@ -23,21 +23,27 @@ namespace vanto::scene
 		return r;
 	}
 
+	namespace
+	{
+		// [i][j] = sum over k of a[i][k] * right(k, j), adding k = 0 to 3 in order.
+		template <typename Right>
+		Matrix4x4d ProductOf(const Matrix4x4d &a, Right right)
+		{
+			Matrix4x4d r;
+			for (int i = 0; i < 4; i++)
+				for (int j = 0; j < 4; j++)
+					r(i, j) = math::SumOfTerms<double>(4, [&](int k) { return a(i, k) * right(k, j); });
+			return r;
+		}
+	}
+
 	Matrix4x4d ProductWithTransposed(const Matrix4x4d &a, const Matrix4x4d &b)
 	{
-		Matrix4x4d r;
-		for (int i = 0; i < 4; i++)
-			for (int j = 0; j < 4; j++)
-				r(i, j) = math::SumOfTerms<double>(4, [&](int k) { return a(i, k) * b(j, k); });
-		return r;
+		return ProductOf(a, [&](int k, int j) { return b(j, k); });
 	}
 
 	Matrix4x4d Multiply(const Matrix4x4d &a, const Matrix4x4d &b)
 	{
-		Matrix4x4d r;
-		for (int i = 0; i < 4; i++)
-			for (int j = 0; j < 4; j++)
-				r(i, j) = math::SumOfTerms<double>(4, [&](int k) { return a(i, k) * b(k, j); });
-		return r;
+		return ProductOf(a, [&](int k, int j) { return b(k, j); });
 	}
 }

@@ -2,6 +2,7 @@
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
+#include "Base/StoreIfChanged.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -128,21 +129,28 @@ namespace vanto::crossplatform
 		}
 	}
 
-	bool BaseFramebuffer::CreateBuffers()
+	BaseFramebuffer::BufferWork BaseFramebuffer::PrepareBuffers()
 	{
 		if (width == 0 || height == 0)
-			return false;
+			return BufferWork::Unsized;
 		if (!renderPlatform)
 		{
 			VANTO_BREAK("renderPlatform should not be NULL here");
-			return false;
+			return BufferWork::Unsized;
 		}
 		if ((colourTexture && colourTexture->IsValid()) || (depthTexture && depthTexture->IsValid()))
-			return true;
+			return BufferWork::Ready;
 		if (colourTexture)
 			colourTexture->InvalidateDeviceObjects();
 		if (depthTexture)
 			depthTexture->InvalidateDeviceObjects();
+		return BufferWork::Make;
+	}
+
+	bool BaseFramebuffer::CreateBuffers()
+	{
+		if (const BufferWork work = PrepareBuffers(); work != BufferWork::Make)
+			return work == BufferWork::Ready;
 		if (!colourTexture)
 			colourTexture = renderPlatform->CreateTexture(("BaseFramebufferColour" + name).c_str());
 		if (!depthTexture)
@@ -163,29 +171,30 @@ namespace vanto::crossplatform
 
 	void BaseFramebuffer::SetFormat(PixelFormat format)
 	{
-		if (format == colourFormat)
-			return;
-		colourFormat = format;
-		if (colourTexture)
+		if (base::StoreIfChanged(colourFormat, format) && colourTexture)
 			colourTexture->InvalidateDeviceObjects();
 	}
 
 	void BaseFramebuffer::SetDepthFormat(PixelFormat format)
 	{
-		if (format == depthFormat)
-			return;
-		depthFormat = format;
-		if (depthTexture)
+		if (base::StoreIfChanged(depthFormat, format) && depthTexture)
 			depthTexture->InvalidateDeviceObjects();
+	}
+
+	bool BaseFramebuffer::StoreSize(int w, int h, int m)
+	{
+		if (w == width && h == height && m == mips)
+			return false;
+		width = w;
+		height = h;
+		mips = m;
+		return true;
 	}
 
 	void BaseFramebuffer::SetWidthAndHeight(int w, int h, int m)
 	{
-		if (w == width && h == height && m == mips)
+		if (!StoreSize(w, h, m))
 			return;
-		width = w;
-		height = h;
-		mips = m;
 		if (colourTexture)
 			colourTexture->InvalidateDeviceObjects();
 		if (depthTexture)

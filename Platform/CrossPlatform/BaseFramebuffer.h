@@ -62,6 +62,18 @@ namespace vanto::crossplatform
 		static TargetsAndViewport &GetCurrentTargets();
 		// Deletes the colour and depth textures this framebuffer made (not external ones).
 		void ReleaseOwnedTextures();
+		// What CreateBuffers has to do: nothing without a size or a platform
+		// (it fails), nothing while either texture is valid (it succeeds), or
+		// make the textures, whose stale device objects are dropped here.
+		enum class BufferWork
+		{
+			Unsized,
+			Ready,
+			Make
+		};
+		BufferWork PrepareBuffers();
+		// Stores the size and mip count; true when any of them changed.
+		bool StoreSize(int w, int h, int m);
 
 		int width = 0;
 		int height = 0;

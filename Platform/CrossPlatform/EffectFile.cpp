@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,55 @@ namespace vanto::crossplatform
 			char letter;
 			std::string slots;
 		};
+
+		enum SlotKind : int
+		{
+			TEXTURES,
+			RW_TEXTURES,
+			STRUCTURED_BUFFERS,
+			RW_STRUCTURED_BUFFERS,
+			CONSTANT_BUFFERS,
+			SAMPLERS,
+			SLOT_KIND_COUNT,
+			NOT_A_SLOT_KIND = -1
+		};
+
+		// Where the slots of each kind go, on a shader and on a pass, in SlotKind order.
+		struct SlotMaskPlace
+		{
+			uint32_t Shader::*shaderMask;
+			uint32_t (EffectPass::*setPassUses)(uint32_t);
+		};
+		constexpr SlotMaskPlace kSlotMasks[SLOT_KIND_COUNT] = {
+			{&Shader::textureSlots, &EffectPass::SetUsesTextureSlots},
+			{&Shader::rwTextureSlots, &EffectPass::SetUsesRwTextureSlots},
+			{&Shader::structuredBufferSlots, &EffectPass::SetUsesStructuredBufferSlots},
+			{&Shader::rwStructuredBufferSlots, &EffectPass::SetUsesRwStructuredBufferSlots},
+			{&Shader::constantBufferSlots, &EffectPass::SetUsesConstantBufferSlots},
+			{&Shader::samplerSlots, &EffectPass::SetUsesSamplerSlots},
+		};
+
+		// 't' and 'b' slots carry the read-write offset when read-write; 'u' and 'z' are always read-write.
+		SlotKind SlotKindOfLetter(char letter, bool readWrite)
+		{
+			switch (letter)
+			{
+			case 't':
+				return readWrite ? RW_TEXTURES : TEXTURES;
+			case 'u':
+				return RW_TEXTURES;
+			case 'b':
+				return readWrite ? RW_STRUCTURED_BUFFERS : STRUCTURED_BUFFERS;
+			case 'z':
+				return RW_STRUCTURED_BUFFERS;
+			case 'c':
+				return CONSTANT_BUFFERS;
+			case 's':
+				return SAMPLERS;
+			default:
+				return NOT_A_SLOT_KIND;
+			}
+		}
 
 		// Every "x:(...)" of the uses text.
 		std::vector<ResourceUse> FindResourceUses(const std::string &uses)
@@ -232,19 +282,26 @@ namespace vanto::crossplatform
 				pass = nullptr;
 				std::string first = Lower(FirstWord(line));
 				if (first == "group")
+				{
 					groupName = AfterFirstBlank(line);
-				else if (first == "texture")
-					DeclareTexture(line);
-				else if (first == "blendstate")
-					DeclareBlendState(line);
-				else if (first == "rendertargetformatstate")
-					DeclareRenderTargetFormatState(line);
-				else if (first == "rasterizerstate")
-					DeclareRasterizerState(line);
-				else if (first == "depthstencilstate")
-					DeclareDepthStencilState(line);
-				else if (first == "samplerstate")
-					DeclareSamplerState(line);
+					return;
+				}
+				struct Declaration
+				{
+					const char *word;
+					void (EffectFileReader::*declare)(const std::string &);
+				};
+				static constexpr Declaration kDeclarations[] = {
+					{"texture", &EffectFileReader::DeclareTexture},
+					{"blendstate", &EffectFileReader::DeclareBlendState},
+					{"rendertargetformatstate", &EffectFileReader::DeclareRenderTargetFormatState},
+					{"rasterizerstate", &EffectFileReader::DeclareRasterizerState},
+					{"depthstencilstate", &EffectFileReader::DeclareDepthStencilState},
+					{"samplerstate", &EffectFileReader::DeclareSamplerState},
+				};
+				for (const Declaration &declaration : kDeclarations)
+					if (first == declaration.word)
+						(this->*declaration.declare)(line);
 			}
 
 			void ReadGroupLine(const std::string &line)
@@ -531,36 +588,30 @@ namespace vanto::crossplatform
 				ReadShaderLine(line, ShaderType(shaderType), pixelOutputFormat, uses);
 			}
 
+			// "depthstencil" is the last entry: any other key SetPassState is given goes there.
 			void SetPassState(const std::string &lowerKey, const std::string &stateName)
 			{
-				if (lowerKey == "blend")
+				struct PassState
 				{
-					if (RenderState *s = FindState(effect.blendStates, stateName))
-						pass->blendState = s;
-					else
-						VANTO_WARN << "State not found: " << stateName << std::endl;
-				}
-				else if (lowerKey == "rasterizer")
-				{
-					if (RenderState *s = FindState(effect.rasterizerStates, stateName))
-						pass->rasterizerState = s;
-					else
-						VANTO_WARN << "Rasterizer state not found: " << stateName << std::endl;
-				}
-				else if (lowerKey == "targetformat")
-				{
-					if (RenderState *s = FindState(effect.rtFormatStates, stateName))
-						pass->renderTargetFormatState = s;
-					else
-						VANTO_WARN << "Render Target Format state not found: " << stateName << std::endl;
-				}
+					const char *key;
+					std::unordered_map<std::string, RenderState *> Effect::*states;
+					RenderState *EffectPass::*passState;
+					const char *missing;
+				};
+				static constexpr PassState kPassStates[] = {
+					{"blend", &Effect::blendStates, &EffectPass::blendState, "State not found: "},
+					{"rasterizer", &Effect::rasterizerStates, &EffectPass::rasterizerState, "Rasterizer state not found: "},
+					{"targetformat", &Effect::rtFormatStates, &EffectPass::renderTargetFormatState, "Render Target Format state not found: "},
+					{"depthstencil", &Effect::depthStencilStates, &EffectPass::depthStencilState, "Depthstencil state not found: "},
+				};
+				const PassState *state = &kPassStates[std::size(kPassStates) - 1];
+				for (const PassState &candidate : kPassStates)
+					if (lowerKey == candidate.key)
+						state = &candidate;
+				if (RenderState *s = FindState(effect.*state->states, stateName))
+					pass->*state->passState = s;
 				else
-				{
-					if (RenderState *s = FindState(effect.depthStencilStates, stateName))
-						pass->depthStencilState = s;
-					else
-						VANTO_WARN << "Depthstencil state not found: " << stateName << std::endl;
-				}
+					VANTO_WARN << state->missing << stateName << std::endl;
 			}
 
 			void ReadShaderLine(const std::string &line, ShaderType type, int pixelOutputFormat, const std::string &uses)
@@ -575,7 +626,7 @@ namespace vanto::crossplatform
 				else
 					pass->shaders[type] = shader;
 
-				uint32_t textureMask = 0, rwTextureMask = 0, sbMask = 0, rwSbMask = 0, cbMask = 0, samplerMask = 0;
+				uint32_t masks[SLOT_KIND_COUNT] = {};
 				for (const ResourceUse &use : FindResourceUses(uses))
 				{
 					bool hasDigit = use.slots.find_first_of("0123456789") != std::string::npos;
@@ -588,54 +639,23 @@ namespace vanto::crossplatform
 							Report("resource slot " + std::to_string(slot) + " out of range: " + line);
 							continue;
 						}
-						bool rw = bindings::IsReadWriteSlot(slot);
-						uint32_t bit = 1u << (bindings::SlotIndex(slot) & 31);
-						switch (use.letter)
+						const SlotKind kind = SlotKindOfLetter(use.letter, bindings::IsReadWriteSlot(slot));
+						if (kind == NOT_A_SLOT_KIND)
 						{
-						case 'c':
-							cbMask |= bit;
-							break;
-						case 's':
-							samplerMask |= bit;
-							break;
-						case 't':
-							(rw ? rwTextureMask : textureMask) |= bit;
-							break;
-						case 'u':
-							rwTextureMask |= bit;
-							break;
-						case 'b':
-							(rw ? rwSbMask : sbMask) |= bit;
-							break;
-						case 'z':
-							rwSbMask |= bit;
-							break;
-						default:
 							VANTO_WARN << "Unknown resource letter " << use.letter << std::endl;
-							break;
+							continue;
 						}
+						masks[kind] |= 1u << (bindings::SlotIndex(slot) & 31);
 					}
 				}
-				// A shader shared by several passes keeps the masks of the first line that described it.
-				if (!shader->textureSlots)
-					shader->textureSlots = textureMask;
-				if (!shader->rwTextureSlots)
-					shader->rwTextureSlots = rwTextureMask;
-				if (!shader->structuredBufferSlots)
-					shader->structuredBufferSlots = sbMask;
-				if (!shader->rwStructuredBufferSlots)
-					shader->rwStructuredBufferSlots = rwSbMask;
-				if (!shader->constantBufferSlots)
-					shader->constantBufferSlots = cbMask;
-				if (!shader->samplerSlots)
-					shader->samplerSlots = samplerMask;
-
-				pass->SetUsesTextureSlots(shader->textureSlots);
-				pass->SetUsesRwTextureSlots(shader->rwTextureSlots);
-				pass->SetUsesStructuredBufferSlots(shader->structuredBufferSlots);
-				pass->SetUsesRwStructuredBufferSlots(shader->rwStructuredBufferSlots);
-				pass->SetUsesConstantBufferSlots(shader->constantBufferSlots);
-				pass->SetUsesSamplerSlots(shader->samplerSlots);
+				for (int kind = 0; kind < SLOT_KIND_COUNT; kind++)
+				{
+					uint32_t &shaderMask = shader->*kSlotMasks[kind].shaderMask;
+					// A shader shared by several passes keeps the masks of the first line that described it.
+					if (!shaderMask)
+						shaderMask = masks[kind];
+					(pass->*kSlotMasks[kind].setPassUses)(shaderMask);
+				}
 
 				for (int k = 0; k < 32; k++)
 				{

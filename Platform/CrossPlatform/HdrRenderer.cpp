@@ -150,6 +150,14 @@ namespace vanto::crossplatform
 		hdrEffect->SetTexture(deviceContext, msaa ? "imageTextureMS" : "imageTexture", image, -1, -1);
 	}
 
+	void HdrRenderer::DrawImagePass(DeviceContext &deviceContext)
+	{
+		renderPlatform->DrawQuad(deviceContext);
+		hdrEffect->SetTexture(deviceContext, "imageTexture", nullptr, -1, -1);
+		hdrEffect->SetTexture(deviceContext, "imageTextureMS", nullptr, -1, -1);
+		hdrConstants.Unbind(deviceContext);
+	}
+
 	void HdrRenderer::Render(DeviceContext &deviceContext, Texture *image, float exposure, float gamma)
 	{
 		Render(deviceContext, image, 0.0f, exposure, gamma);
@@ -174,10 +182,7 @@ namespace vanto::crossplatform
 		const bool msaa = image && image->GetSampleCount() > 1;
 		SetImage(deviceContext, image, msaa);
 		hdrEffect->Apply(deviceContext, technique, msaa ? "msaa" : "main");
-		renderPlatform->DrawQuad(deviceContext);
-		hdrEffect->SetTexture(deviceContext, "imageTexture", nullptr, -1, -1);
-		hdrEffect->SetTexture(deviceContext, "imageTextureMS", nullptr, -1, -1);
-		hdrConstants.Unbind(deviceContext);
+		DrawImagePass(deviceContext);
 		hdrExtraConstants.Unbind(deviceContext);
 		hdrEffect->UnbindTextures(deviceContext);
 		hdrEffect->Unapply(deviceContext);
@@ -197,10 +202,7 @@ namespace vanto::crossplatform
 		hdrConstants.offset = vec2(0.0f, 0.0f);
 		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
 		hdrEffect->Apply(deviceContext, hdrEffect->GetTechniqueByName("infra_red"), msaa ? "msaa" : "main");
-		renderPlatform->DrawQuad(deviceContext);
-		hdrEffect->SetTexture(deviceContext, "imageTexture", nullptr, -1, -1);
-		hdrEffect->SetTexture(deviceContext, "imageTextureMS", nullptr, -1, -1);
-		hdrConstants.Unbind(deviceContext);
+		DrawImagePass(deviceContext);
 		hdrExtraConstants.Unbind(deviceContext);
 		hdrEffect->Unapply(deviceContext);
 	}
@@ -229,10 +231,7 @@ namespace vanto::crossplatform
 		{
 			hdrEffect->Apply(deviceContext, distortionTechnique, 0);
 		}
-		renderPlatform->DrawQuad(deviceContext);
-		hdrEffect->SetTexture(deviceContext, "imageTexture", nullptr, -1, -1);
-		hdrEffect->SetTexture(deviceContext, "imageTextureMS", nullptr, -1, -1);
-		hdrConstants.Unbind(deviceContext);
+		DrawImagePass(deviceContext);
 		hdrEffect->Unapply(deviceContext);
 	}
 

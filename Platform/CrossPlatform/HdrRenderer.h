@@ -57,6 +57,8 @@ namespace vanto::crossplatform
 		// Deletes both effects and forgets their techniques.
 		void DeleteEffects();
 		void SetImage(DeviceContext &deviceContext, Texture *image, bool msaa);
+		// Draws the applied pass over the target, then lets go of the image and the main constants.
+		void DrawImagePass(DeviceContext &deviceContext);
 		void Blur(DeviceContext &deviceContext, int level);
 		void BlurPass(DeviceContext &deviceContext, Texture *src, Texture *dst, bool columns);
 	};

@@ -1,5 +1,6 @@
 #include "Platform/CrossPlatform/MixedResolutionView.h"
 #include "Base/DeleteAndNull.h"
+#include "Base/StoreIfChanged.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -54,10 +55,7 @@ namespace vanto::crossplatform
 
 	void MixedResolutionView::SetUseExternalFramebuffer(bool external)
 	{
-		if (external == useExternalFramebuffer)
-			return;
-		useExternalFramebuffer = external;
-		if (hdrFramebuffer)
+		if (base::StoreIfChanged(useExternalFramebuffer, external) && hdrFramebuffer)
 			hdrFramebuffer->InvalidateDeviceObjects();
 	}
 

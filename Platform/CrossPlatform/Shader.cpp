@@ -4,28 +4,33 @@
 
 namespace vanto::crossplatform
 {
+	namespace
+	{
+		// A slot holds a texture or a structured buffer, never both: a clash is reported and the slot is marked all the same.
+		uint32_t MarkSlot(uint32_t &mask, uint32_t otherKindMask, int slot, const char *clash)
+		{
+			if (otherKindMask & Shader::Bit(slot))
+				VANTO_BREAK_ONCE(clash);
+			mask |= Shader::Bit(slot);
+			return mask;
+		}
+
+		constexpr const char *kTextureClash = "Can't use slot for Texture and Structured Buffer in the same shader.";
+	}
+
 	uint32_t Shader::setUsesTextureSlot(int slot)
 	{
-		if (structuredBufferSlots & Bit(slot))
-			VANTO_BREAK_ONCE("Can't use slot for Texture and Structured Buffer in the same shader.");
-		textureSlots |= Bit(slot);
-		return textureSlots;
+		return MarkSlot(textureSlots, structuredBufferSlots, slot, kTextureClash);
 	}
 
 	uint32_t Shader::setUsesStructuredBufferSlot(int slot)
 	{
-		if (textureSlots & Bit(slot))
-			VANTO_BREAK_ONCE("Can't use slot for Texture and Structured Buffer in the same shader.");
-		structuredBufferSlots |= Bit(slot);
-		return structuredBufferSlots;
+		return MarkSlot(structuredBufferSlots, textureSlots, slot, kTextureClash);
 	}
 
 	uint32_t Shader::setUsesRwStructuredBufferSlot(int slot)
 	{
-		if (rwTextureSlots & Bit(slot))
-			VANTO_BREAK_ONCE("Can't use slot for RW Texture and Structured Buffer in the same shader.");
-		rwStructuredBufferSlots |= Bit(slot);
-		return rwStructuredBufferSlots;
+		return MarkSlot(rwStructuredBufferSlots, rwTextureSlots, slot, "Can't use slot for RW Texture and Structured Buffer in the same shader.");
 	}
 
 	uint32_t Shader::setUsesConstantBufferSlot(int slot)

@@ -1,6 +1,7 @@
 #include "Platform/CrossPlatform/SphericalHarmonicsRenderer.h"
 
 #include "Base/DeleteAndNull.h"
+#include "Base/StoreIfChanged.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -95,16 +96,17 @@ namespace vanto::crossplatform
 		}
 	}
 
+	bool SphericalHarmonicsRenderer::EnsureEffect(Effect *const &effect)
+	{
+		if (!effect)
+			RecompileShaders();
+		return effect != nullptr;
+	}
+
 	void SphericalHarmonicsRenderer::SetOrder(int bands)
 	{
-		if (bands > 4)
-			bands = 4;
-		if (bands < 0)
-			bands = 0;
-		if (bands == order)
-			return;
-		order = bands;
-		coefficientsBuffer.InvalidateDeviceObjects();
+		if (base::StoreClamped(order, bands, 0, 4))
+			coefficientsBuffer.InvalidateDeviceObjects();
 	}
 
 	void SphericalHarmonicsRenderer::CalcSphericalHarmonics(DeviceContext &deviceContext, Texture *cubemap)
@@ -118,9 +120,7 @@ namespace vanto::crossplatform
 			coefficientsBuffer.RestoreDeviceObjects(renderPlatform, n, true, true, nullptr);
 			samplesBuffer.RestoreDeviceObjects(renderPlatform, kJitterSamples, true, true, nullptr);
 		}
-		if (!shEffect)
-			RecompileShaders();
-		if (!shEffect)
+		if (!EnsureEffect(shEffect))
 			return;
 		{
 			ProfileScope clearScope(deviceContext, "clear");
@@ -160,9 +160,7 @@ namespace vanto::crossplatform
 	{
 		if (!cubemap || !renderPlatform)
 			return;
-		if (!lightProbesEffect)
-			RecompileShaders();
-		if (!lightProbesEffect)
+		if (!EnsureEffect(lightProbesEffect))
 			return;
 		lightProbeConstants.alpha = 1.0f - blend;
 		lightProbeConstants.numMips = cubemap->GetMipCount();
@@ -185,9 +183,7 @@ namespace vanto::crossplatform
 	{
 		if (!cubemap || !renderPlatform)
 			return 0;
-		if (!lightProbesEffect)
-			RecompileShaders();
-		if (!lightProbesEffect)
+		if (!EnsureEffect(lightProbesEffect))
 			return 0;
 		const int m = cubemap->GetMipCount();
 		lightProbeConstants.numMips = m;
@@ -253,9 +249,7 @@ namespace vanto::crossplatform
 	{
 		if (!target || !renderPlatform)
 			return;
-		if (!lightProbesEffect)
-			RecompileShaders();
-		if (!lightProbesEffect)
+		if (!EnsureEffect(lightProbesEffect))
 			return;
 		EffectTechnique *technique = lightProbesEffect->GetTechniqueByName("irradiance_map");
 		ProfileScope scope(deviceContext, "RenderEnvmap draw");

@@ -58,5 +58,7 @@ namespace vanto::crossplatform
 
 	private:
 		void DeleteEffects();
+		// The effects are made on first use: false when the one asked for (a member) could not be made.
+		bool EnsureEffect(Effect *const &effect);
 	};
 }

@@ -78,19 +78,8 @@ namespace vanto::vulkan
 
 	bool Framebuffer::CreateBuffers()
 	{
-		if (width == 0 || height == 0)
-			return false;
-		if (!renderPlatform)
-		{
-			VANTO_BREAK("renderPlatform should not be NULL here");
-			return false;
-		}
-		if (Valid(colourTexture) || Valid(depthTexture))
-			return true;
-		if (colourTexture)
-			colourTexture->InvalidateDeviceObjects();
-		if (depthTexture)
-			depthTexture->InvalidateDeviceObjects();
+		if (const BufferWork work = PrepareBuffers(); work != BufferWork::Make)
+			return work == BufferWork::Ready;
 		if (!externalColour && int(colourFormat) != 0)
 		{
 			if (!colourTexture)
@@ -153,12 +142,8 @@ namespace vanto::vulkan
 
 	void Framebuffer::SetWidthAndHeight(int w, int h, int m)
 	{
-		if (w == width && h == height && m == mips)
-			return;
-		width = w;
-		height = h;
-		mips = m;
-		DeleteOwnedTextures();
+		if (StoreSize(w, h, m))
+			DeleteOwnedTextures();
 	}
 
 	void Framebuffer::SetFormat(crossplatform::PixelFormat format)

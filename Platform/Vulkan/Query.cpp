@@ -1,4 +1,5 @@
 #include "Platform/Vulkan/Query.h"
+#include "Platform/Vulkan/DestroyAndNull.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 
 #include "Base/Reports.h"
@@ -43,9 +44,7 @@ namespace vanto::vulkan
 
 	void Query::InvalidateDeviceObjects()
 	{
-		if (vulkanPlatform && vulkanPlatform->GetDevice() && pool)
-			vkDestroyQueryPool(vulkanPlatform->GetDevice(), pool, nullptr);
-		pool = VK_NULL_HANDLE;
+		DestroyAndNull(vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE, pool, vkDestroyQueryPool);
 		vulkanPlatform = nullptr;
 		active = false;
 	}

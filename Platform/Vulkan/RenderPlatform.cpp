@@ -1,8 +1,10 @@
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/Buffer.h"
+#include "Platform/Vulkan/DestroyAndNull.h"
 #include "Platform/Vulkan/Effect.h"
 #include "Platform/Vulkan/Layout.h"
 #include "Platform/Vulkan/EffectPass.h"
+#include "Platform/Vulkan/MemoryTypes.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
 #include "Platform/Vulkan/PlatformStructuredBuffer.h"
 #include "Platform/Vulkan/Query.h"
@@ -85,10 +87,8 @@ namespace vanto::vulkan
 		for (auto &r : loadingRenderPasses)
 			vkDestroyRenderPass(device, r.second, nullptr);
 		loadingRenderPasses.clear();
-		vkDestroyPipelineCache(device, pipelineCache, nullptr);
-		pipelineCache = VK_NULL_HANDLE;
-		vkDestroyDescriptorPool(device, descriptorPool, nullptr);
-		descriptorPool = VK_NULL_HANDLE;
+		DestroyAndNull(device, pipelineCache, vkDestroyPipelineCache);
+		DestroyAndNull(device, descriptorPool, vkDestroyDescriptorPool);
 		for (VkBuffer b : releaseBuffers)
 			vkDestroyBuffer(device, b, nullptr);
 		for (VkBufferView v : releaseBufferViews)
@@ -735,17 +735,7 @@ namespace vanto::vulkan
 
 	bool RenderPlatform::MemoryTypeFromProperties(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t *index) const
 	{
-		if (!vulkanPhysicalDevice)
-			return false;
-		VkPhysicalDeviceMemoryProperties props;
-		vkGetPhysicalDeviceMemoryProperties(*vulkanPhysicalDevice, &props);
-		for (uint32_t i = 0; i < props.memoryTypeCount && i < 32; ++i)
-			if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
-			{
-				*index = i;
-				return true;
-			}
-		return false;
+		return vulkanPhysicalDevice && FindMemoryTypeIndex(*vulkanPhysicalDevice, typeBits, required, *index);
 	}
 
 	void RenderPlatform::CreateVulkanBuffer(uint32_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags required, VkBuffer *outBuffer,
@@ -770,10 +760,7 @@ namespace vanto::vulkan
 		}
 		VkMemoryRequirements req;
 		vkGetBufferMemoryRequirements(device, *outBuffer, &req);
-		VkMemoryAllocateInfo alloc{};
-		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-		alloc.allocationSize = req.size;
-		alloc.memoryTypeIndex = FindMemoryType(req.memoryTypeBits, required);
+		const VkMemoryAllocateInfo alloc = MemoryAllocateInfo(req, FindMemoryType(req.memoryTypeBits, required));
 		res = AllocateDeviceMemory(alloc, outMemory, name ? name : "buffer");
 		VANTO_ASSERT(res == VK_SUCCESS);
 		if (res != VK_SUCCESS)

@@ -1,5 +1,6 @@
 #include "Platform/Vulkan/SamplerState.h"
 #include "Platform/Vulkan/Conversions.h"
+#include "Platform/Vulkan/DestroyAndNull.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 
 #include "Base/Reports.h"
@@ -49,9 +50,7 @@ namespace vanto::vulkan
 
 	void SamplerState::InvalidateDeviceObjects()
 	{
-		if (device && mSampler)
-			vkDestroySampler(device, mSampler, nullptr);
-		mSampler = VK_NULL_HANDLE;
+		DestroyAndNull(device, mSampler, vkDestroySampler);
 		device = VK_NULL_HANDLE;
 	}
 }

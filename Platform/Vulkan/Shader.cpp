@@ -1,4 +1,5 @@
 #include "Platform/Vulkan/Shader.h"
+#include "Platform/Vulkan/DestroyAndNull.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 #include "Platform/Vulkan/SpirvValidation.h"
 
@@ -17,9 +18,7 @@ namespace vanto::vulkan
 
 	void Shader::Release()
 	{
-		if (device && mShaderModule)
-			vkDestroyShaderModule(device, mShaderModule, nullptr);
-		mShaderModule = VK_NULL_HANDLE;
+		DestroyAndNull(device, mShaderModule, vkDestroyShaderModule);
 		device = VK_NULL_HANDLE;
 		renderPlatform = nullptr;
 	}

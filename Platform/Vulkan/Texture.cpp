@@ -5,6 +5,7 @@
 #include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/Vulkan/Conversions.h"
 #include "Platform/Vulkan/HostReadBarrier.h"
+#include "Platform/Vulkan/MemoryTypes.h"
 #include "Platform/Vulkan/TextureFile.h"
 
 #include <algorithm>
@@ -392,10 +393,7 @@ namespace vanto::vulkan
 		}
 		VkMemoryRequirements req;
 		vkGetImageMemoryRequirements(device, mImage, &req);
-		VkMemoryAllocateInfo alloc{};
-		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-		alloc.allocationSize = req.size;
-		alloc.memoryTypeIndex = platform->FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+		const VkMemoryAllocateInfo alloc = MemoryAllocateInfo(req, platform->FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT));
 		result = platform->AllocateDeviceMemory(alloc, &mMemory, "texture");
 		V_CHECK(result);
 		if (result != VK_SUCCESS)

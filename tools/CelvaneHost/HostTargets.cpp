@@ -1,6 +1,7 @@
 #include "tools/CelvaneHost/HostTargets.h"
 
 #include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/Vulkan/MemoryTypes.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
@@ -14,16 +15,6 @@ namespace vanto::host
 		// Direct3D 12 resource states of the state word.
 		constexpr uint32_t kStateRenderTarget = 0x4;
 		constexpr uint32_t kStateDepthWrite = 0x10;
-
-		uint32_t FindMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeBits, VkMemoryPropertyFlags required)
-		{
-			VkPhysicalDeviceMemoryProperties props;
-			vkGetPhysicalDeviceMemoryProperties(physicalDevice, &props);
-			for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
-				if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
-					return i;
-			return UINT32_MAX;
-		}
 
 		ExternalTexture Describe(VkImage image, int width, int height, crossplatform::PixelFormat format, uint32_t state)
 		{
@@ -80,11 +71,10 @@ namespace vanto::host
 		}
 		VkMemoryRequirements req;
 		vkGetImageMemoryRequirements(device.device, target.image, &req);
-		VkMemoryAllocateInfo alloc{};
-		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-		alloc.allocationSize = req.size;
-		alloc.memoryTypeIndex = FindMemoryType(device.physicalDevice, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-		if (alloc.memoryTypeIndex == UINT32_MAX || vkAllocateMemory(device.device, &alloc, nullptr, &target.memory) != VK_SUCCESS ||
+		uint32_t memoryType = 0;
+		const bool found = vulkan::FindMemoryTypeIndex(device.physicalDevice, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, memoryType);
+		const VkMemoryAllocateInfo alloc = vulkan::MemoryAllocateInfo(req, memoryType);
+		if (!found || vkAllocateMemory(device.device, &alloc, nullptr, &target.memory) != VK_SUCCESS ||
 			vkBindImageMemory(device.device, target.image, target.memory, 0) != VK_SUCCESS)
 		{
 			failure = "no device memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image";

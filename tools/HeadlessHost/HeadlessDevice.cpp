@@ -1,6 +1,7 @@
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include "Platform/Vulkan/HostReadBarrier.h"
+#include "Platform/Vulkan/MemoryTypes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -245,12 +246,9 @@ namespace vanto::vulkan
 
 	uint32_t HeadlessDevice::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const
 	{
-		VkPhysicalDeviceMemoryProperties props;
-		vkGetPhysicalDeviceMemoryProperties(physicalDevice, &props);
-		for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
-			if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & required) == required)
-				return i;
-		return 0;
+		uint32_t index = 0;
+		vulkan::FindMemoryTypeIndex(physicalDevice, typeBits, required, index);
+		return index;
 	}
 
 	uint32_t HeadlessDevice::TexelBytes(VkFormat format, VkImageAspectFlags aspect)
@@ -329,10 +327,8 @@ namespace vanto::vulkan
 			return pixels;
 		VkMemoryRequirements req;
 		vkGetBufferMemoryRequirements(device, buffer, &req);
-		VkMemoryAllocateInfo alloc{};
-		alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-		alloc.allocationSize = req.size;
-		alloc.memoryTypeIndex = FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+		const VkMemoryAllocateInfo alloc =
+			vulkan::MemoryAllocateInfo(req, FindMemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
 		VkDeviceMemory memory = VK_NULL_HANDLE;
 		vkAllocateMemory(device, &alloc, nullptr, &memory);
 		vkBindBufferMemory(device, buffer, memory, 0);

@@ -11,114 +11,78 @@
 
 namespace vanto::crossplatform
 {
+	// What the float vectors share, over their N contiguous components from x
+	// on: the float-pointer view, assignment from a float pointer, and the
+	// compound operators, one component at a time as in the shader language.
+	template <typename V, int N>
+	struct FloatComponents
+	{
+		operator const float *() const { return &static_cast<const V &>(*this).x; }
+		operator float *() { return &static_cast<V &>(*this).x; }
+		// No state of its own: the vectors' defaulted comparisons compare their components.
+		bool operator==(const FloatComponents &) const = default;
+		V &operator=(const float *v)
+		{
+			return Each([v](float &c, int i) { c = v[i]; });
+		}
+		V &operator+=(const V &v)
+		{
+			return Each([&v](float &c, int i) { c += static_cast<const float *>(v)[i]; });
+		}
+		V &operator-=(const V &v)
+		{
+			return Each([&v](float &c, int i) { c -= static_cast<const float *>(v)[i]; });
+		}
+		V &operator*=(float f)
+		{
+			return Each([f](float &c, int) { c *= f; });
+		}
+		V &operator/=(float f)
+		{
+			return Each([f](float &c, int) { c /= f; });
+		}
+
+	private:
+		template <typename Op>
+		V &Each(Op op)
+		{
+			float *c = *this;
+			for (int i = 0; i < N; i++)
+				op(c[i], i);
+			return static_cast<V &>(*this);
+		}
+	};
+
 	// The pointer constructors are templates over exactly float so that vec3(0)
 	// means "all zero" and never a null pointer.
-	struct vec2
+	struct vec2 : FloatComponents<vec2, 2>
 	{
 		float x, y;
 		constexpr vec2(float x = 0.0f, float y = 0.0f) : x(x), y(y) {}
 		template <std::same_as<float> F>
 		explicit vec2(const F *v) : x(v[0]), y(v[1]) {}
-		vec2 &operator=(const float *v)
-		{
-			x = v[0];
-			y = v[1];
-			return *this;
-		}
-		operator const float *() const { return &x; }
-		operator float *() { return &x; }
+		using FloatComponents::operator=;
 		bool operator==(const vec2 &) const = default;
 	};
 
-	struct vec3
+	struct vec3 : FloatComponents<vec3, 3>
 	{
 		float x, y, z;
 		constexpr vec3(float x = 0.0f, float y = 0.0f, float z = 0.0f) : x(x), y(y), z(z) {}
 		template <std::same_as<float> F>
 		explicit vec3(const F *v) : x(v[0]), y(v[1]), z(v[2]) {}
-		vec3 &operator=(const float *v)
-		{
-			x = v[0];
-			y = v[1];
-			z = v[2];
-			return *this;
-		}
-		operator const float *() const { return &x; }
-		operator float *() { return &x; }
+		using FloatComponents::operator=;
 		bool operator==(const vec3 &) const = default;
-
-		vec3 &operator+=(const vec3 &v)
-		{
-			x += v.x;
-			y += v.y;
-			z += v.z;
-			return *this;
-		}
-		vec3 &operator-=(const vec3 &v)
-		{
-			x -= v.x;
-			y -= v.y;
-			z -= v.z;
-			return *this;
-		}
-		vec3 &operator*=(float f)
-		{
-			x *= f;
-			y *= f;
-			z *= f;
-			return *this;
-		}
-		vec3 &operator/=(float f)
-		{
-			x /= f;
-			y /= f;
-			z /= f;
-			return *this;
-		}
 	};
 
-	struct vec4
+	struct vec4 : FloatComponents<vec4, 4>
 	{
 		float x, y, z, w;
 		constexpr vec4(float x = 0.0f, float y = 0.0f, float z = 0.0f, float w = 0.0f) : x(x), y(y), z(z), w(w) {}
 		template <std::same_as<float> F>
 		explicit vec4(const F *v) : x(v[0]), y(v[1]), z(v[2]), w(v[3]) {}
-		vec4 &operator=(const float *v)
-		{
-			x = v[0];
-			y = v[1];
-			z = v[2];
-			w = v[3];
-			return *this;
-		}
-		operator const float *() const { return &x; }
-		operator float *() { return &x; }
+		using FloatComponents::operator=;
 		bool operator==(const vec4 &) const = default;
-
-		vec4 &operator+=(const vec4 &v)
-		{
-			x += v.x;
-			y += v.y;
-			z += v.z;
-			w += v.w;
-			return *this;
-		}
-		vec4 &operator*=(float f)
-		{
-			x *= f;
-			y *= f;
-			z *= f;
-			w *= f;
-			return *this;
-		}
-		vec4 &operator/=(float f)
-		{
-			x /= f;
-			y /= f;
-			z /= f;
-			w /= f;
-			return *this;
-		}
 	};
 
 	struct uint2

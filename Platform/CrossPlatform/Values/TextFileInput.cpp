@@ -103,6 +103,24 @@ namespace vanto::crossplatform
 				start = comma == npos ? npos : comma + 1;
 			}
 		}
+
+		// Each component that reads as a finite number replaces its default.
+		void ReadFiniteComponents(const char *name, const std::string &text, float *c, int count)
+		{
+			ReadComponents(text, count, [&](int k, const char *s) {
+				if (float v = ReadFloat(s); Finite(name, v))
+					c[k] = v;
+			});
+		}
+
+		template <typename T>
+		T FiniteOr(const char *name, const std::string *text, T defaultValue, T (*read)(const char *))
+		{
+			if (!text)
+				return defaultValue;
+			const T value = read(text->c_str());
+			return Finite(name, value) ? value : defaultValue;
+		}
 	}
 
 	TextFileInput::TextFileInput(base::MemoryInterface *memoryInterface)
@@ -156,10 +174,7 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[4] = {defaultValue.x, defaultValue.y, defaultValue.z, defaultValue.w};
-		ReadComponents(*text, 4, [&](int k, const char *s) {
-			if (float v = ReadFloat(s); Finite(name, v))
-				c[k] = v;
-		});
+		ReadFiniteComponents(name, *text, c, 4);
 		return vec4(c[0], c[1], c[2], c[3]);
 	}
 
@@ -169,10 +184,7 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[3] = {defaultValue.x, defaultValue.y, defaultValue.z};
-		ReadComponents(*text, 3, [&](int k, const char *s) {
-			if (float v = ReadFloat(s); Finite(name, v))
-				c[k] = v;
-		});
+		ReadFiniteComponents(name, *text, c, 3);
 		return vec3(c[0], c[1], c[2]);
 	}
 
@@ -182,10 +194,7 @@ namespace vanto::crossplatform
 		if (!text)
 			return defaultValue;
 		float c[2] = {defaultValue.x, defaultValue.y};
-		ReadComponents(*text, 2, [&](int k, const char *s) {
-			if (float v = ReadFloat(s); Finite(name, v))
-				c[k] = v;
-		});
+		ReadFiniteComponents(name, *text, c, 2);
 		return vec2(c[0], c[1]);
 	}
 
@@ -201,20 +210,12 @@ namespace vanto::crossplatform
 
 	float TextFileInput::Get(const char *name, float defaultValue) const
 	{
-		const std::string *text = Find(name);
-		if (!text)
-			return defaultValue;
-		const float value = ReadFloat(text->c_str());
-		return Finite(name, value) ? value : defaultValue;
+		return FiniteOr(name, Find(name), defaultValue, ReadFloat);
 	}
 
 	double TextFileInput::Get(const char *name, double defaultValue) const
 	{
-		const std::string *text = Find(name);
-		if (!text)
-			return defaultValue;
-		const double value = ReadReal(text->c_str());
-		return Finite(name, value) ? value : defaultValue;
+		return FiniteOr(name, Find(name), defaultValue, ReadReal);
 	}
 
 	int TextFileInput::Get(const char *name, int defaultValue) const
