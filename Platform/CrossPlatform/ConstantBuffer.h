@@ -5,6 +5,7 @@
 #include "Base/DeleteAndNull.h"
 #include "Base/NonCopyable.h"
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
@@ -14,9 +15,6 @@
 
 namespace vanto::crossplatform
 {
-	class Effect;
-	struct DeviceContext;
-
 	class ConstantBufferBase : public base::NonCopyable
 	{
 	public:

@@ -21,12 +21,19 @@ namespace vanto::crossplatform
 	class Effect;
 	class Layout;
 
-	struct ContextState
+	// Assigning a whole state is a sign of a slow path: the assignment says so.
+	struct SlowAssignmentWarning
+	{
+		SlowAssignmentWarning() = default;
+		SlowAssignmentWarning(const SlowAssignmentWarning &) = default;
+		SlowAssignmentWarning &operator=(const SlowAssignmentWarning &);
+	};
+
+	struct ContextState : SlowAssignmentWarning
 	{
 		ContextState() = default;
 		ContextState(const ContextState &) = default;
-		// Copying a whole state is a sign of a slow path; say so.
-		ContextState &operator=(const ContextState &other);
+		ContextState &operator=(const ContextState &) = default;
 
 		// Set by a back end while the applied pass is a compute pass.
 		bool computeMode = false;

@@ -110,15 +110,15 @@ namespace vanto::crossplatform
 		struct SlotMaskPlace
 		{
 			uint32_t Shader::*shaderMask;
-			uint32_t (EffectPass::*setPassUses)(uint32_t);
+			uint32_t EffectPass::*passMask;
 		};
 		constexpr SlotMaskPlace kSlotMasks[SLOT_KIND_COUNT] = {
-			{&Shader::textureSlots, &EffectPass::SetUsesTextureSlots},
-			{&Shader::rwTextureSlots, &EffectPass::SetUsesRwTextureSlots},
-			{&Shader::structuredBufferSlots, &EffectPass::SetUsesStructuredBufferSlots},
-			{&Shader::rwStructuredBufferSlots, &EffectPass::SetUsesRwStructuredBufferSlots},
-			{&Shader::constantBufferSlots, &EffectPass::SetUsesConstantBufferSlots},
-			{&Shader::samplerSlots, &EffectPass::SetUsesSamplerSlots},
+			{&Shader::textureSlots, &EffectPass::textureSlots},
+			{&Shader::rwTextureSlots, &EffectPass::rwTextureSlots},
+			{&Shader::structuredBufferSlots, &EffectPass::structuredBufferSlots},
+			{&Shader::rwStructuredBufferSlots, &EffectPass::rwStructuredBufferSlots},
+			{&Shader::constantBufferSlots, &EffectPass::constantBufferSlots},
+			{&Shader::samplerSlots, &EffectPass::samplerSlots},
 		};
 
 		// 't' and 'b' slots carry the read-write offset when read-write; 'u' and 'z' are always read-write.
@@ -654,7 +654,7 @@ namespace vanto::crossplatform
 					// A shader shared by several passes keeps the masks of the first line that described it.
 					if (!shaderMask)
 						shaderMask = masks[kind];
-					(pass->*kSlotMasks[kind].setPassUses)(shaderMask);
+					pass->*kSlotMasks[kind].passMask |= shaderMask;
 				}
 
 				for (int k = 0; k < 32; k++)

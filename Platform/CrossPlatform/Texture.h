@@ -2,6 +2,7 @@
 // The cross-platform texture: sizes, format and flags that every back end
 // shares, and the operations each back end implements for its API.
 #include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
@@ -11,9 +12,6 @@
 
 namespace vanto::crossplatform
 {
-	class RenderPlatform;
-	struct DeviceContext;
-
 	class Texture : public base::NonCopyable
 	{
 	public:
@@ -104,6 +102,15 @@ namespace vanto::crossplatform
 			mips = mipCount;
 			dim = dimensions;
 			pixelFormat = format;
+		}
+		// What every back end's InitFromExternalTexture2D records of a wrapped host
+		// texture: one layer, one mip, dimension 2; a host cubemap is one cube.
+		void SetExternal2DShape(RenderPlatform *platform, int w, int l, PixelFormat format, bool isCubemap)
+		{
+			renderPlatform = platform;
+			external_texture = true;
+			SetShape(w, l, 1, 1, 1, 2, format);
+			cubemap = isCubemap;
 		}
 		int width = 0;
 		int length = 0;

@@ -102,12 +102,8 @@ namespace vanto::vulkan
 			return;
 		InvalidateDeviceObjects();
 		vulkanPlatform = platform;
-		renderPlatform = platform;
 		mImage = image;
-		external_texture = true;
-		SetShape(w, l, 1, 1, 1, 2, format);
-		// A host cubemap is one cube: six layers.
-		cubemap = isCube;
+		SetExternal2DShape(platform, w, l, format, isCube);
 		imageType = VK_IMAGE_TYPE_2D;
 		samples = 1;
 		computable = false;

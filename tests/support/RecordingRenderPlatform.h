@@ -53,12 +53,9 @@ namespace vanto::test
 		bool IsComputable() const override { return computable; }
 		void InitFromExternalTexture2D(xp::RenderPlatform *r, void *t, void *, bool makeRenderTarget, int w, int l, xp::PixelFormat f, bool cube) override
 		{
-			renderPlatform = r;
-			external_texture = true;
+			SetExternal2DShape(r, w, l, f, cube);
 			externalHandle = t;
 			renderTarget = makeRenderTarget;
-			SetShape(w, l, 1, 1, 1, 2, f);
-			cubemap = cube;
 			valid = true;
 		}
 		bool ensureTexture2DSizeAndFormat(xp::RenderPlatform *r, int w, int l, xp::PixelFormat f, bool comp, bool rt, bool ds, int samples,
