@@ -3,15 +3,16 @@
 #include "Clouds/Base2DCloudRenderer.h"
 
 #include "Base/RuntimeError.h"
-#include "Clouds/CloudKeyframer.h"
-#include "Clouds/EffectLookups.h"
 #include "Clouds/CloudGridInterface.h"
+#include "Clouds/CloudKeyframer.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Math/Matrix4x4.h"
 #include "Math/RandomNumberGenerator.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/EffectTechniqueGroup.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
@@ -20,7 +21,6 @@
 #include "Platform/CrossPlatform/ViewStruct.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/BaseSkyRenderer.h"
-#include "Sky/InvalidateAndDelete.h"
 #include "Sky/ScatteringVolume.h"
 #include "Sky/SkyInterface.h"
 
@@ -68,7 +68,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::DeleteTextures()
 	{
-		sky::InvalidateAndDelete(coverageTexture, imageTexture, noiseTexture, detailTexture, directLightTexture);
+		crossplatform::InvalidateAndDelete(coverageTexture, imageTexture, noiseTexture, detailTexture, directLightTexture);
 	}
 
 	void Base2DCloudRenderer::ReloadShaders()
@@ -115,9 +115,9 @@ namespace vanto::clouds
 		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
 		if (effect2D)
 		{
-			LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"}, {&quadTechnique, "clouds_2d_quad"},
-										 {&fillTechnique, "clouds_2d_fill"}, {&detailDensityTechnique, "detail_density"},
-										 {&detailLightingTechnique, "detail_lighting"}, {&coverageTechnique, "coverage"}});
+			crossplatform::LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"}, {&quadTechnique, "clouds_2d_quad"},
+														{&fillTechnique, "clouds_2d_fill"}, {&detailDensityTechnique, "detail_density"},
+														{&detailLightingTechnique, "detail_lighting"}, {&coverageTechnique, "coverage"}});
 		}
 		cloud2DConstants.RestoreDeviceObjects(renderPlatform);
 		detail2DConstants.RestoreDeviceObjects(renderPlatform);
@@ -130,7 +130,7 @@ namespace vanto::clouds
 			*t = renderPlatform->CreateTexture("Clouds 2D");
 		if (!effect2D)
 			return;
-		LookUpShaderResources(*effect2D, {
+		crossplatform::LookUpShaderResources(*effect2D, {
 			{&imageTextureResource, "imageTexture"},
 			{&noiseTextureResource, "noiseTexture"},
 			{&coverageTextureResource, "coverageTexture"},

@@ -6,18 +6,18 @@
 #include "Base/Reports.h"
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudKeyframer.h"
-#include "Clouds/EffectLookups.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/EffectTechniqueGroup.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/RenderState.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Texture.h"
-#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +25,12 @@
 namespace vanto::clouds
 {
 	using crossplatform::DeviceContext;
+	using crossplatform::InvalidateAndDelete;
+	using crossplatform::LookUpShaderResources;
+	using crossplatform::LookUpTechniques;
 	using crossplatform::PixelFormat;
 	using crossplatform::ProfileScope;
 	using crossplatform::Texture;
-	using sky::InvalidateAndDelete;
 
 	namespace
 	{

@@ -6,10 +6,10 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Texture.h"
-#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +71,8 @@ namespace vanto::clouds
 	void BaseGpuCloudGenerator::DeleteDeviceTextures()
 	{
 		for (Texture *&t : dynamicsTextures)
-			sky::InvalidateAndDelete(t);
-		sky::InvalidateAndDelete(volumeNoiseTexture, densityTexture);
+			crossplatform::InvalidateAndDelete(t);
+		crossplatform::InvalidateAndDelete(volumeNoiseTexture, densityTexture);
 		base::DeleteAndNull(maskFramebuffer);
 	}
 
@@ -127,7 +127,7 @@ namespace vanto::clouds
 		gpuCloudConstants.InvalidateDeviceObjects();
 		cloudAffectors.InvalidateDeviceObjects();
 		cloudVolumes.InvalidateDeviceObjects();
-		sky::InvalidateAndDelete(samplerWrapXY, samplerWrapX, samplerWrapY, samplerClamp);
+		crossplatform::InvalidateAndDelete(samplerWrapXY, samplerWrapX, samplerWrapY, samplerClamp);
 		noiseChecksum = 0;
 		targetGrid = int3();
 	}

@@ -4,9 +4,9 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
-#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,12 +38,12 @@ namespace vanto::clouds
 
 	void CloudNoiseVolumes::DeleteVolumes()
 	{
-		sky::InvalidateAndDelete(randomTexture3D, noiseTexture3D, worleyTexture, smallWorleyTexture);
+		crossplatform::InvalidateAndDelete(randomTexture3D, noiseTexture3D, worleyTexture, smallWorleyTexture);
 	}
 
 	Texture *CloudNoiseVolumes::RemakeVolume(Texture *&volume, const char *name)
 	{
-		sky::InvalidateAndDelete(volume);
+		crossplatform::InvalidateAndDelete(volume);
 		volume = renderPlatform->CreateTexture(name);
 		return volume;
 	}

@@ -268,9 +268,7 @@ namespace vanto::clouds
 		if (!(r.transmittance < 1.0f))
 			return r.radiance;
 		const CloudConstants &c = *scene.constants;
-		const float maxKm = std::max(c.maxFadeDistanceKm, 1e-6f);
-		const vec2 fade = sky::FadeTexelCoordinates(vec2(std::sqrt(Clamp01(r.meanKm / maxKm)), 0.5f * (1.0f - direction.z)),
-													scene.loss.width, scene.loss.length);
+		const vec2 fade = sky::FadeTexelCoordinates(sky::FadeCoordinates(r.meanKm, c.maxFadeDistanceKm, direction.z), scene.loss.width, scene.loss.length);
 		const vec3 uv(fade.x, fade.y, 0.5f);
 		const vec3 loss = Xyz(scene.loss.Sample(uv));
 		const vec3 light = sky::AirLightDirection(c.directionToSun, c.directionToMoon);

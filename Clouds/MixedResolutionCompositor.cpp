@@ -1,10 +1,10 @@
 #include "Clouds/MixedResolutionCompositor.h"
 
 #include "Base/DeleteAndNull.h"
-#include "Clouds/EffectLookups.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -19,6 +19,8 @@
 namespace vanto::clouds
 {
 	using crossplatform::DeviceContext;
+	using crossplatform::LookUpShaderResources;
+	using crossplatform::LookUpTechniques;
 	using crossplatform::PixelFormat;
 	using crossplatform::Texture;
 	using crossplatform::ViewStruct;

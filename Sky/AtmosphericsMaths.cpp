@@ -72,12 +72,6 @@ namespace vanto::sky
 					(w * float(g.z - 1) + 0.5f) / float(g.z));
 	}
 
-	vec2 FadeTexCoord(float distanceKm, float sinElevation, float maxDistanceKm)
-	{
-		const float u = maxDistanceKm > 0.0f ? std::sqrt(std::clamp(distanceKm / maxDistanceKm, 0.0f, 1.0f)) : 0.0f;
-		return vec2(u, 0.5f * (1.0f - std::clamp(sinElevation, -1.0f, 1.0f)));
-	}
-
 	vec3 InscatterPhaseRatio(const float4 &inscatter, float cosine, const vec3 &mieRayleighRatio, float hazeEccentricity)
 	{
 		// The Mie multiplier: Mie over Rayleigh light in red, relative to the coefficients' ratio.

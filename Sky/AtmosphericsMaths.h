@@ -62,8 +62,6 @@ namespace vanto::sky
 	// Where a linear sampler (repeating in u) reads the volume for a world
 	// direction and a distance.
 	vec3 ScatteringVolumeTexCoord(const vec3 &direction, float distanceKm, float maxDistanceKm, const int3 &g);
-	// Where a linear sampler reads a fade texture for a distance and the sine of an elevation.
-	vec2 FadeTexCoord(float distanceKm, float sinElevation, float maxDistanceKm);
 
 	// The inscatter table's light (x, y, z Rayleigh and Mie together, w the
 	// Mie part of x) through the phase functions, per channel, at the cosine

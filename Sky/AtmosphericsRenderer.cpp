@@ -3,11 +3,11 @@
 
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/BaseSkyRenderer.h"
-#include "Sky/DeclaredResource.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -103,19 +103,19 @@ namespace vanto::sky
 		atmosphericsPerViewConstants.LinkToEffect(effect, "AtmosphericsPerViewConstants");
 		atmosphericsUniforms.LinkToEffect(effect, "AtmosphericsUniforms");
 		earthShadowConstants.LinkToEffect(effect, "EarthShadowConstants");
-		inscTextureResource = DeclaredResource(*effect, "inscTexture");
-		skylTextureResource = DeclaredResource(*effect, "skylTexture");
-		cloudTextureResource = DeclaredResource(*effect, "cloudTexture");
-		targetTextureResource = DeclaredResource(*effect, "targetTexture");
-		targetVolumeResource = DeclaredResource(*effect, "targetVolume");
-		targetVolumeU8Resource = DeclaredResource(*effect, "targetVolume_U8");
-		cubeDepthTextureResource = DeclaredResource(*effect, "cubeDepthTexture");
-		cubeUpdateTextureResource = DeclaredResource(*effect, "cubeUpdateTexture");
-		godraysTextureResource = DeclaredResource(*effect, "godraysTexture");
-		lossTextureResource = DeclaredResource(*effect, "lossTexture");
-		cloudShadowTextureResource = DeclaredResource(*effect, "cloudShadowTexture");
-		godraysVolumeResource = DeclaredResource(*effect, "godraysVolume");
-		lossVolumeResource = DeclaredResource(*effect, "lossVolume");
+		inscTextureResource = crossplatform::DeclaredResource(*effect, "inscTexture");
+		skylTextureResource = crossplatform::DeclaredResource(*effect, "skylTexture");
+		cloudTextureResource = crossplatform::DeclaredResource(*effect, "cloudTexture");
+		targetTextureResource = crossplatform::DeclaredResource(*effect, "targetTexture");
+		targetVolumeResource = crossplatform::DeclaredResource(*effect, "targetVolume");
+		targetVolumeU8Resource = crossplatform::DeclaredResource(*effect, "targetVolume_U8");
+		cubeDepthTextureResource = crossplatform::DeclaredResource(*effect, "cubeDepthTexture");
+		cubeUpdateTextureResource = crossplatform::DeclaredResource(*effect, "cubeUpdateTexture");
+		godraysTextureResource = crossplatform::DeclaredResource(*effect, "godraysTexture");
+		lossTextureResource = crossplatform::DeclaredResource(*effect, "lossTexture");
+		cloudShadowTextureResource = crossplatform::DeclaredResource(*effect, "cloudShadowTexture");
+		godraysVolumeResource = crossplatform::DeclaredResource(*effect, "godraysVolume");
+		lossVolumeResource = crossplatform::DeclaredResource(*effect, "lossVolume");
 		godraysAccumulationTechnique = effect->GetTechniqueByName("godrays_accumulation");
 		godraysVolumeTechnique = effect->GetTechniqueByName("godrays_volume");
 		scatteringVolumeTechnique = effect->GetTechniqueByName("scattering_volume");

@@ -6,12 +6,12 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/Query.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
-#include "Sky/DeclaredResource.h"
 #include "Sky/GpuSkyGenerator.h"
-#include "Sky/InvalidateAndDelete.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <cstring>
@@ -38,7 +38,7 @@ namespace vanto::sky
 
 	void LocalFadeTextures::InvalidateDeviceObjects()
 	{
-		InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture);
+		crossplatform::InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture);
 	}
 
 	BaseSkyRenderer::BaseSkyRenderer(SkyKeyframer *keyframer, base::MemoryInterface *memory)
@@ -91,7 +91,7 @@ namespace vanto::sky
 				gpuSkyGenerator->SetEnabled(true);
 		}
 		ResizeQueryBuffers(kInitialQueryCount);
-		InvalidateAndDelete(sunQuery);
+		crossplatform::InvalidateAndDelete(sunQuery);
 		if (renderPlatform)
 		{
 			sunQuery = renderPlatform->CreateQuery(crossplatform::QueryType::QUERY_OCCLUSION);
@@ -108,7 +108,7 @@ namespace vanto::sky
 			}
 		if (gpuSkyGenerator)
 			gpuSkyGenerator->ResetProgress();
-		InvalidateAndDelete(lightTableTexture, lightTable2DTexture, illuminationTexture);
+		crossplatform::InvalidateAndDelete(lightTableTexture, lightTable2DTexture, illuminationTexture);
 		if (renderPlatform)
 		{
 			lightTableTexture = renderPlatform->CreateTexture("2d");
@@ -135,7 +135,7 @@ namespace vanto::sky
 	{
 		for (int i = 0; i < kNumSlots; i++)
 		{
-			InvalidateAndDelete(lossTextures[i], inscTextures[i], skylTextures[i]);
+			crossplatform::InvalidateAndDelete(lossTextures[i], inscTextures[i], skylTextures[i]);
 		}
 	}
 
@@ -154,7 +154,7 @@ namespace vanto::sky
 		}
 		lightingQueryResults.InvalidateDeviceObjects();
 		lightingQueryInputs.InvalidateDeviceObjects();
-		InvalidateAndDelete(sunQuery);
+		crossplatform::InvalidateAndDelete(sunQuery);
 		delete effect;
 		effect = nullptr;
 		fadeTechnique = sunTechnique = sunMsaaTechnique = starsTechnique = flareTechnique = planetTechnique = nullptr;
@@ -167,13 +167,13 @@ namespace vanto::sky
 		for (auto &entry : fadeTextures)
 			delete entry.second;
 		fadeTextures.clear();
-		InvalidateAndDelete(lightTable2DTexture, illuminationTexture, lightTableTexture);
+		crossplatform::InvalidateAndDelete(lightTable2DTexture, illuminationTexture, lightTableTexture);
 		skyConstants.InvalidateDeviceObjects();
 		earthShadowConstants.InvalidateDeviceObjects();
 		groundShadowConstants.InvalidateDeviceObjects();
 		// The shadow's textures went with the device.
 		cloudShadow = clouds::CloudShadowStruct();
-		InvalidateAndDelete(moonTexture, backgroundTexture);
+		crossplatform::InvalidateAndDelete(moonTexture, backgroundTexture);
 		externalBackgroundTexture = nullptr;
 		externalMoonTexture = nullptr;
 		starsBuffer.InvalidateDeviceObjects();
@@ -237,27 +237,27 @@ namespace vanto::sky
 			gpuSkyGenerator->RecompileShaders();
 		if (!effect)
 			return;
-		fadeTexture1Resource = DeclaredResource(*effect, "fadeTexture1");
-		fadeTexture2Resource = DeclaredResource(*effect, "fadeTexture2");
-		sourceTextureResource = DeclaredResource(*effect, "sourceTexture");
-		targetTextureResource = DeclaredResource(*effect, "targetTexture");
-		lightTable2DTextureResource = DeclaredResource(*effect, "lightTable2DTexture");
-		inscTextureResource = DeclaredResource(*effect, "inscTexture");
-		lossTextureResource = DeclaredResource(*effect, "lossTexture");
-		depthTextureResource = DeclaredResource(*effect, "depthTexture");
-		depthTextureMSResource = DeclaredResource(*effect, "depthTextureMS");
-		flareTextureResource = DeclaredResource(*effect, "flareTexture");
-		lightingQueryInputsResource = DeclaredResource(*effect, "lightingQueryInputs");
-		lightingQueryResultsResource = DeclaredResource(*effect, "lightingQueryResults");
-		starsResource = DeclaredResource(*effect, "starsSB");
+		fadeTexture1Resource = crossplatform::DeclaredResource(*effect, "fadeTexture1");
+		fadeTexture2Resource = crossplatform::DeclaredResource(*effect, "fadeTexture2");
+		sourceTextureResource = crossplatform::DeclaredResource(*effect, "sourceTexture");
+		targetTextureResource = crossplatform::DeclaredResource(*effect, "targetTexture");
+		lightTable2DTextureResource = crossplatform::DeclaredResource(*effect, "lightTable2DTexture");
+		inscTextureResource = crossplatform::DeclaredResource(*effect, "inscTexture");
+		lossTextureResource = crossplatform::DeclaredResource(*effect, "lossTexture");
+		depthTextureResource = crossplatform::DeclaredResource(*effect, "depthTexture");
+		depthTextureMSResource = crossplatform::DeclaredResource(*effect, "depthTextureMS");
+		flareTextureResource = crossplatform::DeclaredResource(*effect, "flareTexture");
+		lightingQueryInputsResource = crossplatform::DeclaredResource(*effect, "lightingQueryInputs");
+		lightingQueryResultsResource = crossplatform::DeclaredResource(*effect, "lightingQueryResults");
+		starsResource = crossplatform::DeclaredResource(*effect, "starsSB");
 	}
 
 	void BaseSkyRenderer::ReloadTextures()
 	{
-		InvalidateAndDelete(moonTexture);
+		crossplatform::InvalidateAndDelete(moonTexture);
 		if (!skyKeyframer)
 			return;
-		InvalidateAndDelete(backgroundTexture);
+		crossplatform::InvalidateAndDelete(backgroundTexture);
 		if (renderPlatform)
 		{
 			const std::string &moonFile = skyKeyframer->GetMoonTexture();

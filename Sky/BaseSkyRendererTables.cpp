@@ -5,11 +5,11 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/GpuSkyGenerator.h"
-#include "Sky/InvalidateAndDelete.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -162,7 +162,7 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::DeleteColourTable()
 	{
-		InvalidateAndDelete(colourTableLoss, colourTableInsc);
+		crossplatform::InvalidateAndDelete(colourTableLoss, colourTableInsc);
 		colourTableKeyframe = nullptr;
 	}
 

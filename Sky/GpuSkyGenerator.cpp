@@ -4,10 +4,10 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/AtmosphericScattering.h"
-#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -62,7 +62,7 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::DeleteOwnedTextures()
 	{
-		InvalidateAndDelete(densityTexture, opticalDepthTexture, blackbodyTexture, inscatterColourTexture, multipleScatteringTexture);
+		crossplatform::InvalidateAndDelete(densityTexture, opticalDepthTexture, blackbodyTexture, inscatterColourTexture, multipleScatteringTexture);
 	}
 
 	void GpuSkyGenerator::RestoreDeviceObjects(crossplatform::RenderPlatform *r)

@@ -3,13 +3,13 @@
 #include "Base/DeleteAndNull.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/Celestial.h"
-#include "Sky/InvalidateAndDelete.h"
 
 #include <algorithm>
 
@@ -42,13 +42,13 @@ namespace vanto::sky
 	void OpticsRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
 	{
 		renderPlatform = r;
-		InvalidateAndDelete(flareTexture);
+		crossplatform::InvalidateAndDelete(flareTexture);
 		if (renderPlatform)
 			flareTexture = renderPlatform->CreateTexture(flareTextureName.c_str());
 		opticsConstants.RestoreDeviceObjects(renderPlatform);
 		RecompileShaders();
 		for (crossplatform::Texture *&t : artifactTextures)
-			InvalidateAndDelete(t);
+			crossplatform::InvalidateAndDelete(t);
 		artifactTextures.assign(size_t(lensFlare.GetNumArtifactTypes()), nullptr);
 		if (renderPlatform)
 			for (size_t i = 0; i < artifactTextures.size(); i++)
@@ -69,9 +69,9 @@ namespace vanto::sky
 
 	void OpticsRenderer::DeleteTextures()
 	{
-		InvalidateAndDelete(flareTexture);
+		crossplatform::InvalidateAndDelete(flareTexture);
 		for (crossplatform::Texture *&t : artifactTextures)
-			InvalidateAndDelete(t);
+			crossplatform::InvalidateAndDelete(t);
 		artifactTextures.clear();
 	}
 

@@ -1,8 +1,8 @@
 #include "Sky/ScatteringVolume.h"
 
+#include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
-#include "Sky/InvalidateAndDelete.h"
 
 namespace vanto::sky
 {
@@ -22,6 +22,6 @@ namespace vanto::sky
 
 	void ScatteringVolume::InvalidateDeviceObjects()
 	{
-		InvalidateAndDelete(worldspaceInscatterTexture, lightspaceGodraysTexture, tempTexture, worldspaceLossTexture);
+		crossplatform::InvalidateAndDelete(worldspaceInscatterTexture, lightspaceGodraysTexture, tempTexture, worldspaceLossTexture);
 	}
 }

@@ -7,6 +7,9 @@
 
 namespace vanto::sky
 {
+	// Where a fade holds a distance (the square root of its fraction of the
+	// fade's reach) and an elevation (down from the zenith, (1 - sine) / 2).
+	crossplatform::vec2 FadeCoordinates(float distanceKm, float maxDistanceKm, float elevationSine);
 	// Where a sampler, whose texel i sits at (i + 0.5) / n, reads a fade of
 	// the given size at fade coordinates.
 	crossplatform::vec2 FadeTexelCoordinates(const crossplatform::vec2 &fadeCoordinates, int width, int height);

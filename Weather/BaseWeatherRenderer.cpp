@@ -11,12 +11,12 @@
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
-#include "Clouds/EffectLookups.h"
 #include "Clouds/Environment.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/LightningRenderer.h"
 #include "Math/Constants.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -35,6 +35,7 @@ namespace vanto::clouds
 {
 	using base::StoreClamped;
 	using crossplatform::DeviceContext;
+	using crossplatform::LookUpShaderResources;
 	using crossplatform::Texture;
 
 	namespace

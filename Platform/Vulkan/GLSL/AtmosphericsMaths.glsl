@@ -40,12 +40,6 @@ vec3 ScatteringVolumeTexCoord(vec3 direction, float distanceKm, float maxDistanc
 				(w * float(g.z - 1) + 0.5) / float(g.z));
 }
 
-vec2 FadeTexCoord(float distanceKm, float sinElevation, float maxDistanceKm)
-{
-	float u = maxDistanceKm > 0.0 ? sqrt(clamp(distanceKm / maxDistanceKm, 0.0, 1.0)) : 0.0;
-	return vec2(u, 0.5 * (1.0 - clamp(sinElevation, -1.0, 1.0)));
-}
-
 vec3 InscatterPhaseRatio(vec4 inscatter, float cosine, vec3 mieRayleighRatio, float hazeEccentricity)
 {
 	float multiplier = 0.0;

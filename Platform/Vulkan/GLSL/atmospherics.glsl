@@ -152,7 +152,7 @@ void CS_GodraysAccumulation()
 
 vec4 FadeAt(texture2D fade, float distanceKm, float sinElevation)
 {
-	return textureLod(sampler2D(fade, atmosphericsClampSampler), FadeTexelCoordinates(FadeTexCoord(distanceKm, sinElevation, maxDistanceMetres * 0.001), textureSize(fade, 0)), 0.0);
+	return textureLod(sampler2D(fade, atmosphericsClampSampler), FadeTexelCoordinates(FadeCoordinates(distanceKm, maxDistanceMetres * 0.001, sinElevation), textureSize(fade, 0)), 0.0);
 }
 
 vec3 Radiance(vec4 inscatter, vec3 diffuse, vec4 skylight, vec3 direction)

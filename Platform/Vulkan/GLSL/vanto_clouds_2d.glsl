@@ -287,13 +287,6 @@ vec4 Cloud2DLayerRadiance(vec3 d, vec3 up, float density, float densityTowardLig
 	return vec4(exposure * (loss * radiance + hidden * inscatter), transmittance);
 }
 
-// Fade coordinates of a point at distance (m) in a direction of sine sinElevation.
-vec2 Cloud2DFadeCoordinates(float distanceMetres, float sinElevation)
-{
-	float u = sqrt(clamp(distanceMetres / max(maxFadeDistance, 1.0), 0.0, 1.0));
-	return vec2(u, clamp(0.5 * (1.0 - sinElevation), 0.0, 1.0));
-}
-
 // The air between the camera and the point at distance t (m) along the
 // unit direction d: its loss, and the radiance it scatters toward the
 // camera, each part of the fades' inscatter with its phase function toward
@@ -308,7 +301,7 @@ void Cloud2DAir(vec3 d, float t, out vec3 loss, out vec3 inscatter)
 		inscatter = textureLod(sampler3D(volumeInscatterTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
 		return;
 	}
-	vec2 fade = FadeTexelCoordinates(Cloud2DFadeCoordinates(t, d.z), textureSize(lossTexture, 0));
+	vec2 fade = FadeTexelCoordinates(FadeCoordinates(t, maxFadeDistance, d.z), textureSize(lossTexture, 0));
 	loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
 	vec4 insc = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0);
 	vec3 skylight = textureLod(sampler2D(skylightTexture, clampSamplerState), fade, 0.0).rgb;

@@ -4,7 +4,7 @@
 // a second release finds nothing.
 #include "Base/DeleteAndNull.h"
 
-namespace vanto::sky
+namespace vanto::crossplatform
 {
 	template <typename... T>
 	void InvalidateAndDelete(T *&...objects)
