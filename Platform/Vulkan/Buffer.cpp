@@ -152,6 +152,7 @@ namespace vanto::vulkan
 		if (mUploaded || !commandBuffer || !mBuffer || current >= staging.size())
 			return;
 		Staging &s = staging[current];
+		vulkanPlatform->EndRenderPass(commandBuffer);
 		// Earlier draws must finish reading before the copy overwrites, and the
 		// copy must land before this draw reads.
 		VkAccessFlags readAccess = isIndexBuffer ? VK_ACCESS_INDEX_READ_BIT : VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT;

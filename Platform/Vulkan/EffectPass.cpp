@@ -161,6 +161,7 @@ namespace vanto::vulkan
 			if (s)
 				vulkanPlatform->SetRenderState(deviceContext, s);
 		state.textureSlotsBound = state.rwTextureSlotsBound = state.constantBufferSlotsBound = 0;
+		storageUses.clear();
 
 		std::vector<VkWriteDescriptorSet> writes;
 		std::vector<VkDescriptorImageInfo> images;
@@ -218,6 +219,7 @@ namespace vanto::vulkan
 				auto *texture = static_cast<Texture *>(ta.texture);
 				view = static_cast<VkImageView>(texture->AsVulkanImageView(ta.resourceType, ta.index, ta.mip));
 				texture->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_GENERAL, ta.index, ta.mip);
+				storageUses.push_back({texture, 0, VK_WHOLE_SIZE, true});
 			}
 			images.push_back({VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL});
 			write(uint32_t(GenerateTextureWriteSlot(s)), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, &images.back(), nullptr);
@@ -238,6 +240,7 @@ namespace vanto::vulkan
 				if (!bf || !*bf)
 					continue;
 				buffers.push_back({*bf, sb->GetOffset(), sb->GetSize()});
+				storageUses.push_back({*bf, sb->GetOffset(), sb->GetSize(), rw});
 				write(uint32_t(offset + s), VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr, &buffers.back());
 			}
 		};

@@ -7,10 +7,12 @@
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Shader.h"
+#include "Platform/Vulkan/HazardTracker.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -35,6 +37,13 @@ namespace vanto::vulkan
 		// (a cut-short effect file, a module that failed to load) has none,
 		// and a draw or dispatch of it must be skipped.
 		bool HasBoundPipeline() const { return pipelineBound; }
+		// The storage images and storage buffers the last Apply bound, and
+		// whether each is written.
+		const std::vector<HazardTracker::Use> &GetStorageUses() const { return storageUses; }
+		bool WritesStorage() const
+		{
+			return std::any_of(storageUses.begin(), storageUses.end(), [](const HazardTracker::Use &u) { return u.write; });
+		}
 		void InvalidateDeviceObjects();
 
 		static int GenerateTextureSlot(int slot) { return crossplatform::bindings::kReadOnlyOffset + slot; }
@@ -89,5 +98,6 @@ namespace vanto::vulkan
 		bool initialised = false;
 		bool pipelineBound = false;
 		std::vector<VkDescriptorSetLayoutBinding> layoutBindings;
+		std::vector<HazardTracker::Use> storageUses;
 	};
 }

@@ -185,6 +185,7 @@ namespace vanto::vulkan
 		mReadIndex = RenderPlatform::FrameSlot(deviceContext.frameNumber);
 		if (!mReadBuffers[mReadIndex])
 			return;
+		vulkanPlatform->EndRenderPass(commandBuffer);
 		// Shader writes must land before the copy, and the copy before the host reads.
 		VkMemoryBarrier barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_HOST_WRITE_BIT,
 								VK_ACCESS_TRANSFER_READ_BIT};

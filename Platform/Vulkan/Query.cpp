@@ -56,6 +56,8 @@ namespace vanto::vulkan
 		if (type != crossplatform::QUERY_OCCLUSION || !pool || !commandBuffer || active)
 			return;
 		int slot = SlotOf(deviceContext.frameNumber);
+		// A query is reset outside a render pass.
+		vulkanPlatform->EndRenderPass(commandBuffer);
 		vkCmdResetQueryPool(commandBuffer, pool, uint32_t(slot), 1);
 		vkCmdBeginQuery(commandBuffer, pool, uint32_t(slot), 0);
 		slotFrame[slot] = deviceContext.frameNumber;
@@ -78,6 +80,7 @@ namespace vanto::vulkan
 			active = false;
 			return;
 		}
+		vulkanPlatform->EndRenderPass(commandBuffer);
 		vkCmdResetQueryPool(commandBuffer, pool, uint32_t(slot), 1);
 		vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, pool, uint32_t(slot));
 		slotFrame[slot] = deviceContext.frameNumber;

@@ -57,8 +57,9 @@ namespace vanto::vulkan
 		subpass.pColorAttachments = colourRefs.data();
 		subpass.pDepthStencilAttachment = hasDepth ? &depthRef : nullptr;
 
-		// Each draw has a render pass of its own, so these are the memory
-		// dependencies between one draw, the work before it and the work after.
+		// Draws share a render pass while their targets stay the same; these
+		// order the pass against every write before it (draws, dispatches,
+		// copies) and every use after it, so they need no barriers of their own.
 		const VkPipelineStageFlags writers = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
 											 VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT |
 											 VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT;
@@ -67,7 +68,7 @@ namespace vanto::vulkan
 		const VkPipelineStageFlags users = VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
 										   VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
 										   VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-		const VkAccessFlags uses = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
+		const VkAccessFlags uses = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
 								   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_UNIFORM_READ_BIT;
 		VkSubpassDependency dependencies[2] = {};
 		dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;

@@ -98,6 +98,9 @@ namespace vanto::vulkan
 		releaseBuffers.clear();
 		releaseBufferViews.clear();
 		releaseMemory.clear();
+		// Whatever was being recorded is the host's to finish or drop now.
+		openPasses.clear();
+		hazards.Clear();
 		// Last, as invalidating the textures above retires their handles.
 		WriteSavedTextures();
 		for (int slot = 0; slot < kFramesInFlight; ++slot)
@@ -126,18 +129,6 @@ namespace vanto::vulkan
 		}
 	}
 
-	void RenderPlatform::RecordMemoryBarrier(VkCommandBuffer commandBuffer)
-	{
-		// Every earlier write is visible to what follows: draws and dispatches
-		// read what compute passes and earlier draws wrote.
-		VkMemoryBarrier barrier{};
-		barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-		barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-		barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
-							 nullptr);
-	}
-
 	bool RenderPlatform::ApplyContextState(crossplatform::DeviceContext &deviceContext, bool)
 	{
 		crossplatform::ContextState &state = deviceContext.contextState;
@@ -159,43 +150,54 @@ namespace vanto::vulkan
 			state.effectPassValid = true;
 		}
 		AdvanceFrameIfNew(deviceContext);
-		RecordMemoryBarrier(commandBuffer);
 		if (pass->IsCompute())
 		{
+			EndRenderPass(commandBuffer);
 			pass->Apply(deviceContext, true);
-			return pass->HasBoundPipeline();
+			if (!pass->HasBoundPipeline())
+				return false;
+			RecordHazardBarrier(commandBuffer, pass->GetStorageUses(), VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+			return true;
 		}
-		// Pending vertex and index uploads are copied before the render pass begins.
+		// Pending vertex and index uploads are copied outside the render pass.
 		for (auto &[slot, buffer] : state.applyVertexBuffers)
 			if (buffer)
 				static_cast<Buffer *>(buffer)->Upload(deviceContext);
 		if (state.indexBuffer)
 			static_cast<Buffer *>(state.indexBuffer)->Upload(deviceContext);
 
-		const DrawTarget target = GetActiveDrawTarget(deviceContext);
+		// Draws to the targets of the render pass begun earlier go into it.
+		auto open = openPasses.find(commandBuffer);
+		if (open != openPasses.end() && !(open->second.identity == GetTargetIdentity()))
+		{
+			EndRenderPass(commandBuffer);
+			open = openPasses.end();
+		}
+		const DrawTarget target = open != openPasses.end() ? open->second.target : GetActiveDrawTarget(deviceContext);
+		// Binding may move a texture to its read layout, which ends the render pass.
 		pass->Apply(deviceContext, target);
 		// A pass without a pipeline (reported when it was made) draws nothing.
 		if (!pass->HasBoundPipeline())
 			return false;
 		if (!target.framebuffer || !target.renderPass)
 			return false;
-		// The render pass loads its attachments in their attachment layouts.
-		for (const Attachment &a : GetActiveAttachments())
-			a.texture->SetLayout(commandBuffer, a.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-								 a.layer, a.mip);
-		VkClearValue clearValues[2] = {};
-		clearValues[1].depthStencil = {0.0f, 0};
-		crossplatform::Viewport v = GetViewport(deviceContext, 0);
-		VkRenderPassBeginInfo begin{};
-		begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-		begin.renderPass = target.renderPass;
-		begin.framebuffer = target.framebuffer;
-		begin.renderArea = {{0, 0}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
-		begin.clearValueCount = 2;
-		begin.pClearValues = clearValues;
-		vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+		const crossplatform::Viewport v = GetViewport(deviceContext, 0);
+		const VkRect2D scissor{{v.x, v.y}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
+		open = openPasses.find(commandBuffer);
+		if (open != openPasses.end())
+		{
+			const VkRect2D &area = open->second.area;
+			const bool inside = v.x >= area.offset.x && v.y >= area.offset.y &&
+								int64_t(v.x) + scissor.extent.width <= int64_t(area.offset.x) + area.extent.width &&
+								int64_t(v.y) + scissor.extent.height <= int64_t(area.offset.y) + area.extent.height;
+			// Storage written by a draw is ordered by the render passes' own
+			// dependencies, so such a draw has a render pass of its own.
+			if (!inside || pass->WritesStorage())
+				EndRenderPass(commandBuffer);
+		}
+		if (!IsInRenderPass(commandBuffer) && !BeginRenderPass(deviceContext, commandBuffer, target))
+			return false;
 		VkViewport viewport{float(v.x), float(v.y), float(v.w), float(v.h), 0.0f, 1.0f};
-		VkRect2D scissor{{v.x, v.y}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
 		vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
 		vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
 		for (auto &[slot, buffer] : state.applyVertexBuffers)
@@ -210,18 +212,91 @@ namespace vanto::vulkan
 		return true;
 	}
 
+	bool RenderPlatform::BeginRenderPass(crossplatform::DeviceContext &deviceContext, VkCommandBuffer commandBuffer, const DrawTarget &target)
+	{
+		// The render pass loads its attachments in their attachment layouts.
+		for (const Attachment &a : GetActiveAttachments())
+			a.texture->SetLayout(commandBuffer, a.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+								 a.layer, a.mip);
+		OpenPass open;
+		open.target = target;
+		open.identity = GetTargetIdentity();
+		const VkExtent2D extent = GetActiveTargetExtent();
+		if (extent.width && extent.height)
+			open.area = {{0, 0}, extent};
+		else
+		{
+			// The host's target: its size is not known here, the viewport is.
+			const crossplatform::Viewport v = GetViewport(deviceContext, 0);
+			open.area = {{std::max(v.x, 0), std::max(v.y, 0)}, {uint32_t(std::max(v.w, 0)), uint32_t(std::max(v.h, 0))}};
+		}
+		if (!open.area.extent.width || !open.area.extent.height)
+			return false;
+		VkClearValue clearValues[2] = {};
+		clearValues[1].depthStencil = {0.0f, 0};
+		VkRenderPassBeginInfo begin{};
+		begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+		begin.renderPass = target.renderPass;
+		begin.framebuffer = target.framebuffer;
+		begin.renderArea = open.area;
+		begin.clearValueCount = 2;
+		begin.pClearValues = clearValues;
+		vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+		openPasses[commandBuffer] = open;
+		++renderPassesBegun;
+		return true;
+	}
+
+	void RenderPlatform::EndRenderPass(VkCommandBuffer commandBuffer)
+	{
+		auto open = openPasses.find(commandBuffer);
+		if (open == openPasses.end())
+			return;
+		// The attachments stay in the layouts they were moved to before it began.
+		vkCmdEndRenderPass(commandBuffer);
+		openPasses.erase(open);
+	}
+
+	void RenderPlatform::RecordHazardBarrier(VkCommandBuffer commandBuffer, const std::vector<HazardTracker::Use> &uses, VkPipelineStageFlags stage)
+	{
+		if (hazards.ConflictingStages(uses))
+		{
+			// One barrier orders everything tracked, so the record starts afresh.
+			VkMemoryBarrier barrier{};
+			barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+			barrier.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
+			barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
+			vkCmdPipelineBarrier(commandBuffer, hazards.TrackedStages(), stage, 0, 1, &barrier, 0, nullptr, 0, nullptr);
+			hazards.Clear();
+			++hazardBarriers;
+		}
+		hazards.Note(uses, stage);
+	}
+
+	void RenderPlatform::FinishDraw(crossplatform::DeviceContext &deviceContext)
+	{
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
+		const bool hostTarget = crossplatform::BaseFramebuffer::GetFrameBufferStack().empty();
+		if (pass && pass->WritesStorage())
+		{
+			EndRenderPass(commandBuffer);
+			hazards.Note(pass->GetStorageUses(), VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+		}
+		else if (hostTarget)
+			EndRenderPass(commandBuffer);
+	}
+
 	void RenderPlatform::DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d)
 	{
-		if (!ApplyContextState(deviceContext, true))
-			return;
 		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);
-		if (!pass->IsCompute())
+		if (pass && !pass->IsCompute())
 		{
-			// A graphics pass began its render pass; close it without drawing.
-			vkCmdEndRenderPass(GetCommandBuffer(deviceContext));
 			VANTO_WARN << "DispatchCompute with a pass that has no compute shader." << std::endl;
 			return;
 		}
+		if (!ApplyContextState(deviceContext, true))
+			return;
 		vkCmdDispatch(GetCommandBuffer(deviceContext), uint32_t(w), uint32_t(l), uint32_t(d));
 	}
 
@@ -235,10 +310,8 @@ namespace vanto::vulkan
 		}
 		if (!ApplyContextState(deviceContext, true))
 			return;
-		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
-		vkCmdDraw(commandBuffer, uint32_t(vertexCount), 1, uint32_t(startVertex), 0);
-		vkCmdEndRenderPass(commandBuffer);
-		UpdateTargetLayouts(deviceContext);
+		vkCmdDraw(GetCommandBuffer(deviceContext), uint32_t(vertexCount), 1, uint32_t(startVertex), 0);
+		FinishDraw(deviceContext);
 	}
 
 	void RenderPlatform::DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex, int baseVertex)
@@ -257,10 +330,8 @@ namespace vanto::vulkan
 		}
 		if (!ApplyContextState(deviceContext, true))
 			return;
-		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
-		vkCmdDrawIndexed(commandBuffer, uint32_t(indexCount), 1, uint32_t(startIndex), baseVertex, 0);
-		vkCmdEndRenderPass(commandBuffer);
-		UpdateTargetLayouts(deviceContext);
+		vkCmdDrawIndexed(GetCommandBuffer(deviceContext), uint32_t(indexCount), 1, uint32_t(startIndex), baseVertex, 0);
+		FinishDraw(deviceContext);
 	}
 
 	void RenderPlatform::DrawQuad(crossplatform::DeviceContext &deviceContext)
@@ -281,17 +352,8 @@ namespace vanto::vulkan
 		topology = set;
 		if (!applied)
 			return;
-		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
-		vkCmdDraw(commandBuffer, 4, 1, 0, 0);
-		vkCmdEndRenderPass(commandBuffer);
-		UpdateTargetLayouts(deviceContext);
-	}
-
-	void RenderPlatform::UpdateTargetLayouts(crossplatform::DeviceContext &)
-	{
-		// The render pass leaves its attachments in their attachment layouts.
-		for (const Attachment &a : GetActiveAttachments())
-			a.texture->NoteLayout(a.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, a.layer, a.mip);
+		vkCmdDraw(GetCommandBuffer(deviceContext), 4, 1, 0, 0);
+		FinishDraw(deviceContext);
 	}
 
 	void RenderPlatform::DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,
@@ -332,6 +394,7 @@ namespace vanto::vulkan
 						uint32_t(std::max(1, dest->depth >> m))};
 			regions.push_back(r);
 		}
+		EndRenderPass(commandBuffer);
 		VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
 		s->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
 		d->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
@@ -655,6 +718,7 @@ namespace vanto::vulkan
 			VANTO_WARN << "ActivateRenderTargets: the depth target is not a created depth texture; it is not attached." << std::endl;
 			depth = nullptr;
 		}
+		EndRenderPass(GetCommandBuffer(deviceContext));
 		ListTargets *list = count > 1 || depth ? MakeListTargets(count, targets, depth) : nullptr;
 		if ((count > 1 || depth) && !list)
 			return;
@@ -688,10 +752,45 @@ namespace vanto::vulkan
 			VANTO_WARN << "DeactivateRenderTargets with no active targets." << std::endl;
 			return;
 		}
+		EndRenderPass(GetCommandBuffer(deviceContext));
 		RetireListTargets(stack.top()->m_rt[0]);
 		stack.pop();
 		crossplatform::Viewport v = crossplatform::BaseFramebuffer::GetCurrentTargets().viewport;
 		SetViewports(deviceContext, 1, &v);
+	}
+
+	void RenderPlatform::PushRenderTargets(crossplatform::DeviceContext &deviceContext, crossplatform::TargetsAndViewport *targets)
+	{
+		EndRenderPass(GetCommandBuffer(deviceContext));
+		crossplatform::RenderPlatform::PushRenderTargets(deviceContext, targets);
+	}
+
+	RenderPlatform::TargetIdentity RenderPlatform::GetTargetIdentity()
+	{
+		const crossplatform::RenderTargetStack &stack = crossplatform::BaseFramebuffer::GetFrameBufferStack();
+		const crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+		TargetIdentity identity;
+		identity.top = stack.top();
+		identity.stackSize = stack.size();
+		identity.colour = targets.textureTargets[0].texture;
+		identity.layer = targets.textureTargets[0].layer;
+		identity.mip = targets.textureTargets[0].mip;
+		identity.depth = targets.depthTarget.texture;
+		identity.depthFramebuffer = GetActiveDepthFramebuffer();
+		return identity;
+	}
+
+	VkExtent2D RenderPlatform::GetActiveTargetExtent()
+	{
+		if (Framebuffer *fb = GetActiveDepthFramebuffer())
+			return {uint32_t(std::max(fb->GetWidth(), 0)), uint32_t(std::max(fb->GetHeight(), 0))};
+		if (ListTargets *list = GetActiveListTargets())
+			return {uint32_t(list->width), uint32_t(list->height)};
+		const crossplatform::TextureTarget &t = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0];
+		if (!t.texture)
+			return {0, 0};
+		const int shift = std::clamp(t.mip, 0, 30);
+		return {uint32_t(std::max(1, t.texture->GetWidth() >> shift)), uint32_t(std::max(1, t.texture->GetLength() >> shift))};
 	}
 
 	void RenderPlatform::SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports)

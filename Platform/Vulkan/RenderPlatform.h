@@ -3,6 +3,7 @@
 // instance, device, queue or command buffer: it records into the command
 // buffer the host passes with each frame, and never submits or waits.
 #include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/Vulkan/HazardTracker.h"
 
 #include <vulkan/vulkan.h>
 
@@ -71,6 +72,7 @@ namespace vanto::vulkan
 		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
 		crossplatform::Shader *CreateShader() override;
 		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
+		void PushRenderTargets(crossplatform::DeviceContext &deviceContext, crossplatform::TargetsAndViewport *targets) override;
 		using crossplatform::RenderPlatform::ActivateRenderTargets;
 		void ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
 								   crossplatform::Texture *depth) override;
@@ -138,6 +140,17 @@ namespace vanto::vulkan
 			VkFramebuffer framebuffer = VK_NULL_HANDLE;
 		};
 		DrawTarget GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext);
+		// Ends the render pass the command buffer is inside, if any. Draws to
+		// targets that stay the same share one render pass; it ends when the
+		// targets change or before anything that cannot be recorded inside a
+		// render pass (copies, barriers, dispatches, query resets).
+		void EndRenderPass(VkCommandBuffer commandBuffer);
+		bool IsInRenderPass(VkCommandBuffer commandBuffer) const { return openPasses.count(commandBuffer) != 0; }
+		// Counts since the device was handed over: render passes begun, and
+		// barriers recorded between dispatches for storage hazards.
+		int64_t GetRenderPassesBegun() const { return renderPassesBegun; }
+		int64_t GetHazardBarriers() const { return hazardBarriers; }
+
 		// Handles that a recorded frame may still use: destroyed when the
 		// current frame's slot comes round again (the host has waited for that
 		// frame by then), or at InvalidateDeviceObjects.
@@ -209,8 +222,37 @@ namespace vanto::vulkan
 		void AdvanceFrameIfNew(crossplatform::DeviceContext &deviceContext);
 		void DeleteDummyTextures();
 		Framebuffer *GetActiveDepthFramebuffer();
-		void RecordMemoryBarrier(VkCommandBuffer commandBuffer);
-		void UpdateTargetLayouts(crossplatform::DeviceContext &deviceContext);
+		// What the active targets are, as far as choosing a render pass goes:
+		// while it stays the same, draws go into the render pass already begun.
+		struct TargetIdentity
+		{
+			const void *top = nullptr;
+			size_t stackSize = 0;
+			const crossplatform::Texture *colour = nullptr;
+			int layer = 0;
+			int mip = 0;
+			const crossplatform::Texture *depth = nullptr;
+			const Framebuffer *depthFramebuffer = nullptr;
+			bool operator==(const TargetIdentity &) const = default;
+		};
+		TargetIdentity GetTargetIdentity();
+		// The render pass a command buffer is inside.
+		struct OpenPass
+		{
+			DrawTarget target;
+			VkRect2D area{};
+			TargetIdentity identity;
+		};
+		// Begins the target's render pass over all of its attachments (the
+		// viewport, for the host's target), moving them to their attachment layouts.
+		bool BeginRenderPass(crossplatform::DeviceContext &deviceContext, VkCommandBuffer commandBuffer, const DrawTarget &target);
+		// The size every active attachment covers; 0 by 0 when unknown (the host's target).
+		VkExtent2D GetActiveTargetExtent();
+		// Waits for the earlier dispatches a storage access conflicts with.
+		void RecordHazardBarrier(VkCommandBuffer commandBuffer, const std::vector<HazardTracker::Use> &uses, VkPipelineStageFlags stage);
+		// After a draw: the host's target and draws that write storage end the
+		// render pass, so control never returns to the host inside one.
+		void FinishDraw(crossplatform::DeviceContext &deviceContext);
 
 		VkInstance *vulkanInstance = nullptr;
 		VkPhysicalDevice *vulkanPhysicalDevice = nullptr;
@@ -247,5 +289,10 @@ namespace vanto::vulkan
 			std::string filename;
 		};
 		std::vector<PendingSave> pendingSaves[kFramesInFlight];
+		// Per command buffer being recorded (the frame's), not per process.
+		std::map<VkCommandBuffer, OpenPass> openPasses;
+		HazardTracker hazards;
+		int64_t renderPassesBegun = 0;
+		int64_t hazardBarriers = 0;
 	};
 }

@@ -162,6 +162,7 @@ namespace vanto::vulkan
 			blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(m), 0, layers};
 			blit.srcOffsets[1] = {std::max(1, width >> (m - 1)), std::max(1, length >> (m - 1)), is3D ? std::max(1, depth >> (m - 1)) : 1};
 			blit.dstOffsets[1] = {std::max(1, width >> m), std::max(1, length >> m), is3D ? std::max(1, depth >> m) : 1};
+			vulkanPlatform->EndRenderPass(commandBuffer);
 			vkCmdBlitImage(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, filter);
 		}
 		SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -241,6 +242,12 @@ namespace vanto::vulkan
 		region.imageSubresource = {Aspect() & VK_IMAGE_ASPECT_DEPTH_BIT ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : Aspect(), 0, 0,
 								   uint32_t(layers)};
 		region.imageExtent = {uint32_t(width), uint32_t(length), uint32_t(is3D ? depth : 1)};
+		vulkanPlatform->EndRenderPass(commandBuffer);
+		// An earlier copy into the same buffer (a read-back of the same frame) lands first.
+		VkBufferMemoryBarrier afterEarlierCopy = TransferToHostReadBarrier(buffer);
+		afterEarlierCopy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 1, &afterEarlierCopy, 0,
+							 nullptr);
 		vkCmdCopyImageToBuffer(commandBuffer, mImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
 		const VkBufferMemoryBarrier toHost = TransferToHostReadBarrier(buffer);
 		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
@@ -455,7 +462,10 @@ namespace vanto::vulkan
 			for (int m = firstMip; m < firstMip + mipCount && m < mips; ++m)
 			{
 				VkImageLayout &current = layouts[size_t(a) * size_t(mips) + size_t(m)];
-				// A barrier even when the layout stays: earlier writes must be visible.
+				// Work that leaves the layout alone is ordered by render pass
+				// dependencies or the platform's storage hazard barriers.
+				if (current == layout)
+					continue;
 				VkImageMemoryBarrier b{};
 				b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
 				b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
@@ -468,8 +478,11 @@ namespace vanto::vulkan
 				barriers.push_back(b);
 				current = layout;
 			}
-		if (!barriers.empty())
-			vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr,
+		if (barriers.empty())
+			return;
+		if (vulkanPlatform)
+			vulkanPlatform->EndRenderPass(commandBuffer);
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr,
 								 uint32_t(barriers.size()), barriers.data());
 	}
 
@@ -619,6 +632,7 @@ namespace vanto::vulkan
 			for (int a = first; a < first + count; ++a)
 				SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, a, 0);
 		}
+		vulkanPlatform->EndRenderPass(commandBuffer);
 		vkCmdCopyBufferToImage(commandBuffer, staging, mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 		if (imageType == VK_IMAGE_TYPE_3D)
 			SetLayout(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, 0, 0);

@@ -77,7 +77,8 @@ namespace vanto::vulkan
 		// Layout of a layer and mip; -1 for either asks for the whole texture
 		// (the first subresource's layout).
 		VkImageLayout GetLayout(int layer = -1, int mip = -1) const;
-		// Moves a layer and mip (-1: all) to a layout, with a full memory dependency.
+		// Moves a layer and mip (-1: all) to a layout, with a full memory
+		// dependency; nothing is recorded for those already in it.
 		void SetLayout(VkCommandBuffer commandBuffer, VkImageLayout layout, int layer = -1, int mip = -1);
 		// Records a copy of mip 0 of every layer (every slice of a 3D texture),
 		// tightly packed, into the buffer; the layouts are as they were after it.

@@ -122,6 +122,62 @@ TEST_F(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
 	ExpectColour(At(pixels, 5, 3), {255, 0, 0, 255}, "top left untouched");
 }
 
+TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsOrLayoutsChange)
+{
+	std::unique_ptr<vulkan::Texture> inner(static_cast<vulkan::Texture *>(platform.CreateTexture("inner")));
+	inner->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
+	std::unique_ptr<vulkan::Texture> image(static_cast<vulkan::Texture *>(platform.CreateTexture("image")));
+	image->ensureTexture2DSizeAndFormat(&platform, 1, 1, PixelFormat::RGBA_8_UNORM);
+	const VkCommandBuffer commandBuffer = *device.GetCommandBufferPointer();
+	const int64_t before = platform.GetRenderPassesBegun();
+	auto begun = [&] { return platform.GetRenderPassesBegun() - before; };
+
+	device.Begin();
+	target->activateRenderTarget(context);
+	constants.debugColour = {1.0f, 0.0f, 0.0f, 1.0f};
+	DrawDebug("clear", nullptr);
+	constants.rect = {0.0f, -1.0f, 1.0f, 2.0f}; // right half
+	constants.multiplier = {0.0f, 1.0f, 0.0f, 1.0f};
+	DrawDebug("untextured", "noblend");
+	EXPECT_EQ(begun(), 1) << "two draws to one target";
+	EXPECT_TRUE(platform.IsInRenderPass(commandBuffer));
+
+	// An upload moves the image out of its read layout, which cannot happen
+	// inside a render pass; the draw after it samples the new texel.
+	const uint8_t blue[4] = {0, 0, 255, 255};
+	image->setTexels(context, blue, 0, 1);
+	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	constants.rect = {-1.0f, -1.0f, 1.0f, 1.0f}; // bottom left quarter
+	constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
+	debug->SetTexture(context, "imageTexture", image.get());
+	DrawDebug("textured", "noblend");
+	EXPECT_EQ(begun(), 2);
+
+	// Targets activated on top end it, and so does their deactivation.
+	inner->activateRenderTarget(context);
+	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	constants.debugColour = {1.0f, 1.0f, 1.0f, 1.0f};
+	DrawDebug("clear", nullptr);
+	inner->deactivateRenderTarget(context);
+	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	EXPECT_EQ(begun(), 3);
+
+	// Back on the outer target, a draw samples what was drawn into inner.
+	constants.rect = {0.0f, -1.0f, 1.0f, 1.0f}; // bottom right quarter
+	debug->SetTexture(context, "imageTexture", inner.get());
+	DrawDebug("textured", "noblend");
+	EXPECT_EQ(begun(), 4);
+	target->deactivateRenderTarget(context);
+	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer)) << "the host gets its command buffer outside a render pass";
+	ASSERT_TRUE(device.SubmitAndWait());
+
+	std::vector<unsigned char> pixels = ReadTarget();
+	ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, "top left keeps the clear");
+	ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, "top right drawn green");
+	ExpectColour(At(pixels, 8, 56), {0, 0, 255, 255}, "bottom left samples the uploaded texel");
+	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right samples the inner target");
+}
+
 TEST_F(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploadedOne)
 {
 	device.Begin();

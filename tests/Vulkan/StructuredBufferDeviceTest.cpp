@@ -24,10 +24,46 @@ namespace
 	class VulkanBuffers : public test::DeviceTest
 	{
 	protected:
+		void TearDown() override
+		{
+			effect.reset();
+			test::DeviceTest::TearDown();
+			if (!effectDir.empty())
+				fs::remove_all(effectDir);
+		}
+
 		static vulkan::PlatformStructuredBuffer *Of(crossplatform::StructuredBuffer<math_vec4> &b)
 		{
 			return static_cast<vulkan::PlatformStructuredBuffer *>(b.platformStructuredBuffer);
 		}
+
+		// Builds the test effect "buffers" into a folder of its own and loads it.
+		void LoadBuffersEffect()
+		{
+			effectDir = fs::temp_directory_path() / ("vanto_buffers_" + std::to_string(getpid()));
+			fs::remove_all(effectDir);
+			vulkan::ProgramResult built = vulkan::RunProgram(
+				{VANTO_EKT_PATH, VANTO_TEST_EFFECTS_DIR "/buffers.ekt",
+				 std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR,
+				 std::string("-P") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL/GLSL.json", "-O" + effectDir.string()});
+			ASSERT_EQ(built.exitCode, 0) << built.output;
+			platform.SetShaderBinaryPath(effectDir.string().c_str());
+			effect.reset(platform.CreateEffect("buffers"));
+			ASSERT_NE(effect, nullptr);
+		}
+
+		// One dispatch of "double_values": to = from * 2 + 1.
+		void Double(crossplatform::StructuredBuffer<math_vec4> &from, crossplatform::StructuredBuffer<math_vec4> &to, int count)
+		{
+			from.Apply(context, effect.get(), "InputValues");
+			to.ApplyAsUnorderedAccessView(context, effect.get(), "OutputValues");
+			effect->Apply(context, "double_values", 0);
+			platform.DispatchCompute(context, (count + 15) / 16, 1, 1);
+			effect->Unapply(context);
+		}
+
+		fs::path effectDir;
+		std::unique_ptr<crossplatform::Effect> effect;
 	};
 }
 
@@ -80,17 +116,7 @@ TEST_F(VulkanBuffers, UploadsGrowTheRingAndReadWriteAppliesShareTheirRegion)
 
 TEST_F(VulkanBuffers, ComputeResultsAreReadBackThreeFramesLater)
 {
-	fs::path dir = fs::temp_directory_path() / ("vanto_buffers_" + std::to_string(getpid()));
-	fs::remove_all(dir);
-	vulkan::ProgramResult built = vulkan::RunProgram(
-		{VANTO_EKT_PATH, VANTO_TEST_EFFECTS_DIR "/buffers.ekt",
-		 std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR,
-		 std::string("-P") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL/GLSL.json", "-O" + dir.string()});
-	ASSERT_EQ(built.exitCode, 0) << built.output;
-	platform.SetShaderBinaryPath(dir.string().c_str());
-	std::unique_ptr<crossplatform::Effect> effect(platform.CreateEffect("buffers"));
-	ASSERT_NE(effect, nullptr);
-
+	ASSERT_NO_FATAL_FAILURE(LoadBuffersEffect());
 	constexpr int kCount = 40;
 	crossplatform::StructuredBuffer<math_vec4> input, output;
 	input.RestoreDeviceObjects(&platform, kCount);
@@ -113,16 +139,44 @@ TEST_F(VulkanBuffers, ComputeResultsAreReadBackThreeFramesLater)
 		math_vec4 *values = input.GetBuffer(context);
 		for (int i = 0; i < kCount; ++i)
 			values[i] = {float(i), float(frame * 100 + i), 0.0f, 1.0f};
-		input.Apply(context, effect.get(), "InputValues");
-		output.ApplyAsUnorderedAccessView(context, effect.get(), "OutputValues");
-		effect->Apply(context, "double_values", 0);
-		platform.DispatchCompute(context, (kCount + 15) / 16, 1, 1);
-		effect->Unapply(context);
+		Double(input, output, kCount);
 		output.CopyToReadBuffer(context);
 		ASSERT_TRUE(device.SubmitAndWait());
 	}
 	input.InvalidateDeviceObjects();
 	output.InvalidateDeviceObjects();
-	effect.reset();
-	fs::remove_all(dir);
+}
+
+TEST_F(VulkanBuffers, ADispatchWaitsOnlyForEarlierDispatchesWhoseStorageItUses)
+{
+	ASSERT_NO_FATAL_FAILURE(LoadBuffersEffect());
+	constexpr int kCount = 40;
+	crossplatform::StructuredBuffer<math_vec4> input, once, twice, aside;
+	input.RestoreDeviceObjects(&platform, kCount);
+	for (auto *b : {&once, &twice, &aside})
+		b->RestoreDeviceObjects(&platform, kCount, true);
+	// The read-back of a buffer written three frames earlier.
+	for (int frame = 0; frame < 4; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		math_vec4 *values = input.GetBuffer(context);
+		for (int i = 0; i < kCount; ++i)
+			values[i] = {float(i), 0.0f, 0.0f, 1.0f};
+		const int64_t barriers = platform.GetHazardBarriers();
+		Double(input, once, kCount);
+		Double(input, aside, kCount);
+		EXPECT_EQ(platform.GetHazardBarriers(), barriers) << "both only read what the host wrote";
+		Double(once, twice, kCount);
+		EXPECT_EQ(platform.GetHazardBarriers(), barriers + 1) << "reads what the first dispatch wrote";
+		twice.CopyToReadBuffer(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	const math_vec4 *read = twice.OpenReadBuffer(context);
+	ASSERT_NE(read, nullptr);
+	for (int i : {0, 17, kCount - 1})
+		EXPECT_EQ(read[i].x, (float(i) * 2.0f + 1.0f) * 2.0f + 1.0f) << "element " << i;
+	twice.CloseReadBuffer(context);
+	for (auto *b : {&input, &once, &twice, &aside})
+		b->InvalidateDeviceObjects();
 }
