@@ -16,7 +16,6 @@ namespace vanto::crossplatform
 		float mix = 0.9f;
 		constexpr float kMixTarget = 0.5f;
 		constexpr int kMaxIdleFrames = 1000;
-		constexpr float kMaxTime = 100.0f;
 
 		void DeleteQuery(Query *&query)
 		{
@@ -242,14 +241,27 @@ namespace vanto::crossplatform
 		if (!(gotStart && gotEnd && gotDisjoint))
 			return;
 		queryWaitTime += queryTimer.UpdateTime();
-		float sample = 0.0f;
-		// A zero frequency would divide by zero: treated like unreliable timestamps.
-		if (!disjointData.disjoint && end > start && disjointData.frequency != 0)
-			sample = float(end - start) / float(disjointData.frequency) * 1000.0f;
+		// A zero frequency would divide by zero: treated like unreliable
+		// timestamps, which leave the time as it was rather than pull it to zero.
+		node->unmeasured = disjointData.disjoint || end <= start || disjointData.frequency == 0;
+		if (node->unmeasured)
+			return;
+		const double sample = double(end - start) / double(disjointData.frequency) * 1000.0;
 		float time = node->time * (1.0f - mix);
 		if (node->updated)
-			time += mix * sample;
-		node->time = std::min(time, kMaxTime);
+			time += mix * float(sample);
+		node->time = time;
+	}
+
+	void GpuProfiler::AppendUnmeasured(std::string &names, const base::ProfileData *node)
+	{
+		for (const auto &child : node->children)
+		{
+			const auto *data = static_cast<const GpuProfileData *>(child.second);
+			if (data->unmeasured && data->updated)
+				names += (names.empty() ? "\"" : ", \"") + data->unqualifiedName + "\"";
+			AppendUnmeasured(names, data);
+		}
 	}
 
 	const std::string &GpuProfiler::GetDebugText(int format)
@@ -263,6 +275,14 @@ namespace vanto::crossplatform
 			VANTO_BREAK("Error converting value to string");
 		text += "Time spent waiting for queries: " + stream.str() + "ms";
 		text += format == 1 ? "<br/>" : "\n";
+		std::string unmeasured;
+		if (root)
+			AppendUnmeasured(unmeasured, root);
+		if (!unmeasured.empty())
+		{
+			text += "Not measured (timestamps disjoint or overflowed): " + unmeasured;
+			text += format == 1 ? "<br/>" : "\n";
+		}
 		return text;
 	}
 }

@@ -1,13 +1,14 @@
 #pragma once
 // Measures GPU time in named, nested scopes with a pair of timestamp queries
 // inside a timestamp-disjoint query per scope, and smooths the times over
-// frames. Each scope has at most one set of queries in flight: its results
+// frames, however long they are. Each scope has at most one set of queries in flight: its results
 // are asked for in the EndFrame of the frame that ended them, and a scope
 // whose results are still outstanding issues no new queries.
 #include "Base/Timer.h"
 #include "Platform/CrossPlatform/GpuProfilingInterface.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vanto::crossplatform
 {
@@ -29,6 +30,10 @@ namespace vanto::crossplatform
 		Query *disjointQuery = nullptr;
 		Query *startQuery = nullptr;
 		Query *endQuery = nullptr;
+		// The last results could not be turned into a time: the timestamps
+		// were disjoint, ran backwards (the counter overflowed) or came with no
+		// frequency. The smoothed time is then the one from before.
+		bool unmeasured = false;
 	};
 
 	class GpuProfiler : public GpuProfilingInterface
@@ -46,6 +51,9 @@ namespace vanto::crossplatform
 		void End(DeviceContext &deviceContext) override;
 		void StartFrame(DeviceContext &deviceContext) override;
 		void EndFrame(DeviceContext &deviceContext) override;
+		// The report, then the time spent waiting for queries, then the scopes
+		// whose last results could not be measured, when there are any, by
+		// name in quotes (so that no reader takes the line for a scope's time).
 		const std::string &GetDebugText(int format) override;
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform);
 
@@ -59,6 +67,8 @@ namespace vanto::crossplatform
 	private:
 		void ReadResults(DeviceContext &deviceContext, GpuProfileData *node);
 		void MeasureNode(DeviceContext &deviceContext, GpuProfileData *node);
+		// The names of the node's descendants that were not measured, quoted and comma-separated.
+		static void AppendUnmeasured(std::string &names, const base::ProfileData *node);
 
 		base::Timer queryTimer;
 		float queryWaitTime = 0.0f;

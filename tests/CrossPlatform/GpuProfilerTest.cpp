@@ -192,27 +192,34 @@ TEST_F(GpuProfilerTest, UnreliableOrMissingResults)
 	FrameWithA(0, 3000);
 	EXPECT_FLOAT_EQ(a->time, measured);
 	platform.ready = true;
-	// Disjoint, reversed timestamps or a zero frequency give a zero sample.
+	EXPECT_EQ(profiler.GetDebugText(0).find("Not measured"), std::string::npos);
+	// Disjoint timestamps, an end before the start (the counter overflowed)
+	// or a zero frequency leave the time as it was, and the report names the scope.
 	for (int variant = 0; variant < 3; variant++)
 	{
 		platform.disjoint = variant == 0;
 		platform.frequency = variant == 2 ? 0 : 1000000;
-		float before = a->time;
-		float mix = GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f;
 		if (variant == 1)
-			FrameWithA(5000, 0);
+			FrameWithA(5000, uint64_t(-4000)); // ends at 1000
 		else
 			FrameWithA(0, 3000);
-		EXPECT_FLOAT_EQ(a->time, before * (1.0f - mix)) << "variant " << variant;
+		EXPECT_FLOAT_EQ(a->time, measured) << "variant " << variant;
+		EXPECT_NE(profiler.GetDebugText(0).find("Not measured (timestamps disjoint or overflowed): \"A\""), std::string::npos) << "variant " << variant;
 	}
+	platform.disjoint = 0;
+	platform.frequency = 1000000;
+	FrameWithA(0, 3000);
+	EXPECT_GT(a->time, measured);
+	EXPECT_EQ(profiler.GetDebugText(0).find("Not measured"), std::string::npos) << "measured again";
 }
 
-TEST_F(GpuProfilerTest, TimesAreCappedAt100Milliseconds)
+TEST_F(GpuProfilerTest, LongScopesKeepTheirWholeTime)
 {
 	Restore(2);
 	for (int i = 0; i < 3; i++)
 		FrameWithA(0, 10000000); // ten seconds
-	EXPECT_FLOAT_EQ(Child(profiler.GetRoot(), kA)->time, 100.0f);
+	EXPECT_GT(Child(profiler.GetRoot(), kA)->time, 9900.0f);
+	EXPECT_NE(profiler.GetProfileReport(0).find("A 99"), std::string::npos) << profiler.GetProfileReport(0);
 }
 
 TEST_F(GpuProfilerTest, MaxLevelOneMeasuresOnlyTopLevelScopes)

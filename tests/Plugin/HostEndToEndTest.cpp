@@ -43,6 +43,8 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 		session.SetTimeOfDay(12.0f);
 		FrameTiming timing;
 		ASSERT_EQ(session.DrawFrame(MakeTurningViewMatrix(0), projection, timing), RESULT_DONE);
+		// The host's own timestamps around the export saw the device work.
+		EXPECT_GT(timing.gpuMilliseconds, 0.0);
 		const std::vector<float> radiance = targets.ReadColour();
 		const std::vector<unsigned char> picture = vulkan::ToneMap(radiance, vulkan::ChooseExposure(radiance));
 		EXPECT_GT(vulkan::CountColours(picture), 16u);

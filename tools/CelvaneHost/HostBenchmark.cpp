@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vanto::host
@@ -12,14 +13,18 @@ namespace vanto::host
 	namespace
 	{
 		constexpr int kWarmUpFrames = 5;
+		// Scopes down to this depth are listed, so that the passes inside each
+		// renderer's scope show where the frame's time goes.
+		constexpr int kReportedDepth = 4;
 
 		struct Configuration
 		{
 			Configuration(const char *n, bool c) : name(n), clouds(c) {}
 			const char *name;
 			bool clouds;
-			std::vector<double> frameMilliseconds, cpuMilliseconds;
+			std::vector<double> frameMilliseconds, cpuMilliseconds, gpuMilliseconds;
 			ProfileReport profile;
+			std::string unmeasured; // the profiler's line naming scopes it could not measure
 			bool measured = false;
 		};
 
@@ -53,8 +58,13 @@ namespace vanto::host
 					continue;
 				c.frameMilliseconds.push_back(timing.milliseconds);
 				c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
+				if (timing.gpuMilliseconds >= 0.0)
+					c.gpuMilliseconds.push_back(timing.gpuMilliseconds);
 			}
-			c.profile = ParseProfileReport(session.GetProfilingText());
+			const std::string text = session.GetProfilingText();
+			c.profile = ParseProfileReport(text);
+			if (const size_t at = text.find("Not measured"); at != std::string::npos)
+				c.unmeasured = text.substr(at, text.find('\n', at) - at);
 			c.measured = true;
 			return true;
 		}
@@ -88,20 +98,29 @@ namespace vanto::host
 			row("median frame time (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
 			row("median CPU time of the frame call (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
 			row("CPU time of the update per frame (ms)", [](const Configuration &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
+			// The device's time for the frame, from the host's own timestamps
+			// around the export, against what the plug-in's scopes account for.
+			row("median GPU time of the frame (ms)", [](const Configuration &c) {
+				return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(Median(c.gpuMilliseconds));
+			});
+			row("GPU time in the passes (ms, smoothed)", [](const Configuration &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
 			std::printf("\nGPU time of each pass (ms, smoothed):\n");
 			// The passes of either configuration, in the order of the first that has them.
 			std::vector<ScopeTime> rows;
 			for (const Configuration &c : configurations)
 				for (const ScopeTime &scope : c.profile.gpu)
-					if (scope.depth >= 1 && scope.depth <= 2 && !FindScope(rows, scope.name))
+					if (scope.depth >= 1 && scope.depth <= kReportedDepth && !FindScopeAt(rows, scope.path))
 						rows.push_back(scope);
 			for (const ScopeTime &row : rows)
 			{
 				std::printf("  %*s%-*s", 2 * (row.depth - 1), "", 42 - 2 * (row.depth - 1), row.name.c_str());
 				for (const Configuration &c : configurations)
-					PrintCell(c.measured ? Milliseconds(FindScope(c.profile.gpu, row.name)) : std::nullopt);
+					PrintCell(c.measured ? Milliseconds(FindScopeAt(c.profile.gpu, row.path)) : std::nullopt);
 				std::printf("\n");
 			}
+			for (const Configuration &c : configurations)
+				if (!c.unmeasured.empty())
+					std::printf("%s: %s\n", c.name, c.unmeasured.c_str());
 		}
 	}
 

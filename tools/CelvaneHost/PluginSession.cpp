@@ -124,11 +124,16 @@ namespace vanto::host
 		RenderFrameStruct frame = DescribeFrame(device, targets, viewId, view, projection, ++frameNumber);
 		device.Begin();
 		targets.RecordClear(*device.GetCommandBufferPointer());
+		if (!timestamps)
+			timestamps = std::make_unique<FrameTimestamps>(device.device, device.physicalDevice);
+		timestamps->RecordStart(*device.GetCommandBufferPointer());
 		const double cpuStart = ThreadCpuMilliseconds();
 		const int result = exports.RenderFrame2(&frame);
 		timing.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
+		timestamps->RecordEnd(*device.GetCommandBufferPointer());
 		if (!device.SubmitAndWait() && result == RESULT_DONE)
 			return RESULT_FAILED;
+		timing.gpuMilliseconds = timestamps->ReadMilliseconds();
 		timing.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return result;
 	}

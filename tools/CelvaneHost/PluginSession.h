@@ -4,8 +4,10 @@
 // into the host's command buffer and submitted by the host, and everything
 // released again.
 #include "tools/CelvaneHost/HostCamera.h"
+#include "tools/CelvaneHost/FrameTimestamps.h"
 #include "tools/CelvaneHost/PluginLibrary.h"
 
+#include <memory>
 #include <string>
 
 namespace vanto::vulkan
@@ -27,6 +29,7 @@ namespace vanto::host
 	{
 		double milliseconds = 0.0;	  // recording, submitting and waiting: the frame's wall time
 		double cpuMilliseconds = 0.0; // the calling thread's CPU time inside the frame export
+		double gpuMilliseconds = -1.0; // the device's time for what the export recorded; negative when unknown
 	};
 
 	class PluginSession
@@ -61,6 +64,7 @@ namespace vanto::host
 		vulkan::HeadlessDevice &device;
 		HostTargets &targets;
 		HostMemoryTracker &memory;
+		std::unique_ptr<FrameTimestamps> timestamps;
 		int viewKey = 0; // its address is the host's view key
 		int viewId = -1;
 		int frameNumber = 0;

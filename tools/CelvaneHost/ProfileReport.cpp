@@ -40,6 +40,14 @@ namespace vanto::host
 				indents.pop_back();
 			scope.depth = int(indents.size());
 			indents.push_back(indent);
+			// The parent is the last scope one level up; the report's TOTAL is no part of a path.
+			scope.path = scope.name;
+			for (auto s = scopes.rbegin(); s != scopes.rend() && scope.depth > 1; ++s)
+				if (s->depth == scope.depth - 1)
+				{
+					scope.path = s->path + "/" + scope.name;
+					break;
+				}
 			scopes.push_back(std::move(scope));
 		}
 	}
@@ -71,6 +79,14 @@ namespace vanto::host
 	{
 		for (const ScopeTime &s : scopes)
 			if (s.name == name)
+				return &s;
+		return nullptr;
+	}
+
+	const ScopeTime *FindScopeAt(const std::vector<ScopeTime> &scopes, const std::string &path)
+	{
+		for (const ScopeTime &s : scopes)
+			if (s.path == path)
 				return &s;
 		return nullptr;
 	}

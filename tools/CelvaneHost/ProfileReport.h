@@ -12,6 +12,7 @@ namespace vanto::host
 		std::string name;
 		int depth = 0; // 0 for the report's TOTAL line
 		float milliseconds = 0.0f;
+		std::string path; // the names from the top scope down to this one, joined by '/'
 	};
 
 	struct ProfileReport
@@ -23,4 +24,6 @@ namespace vanto::host
 	ProfileReport ParseProfileReport(const std::string &text);
 	// The first scope of that name, or null.
 	const ScopeTime *FindScope(const std::vector<ScopeTime> &scopes, const std::string &name);
+	// The scope at that path, or null: names repeat under different parents.
+	const ScopeTime *FindScopeAt(const std::vector<ScopeTime> &scopes, const std::string &path);
 }
