@@ -89,6 +89,7 @@ namespace vanto::clouds
 		}
 		ReloadShaders();
 		detailRenderedEmpty = false;
+		drawnDetail.reset();
 	}
 
 	void Base2DCloudRenderer::InvalidateDeviceObjects()
@@ -100,6 +101,7 @@ namespace vanto::clouds
 		detail2DConstants.InvalidateDeviceObjects();
 		cloudStaticConstants.InvalidateDeviceObjects();
 		DeleteTextures();
+		drawnDetail.reset();
 		BaseCloudRenderer::InvalidateDeviceObjects();
 	}
 
@@ -110,6 +112,7 @@ namespace vanto::clouds
 		// An owner recompiles after restoring, which has loaded the effect already.
 		delete effect2D;
 		effect2D = nullptr;
+		drawnDetail.reset();
 		renderPlatform->EnsureEffectIsBuilt("vanto_clouds_2d", {});
 		effect2D = renderPlatform->CreateEffect("vanto_clouds_2d", crossplatform::EffectDefines());
 		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
@@ -208,7 +211,10 @@ namespace vanto::clouds
 		if (w == 0 || l == 0)
 			return;
 		if (Ensure2D(renderPlatform, coverageTexture, int(w), int(l), PixelFormat::R_8_UNORM, true, true))
+		{
 			renderPlatform->ClearTexture(deviceContext, coverageTexture, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+			drawnDetail.reset(); // the coverage is drawn anew
+		}
 		if (gridSize[0] != w || gridSize[1] != l || gridSize[2] != 1)
 		{
 			gridSize[0] = w;
@@ -255,8 +261,10 @@ namespace vanto::clouds
 		const int d = cloudKeyframer->GetEdgeNoiseTextureSize();
 		const int n = cloudKeyframer->GetEdgeNoiseFrequency();
 		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
+		bool madeAnew = false;
 		if (n > 0 && Ensure2D(renderPlatform, noiseTexture, n, n, PixelFormat::RGBA_8_UNORM, false, false))
 		{
+			madeAnew = true;
 			math::RandomNumberGenerator random(memoryInterface);
 			std::vector<uint32_t> texels(size_t(n) * size_t(n));
 			for (uint32_t &t : texels)
@@ -265,17 +273,24 @@ namespace vanto::clouds
 		}
 		if (d <= 0)
 			return;
-		Ensure2D(renderPlatform, detailTexture, d, d, PixelFormat::R_8_UNORM, false, true);
-		Ensure2D(renderPlatform, imageTexture, d, d, PixelFormat::RGBA_8_UNORM, false, true);
+		madeAnew |= Ensure2D(renderPlatform, detailTexture, d, d, PixelFormat::R_8_UNORM, false, true);
+		madeAnew |= Ensure2D(renderPlatform, imageTexture, d, d, PixelFormat::RGBA_8_UNORM, false, true);
 		if (kf.cloudiness <= 0.0f && detailRenderedEmpty)
 			return;
 		if (!effect2D)
 			return;
+		// The textures hold what the same inputs would draw again.
+		SetDetail2DConstants();
+		const bool coverage = coverageTexture && coverageTexture->IsValid();
+		if (!madeAnew && drawnDetail && drawnDetail->coverageDrawn == coverage &&
+			std::memcmp(&drawnDetail->detail, static_cast<const Detail2DConstants *>(&detail2DConstants), sizeof(Detail2DConstants)) == 0 &&
+			(!coverage || std::memcmp(&drawnDetail->coverage, static_cast<const Cloud2DConstants *>(&cloud2DConstants), sizeof(Cloud2DConstants)) == 0))
+			return;
+		drawnDetail = DetailInputs{detail2DConstants, cloud2DConstants, coverage};
 		ProfileScope scope(deviceContext, "Base2DCloudRenderer::RenderDetailTexture");
 		{
 			ProfileScope pass(deviceContext, "detail_density");
 			detailTexture->activateRenderTarget(deviceContext, -1, 0);
-			SetDetail2DConstants();
 			effect2D->SetConstantBuffer(deviceContext, &detail2DConstants);
 			effect2D->SetTexture(deviceContext, imageTextureResource, noiseTexture);
 			effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);

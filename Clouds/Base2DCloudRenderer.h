@@ -10,6 +10,8 @@
 #include "Clouds/Cloud2DConstants.h"
 #include "Clouds/Cloud2DDirectLight.h"
 
+#include <optional>
+
 namespace vanto::clouds
 {
 	class Base2DCloudRenderer : public BaseCloudRenderer
@@ -91,5 +93,14 @@ namespace vanto::clouds
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;
+		// What the detail, lighting and coverage textures were last drawn
+		// from: they are drawn again only when it changes or a texture is made anew.
+		struct DetailInputs
+		{
+			Detail2DConstants detail;
+			Cloud2DConstants coverage;
+			bool coverageDrawn = false;
+		};
+		std::optional<DetailInputs> drawnDetail;
 	};
 }

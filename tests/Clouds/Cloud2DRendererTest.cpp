@@ -256,3 +256,25 @@ TEST_F(Cloud2DRendererTest, AMultisampledDepthIsBoundOnlyAsSuchAndASingleSampled
 		EXPECT_EQ(d.state.textureAssignmentMap.at(6).texture, depth == &multisampled ? depth : nullptr) << "depthTextureMS";
 	}
 }
+
+TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAgainOnlyWhenTheirInputsChange)
+{
+	auto detailDraws = [&] {
+		const size_t from = platform.calls.size();
+		renderer.PreRenderUpdate(context, 1.0f);
+		context.frameNumber++;
+		int draws = 0;
+		for (size_t i = from; i < platform.calls.size(); i++)
+			draws += platform.calls[i].kind == "DrawQuad";
+		return draws;
+	};
+	const int first = detailDraws();
+	EXPECT_GE(first, 2) << "density and lighting, and the coverage where there is one";
+	EXPECT_EQ(detailDraws(), 0) << "nothing changed";
+	sky.sun = crossplatform::vec3(0.0f, 0.6f, 0.8f); // the light moved
+	EXPECT_EQ(detailDraws(), first) << "the light moved";
+	EXPECT_EQ(detailDraws(), 0);
+	// Restored device objects make the textures anew.
+	renderer.RestoreDeviceObjects(&platform);
+	EXPECT_EQ(detailDraws(), first);
+}
