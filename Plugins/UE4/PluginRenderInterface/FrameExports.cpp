@@ -10,6 +10,7 @@
 
 #include "Base/DefaultProfiler.h"
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/BackEnd.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -31,8 +32,6 @@ namespace vanto
 		// Wrapper keys of the colour textures beside the view id.
 		constexpr int kPostTranslucentKey = 10000;
 		constexpr int kOverlayKey = 50000;
-		// The Direct3D 12 resource state "generic read" that overlays leave the colour in.
-		constexpr int kGenericReadState = 0x0AC3;
 
 		// What the frame exports keep between calls, until shut-down.
 		struct FrameState
@@ -87,15 +86,11 @@ namespace vanto
 			return {v.x, v.y, v.w, v.h};
 		}
 
-		// Eye 0's target viewport as the default render targets' viewport, with
-		// the colour wrapper as the one target texture on Vulkan.
+		// Eye 0's target viewport as the default render targets' viewport,
+		// with the host's target and the colour wrapper as the back end takes them.
 		void SetDefaultTargets(const RenderFrameStruct &frame, Texture *colour)
 		{
-			const HostViewport &v = frame.targetViewports[0];
-			crossplatform::BaseFramebuffer::setDefaultRenderTargets(frame.colourTarget, nullptr, v.x, v.y, v.x + v.w, v.y + v.h, nullptr, 1, nullptr);
-			if (GetPluginLifeCycle().GetRendererType() == RENDERER_VULKAN)
-				crossplatform::BaseFramebuffer::setDefaultRenderTargets(frame.colourTarget, nullptr, v.x, v.y, v.x + v.w, v.y + v.h, &colour, 1,
-																		 nullptr);
+			GetPluginLifeCycle().GetBackEnd()->SetDefaultTargets(frame.colourTarget, colour, ToViewport(frame.targetViewports[0]));
 		}
 
 		bool HasDefaultViewport()
@@ -109,7 +104,9 @@ namespace vanto
 		// never dereferenced).
 		bool MakeDeviceContext(const RenderFrameStruct &frame, int64_t frameNumber, crossplatform::DeviceContext &c, const char *exportName)
 		{
-			if (!frame.context)
+			const PluginLifeCycle &life = GetPluginLifeCycle();
+			void *context = life.GetBackEnd()->GetFrameContext(life.GetDevice(), frame.context);
+			if (!context)
 			{
 				VANTO_WARN << exportName << ": the frame record has no context (command buffer): nothing drawn" << std::endl;
 				return false;
@@ -119,8 +116,8 @@ namespace vanto
 				VANTO_WARN << exportName << ": the frame record has no view or projection matrix: nothing drawn" << std::endl;
 				return false;
 			}
-			c.platform_context = frame.context;
-			c.renderPlatform = GetPluginLifeCycle().GetRenderPlatform();
+			c.platform_context = context;
+			c.renderPlatform = life.GetRenderPlatform();
 			c.frameNumber = frameNumber;
 			c.viewStruct.view_id = frame.viewId;
 			c.viewStruct.view = math::Matrix4x4(frame.viewMatrices);
@@ -275,7 +272,7 @@ namespace vanto
 			Texture *overlayColour = HasDefaultViewport() ? GetOverlayColour(*frame) : nullptr;
 			if (overlayColour)
 			{
-				overlayColour->SetImageLayout(kGenericReadState);
+				overlayColour->SetImageLayout(GetPluginLifeCycle().GetBackEnd()->GetOverlayColourState());
 				depth->SetImageLayout(int(frame->depthTexture.GetHostState()));
 				renderer->RenderOverlays(c, depth);
 				depth->RestoreImageLayout(c);

@@ -1,4 +1,5 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/BackEndTable.h"
 #include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
@@ -6,8 +7,9 @@
 
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/BackEnd.h"
 #include "Platform/CrossPlatform/GpuProfilingInterface.h"
-#include "Platform/Vulkan/RenderPlatform.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
 
 #include <cerrno>
 #include <strings.h>
@@ -18,14 +20,6 @@ namespace vanto
 	{
 		// The shader build mode that rebuilds effects from the engine's sources.
 		constexpr uint32_t kBuildFromSources = 2 | 4 | 8;
-
-		// The three handles of a Vulkan hand-over must be there before a
-		// platform is made on them.
-		bool IsCompleteVulkanRecord(void *device)
-		{
-			void *const *record = static_cast<void *const *>(device);
-			return record[0] && record[1] && record[2] && *static_cast<VkDevice *>(record[0]) != VK_NULL_HANDLE;
-		}
 
 		bool IsKind(const char *kind, const char *name) { return kind && strcasecmp(kind, name) == 0; }
 	}
@@ -96,7 +90,8 @@ namespace vanto
 		if (renderPlatform)
 			renderPlatform->InvalidateDeviceObjects();
 		renderPlatform = nullptr;
-		vulkanPlatform.reset();
+		ownedPlatform.reset();
+		backEnd = nullptr;
 		// Nothing is left that was made on the device.
 		deviceObjectsReady = false;
 		return RESULT_DONE;
@@ -160,29 +155,27 @@ namespace vanto
 
 	crossplatform::RenderPlatform *PluginLifeCycle::SelectPlatform(void *newDevice)
 	{
-		switch (rendererType)
+		const crossplatform::BackEnd *chosen = FindBackEnd(rendererType);
+		if (!chosen)
 		{
-		case RENDERER_VULKAN:
-			if (newDevice && !IsCompleteVulkanRecord(newDevice))
+			// A type without an API keeps what there is; an API left out of
+			// this build has no platform.
+			if (const char *api = RendererTypeApiName(rendererType))
 			{
-				VANTO_WARN << "The Vulkan device record lacks its device, instance or physical device: no render platform" << std::endl;
+				VANTO_WARN_ONCE << "No " << api << " back end in this build: no render platform" << std::endl;
 				return nullptr;
 			}
-			if (!vulkanPlatform)
-			{
-				vulkanPlatform = std::make_unique<vulkan::RenderPlatform>();
-				texturePaths.applied = shaderPaths.applied = 0;
-			}
-			return vulkanPlatform.get();
-		case RENDERER_D3D11:
-		case RENDERER_D3D11_NO_STATE_SAVE:
-		case RENDERER_D3D12:
-		case RENDERER_D3D12_ALTERNATE:
-			// No Direct3D back end in this build.
-			return nullptr;
-		default:
 			return renderPlatform;
 		}
+		if (!chosen->AcceptsDeviceRecord(newDevice))
+			return nullptr;
+		if (!ownedPlatform || backEnd != chosen)
+		{
+			ownedPlatform = chosen->CreateRenderPlatform();
+			backEnd = chosen;
+			texturePaths.applied = shaderPaths.applied = 0;
+		}
+		return ownedPlatform.get();
 	}
 
 	void PluginLifeCycle::ApplyBuildSettings()
@@ -197,8 +190,8 @@ namespace vanto
 		const std::string root = EnvironmentVariables::GetVantoEnvironmentVariable("VANTO");
 		if (!root.empty())
 		{
-			if (rendererType == RENDERER_VULKAN)
-				renderPlatform->PushShaderPath((root + "/Platform/Vulkan/GLSL").c_str());
+			for (const char *folder : backEnd->GetShaderSourceFolders())
+				renderPlatform->PushShaderPath((root + "/" + folder).c_str());
 			renderPlatform->PushShaderPath((root + "/Platform/CrossPlatform/EKT").c_str());
 		}
 		renderPlatform->SetShaderBuildMode(kBuildFromSources);

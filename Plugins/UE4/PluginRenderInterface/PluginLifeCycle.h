@@ -2,13 +2,8 @@
 // The plug-in's process-wide state and its life cycle: the device that the
 // host hands over, the render platform made for the host's renderer type, the
 // one renderer, the render lock and the search paths queued until a platform
-// exists. Nothing here runs when the library is loaded.
-//
-// The Vulkan hand-over (renderer type 21): the device is a pointer to three
-// consecutive pointers, to the host's VkDevice, VkInstance and
-// VkPhysicalDevice variables, which the host keeps alive while the plug-in
-// runs; the context is a pointer to the host's VkCommandBuffer. The plug-in
-// records into that command buffer and never submits, waits or fences.
+// exists. Nothing here runs when the library is loaded. What a device record
+// and a context are is the back end's to say (BackEndTable.h).
 #include "Base/MemoryInterface.h"
 #include "Base/NonCopyable.h"
 #include "Base/RenderLock.h"
@@ -22,10 +17,7 @@ namespace vanto
 {
 	namespace crossplatform
 	{
-		class RenderPlatform;
-	}
-	namespace vulkan
-	{
+		class BackEnd;
 		class RenderPlatform;
 	}
 
@@ -88,6 +80,8 @@ namespace vanto
 		void ApplyPendingPaths();
 
 		crossplatform::RenderPlatform *GetRenderPlatform() const { return renderPlatform; }
+		// The back end of the current platform, null while there is none.
+		const crossplatform::BackEnd *GetBackEnd() const { return renderPlatform ? backEnd : nullptr; }
 		LifeCycleRenderer *GetRenderer() const { return renderer.get(); }
 		base::RenderLock *GetRenderLock() const { return renderLock.get(); }
 		base::MemoryInterface *GetMemoryInterface() const { return memoryInterface; }
@@ -105,7 +99,9 @@ namespace vanto
 		RendererFactory rendererFactory;
 		std::unique_ptr<LifeCycleRenderer> renderer;
 		crossplatform::RenderPlatform *renderPlatform = nullptr;
-		std::unique_ptr<vulkan::RenderPlatform> vulkanPlatform;
+		// The platform made for the renderer type and the back end it came from.
+		std::unique_ptr<crossplatform::RenderPlatform> ownedPlatform;
+		const crossplatform::BackEnd *backEnd = nullptr;
 		std::unique_ptr<base::RenderLock> renderLock;
 		base::MemoryInterface *memoryInterface = nullptr;
 		void *device = nullptr;

@@ -2,6 +2,7 @@
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/RendererExport.h"
 
+#include "Platform/CrossPlatform/BackEnd.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
@@ -22,8 +23,9 @@ namespace vanto
 		// The context of a skylight call; false when there is no command buffer to record into.
 		bool MakeSkylightContext(void *context, int cubeId, const PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c)
 		{
-			c.platform_context = context ? context : GetPluginLifeCycle().GetContext();
-			c.renderPlatform = GetPluginLifeCycle().GetRenderPlatform();
+			const PluginLifeCycle &lifeCycle = GetPluginLifeCycle();
+			c.platform_context = lifeCycle.GetBackEnd()->GetFrameContext(lifeCycle.GetDevice(), context ? context : lifeCycle.GetContext());
+			c.renderPlatform = lifeCycle.GetRenderPlatform();
 			c.frameNumber = renderer.frameNumber;
 			c.viewStruct.view_id = cubeId + CopySkylightStruct::kCubeViewOffset;
 			return c.platform_context != nullptr;
