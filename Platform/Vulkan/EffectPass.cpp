@@ -74,7 +74,7 @@ namespace vanto::vulkan
 		vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool);
 
 		layoutBindings.clear();
-		using namespace crossplatform::bindings;
+		using namespace bindings;
 		auto add = [&](const crossplatform::SlotList &list, int offset, VkDescriptorType type, bool (crossplatform::Shader::*uses)(int) const) {
 			for (int i = 0; i < list.count; ++i)
 			{
@@ -244,8 +244,8 @@ namespace vanto::vulkan
 				write(uint32_t(offset + s), VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, nullptr, &buffers.back());
 			}
 		};
-		bindStructured(structuredBufferSlotList, state.applyStructuredBuffers, crossplatform::bindings::kReadOnlyOffset, false);
-		bindStructured(rwStructuredBufferSlotList, state.applyRwStructuredBuffers, crossplatform::bindings::kReadWriteOffset, true);
+		bindStructured(structuredBufferSlotList, state.applyStructuredBuffers, bindings::kReadOnlyOffset, false);
+		bindStructured(rwStructuredBufferSlotList, state.applyRwStructuredBuffers, bindings::kReadWriteOffset, true);
 		for (int i = 0; i < samplerSlotList.count; ++i)
 		{
 			int s = samplerSlotList.slots[i];

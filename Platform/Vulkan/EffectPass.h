@@ -3,7 +3,7 @@
 // pass's slots, descriptor sets in one list per frame slot, and one pipeline
 // per combination of draw target and vertex input, made on first use through
 // the platform's pipeline cache.
-#include "Platform/CrossPlatform/BindingOffsets.h"
+#include "Platform/Vulkan/BindingOffsets.h"
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Shader.h"
@@ -46,10 +46,10 @@ namespace vanto::vulkan
 		}
 		void InvalidateDeviceObjects();
 
-		static int GenerateTextureSlot(int slot) { return crossplatform::bindings::kReadOnlyOffset + slot; }
-		static int GenerateTextureWriteSlot(int slot) { return crossplatform::bindings::kReadWriteOffset + slot; }
-		static int GenerateSamplerSlot(int slot) { return crossplatform::bindings::kSamplerOffset + slot; }
-		static int GenerateConstantSlot(int slot) { return crossplatform::bindings::kConstantBufferOffset + slot; }
+		static int GenerateTextureSlot(int slot) { return bindings::kReadOnlyOffset + slot; }
+		static int GenerateTextureWriteSlot(int slot) { return bindings::kReadWriteOffset + slot; }
+		static int GenerateSamplerSlot(int slot) { return bindings::kSamplerOffset + slot; }
+		static int GenerateConstantSlot(int slot) { return bindings::kConstantBufferOffset + slot; }
 
 		// One vertex attribute: location = its index in the key's list.
 		struct VertexElement

@@ -4,6 +4,7 @@
 #include "EffectContract.h"
 
 #include "Platform/CrossPlatform/EffectPass.h"
+#include "Platform/Vulkan/BindingOffsets.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ namespace
 				if (!added || r.kind == SpirvResourceKind::Sampler)
 					continue;
 				xp::ShaderResource known = effect.effect->GetShaderResource(r.name.c_str());
-				namespace bindings = xp::bindings;
+				namespace bindings = vanto::vulkan::bindings;
 				const bool readWrite = r.kind == SpirvResourceKind::StorageImage || (r.kind == SpirvResourceKind::StorageBuffer && !r.readOnly);
 				const int slot = readWrite ? bindings::ReadWriteSlot(int(r.binding) - bindings::kReadWriteOffset) : int(r.binding) - bindings::kReadOnlyOffset;
 				EXPECT_EQ(known.slot, slot) << r.name << ": the effect file's slot";

@@ -1,5 +1,5 @@
 #include "tools/EffectCompiler/EffectCompiler.h"
-#include "Platform/CrossPlatform/BindingOffsets.h"
+#include "Platform/Vulkan/BindingOffsets.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 
 #include "Base/BoundedFileRead.h"
@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace vanto::vulkan
 {
-	namespace bindings = crossplatform::bindings;
-
 	namespace
 	{
 		// The effect file's slot of a resource at a read-only binding, and of

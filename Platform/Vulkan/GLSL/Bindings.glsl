@@ -1,6 +1,6 @@
 // Descriptor bindings of every effect: all resources in set 0, each at its
-// slot plus its kind's offset. The offsets are the engine's own
-// (Platform/CrossPlatform/BindingOffsets.h); the effect compiler defines them
+// slot plus its kind's offset. The offsets are the back end's
+// (Platform/Vulkan/BindingOffsets.h); the effect compiler defines them
 // for every shader it compiles.
 #ifndef VANTO_BINDINGS_GLSL
 #define VANTO_BINDINGS_GLSL
