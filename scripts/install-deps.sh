@@ -8,6 +8,7 @@ packages=(
   locales libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   glslang-tools spirv-tools libstb-dev nlohmann-json3-dev
   clang
+  qtbase5-dev qttools5-dev-tools libxcb1-dev fonts-dejavu-core xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,32 @@
+#include "editor/WindowRegistry.h"
+
+namespace vanto::editor
+{
+	std::vector<WindowEntry> &Windows()
+	{
+		static std::vector<WindowEntry> windows;
+		return windows;
+	}
+
+	WindowEntry *FindWindowEntry(HWND hwnd)
+	{
+		for (WindowEntry &entry : Windows())
+			if (entry.hwnd == hwnd)
+				return &entry;
+		return nullptr;
+	}
+
+	WindowEntry *FindWindowEntryByMainWindow(const MainWindow *window)
+	{
+		for (WindowEntry &entry : Windows())
+			if (entry.mainWindow == window)
+				return &entry;
+		return nullptr;
+	}
+
+	HostCallbacks &Callbacks()
+	{
+		static HostCallbacks callbacks;
+		return callbacks;
+	}
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The open editor windows, one entry per host window handle, in the order
+// they were opened; and the host's callbacks, which every window shares.
+#include "editor/CelvaneUI.h"
+
+#include <string>
+#include <vector>
+
+namespace vanto::editor
+{
+	class MainWindow;
+	class MyWinWidget;
+
+	struct WindowEntry
+	{
+		MyWinWidget *winWidget = nullptr;	 // owned; null unless embedded
+		MainWindow *mainWindow = nullptr;	 // owned
+		HWND hwnd = nullptr;
+		clouds::Environment *environment = nullptr;
+		bool externalEnvironment = false;	 // the host's: never deleted here
+		std::string filename;				 // the sequence file the window writes
+	};
+
+	std::vector<WindowEntry> &Windows();
+	// First match from the front, or null.
+	WindowEntry *FindWindowEntry(HWND hwnd);
+	WindowEntry *FindWindowEntryByMainWindow(const MainWindow *window);
+
+	struct HostCallbacks
+	{
+		PropertiesChangedCallback propertiesChanged = nullptr;
+		TimeChangedCallback timeChanged = nullptr;
+		LogCallback log = nullptr;
+		ColourTableCallback colourTable = nullptr;	// kept; nothing calls it
+	};
+	HostCallbacks &Callbacks();
+}

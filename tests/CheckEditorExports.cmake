@@ -1,0 +1,28 @@
+# Fails unless the editor library exports exactly its C interface.
+set(expected OpenUI CloseUI HideUI UpdateUI SetView StaticGetFloat StaticSetFloat StaticSetMatrix StaticGetString
+    StaticSetString StaticSetUIString StaticGetSequence StaticSetSequence PushStyleSheetPath EnableUILogging
+    SetCelvaneUILogCallback SetOnPropertiesChangedCallback SetOnTimeChangedCallback SetGetColourTableCallback
+    SetHighDPIAware SetDeferredRenderCallback GetVantoVersion)
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(found)
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+foreach(name ${found})
+  if(NOT name IN_LIST expected)
+    message(FATAL_ERROR "unexpected export: ${name}")
+  endif()
+endforeach()
+foreach(name ${expected})
+  if(NOT name IN_LIST found)
+    message(FATAL_ERROR "missing export: ${name}")
+  endif()
+endforeach()
+list(LENGTH found count)
+message(STATUS "${count} exports, exactly the editor's C interface")

@@ -1,0 +1,124 @@
+#include "EditorHost.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <dlfcn.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace vanto::test
+{
+	EditorLibrary &EditorLibrary::Get()
+	{
+		static EditorLibrary library;
+		if (!library.handle)
+		{
+			std::string error;
+			if (!library.Load(error))
+				ADD_FAILURE() << error;
+		}
+		return library;
+	}
+
+	bool EditorLibrary::Load(std::string &error)
+	{
+		handle = dlopen(VANTO_EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+		if (!handle)
+		{
+			error = dlerror();
+			return false;
+		}
+#define VANTO_EDITOR_EXPORT(name)                                                    \
+	name = reinterpret_cast<decltype(name)>(dlsym(handle, #name));                  \
+	if (!name)                                                                       \
+	{                                                                                \
+		error = "missing export " #name;                                             \
+		return false;                                                                \
+	}
+#include "EditorExportList.h"
+#undef VANTO_EDITOR_EXPORT
+		return true;
+	}
+
+	void EditorLibrary::Unload()
+	{
+		if (handle)
+			dlclose(handle);
+		*this = EditorLibrary();
+	}
+
+	namespace
+	{
+		std::string &LogText()
+		{
+			static std::string text;
+			return text;
+		}
+	}
+
+	void HostLog::Collect(const char *text)
+	{
+		LogText() += text;
+	}
+	std::string HostLog::Text()
+	{
+		return LogText();
+	}
+	void HostLog::Clear()
+	{
+		LogText().clear();
+	}
+
+	std::vector<HostInbox::Properties> HostInbox::properties;
+	std::vector<HostInbox::Time> HostInbox::times;
+	void HostInbox::OnProperties(HWND hwnd, const char *text)
+	{
+		properties.push_back({hwnd, text ? text : ""});
+	}
+	void HostInbox::OnTime(HWND hwnd, float time)
+	{
+		times.push_back({hwnd, time});
+	}
+	void HostInbox::Clear()
+	{
+		properties.clear();
+		times.clear();
+	}
+
+	std::vector<QWidget *> MainWindows()
+	{
+		std::vector<QWidget *> found;
+		for (QWidget *widget : QApplication::allWidgets())
+			if (widget->inherits("vanto::editor::MainWindow"))
+				found.push_back(widget);
+		return found;
+	}
+
+	void PumpEvents(EditorLibrary &editor, int milliseconds)
+	{
+		QElapsedTimer timer;
+		timer.start();
+		do
+			editor.UpdateUI();
+		while (timer.elapsed() < milliseconds);
+	}
+
+	void SavePicture(QWidget *widget, const char *name)
+	{
+		ASSERT_NE(widget, nullptr);
+		const QPixmap picture = widget->grab();
+		EXPECT_FALSE(picture.isNull());
+		EXPECT_TRUE(picture.save(QString::fromUtf8(name), "PNG")) << name;
+	}
+
+	std::string ReadFile(const std::string &path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+}
