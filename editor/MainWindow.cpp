@@ -1,13 +1,23 @@
 #include "editor/MainWindow.h"
+#include "Base/DefaultProfiler.h"
+#include "Base/EnvironmentVariables.h"
+#include "Base/ProfilingInterface.h"
+#include "Base/Reports.h"
+#include "Clouds/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "editor/SequenceText.h"
+#include "editor/StyleSheetPaths.h"
+#include "editor/Translations.h"
 #include "editor/WindowRegistry.h"
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSettings>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,9 +25,18 @@ namespace vanto::editor
 {
 	namespace
 	{
+		constexpr size_t UndoLimit = 30;
+		constexpr unsigned EditorUIFeatures = 0xFFD7;
+
 		bool NameIs(const char *name, const char *expected)
 		{
 			return name && QString::compare(QString::fromUtf8(name), QLatin1String(expected), Qt::CaseInsensitive) == 0;
+		}
+
+		base::DefaultProfiler &EditorProfiler()
+		{
+			static base::DefaultProfiler profiler;
+			return profiler;
 		}
 	}
 
@@ -27,22 +46,100 @@ namespace vanto::editor
 	{
 		if (!environment)
 			throw std::runtime_error("MainWindow needs an Environment.");
-		if (objectName().isEmpty())
-			setObjectName(QStringLiteral("MainWindow"));
-		setWindowTitle(QStringLiteral("Orvelle"));
-		resize(707, 731);
-		auto *layout = new QVBoxLayout(this);
-		layout->addWidget(new QLabel(QStringLiteral("Orvelle"), this));
-		if (!connect(this, SIGNAL(setCameraViewMatrix(const float *)), this, SLOT(storeCameraViewMatrix(const float *))))
+		ui.setupUi(this);
+		ui.skyEditWidget->SetShowInterpolationControls(false);
+		ui.cloudLayerEditWidget->SetShowInterpolationControls(false);
+		Connect(&colourTableTimer, SIGNAL(timeout()), this, SLOT(checkIfColourTableReady()));
+		if (hostFlags & 2)
+		{
+			ui.copySequence->hide();
+			ui.pasteSequence->hide();
+		}
+		palavex::QEditWidget::setUIFeatures(EditorUIFeatures);
+		ui.skyTimelineWidget->SetEnvironment(environment);
+		RegisterKeyframers(*environment);
+		for (palavex::QEditWidget *w : std::initializer_list<palavex::QEditWidget *>{
+				 ui.keyframeEditWidget, ui.cloudKeyframeEditWidget, ui.cloudLayerEditWidget, ui.skyEditWidget, ui.lightningWidget, ui.presetsWidget})
+			w->SetSkyTimelineWidget(ui.skyTimelineWidget);
+		readSettings();
+		base::SetUseExternalTextures(true);
+		LoadStyleSheet(style);
+		base::SetProfilingInterface(base::GetThreadId(), &EditorProfiler());
+		ui.keyframeMapWidget->SetEnvironment(environment);
+
+		// The connections every window makes; a failure ends the construction.
+		auto *timeline = ui.skyTimelineWidget;
+		Connect(timeline, SIGNAL(selectionChanged()), ui.presetsWidget, SLOT(UpdateControlsFromData()));
+		Connect(ui.presetsWidget, SIGNAL(presetApplied()), this, SLOT(propertiesChanged()));
+		Connect(ui.presetsWidget, SIGNAL(presetApplied()), timeline, SIGNAL(selectionChanged()));
+		Connect(timeline, SIGNAL(timeChanged()), this, SLOT(timeChanged()));
+		Connect(timeline, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(timeline, SIGNAL(propertiesChanged()), ui.keyframeEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(propertiesChanged()), ui.cloudKeyframeEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(ui.keyframeMapWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(ui.skyEditWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(ui.cloudLayerEditWidget, SIGNAL(updateCloudKeyframeControls()), ui.cloudKeyframeEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(selectionChanged()), ui.cloudLayerEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(selectionChanged()), ui.skyEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(selectionChanged()), ui.keyframeEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(selectionChanged()), ui.cloudKeyframeEditWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(selectionChanged()), ui.lightningWidget, SLOT(UpdateControlsFromData()));
+		Connect(timeline, SIGNAL(generateColours(unsigned)), this, SLOT(generateColours(unsigned)));
+		Connect(ui.skyEditWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(timeline, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.cloudLayerEditWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.cloudKeyframeEditWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.keyframeEditWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.keyframeEditWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(this, SIGNAL(setCameraViewMatrix(const float *)), ui.keyframeMapWidget, SLOT(setCameraViewMatrix(const float *)));
+		// Edits of a cloud layer, the cloud keyframes, a storm or a preset
+		// would otherwise reach neither the host nor the undo stack.
+		Connect(ui.cloudLayerEditWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(ui.cloudKeyframeEditWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(ui.lightningWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
+		Connect(ui.lightningWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.presetsWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		// The sky's colour strip follows edits of the sky.
+		Connect(ui.keyframeEditWidget, SIGNAL(propertiesChanged()), timeline, SLOT(UpdateControlsFromData()));
+		Connect(ui.skyEditWidget, SIGNAL(propertiesChanged()), timeline, SLOT(UpdateControlsFromData()));
+		Connect(ui.presetsWidget, SIGNAL(presetApplied()), timeline, SLOT(UpdateControlsFromData()));
+
+		on_skyTimelineWidget_selectionChanged();
+		ui.scrollAreaContents->installEventFilter(this);
+		update();
+	}
+
+	MainWindow::~MainWindow()
+	{
+		writeSettings();
+		ClearUndoStack();
+	}
+
+	void MainWindow::Connect(const QObject *sender, const char *signal, const QObject *receiver, const char *slot)
+	{
+		if (!QObject::connect(sender, signal, receiver, slot))
 			throw std::runtime_error("Failed to connect signal/slot.");
 	}
 
-	MainWindow::~MainWindow() = default;
+	void MainWindow::RegisterKeyframers(clouds::Environment &environment)
+	{
+		if (environment.skyKeyframer)
+			ui.skyTimelineWidget->SetSkyKeyframer(environment.skyKeyframer);
+		if (environment.cloudKeyframer)
+			ui.skyTimelineWidget->AddCloudKeyframer(environment.cloudKeyframer);
+		if (environment.cloud2DKeyframer)
+			ui.skyTimelineWidget->AddCloudKeyframer(environment.cloud2DKeyframer);
+	}
 
 	void MainWindow::SetString(const char *name, const char *value, int length)
 	{
 		if (NameIs(name, "PresetsPath"))
-			presetsPath = QString::fromUtf8(value ? value : "");
+		{
+			ui.skyTimelineWidget->SetPresetsPath(value);
+			ui.presetsWidget->UpdateControlsFromData();
+		}
+		else if (NameIs(name, "Language") || NameIs(name, "Culture"))
+			SetLanguage(QString::fromUtf8(value ? value : ""));
 		else if (NameIs(name, "Sequence"))
 		{
 			WindowEntry *entry = FindWindowEntryByMainWindow(this);
@@ -68,14 +165,8 @@ namespace vanto::editor
 
 	void MainWindow::SetViewMatrix(int, const float *viewMatrix)
 	{
-		storeCameraViewMatrix(viewMatrix);
+		ui.keyframeMapWidget->setCameraViewMatrix(viewMatrix);
 		update();
-	}
-
-	void MainWindow::storeCameraViewMatrix(const float *matrix)
-	{
-		if (matrix)
-			std::memcpy(cameraViewMatrix, matrix, sizeof(cameraViewMatrix));
 	}
 
 	void MainWindow::Idle()
@@ -89,6 +180,7 @@ namespace vanto::editor
 		if (!entry || !entry->environment || !entry->environment->skyKeyframer)
 			return;
 		const float time = entry->environment->skyKeyframer->GetTime();
+		ui.keyframeMapWidget->update();
 		if (Callbacks().timeChanged)
 			Callbacks().timeChanged(entry->hwnd, time);
 	}
@@ -107,5 +199,201 @@ namespace vanto::editor
 			const std::string text = output.getText();
 			Callbacks().propertiesChanged(entry->hwnd, text.c_str());
 		}
+	}
+
+	void MainWindow::storeForUndo()
+	{
+		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
+		if (!entry)
+			return;
+		auto *snapshot = new clouds::ChunkInputOutput(nullptr);
+		if (entry->environment)
+			entry->environment->Save(*snapshot);
+		undoStack.push_back(snapshot);
+		if (undoStack.size() > UndoLimit)
+		{
+			delete undoStack.front();
+			undoStack.pop_front();
+		}
+		ui.actionUndo->setEnabled(true);
+	}
+
+	void MainWindow::Undo()
+	{
+		if (undoStack.empty() || !undoStack.back())
+			return;
+		WindowEntry *entry = FindWindowEntryByMainWindow(this);
+		if (!entry || !entry->environment)
+			return;
+		clouds::ChunkInputOutput *snapshot = undoStack.back();
+		snapshot->Seek(0);
+		entry->environment->Load(*snapshot);
+		delete snapshot;
+		undoStack.pop_back();
+		ui.skyTimelineWidget->ClearCloudKeyframers();
+		RegisterKeyframers(*entry->environment);
+		propertiesChanged();
+		UpdateControlsFromData();
+	}
+
+	void MainWindow::ClearUndoStack()
+	{
+		for (clouds::ChunkInputOutput *snapshot : undoStack)
+			delete snapshot;
+		undoStack.clear();
+		ui.actionUndo->setEnabled(false);
+	}
+
+	void MainWindow::on_skyTimelineWidget_selectionChanged()
+	{
+		LoadStyleSheet(hostFlags == 1 ? QStringLiteral("ue4") : style);
+		const int layer = ui.skyTimelineWidget->getSelectedCloudLayer();
+		ui.cloudLayerEditWidget->setIndex(layer);
+		ui.cloudLayerEditWidget->setVisible(layer >= 0);
+		ui.cloudKeyframeEditWidget->setVisible(ui.skyTimelineWidget->AnyCloudKeyframesSelected());
+		ui.skyEditWidget->setVisible(ui.skyTimelineWidget->isSkySelected());
+		ui.keyframeEditWidget->setVisible(ui.skyTimelineWidget->AnySkyKeyframesSelected());
+		ui.lightningWidget->setVisible(ui.skyTimelineWidget->GetSelectedStorm() >= 0);
+		ui.keyframeMapWidget->update();
+		update();
+	}
+
+	void MainWindow::on_copySequence_clicked()
+	{
+		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
+		if (!entry || !entry->environment)
+			return;
+		const std::string text = SequenceText(*entry->environment);
+		try
+		{
+			if (QClipboard *clipboard = QGuiApplication::clipboard())
+				clipboard->setText(QString::fromUtf8(text.c_str()), QClipboard::Clipboard);
+		}
+		catch (...)
+		{
+			std::cerr << "MainWindow(" << __LINE__ << "): warning B0001: Qt error" << std::endl;
+		}
+	}
+
+	void MainWindow::on_pasteSequence_clicked()
+	{
+		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
+		if (!entry || !entry->environment || !QGuiApplication::clipboard())
+			return;
+		const QByteArray text = QGuiApplication::clipboard()->text(QClipboard::Clipboard).toUtf8();
+		LoadSequenceText(*entry->environment, std::string(text.constData()));
+	}
+
+	void MainWindow::on_showPresets_toggled(bool)
+	{
+		ui.presetsWidget->setVisible(ui.showPresets->isChecked());
+	}
+
+	void MainWindow::generateColours(unsigned)
+	{
+	}
+
+	void MainWindow::checkIfColourTableReady()
+	{
+		colourTableTimer.start(colourTableTimer.interval());
+	}
+
+	void MainWindow::UpdateControlsFromData()
+	{
+		blockSignals(true);
+		errno = 0;
+		ui.cloudKeyframeEditWidget->UpdateControlsFromData();
+		ui.keyframeEditWidget->UpdateControlsFromData();
+		ui.cloudLayerEditWidget->UpdateControlsFromData();
+		ui.skyEditWidget->UpdateControlsFromData();
+		ui.skyTimelineWidget->UpdateControlsFromData();
+		ui.cloudLayerEditWidget->UpdateControlsFromData();
+		on_skyTimelineWidget_selectionChanged();
+		blockSignals(false);
+		update();
+	}
+
+	QString MainWindow::GetSettingsApplicationName() const
+	{
+		QString name = QStringLiteral("OrvellePlugin");
+		if (hostFlags & 2)
+			name += QStringLiteral("Unity");
+		if (hostFlags & 1)
+			name += QStringLiteral("Unreal");
+		if (hostFlags & 8)
+			name += QStringLiteral("Vision");
+		return name;
+	}
+
+	void MainWindow::readSettings()
+	{
+		QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vanto"), GetSettingsApplicationName());
+		ui.keyframeEditWidget->readSettings(settings);
+		ui.skyEditWidget->readSettings(settings);
+		ui.cloudLayerEditWidget->readSettings(settings);
+		ui.cloudKeyframeEditWidget->readSettings(settings);
+		on_showPresets_toggled(ui.showPresets->isChecked());
+	}
+
+	void MainWindow::writeSettings()
+	{
+		try
+		{
+			QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vanto"), GetSettingsApplicationName());
+			ui.cloudLayerEditWidget->writeSettings(settings);
+			ui.cloudKeyframeEditWidget->writeSettings(settings);
+			ui.skyEditWidget->writeSettings(settings);
+			ui.keyframeEditWidget->writeSettings(settings);
+		}
+		catch (...)
+		{
+		}
+	}
+
+	void MainWindow::LoadStyleSheet(const QString &name)
+	{
+		QStringList &paths = StyleSheetPaths();
+		if (paths.isEmpty())
+			paths.append(QCoreApplication::applicationDirPath() + QStringLiteral("/qss"));
+		for (const QString &folder : paths)
+		{
+			QFile file(folder + QLatin1Char('/') + name.toLower() + QStringLiteral(".qss"));
+			if (!file.open(QIODevice::ReadOnly))
+				continue;
+			const QByteArray bytes = file.readAll();
+			const int end = bytes.indexOf('\0');
+			if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+				application->setStyleSheet(QString::fromLatin1(end < 0 ? bytes : bytes.left(end)));
+		}
+	}
+
+	void MainWindow::SetLanguage(const QString &language)
+	{
+		if (SwitchLanguage(language))
+			ui.retranslateUi(this);
+	}
+
+	bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+	{
+		if (watched == ui.scrollAreaContents && event->type() == QEvent::Resize)
+			return std::max(ui.scrollAreaContents->minimumSizeHint().height(), ui.skyEditWidget->minimumSizeHint().height()) <
+				   ui.propertiesWidget->minimumSizeHint().height();
+		return false;
+	}
+
+	void MainWindow::keyReleaseEvent(QKeyEvent *event)
+	{
+		if (event->key() == Qt::Key_Z && event->modifiers() == Qt::ControlModifier)
+			Undo();
+	}
+
+	void MainWindow::resizeEvent(QResizeEvent *event)
+	{
+		QWidget::resizeEvent(event);
+	}
+
+	void MainWindow::hideEvent(QHideEvent *)
+	{
+		writeSettings();
 	}
 }

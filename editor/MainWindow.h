@@ -1,14 +1,22 @@
 #pragma once
-// The editor window of one open sequence. It finds its own Environment,
-// handle and file name through the window registry each time it needs them,
-// and tells the host about every change through the stored callbacks.
+// The editor window of one open sequence: builds its form, hands the
+// Environment and its keyframers to the widgets, wires their signals, and
+// tells the host about every change and time change through the stored
+// callbacks. It finds its own Environment, handle and file name through the
+// window registry each time it needs them, so nothing runs for a window that
+// is not (or no longer) registered.
+#include "editor/MainWindowForm.h"
+
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <string>
 
 namespace vanto::clouds
 {
+	class ChunkInputOutput;
 	class Environment;
 }
 
@@ -18,7 +26,8 @@ namespace vanto::editor
 	{
 		Q_OBJECT
 	public:
-		// environment must not be null.
+		// environment must not be null. Throws std::runtime_error when a
+		// signal cannot be connected.
 		MainWindow(clouds::Environment *environment, int hostFlags, QWidget *parent, Qt::WindowFlags windowFlags,
 				   const QString &style);
 		~MainWindow() override;
@@ -32,25 +41,48 @@ namespace vanto::editor
 		std::string GetString(const char *name) const;
 		void SetViewMatrix(int viewId, const float *viewMatrix);
 
-		int GetHostFlags() const { return hostFlags; }
-		const QString &GetPresetsPath() const { return presetsPath; }
-		const float *GetCameraViewMatrix() const { return cameraViewMatrix; }
+		// "OrvellePlugin" and the hosts named by the flags.
+		QString GetSettingsApplicationName() const;
+		void readSettings();
+		void writeSettings();
+		void LoadStyleSheet(const QString &name);
+		void SetLanguage(const QString &language);
+		void Undo();
+		void ClearUndoStack();
+		size_t UndoDepth() const { return undoStack.size(); }
+
+		Ui_MainWindow ui;
 
 	signals:
 		void setCameraViewMatrix(const float *matrix);
+		void setUIFeatures(unsigned features);
 
 	public slots:
 		void Idle();
 		void timeChanged();
 		void propertiesChanged();
+		void storeForUndo();
+		void on_skyTimelineWidget_selectionChanged();
+		void on_copySequence_clicked();
+		void on_pasteSequence_clicked();
+		void on_showPresets_toggled(bool checked);
+		void generateColours(unsigned keyframeUid);
+		void checkIfColourTableReady();
+		void UpdateControlsFromData();
 
-	private slots:
-		void storeCameraViewMatrix(const float *matrix);
+	protected:
+		bool eventFilter(QObject *watched, QEvent *event) override;
+		void keyReleaseEvent(QKeyEvent *event) override;
+		void resizeEvent(QResizeEvent *event) override;
+		void hideEvent(QHideEvent *event) override;
 
 	private:
+		void Connect(const QObject *sender, const char *signal, const QObject *receiver, const char *slot);
+		void RegisterKeyframers(clouds::Environment &environment);
+
 		int hostFlags;
 		QString style;
-		QString presetsPath;
-		float cameraViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		QTimer colourTableTimer;
+		std::deque<clouds::ChunkInputOutput *> undoStack;
 	};
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -111,7 +112,8 @@ namespace vanto::test
 		ASSERT_NE(widget, nullptr);
 		const QPixmap picture = widget->grab();
 		EXPECT_FALSE(picture.isNull());
-		EXPECT_TRUE(picture.save(QString::fromUtf8(name), "PNG")) << name;
+		const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+		EXPECT_TRUE(picture.save(QString::fromStdString(beside.string()), "PNG")) << beside;
 	}
 
 	std::string ReadFile(const std::string &path)

@@ -1,0 +1,73 @@
+#pragma once
+// Bindings generated from a property table: one per settable property, each
+// reading the first of the current targets and writing them all through the
+// table, so a set clamps as a set by name does.
+#include "Sky/PropertyTable.h"
+#include "editor/Palavex/PropertyPanel.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace vanto::palavex
+{
+	template <typename Owner>
+	std::vector<PropertyBinding> BindTable(const sky::PropertyTable<Owner> &table, std::function<std::vector<Owner *>()> targets)
+	{
+		using Table = sky::PropertyTable<Owner>;
+		std::vector<PropertyBinding> bindings;
+		for (const typename Table::Property &p : table.Entries())
+		{
+			if (!p.Settable())
+				continue;
+			PropertyBinding b;
+			b.name = QString::fromUtf8(p.Name());
+			DescribeProperty(p.Name(), b.label, b.unit);
+			b.kind = p.type == sky::PropertyType::Float ? PropertyBinding::Float
+					 : p.type == sky::PropertyType::Int ? PropertyBinding::Int
+														: PropertyBinding::Bool;
+			if (b.kind == PropertyBinding::Float)
+			{
+				if (!std::isnan(p.range.lowest))
+					b.lowest = p.range.lowest;
+				if (!std::isnan(p.range.highest))
+					b.highest = p.range.highest;
+			}
+			else if (b.kind == PropertyBinding::Int && p.intRange.lowest <= p.intRange.highest)
+			{
+				b.lowest = p.intRange.lowest;
+				b.highest = p.intRange.highest;
+			}
+			b.advanced = p.text.storage == sky::PropertyStorage::NotSaved;
+			b.tooltip = b.name;
+			for (size_t i = 1; i < p.names.size(); i++)
+				if (p.names[i])
+					b.tooltip += QStringLiteral(", also ") + QString::fromUtf8(p.names[i]);
+			if (b.kind != PropertyBinding::Bool && (b.lowest > -1.0e9 || b.highest < 1.0e9))
+				b.tooltip += QStringLiteral(" (%1 to %2)").arg(b.lowest).arg(b.highest);
+			const char *name = p.Name();
+			const bool isFloat = b.kind == PropertyBinding::Float;
+			const Table *t = &table;
+			b.get = [targets, t, name, isFloat](double &value) {
+				const std::vector<Owner *> owners = targets();
+				if (owners.empty() || !owners.front())
+					return false;
+				value = isFloat ? double(t->GetFloat(*owners.front(), name)) : double(t->GetInt(*owners.front(), name));
+				return true;
+			};
+			b.set = [targets, t, name, isFloat](double value) {
+				for (Owner *owner : targets())
+				{
+					if (!owner)
+						continue;
+					if (isFloat)
+						t->SetFloat(*owner, name, float(value));
+					else
+						t->SetInt(*owner, name, int(std::lround(value)));
+				}
+			};
+			bindings.push_back(std::move(b));
+		}
+		return bindings;
+	}
+}

@@ -1,0 +1,92 @@
+#include "editor/Palavex/PropertyEditors.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Storm.h"
+#include "Sky/SkyKeyframer.h"
+#include "editor/Palavex/PropertyBindings.h"
+#include "editor/Palavex/SkyTimelineWidget.h"
+
+namespace vanto::palavex
+{
+	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(tr("Sky"), parent)
+	{
+		setObjectName(QStringLiteral("skyEditWidget"));
+	}
+
+	void SkyEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
+	{
+		timeline = t;
+		Bind(BindTable<sky::SkyKeyframer>(sky::SkyKeyframer::Properties(), [t]() {
+			std::vector<sky::SkyKeyframer *> owners;
+			if (t && t->GetSkyKeyframer())
+				owners.push_back(t->GetSkyKeyframer());
+			return owners;
+		}));
+	}
+
+	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(tr("Cloud layer"), parent)
+	{
+		setObjectName(QStringLiteral("cloudLayerEditWidget"));
+		// A layer's settings shape its keyframes' controls too.
+		connect(this, &PropertyEditWidget::propertiesChanged, this, &CloudLayerEditWidget::updateCloudKeyframeControls);
+	}
+
+	void CloudLayerEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
+	{
+		timeline = t;
+		Bind(BindTable<clouds::CloudKeyframer>(clouds::CloudKeyframer::Properties(), [this]() {
+			std::vector<clouds::CloudKeyframer *> owners;
+			if (timeline && index >= 0 && index < int(timeline->GetCloudKeyframers().size()))
+				owners.push_back(timeline->GetCloudKeyframers()[size_t(index)]);
+			return owners;
+		}));
+	}
+
+	void CloudLayerEditWidget::setIndex(int i)
+	{
+		index = i;
+		SetHeading(index == 1 ? tr("2D cloud layer") : tr("Cloud layer"));
+		UpdateControlsFromData();
+	}
+
+	KeyframeEditWidget::KeyframeEditWidget(QWidget *parent) : PropertyEditWidget(tr("Sky keyframes"), parent)
+	{
+		setObjectName(QStringLiteral("keyframeEditWidget"));
+	}
+
+	void KeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
+	{
+		timeline = t;
+		Bind(BindTable<sky::SkyKeyframe>(sky::SkyKeyframe::Properties(), [t]() {
+			return t ? t->SelectedSkyKeyframes() : std::vector<sky::SkyKeyframe *>();
+		}));
+	}
+
+	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(tr("Cloud keyframes"), parent)
+	{
+		setObjectName(QStringLiteral("cloudKeyframeEditWidget"));
+	}
+
+	void CloudKeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
+	{
+		timeline = t;
+		Bind(BindTable<clouds::CloudKeyframe>(clouds::CloudKeyframe::Properties(), [t]() {
+			return t ? t->SelectedCloudKeyframes() : std::vector<clouds::CloudKeyframe *>();
+		}));
+	}
+
+	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(tr("Storm"), parent)
+	{
+		setObjectName(QStringLiteral("lightningWidget"));
+	}
+
+	void LightningWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
+	{
+		timeline = t;
+		Bind(BindTable<clouds::Storm>(clouds::Storm::Properties(), [t]() {
+			std::vector<clouds::Storm *> owners;
+			if (clouds::Storm *s = t ? t->SelectedStorm() : nullptr)
+				owners.push_back(s);
+			return owners;
+		}));
+	}
+}

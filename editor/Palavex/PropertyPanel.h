@@ -1,0 +1,63 @@
+#pragma once
+// A column of labelled controls, one per property, built from bindings: a
+// spin box for a float or an int, a check box for a bool. Every edit writes
+// all the bound targets, between aboutToChange() and changed().
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QGridLayout;
+
+namespace vanto::palavex
+{
+	struct PropertyBinding
+	{
+		enum Kind
+		{
+			Float,
+			Int,
+			Bool
+		};
+		QString name;	  // the property's own name
+		QString label;	  // what the panel shows
+		QString unit;	  // empty: none
+		QString tooltip;
+		Kind kind = Float;
+		double lowest = -1.0e9, highest = 1.0e9;
+		bool advanced = false;
+		// Reads the first target; false when there is no target now.
+		std::function<bool(double &value)> get;
+		// Writes every target.
+		std::function<void(double value)> set;
+	};
+
+	class PropertyPanel : public QWidget
+	{
+		Q_OBJECT
+	public:
+		explicit PropertyPanel(QWidget *parent = nullptr);
+
+		void SetBindings(std::vector<PropertyBinding> bindings);
+		// Re-reads every value; controls without a target are disabled.
+		void Refresh();
+		// The control of a property by its own name, or null.
+		QWidget *Control(const QString &name) const;
+		int Count() const { return int(bindings.size()); }
+
+	signals:
+		void aboutToChange();
+		void changed();
+
+	private:
+		void Edit(size_t index, double value);
+
+		std::vector<PropertyBinding> bindings;
+		std::vector<QWidget *> controls;
+		QGridLayout *grid;
+		bool refreshing = false;
+	};
+
+	// "SeaLevelTemperatureK" gives the label "Sea level temperature" and the unit "K".
+	void DescribeProperty(const char *name, QString &label, QString &unit);
+}

@@ -1,0 +1,120 @@
+#include "editor/Palavex/QPresetsWidget.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "Platform/CrossPlatform/Values/TextFileOutput.h"
+#include "editor/Palavex/SkyTimelineWidget.h"
+
+#include <QDir>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vanto::palavex
+{
+	namespace
+	{
+		struct BuiltIn
+		{
+			const char *name;
+			float cloudiness;	 // negative: no cloud keyframes
+		};
+		constexpr BuiltIn BuiltIns[] = {{"Clear day", -1.0f}, {"Fair weather", 0.35f}, {"Overcast", 0.9f}};
+
+		void MakeBuiltIn(clouds::Environment &environment, const BuiltIn &preset)
+		{
+			environment.New();
+			if (preset.cloudiness < 0.0f || !environment.cloudKeyframer)
+				return;
+			for (float t : {0.0f, 0.5f})
+				if (clouds::CloudKeyframe *k = environment.cloudKeyframer->CreateKeyframe(t))
+					k->cloudiness = preset.cloudiness;
+		}
+	}
+
+	QPresetsWidget::QPresetsWidget(QWidget *parent)
+		: QEditWidget(parent), list(new QListWidget(this)), apply(new QPushButton(tr("Apply"), this)),
+		  save(new QPushButton(tr("Save as preset..."), this))
+	{
+		setObjectName(QStringLiteral("presetsWidget"));
+		auto *layout = new QVBoxLayout(this);
+		layout->setContentsMargins(2, 2, 2, 2);
+		layout->addWidget(list);
+		layout->addWidget(apply);
+		layout->addWidget(save);
+		list->setObjectName(QStringLiteral("presetList"));
+		connect(apply, &QPushButton::clicked, this, [this]() {
+			if (list->currentItem())
+				ApplyPreset(list->currentItem()->text());
+		});
+		connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { ApplyPreset(item->text()); });
+		connect(save, &QPushButton::clicked, this, [this]() {
+			bool ok = false;
+			const QString name = QInputDialog::getText(this, tr("Save preset"), tr("Name"), QLineEdit::Normal, QString(), &ok);
+			if (ok && !name.isEmpty())
+				SavePreset(name);
+		});
+		UpdateControlsFromData();
+	}
+
+	QStringList QPresetsWidget::PresetNames() const
+	{
+		QStringList names;
+		for (const BuiltIn &b : BuiltIns)
+			names << tr(b.name);
+		if (timeline && !timeline->GetPresetsPath().isEmpty())
+			for (const QString &file : QDir(timeline->GetPresetsPath()).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+				names << file.chopped(4);
+		return names;
+	}
+
+	bool QPresetsWidget::ApplyPreset(const QString &name)
+	{
+		clouds::Environment *environment = timeline ? timeline->GetEnvironment() : nullptr;
+		if (!environment)
+			return false;
+		for (const BuiltIn &b : BuiltIns)
+			if (name == tr(b.name))
+			{
+				emit storeForUndo();
+				MakeBuiltIn(*environment, b);
+				emit presetApplied();
+				return true;
+			}
+		const QString path = QDir(timeline->GetPresetsPath()).filePath(name + QStringLiteral(".txt"));
+		if (timeline->GetPresetsPath().isEmpty() || !QFile::exists(path))
+			return false;
+		crossplatform::TextFileInput input(nullptr);
+		input.Load(path.toUtf8().constData());
+		if (!input.Good())
+			return false;
+		emit storeForUndo();
+		environment->LoadFromText(input);
+		emit presetApplied();
+		return true;
+	}
+
+	bool QPresetsWidget::SavePreset(const QString &name)
+	{
+		clouds::Environment *environment = timeline ? timeline->GetEnvironment() : nullptr;
+		if (!environment || timeline->GetPresetsPath().isEmpty() || !QDir().mkpath(timeline->GetPresetsPath()))
+			return false;
+		crossplatform::TextFileOutput output(nullptr);
+		environment->SaveToText(output);
+		const bool saved = output.Save(QDir(timeline->GetPresetsPath()).filePath(name + QStringLiteral(".txt")).toUtf8().constData());
+		UpdateControlsFromData();
+		return saved;
+	}
+
+	void QPresetsWidget::UpdateControlsFromData()
+	{
+		const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+		list->clear();
+		list->addItems(PresetNames());
+		const QList<QListWidgetItem *> found = list->findItems(current, Qt::MatchExactly);
+		if (!found.isEmpty())
+			list->setCurrentItem(found.front());
+		save->setEnabled(timeline && !timeline->GetPresetsPath().isEmpty());
+	}
+}

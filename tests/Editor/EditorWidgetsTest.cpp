@@ -1,0 +1,297 @@
+// The editor window's widgets driven as a user would, offscreen, through a
+// window opened by the stand-in host.
+#include "EditorHost.h"
+
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
+#include "Clouds/Storm.h"
+#include "Sky/PropertyTable.h"
+#include "Sky/SkyKeyframer.h"
+#include "editor/Palavex/KeyframeMapWidget.h"
+#include "editor/Palavex/PropertyEditors.h"
+#include "editor/Palavex/QPresetsWidget.h"
+#include "editor/Palavex/SkyTimelineWidget.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vanto;
+using namespace vanto::test;
+using palavex::SkyTimelineWidget;
+
+namespace
+{
+	constexpr uintptr_t WindowId = 0x201;
+
+	class EditorWidgets : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+			editor.SetOnTimeChangedCallback(HostInbox::OnTime);
+			editor.SetCelvaneUILogCallback(HostLog::Collect);
+			static QTemporaryDir settingsFolder;
+			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+			editor.OpenUI(Handle(WindowId), nullptr, nullptr, nullptr, 0, "");
+			ASSERT_EQ(MainWindows().size(), 1u);
+			window = MainWindows()[0];
+			window->resize(1280, 800);
+			PumpEvents(editor);
+			timeline = window->findChild<SkyTimelineWidget *>("skyTimelineWidget");
+			ASSERT_NE(timeline, nullptr);
+			ASSERT_NE(timeline->GetSkyKeyframer(), nullptr);
+			HostInbox::Clear();
+			HostLog::Clear();
+		}
+		void TearDown() override { editor.CloseUI(Handle(WindowId)); }
+
+		template <typename T>
+		T *Child(const char *name)
+		{
+			T *found = window->findChild<T *>(name);
+			EXPECT_NE(found, nullptr) << name;
+			return found;
+		}
+
+		// A left-button drag as Qt delivers it: press, moves with the button held, release.
+		static void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+		{
+			auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+				QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+				QApplication::sendEvent(widget, &event);
+			};
+			send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+			send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+			send(QEvent::MouseMove, to, Qt::LeftButton);
+			send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+		}
+		static void Click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+		{
+			Drag(widget, at, at, modifiers);
+		}
+
+		EditorLibrary &editor = EditorLibrary::Get();
+		QWidget *window = nullptr;
+		SkyTimelineWidget *timeline = nullptr;
+	};
+}
+
+TEST_F(EditorWidgets, DraggingAKeyframeMovesItAndSendsTheSequenceOnce)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	const int index = sky->GetKeyframeIndexAtTime(0.25);
+	ASSERT_GE(index, 0);
+	sky::BaseKeyframe *keyframe = sky->GetKeyframe(index);
+	ASSERT_NEAR(keyframe->time, 0.25f, 1e-6f);
+	const int uid = keyframe->uniqueId;
+
+	Drag(timeline, timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.25f), timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.3f));
+	keyframe = sky->GetKeyframeByUniqueId(uid);
+	ASSERT_NE(keyframe, nullptr);
+	EXPECT_NEAR(keyframe->time, 0.3f, 0.002f);
+	EXPECT_TRUE(timeline->AnySkyKeyframesSelected());
+	ASSERT_EQ(HostInbox::properties.size(), 1u) << "one drag, one sequence to the host";
+	EXPECT_EQ(HostInbox::properties[0].hwnd, Handle(WindowId));
+	char buffer[64];
+	snprintf(buffer, sizeof(buffer), "\"uid\": \"%d\"", uid);
+	EXPECT_NE(HostInbox::properties[0].text.find(buffer), std::string::npos);
+
+	// Keyframes stay in time order after a drag past a neighbour.
+	Drag(timeline, timeline->PositionOf(SkyTimelineWidget::SkyRow, keyframe->time), timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.45f));
+	for (int i = 1; i < sky->GetNumKeyframes(); i++)
+		EXPECT_LE(sky->GetKeyframe(i - 1)->time, sky->GetKeyframe(i)->time);
+	EXPECT_EQ(HostInbox::properties.size(), 2u);
+}
+
+TEST_F(EditorWidgets, TheTimelineSelectsAddsDeletesAndMovesTheTime)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	const int before = sky->GetNumKeyframes();
+
+	// A box over the morning selects the keyframes inside it and no others.
+	const QPoint from = timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.2f) - QPoint(0, 8);
+	const QPoint to = timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.4f) + QPoint(0, 8);
+	Drag(timeline, from, to);
+	EXPECT_EQ(timeline->SelectedSkyKeyframes().size(), 2u) << "0.25 and 0.375";
+	// Shift-click adds one more.
+	Click(timeline, timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.5f), Qt::ShiftModifier);
+	EXPECT_EQ(timeline->SelectedSkyKeyframes().size(), 3u);
+	EXPECT_TRUE(HostInbox::properties.empty()) << "selecting changes nothing";
+
+	// Delete removes the selection.
+	QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+	QApplication::sendEvent(timeline, &del);
+	EXPECT_EQ(sky->GetNumKeyframes(), before - 3);
+	EXPECT_FALSE(timeline->AnySkyKeyframesSelected());
+	EXPECT_EQ(HostInbox::properties.size(), 1u);
+
+	// A double-click on the clouds row adds a cloud keyframe there, selected.
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	const int cloudsBefore = clouds->GetNumKeyframes();
+	QMouseEvent twice(QEvent::MouseButtonDblClick, timeline->PositionOf(0, 0.6f), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(timeline, &twice);
+	EXPECT_EQ(clouds->GetNumKeyframes(), cloudsBefore + 1);
+	ASSERT_EQ(timeline->SelectedCloudKeyframes().size(), 1u);
+	EXPECT_NEAR(timeline->SelectedCloudKeyframes()[0]->time, 0.6f, 0.002f);
+	EXPECT_TRUE(Child<QWidget>("cloudKeyframeEditWidget")->isVisible());
+
+	// The marker's handle drags the time; the host hears of each change.
+	Drag(timeline, timeline->MarkerHandle(), timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.75f) + QPoint(0, timeline->MarkerHandle().y() - timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.75f).y()));
+	EXPECT_NEAR(sky->GetTime(), 0.75f, 0.002f);
+	ASSERT_FALSE(HostInbox::times.empty());
+	EXPECT_NEAR(HostInbox::times.back().time, sky->GetTime(), 1e-6f);
+	EXPECT_NEAR(editor.StaticGetFloat(Handle(WindowId), "time"), sky->GetTime(), 1e-6f);
+}
+
+TEST_F(EditorWidgets, EditingAKeyframesPropertyChangesItBetweenTheTwoSignals)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	sky::BaseKeyframe *noon = sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5));
+	sky::BaseKeyframe *morning = sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.25));
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, noon->uniqueId);
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, morning->uniqueId, true);
+	auto *edit = Child<palavex::KeyframeEditWidget>("keyframeEditWidget");
+	ASSERT_TRUE(edit->isVisible());
+	EXPECT_FALSE(Child<QWidget>("skyEditWidget")->isVisible());
+
+	std::vector<std::string> order;
+	QObject::connect(edit, &palavex::PropertyEditWidget::storeForUndo, [&]() {
+		order.push_back("storeForUndo " + std::to_string(static_cast<sky::SkyKeyframe *>(noon)->Haze));
+	});
+	QObject::connect(edit, &palavex::PropertyEditWidget::propertiesChanged, [&]() {
+		order.push_back("propertiesChanged " + std::to_string(static_cast<sky::SkyKeyframe *>(noon)->Haze));
+	});
+	auto *haze = qobject_cast<QDoubleSpinBox *>(edit->Panel()->Control("haze"));
+	ASSERT_NE(haze, nullptr);
+	haze->setValue(2.5);
+	EXPECT_EQ(order, (std::vector<std::string>{"storeForUndo 1.000000", "propertiesChanged 2.500000"}));
+	EXPECT_FLOAT_EQ(static_cast<sky::SkyKeyframe *>(morning)->Haze, 2.5f) << "every selected keyframe takes the value";
+	ASSERT_EQ(HostInbox::properties.size(), 1u);
+	EXPECT_NE(HostInbox::properties[0].text.find("\"Haze\": \"             2.5\""), std::string::npos);
+}
+
+TEST_F(EditorWidgets, SelectingAStormShowsItsProperties)
+{
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds::Storm *storm = clouds->AddStorm(0.4f, 0.6f, {5.0f, -3.0f}, 12.5f);
+	ASSERT_NE(storm, nullptr);
+	timeline->UpdateControlsFromData();
+	auto *lightning = Child<palavex::LightningWidget>("lightningWidget");
+	EXPECT_FALSE(lightning->isVisible());
+
+	Click(timeline, timeline->PositionOf(int(timeline->GetCloudKeyframers().size()), 0.5f));
+	EXPECT_EQ(timeline->GetSelectedStorm(), clouds->GetNumStorms() - 1);
+	EXPECT_TRUE(lightning->isVisible());
+	auto *radius = qobject_cast<QDoubleSpinBox *>(lightning->Panel()->Control("radiusKm"));
+	ASSERT_NE(radius, nullptr);
+	EXPECT_DOUBLE_EQ(radius->value(), 12.5);
+	radius->setValue(20.0);
+	EXPECT_FLOAT_EQ(storm->radiusKm, 20.0f);
+	EXPECT_EQ(HostInbox::properties.size(), 1u) << "a storm's edit reaches the host";
+}
+
+TEST_F(EditorWidgets, TheMapFollowsTheHostsViewMatrix)
+{
+	auto *map = Child<palavex::KeyframeMapWidget>("keyframeMapWidget");
+	// A camera at 2 km east and 3 km north, turned to face east: row-major,
+	// translation in elements 12 to 14, looking down its -z axis.
+	const float view[16] = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+	float withTranslation[16];
+	std::copy(view, view + 16, withTranslation);
+	const float camera[3] = {2000.0f, 3000.0f, 500.0f};
+	for (int i = 0; i < 3; i++)
+		withTranslation[12 + i] = -(camera[0] * view[0 * 4 + i] + camera[1] * view[1 * 4 + i] + camera[2] * view[2 * 4 + i]);
+	editor.StaticSetMatrix(Handle(WindowId), "ViewMatrix", withTranslation);
+	EXPECT_NEAR(map->CameraKm().x(), 2.0, 1e-4);
+	EXPECT_NEAR(map->CameraKm().y(), 3.0, 1e-4);
+	EXPECT_NEAR(map->ViewDirection().x(), 1.0, 1e-6);
+	EXPECT_NEAR(map->ViewDirection().y(), 0.0, 1e-6);
+
+	editor.SetView(0, view, nullptr);
+	EXPECT_NEAR(map->CameraKm().x(), 0.0, 1e-6) << "SetView reaches every window's map";
+}
+
+// Every connection the window is specified to make exists once it is open
+// (disconnecting succeeds only for a connection that was made).
+TEST_F(EditorWidgets, EveryNamedConnectionIsMade)
+{
+	struct Connection
+	{
+		const char *sender, *signal, *receiver, *slot;
+	};
+	const Connection connections[] = {
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "presetsWidget", SLOT(UpdateControlsFromData())},
+		{"presetsWidget", SIGNAL(presetApplied()), "MainWindow", SLOT(propertiesChanged())},
+		{"presetsWidget", SIGNAL(presetApplied()), "skyTimelineWidget", SIGNAL(selectionChanged())},
+		{"skyTimelineWidget", SIGNAL(timeChanged()), "MainWindow", SLOT(timeChanged())},
+		{"skyTimelineWidget", SIGNAL(propertiesChanged()), "MainWindow", SLOT(propertiesChanged())},
+		{"skyTimelineWidget", SIGNAL(propertiesChanged()), "keyframeEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(propertiesChanged()), "cloudKeyframeEditWidget", SLOT(UpdateControlsFromData())},
+		{"keyframeMapWidget", SIGNAL(propertiesChanged()), "MainWindow", SLOT(propertiesChanged())},
+		{"skyEditWidget", SIGNAL(propertiesChanged()), "MainWindow", SLOT(propertiesChanged())},
+		{"cloudLayerEditWidget", SIGNAL(updateCloudKeyframeControls()), "cloudKeyframeEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "cloudLayerEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "skyEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "keyframeEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "cloudKeyframeEditWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "lightningWidget", SLOT(UpdateControlsFromData())},
+		{"skyTimelineWidget", SIGNAL(generateColours(unsigned)), "MainWindow", SLOT(generateColours(unsigned))},
+		{"skyEditWidget", SIGNAL(storeForUndo()), "MainWindow", SLOT(storeForUndo())},
+		{"skyTimelineWidget", SIGNAL(storeForUndo()), "MainWindow", SLOT(storeForUndo())},
+		{"cloudLayerEditWidget", SIGNAL(storeForUndo()), "MainWindow", SLOT(storeForUndo())},
+		{"cloudKeyframeEditWidget", SIGNAL(storeForUndo()), "MainWindow", SLOT(storeForUndo())},
+		{"keyframeEditWidget", SIGNAL(storeForUndo()), "MainWindow", SLOT(storeForUndo())},
+		{"keyframeEditWidget", SIGNAL(propertiesChanged()), "MainWindow", SLOT(propertiesChanged())},
+		{"MainWindow", SIGNAL(setCameraViewMatrix(const float *)), "keyframeMapWidget", SLOT(setCameraViewMatrix(const float *))},
+		// By name, from the form.
+		{"copySequence", SIGNAL(clicked()), "MainWindow", SLOT(on_copySequence_clicked())},
+		{"pasteSequence", SIGNAL(clicked()), "MainWindow", SLOT(on_pasteSequence_clicked())},
+		{"showPresets", SIGNAL(toggled(bool)), "MainWindow", SLOT(on_showPresets_toggled(bool))},
+		{"skyTimelineWidget", SIGNAL(selectionChanged()), "MainWindow", SLOT(on_skyTimelineWidget_selectionChanged())},
+	};
+	auto find = [&](const char *name) -> QObject * { return QString(name) == "MainWindow" ? window : window->findChild<QObject *>(name); };
+	for (const Connection &c : connections)
+	{
+		QObject *sender = find(c.sender), *receiver = find(c.receiver);
+		ASSERT_TRUE(sender && receiver) << c.sender << " " << c.receiver;
+		EXPECT_TRUE(QObject::disconnect(sender, c.signal, receiver, c.slot)) << c.sender << c.signal << " -> " << c.receiver << c.slot;
+	}
+	EXPECT_EQ(HostLog::Text().find("Failed to connect"), std::string::npos);
+}
+
+TEST_F(EditorWidgets, TheWindowAndEachWidgetAreDrawn)
+{
+	timeline->SetTime(0.3f);
+	timeline->SelectRow(SkyTimelineWidget::SkyRow);
+	PumpEvents(editor);
+	SavePicture(window, "editor-main-window-1280x800.png");
+	SavePicture(timeline, "editor-timeline.png");
+	const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, -40000, 0, 25000, 1};
+	editor.SetView(0, view, nullptr);
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds->AddStorm(0.2f, 0.45f, {30.0f, 60.0f}, 25.0f);
+	if (clouds::CloudKeyframe *k = clouds->CreateKeyframe(0.3f))
+		k->cloudiness = 0.6f;
+	auto *map = Child<QWidget>("keyframeMapWidget");
+	map->resize(400, 400);
+	SavePicture(map, "editor-map.png");
+	SavePicture(Child<QWidget>("skyEditWidget"), "editor-sky-edit.png");
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, timeline->GetSkyKeyframer()->GetKeyframe(3)->uniqueId);
+	SavePicture(Child<QWidget>("keyframeEditWidget"), "editor-keyframe-edit.png");
+	timeline->SelectRow(0);
+	SavePicture(Child<QWidget>("cloudLayerEditWidget"), "editor-cloud-layer-edit.png");
+	timeline->SelectKeyframe(0, clouds->GetKeyframe(0)->uniqueId);
+	SavePicture(Child<QWidget>("cloudKeyframeEditWidget"), "editor-cloud-keyframe-edit.png");
+	timeline->SelectStorm(clouds->GetNumStorms() - 1);
+	SavePicture(Child<QWidget>("lightningWidget"), "editor-lightning.png");
+	SavePicture(Child<QWidget>("presetsWidget"), "editor-presets.png");
+	SavePicture(timeline, "editor-timeline-storm.png");
+}
