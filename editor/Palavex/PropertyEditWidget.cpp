@@ -1,18 +1,19 @@
 #include "editor/Palavex/PropertyEditWidget.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vanto::palavex
 {
-	PropertyEditWidget::PropertyEditWidget(const QString &text, QWidget *parent)
-		: QEditWidget(parent), heading(new QToolButton(this)), panel(new PropertyPanel(this))
+	PropertyEditWidget::PropertyEditWidget(const char *text, QWidget *parent)
+		: QEditWidget(parent), heading(new QToolButton(this)), headingText(text), panel(new PropertyPanel(this))
 	{
 		auto *layout = new QVBoxLayout(this);
 		layout->setContentsMargins(0, 0, 0, 0);
 		layout->setSpacing(2);
-		heading->setText(text);
 		heading->setCheckable(true);
 		heading->setChecked(true);
 		heading->setArrowType(Qt::DownArrow);
@@ -29,9 +30,17 @@ namespace vanto::palavex
 		connect(panel, &PropertyPanel::changed, this, &PropertyEditWidget::propertiesChanged);
 	}
 
-	void PropertyEditWidget::SetHeading(const QString &text)
+	void PropertyEditWidget::SetHeading(const char *text)
 	{
-		heading->setText(text);
+		headingText = text;
+		heading->setText(QCoreApplication::translate(metaObject()->className(), headingText));
+	}
+
+	void PropertyEditWidget::changeEvent(QEvent *event)
+	{
+		if (event->type() == QEvent::LanguageChange)
+			SetHeading(headingText);
+		QEditWidget::changeEvent(event);
 	}
 
 	void PropertyEditWidget::readSettings(QSettings &settings)

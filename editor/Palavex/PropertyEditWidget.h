@@ -14,7 +14,8 @@ namespace vanto::palavex
 	{
 		Q_OBJECT
 	public:
-		PropertyEditWidget(const QString &heading, QWidget *parent);
+		// heading: the untranslated text, translated in the class's own context.
+		PropertyEditWidget(const char *heading, QWidget *parent);
 
 		PropertyPanel *Panel() const { return panel; }
 		// The heading's folded state, under the widget's class name at the top level.
@@ -33,10 +34,12 @@ namespace vanto::palavex
 	protected:
 		// Sets the bindings, leaving out the interpolation controls when they are hidden.
 		void Bind(std::vector<PropertyBinding> bindings);
-		void SetHeading(const QString &text);
+		void SetHeading(const char *text);
+		void changeEvent(QEvent *event) override;
 
 	private:
 		QToolButton *heading;
+		const char *headingText;
 		PropertyPanel *panel;
 		bool showInterpolation = true;
 	};

@@ -7,8 +7,9 @@
 
 namespace vanto::palavex
 {
-	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(tr("Sky"), parent)
+	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky"), parent)
 	{
+		SetHeading(QT_TR_NOOP("Sky"));
 		setObjectName(QStringLiteral("skyEditWidget"));
 	}
 
@@ -23,8 +24,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(tr("Cloud layer"), parent)
+	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud layer"), parent)
 	{
+		SetHeading(QT_TR_NOOP("Cloud layer"));
 		setObjectName(QStringLiteral("cloudLayerEditWidget"));
 		// A layer's settings shape its keyframes' controls too.
 		connect(this, &PropertyEditWidget::propertiesChanged, this, &CloudLayerEditWidget::updateCloudKeyframeControls);
@@ -44,12 +46,13 @@ namespace vanto::palavex
 	void CloudLayerEditWidget::setIndex(int i)
 	{
 		index = i;
-		SetHeading(index == 1 ? tr("2D cloud layer") : tr("Cloud layer"));
+		SetHeading(index == 1 ? QT_TR_NOOP("2D cloud layer") : QT_TR_NOOP("Cloud layer"));
 		UpdateControlsFromData();
 	}
 
-	KeyframeEditWidget::KeyframeEditWidget(QWidget *parent) : PropertyEditWidget(tr("Sky keyframes"), parent)
+	KeyframeEditWidget::KeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky keyframes"), parent)
 	{
+		SetHeading(QT_TR_NOOP("Sky keyframes"));
 		setObjectName(QStringLiteral("keyframeEditWidget"));
 	}
 
@@ -61,8 +64,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(tr("Cloud keyframes"), parent)
+	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud keyframes"), parent)
 	{
+		SetHeading(QT_TR_NOOP("Cloud keyframes"));
 		setObjectName(QStringLiteral("cloudKeyframeEditWidget"));
 	}
 
@@ -74,8 +78,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(tr("Storm"), parent)
+	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Storm"), parent)
 	{
+		SetHeading(QT_TR_NOOP("Storm"));
 		setObjectName(QStringLiteral("lightningWidget"));
 	}
 

@@ -6,6 +6,7 @@
 #include "editor/Palavex/SkyTimelineWidget.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,7 +21,9 @@ namespace vanto::palavex
 			const char *name;
 			float cloudiness;	 // negative: no cloud keyframes
 		};
-		constexpr BuiltIn BuiltIns[] = {{"Clear day", -1.0f}, {"Fair weather", 0.35f}, {"Overcast", 0.9f}};
+		constexpr BuiltIn BuiltIns[] = {{QT_TRANSLATE_NOOP("vanto::palavex::QPresetsWidget", "Clear day"), -1.0f},
+										{QT_TRANSLATE_NOOP("vanto::palavex::QPresetsWidget", "Fair weather"), 0.35f},
+										{QT_TRANSLATE_NOOP("vanto::palavex::QPresetsWidget", "Overcast"), 0.9f}};
 
 		void MakeBuiltIn(clouds::Environment &environment, const BuiltIn &preset)
 		{
@@ -34,9 +37,9 @@ namespace vanto::palavex
 	}
 
 	QPresetsWidget::QPresetsWidget(QWidget *parent)
-		: QEditWidget(parent), list(new QListWidget(this)), apply(new QPushButton(tr("Apply"), this)),
-		  save(new QPushButton(tr("Save as preset..."), this))
+		: QEditWidget(parent), list(new QListWidget(this)), apply(new QPushButton(this)), save(new QPushButton(this))
 	{
+		Retranslate();
 		setObjectName(QStringLiteral("presetsWidget"));
 		auto *layout = new QVBoxLayout(this);
 		layout->setContentsMargins(2, 2, 2, 2);
@@ -105,6 +108,22 @@ namespace vanto::palavex
 		const bool saved = output.Save(QDir(timeline->GetPresetsPath()).filePath(name + QStringLiteral(".txt")).toUtf8().constData());
 		UpdateControlsFromData();
 		return saved;
+	}
+
+	void QPresetsWidget::Retranslate()
+	{
+		apply->setText(tr("Apply"));
+		save->setText(tr("Save as preset..."));
+	}
+
+	void QPresetsWidget::changeEvent(QEvent *event)
+	{
+		if (event->type() == QEvent::LanguageChange)
+		{
+			Retranslate();
+			UpdateControlsFromData();
+		}
+		QEditWidget::changeEvent(event);
 	}
 
 	void QPresetsWidget::UpdateControlsFromData()

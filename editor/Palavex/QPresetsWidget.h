@@ -28,7 +28,12 @@ namespace vanto::palavex
 	public slots:
 		void UpdateControlsFromData() override;
 
+	protected:
+		void changeEvent(QEvent *event) override;
+
 	private:
+		void Retranslate();
+
 		QListWidget *list;
 		QPushButton *apply;
 		QPushButton *save;

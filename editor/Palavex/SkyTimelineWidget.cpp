@@ -37,18 +37,37 @@ namespace vanto::palavex
 		setObjectName(QStringLiteral("skyTimelineWidget"));
 		setFocusPolicy(Qt::ClickFocus);
 		setMouseTracking(false);
-		auto addAction = [this](const QString &text, auto slot) {
-			auto *action = new QAction(text, this);
+		auto addAction = [this](auto slot) {
+			auto *action = new QAction(this);
 			connect(action, &QAction::triggered, this, slot);
 			QWidget::addAction(action);
 		};
-		addAction(tr("Add sky keyframe"), [this]() { AddKeyframeAt(SkyRow, contextTime); });
-		addAction(tr("Add cloud keyframe"), [this]() {
+		addAction([this]() { AddKeyframeAt(SkyRow, contextTime); });
+		addAction([this]() {
 			if (!cloudKeyframers.empty())
 				AddKeyframeAt(std::max(0, getSelectedCloudLayer()), contextTime);
 		});
-		addAction(tr("Add storm"), [this]() { AddStormAtCursor(); });
-		addAction(tr("Delete selected"), [this]() { DeleteSelected(); });
+		addAction([this]() { AddStormAtCursor(); });
+		addAction([this]() { DeleteSelected(); });
+		RetranslateActions();
+	}
+
+	void SkyTimelineWidget::RetranslateActions()
+	{
+		const QString texts[] = {tr("Add sky keyframe"), tr("Add cloud keyframe"), tr("Add storm"), tr("Delete selected")};
+		const QList<QAction *> all = actions();
+		for (int i = 0; i < all.size() && i < 4; i++)
+			all[i]->setText(texts[i]);
+	}
+
+	void SkyTimelineWidget::changeEvent(QEvent *event)
+	{
+		if (event->type() == QEvent::LanguageChange)
+		{
+			RetranslateActions();
+			update();
+		}
+		QWidget::changeEvent(event);
 	}
 
 	void SkyTimelineWidget::SetEnvironment(clouds::Environment *e)

@@ -89,6 +89,7 @@ namespace vanto::palavex
 		void mouseDoubleClickEvent(QMouseEvent *event) override;
 		void wheelEvent(QWheelEvent *event) override;
 		void keyPressEvent(QKeyEvent *event) override;
+		void changeEvent(QEvent *event) override;
 		QSize sizeHint() const override;
 		QSize minimumSizeHint() const override;
 
@@ -125,6 +126,7 @@ namespace vanto::palavex
 		void MoveSelectedKeyframes(float delta);
 		void RecomputeColours();
 		void PruneSelection();
+		void RetranslateActions();
 
 		clouds::Environment *environment = nullptr;
 		sky::SkyKeyframer *skyKeyframer = nullptr;

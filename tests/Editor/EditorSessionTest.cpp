@@ -1,0 +1,225 @@
+// Undo, the clipboard, settings, style sheets and the language switch of an
+// editor window opened by the stand-in host, offscreen.
+#include "EditorHost.h"
+
+#include "Sky/SkyKeyframer.h"
+#include "editor/Palavex/PropertyEditors.h"
+#include "editor/Palavex/SkyTimelineWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace vanto;
+using namespace vanto::test;
+using palavex::SkyTimelineWidget;
+
+namespace
+{
+	constexpr uintptr_t WindowId = 0x301;
+
+	// Keyframe ids live only in the text: the binary snapshots an undo restores carry none.
+	std::string WithoutIds(const std::string &text)
+	{
+		std::istringstream in(text);
+		std::string out, line;
+		while (std::getline(in, line))
+			if (line.find("\"uid\":") == std::string::npos)
+				out += line + "\n";
+		return out;
+	}
+
+	class EditorSession : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+			editor.SetCelvaneUILogCallback(HostLog::Collect);
+			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, SettingsFolder().path());
+			Open();
+			HostInbox::Clear();
+			HostLog::Clear();
+		}
+		void TearDown() override { editor.CloseUI(Handle(WindowId)); }
+
+		static QTemporaryDir &SettingsFolder()
+		{
+			static QTemporaryDir folder;
+			return folder;
+		}
+
+		void Open(const char *style = "")
+		{
+			editor.OpenUI(Handle(WindowId), nullptr, nullptr, nullptr, 0, style);
+			ASSERT_EQ(MainWindows().size(), 1u);
+			window = MainWindows()[0];
+			window->resize(1280, 800);
+			timeline = window->findChild<SkyTimelineWidget *>("skyTimelineWidget");
+			ASSERT_NE(timeline, nullptr);
+		}
+
+		std::string Sequence()
+		{
+			char *text = editor.StaticGetSequence(Handle(WindowId), [](int bytes) { return static_cast<char *>(std::malloc(size_t(bytes))); });
+			std::string s = text ? text : "";
+			std::free(text);
+			return s;
+		}
+
+		// Sets the noon keyframe's haze through its editor, as a user typing a value would.
+		void EditHaze(double value)
+		{
+			sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+			timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5))->uniqueId);
+			auto *edit = window->findChild<palavex::KeyframeEditWidget *>("keyframeEditWidget");
+			ASSERT_NE(edit, nullptr);
+			auto *haze = qobject_cast<QDoubleSpinBox *>(edit->Panel()->Control("haze"));
+			ASSERT_NE(haze, nullptr);
+			haze->setValue(value);
+		}
+
+		void PressCtrlZ(Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+		{
+			QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, modifiers);
+			QApplication::sendEvent(window, &release);
+		}
+
+		template <typename T>
+		T *Child(const char *name)
+		{
+			T *found = window->findChild<T *>(name);
+			EXPECT_NE(found, nullptr) << name;
+			return found;
+		}
+
+		EditorLibrary &editor = EditorLibrary::Get();
+		QWidget *window = nullptr;
+		SkyTimelineWidget *timeline = nullptr;
+	};
+}
+
+TEST_F(EditorSession, UndoRestoresEachEarlierSequenceInTurn)
+{
+	std::vector<std::string> states{WithoutIds(Sequence())};
+	for (double haze : {2.0, 3.0, 4.0})
+	{
+		EditHaze(haze);
+		states.push_back(WithoutIds(Sequence()));
+	}
+	ASSERT_NE(states[0], states[3]);
+	HostInbox::Clear();
+	PressCtrlZ(Qt::ControlModifier | Qt::ShiftModifier);
+	EXPECT_TRUE(WithoutIds(Sequence()) == states[3]) << "Ctrl+Shift+Z does nothing";
+	for (int undo = 2; undo >= 0; undo--)
+	{
+		PressCtrlZ();
+		EXPECT_TRUE(WithoutIds(Sequence()) == states[size_t(undo)]) << "after undoing back to state " << undo;
+	}
+	EXPECT_EQ(HostInbox::properties.size(), 3u) << "the host receives each restored sequence";
+	PressCtrlZ();
+	EXPECT_TRUE(WithoutIds(Sequence()) == states[0]) << "an empty stack changes nothing";
+	EXPECT_EQ(HostInbox::properties.size(), 3u);
+
+	// After an undo the timeline holds the environment's keyframers, each once.
+	EXPECT_EQ(timeline->GetCloudKeyframers().size(), 2u);
+}
+
+TEST_F(EditorSession, TheUndoStackKeepsTheNewest30Snapshots)
+{
+	EditHaze(1.5);
+	const std::string afterFirst = WithoutIds(Sequence());
+	for (int i = 0; i < 30; i++)
+		EditHaze(2.0 + 0.1 * i);
+	for (int i = 0; i < 31; i++)
+		PressCtrlZ();
+	EXPECT_TRUE(WithoutIds(Sequence()) == afterFirst) << "the oldest snapshot was dropped";
+}
+
+TEST_F(EditorSession, ACopiedSequencePastesBackUnchanged)
+{
+	const std::string copied = Sequence();
+	QApplication::clipboard()->clear();
+	Child<QPushButton>("copySequence")->click();
+	EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied);
+	EditHaze(3.0);
+	HostInbox::Clear();
+	Child<QPushButton>("pasteSequence")->click();
+	EXPECT_TRUE(Sequence() == copied);
+	EXPECT_TRUE(HostInbox::properties.empty()) << "a paste reaches the host with the next change";
+}
+
+TEST_F(EditorSession, SettingsWrittenByOneWindowAreReadByTheNext)
+{
+	auto *heading = Child<palavex::SkyEditWidget>("skyEditWidget")->findChild<QToolButton *>();
+	ASSERT_NE(heading, nullptr);
+	ASSERT_TRUE(heading->isChecked());
+	heading->setChecked(false);
+	editor.CloseUI(Handle(WindowId));
+	EXPECT_TRUE(QFile::exists(SettingsFolder().path() + "/Vanto/OrvellePlugin.ini"));
+
+	Open();
+	heading = Child<palavex::SkyEditWidget>("skyEditWidget")->findChild<QToolButton *>();
+	ASSERT_NE(heading, nullptr);
+	EXPECT_FALSE(heading->isChecked()) << "the folded panel stays folded";
+	heading->setChecked(true);
+}
+
+TEST_F(EditorSession, TheStyleSheetFromTheFolderPushedFirstIsApplied)
+{
+	QTemporaryDir a, b;
+	auto write = [](const QString &path, const std::string &text) {
+		std::ofstream out(path.toStdString(), std::ios::binary);
+		out << text;
+	};
+	write(a.path() + "/dark.qss", std::string("QWidget { color: #102030; }\0QWidget { color: red; }", 52));
+	write(b.path() + "/dark.qss", "QWidget { color: #405060; }");
+	editor.PushStyleSheetPath(a.path().toUtf8().constData());
+	editor.PushStyleSheetPath(b.path().toUtf8().constData());
+	editor.PushStyleSheetPath(a.path().toUtf8().constData());	// already there: no change
+	editor.CloseUI(Handle(WindowId));
+	Open("Dark");
+	EXPECT_EQ(qApp->styleSheet(), "QWidget { color: #102030; }") << "A's sheet up to its zero byte";
+	editor.CloseUI(Handle(WindowId));
+	qApp->setStyleSheet(QString());
+	Open("NoSuchStyle");
+	EXPECT_EQ(qApp->styleSheet(), "") << "a style no folder holds leaves the sheet as it was";
+}
+
+TEST_F(EditorSession, TheLanguageSwitchRetranslatesTheWindow)
+{
+	struct Case
+	{
+		const char *language, *copy, *tab, *picture;
+	};
+	const Case cases[] = {
+		{"ja", "シーケンスをコピーする", "プロパティ", "editor-language-ja.png"},
+		{"fr", "Copier la séquence", "Propriétés", "editor-language-fr.png"},
+		{"ko", "시퀀스 복사", "속성", "editor-language-ko.png"},
+		{"EN", "시퀀스 복사", "속성", nullptr},	// not a language: nothing changes
+		{"en", "Copy Sequence", "Properties", "editor-language-en.png"},
+	};
+	auto *tabs = Child<QTabWidget>("tabWidget");
+	timeline->SelectRow(0);
+	for (const Case &c : cases)
+	{
+		editor.StaticSetUIString(Handle(WindowId), "Language", c.language);
+		PumpEvents(editor);
+		EXPECT_EQ(Child<QPushButton>("copySequence")->text().toStdString(), c.copy) << c.language;
+		EXPECT_EQ(tabs->tabText(0).toStdString(), c.tab) << c.language;
+		if (c.picture)
+			SavePicture(window, c.picture);
+	}
+}
