@@ -21,11 +21,11 @@ namespace vanto::editor
 			return QWinWidget::nativeEvent(eventType, message, result);
 		const auto *event = static_cast<const xcb_generic_event_t *>(message);
 		const uint8_t type = event->response_type & 0x7f;
-		const uintptr_t host = reinterpret_cast<uintptr_t>(hostWindow());
+		const uintptr_t hostId = reinterpret_cast<uintptr_t>(hostWindow());
 		if (followHostSize && type == XCB_CONFIGURE_NOTIFY)
 		{
 			const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-			if (configure->window == host)
+			if (configure->window == hostId)
 			{
 				setGeometry(0, 0, configure->width, configure->height);
 				return false;

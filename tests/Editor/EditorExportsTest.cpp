@@ -81,17 +81,6 @@ namespace
 			return s;
 		}
 
-		// The text without its keyframes' unique ids, which no two environments share.
-		static std::string WithoutIds(const std::string &text)
-		{
-			std::istringstream in(text);
-			std::string out, line;
-			while (std::getline(in, line))
-				if (line.find("\"uid\":") == std::string::npos)
-					out += line + "\n";
-			return out;
-		}
-
 		// A sequence unlike the default one: the default in another time zone.
 		static std::string EditedSequence()
 		{

@@ -123,4 +123,14 @@ namespace vanto::test
 		s << in.rdbuf();
 		return s.str();
 	}
+
+	std::string WithoutIds(const std::string &text)
+	{
+		std::istringstream in(text);
+		std::string out, line;
+		while (std::getline(in, line))
+			if (line.find("\"uid\":") == std::string::npos)
+				out += line + "\n";
+		return out;
+	}
 }

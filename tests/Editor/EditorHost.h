@@ -65,4 +65,7 @@ namespace vanto::test
 	// Writes the widget's picture beside the test program.
 	void SavePicture(QWidget *widget, const char *name);
 	std::string ReadFile(const std::string &path);
+	// Sequence text without its keyframes' unique ids: no two environments
+	// share ids, and the binary snapshots an undo restores carry none.
+	std::string WithoutIds(const std::string &text);
 }

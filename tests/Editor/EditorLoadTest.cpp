@@ -65,6 +65,21 @@ namespace
 	}
 }
 
+namespace
+{
+	// Sets the host's handling of faults, loads the library and faults.
+	[[noreturn]] void FaultWhileLoaded(void (*hostHandling)())
+	{
+		hostHandling();
+		EditorLibrary editor;
+		std::string error;
+		if (!editor.Load(error))
+			_exit(10);
+		raise(SIGSEGV);
+		_exit(0);
+	}
+}
+
 class EditorLoad : public ::testing::Test
 {
 protected:
@@ -82,28 +97,10 @@ TEST_F(EditorLoad, DebugBreaksFollowTheVariableAndTheFaultHandlerComesBackAtUnlo
 // host had chosen, never turned into an exception thrown from a signal handler.
 TEST_F(EditorLoad, AFaultIsReportedAndHandedToTheHostsHandler)
 {
-	auto fault = []() {
-		InstallHostHandler();
-		EditorLibrary editor;
-		std::string error;
-		if (!editor.Load(error))
-			_exit(10);
-		raise(SIGSEGV);
-		_exit(0);
-	};
-	EXPECT_EXIT(fault(), ::testing::ExitedWithCode(3), "Access violation\nhost handler");
+	EXPECT_EXIT(FaultWhileLoaded(InstallHostHandler), ::testing::ExitedWithCode(3), "Access violation\nhost handler");
 }
 
 TEST_F(EditorLoad, AFaultWithoutAHostHandlerEndsTheProcessAsBefore)
 {
-	auto fault = []() {
-		signal(SIGSEGV, SIG_DFL);
-		EditorLibrary editor;
-		std::string error;
-		if (!editor.Load(error))
-			_exit(10);
-		raise(SIGSEGV);
-		_exit(0);
-	};
-	EXPECT_EXIT(fault(), ::testing::KilledBySignal(SIGSEGV), "Access violation");
+	EXPECT_EXIT(FaultWhileLoaded([]() { signal(SIGSEGV, SIG_DFL); }), ::testing::KilledBySignal(SIGSEGV), "Access violation");
 }

@@ -30,17 +30,6 @@ namespace
 {
 	constexpr uintptr_t WindowId = 0x301;
 
-	// Keyframe ids live only in the text: the binary snapshots an undo restores carry none.
-	std::string WithoutIds(const std::string &text)
-	{
-		std::istringstream in(text);
-		std::string out, line;
-		while (std::getline(in, line))
-			if (line.find("\"uid\":") == std::string::npos)
-				out += line + "\n";
-		return out;
-	}
-
 	class EditorSession : public ::testing::Test
 	{
 	protected:
