@@ -8,7 +8,7 @@ packages=(
   locales libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   glslang-tools spirv-tools libstb-dev nlohmann-json3-dev
   clang
-  qtbase5-dev qttools5-dev-tools libxcb1-dev fonts-dejavu-core xvfb xauth
+  qtbase5-dev qttools5-dev-tools qttranslations5-l10n libxcb1-dev fonts-dejavu-core fonts-wqy-microhei xvfb xauth
 )
 
 missing=()
