@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -17,6 +19,9 @@ namespace vanto::test
 		static EditorLibrary library;
 		if (!library.handle)
 		{
+			// The windows' settings go to a folder of the test's own, never the user's.
+			static QTemporaryDir settings;
+			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 			std::string error;
 			if (!library.Load(error))
 				ADD_FAILURE() << error;
