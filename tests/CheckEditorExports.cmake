@@ -1,4 +1,5 @@
 # Fails unless the editor library exports exactly its C interface.
+cmake_minimum_required(VERSION 3.25)
 set(expected OpenUI CloseUI HideUI UpdateUI SetView StaticGetFloat StaticSetFloat StaticSetMatrix StaticGetString
     StaticSetString StaticSetUIString StaticGetSequence StaticSetSequence PushStyleSheetPath EnableUILogging
     SetCelvaneUILogCallback SetOnPropertiesChangedCallback SetOnTimeChangedCallback SetGetColourTableCallback
