@@ -10,6 +10,34 @@ function(vanto_glob_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# The standard headers most sources include, precompiled; the tests add
+# GoogleTest's. Only system headers go here: they hold none of the project's
+# macros, so one precompiled header serves every target compiled with the same
+# flags.
+set(VANTO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <mutex> <set> <string> <unordered_map> <utility> <vector>)
+set(VANTO_PCH_TEST_HEADERS ${VANTO_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# vanto_precompile(target kind headers...): with VANTO_PRECOMPILE, the first
+# target of a kind (libraries, tests) precompiles the headers, the others of
+# that kind reuse it; kind "own" precompiles them for the target alone.
+function(vanto_precompile target kind)
+  if(NOT VANTO_PRECOMPILE)
+    return()
+  endif()
+  if(kind STREQUAL "own")
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY VANTO_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY VANTO_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 # vanto_objects(target DIRS dir... [ONLY regex] [EXCLUDE regex] LIBS lib...):
 # ONLY keeps and EXCLUDE drops the sources whose path matches.
 function(vanto_objects target)
@@ -22,6 +50,7 @@ function(vanto_objects target)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
   endif()
   add_library(${target} OBJECT ${srcs})
+  vanto_precompile(${target} objects ${VANTO_PCH_HEADERS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_definitions(${target} PUBLIC VANTO_DATA_DIR="${VANTO_DATA_DIR}")
   if(A_LIBS)
@@ -39,10 +68,15 @@ function(vanto_shared name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,now)
 endfunction()
 
-# vanto_test(name DIRS dir... LIBS lib... [FILTER pattern]): one test
-# executable per subsystem; FILTER runs only the matching tests.
+# vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [SHARDS n] [OWN_PCH]):
+# one test executable per subsystem; FILTER runs only the matching tests.
+# OWN_PCH precompiles the headers for this program alone, for one whose
+# libraries bring flags of their own (Qt's -fPIC). SHARDS
+# registers the program n times, each running its share of the tests
+# (GoogleTest's sharding), so that ctest runs a long program's shares side by
+# side; every test still runs once.
 function(vanto_test name)
-  cmake_parse_arguments(A "" "FILTER" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "FILTER;SHARDS" "DIRS;LIBS" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -53,10 +87,36 @@ function(vanto_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vanto_test_support GTest::gmock_main GTest::gmock GTest::gtest)
+  if(A_OWN_PCH)
+    vanto_precompile(${name} own ${VANTO_PCH_TEST_HEADERS})
+  else()
+    vanto_precompile(${name} tests ${VANTO_PCH_TEST_HEADERS})
+  endif()
   set(filter)
   if(A_FILTER)
     set(filter --gtest_filter=${A_FILTER})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTO_TEST_DATA=${VANTO_DATA_DIR}")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VANTO_TEST_DATA=${VANTO_DATA_DIR}")
+    set(tests ${name})
+  else()
+    set(tests)
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(test ${name}_${shard})
+      add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT
+        "VANTO_TEST_DATA=${VANTO_DATA_DIR};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      list(APPEND tests ${test})
+    endforeach()
+  endif()
+  set_property(TARGET ${name} PROPERTY VANTO_TESTS ${tests})
+endfunction()
+
+# vanto_test_environment(name VAR=value...): adds to the environment of every
+# test that vanto_test registered for the program.
+function(vanto_test_environment name)
+  get_property(tests TARGET ${name} PROPERTY VANTO_TESTS)
+  set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${ARGN})
 endfunction()

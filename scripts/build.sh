@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan]
-# (tsan builds only the test executables that run threads, under ThreadSanitizer)
+# (tsan builds only the test executables that run threads, under ThreadSanitizer).
+# With CI set (.ci/run sets it), a build spends as little as a fresh machine
+# can: precompiled common headers, lld, only what the tests run (no
+# benchmarks, no generators run by hand), no debug information in release
+# and line tables only in the sanitizer builds, which compile at -O1 (their
+# runs look for faults, not speed). A fault's report still names the function
+# (and, in the sanitizer builds, the line).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
 targets=()
 case "$config" in
-  release)  dir="$here/build";          flags=() ;;
-  sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF) ;;
-  tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF)
+  release)  dir="$here/build";          flags=();                                            debug_level=0 ;;
+  sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF); debug_level=1 ;;
+  tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF);     debug_level=1
             targets=(--target test_base test_sky test_clouds test_weather) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
+if [ -n "${CI:-}" ]; then
+  flags+=(-DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
+          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON)
+  if [ "$config" != release ]; then
+    flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
+  fi
+fi
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

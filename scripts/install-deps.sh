@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   glslang-tools spirv-tools libstb-dev nlohmann-json3-dev
