@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   glslang-tools spirv-tools libstb-dev nlohmann-json3-dev
+  vkd3d-compiler libvkd3d-dev
   clang
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n libxcb1-dev fonts-dejavu-core fonts-wqy-microhei xvfb xauth
 )
