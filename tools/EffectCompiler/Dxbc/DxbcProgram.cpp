@@ -116,6 +116,7 @@ namespace vanto::dxbc
 	{
 		Encode(body, op, operands, controls, extra);
 		++instructionCount;
+		lastOp = op;
 	}
 
 	void Program::Declare(Op op, const std::vector<Operand> &operands, uint32_t controls, const std::vector<uint32_t> &extra)

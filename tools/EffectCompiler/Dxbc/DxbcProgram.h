@@ -75,6 +75,8 @@ namespace vanto::dxbc
 		Bytes Finish() const;
 		uint32_t InstructionCount() const { return instructionCount; }
 		uint32_t DeclarationCount() const { return declarationCount; }
+		// The last instruction emitted (Nop before any).
+		Op LastOp() const { return lastOp; }
 
 	private:
 		static void Encode(std::vector<uint32_t> &out, Op op, const std::vector<Operand> &operands, uint32_t controls,
@@ -82,6 +84,7 @@ namespace vanto::dxbc
 		ShaderStage stage;
 		std::vector<uint32_t> declarations, body;
 		uint32_t instructionCount = 0, declarationCount = 0;
+		Op lastOp = Op::Nop;
 	};
 
 	// The statistics chunk (STAT) of a program.

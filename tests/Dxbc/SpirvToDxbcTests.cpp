@@ -1,0 +1,166 @@
+// The SPIR-V translator on our own shaders (compiled by glslang as the
+// effect compiler compiles them): what it makes passes vkd3d-shader and the
+// SPIR-V validator and does what the GLSL says; what it does not cover is
+// refused with a message naming it.
+#include "Platform/Vulkan/BindingOffsets.h"
+#include "Vkd3dCheck.h"
+#include "tools/EffectCompiler/Dxbc/DxbcReflection.h"
+#include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
+#include "tools/EffectCompiler/EffectCompiler.h"
+#include "tools/EffectCompiler/ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace vanto::dxbc;
+namespace fs = std::filesystem;
+
+namespace
+{
+	const std::string kGlsl = std::string(VANTO_SOURCE_DIR) + "/Platform/Vulkan/GLSL";
+
+	// SPIR-V of one entry point of a GLSL source, as the effect compiler makes it.
+	std::vector<uint32_t> Compile(const std::string &source, const std::string &stage, const std::string &entry)
+	{
+		fs::path dir = fs::temp_directory_path() / ("dxbc-test-" + std::to_string(::getpid()));
+		fs::create_directories(dir);
+		fs::path wrapper = dir / "wrapper.glsl", out = dir / "out.spv";
+		std::ofstream(wrapper) << vanto::vulkan::PreambleWrapper(source);
+		const char *macro = stage == "vert" ? "VANTO_VERTEX_SHADER" : stage == "frag" ? "VANTO_PIXEL_SHADER" : "VANTO_COMPUTE_SHADER";
+		std::vector<std::string> argv = {"glslangValidator", "--quiet", "--target-env", "vulkan1.0", "-S", stage,
+										 std::string("-D") + macro + "=1", "-D" + entry + "=main"};
+		for (const auto &d : vanto::vulkan::bindings::kGlslBindingDefines)
+			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
+		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
+		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
+		EXPECT_EQ(r.exitCode, 0) << r.output;
+		std::ifstream in(out, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<uint32_t> words(bytes.size() / 4);
+		std::memcpy(words.data(), bytes.data(), words.size() * 4);
+		fs::remove_all(dir);
+		return words;
+	}
+
+	std::string WriteSource(const std::string &name, const std::string &text)
+	{
+		std::ofstream(fs::temp_directory_path() / name) << text;
+		return name;
+	}
+}
+
+struct TranslatedStage
+{
+	const char *source, *stage, *entry;
+	std::vector<const char *> expected; // SPIR-V instructions the Vulkan side must hold
+};
+
+class TranslatesEffectStages : public ::testing::TestWithParam<TranslatedStage>
+{
+};
+
+TEST_P(TranslatesEffectStages, PassesVkd3dAndTheValidator)
+{
+	const TranslatedStage &s = GetParam();
+	std::vector<uint32_t> words = Compile(s.source, s.stage, s.entry);
+	ASSERT_FALSE(words.empty());
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
+	test::Vkd3dResult r = test::CompileWithVkd3d(blob);
+	ASSERT_TRUE(r.compiled) << r.messages;
+	EXPECT_TRUE(r.valid) << r.messages << r.disassembly;
+	for (const char *op : s.expected)
+		EXPECT_NE(r.disassembly.find(op), std::string::npos) << op << " missing from\n" << r.disassembly;
+	ShaderReflection reflection;
+	EXPECT_TRUE(ReflectShader(blob.data(), blob.size(), reflection, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Effects, TranslatesEffectStages,
+	::testing::Values(TranslatedStage{"copy.glsl", "vert", "VS_FullQuad", {"BuiltIn VertexIndex", "BuiltIn Position"}},
+					  TranslatedStage{"copy.glsl", "frag", "PS_Copy", {"OpImageFetch", "BuiltIn FragCoord"}},
+					  TranslatedStage{"copy.glsl", "comp", "CS_Copy", {"OpImageWrite", "OpImageQuerySize", "LocalSize 8 8 1"}},
+					  TranslatedStage{"test_pattern.glsl", "frag", "PS_Pattern", {"OpSelect", "OpExtInst"}},
+					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}}),
+	[](const ::testing::TestParamInfo<TranslatedStage> &i) { return std::string(i.param.entry); });
+
+// The copy shader's registers and signatures follow the engine's slots:
+// texture slot 0 is t0, read-write slot 0 is u0.
+TEST(SpirvToDxbc, RegistersFollowTheEngineSlots)
+{
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(Compile("copy.glsl", "comp", "CS_Copy"), blob, error)) << error;
+	ShaderReflection r;
+	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
+	std::vector<std::string> warnings;
+	SlotMasks masks = SlotMasksOf(r.resources, warnings);
+	EXPECT_EQ(masks.textures, 1u);
+	EXPECT_EQ(masks.readWriteTextures, 1u);
+	EXPECT_TRUE(warnings.empty());
+
+	ASSERT_TRUE(TranslateSpirv(Compile("copy.glsl", "vert", "VS_FullQuad"), blob, error)) << error;
+	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
+	ASSERT_EQ(r.outputs.size(), 2u);
+	EXPECT_EQ(r.outputs[0].systemValue, SystemValue::Position);
+	EXPECT_EQ(r.outputs[1].semantic, "TEXCOORD");
+	EXPECT_EQ(r.outputs[1].reg, 1u);
+	ASSERT_EQ(r.inputs.size(), 1u);
+	EXPECT_EQ(r.inputs[0].systemValue, SystemValue::VertexId);
+}
+
+// What is not covered, and words that are not SPIR-V, give a message that
+// names the cause and no blob.
+TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
+{
+	struct Case
+	{
+		const char *what, *stage, *glsl, *expected;
+	} cases[] = {
+		{"atan", "frag", "layout(location = 0) out vec4 c;\nvoid PS() { c = vec4(atan(gl_FragCoord.y, gl_FragCoord.x)); }\n", "GLSL.std.450 instruction 25"},
+		{"shared memory", "comp",
+		 "layout(local_size_x = 8) in;\nshared float s[8];\nvoid CS() { s[gl_LocalInvocationIndex] = 1.0; }\n", "storage class 4"},
+		{"switch", "frag",
+		 "layout(location = 0) out vec4 c;\nvoid PS() { switch (int(gl_FragCoord.x)) { case 0: c = vec4(1); break; default: c = vec4(0); } }\n",
+		 "OpSwitch"},
+		{"early return", "frag",
+		 "layout(location = 0) out vec4 c;\nfloat f(float x) { if (x > 1.0) return 2.0; return x; }\nvoid PS() { c = vec4(f(gl_FragCoord.x)); }\n",
+		 "return from inside a branch"},
+	};
+	for (const Case &c : cases)
+	{
+		std::string file = WriteSource(std::string("dxbc-refusal-") + c.stage + ".glsl", c.glsl);
+		std::vector<uint32_t> words = Compile(file, c.stage, std::string(c.stage) == "comp" ? "CS" : "PS");
+		ASSERT_FALSE(words.empty()) << c.what;
+		Bytes blob;
+		std::string error;
+		EXPECT_FALSE(TranslateSpirv(words, blob, error)) << c.what;
+		EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+		EXPECT_TRUE(blob.empty()) << c.what;
+		fs::remove(fs::temp_directory_path() / file);
+	}
+
+	std::vector<uint32_t> words = Compile("copy.glsl", "frag", "PS_Copy");
+	struct Malformed
+	{
+		const char *what;
+		std::vector<uint32_t> words;
+		const char *expected;
+	} malformed[] = {
+		{"no words", {}, "not a SPIR-V module"},
+		{"another magic", {1, 2, 3, 4, 5, 6}, "not a SPIR-V module"},
+		{"cut short", std::vector<uint32_t>(words.begin(), words.begin() + long(words.size() / 2)), ""},
+		{"an instruction of length 0", {words[0], words[1], words[2], words[3], words[4], 0}, "length 0"},
+	};
+	for (const Malformed &c : malformed)
+	{
+		Bytes blob;
+		std::string error;
+		EXPECT_FALSE(TranslateSpirv(c.words, blob, error)) << c.what;
+		EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+	}
+}

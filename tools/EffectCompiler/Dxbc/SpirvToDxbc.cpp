@@ -1,0 +1,1874 @@
+#include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
+#include "Platform/Vulkan/BindingOffsets.h"
+#include "tools/EffectCompiler/Dxbc/DxbcShader.h"
+#include "tools/EffectCompiler/Dxbc/RootSignature.h"
+#include "tools/EffectCompiler/Dxbc/SpirvModule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace vanto::dxbc
+{
+	using namespace spirv;
+
+	namespace
+	{
+		// Thrown to refuse what the translator does not cover; caught once at the top.
+		struct Refusal : std::runtime_error
+		{
+			using std::runtime_error::runtime_error;
+		};
+
+		constexpr uint32_t kTrue = 0xffffffffu, kOne = 0x3f800000u;
+
+		uint32_t FloatBits(float f)
+		{
+			uint32_t u;
+			std::memcpy(&u, &f, 4);
+			return u;
+		}
+
+		const char *OpcodeName(uint16_t op)
+		{
+			static const std::map<uint16_t, const char *> names = {
+				{OpUndef, "OpUndef"}, {OpExtInst, "OpExtInst"}, {OpFunctionCall, "OpFunctionCall"}, {OpLoad, "OpLoad"},
+				{OpStore, "OpStore"}, {OpAccessChain, "OpAccessChain"}, {OpCompositeConstruct, "OpCompositeConstruct"},
+				{OpCompositeExtract, "OpCompositeExtract"}, {OpCompositeInsert, "OpCompositeInsert"}, {OpSwitch, "OpSwitch"},
+				{OpPhi, "OpPhi"}, {OpImageSampleImplicitLod, "OpImageSampleImplicitLod"}, {OpImageSampleExplicitLod, "OpImageSampleExplicitLod"},
+				{OpImageFetch, "OpImageFetch"}, {OpImageGather, "OpImageGather"}, {OpReturn, "OpReturn"}, {OpReturnValue, "OpReturnValue"},
+				{OpVariable, "OpVariable"}, {OpVectorShuffle, "OpVectorShuffle"}, {OpSDiv, "OpSDiv"}, {OpSRem, "OpSRem"},
+				{OpSMod, "OpSMod"}, {OpFRem, "OpFRem"}, {OpUMod, "OpUMod"}, {OpImageRead, "OpImageRead"}, {OpImageWrite, "OpImageWrite"},
+			};
+			auto it = names.find(op);
+			return it == names.end() ? nullptr : it->second;
+		}
+
+		std::string Describe(uint16_t op)
+		{
+			const char *name = OpcodeName(op);
+			return name ? std::string(name) : "SPIR-V opcode " + std::to_string(op);
+		}
+
+		// Where a pointer points.
+		struct Place
+		{
+			enum class Kind
+			{
+				Temp,
+				Input,
+				Output,
+				OutputDepth,
+				ConstantBuffer,
+				ThreadId,
+				Ignored // an output member the stage never hands on (point size, clip distances)
+			} kind = Kind::Temp;
+			OperandType operandType = OperandType::Temp;
+			uint32_t reg = 0, first = 0, count = 4;
+			uint32_t slot = 0, offset = 0; // constant buffers: slot and byte offset
+			uint32_t type = 0;			   // the pointee type
+			bool negateY = false;		   // the vertex stage's position
+		};
+
+		struct Value
+		{
+			enum class Kind
+			{
+				None,
+				Temp,
+				Immediate,
+				Image,
+				Sampler,
+				SampledImage,
+				Pointer
+			} kind = Kind::None;
+			uint32_t reg = 0, count = 1;
+			uint32_t imm[4] = {0, 0, 0, 0};
+			uint32_t image = 0, sampler = 0; // variables
+			Place place;
+		};
+
+		struct Loop
+		{
+			uint32_t header, merge, cont;
+		};
+
+		class Translator
+		{
+		public:
+			explicit Translator(const Module &module) : m(module), program(StageOf(module.model)) {}
+
+			Bytes Run()
+			{
+				parts.resources.stage = StageOf(m.model);
+				for (const Instruction *g : m.globals)
+					DeclareGlobal(*g);
+				const FunctionBody &entry = m.functions.at(m.entryFunction);
+				EmitFunction(entry);
+				if (program.LastOp() != Op::Ret)
+					program.Emit(Op::Ret);
+				Declare();
+				parts.temps = nextTemp;
+				return WriteShader(parts, program);
+			}
+
+		private:
+			static ShaderStage StageOf(ExecutionModel model)
+			{
+				switch (model)
+				{
+				case Vertex:
+					return ShaderStage::Vertex;
+				case Fragment:
+					return ShaderStage::Pixel;
+				case GLCompute:
+					return ShaderStage::Compute;
+				default:
+					throw Refusal("execution model " + std::to_string(uint32_t(model)) + " (only vertex, fragment and compute stages translate)");
+				}
+			}
+
+			// Types ----------------------------------------------------------
+
+			const Instruction &Type(uint32_t id) const
+			{
+				const Instruction *t = m.Def(id);
+				if (!t)
+					throw Refusal("a reference to the undefined id %" + std::to_string(id));
+				return *t;
+			}
+
+			uint32_t Scalar(uint32_t type) const
+			{
+				const Instruction &t = Type(type);
+				return t.opcode == OpTypeVector ? t.Arg(0) : type;
+			}
+
+			// Components of a scalar or vector type; refuses anything else.
+			uint32_t Count(uint32_t type, const char *what) const
+			{
+				const Instruction &t = Type(type);
+				if (t.opcode == OpTypeBool || t.opcode == OpTypeInt || t.opcode == OpTypeFloat)
+					return 1;
+				if (t.opcode == OpTypeVector && t.Arg(1) <= 4)
+					return t.Arg(1);
+				throw Refusal(std::string(what) + " of a matrix, array or structure value (only scalars and vectors translate so far)");
+			}
+
+			bool IsFloat(uint32_t type) const { return Type(Scalar(type)).opcode == OpTypeFloat; }
+			bool IsSigned(uint32_t type) const
+			{
+				const Instruction &s = Type(Scalar(type));
+				return s.opcode == OpTypeInt && s.Arg(1) == 1;
+			}
+
+			ComponentType ComponentOf(uint32_t type) const
+			{
+				const Instruction &s = Type(Scalar(type));
+				if (s.opcode == OpTypeFloat)
+					return ComponentType::Float32;
+				return s.opcode == OpTypeInt && s.Arg(1) == 1 ? ComponentType::Sint32 : ComponentType::Uint32;
+			}
+
+			uint32_t Pointee(uint32_t pointerType) const { return Type(pointerType).Arg(1); }
+
+			// Values ---------------------------------------------------------
+
+			uint32_t NewTemp() { return nextTemp++; }
+
+			Value TempValue(uint32_t count)
+			{
+				Value v;
+				v.kind = Value::Kind::Temp;
+				v.reg = NewTemp();
+				v.count = count;
+				return v;
+			}
+
+			Value &Get(uint32_t id)
+			{
+				auto it = values.find(id);
+				if (it != values.end())
+					return it->second;
+				const Instruction *def = m.Def(id);
+				if (!def)
+					throw Refusal("a use of the undefined id %" + std::to_string(id));
+				Value v;
+				switch (def->opcode)
+				{
+				case OpConstant:
+					v.kind = Value::Kind::Immediate;
+					v.imm[0] = def->Arg(0);
+					break;
+				case OpConstantTrue:
+					v.kind = Value::Kind::Immediate;
+					v.imm[0] = kTrue;
+					break;
+				case OpConstantFalse:
+				case OpConstantNull:
+				case OpUndef:
+					v.kind = Value::Kind::Immediate;
+					v.count = Count(def->resultType, "a constant");
+					break;
+				case OpConstantComposite:
+					v.kind = Value::Kind::Immediate;
+					v.count = Count(def->resultType, "a constant");
+					for (uint32_t i = 0; i < v.count; ++i)
+					{
+						Value &c = Get(def->Arg(i));
+						if (c.kind != Value::Kind::Immediate || c.count != 1)
+							throw Refusal("a constant vector made of other vectors");
+						v.imm[i] = c.imm[0];
+					}
+					break;
+				default:
+					throw Refusal("a use of %" + std::to_string(id) + " (" + Describe(def->opcode) + ") before its definition");
+				}
+				return values[id] = v;
+			}
+
+			// A source operand of a value, its components spread over x, y, z, w
+			// (a scalar in all four).
+			Operand Src(const Value &v, uint32_t offset = 0) const
+			{
+				auto lane = [&](uint32_t i) { return uint8_t(std::min(v.count - 1, i + offset)); };
+				if (v.kind == Value::Kind::Immediate)
+				{
+					return Operand::Imm(v.imm[lane(0)], v.imm[lane(1)], v.imm[lane(2)], v.imm[lane(3)]);
+				}
+				if (v.kind != Value::Kind::Temp)
+					throw Refusal("a resource or pointer used as a number");
+				return Operand::Src(OperandType::Temp, {{v.reg}}, lane(0), lane(1), lane(2), lane(3));
+			}
+
+			// One component of a value, in all four lanes.
+			Operand Component(const Value &v, uint32_t c) const
+			{
+				if (v.kind == Value::Kind::Immediate)
+					return Operand::Imm(v.imm[c], v.imm[c], v.imm[c], v.imm[c]);
+				uint8_t l = uint8_t(c);
+				return Operand::Src(OperandType::Temp, {{v.reg}}, l, l, l, l);
+			}
+
+			// One component as a scalar operand (conditions, levels).
+			Operand Scalar1(const Value &v, uint32_t c = 0) const
+			{
+				if (v.kind == Value::Kind::Immediate)
+					return Operand::Imm(v.imm[c]);
+				Operand o = Operand::Src(OperandType::Temp, {{v.reg}});
+				o.selection = Operand::Selection::Select1;
+				o.swizzle[0] = uint8_t(c);
+				return o;
+			}
+
+			Operand Dst(const Value &v) const { return Operand::Dst(OperandType::Temp, {{v.reg}}, uint8_t((1u << v.count) - 1)); }
+			Operand DstLane(const Value &v, uint32_t c) const { return Operand::Dst(OperandType::Temp, {{v.reg}}, uint8_t(1u << c)); }
+
+			Value Define(const Instruction &in, uint32_t count)
+			{
+				Value v = TempValue(count);
+				values[in.result] = v;
+				return v;
+			}
+
+			// Resources ------------------------------------------------------
+
+			struct Resource
+			{
+				const Instruction *var = nullptr;
+				uint32_t type = 0; // the image, sampler or block type
+				uint32_t slot = 0;
+				bool used = false;
+			};
+
+			static void CheckSlot(const std::string &name, uint32_t slot, uint32_t limit, const char *kind)
+			{
+				if (slot >= limit)
+					throw Refusal(std::string(kind) + " '" + name + "' at slot " + std::to_string(slot) + ", beyond the " +
+								  std::to_string(limit) + " the root signature holds");
+			}
+
+			void DeclareGlobal(const Instruction &var)
+			{
+				uint32_t storage = var.Arg(0);
+				uint32_t type = Pointee(var.resultType);
+				uint32_t binding = m.Decor(var.result, Binding, 0);
+				std::string name = m.Name(var.result).empty() ? m.Name(type) : m.Name(var.result);
+				Value v;
+				v.kind = Value::Kind::Pointer;
+				v.place.type = type;
+				using namespace vulkan::bindings;
+				switch (storage)
+				{
+				case UniformConstant:
+				{
+					const Instruction &t = Type(type);
+					Resource r{&var, type, 0, false};
+					if (t.opcode == OpTypeSampler)
+					{
+						r.slot = binding - uint32_t(kSamplerOffset);
+						CheckSlot(name, r.slot, kRootSamplers, "sampler");
+						samplers[var.result] = r;
+					}
+					else if (t.opcode == OpTypeImage && t.Arg(5) == 2)
+					{
+						r.slot = binding - uint32_t(kReadWriteOffset);
+						CheckSlot(name, r.slot, kRootUnorderedAccess, "read-write texture");
+						uavs[var.result] = r;
+					}
+					else if (t.opcode == OpTypeImage && t.Arg(5) == 1)
+					{
+						r.slot = binding - uint32_t(kReadOnlyOffset);
+						CheckSlot(name, r.slot, kRootShaderResources, "texture");
+						textures[var.result] = r;
+					}
+					else
+						throw Refusal("the resource '" + name + "' (combined samplers and such do not translate)");
+					values[var.result] = v;
+					return;
+				}
+				case Uniform:
+					if (!m.Has(type, spirv::Block))
+						throw Refusal("the buffer '" + name + "' (structured buffers do not translate yet)");
+					{
+						Resource r{&var, type, binding - uint32_t(kConstantBufferOffset), false};
+						CheckSlot(name, r.slot, kRootConstantBuffers, "constant buffer");
+						constantBuffers[var.result] = r;
+						v.place.kind = Place::Kind::ConstantBuffer;
+						v.place.slot = r.slot;
+						values[var.result] = v;
+					}
+					return;
+				case Input:
+				case Output:
+					DeclareStageVariable(var, storage == Input, type, v);
+					return;
+				case Private:
+					v.place.kind = Place::Kind::Temp;
+					v.place.reg = NewTemp();
+					v.place.count = Count(type, "a private variable");
+					values[var.result] = v;
+					if (var.ArgCount() > 1)
+						program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{v.place.reg}}, uint8_t((1u << v.place.count) - 1)),
+											   Src(Get(var.Arg(1)))});
+					return;
+				default:
+					throw Refusal("the variable '" + name + "' in storage class " + std::to_string(storage) +
+								  " (group-shared memory and storage buffers do not translate yet)");
+				}
+			}
+
+			// Stage inputs and outputs -----------------------------------------
+
+			struct StageRegister
+			{
+				SignatureElement element;
+				bool declared = false, systemValue = false;
+				uint32_t interpolation = kInterpolationLinear;
+			};
+
+			void DeclareStageVariable(const Instruction &var, bool input, uint32_t type, Value &v)
+			{
+				const Instruction &t = Type(type);
+				Place &p = v.place;
+				if (t.opcode == OpTypeStruct)
+				{
+					// gl_PerVertex: its members are reached through access chains.
+					perVertex[var.result] = type;
+					values[var.result] = v;
+					return;
+				}
+				if (m.Has(var.result, BuiltIn))
+				{
+					BindBuiltIn(m.Decor(var.result, BuiltIn), type, p);
+					values[var.result] = v;
+					return;
+				}
+				uint32_t location = m.Decor(var.result, Location, 0);
+				uint32_t count = Count(type, "a stage variable");
+				StageRegister reg;
+				reg.element.semantic = input && m.model == Fragment ? "TEXCOORD" : !input && m.model == Fragment ? "SV_Target" : "TEXCOORD";
+				reg.element.semanticIndex = location;
+				reg.element.componentType = ComponentOf(type);
+				reg.element.mask = uint8_t((1u << count) - 1);
+				if (!input && m.model == Fragment)
+					reg.element.systemValue = SystemValue::Target;
+				if (m.Has(var.result, Flat) || reg.element.componentType != ComponentType::Float32)
+					reg.interpolation = kInterpolationConstant;
+				else if (m.Has(var.result, NoPerspective))
+					reg.interpolation = kInterpolationNoPerspective;
+				// The vertex stage hands location n on in o(n+1), after the
+				// position, and the pixel stage reads it from v(n+1).
+				uint32_t r = location + ((m.model == Vertex && !input) || (m.model == Fragment && input) ? 1 : 0);
+				reg.element.reg = r;
+				p.kind = input ? Place::Kind::Input : Place::Kind::Output;
+				p.operandType = input ? OperandType::Input : OperandType::Output;
+				p.reg = r;
+				p.count = count;
+				(input ? inputs : outputs)[r] = reg;
+				values[var.result] = v;
+			}
+
+			void BindBuiltIn(uint32_t builtIn, uint32_t type, Place &p)
+			{
+				p.count = Count(type, "a built-in variable");
+				auto system = [&](std::map<uint32_t, StageRegister> &regs, uint32_t r, const char *semantic, SystemValue sv) {
+					StageRegister s;
+					s.element = {semantic, 0, sv, ComponentOf(type), r, uint8_t((1u << p.count) - 1), 0};
+					s.systemValue = true;
+					s.interpolation = kInterpolationNoPerspective;
+					regs[r] = s;
+					p.reg = r;
+				};
+				switch (builtIn)
+				{
+				case Position:
+					p.kind = Place::Kind::Output;
+					p.operandType = OperandType::Output;
+					p.negateY = true;
+					system(outputs, 0, "SV_Position", SystemValue::Position);
+					return;
+				case PointSize:
+					p.kind = Place::Kind::Ignored;
+					return;
+				case FragCoord:
+					p.kind = Place::Kind::Input;
+					p.operandType = OperandType::Input;
+					system(inputs, 0, "SV_Position", SystemValue::Position);
+					return;
+				case FragDepth:
+					p.kind = Place::Kind::OutputDepth;
+					p.operandType = OperandType::OutputDepth;
+					writesDepth = true;
+					return;
+				case VertexIndex:
+				case InstanceIndex:
+					p.kind = Place::Kind::Input;
+					p.operandType = OperandType::Input;
+					system(inputs, 16 + (builtIn == InstanceIndex), builtIn == VertexIndex ? "SV_VertexID" : "SV_InstanceID",
+						   builtIn == VertexIndex ? SystemValue::VertexId : SystemValue::InstanceId);
+					return;
+				case GlobalInvocationId:
+				case LocalInvocationId:
+				case WorkgroupId:
+				case LocalInvocationIndex:
+				{
+					p.kind = Place::Kind::ThreadId;
+					p.operandType = builtIn == GlobalInvocationId  ? OperandType::InputThreadId
+									: builtIn == LocalInvocationId ? OperandType::InputThreadIdInGroup
+									: builtIn == WorkgroupId	   ? OperandType::InputThreadGroupId
+																   : OperandType::InputThreadIdInGroupFlattened;
+					threadInputs.insert(uint32_t(p.operandType));
+					return;
+				}
+				default:
+					throw Refusal("the built-in variable " + std::to_string(builtIn) + " (not one the effects' stages use)");
+				}
+			}
+
+			// A place's register as a source (its components from first on).
+			Operand PlaceSrc(const Place &p) const
+			{
+				auto lane = [&](uint32_t i) { return uint8_t(p.first + std::min(p.count - 1, i)); };
+				switch (p.kind)
+				{
+				case Place::Kind::Temp:
+				case Place::Kind::Input:
+				case Place::Kind::Output:
+					return Operand::Src(p.operandType, {{p.reg}}, lane(0), lane(1), lane(2), lane(3));
+				case Place::Kind::ThreadId:
+				{
+					if (p.operandType == OperandType::InputThreadIdInGroupFlattened)
+					{
+						Operand o = Operand::Src(p.operandType, {});
+						o.components = 1;
+						return o;
+					}
+					return Operand::Src(p.operandType, {}, lane(0), lane(1), lane(2), lane(3));
+				}
+				case Place::Kind::ConstantBuffer:
+				{
+					uint32_t c = (p.offset % 16) / 4;
+					if (c + p.count > 4)
+						throw Refusal("a constant-buffer member that straddles a 16-byte row");
+					auto cl = [&](uint32_t i) { return uint8_t(c + std::min(p.count - 1, i)); };
+					return Operand::Src(OperandType::ConstantBuffer, {{p.slot}, {p.offset / 16}}, cl(0), cl(1), cl(2), cl(3));
+				}
+				default:
+					throw Refusal("a read of an output");
+				}
+			}
+
+			// Instructions -----------------------------------------------------
+
+			void Load(const Instruction &in)
+			{
+				Value &ptr = Get(in.Arg(0));
+				if (ptr.kind != Value::Kind::Pointer)
+					throw Refusal("OpLoad through something that is not a pointer");
+				uint32_t var = in.Arg(0);
+				if (textures.count(var) || uavs.count(var))
+				{
+					(textures.count(var) ? textures : uavs)[var].used = true;
+					Value v;
+					v.kind = Value::Kind::Image;
+					v.image = var;
+					values[in.result] = v;
+					return;
+				}
+				if (samplers.count(var))
+				{
+					samplers[var].used = true;
+					Value v;
+					v.kind = Value::Kind::Sampler;
+					v.sampler = var;
+					values[in.result] = v;
+					return;
+				}
+				Value v = Define(in, Count(in.resultType, "OpLoad"));
+				const Place &p = ptr.place;
+				if (p.kind == Place::Kind::Input || p.kind == Place::Kind::ThreadId)
+					MarkRead(p);
+				program.Emit(Op::Mov, {Dst(v), PlaceSrc(p)});
+			}
+
+			void MarkRead(const Place &p)
+			{
+				if (p.kind == Place::Kind::Input && inputs.count(p.reg))
+				{
+					StageRegister &r = inputs[p.reg];
+					r.declared = true;
+					r.element.usedMask |= uint8_t(((1u << p.count) - 1) << p.first);
+				}
+			}
+
+			void Store(const Instruction &in)
+			{
+				const Value &pointer = Get(in.words[0]);
+				Value value = Get(in.words[1]);
+				if (pointer.kind != Value::Kind::Pointer)
+					throw Refusal("OpStore through something that is not a pointer");
+				const Place &p = pointer.place;
+				if (p.kind == Place::Kind::Ignored)
+					return;
+				uint8_t mask = uint8_t(((1u << p.count) - 1) << p.first);
+				Operand dst;
+				switch (p.kind)
+				{
+				case Place::Kind::Temp:
+					dst = Operand::Dst(OperandType::Temp, {{p.reg}}, mask);
+					break;
+				case Place::Kind::Output:
+					dst = Operand::Dst(OperandType::Output, {{p.reg}}, mask);
+					outputs[p.reg].declared = true;
+					break;
+				case Place::Kind::OutputDepth:
+					dst = Operand::Dst(OperandType::OutputDepth, {});
+					dst.components = 1;
+					break;
+				default:
+					throw Refusal("OpStore to an input or a constant buffer");
+				}
+				// Lanes of the value land on the place's lanes.
+				Operand src = Src(value);
+				if (value.kind == Value::Kind::Temp || value.kind == Value::Kind::Immediate)
+				{
+					uint8_t sw[4] = {0, 0, 0, 0};
+					for (uint32_t i = 0; i < 4; ++i)
+						if (i >= p.first)
+							sw[i] = uint8_t(std::min(value.count - 1, i - p.first));
+					if (value.kind == Value::Kind::Temp)
+						src = Operand::Src(OperandType::Temp, {{value.reg}}, sw[0], sw[1], sw[2], sw[3]);
+					else
+						src = Operand::Imm(value.imm[sw[0]], value.imm[sw[1]], value.imm[sw[2]], value.imm[sw[3]]);
+				}
+				if (p.negateY && p.first == 0 && p.count == 4)
+				{
+					// Vulkan's clip y points down, Direct3D's up.
+					program.Emit(Op::Mov, {Operand::Dst(OperandType::Output, {{p.reg}}, 0xd), src});
+					Operand y = src;
+					program.Emit(Op::Mov, {Operand::Dst(OperandType::Output, {{p.reg}}, 0x2), y.Neg()});
+					return;
+				}
+				if (p.negateY)
+					throw Refusal("a partial write of the position");
+				program.Emit(Op::Mov, {dst, src});
+			}
+
+			uint32_t ConstantIndex(uint32_t id, const char *what)
+			{
+				Value &v = Get(id);
+				if (v.kind != Value::Kind::Immediate)
+					throw Refusal(std::string("OpAccessChain with a computed index into ") + what + " (only constant indices translate so far)");
+				return v.imm[0];
+			}
+
+			void AccessChain(const Instruction &in)
+			{
+				Value base = Get(in.Arg(0));
+				if (base.kind != Value::Kind::Pointer)
+					throw Refusal("OpAccessChain on something that is not a pointer");
+				Place p = base.place;
+				uint32_t type = p.type;
+				size_t first = 1;
+				if (perVertex.count(in.Arg(0)))
+				{
+					uint32_t member = ConstantIndex(in.Arg(1), "gl_PerVertex");
+					uint32_t builtIn = m.MemberDecor(type, member, BuiltIn);
+					type = Type(type).Arg(member);
+					if (builtIn != Position)
+						p.kind = Place::Kind::Ignored;
+					else
+						BindBuiltIn(builtIn, type, p);
+					first = 2;
+				}
+				for (size_t i = first; i < in.ArgCount(); ++i)
+				{
+					const Instruction &t = Type(type);
+					if (p.kind == Place::Kind::Ignored)
+						break;
+					if (t.opcode == OpTypeStruct && p.kind == Place::Kind::ConstantBuffer)
+					{
+						uint32_t member = ConstantIndex(in.Arg(i), "a structure");
+						if (m.MemberHas(type, member, RowMajor))
+							throw Refusal("a row-major matrix in a constant buffer");
+						p.offset += m.MemberDecor(type, member, Offset, 0);
+						type = t.Arg(member);
+					}
+					else if (t.opcode == OpTypeArray && p.kind == Place::Kind::ConstantBuffer)
+					{
+						uint32_t index = ConstantIndex(in.Arg(i), "an array");
+						p.offset += index * m.Decor(type, ArrayStride, 16);
+						type = t.Arg(0);
+					}
+					else if (t.opcode == OpTypeMatrix && p.kind == Place::Kind::ConstantBuffer)
+					{
+						p.offset += ConstantIndex(in.Arg(i), "a matrix") * 16;
+						type = t.Arg(0);
+					}
+					else if (t.opcode == OpTypeVector)
+					{
+						uint32_t index = ConstantIndex(in.Arg(i), "a vector");
+						if (p.kind == Place::Kind::ConstantBuffer)
+							p.offset += index * 4;
+						else
+							p.first += index;
+						type = t.Arg(0);
+					}
+					else
+						throw Refusal("OpAccessChain into a " + Describe(t.opcode) + " of a variable in this storage class");
+				}
+				p.type = type;
+				if (p.kind != Place::Kind::Ignored)
+					p.count = Count(type, "OpAccessChain");
+				Value v;
+				v.kind = Value::Kind::Pointer;
+				v.place = p;
+				values[in.result] = v;
+			}
+
+			Value Binary(const Instruction &in, Op op, bool swap = false, bool negateSecond = false)
+			{
+				Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+				Value r = Define(in, Count(in.resultType, "arithmetic"));
+				Operand sb = Src(b);
+				if (negateSecond)
+					sb.Neg();
+				program.Emit(op, swap ? std::vector<Operand>{Dst(r), sb, Src(a)} : std::vector<Operand>{Dst(r), Src(a), sb});
+				return r;
+			}
+
+			Value Unary(const Instruction &in, Op op, uint32_t arg = 0)
+			{
+				Value a = Get(in.Arg(arg));
+				Value r = Define(in, Count(in.resultType, "arithmetic"));
+				program.Emit(op, {Dst(r), Src(a)});
+				return r;
+			}
+
+			// Combines the lanes of a vector of booleans into one.
+			void Reduce(const Instruction &in, Op op)
+			{
+				Value a = Get(in.Arg(0));
+				Value r = Define(in, 1);
+				if (a.count == 1)
+				{
+					program.Emit(Op::Mov, {Dst(r), Src(a)});
+					return;
+				}
+				program.Emit(op, {Dst(r), Component(a, 0), Component(a, 1)});
+				for (uint32_t c = 2; c < a.count; ++c)
+					program.Emit(op, {Dst(r), Component(r, 0), Component(a, c)});
+			}
+
+			Op DotOp(uint32_t count) const { return count == 2 ? Op::Dp2 : count == 3 ? Op::Dp3 : Op::Dp4; }
+
+			void Compare(const Instruction &in, Op floatOp, Op signedOp, Op unsignedOp, bool swap)
+			{
+				const Instruction *def = m.Def(in.Arg(0));
+				uint32_t operandType = def ? def->resultType : 0;
+				Op op = IsFloat(operandType) ? floatOp : IsSigned(operandType) ? signedOp : unsignedOp;
+				Binary(in, op, swap);
+			}
+
+			void ExtInst(const Instruction &in)
+			{
+				if (in.Arg(0) != m.GlslImport())
+					throw Refusal("an extended instruction set other than GLSL.std.450");
+				uint32_t fn = in.Arg(1);
+				auto arg = [&](uint32_t i) { return Get(in.Arg(2 + i)); };
+				uint32_t n = Count(in.resultType, "GLSL.std.450");
+				auto unary = [&](Op op) {
+					Value r = Define(in, n);
+					program.Emit(op, {Dst(r), Src(arg(0))});
+				};
+				auto binary = [&](Op op) {
+					Value r = Define(in, n);
+					program.Emit(op, {Dst(r), Src(arg(0)), Src(arg(1))});
+				};
+				switch (fn)
+				{
+				case 1: // Round
+				case 2: // RoundEven
+					return unary(Op::RoundNe);
+				case 3:
+					return unary(Op::RoundZ);
+				case 4: // FAbs
+				{
+					Value r = Define(in, n);
+					Operand a = Src(arg(0));
+					program.Emit(Op::Mov, {Dst(r), a.Abs()});
+					return;
+				}
+				case 5: // SAbs
+				{
+					Value r = Define(in, n);
+					Operand neg = Src(arg(0));
+					program.Emit(Op::IMax, {Dst(r), Src(arg(0)), neg.Neg()});
+					return;
+				}
+				case 6: // FSign
+				{
+					Value x = arg(0);
+					Value r = Define(in, n);
+					Value gt = TempValue(n), lt = TempValue(n);
+					program.Emit(Op::Lt, {Dst(gt), Operand::Imm(0, 0, 0, 0), Src(x)});
+					program.Emit(Op::Lt, {Dst(lt), Src(x), Operand::Imm(0, 0, 0, 0)});
+					Operand g = Src(gt);
+					program.Emit(Op::IAdd, {Dst(r), Src(lt), g.Neg()});
+					program.Emit(Op::Itof, {Dst(r), Src(r)});
+					return;
+				}
+				case 8:
+					return unary(Op::RoundNi);
+				case 9:
+					return unary(Op::RoundPi);
+				case 10:
+					return unary(Op::Frc);
+				case 13: // Sin
+				case 14: // Cos
+				{
+					Value r = Define(in, n);
+					if (fn == 13)
+						program.Emit(Op::SinCos, {Dst(r), Operand::Null(), Src(arg(0))});
+					else
+						program.Emit(Op::SinCos, {Operand::Null(), Dst(r), Src(arg(0))});
+					return;
+				}
+				case 26: // Pow: exp2(y log2 x)
+				{
+					Value r = Define(in, n);
+					program.Emit(Op::Log, {Dst(r), Src(arg(0))});
+					program.Emit(Op::Mul, {Dst(r), Src(r), Src(arg(1))});
+					program.Emit(Op::Exp, {Dst(r), Src(r)});
+					return;
+				}
+				case 27: // Exp
+				case 28: // Log
+				{
+					Value r = Define(in, n);
+					const float log2e = 1.44269504088896341f, ln2 = 0.693147180559945309f;
+					uint32_t k = FloatBits(fn == 27 ? log2e : ln2);
+					if (fn == 27)
+					{
+						program.Emit(Op::Mul, {Dst(r), Src(arg(0)), Operand::Imm(k, k, k, k)});
+						program.Emit(Op::Exp, {Dst(r), Src(r)});
+					}
+					else
+					{
+						program.Emit(Op::Log, {Dst(r), Src(arg(0))});
+						program.Emit(Op::Mul, {Dst(r), Src(r), Operand::Imm(k, k, k, k)});
+					}
+					return;
+				}
+				case 29:
+					return unary(Op::Exp);
+				case 30:
+					return unary(Op::Log);
+				case 31:
+					return unary(Op::Sqrt);
+				case 32:
+					return unary(Op::Rsq);
+				case 37:
+					return binary(Op::Min);
+				case 38:
+					return binary(Op::UMin);
+				case 39:
+					return binary(Op::IMin);
+				case 40:
+					return binary(Op::Max);
+				case 41:
+					return binary(Op::UMax);
+				case 42:
+					return binary(Op::IMax);
+				case 43: // FClamp
+				case 44: // UClamp
+				case 45: // SClamp
+				{
+					Op mx = fn == 43 ? Op::Max : fn == 44 ? Op::UMax : Op::IMax;
+					Op mn = fn == 43 ? Op::Min : fn == 44 ? Op::UMin : Op::IMin;
+					Value r = Define(in, n);
+					program.Emit(mx, {Dst(r), Src(arg(0)), Src(arg(1))});
+					program.Emit(mn, {Dst(r), Src(r), Src(arg(2))});
+					return;
+				}
+				case 46: // FMix: x + a (y - x)
+				{
+					Value r = Define(in, n);
+					Operand x = Src(arg(0));
+					program.Emit(Op::Add, {Dst(r), Src(arg(1)), x.Neg()});
+					program.Emit(Op::Mad, {Dst(r), Src(arg(2)), Src(r), Src(arg(0))});
+					return;
+				}
+				case 48: // Step: x >= edge
+				{
+					Value r = Define(in, n);
+					program.Emit(Op::Ge, {Dst(r), Src(arg(1)), Src(arg(0))});
+					program.Emit(Op::And, {Dst(r), Src(r), Operand::Imm(kOne, kOne, kOne, kOne)});
+					return;
+				}
+				case 49: // SmoothStep
+				{
+					Value r = Define(in, n), d = TempValue(n);
+					Operand e0 = Src(arg(0));
+					program.Emit(Op::Add, {Dst(d), Src(arg(1)), Operand(e0).Neg()});
+					program.Emit(Op::Add, {Dst(r), Src(arg(2)), Operand(e0).Neg()});
+					program.Emit(Op::Div, {Dst(r), Src(r), Src(d)}, kSaturate);
+					uint32_t m2 = FloatBits(-2.0f), three = FloatBits(3.0f);
+					program.Emit(Op::Mad, {Dst(d), Src(r), Operand::Imm(m2, m2, m2, m2), Operand::Imm(three, three, three, three)});
+					program.Emit(Op::Mul, {Dst(r), Src(r), Src(r)});
+					program.Emit(Op::Mul, {Dst(r), Src(r), Src(d)});
+					return;
+				}
+				case 50:
+				{
+					Value r = Define(in, n);
+					program.Emit(Op::Mad, {Dst(r), Src(arg(0)), Src(arg(1)), Src(arg(2))});
+					return;
+				}
+				case 66: // Length
+				case 67: // Distance
+				{
+					Value a = arg(0);
+					Value r = Define(in, 1);
+					Value d = a;
+					if (fn == 67)
+					{
+						d = TempValue(a.count);
+						Operand b = Src(arg(1));
+						program.Emit(Op::Add, {Dst(d), Src(a), b.Neg()});
+					}
+					if (d.count == 1)
+					{
+						Operand s = Src(d);
+						program.Emit(Op::Mov, {Dst(r), s.Abs()});
+						return;
+					}
+					program.Emit(DotOp(d.count), {Dst(r), Src(d), Src(d)});
+					program.Emit(Op::Sqrt, {Dst(r), Src(r)});
+					return;
+				}
+				case 68: // Cross: a.yzx b.zxy - a.zxy b.yzx
+				{
+					Value a = arg(0), b = arg(1);
+					Value r = Define(in, 3), t = TempValue(3);
+					auto sw = [&](const Value &v, uint8_t x, uint8_t y, uint8_t z) {
+						if (v.kind == Value::Kind::Immediate)
+							return Operand::Imm(v.imm[x], v.imm[y], v.imm[z], v.imm[z]);
+						return Operand::Src(OperandType::Temp, {{v.reg}}, x, y, z, z);
+					};
+					program.Emit(Op::Mul, {Dst(t), sw(a, 2, 0, 1), sw(b, 1, 2, 0)});
+					program.Emit(Op::Mad, {Dst(r), sw(a, 1, 2, 0), sw(b, 2, 0, 1), Src(t).Neg()});
+					return;
+				}
+				case 69: // Normalize
+				{
+					Value a = arg(0);
+					Value r = Define(in, n), len = TempValue(1);
+					program.Emit(DotOp(std::max(2u, n)), {Dst(len), Src(a), Src(a)});
+					program.Emit(Op::Rsq, {Dst(len), Src(len)});
+					program.Emit(Op::Mul, {Dst(r), Src(a), Component(len, 0)});
+					return;
+				}
+				case 71: // Reflect: i - 2 dot(n, i) n
+				{
+					Value i = arg(0), nn = arg(1);
+					Value r = Define(in, n), d = TempValue(1);
+					program.Emit(DotOp(n), {Dst(d), Src(nn), Src(i)});
+					program.Emit(Op::Add, {Dst(d), Src(d), Src(d)});
+					program.Emit(Op::Mad, {Dst(r), Component(d, 0).Neg(), Src(nn), Src(i)});
+					return;
+				}
+				default:
+					throw Refusal("GLSL.std.450 instruction " + std::to_string(fn) + " (not translated yet)");
+				}
+			}
+
+			// Images -------------------------------------------------------------
+
+			Operand ResourceOperand(uint32_t image)
+			{
+				if (textures.count(image))
+					return Operand::Src(OperandType::Resource, {{textures[image].slot}});
+				return Operand::Src(OperandType::UnorderedAccessView, {{uavs.at(image).slot}});
+			}
+
+			Operand SamplerOperand(uint32_t sampler) { return Operand::Bare(OperandType::Sampler, {{samplers.at(sampler).slot}}); }
+
+			const Value &ImageOf(uint32_t id, bool sampled)
+			{
+				const Value &v = Get(id);
+				if (v.kind != (sampled ? Value::Kind::SampledImage : Value::Kind::Image))
+					throw Refusal(sampled ? "an image instruction without a sampled image" : "an image instruction on something that is not an image");
+				return v;
+			}
+
+			// An integer texel address with the mip level in w.
+			Value FetchAddress(const Value &coord, const Value &lod)
+			{
+				Value a = TempValue(4);
+				program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{a.reg}}, uint8_t((1u << coord.count) - 1)), Src(coord)});
+				for (uint32_t c = coord.count; c < 4; ++c)
+					program.Emit(Op::Mov, {DstLane(a, c), Src(lod)});
+				return a;
+			}
+
+			void Image(const Instruction &in)
+			{
+				switch (in.opcode)
+				{
+				case OpSampledImage:
+				{
+					Value v;
+					v.kind = Value::Kind::SampledImage;
+					v.image = ImageOf(in.Arg(0), false).image;
+					const Value &s = Get(in.Arg(1));
+					if (s.kind != Value::Kind::Sampler)
+						throw Refusal("OpSampledImage without a sampler");
+					v.sampler = s.sampler;
+					values[in.result] = v;
+					return;
+				}
+				case OpImageSampleImplicitLod:
+				case OpImageSampleExplicitLod:
+				{
+					Value si = ImageOf(in.Arg(0), true);
+					Value coord = Get(in.Arg(1));
+					uint32_t operands = in.ArgCount() > 2 ? in.Arg(2) : 0;
+					Value r = Define(in, 4);
+					std::vector<Operand> ops = {Dst(r), Src(coord), ResourceOperand(si.image), SamplerOperand(si.sampler)};
+					if (operands & ~0x3u)
+						throw Refusal(Describe(in.opcode) + " with offsets or gradients");
+					if (in.opcode == OpImageSampleExplicitLod)
+					{
+						if (operands != 0x2)
+							throw Refusal("OpImageSampleExplicitLod without a level");
+						ops.push_back(Scalar1(Get(in.Arg(3))));
+						program.Emit(Op::SampleL, ops);
+						return;
+					}
+					if (m.model != Fragment)
+						throw Refusal("OpImageSampleImplicitLod outside the pixel stage");
+					if (operands & 0x1)
+					{
+						ops.push_back(Scalar1(Get(in.Arg(3))));
+						program.Emit(Op::SampleB, ops);
+						return;
+					}
+					program.Emit(Op::Sample, ops);
+					return;
+				}
+				case OpImageFetch:
+				{
+					Value image = ImageOf(in.Arg(0), false);
+					Value coord = Get(in.Arg(1));
+					uint32_t operands = in.ArgCount() > 2 ? in.Arg(2) : 0;
+					if (operands & ~0x2u)
+						throw Refusal("OpImageFetch with offsets or samples");
+					Value lod;
+					lod.kind = Value::Kind::Immediate;
+					if (operands & 0x2)
+						lod = Get(in.Arg(3));
+					Value a = FetchAddress(coord, lod);
+					Value r = Define(in, 4);
+					program.Emit(Op::Ld, {Dst(r), Src(a), ResourceOperand(image.image)});
+					return;
+				}
+				case OpImageRead:
+				{
+					Value image = ImageOf(in.Arg(0), false);
+					Value r = Define(in, 4);
+					program.Emit(Op::LdUavTyped, {Dst(r), Src(Get(in.Arg(1))), ResourceOperand(image.image)});
+					return;
+				}
+				case OpImageWrite:
+				{
+					Value image = ImageOf(in.words[0], false);
+					Operand u = Operand::Dst(OperandType::UnorderedAccessView, {{uavs.at(image.image).slot}});
+					program.Emit(Op::StoreUavTyped, {u, Src(Get(in.words[1])), Src(Get(in.words[2]))});
+					return;
+				}
+				case OpImageQuerySize:
+				case OpImageQuerySizeLod:
+				case OpImageQueryLevels:
+				{
+					Value image = ImageOf(in.Arg(0), false);
+					Value lod;
+					lod.kind = Value::Kind::Immediate;
+					if (in.opcode == OpImageQuerySizeLod)
+						lod = Get(in.Arg(1));
+					Value all = TempValue(4);
+					program.Emit(Op::ResInfo, {Dst(all), Scalar1(lod), ResourceOperand(image.image)}, kResInfoUint);
+					Value r = Define(in, Count(in.resultType, "an image query"));
+					if (in.opcode == OpImageQueryLevels)
+						program.Emit(Op::Mov, {Dst(r), Component(all, 3)});
+					else
+						program.Emit(Op::Mov, {Dst(r), Src(all)});
+					return;
+				}
+				case OpImageGather:
+				{
+					Value si = ImageOf(in.Arg(0), true);
+					uint32_t component = ConstantIndex(in.Arg(2), "a gather's component");
+					Value r = Define(in, 4);
+					Operand s = SamplerOperand(si.sampler);
+					s.components = 4;
+					s.selection = Operand::Selection::Select1;
+					s.swizzle[0] = uint8_t(component);
+					program.Emit(Op::Gather4, {Dst(r), Src(Get(in.Arg(1))), ResourceOperand(si.image), s});
+					return;
+				}
+				default:
+					throw Refusal(Describe(in.opcode));
+				}
+			}
+
+			void Composite(const Instruction &in)
+			{
+				switch (in.opcode)
+				{
+				case OpCompositeConstruct:
+				{
+					Value r = Define(in, Count(in.resultType, "OpCompositeConstruct"));
+					uint32_t lane = 0;
+					for (size_t i = 0; i < in.ArgCount(); ++i)
+					{
+						Value part = Get(in.Arg(i));
+						uint8_t mask = uint8_t(((1u << part.count) - 1) << lane);
+						uint8_t sw[4] = {0, 0, 0, 0};
+						for (uint32_t c = 0; c < 4; ++c)
+							sw[c] = uint8_t(c >= lane ? std::min(part.count - 1, c - lane) : 0);
+						Operand src = part.kind == Value::Kind::Immediate
+										  ? Operand::Imm(part.imm[sw[0]], part.imm[sw[1]], part.imm[sw[2]], part.imm[sw[3]])
+										  : Operand::Src(OperandType::Temp, {{part.reg}}, sw[0], sw[1], sw[2], sw[3]);
+						program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{r.reg}}, mask), src});
+						lane += part.count;
+					}
+					return;
+				}
+				case OpCompositeExtract:
+				{
+					Value v = Get(in.Arg(0));
+					if (in.ArgCount() != 2)
+						throw Refusal("OpCompositeExtract from a nested composite");
+					Value r = Define(in, 1);
+					program.Emit(Op::Mov, {Dst(r), Component(v, in.Arg(1))});
+					return;
+				}
+				case OpCompositeInsert:
+				{
+					Value object = Get(in.Arg(0)), v = Get(in.Arg(1));
+					if (in.ArgCount() != 3)
+						throw Refusal("OpCompositeInsert into a nested composite");
+					Value r = Define(in, v.count);
+					program.Emit(Op::Mov, {Dst(r), Src(v)});
+					program.Emit(Op::Mov, {DstLane(r, in.Arg(2)), Src(object)});
+					return;
+				}
+				case OpVectorShuffle:
+				{
+					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+					Value r = Define(in, Count(in.resultType, "OpVectorShuffle"));
+					for (uint32_t c = 0; c < r.count; ++c)
+					{
+						uint32_t pick = in.Arg(2 + c);
+						if (pick == 0xffffffffu)
+							continue;
+						const Value &from = pick < a.count ? a : b;
+						program.Emit(Op::Mov, {DstLane(r, c), Component(from, pick < a.count ? pick : pick - a.count)});
+					}
+					return;
+				}
+				default:
+					throw Refusal(Describe(in.opcode));
+				}
+			}
+
+			void FMod(const Instruction &in)
+			{
+				// x - y floor(x / y), as GLSL's mod.
+				Value x = Get(in.Arg(0)), y = Get(in.Arg(1));
+				Value r = Define(in, Count(in.resultType, "OpFMod"));
+				program.Emit(Op::Div, {Dst(r), Src(x), Src(y)});
+				program.Emit(Op::RoundNi, {Dst(r), Src(r)});
+				program.Emit(Op::Mul, {Dst(r), Src(r), Src(y)});
+				program.Emit(Op::Add, {Dst(r), Src(x), Src(r).Neg()});
+			}
+
+			void Instruction1(const Instruction &in)
+			{
+				switch (in.opcode)
+				{
+				case OpLoad:
+					return Load(in);
+				case OpStore:
+					return Store(in);
+				case OpAccessChain:
+				case OpInBoundsAccessChain:
+					return AccessChain(in);
+				case OpVariable:
+					return; // declared with the function
+				case OpCopyObject:
+				{
+					values[in.result] = Get(in.Arg(0));
+					return;
+				}
+				case OpFunctionCall:
+					return Call(in);
+				case OpExtInst:
+					return ExtInst(in);
+				case OpFAdd:
+					Binary(in, Op::Add);
+					return;
+				case OpFSub:
+					Binary(in, Op::Add, false, true);
+					return;
+				case OpFMul:
+				case OpVectorTimesScalar:
+					Binary(in, Op::Mul);
+					return;
+				case OpFDiv:
+					Binary(in, Op::Div);
+					return;
+				case OpFMod:
+					return FMod(in);
+				case OpFNegate:
+				{
+					Value a = Get(in.Arg(0));
+					Value r = Define(in, a.count);
+					program.Emit(Op::Mov, {Dst(r), Src(a).Neg()});
+					return;
+				}
+				case OpIAdd:
+					Binary(in, Op::IAdd);
+					return;
+				case OpISub:
+					Binary(in, Op::IAdd, false, true);
+					return;
+				case OpSNegate:
+					Unary(in, Op::INeg);
+					return;
+				case OpIMul:
+				{
+					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+					Value r = Define(in, Count(in.resultType, "OpIMul"));
+					program.Emit(Op::IMul, {Operand::Null(), Dst(r), Src(a), Src(b)});
+					return;
+				}
+				case OpUDiv:
+				case OpUMod:
+				{
+					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+					Value r = Define(in, Count(in.resultType, "OpUDiv"));
+					if (in.opcode == OpUDiv)
+						program.Emit(Op::UDiv, {Dst(r), Operand::Null(), Src(a), Src(b)});
+					else
+						program.Emit(Op::UDiv, {Operand::Null(), Dst(r), Src(a), Src(b)});
+					return;
+				}
+				case OpDot:
+				{
+					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+					Value r = Define(in, 1);
+					program.Emit(DotOp(a.count), {Dst(r), Src(a), Src(b)});
+					return;
+				}
+				case OpConvertFToS:
+					Unary(in, Op::Ftoi);
+					return;
+				case OpConvertFToU:
+					Unary(in, Op::Ftou);
+					return;
+				case OpConvertSToF:
+					Unary(in, Op::Itof);
+					return;
+				case OpConvertUToF:
+					Unary(in, Op::Utof);
+					return;
+				case OpBitcast:
+					Unary(in, Op::Mov);
+					return;
+				case OpShiftLeftLogical:
+					Binary(in, Op::IShl);
+					return;
+				case OpShiftRightLogical:
+					Binary(in, Op::UShr);
+					return;
+				case OpShiftRightArithmetic:
+					Binary(in, Op::IShr);
+					return;
+				case OpBitwiseAnd:
+				case OpLogicalAnd:
+					Binary(in, Op::And);
+					return;
+				case OpBitwiseOr:
+				case OpLogicalOr:
+					Binary(in, Op::Or);
+					return;
+				case OpBitwiseXor:
+					Binary(in, Op::Xor);
+					return;
+				case OpNot:
+				case OpLogicalNot:
+					Unary(in, Op::Not);
+					return;
+				case OpLogicalEqual:
+				case OpIEqual:
+					Binary(in, Op::IEq);
+					return;
+				case OpLogicalNotEqual:
+				case OpINotEqual:
+					Binary(in, Op::INe);
+					return;
+				case OpFOrdEqual:
+				case OpFUnordEqual:
+					Binary(in, Op::Eq);
+					return;
+				case OpFOrdNotEqual:
+				case OpFUnordNotEqual:
+					Binary(in, Op::Ne);
+					return;
+				case OpFOrdLessThan:
+				case OpFUnordLessThan:
+					return Compare(in, Op::Lt, Op::ILt, Op::ULt, false);
+				case OpFOrdGreaterThan:
+				case OpFUnordGreaterThan:
+					return Compare(in, Op::Lt, Op::ILt, Op::ULt, true);
+				case OpFOrdLessThanEqual:
+				case OpFUnordLessThanEqual:
+					return Compare(in, Op::Ge, Op::IGe, Op::UGe, true);
+				case OpFOrdGreaterThanEqual:
+				case OpFUnordGreaterThanEqual:
+					return Compare(in, Op::Ge, Op::IGe, Op::UGe, false);
+				case OpSLessThan:
+					Binary(in, Op::ILt);
+					return;
+				case OpSGreaterThan:
+					Binary(in, Op::ILt, true);
+					return;
+				case OpSLessThanEqual:
+					Binary(in, Op::IGe, true);
+					return;
+				case OpSGreaterThanEqual:
+					Binary(in, Op::IGe);
+					return;
+				case OpULessThan:
+					Binary(in, Op::ULt);
+					return;
+				case OpUGreaterThan:
+					Binary(in, Op::ULt, true);
+					return;
+				case OpULessThanEqual:
+					Binary(in, Op::UGe, true);
+					return;
+				case OpUGreaterThanEqual:
+					Binary(in, Op::UGe);
+					return;
+				case OpAny:
+					return Reduce(in, Op::Or);
+				case OpAll:
+					return Reduce(in, Op::And);
+				case OpSelect:
+				{
+					Value c = Get(in.Arg(0)), a = Get(in.Arg(1)), b = Get(in.Arg(2));
+					Value r = Define(in, Count(in.resultType, "OpSelect"));
+					program.Emit(Op::Movc, {Dst(r), Src(c), Src(a), Src(b)});
+					return;
+				}
+				case OpDPdx:
+				case OpDPdy:
+				case OpFwidth:
+				{
+					if (m.model != Fragment)
+						throw Refusal("a derivative outside the pixel stage");
+					if (in.opcode != OpFwidth)
+					{
+						Unary(in, in.opcode == OpDPdx ? Op::DerivRtx : Op::DerivRty);
+						return;
+					}
+					Value a = Get(in.Arg(0));
+					Value r = Define(in, a.count), t = TempValue(a.count);
+					program.Emit(Op::DerivRtx, {Dst(r), Src(a)});
+					program.Emit(Op::DerivRty, {Dst(t), Src(a)});
+					program.Emit(Op::Add, {Dst(r), Src(r).Abs(), Src(t).Abs()});
+					return;
+				}
+				case OpCompositeConstruct:
+				case OpCompositeExtract:
+				case OpCompositeInsert:
+				case OpVectorShuffle:
+					return Composite(in);
+				case OpSampledImage:
+				case OpImageSampleImplicitLod:
+				case OpImageSampleExplicitLod:
+				case OpImageFetch:
+				case OpImageRead:
+				case OpImageWrite:
+				case OpImageQuerySize:
+				case OpImageQuerySizeLod:
+				case OpImageQueryLevels:
+				case OpImageGather:
+					return Image(in);
+				case OpPhi:
+					Phi(in);
+					return;
+				default:
+					throw Refusal(Describe(in.opcode));
+				}
+			}
+
+			// Control flow -------------------------------------------------------
+
+			const FunctionBody *function = nullptr;
+			std::vector<Loop> loops;
+			int depth = 0;		  // constructs open within the function
+			bool inlined = false; // the function is a callee, emitted in its caller
+			Value returned;
+
+			void Phi(const Instruction &in)
+			{
+				// Its register was made when a predecessor branched here.
+				PhiRegister(in);
+			}
+
+			Value PhiRegister(const Instruction &in)
+			{
+				auto it = values.find(in.result);
+				if (it != values.end() && phiIds.count(in.result))
+					return it->second;
+				Value v = TempValue(Count(in.resultType, "OpPhi"));
+				values[in.result] = v;
+				phiIds.insert(in.result);
+				return v;
+			}
+
+			// Copies the values a branch from `from` hands to the phis of `to`.
+			void PhiMoves(uint32_t from, uint32_t to)
+			{
+				auto target = function->blocks.find(to);
+				if (target == function->blocks.end())
+					return;
+				for (const Instruction *in : target->second.body)
+				{
+					if (in->opcode != OpPhi)
+						continue;
+					Value r = PhiRegister(*in);
+					for (size_t i = 0; i + 1 < in->ArgCount(); i += 2)
+						if (in->Arg(i + 1) == from)
+							program.Emit(Op::Mov, {Dst(r), Src(Get(in->Arg(i)))});
+				}
+			}
+
+			const BasicBlock &BlockOf(uint32_t id) const
+			{
+				auto it = function->blocks.find(id);
+				if (it == function->blocks.end())
+					throw Refusal("a branch to a block outside the function");
+				return it->second;
+			}
+
+			// Takes the branch from block `from` to `to` within a region ending
+			// at `stop`; gives the block to go on with, or 0 when control left.
+			uint32_t Branch(uint32_t from, uint32_t to, uint32_t stop)
+			{
+				PhiMoves(from, to);
+				if (to == stop)
+					return to;
+				if (!loops.empty() && to == loops.back().merge)
+				{
+					program.Emit(Op::Break);
+					return 0;
+				}
+				if (!loops.empty() && to == loops.back().cont)
+				{
+					EmitContinueBlock(loops.back());
+					program.Emit(Op::Continue);
+					return 0;
+				}
+				return to;
+			}
+
+			void EmitContinueBlock(const Loop &loop)
+			{
+				if (loop.cont == loop.header)
+					return;
+				const BasicBlock &c = BlockOf(loop.cont);
+				for (const Instruction *in : c.body)
+					Instruction1(*in);
+				if (c.terminator->opcode != OpBranch || c.terminator->words[0] != loop.header)
+					throw Refusal("a loop whose continue block does not branch straight back");
+				PhiMoves(loop.cont, loop.header);
+			}
+
+			void EmitRegion(uint32_t from, uint32_t start, uint32_t stop)
+			{
+				if (start == stop)
+				{
+					PhiMoves(from, stop);
+					return;
+				}
+				uint32_t b = start;
+				while (b && b != stop)
+					b = EmitBlock(b, stop);
+			}
+
+			uint32_t EmitBlock(uint32_t id, uint32_t stop)
+			{
+				const BasicBlock &b = BlockOf(id);
+				bool loopHeader = b.merge && b.merge->opcode == OpLoopMerge;
+				if (loopHeader)
+				{
+					Loop loop{id, b.merge->words[0], b.merge->words[1]};
+					loops.push_back(loop);
+					++depth;
+					program.Emit(Op::Loop);
+					for (const Instruction *in : b.body)
+						Instruction1(*in);
+					uint32_t next = Terminate(b, loop.cont);
+					if (next && next == loop.cont)
+						EmitContinueBlock(loop);
+					else if (next)
+						EmitRegion(id, next, loop.cont), EmitContinueBlock(loop);
+					program.Emit(Op::EndLoop);
+					loops.pop_back();
+					--depth;
+					(void)stop;
+					return loop.merge;
+				}
+				for (const Instruction *in : b.body)
+					Instruction1(*in);
+				return Terminate(b, stop);
+			}
+
+			uint32_t Terminate(const BasicBlock &b, uint32_t stop)
+			{
+				const Instruction &t = *b.terminator;
+				switch (t.opcode)
+				{
+				case OpBranch:
+					return Branch(b.label, t.words[0], stop);
+				case OpBranchConditional:
+				{
+					Value c = Get(t.words[0]);
+					uint32_t yes = t.words[1], no = t.words[2];
+					if (b.merge && b.merge->opcode == OpSelectionMerge)
+					{
+						uint32_t merge = b.merge->words[0];
+						++depth;
+						if (yes == merge)
+						{
+							program.Emit(Op::If, {Scalar1(c)});
+							EmitRegion(b.label, no, merge);
+							program.Emit(Op::Else);
+							PhiMoves(b.label, merge);
+							program.Emit(Op::EndIf);
+						}
+						else
+						{
+							program.Emit(Op::If, {Scalar1(c)}, kTestNonZero);
+							EmitRegion(b.label, yes, merge);
+							program.Emit(Op::Else);
+							EmitRegion(b.label, no, merge);
+							program.Emit(Op::EndIf);
+						}
+						--depth;
+						return merge == stop ? merge : merge;
+					}
+					// A loop's exit test: one side leaves the loop or goes on to
+					// its continue block, the other stays.
+					if (loops.empty())
+						throw Refusal("OpBranchConditional without a merge outside a loop");
+					const Loop &loop = loops.back();
+					bool yesLeaves = yes == loop.merge || yes == loop.cont;
+					bool noLeaves = no == loop.merge || no == loop.cont;
+					if (yesLeaves == noLeaves)
+						throw Refusal("OpBranchConditional without a merge whose sides both stay in or leave the loop");
+					uint32_t leave = yesLeaves ? yes : no, stay = yesLeaves ? no : yes;
+					program.Emit(Op::If, {Scalar1(c)}, yesLeaves ? kTestNonZero : 0);
+					++depth;
+					Branch(b.label, leave, 0);
+					--depth;
+					program.Emit(Op::EndIf);
+					return Branch(b.label, stay, stop);
+				}
+				case OpReturn:
+				case OpReturnValue:
+					if (inlined)
+					{
+						if (depth > 0)
+							throw Refusal("a return from inside a branch or loop of the function '" + m.Name(function->id) + "'");
+						if (t.opcode == OpReturnValue)
+							program.Emit(Op::Mov, {Dst(returned), Src(Get(t.words[0]))});
+						return 0;
+					}
+					program.Emit(Op::Ret);
+					return 0;
+				case OpKill:
+					program.Emit(Op::Discard, {Operand::Imm(kTrue)}, kTestNonZero);
+					return 0;
+				case OpUnreachable:
+					return 0;
+				default:
+					throw Refusal(Describe(t.opcode));
+				}
+			}
+
+			void DeclareLocals(const FunctionBody &f)
+			{
+				for (const Instruction *var : f.variables)
+				{
+					Value v;
+					v.kind = Value::Kind::Pointer;
+					v.place.type = Pointee(var->resultType);
+					v.place.reg = NewTemp();
+					v.place.count = Count(v.place.type, "a local variable (OpVariable)");
+					values[var->result] = v;
+					if (var->ArgCount() > 1)
+						program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{v.place.reg}}, uint8_t((1u << v.place.count) - 1)),
+											   Src(Get(var->Arg(1)))});
+				}
+			}
+
+			void EmitFunction(const FunctionBody &f)
+			{
+				const FunctionBody *outer = function;
+				function = &f;
+				DeclareLocals(f);
+				if (f.order.empty())
+					throw Refusal("a function without a body");
+				EmitRegion(0, f.order.front(), 0);
+				function = outer;
+			}
+
+			void Call(const Instruction &in)
+			{
+				auto it = m.functions.find(in.Arg(0));
+				if (it == m.functions.end())
+					throw Refusal("OpFunctionCall of a function without a body");
+				const FunctionBody &callee = it->second;
+				if (callee.parameters.size() + 1 != in.ArgCount())
+					throw Refusal("OpFunctionCall with the wrong number of arguments");
+				if (++callDepth > 32)
+					throw Refusal("OpFunctionCall nested deeper than 32 calls");
+				// Parameters take the arguments themselves: a pointer argument
+				// is the caller's variable, so writes through it land there.
+				for (size_t i = 0; i < callee.parameters.size(); ++i)
+					values[callee.parameters[i]->result] = Get(in.Arg(1 + i));
+				Value saveReturned = returned;
+				int saveDepth = depth;
+				bool saveInlined = inlined;
+				std::vector<Loop> saveLoops;
+				saveLoops.swap(loops);
+				const Instruction &voidType = Type(in.resultType);
+				if (voidType.opcode != OpTypeVoid)
+					returned = TempValue(Count(in.resultType, "a function's result"));
+				depth = 0;
+				inlined = true;
+				EmitFunction(callee);
+				if (voidType.opcode != OpTypeVoid)
+					values[in.result] = returned;
+				loops.swap(saveLoops);
+				inlined = saveInlined;
+				depth = saveDepth;
+				returned = saveReturned;
+				--callDepth;
+			}
+
+			// Declarations ---------------------------------------------------------
+
+			static TokenDimension TokenDimensionOf(const Instruction &image)
+			{
+				bool arrayed = image.Arg(3) != 0, ms = image.Arg(4) != 0;
+				switch (image.Arg(1))
+				{
+				case 0:
+					return arrayed ? TokenDimension::Texture1DArray : TokenDimension::Texture1D;
+				case 1:
+					return ms ? (arrayed ? TokenDimension::Texture2DMSArray : TokenDimension::Texture2DMS)
+							  : (arrayed ? TokenDimension::Texture2DArray : TokenDimension::Texture2D);
+				case 2:
+					return TokenDimension::Texture3D;
+				case 3:
+					return arrayed ? TokenDimension::TextureCubeArray : TokenDimension::TextureCube;
+				default:
+					throw Refusal("an image of dimension " + std::to_string(image.Arg(1)));
+				}
+			}
+
+			static ResourceDimension ReflectedDimension(TokenDimension d)
+			{
+				switch (d)
+				{
+				case TokenDimension::Texture1D:
+					return ResourceDimension::Texture1D;
+				case TokenDimension::Texture1DArray:
+					return ResourceDimension::Texture1DArray;
+				case TokenDimension::Texture2D:
+					return ResourceDimension::Texture2D;
+				case TokenDimension::Texture2DArray:
+					return ResourceDimension::Texture2DArray;
+				case TokenDimension::Texture2DMS:
+					return ResourceDimension::Texture2DMS;
+				case TokenDimension::Texture2DMSArray:
+					return ResourceDimension::Texture2DMSArray;
+				case TokenDimension::Texture3D:
+					return ResourceDimension::Texture3D;
+				case TokenDimension::TextureCube:
+					return ResourceDimension::TextureCube;
+				case TokenDimension::TextureCubeArray:
+					return ResourceDimension::TextureCubeArray;
+				default:
+					return ResourceDimension::Unknown;
+				}
+			}
+
+			ReturnType ReturnOf(const Instruction &image) const
+			{
+				const Instruction &s = Type(image.Arg(0));
+				if (s.opcode == OpTypeFloat)
+					return ReturnType::Float;
+				return s.Arg(1) ? ReturnType::Sint : ReturnType::Uint;
+			}
+
+			void DeclareImages(std::map<uint32_t, Resource> &images, bool readWrite)
+			{
+				for (auto &[id, r] : images)
+				{
+					if (!r.used)
+						continue;
+					const Instruction &t = Type(r.type);
+					TokenDimension d = TokenDimensionOf(t);
+					ReturnType rt = ReturnOf(t);
+					Operand reg = Operand::Bare(readWrite ? OperandType::UnorderedAccessView : OperandType::Resource, {{r.slot}});
+					program.Declare(readWrite ? Op::DclUavTyped : Op::DclResource, {reg}, uint32_t(d) << 11, {ReturnTypeWord(uint32_t(rt))});
+					BoundResource b;
+					b.name = m.Name(id);
+					b.type = readWrite ? InputType::ReadWriteTyped : InputType::Texture;
+					b.returnType = rt;
+					b.dimension = ReflectedDimension(d);
+					b.numSamples = ~0u;
+					b.bindPoint = r.slot;
+					b.flags = kUserPacked | kFourComponents;
+					parts.resources.boundResources.push_back(b);
+				}
+			}
+
+			ConstantVariable VariableOf(uint32_t block, uint32_t member, uint32_t nextOffset)
+			{
+				ConstantVariable v;
+				v.name = m.MemberName(block, member);
+				v.offset = m.MemberDecor(block, member, Offset, 0);
+				v.size = nextOffset > v.offset ? nextOffset - v.offset : 0;
+				uint32_t type = Type(block).Arg(member);
+				const Instruction *t = &Type(type);
+				if (t->opcode == OpTypeArray)
+				{
+					const Instruction *len = m.Def(t->Arg(1));
+					v.elements = uint16_t(len ? len->Arg(0) : 0);
+					type = t->Arg(0);
+					t = &Type(type);
+				}
+				if (t->opcode == OpTypeStruct)
+				{
+					v.varClass = VariableClass::Struct;
+					v.varType = VariableType::Void;
+					return v;
+				}
+				if (t->opcode == OpTypeMatrix)
+				{
+					v.varClass = VariableClass::MatrixColumns;
+					v.columns = uint16_t(t->Arg(1));
+					v.rows = uint16_t(Type(t->Arg(0)).Arg(1));
+					type = Type(t->Arg(0)).Arg(0);
+				}
+				else if (t->opcode == OpTypeVector)
+				{
+					v.varClass = VariableClass::Vector;
+					v.columns = uint16_t(t->Arg(1));
+				}
+				const Instruction &s = Type(Scalar(type));
+				v.varType = s.opcode == OpTypeFloat ? VariableType::Float
+							: s.opcode == OpTypeBool ? VariableType::Bool
+							: s.Arg(1)				 ? VariableType::Int
+													 : VariableType::Uint;
+				return v;
+			}
+
+			void Declare()
+			{
+				program.Declare(Op::DclGlobalFlags, {}, kRefactoringAllowed);
+				for (auto &[id, r] : constantBuffers)
+				{
+					const Instruction &block = Type(r.type);
+					uint32_t members = uint32_t(block.ArgCount());
+					// The block's size up to the end of its last member, in rows of 16 bytes.
+					ConstantBuffer cb;
+					cb.name = m.Name(r.type).empty() ? m.Name(id) : m.Name(r.type);
+					std::vector<uint32_t> offsets;
+					for (uint32_t i = 0; i < members; ++i)
+						offsets.push_back(m.MemberDecor(r.type, i, Offset, 0));
+					uint32_t end = 0;
+					for (uint32_t i = 0; i < members; ++i)
+					{
+						uint32_t next = i + 1 < members ? offsets[i + 1] : 0;
+						ConstantVariable v = VariableOf(r.type, i, next);
+						if (!next)
+						{
+							// The last member: its size from its type.
+							uint32_t rows = v.varClass == VariableClass::MatrixColumns ? v.columns : 1;
+							uint32_t one = v.varClass == VariableClass::Struct ? 16 : 4 * (v.varClass == VariableClass::MatrixColumns ? 4 : v.columns);
+							v.size = v.elements ? 16 * v.elements * rows : one * rows;
+						}
+						end = std::max(end, v.offset + v.size);
+						cb.variables.push_back(v);
+					}
+					cb.size = (end + 15) / 16 * 16;
+					parts.resources.constantBuffers.push_back(cb);
+					program.Declare(Op::DclConstantBuffer, {Operand::Src(OperandType::ConstantBuffer, {{r.slot}, {cb.size / 16}})});
+					BoundResource b;
+					b.name = cb.name;
+					b.type = InputType::ConstantBuffer;
+					b.bindPoint = r.slot;
+					b.flags = kUserPacked;
+					parts.resources.boundResources.push_back(b);
+				}
+				for (auto &[id, r] : samplers)
+				{
+					if (!r.used)
+						continue;
+					program.Declare(Op::DclSampler, {Operand::Bare(OperandType::Sampler, {{r.slot}})});
+					BoundResource b;
+					b.name = m.Name(id);
+					b.type = InputType::Sampler;
+					b.bindPoint = r.slot;
+					b.flags = kUserPacked;
+					parts.resources.boundResources.push_back(b);
+				}
+				DeclareImages(textures, false);
+				DeclareImages(uavs, true);
+				for (auto &[reg, s] : inputs)
+				{
+					parts.inputs.push_back(s.element);
+					if (!s.declared)
+						continue;
+					Operand o = Operand::Dst(OperandType::Input, {{reg}}, s.element.mask);
+					if (m.model == Fragment)
+					{
+						if (s.systemValue)
+							program.Declare(Op::DclInputPsSiv, {o}, s.interpolation << 11, {uint32_t(s.element.systemValue)});
+						else
+							program.Declare(Op::DclInputPs, {o}, s.interpolation << 11);
+					}
+					else if (s.systemValue)
+						program.Declare(Op::DclInputSgv, {o}, 0, {uint32_t(s.element.systemValue)});
+					else
+						program.Declare(Op::DclInput, {o});
+				}
+				for (uint32_t t : threadInputs)
+				{
+					Operand o = Operand::Dst(OperandType(t), {}, t == uint32_t(OperandType::InputThreadIdInGroupFlattened) ? 0x1 : 0x7);
+					if (t == uint32_t(OperandType::InputThreadIdInGroupFlattened))
+						o.components = 1;
+					program.Declare(Op::DclInput, {o});
+				}
+				for (auto &[reg, s] : outputs)
+				{
+					parts.outputs.push_back(s.element);
+					Operand o = Operand::Dst(OperandType::Output, {{reg}}, s.element.mask);
+					if (s.systemValue)
+						program.Declare(Op::DclOutputSiv, {o}, 0, {uint32_t(s.element.systemValue)});
+					else
+						program.Declare(Op::DclOutput, {o});
+				}
+				if (writesDepth)
+				{
+					Operand o = Operand::Dst(OperandType::OutputDepth, {});
+					o.components = 1;
+					program.Declare(Op::DclOutput, {o});
+					parts.outputs.push_back({"SV_Depth", 0, SystemValue::Depth, ComponentType::Float32, ~0u, 0x1, 0x0e});
+				}
+				if (nextTemp)
+					program.Declare(Op::DclTemps, {}, 0, {nextTemp});
+				if (m.model == GLCompute)
+					program.Declare(Op::DclThreadGroup, {}, 0, {m.localSize[0], m.localSize[1], m.localSize[2]});
+			}
+
+			const Module &m;
+			Program program;
+			ShaderParts parts;
+			std::map<uint32_t, Value> values;
+			std::set<uint32_t> phiIds;
+			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers;
+			std::map<uint32_t, StageRegister> inputs, outputs;
+			std::map<uint32_t, uint32_t> perVertex;
+			std::set<uint32_t> threadInputs;
+			bool writesDepth = false;
+			uint32_t nextTemp = 0;
+			int callDepth = 0;
+		};
+	}
+
+	bool TranslateSpirv(const std::vector<uint32_t> &words, Bytes &blob, std::string &error)
+	{
+		Module module;
+		if (!module.Parse(words, error))
+			return false;
+		try
+		{
+			blob = Translator(module).Run();
+			return true;
+		}
+		catch (const Refusal &r)
+		{
+			error = std::string("cannot translate ") + r.what();
+			return false;
+		}
+		catch (const std::out_of_range &)
+		{
+			error = "cannot translate: an instruction refers to a resource that is not declared";
+			return false;
+		}
+	}
+}
