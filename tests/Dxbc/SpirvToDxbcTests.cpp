@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace
 {
 	const std::string kGlsl = std::string(VANTO_SOURCE_DIR) + "/Platform/Vulkan/GLSL";
+	const std::string kFixtures = std::string(VANTO_SOURCE_DIR) + "/tests/Dxbc/fixtures";
 
 	// SPIR-V of one entry point of a GLSL source, as the effect compiler makes it.
 	std::vector<uint32_t> Compile(const std::string &source, const std::string &stage, const std::string &entry)
@@ -34,7 +35,7 @@ namespace
 										 std::string("-D") + macro + "=1", "-D" + entry + "=main"};
 		for (const auto &d : vanto::vulkan::bindings::kGlslBindingDefines)
 			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
-		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
+		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kFixtures, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
 		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
 		EXPECT_EQ(r.exitCode, 0) << r.output;
 		std::ifstream in(out, std::ios::binary);
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 					  TranslatedStage{"copy.glsl", "frag", "PS_Copy", {"OpImageFetch", "BuiltIn FragCoord"}},
 					  TranslatedStage{"copy.glsl", "comp", "CS_Copy", {"OpImageWrite", "OpImageQuerySize", "LocalSize 8 8 1"}},
 					  TranslatedStage{"test_pattern.glsl", "frag", "PS_Pattern", {"OpSelect", "OpExtInst"}},
-					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}}),
+					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}},
+					  TranslatedStage{"dxbc_coverage.glsl", "comp", "CS_Coverage", {"OpLoopMerge", "OpUDiv", "OpImageWrite"}}),
 	[](const ::testing::TestParamInfo<TranslatedStage> &i) { return std::string(i.param.entry); });
 
 // The copy shader's registers and signatures follow the engine's slots:

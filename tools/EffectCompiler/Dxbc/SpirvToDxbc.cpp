@@ -777,6 +777,9 @@ namespace vanto::dxbc
 						program.Emit(Op::SinCos, {Operand::Null(), Dst(r), Src(arg(0))});
 					return;
 				}
+				case 16: // Asin
+				case 17: // Acos
+					return ArcCosine(in, fn == 16);
 				case 26: // Pow: exp2(y log2 x)
 				{
 					Value r = Define(in, n);
@@ -1126,6 +1129,57 @@ namespace vanto::dxbc
 				}
 			}
 
+			// Signed quotient and remainder through the unsigned division of the
+			// magnitudes; the remainder takes the dividend's sign (GLSL leaves
+			// % of negative operands undefined, so OpSMod is the same).
+			void SignedDivide(const Instruction &in)
+			{
+				Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+				uint32_t n = Count(in.resultType, "a signed division");
+				Value r = Define(in, n), ma = TempValue(n), mb = TempValue(n), sign = TempValue(n);
+				program.Emit(Op::IMax, {Dst(ma), Src(a), Src(a).Neg()});
+				program.Emit(Op::IMax, {Dst(mb), Src(b), Src(b).Neg()});
+				bool quotient = in.opcode == OpSDiv;
+				program.Emit(Op::UDiv, quotient ? std::vector<Operand>{Dst(r), Operand::Null(), Src(ma), Src(mb)}
+												: std::vector<Operand>{Operand::Null(), Dst(r), Src(ma), Src(mb)});
+				if (quotient)
+					program.Emit(Op::Xor, {Dst(sign), Src(a), Src(b)});
+				else
+					program.Emit(Op::Mov, {Dst(sign), Src(a)});
+				program.Emit(Op::IShr, {Dst(sign), Src(sign), Operand::Imm(31, 31, 31, 31)});
+				program.Emit(Op::Xor, {Dst(r), Src(r), Src(sign)});
+				program.Emit(Op::IAdd, {Dst(r), Src(r), Src(sign).Neg()});
+			}
+
+			// acos(|x|) = sqrt(1 - |x|) p(|x|) with the polynomial of degree 7
+			// of Abramowitz and Stegun 4.4.46 (error below 2e-8), mirrored for
+			// negative x; asin(x) = pi/2 - acos(x).
+			void ArcCosine(const Instruction &in, bool sine)
+			{
+				static const float kA[8] = {1.5707963050f,	-0.2145988016f, 0.0889789874f,	-0.0501743046f,
+											0.0308918810f,	-0.0170881256f, 0.0066700901f,	-0.0012624911f};
+				Value x = Get(in.Arg(2));
+				uint32_t n = Count(in.resultType, "acos");
+				Value r = Define(in, n), ax = TempValue(n), root = TempValue(n), negative = TempValue(n);
+				auto k = [](float f) {
+					uint32_t u = FloatBits(f);
+					return Operand::Imm(u, u, u, u);
+				};
+				program.Emit(Op::Mov, {Dst(ax), Src(x).Abs()});
+				program.Emit(Op::Mov, {Dst(r), k(kA[7])});
+				for (int i = 6; i >= 0; --i)
+					program.Emit(Op::Mad, {Dst(r), Src(r), Src(ax), k(kA[i])});
+				program.Emit(Op::Add, {Dst(root), k(1.0f), Src(ax).Neg()});
+				program.Emit(Op::Sqrt, {Dst(root), Src(root)});
+				program.Emit(Op::Mul, {Dst(r), Src(r), Src(root)});
+				// x < 0: pi - acos(|x|)
+				program.Emit(Op::Lt, {Dst(negative), Src(x), k(0.0f)});
+				program.Emit(Op::Add, {Dst(root), k(3.14159265358979f), Src(r).Neg()});
+				program.Emit(Op::Movc, {Dst(r), Src(negative), Src(root), Src(r)});
+				if (sine)
+					program.Emit(Op::Add, {Dst(r), k(1.57079632679490f), Src(r).Neg()});
+			}
+
 			void FMod(const Instruction &in)
 			{
 				// x - y floor(x / y), as GLSL's mod.
@@ -1208,6 +1262,10 @@ namespace vanto::dxbc
 						program.Emit(Op::UDiv, {Operand::Null(), Dst(r), Src(a), Src(b)});
 					return;
 				}
+				case OpSDiv:
+				case OpSRem:
+				case OpSMod:
+					return SignedDivide(in);
 				case OpDot:
 				{
 					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
