@@ -185,14 +185,18 @@ namespace vanto::clouds
 			}
 		if (directLight.texels.size() != size_t(n))
 			directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
-		Ensure2D(renderPlatform, directLightTexture, n, 1, PixelFormat::RGBA_32_FLOAT, false, false);
+		const bool madeAnew = Ensure2D(renderPlatform, directLightTexture, n, 1, PixelFormat::RGBA_32_FLOAT, false, false);
 		if (!directLightTexture || !directLightTexture->IsValid())
 			return;
 		std::vector<vec4> texels;
 		texels.reserve(size_t(n));
 		for (const vec3 &t : directLight.texels)
 			texels.emplace_back(t.x, t.y, t.z, 0.0f);
+		// Each upload takes a staging buffer: a still light uploads nothing.
+		if (!madeAnew && texels == uploadedDirectLight)
+			return;
 		directLightTexture->setTexels(deviceContext, texels.data(), 0, n);
+		uploadedDirectLight = std::move(texels);
 	}
 
 	void Base2DCloudRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)

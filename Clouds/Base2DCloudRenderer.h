@@ -89,6 +89,7 @@ namespace vanto::clouds
 		crossplatform::Texture *detailTexture = nullptr;
 		crossplatform::Texture *directLightTexture = nullptr;
 		Cloud2DDirectLightTable directLight;
+		std::vector<crossplatform::vec4> uploadedDirectLight; // what the direct-light texture holds
 		crossplatform::ShaderResource directLightTextureResource, imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;

@@ -257,9 +257,17 @@ TEST_F(Cloud2DRendererTest, AMultisampledDepthIsBoundOnlyAsSuchAndASingleSampled
 	}
 }
 
-TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAgainOnlyWhenTheirInputsChange)
+// The direct-light table is uploaded through a staging buffer of its own
+// each time, so a still light must upload nothing.
+TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAgainOnlyWhenTheirInputsChange)
 {
+	auto lightUploads = [&] {
+		auto *t = static_cast<test::RecordingTexture *>(renderer.GetDirectLightTexture());
+		return t ? t->uploads : 0;
+	};
+	int uploadsBefore = 0;
 	auto detailDraws = [&] {
+		uploadsBefore = lightUploads();
 		const size_t from = platform.calls.size();
 		renderer.PreRenderUpdate(context, 1.0f);
 		context.frameNumber++;
@@ -268,13 +276,18 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAgainOnlyWhenTheirInputsCha
 			draws += platform.calls[i].kind == "DrawQuad";
 		return draws;
 	};
+	auto uploaded = [&] { return lightUploads() - uploadsBefore; };
 	const int first = detailDraws();
 	EXPECT_GE(first, 2) << "density and lighting, and the coverage where there is one";
+	EXPECT_EQ(uploaded(), 1);
 	EXPECT_EQ(detailDraws(), 0) << "nothing changed";
+	EXPECT_EQ(uploaded(), 0) << "nothing changed";
 	sky.sun = crossplatform::vec3(0.0f, 0.6f, 0.8f); // the light moved
 	EXPECT_EQ(detailDraws(), first) << "the light moved";
 	EXPECT_EQ(detailDraws(), 0);
+	EXPECT_EQ(uploaded(), 0);
 	// Restored device objects make the textures anew.
 	renderer.RestoreDeviceObjects(&platform);
 	EXPECT_EQ(detailDraws(), first);
+	EXPECT_EQ(uploaded(), 1) << "a texture made anew";
 }

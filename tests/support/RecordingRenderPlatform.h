@@ -104,6 +104,7 @@ namespace vanto::test
 			int bytes = xp::GetBytesPerPixel(pixelFormat);
 			if (!src || bytes <= 0 || firstTexel < 0 || texelCount <= 0)
 				return;
+			uploads++;
 			size_t end = size_t(firstTexel + texelCount) * size_t(bytes);
 			if (texels.size() < end)
 				texels.resize(end);
@@ -123,6 +124,7 @@ namespace vanto::test
 
 		bool valid = false;
 		int sampleCount = 0;
+		int uploads = 0; // setTexels calls that wrote texels
 		int mipsGenerated = 0;
 		void *externalHandle = nullptr;
 		std::vector<std::string> loadedFiles;
