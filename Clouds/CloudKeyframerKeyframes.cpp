@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vanto::clouds
 {
@@ -258,19 +259,25 @@ namespace vanto::clouds
 		const CloudKeyframe *k1 = GetKeyframe(i);
 		const CloudKeyframe *k2 = GetKeyframe(i + 1);
 		const float f = GetKeyframeInterpolation(interpolatedKeyframe.time).interpolation;
-		auto lerp = [f](float a, float b) { return a + (b - a) * f; };
-		const float c = lerp(k1->cloudiness, k2->cloudiness);
-		const float base = lerp(k1->cloudBase, k2->cloudBase);
-		const float thickness = lerp(k1->cloudHeight, k2->cloudHeight) * lerp(k1->distributionBaseLayer, k2->distributionBaseLayer);
-		const float e = lerp(k1->extinction, k2->extinction);
-		float thicknessMetres = thickness * 1000.0f;
+		// In double: keyframes at the float range's end would overflow the
+		// products (thickness, optical depth) to infinity and then NaN.
+		auto lerp = [f](float a, float b) { return double(a) + (double(b) - double(a)) * double(f); };
+		const double c = lerp(k1->cloudiness, k2->cloudiness);
+		const double base = lerp(k1->cloudBase, k2->cloudBase);
+		const double thickness = lerp(k1->cloudHeight, k2->cloudHeight) * lerp(k1->distributionBaseLayer, k2->distributionBaseLayer);
+		const double e = lerp(k1->extinction, k2->extinction);
+		double thicknessMetres = thickness * 1000.0;
 		if (sizeInterface && sizeInterface->GetGridHeight() > 0)
 		{
-			const float h = float(sizeInterface->GetGridHeight());
+			const double h = double(sizeInterface->GetGridHeight());
 			// A grid of one layer would give a negative thickness: no overcast, as for two.
-			thicknessMetres *= std::max(0.0f, (h - 2.0f) / h);
+			thicknessMetres *= std::max(0.0, (h - 2.0) / h);
 		}
-		const float tau = c * (e * thicknessMetres * overcastScale / 12.566371f);
-		return crossplatform::vec3(1.0f - ClampedExp(-tau), base + 0.25f * thickness, 0.75f * thickness);
+		const double tau = c * (e * thicknessMetres * double(overcastScale) / 12.566371);
+		auto toFloat = [](double v) {
+			constexpr double kMax = std::numeric_limits<float>::max();
+			return std::isnan(v) ? 0.0f : float(std::clamp(v, -kMax, kMax));
+		};
+		return crossplatform::vec3(1.0f - ClampedExp(toFloat(-tau)), toFloat(base + 0.25 * thickness), toFloat(0.75 * thickness));
 	}
 }

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <regex>
 #include <vector>
 
 using namespace vanto::clouds;
@@ -298,4 +299,20 @@ TEST_F(HostileSequenceTest, ShippedSequenceTextLoadsWithoutWarnings)
 	EXPECT_TRUE(LoadText(env, text));
 	EXPECT_EQ(err.str(), "");
 	EXPECT_EQ(env.cloudKeyframer->GetNumKeyframes(), 4);
+}
+
+// Every number at the float range's end: the sizes and products built from
+// them (a layer's thickness, its optical depth) must stay finite.
+TEST_F(HostileSequenceTest, EveryNumberAtTheFloatLimitLeavesTheOutputsFinite)
+{
+	std::ifstream file(vanto::test::FixturePath("sequence.txt"), std::ios::binary);
+	ASSERT_TRUE(file);
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const std::string huge = std::regex_replace(text, std::regex("\"\\s*-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?\""), "\"1e400\"");
+	ASSERT_NE(huge, text);
+	Environment env;
+	StreamCapture err(std::cerr);
+	LoadText(env, huge);
+	for (int step = 0; step < 3; ++step)
+		ExpectFiniteOutputs(env);
 }
