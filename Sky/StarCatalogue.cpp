@@ -178,6 +178,15 @@ namespace vanto::sky
 			VANTO_WARN << "Star file " << name << " holds no star line; the stars are kept." << std::endl;
 			return false;
 		}
+		// Short lines read as blanks, so a file of anything but stars still
+		// gives a few: one whose lines are mostly malformed is no star file.
+		const size_t malformed = lines.size() - readable;
+		if (malformed > readable)
+		{
+			VANTO_WARN << "Star file " << name << ": " << malformed << " of its " << lines.size()
+					   << " lines are malformed, so it is not a star file; the stars are kept." << std::endl;
+			return false;
+		}
 
 		DeleteConstellations();
 		allStars = std::move(stars);

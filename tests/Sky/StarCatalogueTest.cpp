@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
 using vanto::sky::Star;
@@ -169,6 +170,17 @@ TEST(StarCatalogue, FilesWithoutStarsAreRefusedAndKeepTheCatalogue)
 	std::string empty = WriteTemp("");
 	std::string blankFirst = WriteTemp("\n" + StarLine(" 33    Psc", "000013.0", "-061601", " 4.61") + "\n");
 	std::string malformed = WriteTemp(std::string(120, '\0') + "\n");
+	// Random bytes: its short lines read as blank stars, the rest are malformed.
+	std::string noise;
+	std::mt19937 random(71);
+	for (int i = 0; i < 64 * 1024; ++i)
+		noise += char(random() % 256);
+	// Blank lines would end the file early.
+	noise[0] = 'x';
+	for (size_t i = 1; i < noise.size(); ++i)
+		if (noise[i] == '\n' && noise[i - 1] == '\n')
+			noise[i] = 'x';
+	std::string randomBytes = WriteTemp(noise);
 	struct Case
 	{
 		std::string path, report;
@@ -177,6 +189,7 @@ TEST(StarCatalogue, FilesWithoutStarsAreRefusedAndKeepTheCatalogue)
 		{empty, "holds no star line"},
 		{blankFirst, "holds no star line"},
 		{malformed, "holds no star line"},
+		{randomBytes, "lines are malformed, so it is not a star file; the stars are kept."},
 		{"/proc/self/mem", "Can't open star file /proc/self/mem: "}, // a read error
 		{"/dev/zero", "is larger than"},							// never ends
 	};
@@ -189,7 +202,7 @@ TEST(StarCatalogue, FilesWithoutStarsAreRefusedAndKeepTheCatalogue)
 		EXPECT_EQ(9110, catalogue.GetNumStars()) << c.path;
 		EXPECT_EQ(88u, catalogue.GetConstellations().size()) << c.path;
 	}
-	for (const std::string &path : {empty, blankFirst, malformed})
+	for (const std::string &path : {empty, blankFirst, malformed, randomBytes})
 		std::remove(path.c_str());
 }
 
