@@ -1,8 +1,10 @@
 # Runs the headless host and checks that it succeeds and writes a PNG that
 # holds a picture, not a flat fill: a PNG signature, more bytes than a flat
 # image compresses to, and many distinct colours as the host counts them;
-# and that a frame it cannot write (to /dev/full) fails with a report.
-#   cmake -DHOST=<vanto-headless-host> -DOUTPUT=<file.png> -P CheckHeadlessFrame.cmake
+# and that a frame it cannot write (to /dev/full), or one drawn with a
+# truncated effect file, fails with a report.
+#   cmake -DHOST=<vanto-headless-host> -DOUTPUT=<file.png> -DSHADERS=<shaderbin> -DSCRATCH=<folder>
+#         -P CheckHeadlessFrame.cmake
 file(REMOVE ${OUTPUT})
 execute_process(COMMAND ${HOST} ${OUTPUT} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
@@ -29,4 +31,22 @@ endif()
 execute_process(COMMAND ${HOST} /dev/full RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(result EQUAL 0 OR NOT err MATCHES "cannot write /dev/full" OR out MATCHES "Wrote /dev/full")
   message(FATAL_ERROR "writing to /dev/full: expected a failed exit and a report, got '${result}': ${out}${err}")
+endif()
+
+# An effect file cut short names its pass but no shader: nothing could be
+# drawn, so the host must fail rather than write an empty picture.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+file(GLOB effect_files ${SHADERS}/*)
+file(COPY ${effect_files} DESTINATION ${SCRATCH})
+file(READ ${SHADERS}/test_pattern.ekto pattern)
+string(FIND "${pattern}" "vertex:" cut)
+if(cut EQUAL -1)
+  message(FATAL_ERROR "test_pattern.ekto names no vertex shader")
+endif()
+string(SUBSTRING "${pattern}" 0 ${cut} pattern)
+file(WRITE ${SCRATCH}/test_pattern.ekto "${pattern}")
+execute_process(COMMAND ${HOST} --shaders ${SCRATCH} ${SCRATCH}/truncated.png RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0 OR NOT err MATCHES "the effects are missing" OR EXISTS ${SCRATCH}/truncated.png)
+  message(FATAL_ERROR "a truncated test_pattern.ekto: expected a failed exit and a report, got '${result}': ${out}${err}")
 endif()

@@ -254,6 +254,9 @@ TEST_F(EktRun, RefusesUnreadableSourcesConfigurationsAndOutputFoldersWithAFailed
 	std::ofstream(dir / "not_a_folder") << "x";
 	const std::string fixture = VANTO_TEST_EFFECTS_DIR "/fixture.ekt";
 	const std::string include = std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR;
+	// No depfile line can name an effect whose name holds a line break.
+	const fs::path broken = dir / "fx\nall: evil.ekt";
+	fs::copy_file(fixture, broken);
 	struct Case
 	{
 		std::vector<std::string> argv;
@@ -267,6 +270,10 @@ TEST_F(EktRun, RefusesUnreadableSourcesConfigurationsAndOutputFoldersWithAFailed
 		{{VANTO_EKT_PATH, "/dev/null", "-O" + (dir / "out").string()}, 1, "defines no technique"},
 		{{VANTO_EKT_PATH, "/proc/self/mem", "-O" + (dir / "out").string()}, 1, "cannot read the effect source: Input/output error"},
 		{{VANTO_EKT_PATH, fixture, "-P/dev/zero", "-O" + (dir / "out").string()}, 2, "cannot read configuration /dev/zero: is larger than"},
+		{{VANTO_EKT_PATH, broken.string(), include, "-O" + (dir / "out").string(), "-M" + (dir / "m").string(), "--depfile",
+		  (dir / "fx.d").string()},
+		 1,
+		 "fx\\nall: evil.ekto holds a line break, which no depfile can name"},
 	};
 	for (const Case &c : cases)
 	{
@@ -280,6 +287,7 @@ TEST_F(EktRun, RefusesUnreadableSourcesConfigurationsAndOutputFoldersWithAFailed
 		for (auto &entry : fs::directory_iterator(dir / "out"))
 			written.push_back(entry.path().filename().string());
 	EXPECT_TRUE(written.empty()) << written.front();
+	EXPECT_FALSE(fs::exists(dir / "fx.d"));
 }
 
 TEST_F(EktRun, DepfileEscapesBlanksHashesAndDollarsAsMakeAndNinjaRead)

@@ -640,6 +640,17 @@ namespace vanto::vulkan
 	{
 		std::string ekto = (fs::path(options.outputDir) / (effectName + ".ekto")).string();
 		std::string record = (fs::path(options.intermediateDir) / (effectName + ".deps")).string();
+		// The record and the depfile hold a path a line; neither can write a
+		// line break in one (Make has no escape for it).
+		for (const std::string &path : {ekto, record, options.depFile})
+			if (std::any_of(path.begin(), path.end(), [](char c) { return c == '\n' || c == '\r'; }))
+			{
+				std::string shown;
+				for (char c : path)
+					shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+				Error(0, "the path " + shown + " holds a line break, which no depfile can name");
+				return 1;
+			}
 		std::string text, why;
 		if (!ReadWholeFile(options.sourceFile, text, why))
 		{

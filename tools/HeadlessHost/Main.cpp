@@ -14,6 +14,8 @@
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectPass.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
 
 #include <cmath>
@@ -39,6 +41,17 @@ namespace
 	constexpr int kCubeSize = 32;
 	constexpr int kVolumeSize = 8;
 
+	bool HasShaders(crossplatform::Effect &effect, const char *technique, bool compute)
+	{
+		crossplatform::EffectTechnique *t = effect.GetTechniqueByName(technique);
+		crossplatform::EffectPass *pass = t ? t->GetPass(0) : nullptr;
+		if (!pass)
+			return false;
+		if (compute)
+			return pass->HasShader(crossplatform::SHADERTYPE_COMPUTE);
+		return pass->HasShader(crossplatform::SHADERTYPE_VERTEX) && pass->HasShader(crossplatform::SHADERTYPE_PIXEL);
+	}
+
 	// Everything the frame draws with, made once the platform has its device.
 	class HostFrame
 	{
@@ -63,9 +76,12 @@ namespace
 
 		~HostFrame() { triangles.InvalidateDeviceObjects(); }
 
+		// Every technique the frame draws with, each with the shaders of its
+		// first pass: a truncated effect file can name a pass and no shader.
 		bool IsComplete() const
 		{
-			return pattern && scene && debug && pattern->GetTechniqueByName("pattern") && scene->GetTechniqueByName("buffer_triangles");
+			return pattern && scene && debug && HasShaders(*pattern, "pattern", false) && HasShaders(*scene, "fill_volume", true) &&
+				   HasShaders(*scene, "buffer_triangles", false);
 		}
 
 		void Record(crossplatform::DeviceContext &context)
