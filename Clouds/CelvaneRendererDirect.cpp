@@ -91,7 +91,7 @@ namespace vanto::clouds
 		if (!computeRealTime)
 			realTime = timer.GetTotalTime() / 1000.0f;
 		const crossplatform::Viewport viewport = renderPlatform->GetViewport(deviceContext, 0);
-		if (viewport.w * viewport.h == 0)
+		if (viewport.w <= 0 || viewport.h <= 0)
 			return;
 		view->SetResolution(viewport.w, viewport.h);
 		SetViewResolution(viewId);

@@ -58,6 +58,9 @@ namespace vanto::sky
 		static constexpr float kPlanetRadiusKm = 6378.0f;
 		static constexpr crossplatform::int3 kSmallScatteringGridSize{32, 8, 8};
 		static constexpr crossplatform::int3 kSmallGodraysGridSize{16, 8, 8};
+		// A side of the god-ray grid a host may set: at 256 the volume takes 64 MB.
+		static constexpr int kMinGodraysGridSide = 8;
+		static constexpr int kMaxGodraysGridSide = 256;
 
 		explicit AtmosphericsRenderer(base::MemoryInterface *memoryInterface);
 		~AtmosphericsRenderer() override;

@@ -121,7 +121,7 @@ namespace vanto::clouds
 			if (amortization > 0)
 				fb->SetAmortization(amortization);
 			const Viewport vp = renderPlatform ? renderPlatform->GetViewport(deviceContext, 0) : Viewport();
-			if (vp.w * vp.h == 0)
+			if (vp.w <= 0 || vp.h <= 0)
 			{
 				VANTO_BREAK_ONCE("Zero viewport size in Render");
 				return;

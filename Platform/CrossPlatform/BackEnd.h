@@ -39,6 +39,12 @@ namespace vanto::crossplatform
 		// and the plug-in's wrapper of the host's colour texture (or null) the
 		// default render targets, over viewport.
 		virtual void SetDefaultTargets(void *hostColourTarget, Texture *colour, const Viewport &viewport) const = 0;
+		// The longest side of a 2D texture the platform's device takes.
+		virtual int GetMaxTextureSide(const RenderPlatform &platform) const
+		{
+			(void)platform;
+			return 16384;
+		}
 		// The host state (resource-state bits of a texture record's state
 		// word) that overlays leave the colour target in.
 		virtual int GetOverlayColourState() const = 0;

@@ -350,7 +350,7 @@ namespace vanto::crossplatform
 		if (!stack.empty() && stack.top())
 			return stack.top()->viewport;
 		const Viewport &v = BaseFramebuffer::GetDefaultRenderTargets().viewport;
-		if (v.w * v.h == 0)
+		if (v.w <= 0 || v.h <= 0)
 			VANTO_BREAK_ONCE("The default viewport is empty. Please call vanto::crossplatform::BaseFramebuffer::setDefaultRenderTargets() at least once on initialization or at the start of the Celvane frame.");
 		return v;
 	}

@@ -4,6 +4,9 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vanto::vulkan
 {
 	namespace
@@ -41,6 +44,16 @@ namespace vanto::vulkan
 			}
 
 			int GetOverlayColourState() const override { return kGenericReadState; }
+
+			int GetMaxTextureSide(const crossplatform::RenderPlatform &platform) const override
+			{
+				VkPhysicalDevice *physical = static_cast<const RenderPlatform &>(platform).GetVulkanPhysicalDevice();
+				if (!physical || !*physical)
+					return BackEnd::GetMaxTextureSide(platform);
+				VkPhysicalDeviceProperties properties;
+				vkGetPhysicalDeviceProperties(*physical, &properties);
+				return int(std::min(properties.limits.maxImageDimension2D, uint32_t(INT32_MAX)));
+			}
 
 			std::span<const char *const> GetShaderSourceFolders() const override { return kShaderSourceFolders; }
 		};

@@ -345,6 +345,24 @@ namespace vanto::vulkan
 																		   : VK_IMAGE_ASPECT_DEPTH_BIT;
 	}
 
+	bool Texture::FitsDeviceLimits(const RenderPlatform &platform, const VkImageCreateInfo &info, int bytesPerTexel)
+	{
+		VkPhysicalDevice *physical = platform.GetVulkanPhysicalDevice();
+		if (!physical || !*physical)
+			return true;
+		VkImageFormatProperties limits{};
+		if (vkGetPhysicalDeviceImageFormatProperties(*physical, info.format, info.imageType, info.tiling, info.usage, info.flags, &limits) !=
+			VK_SUCCESS)
+			return false;
+		const VkExtent3D &e = info.extent;
+		if (e.width > limits.maxExtent.width || e.height > limits.maxExtent.height || e.depth > limits.maxExtent.depth ||
+			info.mipLevels > limits.maxMipLevels || info.arrayLayers > limits.maxArrayLayers || !(limits.sampleCounts & info.samples))
+			return false;
+		// The first mip's texels, against the largest resource the device takes.
+		const uint64_t bytes = uint64_t(e.width) * e.height * e.depth * info.arrayLayers * uint64_t(info.samples) * uint64_t(std::max(bytesPerTexel, 1));
+		return bytes <= limits.maxResourceSize;
+	}
+
 	bool Texture::CreateImage(RenderPlatform *platform, VkImageType type, int w, int l, int d, int layers, int mipCount,
 							  crossplatform::PixelFormat format, bool isComputable, bool isRenderTarget, bool isDepth, bool isCube, int sampleCount)
 	{
@@ -386,6 +404,12 @@ namespace vanto::vulkan
 			info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
 						 VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
 		info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+		if (!FitsDeviceLimits(*platform, info, FormatByteSize(format)))
+		{
+			VANTO_WARN_ONCE << "Texture " << name << ": a " << w << "x" << l << "x" << d << " image of " << layers << " layers and " << mipCount
+					   << " mips in format " << int(format) << " exceeds the device's limits: not made" << std::endl;
+			return false;
+		}
 		VkDevice device = platform->GetDevice();
 		VkResult result = vkCreateImage(device, &info, nullptr, &mImage);
 		V_CHECK(result);

@@ -95,6 +95,9 @@ namespace vanto::vulkan
 		size_t GetStagingUploadCount() const { return stagingUploads.size(); }
 
 	private:
+		// Whether the device can make the image at all (its extent, mips, layers,
+		// samples and size for the format and use); a host's setting may ask for more.
+		static bool FitsDeviceLimits(const RenderPlatform &platform, const VkImageCreateInfo &info, int bytesPerTexel);
 		bool CreateImage(RenderPlatform *platform, VkImageType type, int w, int l, int d, int layers, int mipCount,
 						 crossplatform::PixelFormat format, bool isComputable, bool isRenderTarget, bool isDepth, bool isCube, int sampleCount);
 		VkImageView CreateView(VkImageViewType type, int firstLayer, int layerCount, int firstMip, int mipCount);

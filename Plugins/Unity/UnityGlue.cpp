@@ -169,9 +169,10 @@ namespace vanto::unity
 
 	void UnityGlue::RenderEvent(int eventId, int mode, void *data)
 	{
-		const int viewId = eventId - kFirstViewEventId;
-		if (viewId < 0)
+		// Compared before subtracting: an id far below the first would overflow.
+		if (eventId < kFirstViewEventId)
 			return;
+		const int viewId = eventId - kFirstViewEventId;
 		if (viewId == kDebugViewId)
 		{
 			static bool broken = false;

@@ -6,15 +6,22 @@
 #include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
+#include "Plugins/Unity/UnityExports.h"
 
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 
 using namespace vanto;
@@ -200,4 +207,91 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 	renderer->profilingEnabled = true;
 	ASSERT_EQ(Draw(viewAgain, 1), RESULT_DONE);
 	EXPECT_EQ(ViewsProfiledThisFrame(), 1);
+}
+
+namespace
+{
+	// One hostile call of a host before a frame: what it does to the frame's
+	// record (or calls), the frame's documented answer and the report.
+	struct HostileCase
+	{
+		const char *what;
+		std::function<void(RenderFrameStruct &)> act;
+		int answer;
+		const char *report;
+	};
+}
+
+// Each row answers its code with a report, and a good frame draws after it;
+// the fixture's tear-down fails on any validation message.
+TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithAReport)
+{
+	auto viewport = [](RenderFrameStruct &f, HostViewport v) { f.targetViewports[0] = v; };
+	auto handOver = [this](int type) {
+		return [this, type](RenderFrameStruct &) {
+			StaticSetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), type, kDeviceInitialise);
+		};
+	};
+	const HostileCase cases[] = {
+		{"a colour texture beyond the device's limits", [](RenderFrameStruct &f) { f.colourTexture.width = f.colourTexture.height = 65536; },
+		 RESULT_FAILED, "the colour texture is 65536 x 65536, outside 1 to"},
+		{"a depth texture of no size", [](RenderFrameStruct &f) { f.depthTexture.width = 0; }, RESULT_FAILED, "the depth texture is 0 x 32"},
+		{"a negative viewport", [&](RenderFrameStruct &f) { viewport(f, {0, 0, -64, -32}); }, RESULT_FAILED, "is negative"},
+		{"a viewport of 100000 x 100000", [&](RenderFrameStruct &f) { viewport(f, {0, 0, 100000, 100000}); }, RESULT_FAILED,
+		 "(0, 0, 100000 x 100000) is outside its 64 x 32 texture"},
+		{"a viewport whose end overflows an int", [&](RenderFrameStruct &f) { viewport(f, {2147483600, 0, 64, 32}); }, RESULT_FAILED,
+		 "is outside its 64 x 32 texture"},
+		{"a depth viewport past its texture", [](RenderFrameStruct &f) { f.depthViewports[1] = {32, 0, 64, 32}; }, RESULT_FAILED,
+		 "the depth viewport of eye 1"},
+		{"the god-ray grid at INT_MAX by name", [](RenderFrameStruct &) { StaticSetRenderInt("godraysgrid.x", 2147483647); }, RESULT_DONE,
+		 "\"godraysgrid.x\": 2147483647 is outside 8 to 256, 256 is used"},
+		{"the god-ray grid at INT_MAX by code",
+		 [](RenderFrameStruct &) {
+			 // An int code's buffer holds the int's bits.
+			 const float value = std::bit_cast<float>(std::numeric_limits<int32_t>::max());
+			 StaticSet(5012, &value);
+		 },
+		 RESULT_DONE, "is outside 8 to 256, 256 is used"},
+		{"a negative cloud shadow size", [](RenderFrameStruct &) { StaticSetRenderInt("cloudshadowresolution", -5); }, RESULT_DONE,
+		 "\"cloudshadowresolution\": -5 is outside 16 to 4096, 16 is used"},
+		{"a hand-over of renderer type 0", handOver(0), RESULT_NOT_READY, "renderer type 0 is not that of the running"},
+		{"a hand-over of renderer type -1", handOver(-1), RESULT_NOT_READY, "renderer type -1 is not that of the running"},
+		{"a hand-over of Direct3D 11", handOver(RENDERER_D3D11), RESULT_NOT_READY, "renderer type 2 is not that of the running"},
+		{"a hand-over of renderer type 9999", handOver(9999), RESULT_NOT_READY, "renderer type 9999 is not that of the running"},
+	};
+	int key = 0;
+	int frameNumber = 0;
+	for (const HostileCase &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const int view = StaticGetOrAddView(&key);
+		ASSERT_GE(view, 0);
+		RenderFrameStruct frame = host::DescribeFrame(device, targets, view, camera, lens, ++frameNumber);
+		test::StreamCapture err(std::cerr);
+		c.act(frame);
+		device.Begin();
+		targets.RecordClear(*device.GetCommandBufferPointer());
+		EXPECT_EQ(StaticRenderFrame2(&frame), c.answer);
+		EXPECT_TRUE(device.SubmitAndWait());
+		EXPECT_NE(err.str().find(c.report), std::string::npos) << err.str();
+		if (c.answer == RESULT_NOT_READY)
+		{
+			// The renderer went; the host hands its Vulkan device over again.
+			EXPECT_EQ(GetPluginLifeCycle().GetRenderer(), nullptr);
+			StaticSetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, kDeviceInitialise);
+			ASSERT_EQ(StaticInitInterface(), RESULT_DONE);
+			renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
+		}
+		else
+			EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE) << "a good frame after it";
+		if (std::string(c.what).find("by code") != std::string::npos)
+		{
+			EXPECT_EQ(StaticGetRenderInt("godraysgrid.x", 0, nullptr), 256);
+			EXPECT_EQ(StaticGetRenderInt("godraysgrid.z", 0, nullptr), 256);
+		}
+	}
+	// The renderer made after the last hand-over draws.
+	EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE);
+	// Unity's event of the lowest id lies below the first view's: nothing to do.
+	UnityRenderEvent(std::numeric_limits<int>::min(), 0, nullptr);
 }

@@ -4,6 +4,7 @@
 // draws the view.
 #include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
 #include "Plugins/UE4/PluginRenderInterface/ExportGuard.h"
+#include "Plugins/UE4/PluginRenderInterface/FrameRecordCheck.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
@@ -41,6 +42,7 @@ namespace vanto
 			TextureMap overlayColourTextures; // by the host's native texture
 			std::map<const void *, int> viewKeys;
 			int lastFrameNumber = -1;
+			std::string lastRecordFault; // reported once until another comes
 		};
 
 		// Never destroyed, as the life cycle: at process exit the host's
@@ -97,6 +99,18 @@ namespace vanto
 		{
 			const Viewport &v = crossplatform::BaseFramebuffer::GetDefaultRenderTargets().viewport;
 			return v.w > 0 && v.h > 0;
+		}
+
+		// Whether the record's targets and viewports can be right for the
+		// device; a fault is reported when it differs from the last one.
+		bool CheckFrameRecord(const RenderFrameStruct &frame, const crossplatform::RenderPlatform &platform, const char *exportName)
+		{
+			std::string fault = FindFrameRecordFault(frame, GetPluginLifeCycle().GetBackEnd()->GetMaxTextureSide(platform));
+			std::string &last = GetFrameState().lastRecordFault;
+			if (!fault.empty() && fault != last)
+				VANTO_WARN << exportName << ": " << fault << ": nothing drawn" << std::endl;
+			last = std::move(fault);
+			return last.empty();
 		}
 
 		// The device context of a call; false with a report when the record
@@ -213,6 +227,8 @@ namespace vanto
 				life.InitInterface();
 				return RESULT_DONE;
 			}
+			if (!CheckFrameRecord(*frame, *life.GetRenderPlatform(), "StaticRenderFrame2"))
+				return RESULT_FAILED;
 			renderer->RestoreDeviceObjects(life.GetRenderPlatform());
 			CheckErrno();
 			crossplatform::DeviceContext c;
@@ -256,6 +272,8 @@ namespace vanto
 			PluginLifeCycle &life = GetPluginLifeCycle();
 			life.EnsureDeviceObjects(frame->device, frame->context);
 			if (!life.GetDevice() || !life.GetRenderPlatform() || !HasDefaultViewport())
+				return;
+			if (!CheckFrameRecord(*frame, *life.GetRenderPlatform(), "StaticRenderOverlays2"))
 				return;
 			crossplatform::DeviceContext c;
 			if (!MakeDeviceContext(*frame, GetFrameState().lastFrameNumber, c, "StaticRenderOverlays2"))
@@ -338,6 +356,7 @@ namespace vanto
 		state.overlayColourTextures.clear();
 		state.viewKeys.clear();
 		state.lastFrameNumber = -1;
+		state.lastRecordFault.clear();
 	}
 }
 

@@ -37,6 +37,15 @@ namespace vanto
 
 	void PluginLifeCycle::SetGraphicsDeviceAndContext(void *newDevice, void *newContext, int type, int event)
 	{
+		// A hand-over for another API than the running platform's: what was
+		// made for that platform cannot draw on it, so the renderer goes.
+		if (event == kDeviceInitialise && backEnd && FindBackEnd(type) != backEnd)
+		{
+			VANTO_WARN << "StaticSetGraphicsDeviceAndContext: renderer type " << type << " is not that of the running "
+					   << (RendererTypeApiName(rendererType) ? RendererTypeApiName(rendererType) : "renderer") << " platform: it is shut down"
+					   << std::endl;
+			ShutDownInterface();
+		}
 		if (!renderLock)
 			renderLock = std::make_unique<base::RenderLock>();
 		{

@@ -80,6 +80,26 @@ namespace vanto
 								 "show2dcloudtextures|showraintextures|showrainoverlay");
 		}
 
+		// The cloud shadow's sides (four floats a texel: 256 MB at the most).
+		constexpr int kMinCloudShadowSize = 16;
+		constexpr int kMaxCloudShadowSize = 4096;
+
+		// A setting that sizes a resource, within what the renderers can make:
+		// a value outside is reported and the nearest limit used.
+		int ClampedSize(const char *name, int value, int low, int high)
+		{
+			const int used = std::clamp(value, low, high);
+			if (used != value)
+				VANTO_WARN << "SetInt of \"" << name << "\": " << value << " is outside " << low << " to " << high << ", " << used << " is used"
+						   << std::endl;
+			return used;
+		}
+
+		int GodraysGridSide(const char *name, int value)
+		{
+			return ClampedSize(name, value, sky::AtmosphericsRenderer::kMinGodraysGridSide, sky::AtmosphericsRenderer::kMaxGodraysGridSide);
+		}
+
 		const Setter<int> kInts[] = {
 			VANTO_SET_OWN(int, "interpolationmode", r.SetInterpolationMode(value)),
 			{"worleytexturesize",
@@ -98,7 +118,8 @@ namespace vanto
 						  if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId())) cpu->SetMaxLevel(r.maxCpuProfileLevel)),
 			VANTO_SET_OWN(int, "maxgpuprofilelevel", r.maxGpuProfileLevel = std::min(value, 10);
 						  if (r.maxGpuProfileLevel <= 0) r.profilingEnabled = false),
-			VANTO_SET(int, "cloudshadowresolution|CloudShadowTextureSize", clouds, x->SetShadowTextureSize(value)),
+			VANTO_SET(int, "cloudshadowresolution|CloudShadowTextureSize", clouds,
+					  x->SetShadowTextureSize(ClampedSize("cloudshadowresolution", value, kMinCloudShadowSize, kMaxCloudShadowSize))),
 			{"startdaynumber",
 			 [](PluginCelvaneRenderer &, const Owners &o, int value) {
 				 if (!o.sky)
@@ -106,9 +127,9 @@ namespace vanto
 				 o.sky->SetStartDayNumber(value);
 				 return true;
 			 }},
-			VANTO_SET(int, "godraysgrid.x", atmospherics, x->godraysGridSize.x = std::max(8, value)),
-			VANTO_SET(int, "godraysgrid.y", atmospherics, x->godraysGridSize.y = std::max(8, value)),
-			VANTO_SET(int, "godraysgrid.z", atmospherics, x->godraysGridSize.z = std::max(8, value)),
+			VANTO_SET(int, "godraysgrid.x", atmospherics, x->godraysGridSize.x = GodraysGridSide("godraysgrid.x", value)),
+			VANTO_SET(int, "godraysgrid.y", atmospherics, x->godraysGridSize.y = GodraysGridSide("godraysgrid.y", value)),
+			VANTO_SET(int, "godraysgrid.z", atmospherics, x->godraysGridSize.z = GodraysGridSide("godraysgrid.z", value)),
 		};
 
 		// A precipitation setting that both the precipitation renderer and the
