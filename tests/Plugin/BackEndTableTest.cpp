@@ -15,6 +15,12 @@
 
 using namespace vanto;
 
+#if VANTO_WITH_D3D12
+constexpr bool kWithD3D12 = true;
+#else
+constexpr bool kWithD3D12 = false;
+#endif
+
 TEST(BackEndTable, EachRendererTypeFindsTheApiItDrawsWith)
 {
 	const struct
@@ -22,9 +28,11 @@ TEST(BackEndTable, EachRendererTypeFindsTheApiItDrawsWith)
 		int type;
 		const char *api; // null: the type draws with none
 		bool built;
+		const char *platformName = nullptr; // null: the API's name
 	} cases[] = {
 		{RENDERER_VULKAN, "Vulkan", true},		   {RENDERER_D3D11, "Direct3D 11", false}, {RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", false},
-		{RENDERER_D3D12, "Direct3D 12", false},	   {RENDERER_D3D12_ALTERNATE, "Direct3D 12", false},
+		{RENDERER_D3D12, "Direct3D 12", kWithD3D12, "DirectX 12"},
+		{RENDERER_D3D12_ALTERNATE, "Direct3D 12", kWithD3D12, "DirectX 12"},
 		{RENDERER_NONE, nullptr, false},		   {RENDERER_UNITY_NULL, nullptr, false},  {7, nullptr, false},
 	};
 	for (const auto &c : cases)
@@ -37,7 +45,7 @@ TEST(BackEndTable, EachRendererTypeFindsTheApiItDrawsWith)
 			continue;
 		EXPECT_STREQ(backEnd->GetName(), c.api);
 		// The platform it makes is of its own API.
-		EXPECT_STREQ(backEnd->CreateRenderPlatform()->GetName(), c.api);
+		EXPECT_STREQ(backEnd->CreateRenderPlatform()->GetName(), c.platformName ? c.platformName : c.api);
 	}
 }
 

@@ -61,8 +61,13 @@ TEST(PluginLifeCycle, InitialisationBeforeAHandOverFailsAndMakesOnlyTheLock)
 
 TEST(PluginLifeCycle, RendererTypesWithoutABackEndSelectNoPlatform)
 {
-	// The Direct3D types have no back end in this build; 4 and 7 are no renderer at all.
+	// Direct3D 11 has no back end in this build, nor Direct3D 12 without
+	// libvkd3d; 4 and 7 are no renderer at all.
+#if VANTO_WITH_D3D12
+	for (int type : {2, 1002, 4, 7})
+#else
 	for (int type : {2, 1002, 18, 23, 4, 7})
+#endif
 	{
 		LifeCycleLog log;
 		PluginLifeCycle lifeCycle(test::RecordingRendererFactory(log));

@@ -4,6 +4,9 @@
 #if VANTO_WITH_VULKAN
 #include "Platform/Vulkan/BackEnd.h"
 #endif
+#if VANTO_WITH_D3D12
+#include "Platform/Direct3D12/BackEnd.h"
+#endif
 
 namespace vanto
 {
@@ -24,8 +27,13 @@ namespace vanto
 		constexpr BackEndRow kBackEnds[] = {
 			{RENDERER_D3D11, "Direct3D 11", nullptr},
 			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", nullptr},
+#if VANTO_WITH_D3D12
+			{RENDERER_D3D12, "Direct3D 12", &dx12::GetBackEnd},
+			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", &dx12::GetBackEnd},
+#else
 			{RENDERER_D3D12, "Direct3D 12", nullptr},
 			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", nullptr},
+#endif
 #if VANTO_WITH_VULKAN
 			{RENDERER_VULKAN, "Vulkan", &vulkan::GetBackEnd},
 #else

@@ -1,0 +1,38 @@
+# The Direct3D 12 back end, built natively over libvkd3d (Direct3D 12 on
+# Vulkan) where no Windows SDK is there. Its headers are system headers: their
+# warnings are not ours. The root signature "GFX.cso" is serialised at build
+# time into the compiled-shader folder by RootSignatureWriter.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(VKD3D IMPORTED_TARGET libvkd3d)
+  pkg_check_modules(VKD3D_UTILS IMPORTED_TARGET libvkd3d-utils)
+endif()
+if(NOT VKD3D_FOUND OR NOT VKD3D_UTILS_FOUND)
+  message(STATUS "libvkd3d not found: the Direct3D 12 back end is not built")
+  return()
+endif()
+vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
+target_include_directories(vanto_dx12 SYSTEM PUBLIC ${VKD3D_INCLUDE_DIRS})
+target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
+# vkd3d's interfaces are C objects with vtables of their own, which the
+# sanitizer's vptr check cannot read: code that calls them goes without it.
+set(VANTO_D3D12_NO_VPTR_CHECK)
+if(VANTO_SANITIZE OR VANTO_FUZZ)
+  set(VANTO_D3D12_NO_VPTR_CHECK -fno-sanitize=vptr)
+endif()
+target_compile_options(vanto_dx12 PRIVATE ${VANTO_D3D12_NO_VPTR_CHECK})
+list(APPEND VANTO_BACK_ENDS vanto_dx12)
+
+# The writer needs only the layout and libvkd3d's serialiser.
+add_executable(RootSignatureWriter ${CMAKE_CURRENT_LIST_DIR}/tools/RootSignatureWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/RootSignature.cpp)
+target_include_directories(RootSignatureWriter PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(RootSignatureWriter SYSTEM PRIVATE ${VKD3D_INCLUDE_DIRS})
+target_link_libraries(RootSignatureWriter PRIVATE PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
+target_compile_options(RootSignatureWriter PRIVATE ${VANTO_D3D12_NO_VPTR_CHECK})
+set(VANTO_D3D12_ROOT_SIGNATURE ${VANTO_SHADER_BINARY_DIR}/GFX.cso)
+add_custom_command(OUTPUT ${VANTO_D3D12_ROOT_SIGNATURE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTO_SHADER_BINARY_DIR}
+  COMMAND RootSignatureWriter ${VANTO_D3D12_ROOT_SIGNATURE}
+  DEPENDS RootSignatureWriter
+  COMMENT "Serialising the Direct3D 12 root signature GFX.cso")
+add_custom_target(vanto_dx12_root_signature ALL DEPENDS ${VANTO_D3D12_ROOT_SIGNATURE})

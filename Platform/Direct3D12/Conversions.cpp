@@ -1,0 +1,328 @@
+#include "Platform/Direct3D12/Conversions.h"
+
+#include "Base/Reports.h"
+
+#include <iterator>
+
+namespace vanto::dx12
+{
+	using namespace crossplatform;
+
+	D3D12_BLEND ToD3D12Blend(BlendOption option)
+	{
+		// In the engine's order, which is Direct3D's without its gaps.
+		static constexpr D3D12_BLEND kBlends[] = {
+			D3D12_BLEND_ZERO,			  D3D12_BLEND_ONE,			 D3D12_BLEND_SRC_COLOR,	   D3D12_BLEND_INV_SRC_COLOR,
+			D3D12_BLEND_SRC_ALPHA,		  D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_DEST_ALPHA,   D3D12_BLEND_INV_DEST_ALPHA,
+			D3D12_BLEND_DEST_COLOR,		  D3D12_BLEND_INV_DEST_COLOR, D3D12_BLEND_SRC_ALPHA_SAT, D3D12_BLEND_BLEND_FACTOR,
+			D3D12_BLEND_INV_BLEND_FACTOR, D3D12_BLEND_SRC1_COLOR,	 D3D12_BLEND_INV_SRC1_COLOR, D3D12_BLEND_SRC1_ALPHA,
+			D3D12_BLEND_INV_SRC1_ALPHA};
+		const int i = int(option);
+		return i >= 0 && i < int(std::size(kBlends)) ? kBlends[i] : D3D12_BLEND_ZERO;
+	}
+
+	D3D12_BLEND_OP ToD3D12BlendOp(BlendOperation operation)
+	{
+		switch (operation)
+		{
+		case BlendOperation::NONE:
+		case BlendOperation::ADD:
+			return D3D12_BLEND_OP_ADD;
+		case BlendOperation::SUBTRACT:
+			return D3D12_BLEND_OP_REV_SUBTRACT;
+		case BlendOperation::MAX:
+			return D3D12_BLEND_OP_MAX;
+		case BlendOperation::MIN:
+			return D3D12_BLEND_OP_MIN;
+		}
+		VANTO_BREAK("Undefined blend operation");
+		return D3D12_BLEND_OP_ADD;
+	}
+
+	D3D12_COMPARISON_FUNC ToD3D12Comparison(DepthComparison comparison)
+	{
+		switch (comparison)
+		{
+		case DepthComparison::ALWAYS:
+			return D3D12_COMPARISON_FUNC_ALWAYS;
+		case DepthComparison::NEVER:
+			return D3D12_COMPARISON_FUNC_NEVER;
+		case DepthComparison::LESS:
+			return D3D12_COMPARISON_FUNC_LESS;
+		case DepthComparison::EQUAL:
+			return D3D12_COMPARISON_FUNC_EQUAL;
+		case DepthComparison::LESS_EQUAL:
+			return D3D12_COMPARISON_FUNC_LESS_EQUAL;
+		case DepthComparison::GREATER:
+			return D3D12_COMPARISON_FUNC_GREATER;
+		case DepthComparison::NOT_EQUAL:
+			return D3D12_COMPARISON_FUNC_NOT_EQUAL;
+		case DepthComparison::GREATER_EQUAL:
+			return D3D12_COMPARISON_FUNC_GREATER_EQUAL;
+		}
+		VANTO_BREAK("Undefined comparison func");
+		return D3D12_COMPARISON_FUNC_NEVER;
+	}
+
+	D3D12_CULL_MODE ToD3D12CullMode(CullFaceMode mode)
+	{
+		switch (mode)
+		{
+		case CullFaceMode::NONE:
+			return D3D12_CULL_MODE_NONE;
+		case CullFaceMode::FRONT:
+			return D3D12_CULL_MODE_FRONT;
+		case CullFaceMode::BACK:
+			return D3D12_CULL_MODE_BACK;
+		case CullFaceMode::FRONTANDBACK:
+			VANTO_BREAK("In Directx12 there is no FRONTANDBACK cull face mode");
+			return D3D12_CULL_MODE_NONE;
+		}
+		VANTO_BREAK("Undefined cull face mode");
+		return D3D12_CULL_MODE_NONE;
+	}
+
+	D3D12_FILL_MODE ToD3D12FillMode(PolygonMode mode)
+	{
+		switch (mode)
+		{
+		case PolygonMode::LINE:
+			return D3D12_FILL_MODE_WIREFRAME;
+		case PolygonMode::FILL:
+			return D3D12_FILL_MODE_SOLID;
+		case PolygonMode::POINT:
+			VANTO_BREAK("Directx12 doesn'thave a POINT polygon mode");
+			return D3D12_FILL_MODE_SOLID;
+		}
+		VANTO_BREAK("Undefined polygon mode");
+		return D3D12_FILL_MODE_SOLID;
+	}
+
+	D3D12_FILTER ToD3D12Filter(Filtering filtering)
+	{
+		switch (filtering)
+		{
+		case LINEAR:
+			return D3D12_FILTER_MIN_MAG_MIP_LINEAR;
+		case ANISOTROPIC:
+			return D3D12_FILTER_ANISOTROPIC;
+		default:
+			return D3D12_FILTER_MIN_MAG_MIP_POINT;
+		}
+	}
+
+	D3D12_TEXTURE_ADDRESS_MODE ToD3D12AddressMode(AddressMode mode)
+	{
+		switch (mode)
+		{
+		case CLAMP:
+			return D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+		case MIRROR:
+			return D3D12_TEXTURE_ADDRESS_MODE_MIRROR;
+		default:
+			return D3D12_TEXTURE_ADDRESS_MODE_WRAP;
+		}
+	}
+
+	D3D_PRIMITIVE_TOPOLOGY ToD3D12Topology(Topology topology)
+	{
+		switch (topology)
+		{
+		case Topology::POINTLIST:
+			return D3D_PRIMITIVE_TOPOLOGY_POINTLIST;
+		case Topology::LINELIST:
+			return D3D_PRIMITIVE_TOPOLOGY_LINELIST;
+		case Topology::LINESTRIP:
+			return D3D_PRIMITIVE_TOPOLOGY_LINESTRIP;
+		case Topology::TRIANGLELIST:
+			return D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+		case Topology::TRIANGLESTRIP:
+			return D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+		case Topology::LINELIST_ADJ:
+			return D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ;
+		case Topology::LINESTRIP_ADJ:
+			return D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ;
+		case Topology::TRIANGLELIST_ADJ:
+			return D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ;
+		case Topology::TRIANGLESTRIP_ADJ:
+			return D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
+		default:
+			return D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+		}
+	}
+
+	DXGI_FORMAT ToDxgiFormat(PixelFormat format)
+	{
+		switch (format)
+		{
+		case PixelFormat::RGBA_32_FLOAT:
+			return DXGI_FORMAT_R32G32B32A32_FLOAT;
+		case PixelFormat::RGBA_32_UINT:
+			return DXGI_FORMAT_R32G32B32A32_UINT;
+		case PixelFormat::RGBA_16_FLOAT:
+			return DXGI_FORMAT_R16G16B16A16_FLOAT;
+		case PixelFormat::RGBA_8_SNORM:
+			return DXGI_FORMAT_R8G8B8A8_SNORM;
+		case PixelFormat::RGBA_8_UNORM:
+			return DXGI_FORMAT_R8G8B8A8_UNORM;
+		case PixelFormat::BC7_UNORM:
+			return DXGI_FORMAT_BC7_UNORM;
+		case PixelFormat::RGB_32_FLOAT:
+			return DXGI_FORMAT_R32G32B32_FLOAT;
+		case PixelFormat::RGB_32_UINT:
+			return DXGI_FORMAT_R32G32B32_UINT;
+		case PixelFormat::R11G11B10_FLOAT:
+			return DXGI_FORMAT_R11G11B10_FLOAT;
+		case PixelFormat::RG_32_FLOAT:
+			return DXGI_FORMAT_R32G32_FLOAT;
+		case PixelFormat::RG_32_UINT:
+			return DXGI_FORMAT_R32G32_UINT;
+		case PixelFormat::RG_16_FLOAT:
+			return DXGI_FORMAT_R16G16_FLOAT;
+		case PixelFormat::R_32_FLOAT:
+		case PixelFormat::R_32_FLOAT_ALT1:
+		case PixelFormat::R_32_FLOAT_ALT2:
+			return DXGI_FORMAT_R32_FLOAT;
+		case PixelFormat::R_32_UINT:
+			return DXGI_FORMAT_R32_UINT;
+		case PixelFormat::D_32_FLOAT:
+			return DXGI_FORMAT_D32_FLOAT;
+		case PixelFormat::D_24_UNORM_S8_UINT:
+			return DXGI_FORMAT_D24_UNORM_S8_UINT;
+		case PixelFormat::D_16_UNORM:
+			return DXGI_FORMAT_D16_UNORM;
+		case PixelFormat::R_16_FLOAT:
+			return DXGI_FORMAT_R16_FLOAT;
+		case PixelFormat::R_8_UNORM:
+			return DXGI_FORMAT_R8_UNORM;
+		case PixelFormat::R_8_SNORM:
+			return DXGI_FORMAT_R8_SNORM;
+		default:
+			return DXGI_FORMAT_UNKNOWN;
+		}
+	}
+
+	PixelFormat FromDxgiFormat(DXGI_FORMAT format)
+	{
+		switch (format)
+		{
+		case DXGI_FORMAT_R32G32B32A32_FLOAT:
+			return PixelFormat::RGBA_32_FLOAT;
+		case DXGI_FORMAT_R32G32B32A32_UINT:
+			return PixelFormat::RGBA_32_UINT;
+		case DXGI_FORMAT_R32G32B32_FLOAT:
+			return PixelFormat::RGB_32_FLOAT;
+		case DXGI_FORMAT_R32G32B32_UINT:
+			return PixelFormat::RGB_32_UINT;
+		case DXGI_FORMAT_R16G16B16A16_FLOAT:
+			return PixelFormat::RGBA_16_FLOAT;
+		case DXGI_FORMAT_R32G32_FLOAT:
+			return PixelFormat::RG_32_FLOAT;
+		case DXGI_FORMAT_R32G32_UINT:
+			return PixelFormat::RG_32_UINT;
+		case DXGI_FORMAT_R8G8B8A8_UNORM:
+		case DXGI_FORMAT_B8G8R8A8_UNORM:
+			return PixelFormat::RGBA_8_UNORM;
+		case DXGI_FORMAT_R8G8B8A8_SNORM:
+			return PixelFormat::RGBA_8_SNORM;
+		case DXGI_FORMAT_D32_FLOAT:
+			return PixelFormat::D_32_FLOAT;
+		case DXGI_FORMAT_R32_FLOAT:
+			return PixelFormat::R_32_FLOAT;
+		case DXGI_FORMAT_R32_UINT:
+			return PixelFormat::R_32_UINT;
+		case DXGI_FORMAT_D24_UNORM_S8_UINT:
+			return PixelFormat::D_24_UNORM_S8_UINT;
+		case DXGI_FORMAT_R16_FLOAT:
+			return PixelFormat::R_16_FLOAT;
+		case DXGI_FORMAT_D16_UNORM:
+			return PixelFormat::D_16_UNORM;
+		default:
+			return PixelFormat::UNKNOWN;
+		}
+	}
+
+	DXGI_FORMAT RenderTargetFormatToDxgi(int pixelOutputFormat)
+	{
+		if (pixelOutputFormat >= 1 && pixelOutputFormat <= 7)
+			return DXGI_FORMAT_R16G16B16A16_FLOAT;
+		if (pixelOutputFormat == 8)
+			return DXGI_FORMAT_R32G32B32A32_FLOAT;
+		return DXGI_FORMAT_UNKNOWN;
+	}
+
+	int FormatElementSize(DXGI_FORMAT format)
+	{
+		const int f = int(format);
+		if (f < 1 || f > 88)
+			return 0;
+		if (f <= 4 || (f >= 73 && f <= 78) || (f >= 82 && f <= 84))
+			return 16;
+		if (f <= 8)
+			return 12;
+		if (f <= 22 || f == 66 || (f >= 70 && f <= 72) || (f >= 79 && f <= 81))
+			return 8;
+		if ((f >= 48 && f <= 59) || f == 85 || f == 86)
+			return 2;
+		if (f >= 60 && f <= 65)
+			return 1;
+		return 4;
+	}
+
+	bool IsTypeless(DXGI_FORMAT format, bool partial)
+	{
+		switch (int(format))
+		{
+		case 1: case 5: case 9: case 15: case 19: case 23: case 27: case 33: case 39: case 44: case 48:
+		case 53: case 60: case 70: case 73: case 76: case 79: case 82: case 90: case 92: case 94: case 97:
+			return true;
+		case 21: case 22: case 46: case 47: case 119: case 120:
+			return partial;
+		default:
+			return false;
+		}
+	}
+
+	DXGI_FORMAT TypelessToTyped(DXGI_FORMAT format)
+	{
+		if (!IsTypeless(format, true))
+			return format;
+		// Depth-stencil typeless formats map to their depth form; the rest to
+		// the format that follows them.
+		switch (int(format))
+		{
+		case 19:
+			return DXGI_FORMAT(21);
+		case 39:
+			return DXGI_FORMAT(41);
+		case 44:
+			return DXGI_FORMAT(46);
+		case 90:
+			return DXGI_FORMAT(87);
+		default:
+			return DXGI_FORMAT(int(format) + 1);
+		}
+	}
+
+	D3D12_QUERY_TYPE ToD3D12QueryType(QueryType type)
+	{
+		return type == QUERY_TIMESTAMP ? D3D12_QUERY_TYPE_TIMESTAMP : D3D12_QUERY_TYPE_OCCLUSION;
+	}
+
+	D3D12_QUERY_HEAP_TYPE ToD3D12QueryHeapType(QueryType type)
+	{
+		return type == QUERY_TIMESTAMP ? D3D12_QUERY_HEAP_TYPE_TIMESTAMP : D3D12_QUERY_HEAP_TYPE_OCCLUSION;
+	}
+
+	uint32_t GetSubresourceIndex(int mip, int layer, int mipCount, int layerCount)
+	{
+		(void)layerCount;
+		if (mip == -1 && layer == -1)
+			return D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+		if (mip == -1)
+			mip = 0;
+		if (layer == -1)
+			layer = 0;
+		return uint32_t(mip + layer * mipCount);
+	}
+}

@@ -1,0 +1,106 @@
+#include "Platform/Direct3D12/Query.h"
+#include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Direct3D12/D3DX12.h"
+#include "Platform/Direct3D12/RenderPlatform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vanto::dx12
+{
+	namespace
+	{
+		constexpr UINT64 kReadBufferBytes = sizeof(uint64_t) * crossplatform::Query::kQueryLatency;
+
+		// The record a disjoint query answers.
+		struct DisjointRecord
+		{
+			uint64_t frequency;
+			int32_t disjoint;
+		};
+	}
+
+	Query::~Query() { InvalidateDeviceObjects(); }
+
+	void Query::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
+	{
+		InvalidateDeviceObjects();
+		renderPlatform = r;
+		d3dQueryType = ToD3D12QueryType(type);
+		isDisjoint = type == crossplatform::QUERY_TIMESTAMP_DISJOINT;
+		ID3D12Device *device = r ? static_cast<ID3D12Device *>(r->AsD3D12Device()) : nullptr;
+		if (!device)
+			return;
+
+		D3D12_QUERY_HEAP_DESC heapDesc = {};
+		heapDesc.Type = ToD3D12QueryHeapType(type);
+		heapDesc.Count = kQueryLatency;
+		if (!VANTO_D3D12_SUCCEEDED(device->CreateQueryHeap(&heapDesc, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&queryHeap))))
+			queryHeap = nullptr;
+
+		const CD3DX12_HEAP_PROPERTIES readBack(D3D12_HEAP_TYPE_READBACK);
+		const CD3DX12_RESOURCE_DESC bufferDesc = CD3DX12_RESOURCE_DESC::Buffer(kReadBufferBytes);
+		if (!VANTO_D3D12_SUCCEEDED(device->CreateCommittedResource(&readBack, D3D12_HEAP_FLAG_NONE, &bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST,
+																   nullptr, IID_ID3D12Resource, reinterpret_cast<void **>(&readBuffer))))
+			readBuffer = nullptr;
+		SetDebugName(readBuffer, "QueryReadBuffer");
+	}
+
+	void Query::InvalidateDeviceObjects()
+	{
+		SafeRelease(queryHeap);
+		SafeRelease(readBuffer);
+		mapped = nullptr;
+		for (int i = 0; i < kQueryLatency; ++i)
+		{
+			doneQuery[i] = true;
+			gotResults[i] = false;
+		}
+	}
+
+	void Query::End(crossplatform::DeviceContext &deviceContext)
+	{
+		doneQuery[currFrame] = false;
+		gotResults[currFrame] = true;
+		auto *commandList = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context);
+		if (d3dQueryType != D3D12_QUERY_TYPE_TIMESTAMP || !commandList || !queryHeap || !readBuffer)
+			return;
+		commandList->EndQuery(queryHeap, D3D12_QUERY_TYPE_TIMESTAMP, UINT(currFrame));
+		commandList->ResolveQueryData(queryHeap, D3D12_QUERY_TYPE_TIMESTAMP, UINT(currFrame), 1, readBuffer,
+									  UINT64(currFrame) * sizeof(uint64_t));
+	}
+
+	bool Query::GetData(crossplatform::DeviceContext &, void *data, size_t size)
+	{
+		doneQuery[currFrame] = true;
+		currFrame = (currFrame + 1) % kQueryLatency;
+		if (isDisjoint)
+		{
+			auto *platform = dynamic_cast<RenderPlatform *>(renderPlatform);
+			const DisjointRecord record = {platform ? platform->GetTimestampFrequency() : 0, 0};
+			if (data)
+				std::memcpy(data, &record, std::min(size, sizeof(record)));
+			return true;
+		}
+		if (d3dQueryType != D3D12_QUERY_TYPE_TIMESTAMP)
+			return true;
+		if (!gotResults[currFrame] || !readBuffer)
+			return false;
+		const CD3DX12_RANGE readRange(currFrame * sizeof(uint64_t), (currFrame + 1) * sizeof(uint64_t));
+		if (FAILED(readBuffer->Map(0, &readRange, &mapped)) || !mapped)
+			return false;
+		std::memcpy(&lastValue, static_cast<const uint8_t *>(mapped) + currFrame * sizeof(uint64_t), sizeof(lastValue));
+		const CD3DX12_RANGE nothingWritten(0, 0);
+		readBuffer->Unmap(0, &nothingWritten);
+		mapped = nullptr;
+		if (data)
+			std::memcpy(data, &lastValue, std::min(size, sizeof(lastValue)));
+		return true;
+	}
+
+	void Query::SetName(const char *name)
+	{
+		if (queryHeap && name)
+			SetDebugName(queryHeap, name);
+	}
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A GPU query over a ring of six: the timestamp written at End is resolved
+// into a read-back buffer and read six GetData calls later, without waiting.
+// The disjoint query answers the device's timestamp frequency at once.
+#include "Platform/Direct3D12/D3D12Api.h"
+
+#include "Platform/CrossPlatform/Query.h"
+
+#include <cstdint>
+
+namespace vanto::dx12
+{
+	class Query final : public crossplatform::Query
+	{
+	public:
+		explicit Query(crossplatform::QueryType queryType) : crossplatform::Query(queryType) {}
+		~Query() override;
+
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
+		void InvalidateDeviceObjects() override;
+		void Begin(crossplatform::DeviceContext &) override {}
+		void End(crossplatform::DeviceContext &deviceContext) override;
+		bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
+		void SetName(const char *name) override;
+
+	private:
+		crossplatform::RenderPlatform *renderPlatform = nullptr;
+		ID3D12QueryHeap *queryHeap = nullptr;
+		D3D12_QUERY_TYPE d3dQueryType = D3D12_QUERY_TYPE_OCCLUSION;
+		bool isDisjoint = false;
+		ID3D12Resource *readBuffer = nullptr;
+		void *mapped = nullptr;
+		uint64_t lastValue = 0;
+	};
+}

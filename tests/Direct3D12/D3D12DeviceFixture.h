@@ -1,0 +1,60 @@
+#pragma once
+// The Direct3D 12 device the back end's device tests run on: vkd3d over the
+// machine's Vulkan driver (lavapipe where there is no GPU), a direct queue,
+// an allocator and a graphics command list open for recording, and a fence
+// to wait on. A platform is restored on it reading the built GFX.cso, with a
+// context recording into the list. Execute closes and runs the list, waits
+// and opens it again.
+#include "Platform/Direct3D12/D3DX12.h"
+#include "Platform/Direct3D12/RenderPlatform.h"
+
+#include "Platform/CrossPlatform/DeviceContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vanto::test
+{
+	class D3D12Device
+	{
+	public:
+		D3D12Device();
+		~D3D12Device();
+		D3D12Device(const D3D12Device &) = delete;
+		D3D12Device &operator=(const D3D12Device &) = delete;
+
+		bool IsValid() const { return list != nullptr; }
+		ID3D12Device *GetDevice() const { return device; }
+		ID3D12GraphicsCommandList *GetCommandList() const { return list; }
+		ID3D12CommandQueue *GetQueue() const { return queue; }
+		// Closes the list, executes it, waits for it and reopens it.
+		bool Execute();
+
+	private:
+		ID3D12Device *device = nullptr;
+		ID3D12CommandQueue *queue = nullptr;
+		ID3D12CommandAllocator *allocator = nullptr;
+		ID3D12GraphicsCommandList *list = nullptr;
+		ID3D12Fence *fence = nullptr;
+		UINT64 fenceValue = 0;
+	};
+
+	class D3D12DeviceTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override;
+		void TearDown() override;
+
+		crossplatform::ContextState &State() { return crossplatform::RenderPlatform::GetContextState(context); }
+		// A committed buffer on the given heap, or null with a test failure.
+		ID3D12Resource *MakeBuffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state);
+		// The bytes of a buffer on the read-back heap, after the GPU is done with it.
+		std::vector<uint8_t> ReadBack(ID3D12Resource *buffer, size_t bytes);
+
+		D3D12Device device;
+		dx12::RenderPlatform platform;
+		crossplatform::DeviceContext context;
+	};
+}

@@ -1,0 +1,65 @@
+// Timestamp queries over their ring of six, on the GPU.
+#include "D3D12DeviceFixture.h"
+
+#include "Platform/Direct3D12/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vanto::test
+{
+	using D3D12Query = D3D12DeviceTest;
+
+	TEST_F(D3D12Query, TimestampsComeSixFramesLateAndIncrease)
+	{
+		dx12::Query query(crossplatform::QUERY_TIMESTAMP);
+		query.RestoreDeviceObjects(&platform);
+		query.SetName("frame");
+		std::vector<uint64_t> times;
+		for (int frame = 0; frame < 14; ++frame)
+		{
+			query.Begin(context);
+			query.End(context);
+			ASSERT_TRUE(device.Execute());
+			uint64_t t = 0;
+			const bool got = query.GetData(context, &t, sizeof(t));
+			if (frame < 5)
+				EXPECT_FALSE(got) << "frame " << frame;
+			else
+			{
+				EXPECT_TRUE(got) << "frame " << frame;
+				times.push_back(t);
+			}
+		}
+		ASSERT_EQ(times.size(), 9u);
+		EXPECT_GT(times.front(), 0u);
+		for (size_t i = 1; i < times.size(); ++i)
+			EXPECT_GT(times[i], times[i - 1]) << i;
+	}
+
+	TEST_F(D3D12Query, TheDisjointQueryAnswersTheFrequencyAtOnce)
+	{
+		dx12::Query disjoint(crossplatform::QUERY_TIMESTAMP_DISJOINT);
+		disjoint.RestoreDeviceObjects(&platform);
+		struct
+		{
+			uint64_t frequency;
+			int32_t disjoint;
+		} record;
+		std::memset(&record, 0xFF, sizeof(record));
+		EXPECT_TRUE(disjoint.GetData(context, &record, sizeof(record)));
+		EXPECT_EQ(record.frequency, platform.GetTimestampFrequency());
+		EXPECT_GT(record.frequency, 0u);
+		EXPECT_EQ(record.disjoint, 0);
+
+		dx12::Query occlusion(crossplatform::QUERY_OCCLUSION);
+		occlusion.RestoreDeviceObjects(&platform);
+		uint64_t untouched = 7;
+		occlusion.End(context);
+		EXPECT_TRUE(occlusion.GetData(context, &untouched, sizeof(untouched)));
+		EXPECT_EQ(untouched, 7u);
+	}
+}
