@@ -243,6 +243,10 @@ namespace vanto::sky
 
 	void SkyKeyframer::OnKeyframesLoaded()
 	{
+		// The records were made from the keyframes just replaced: a sequence
+		// loaded over one in use (as a host editor sends after every edit)
+		// would otherwise go on showing the old one.
+		Reset();
 		OnSettingsChanged();
 	}
 

@@ -342,6 +342,30 @@ TEST(SkyKeyframer, UpdateOverADay)
 	EXPECT_NEAR(1.0f, rotation(3, 3), 1e-6f);
 }
 
+// A sequence loaded over one already in use (a host editor sends the whole
+// sequence after every edit) is what the records are made from next.
+TEST(SkyKeyframer, ASequenceLoadedOverAnotherRemakesTheRecords)
+{
+	EnvironmentSky edited;
+	edited.k.SetTime(0.5f);
+	for (int i = 0; i < edited.k.GetNumKeyframes(); i++)
+		edited.k.GetSkyKeyframe(i)->Haze = 13.0f;
+	TextFileOutput out;
+	edited.k.SaveToText(out, true);
+
+	EnvironmentSky e;
+	SkyKeyframer &k = e.k;
+	k.SetTime(0.5f);
+	k.Update();
+	ASSERT_NE(13.0f, k.GetSubdivisionKeyframe(0)->GetFloat("haze"));
+	TextFileInput in;
+	in.Load(out.getText());
+	k.LoadFromText(in);
+	k.Update();
+	for (int i = 0; i < 3; i++)
+		EXPECT_FLOAT_EQ(13.0f, k.GetSubdivisionKeyframe(i)->GetFloat("haze")) << "record " << i;
+}
+
 TEST(SkyKeyframer, BrightnessPowerOneGivesUnitFactors)
 {
 	EnvironmentSky e;
