@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -110,6 +111,18 @@ namespace vanto::test
 		do
 			editor.UpdateUI();
 		while (timer.elapsed() < milliseconds);
+	}
+
+	void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
+	{
+		auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+			QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+			QApplication::sendEvent(widget, &event);
+		};
+		send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+		send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+		send(QEvent::MouseMove, to, Qt::LeftButton);
+		send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 	}
 
 	void SavePicture(QWidget *widget, const char *name)

@@ -62,6 +62,12 @@ namespace vanto::test
 	std::vector<QWidget *> MainWindows();
 	// Lets Qt run pending events for a while.
 	void PumpEvents(EditorLibrary &editor, int milliseconds = 50);
+	// A left-button drag as Qt delivers it: press, moves with the button held, release.
+	void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+	inline void Click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+	{
+		Drag(widget, at, at, modifiers);
+	}
 	// Writes the widget's picture beside the test program.
 	void SavePicture(QWidget *widget, const char *name);
 	std::string ReadFile(const std::string &path);

@@ -61,23 +61,6 @@ namespace
 			return found;
 		}
 
-		// A left-button drag as Qt delivers it: press, moves with the button held, release.
-		static void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-		{
-			auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-				QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, modifiers);
-				QApplication::sendEvent(widget, &event);
-			};
-			send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-			send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-			send(QEvent::MouseMove, to, Qt::LeftButton);
-			send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-		}
-		static void Click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-		{
-			Drag(widget, at, at, modifiers);
-		}
-
 		EditorLibrary &editor = EditorLibrary::Get();
 		QWidget *window = nullptr;
 		SkyTimelineWidget *timeline = nullptr;

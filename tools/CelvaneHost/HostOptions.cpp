@@ -34,14 +34,13 @@ namespace vanto::host
 			auto [ptr, ec] = std::from_chars(text.data(), end, value);
 			return ec == std::errc() && ptr == end && value >= low && value <= high;
 		}
+	}
 
-		// "WxH" with each side in [8, 4096].
-		bool ParseSize(const std::string &text, int &width, int &height)
-		{
-			size_t x = text.find('x');
-			return x != std::string::npos && ParseCount(text.substr(0, x), 8, 4096, width) &&
-				   ParseCount(text.substr(x + 1), 8, 4096, height);
-		}
+	bool ParseTargetSize(const std::string &text, int &width, int &height)
+	{
+		size_t x = text.find('x');
+		return x != std::string::npos && ParseCount(text.substr(0, x), 8, 4096, width) &&
+			   ParseCount(text.substr(x + 1), 8, 4096, height);
 	}
 
 	bool ParseHourOfDay(const std::string &text, float &hours)
@@ -96,7 +95,7 @@ namespace vanto::host
 		// The options that take a value, each with what it does with it.
 		const std::pair<const char *, std::function<bool(const std::string &)>> valued[] = {
 			{"--size", [&](const std::string &v) {
-				 return ParseSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
+				 return ParseTargetSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
 			 }},
 			{"--frames", [&](const std::string &v) {
 				 return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'");
