@@ -18,7 +18,7 @@ namespace vanto::palavex
 {
 	namespace
 	{
-		constexpr int LabelWidth = 96;
+		constexpr int MinLabelWidth = 96;
 		constexpr int StripHeight = 14;
 		constexpr int RowHeight = 22;
 		constexpr int RulerHeight = 24;
@@ -241,16 +241,32 @@ namespace vanto::palavex
 		return row < RowCount() - 1 ? row : NoRow - 1;
 	}
 
+	QString SkyTimelineWidget::RowName(int row) const
+	{
+		if (row >= 0 && row < int(cloudKeyframers.size()))
+			return row == 0 ? tr("Clouds") : tr("2D Clouds");
+		return row == StormRow() ? tr("Storms") : tr("Sky");
+	}
+
+	int SkyTimelineWidget::LabelWidth() const
+	{
+		// Wide enough for the longest row name in the language shown.
+		int widest = 0;
+		for (int row = SkyRow; row < RowCount() - 1; row++)
+			widest = std::max(widest, fontMetrics().horizontalAdvance(RowName(row)));
+		return std::max(MinLabelWidth, widest + 14);
+	}
+
 	int SkyTimelineWidget::XOf(float time) const
 	{
 		const float span = std::max(viewEnd - viewStart, SmallestSpan);
-		return LabelWidth + int(std::lround((time - viewStart) / span * float(width() - LabelWidth - RightMargin)));
+		return LabelWidth() + int(std::lround((time - viewStart) / span * float(width() - LabelWidth() - RightMargin)));
 	}
 
 	float SkyTimelineWidget::TimeAt(int x) const
 	{
 		const float span = std::max(viewEnd - viewStart, SmallestSpan);
-		return viewStart + float(x - LabelWidth) / float(std::max(1, width() - LabelWidth - RightMargin)) * span;
+		return viewStart + float(x - LabelWidth()) / float(std::max(1, width() - LabelWidth() - RightMargin)) * span;
 	}
 
 	QPoint SkyTimelineWidget::PositionOf(int row, float time) const
@@ -280,7 +296,7 @@ namespace vanto::palavex
 	bool SkyTimelineWidget::HitKeyframe(const QPoint &p, KeyframeRef &hit) const
 	{
 		const int row = RowAt(p.y());
-		if (row < SkyRow || row >= int(cloudKeyframers.size()) || p.x() < LabelWidth)
+		if (row < SkyRow || row >= int(cloudKeyframers.size()) || p.x() < LabelWidth())
 			return false;
 		int best = KeyframeRadius + 2;
 		bool found = false;
@@ -299,7 +315,7 @@ namespace vanto::palavex
 
 	int SkyTimelineWidget::HitStorm(const QPoint &p) const
 	{
-		if (cloudKeyframers.empty() || RowAt(p.y()) != StormRow() || p.x() < LabelWidth)
+		if (cloudKeyframers.empty() || RowAt(p.y()) != StormRow() || p.x() < LabelWidth())
 			return -1;
 		const float t = TimeAt(p.x());
 		clouds::CloudKeyframer *k = cloudKeyframers[0];
@@ -330,7 +346,7 @@ namespace vanto::palavex
 			for (size_t i = 0; i < colours.size(); i++)
 			{
 				const float t0 = float(i) / float(colours.size()), t1 = float(i + 1) / float(colours.size());
-				const int x0 = std::max(XOf(t0), LabelWidth), x1 = std::min(XOf(t1), right);
+				const int x0 = std::max(XOf(t0), LabelWidth()), x1 = std::min(XOf(t1), right);
 				if (x1 > x0)
 					painter.fillRect(QRect(x0, 0, x1 - x0, StripHeight), colours[i]);
 			}
@@ -342,15 +358,11 @@ namespace vanto::palavex
 			const QRect band(0, RowTop(row), width(), RowHeight);
 			const bool rowSelected = row == selectedRow;
 			painter.fillRect(band.adjusted(0, 1, 0, -1), rowSelected ? RowShade.lighter(140) : RowShade);
-			QString name = tr("Sky");
-			if (row >= 0 && row < int(cloudKeyframers.size()))
-				name = row == 0 ? tr("Clouds") : tr("2D Clouds");
-			else if (row == StormRow())
-				name = tr("Storms");
+			const QString name = RowName(row);
 			painter.setPen(Label);
-			painter.drawText(QRect(6, band.top(), LabelWidth - 8, RowHeight), Qt::AlignVCenter | Qt::AlignLeft, name);
+			painter.drawText(QRect(6, band.top(), LabelWidth() - 8, RowHeight), Qt::AlignVCenter | Qt::AlignLeft, name);
 
-			painter.setClipRect(QRect(LabelWidth, band.top(), right - LabelWidth, RowHeight));
+			painter.setClipRect(QRect(LabelWidth(), band.top(), right - LabelWidth(), RowHeight));
 			if (row == StormRow() && !cloudKeyframers.empty())
 			{
 				clouds::CloudKeyframer *k = cloudKeyframers[0];
@@ -396,7 +408,7 @@ namespace vanto::palavex
 			if (!hour && step != 0)
 				continue;
 			const int x = XOf(float(quarter) / 96.0f);
-			if (x < LabelWidth || x > right)
+			if (x < LabelWidth() || x > right)
 				continue;
 			const int h = quarter / 4;
 			const bool labelled = hour && (step == 0 || h % step == 0);
@@ -404,7 +416,7 @@ namespace vanto::palavex
 			if (labelled)
 			{
 				// Centred on its tick, but kept inside the time area.
-				const int textLeft = std::clamp(x - 28, LabelWidth, right - 56);
+				const int textLeft = std::clamp(x - 28, LabelWidth(), right - 56);
 				painter.drawText(QRect(textLeft, ruler + 8, 56, RulerHeight - 8), Qt::AlignCenter, QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
 			}
 		}
@@ -413,7 +425,7 @@ namespace vanto::palavex
 		if (skyKeyframer)
 		{
 			const int x = XOf(GetTime());
-			if (x >= LabelWidth && x <= right)
+			if (x >= LabelWidth() && x <= right)
 			{
 				painter.setPen(QPen(Marker, 2));
 				painter.drawLine(x, 0, x, ruler);
@@ -444,7 +456,7 @@ namespace vanto::palavex
 			drag = std::abs(p.x() - MarkerHandle().x()) <= 6 ? Drag::Time : Drag::Pan;
 			return;
 		}
-		if (p.x() < LabelWidth)
+		if (p.x() < LabelWidth())
 		{
 			const int row = RowAt(p.y());
 			if (row >= SkyRow && row < int(cloudKeyframers.size()))
@@ -588,7 +600,7 @@ namespace vanto::palavex
 	void SkyTimelineWidget::mouseDoubleClickEvent(QMouseEvent *event)
 	{
 		const int row = RowAt(event->pos().y());
-		if (event->pos().x() >= LabelWidth && row >= SkyRow && row < int(cloudKeyframers.size()))
+		if (event->pos().x() >= LabelWidth() && row >= SkyRow && row < int(cloudKeyframers.size()))
 			AddKeyframeAt(row, std::clamp(TimeAt(event->pos().x()), 0.0f, 1.0f));
 	}
 
@@ -668,6 +680,6 @@ namespace vanto::palavex
 
 	QSize SkyTimelineWidget::minimumSizeHint() const
 	{
-		return {LabelWidth + 120, RowTop(RowCount() - 1) + RulerHeight};
+		return {LabelWidth() + 120, RowTop(RowCount() - 1) + RulerHeight};
 	}
 }

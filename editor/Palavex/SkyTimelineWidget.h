@@ -114,6 +114,8 @@ namespace vanto::palavex
 		int RowTop(int row) const;
 		int RowAt(int y) const;
 		int RulerTop() const;
+		QString RowName(int row) const;
+		int LabelWidth() const;
 		float TimeAt(int x) const;
 		int XOf(float time) const;
 		bool HitKeyframe(const QPoint &p, KeyframeRef &hit) const;
