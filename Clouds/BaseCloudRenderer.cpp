@@ -335,6 +335,13 @@ namespace vanto::clouds
 		return it == numSlicesPerView.end() ? 0 : it->second;
 	}
 
+	void BaseCloudRenderer::ReleaseView(int viewId)
+	{
+		numSlicesPerView.erase(viewId);
+		volumeQueries.Forget(MakeQueryId(viewId));
+		lineQueries.Forget(viewId + kSunOcclusionQueryIdOffset);
+	}
+
 	void BaseCloudRenderer::InvalidateCloudTextures()
 	{
 		if (cloudKeyframer)

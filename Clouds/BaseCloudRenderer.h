@@ -18,6 +18,7 @@
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 
 #include <cstddef>
 #include <map>
@@ -44,7 +45,7 @@ namespace vanto::clouds
 
 	using AmortizationStruct = crossplatform::AmortizationPattern;
 
-	class BaseCloudRenderer
+	class BaseCloudRenderer : public crossplatform::ViewStateHolder
 	{
 	public:
 		// The ring of keyframe volumes: slot textureCycle holds the earlier
@@ -163,6 +164,8 @@ namespace vanto::clouds
 		const CloudKeyframer *GetCloudKeyframer() const { return cloudKeyframer; }
 		void SetNumSlices(int viewId, int numSlices);
 		int GetNumSlices(int viewId) const;
+		// Forgets the view's slice count and its camera and sun-occlusion queries.
+		void ReleaseView(int viewId) override;
 		void InvalidateCloudTextures();
 		GridSizeInterface *GetCloudGridSizeInterface();
 		CloudDensityInterface *GetCloudGridDensityInterface();

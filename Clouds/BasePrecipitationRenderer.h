@@ -14,6 +14,7 @@
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,7 @@ namespace vanto::clouds
 {
 	struct CloudShadowStruct;
 
-	class BasePrecipitationRenderer
+	class BasePrecipitationRenderer : public crossplatform::ViewStateHolder
 	{
 	public:
 		using ViewStore = PrecipitationViewStore;
@@ -111,6 +112,8 @@ namespace vanto::clouds
 		crossplatform::Layout *GetParticleLayout() const { return particleLayout; }
 		const ViewStore *GetViewStore(int viewId) const;
 		size_t GetViewStoreCount() const { return viewStores.size(); }
+		// Deletes the view's store.
+		void ReleaseView(int viewId) override { viewStores.erase(viewId); }
 		const RainConstants &GetRainConstants() const { return rainConstants; }
 		const RainPerViewConstants &GetRainPerViewConstants() const { return rainPerViewConstants; }
 

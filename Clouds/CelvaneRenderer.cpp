@@ -36,6 +36,7 @@ namespace vanto::clouds
 		hdrRenderer = base::NewThrough<crossplatform::HdrRenderer>(allocator);
 		opticsRenderer = base::NewThrough<sky::OpticsRenderer>(allocator, allocator);
 		weatherRenderer = base::NewThrough<BaseWeatherRenderer>(allocator, e, allocator);
+		viewCache.AddStateHolder(weatherRenderer);
 		if (scene)
 			sceneRenderer = base::NewThrough<scene::BaseSceneRenderer>(allocator, scene);
 		if (createTerrain)
@@ -52,6 +53,7 @@ namespace vanto::clouds
 			LockGuard drain(*this, "~CelvaneRenderer");
 		}
 		InvalidateDeviceObjects();
+		viewCache.RemoveStateHolder(weatherRenderer);
 		// The memory goes back to the allocator it came from, even when the
 		// owner has since installed another one.
 		base::DestroyThrough(opticsRenderer, allocator);

@@ -28,9 +28,9 @@ namespace vanto::clouds
 			profiler->DeleteProfileData(nullptr);
 			profiler->SetMaxLevel(level);
 		}
+		// The cache releases the view in every holder of its state, the
+		// weather renderer's framebuffer among them.
 		viewCache.RemoveView(viewId);
-		if (weatherRenderer)
-			weatherRenderer->RemoveView(viewId);
 		std::cout << "Removed view " << viewId << ", count is " << viewCache.GetViews().size() << std::endl;
 	}
 

@@ -82,6 +82,14 @@ namespace vanto::clouds
 			dispatched.erase(dispatched.begin(), std::next(d));
 		}
 
+		// Stops evaluating the id and forgets its result; a read-back of a
+		// dispatch that still lists it delivers nothing for it.
+		void Forget(int id)
+		{
+			registered.erase(id);
+			results.erase(id);
+		}
+
 		// What a buffer made again has read back belongs to no dispatch.
 		void ForgetDispatches() { dispatched.clear(); }
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace vanto::clouds
 {
@@ -38,13 +37,6 @@ namespace vanto::clouds
 		constexpr int kFramebuffer0LayersWithDepth = 2;
 		const vec4 kClearDepth(0.0f, 0.0f, 0.0f, 0.0f);
 		const vec4 kClearColour(0.0f, 0.0f, 0.0f, 1.0f);
-
-		// Ring position of each view's near/far textures, by view id.
-		std::map<int, int> &StochasticFrameCounters()
-		{
-			static std::map<int, int> counters;
-			return counters;
-		}
 
 		int GroupCount(int pixels)
 		{
@@ -129,18 +121,6 @@ namespace vanto::clouds
 										{&updateTexture, "updateTexture"},
 										{&sourceDepthTexture, "sourceDepthTexture"},
 										{&sourceMSDepthTexture, "sourceMSDepthTexture"}});
-	}
-
-	void MixedResolutionCompositor::RemoveView(int viewId)
-	{
-		StochasticFrameCounters().erase(viewId);
-	}
-
-	int MixedResolutionCompositor::GetStochasticFrameCounter(int viewId)
-	{
-		const auto &counters = StochasticFrameCounters();
-		auto it = counters.find(viewId);
-		return it == counters.end() ? -1 : it->second;
 	}
 
 	void MixedResolutionCompositor::SetFaceViewRegions(const ViewStruct &view, const ViewStruct *alternateEyeView, TwoResFramebuffer *fb, bool twoEyes,
@@ -289,9 +269,7 @@ namespace vanto::clouds
 			crossplatform::ProfileScope effectScope(deviceContext, "Effect");
 			effect->SetTexture(deviceContext, sourceMSDepthTexture, msaa ? depthTexture : nullptr);
 			effect->SetTexture(deviceContext, sourceDepthTexture, msaa ? nullptr : depthTexture);
-			int &counter = StochasticFrameCounters()[view.view_id];
-			counter = (counter + 1) % 3;
-			ring = counter;
+			ring = fb->AdvanceStochasticFrameCounter();
 			c.stochasticOffset = kStochasticOffsets[ring];
 			if (Texture *t = fb->GetNearFarTexture(ring))
 				c.lowResDims = int2(t->GetWidth(), t->GetLength());

@@ -38,13 +38,6 @@ namespace vanto::clouds
 							float thresholdDistanceMetres, float depthSamplingPixelRange, bool twoEyes, bool cubemap, bool useDepth,
 							float depthTemporalAlpha);
 
-		// Forgets a view's place in the ring of near/far textures; the frame
-		// owner calls it when the view is removed. Counters are shared by
-		// every compositor of the process, as view ids are.
-		static void RemoveView(int viewId);
-		// The view's last ring position (0 to 2), or -1 before its first downscale.
-		static int GetStochasticFrameCounter(int viewId);
-
 		crossplatform::Effect *GetEffect() const { return effect; }
 		crossplatform::ConstantBuffer<MixedResolutionConstants> &GetConstantBuffer() { return mixedResolutionConstants; }
 

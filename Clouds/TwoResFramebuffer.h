@@ -57,6 +57,16 @@ namespace vanto::clouds
 		AmortizationStruct &GetAmortizationStruct() { return amortizationStruct; }
 		void CompleteFrame(int frameCounter);
 		int GetLastUsedFrame() const { return lastUsedFrame; }
+		// The view's place in the compositor's ring of near/far textures: the
+		// ring position (0 to 2) of its last downscale, -1 before the first.
+		int GetStochasticFrameCounter() const { return stochasticFrameCounter; }
+		// Moves the ring on by one frame (the first downscale takes position 1);
+		// the new position.
+		int AdvanceStochasticFrameCounter()
+		{
+			stochasticFrameCounter = (stochasticFrameCounter < 0 ? 1 : stochasticFrameCounter + 1) % 3;
+			return stochasticFrameCounter;
+		}
 		void SetViewStruct(const crossplatform::ViewStruct &) {}
 
 		// Index 0 to 3; anything else gives null.
@@ -123,5 +133,6 @@ namespace vanto::clouds
 		bool framebufferCleared[kFramebuffers] = {};
 		bool lightpassCleared = false;
 		int lastUsedFrame = 0;
+		int stochasticFrameCounter = -1;
 	};
 }

@@ -1,6 +1,7 @@
 // AtmosphericsRenderer: the per-view volumes, the effect and the passes.
 #include "Sky/AtmosphericsRenderer.h"
 
+#include "Base/DeleteEntry.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectLookups.h"
@@ -147,6 +148,11 @@ namespace vanto::sky
 	{
 		auto it = scatteringVolumes.find(viewId);
 		return it == scatteringVolumes.end() ? nullptr : it->second;
+	}
+
+	void AtmosphericsRenderer::ReleaseView(int viewId)
+	{
+		base::DeleteEntry(scatteringVolumes, viewId);
 	}
 
 	void AtmosphericsRenderer::PurgeUnusedScatteringVolumes(DeviceContext &deviceContext)

@@ -18,6 +18,7 @@
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 #include "Sky/AtmosphericsConstants.h"
 #include "Sky/Float4.h"
 #include "Sky/ScatteringVolume.h"
@@ -50,7 +51,7 @@ namespace vanto::sky
 		float depthMetres = 0.0f; // L
 	};
 
-	class AtmosphericsRenderer : public base::PolymorphicBase
+	class AtmosphericsRenderer : public base::PolymorphicBase, public crossplatform::ViewStateHolder
 	{
 	public:
 		// Volumes unused for more frames than this are dropped, one a frame.
@@ -84,6 +85,8 @@ namespace vanto::sky
 		// The view's volume, or null; marks nothing.
 		const ScatteringVolume *FindScatteringVolume(int viewId) const;
 		int GetNumScatteringVolumes() const { return int(scatteringVolumes.size()); }
+		// Deletes the view's volume.
+		void ReleaseView(int viewId) override;
 		// Stores the context's frame number and drops the first volume, in
 		// view order, unused for more than kMaxUnusedFrames frames.
 		void PurgeUnusedScatteringVolumes(crossplatform::DeviceContext &deviceContext);

@@ -2,6 +2,7 @@
 // resources, the per-frame update and the moon and planets.
 #include "Sky/BaseSkyRenderer.h"
 
+#include "Base/DeleteEntry.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -325,6 +326,11 @@ namespace vanto::sky
 		fadeTextures[viewId] = fades;
 		fades->RestoreDeviceObjects(renderPlatform);
 		return fades;
+	}
+
+	void BaseSkyRenderer::ReleaseView(int viewId)
+	{
+		base::DeleteEntry(fadeTextures, viewId);
 	}
 
 	SkyInterface *BaseSkyRenderer::GetSkyInterface()

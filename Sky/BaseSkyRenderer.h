@@ -23,6 +23,7 @@
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 #include "Sky/Float4.h"
 #include "Sky/LightingQueryResult.h"
 #include "Sky/SkyConstants.h"
@@ -83,7 +84,7 @@ namespace vanto::sky
 		vec4 colour;
 	};
 
-	class BaseSkyRenderer : public base::PolymorphicBase
+	class BaseSkyRenderer : public base::PolymorphicBase, public crossplatform::ViewStateHolder
 	{
 	public:
 		static constexpr int kNumSlots = 3;
@@ -174,6 +175,10 @@ namespace vanto::sky
 		// A negative id gives null; a new id gets its (unsized) fades.
 		LocalFadeTextures *GetFadeTextures(int viewId);
 		bool HasFadeTextures(int viewId) const { return fadeTextures.count(viewId) != 0; }
+		// Deletes the view's fades.
+		void ReleaseView(int viewId) override;
+		// Stops asking the lighting query of the id and forgets its result.
+		void RemoveLightingQuery(int id);
 		crossplatform::Texture *GetLightTableTexture() const { return lightTable2DTexture; }
 		// The generator's light table of the three ring slots.
 		crossplatform::Texture *GetRingLightTableTexture() const { return lightTableTexture; }

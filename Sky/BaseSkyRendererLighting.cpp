@@ -57,6 +57,12 @@ namespace vanto::sky
 		it->second.pos = vec4(position.x, position.y, position.z, 1.0f);
 	}
 
+	void BaseSkyRenderer::RemoveLightingQuery(int id)
+	{
+		// A dispatch in flight that still lists the id finds no entry for it.
+		lightingQueries.erase(id);
+	}
+
 	void BaseSkyRenderer::DoLightingQueries(DeviceContext &deviceContext)
 	{
 		const int n = int(lightingQueries.size());

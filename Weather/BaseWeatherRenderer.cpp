@@ -3,6 +3,7 @@
 // per-view framebuffers.
 #include "Weather/BaseWeatherRenderer.h"
 
+#include "Base/DeleteEntry.h"
 #include "Base/ForEachPresent.h"
 #include "Base/MemoryInterface.h"
 #include "Base/ProfilingInterface.h"
@@ -476,11 +477,19 @@ namespace vanto::clouds
 
 	void BaseWeatherRenderer::RemoveView(int viewId)
 	{
-		auto it = framebuffers.find(viewId);
-		if (it == framebuffers.end())
-			return;
-		delete it->second;
-		framebuffers.erase(it);
+		base::DeleteEntry(framebuffers, viewId);
+	}
+
+	void BaseWeatherRenderer::ReleaseView(int viewId)
+	{
+		RemoveView(viewId);
+		if (skyRenderer)
+		{
+			skyRenderer->ReleaseView(viewId);
+			skyRenderer->RemoveLightingQuery(MakeViewQueryId(viewId));
+		}
+		base::ForEachPresent([viewId](crossplatform::ViewStateHolder &r) { r.ReleaseView(viewId); }, atmosphericsRenderer, cloudRenderer,
+							 precipitationRenderer);
 	}
 
 	void BaseWeatherRenderer::CleanUp(int maxAge)

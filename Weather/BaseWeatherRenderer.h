@@ -18,6 +18,7 @@
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 #include "Weather/CompositeSelection.h"
 #include "Weather/RenderFlags.h"
 
@@ -70,11 +71,12 @@ namespace vanto::clouds
 		vec3 depthToLinFadeDistParams;
 	};
 
-	class BaseWeatherRenderer : public base::NonCopyable
+	class BaseWeatherRenderer : public base::NonCopyable, public crossplatform::ViewStateHolder
 	{
 	public:
 		// The cloud renderer's point query that lightning and the lightning-bolt query share.
 		static constexpr int kLightningQueryId = 827613;
+		static constexpr int kViewQueryIdOffset = 646017338;
 
 		BaseWeatherRenderer(Environment *environment, base::MemoryInterface *memoryInterface);
 		virtual ~BaseWeatherRenderer();
@@ -159,6 +161,12 @@ namespace vanto::clouds
 		const std::unordered_map<int, TwoResFramebuffer *> &GetFramebuffers() const { return framebuffers; }
 		crossplatform::Texture *GetCloudCubemapTexture(int viewId) const;
 		void RemoveView(int viewId);
+		// Everything kept for the view: its framebuffer, and in the renderers
+		// made here its fades, scattering volume, cloud slices and queries,
+		// precipitation store and lighting query.
+		void ReleaseView(int viewId) override;
+		// The id of a view's camera query, in the sky and cloud renderers.
+		static int MakeViewQueryId(int viewId) { return viewId + kViewQueryIdOffset; }
 		// Drops at most one view whose framebuffer is older than maxAge frames.
 		void CleanUp(int maxAge);
 		CompositingTextures GetCompositingTextures(const crossplatform::ViewStruct &view);

@@ -38,8 +38,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		// A view's cloud renderer query id from its view id.
-		constexpr int kViewQueryIdOffset = 646017338;
 		// The colour scale of a cubemap face: a fixed fraction of the light over the exposure.
 		constexpr float kCubemapColourScale = 0.05f, kMinExposure = 0.0001f, kMaxCubemapColourScale = 100.0f;
 
@@ -88,7 +86,7 @@ namespace vanto::clouds
 		if (!skyRenderer)
 			return;
 		sky::LightingQueryResult lighting;
-		skyRenderer->GetLightingQuery(lighting, view.view_id + kViewQueryIdOffset, view.cam_pos);
+		skyRenderer->GetLightingQuery(lighting, MakeViewQueryId(view.view_id), view.cam_pos);
 		valid = lighting.valid != 0;
 		sunIrradiance = lighting.sunlight;
 		moonIrradiance = lighting.moonlight;

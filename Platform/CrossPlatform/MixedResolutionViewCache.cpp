@@ -1,6 +1,8 @@
 #include "Platform/CrossPlatform/MixedResolutionViewCache.h"
 #include "Base/Reports.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vanto::crossplatform
@@ -52,7 +54,23 @@ namespace vanto::crossplatform
 
 	void MixedResolutionViewCache::RemoveView(int id)
 	{
+		// Holders may keep state for an id the cache never held (a
+		// framebuffer made for an amortization setting, say): it goes too.
 		views.erase(id);
+		ReleaseHeldState(id);
+	}
+
+	void MixedResolutionViewCache::Release(ViewMap::iterator view)
+	{
+		const int id = view->first;
+		views.erase(view);
+		ReleaseHeldState(id);
+	}
+
+	void MixedResolutionViewCache::ReleaseHeldState(int id)
+	{
+		for (ViewStateHolder *holder : holders)
+			holder->ReleaseView(id);
 	}
 
 	void MixedResolutionViewCache::CleanUp(int64_t frameNumber, int64_t maximumAge)
@@ -60,13 +78,25 @@ namespace vanto::crossplatform
 		for (auto it = views.begin(); it != views.end(); ++it)
 			if (frameNumber - it->second->lastUsedFrame > maximumAge)
 			{
-				views.erase(it);
+				Release(it);
 				return;
 			}
 	}
 
 	void MixedResolutionViewCache::Clear()
 	{
-		views.clear();
+		while (!views.empty())
+			Release(views.begin());
+	}
+
+	void MixedResolutionViewCache::AddStateHolder(ViewStateHolder *holder)
+	{
+		if (holder && std::find(holders.begin(), holders.end(), holder) == holders.end())
+			holders.push_back(holder);
+	}
+
+	void MixedResolutionViewCache::RemoveStateHolder(ViewStateHolder *holder)
+	{
+		std::erase(holders, holder);
 	}
 }

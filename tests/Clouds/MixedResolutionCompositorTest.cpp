@@ -83,13 +83,6 @@ namespace
 			framebuffer.RestoreDeviceObjects(&platform);
 			framebuffer.SetResolution(64);
 			depth = MakeDepth(0);
-			MixedResolutionCompositor::RemoveView(kView);
-			MixedResolutionCompositor::RemoveView(kView + 1);
-		}
-		void TearDown() override
-		{
-			MixedResolutionCompositor::RemoveView(kView);
-			MixedResolutionCompositor::RemoveView(kView + 1);
 		}
 
 		RecordingTexture *MakeDepth(int samples)
@@ -102,10 +95,11 @@ namespace
 
 		// One downscale of the context's view with the usual settings.
 		void Downscale(bool useDepth = true, bool twoEyes = false, const crossplatform::ViewStruct *alternate = nullptr,
-					   crossplatform::Texture *depthTexture = nullptr, float threshold = 250.0f, bool cubemap = false)
+					   crossplatform::Texture *depthTexture = nullptr, float threshold = 250.0f, bool cubemap = false,
+					   TwoResFramebuffer *target = nullptr)
 		{
-			compositor.DownscaleDepth(context, depthTexture ? depthTexture : depth, nullptr, alternate, &framebuffer, 80000.0f, threshold, 1.5f,
-									  twoEyes, cubemap, useDepth, 0.1f);
+			compositor.DownscaleDepth(context, depthTexture ? depthTexture : depth, nullptr, alternate, target ? target : &framebuffer, 80000.0f,
+									  threshold, 1.5f, twoEyes, cubemap, useDepth, 0.1f);
 		}
 
 		std::vector<const RecordedCall *> Dispatches() const
@@ -217,19 +211,24 @@ TEST_F(MixedResolutionCompositorTest, RingOfNearFarTexturesAndOffsetsAdvancesPer
 		EXPECT_EQ(RwTexture(stochastic, 1), framebuffer.GetNearFarTexture((s.ring + 1) % 3));
 		EXPECT_EQ(RwTexture(stochastic, 2), framebuffer.GetNearFarTexture((s.ring + 2) % 3));
 		EXPECT_EQ(ConstantsOf(stochastic).stochasticOffset, s.offset);
-		EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), s.ring);
+		EXPECT_EQ(framebuffer.GetStochasticFrameCounter(), s.ring);
 	}
-	// Another view starts its own ring.
+	// Another view, with a framebuffer of its own, starts its own ring and
+	// leaves the first view's where it was.
+	TwoResFramebuffer second(0);
+	second.RestoreDeviceObjects(&platform);
+	second.SetResolution(64);
+	EXPECT_EQ(second.GetStochasticFrameCounter(), -1);
 	context.viewStruct = MakeView(kView + 1, kPlusZ, 60.0f, true);
-	Downscale();
-	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView + 1), 1);
-	// A removed view is forgotten and starts again at the beginning.
-	MixedResolutionCompositor::RemoveView(kView);
-	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), -1);
+	size_t before = Dispatches().size();
+	Downscale(true, false, nullptr, nullptr, 250.0f, false, &second);
+	EXPECT_EQ(second.GetStochasticFrameCounter(), 1);
+	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), second.GetNearFarTexture(1));
+	EXPECT_EQ(framebuffer.GetStochasticFrameCounter(), 1);
 	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
-	const size_t before = Dispatches().size();
+	before = Dispatches().size();
 	Downscale();
-	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), framebuffer.GetNearFarTexture(1));
+	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), framebuffer.GetNearFarTexture(2));
 }
 
 TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTexture)
@@ -357,7 +356,7 @@ TEST_F(MixedResolutionCompositorTest, CubemapsAndMissingDepthStopBeforeAnyPass)
 	EXPECT_TRUE(Dispatches().empty());
 	EXPECT_EQ(other.GetFaceTargetRange(4), int4(0, 0, 64, 64));
 	EXPECT_FALSE(other.GetFramebuffer(0)->IsValid());
-	EXPECT_EQ(MixedResolutionCompositor::GetStochasticFrameCounter(kView), -1);
+	EXPECT_EQ(other.GetStochasticFrameCounter(), -1);
 }
 
 TEST_F(MixedResolutionCompositorTest, ProfilingScopesNestAroundThePasses)

@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/MixedResolutionViewCache.h"
+#include "Platform/CrossPlatform/ViewStateHolder.h"
 #include "support/RecordingRenderPlatform.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,40 @@ TEST_F(MixedResolutionViewCacheTest, LookupsOfAbsentIds)
 	EXPECT_EQ(constCache.GetView(-1), nullptr);
 	cache.RemoveView(7);
 	EXPECT_EQ(Ids(), (std::vector<int>{0}));
+}
+
+namespace
+{
+	// A renderer's per-view state, as the ids it was told to release.
+	struct ReleasedIds : ViewStateHolder
+	{
+		void ReleaseView(int viewId) override { released.push_back(viewId); }
+		std::vector<int> released;
+	};
+}
+
+// Every way a view goes tells each registered holder once, so what they keep
+// for the view goes with it.
+TEST_F(MixedResolutionViewCacheTest, EveryWayAViewGoesReleasesItInEachHolder)
+{
+	ReleasedIds a, b, removed;
+	cache.AddStateHolder(&a);
+	cache.AddStateHolder(&a);
+	cache.AddStateHolder(&b);
+	cache.AddStateHolder(&removed);
+	cache.RemoveStateHolder(&removed);
+	for (int i = 0; i < 4; i++)
+		cache.AddView(false, 0);
+	Use(0, 100);
+	Use(2, 100);
+	Use(3, 100);
+	cache.RemoveView(2);
+	cache.CleanUp(100, 10); // view 1 is idle
+	// An id the cache never held may still have state in a holder (a
+	// framebuffer made for an amortization setting): it is released too.
+	cache.RemoveView(9);
+	cache.Clear();
+	for (const ReleasedIds *holder : {&a, &b})
+		EXPECT_EQ(holder->released, (std::vector<int>{2, 1, 9, 0, 3}));
+	EXPECT_TRUE(removed.released.empty());
 }

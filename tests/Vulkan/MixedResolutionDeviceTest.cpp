@@ -68,7 +68,6 @@ namespace
 	protected:
 		void TearDown() override
 		{
-			MixedResolutionCompositor::RemoveView(kViewId);
 			compositor.InvalidateDeviceObjects();
 			framebuffer.InvalidateDeviceObjects();
 			depthTexture.reset();
@@ -83,7 +82,6 @@ namespace
 
 TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlope)
 {
-	MixedResolutionCompositor::RemoveView(kViewId);
 	compositor.RestoreDeviceObjects(&platform);
 	ASSERT_NE(compositor.GetEffect(), nullptr);
 	framebuffer.RestoreDeviceObjects(&platform);
@@ -206,7 +204,6 @@ TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 
 TEST_F(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
 {
-	MixedResolutionCompositor::RemoveView(kViewId);
 	compositor.RestoreDeviceObjects(&platform);
 	framebuffer.RestoreDeviceObjects(&platform);
 	framebuffer.SetResolution(kLowRes);
