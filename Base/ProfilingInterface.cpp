@@ -37,6 +37,13 @@ namespace vanto::base
 		registry.profilers[threadId] = profiler;
 	}
 
+	void ForgetProfilingInterface(const ProfilingInterface *profiler)
+	{
+		Registry &registry = TheRegistry();
+		std::lock_guard<std::mutex> lock(registry.mutex);
+		std::erase_if(registry.profilers, [profiler](const auto &entry) { return entry.second == profiler; });
+	}
+
 	ProfilingInterface *GetProfilingInterface(uint32_t threadId)
 	{
 		Registry &registry = TheRegistry();

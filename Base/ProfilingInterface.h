@@ -21,4 +21,7 @@ namespace vanto::base
 	void SetProfilingInterface(uint32_t threadId, ProfilingInterface *profiler);
 	// Null when the thread has no profiler; code that profiles skips then.
 	ProfilingInterface *GetProfilingInterface(uint32_t threadId);
+	// Clears every thread's entry that names the profiler: its owner calls it
+	// before the profiler goes.
+	void ForgetProfilingInterface(const ProfilingInterface *profiler);
 }

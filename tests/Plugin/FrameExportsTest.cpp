@@ -1,6 +1,7 @@
 // The frame and view exports, called in this process as a host calls them:
 // what they answer without a platform to draw with, and on lavapipe the
-// frame boundary, the refusal of incomplete records and the host's view keys.
+// frame boundary, the refusal of incomplete records, the host's view keys and
+// the device memory that views give back when they go.
 #include "Plugins/UE4/PluginRenderInterface/FrameExports.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
@@ -11,10 +12,16 @@
 
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Clouds/BaseCloudRenderer.h"
+#include "Clouds/BasePrecipitationRenderer.h"
+#include "Sky/AtmosphericsRenderer.h"
+#include "Sky/BaseSkyRenderer.h"
+#include "Weather/BaseWeatherRenderer.h"
+#include "support/StreamCapture.h"
+#include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
-#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +29,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace vanto;
 
@@ -294,4 +304,103 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 	EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE);
 	// Unity's event of the lowest id lies below the first view's: nothing to do.
 	UnityRenderEvent(std::numeric_limits<int>::min(), 0, nullptr);
+}
+
+namespace
+{
+	// The device fixture with the host's allocator lent to the plug-in
+	// before the hand-over, so every device allocation is booked with it.
+	class FrameExportsMemory : public FrameExportsDevice
+	{
+	protected:
+		void SetUp() override
+		{
+			StaticSetMemoryInterface(&memory);
+			FrameExportsDevice::SetUp();
+		}
+		void TearDown() override
+		{
+			FrameExportsDevice::TearDown();
+			StaticSetMemoryInterface(nullptr);
+			EXPECT_EQ(memory.GetCurrentVideoBytes(), 0);
+		}
+
+		// A view of its own key drawn for some frames; its id.
+		int DrawNewView(int frames)
+		{
+			keys.push_back(std::make_unique<int>(0));
+			const int view = StaticGetOrAddView(keys.back().get());
+			for (int i = 0; i < frames; ++i)
+				EXPECT_EQ(Draw(view, ++frameNumber), RESULT_DONE);
+			return view;
+		}
+
+		// Whether anything below the exports still keeps state for the view.
+		std::string HeldFor(int view)
+		{
+			std::string held;
+			clouds::BaseWeatherRenderer *weather = renderer->GetWeatherRenderer();
+			auto note = [&held](bool kept, const char *what) { held += kept ? std::string(what) + " " : ""; };
+			note(renderer->GetViewCache().GetView(view) != nullptr, "view");
+			note(weather->HasView(view), "framebuffer");
+			note(weather->GetSkyRenderer()->HasFadeTextures(view), "fades");
+			note(weather->GetAtmosphericsRenderer()->FindScatteringVolume(view) != nullptr, "scattering-volume");
+			note(weather->GetCloudRenderer()->GetNumSlices(view) != 0, "cloud-slices");
+			note(weather->GetPrecipitationRenderer()->GetViewStore(view) != nullptr, "precipitation");
+			return held;
+		}
+
+		host::HostMemoryTracker memory;
+		std::vector<std::unique_ptr<int>> keys;
+		int frameNumber = 0;
+	};
+}
+
+// Views come and go through the exports beside the host's main view; each
+// booked device memory (drawn views the most: framebuffers, fades, volumes,
+// particle stores), and removing them gives all of it back, wherever it was
+// kept, once the frames that used it are done.
+TEST_F(FrameExportsMemory, RemovedViewsGiveBackEveryByteOfGpuMemoryTheyBooked)
+{
+	// The main view and a first passing view make the objects that every
+	// view shares (effects, tables, noise volumes), which stay.
+	const int main = DrawNewView(3);
+	StaticRemoveView(DrawNewView(2));
+	// Objects of removed views are retired with the frame ring (three frames).
+	auto settle = [&] {
+		for (int i = 0; i < 4; ++i)
+			EXPECT_EQ(Draw(main, ++frameNumber), RESULT_DONE);
+	};
+	settle();
+	const int startBytes = memory.GetCurrentVideoBytes();
+	const size_t startResources = memory.GetLiveResourceCount();
+	const int bookedBefore = memory.GetVideoBytesAllocatedTotal();
+
+	constexpr int kDrawnViews = 4, kViews = 1000;
+	for (int i = 0; i < kDrawnViews; ++i)
+	{
+		const int view = DrawNewView(2);
+		ASSERT_NE(HeldFor(view), "");
+		StaticRemoveView(view);
+		EXPECT_EQ(HeldFor(view), "") << "view " << view;
+	}
+	std::vector<int> views;
+	{
+		test::StreamCapture quiet(std::cout); // one "Removed view" line each
+		for (int i = 0; i < kViews; ++i)
+			views.push_back(DrawNewView(0));
+		for (int view : views)
+			StaticRemoveView(view);
+	}
+	settle();
+	RecordProperty("StartBytes", startBytes);
+	RecordProperty("BytesBookedByTheViews", memory.GetVideoBytesAllocatedTotal() - bookedBefore);
+	RecordProperty("EndBytes", memory.GetCurrentVideoBytes());
+	EXPECT_GT(memory.GetVideoBytesAllocatedTotal(), bookedBefore);
+	EXPECT_EQ(renderer->GetHostFrameState().GetViewCount(), 1u) << "the main view's wrappers only";
+	EXPECT_EQ(renderer->GetViewCache().GetViews().size(), 1u);
+	EXPECT_EQ(memory.GetCurrentVideoBytes(), startBytes);
+	EXPECT_EQ(memory.GetLiveResourceCount(), startResources);
+	// The keys of removed views are forgotten: a removed view's key gets a new view.
+	EXPECT_GT(StaticGetOrAddView(keys[1].get()), views.back());
 }

@@ -9,7 +9,6 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
 
-#include "Base/DefaultProfiler.h"
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/BackEnd.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -19,8 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <string>
 
 namespace vanto
 {
@@ -28,36 +26,7 @@ namespace vanto
 	{
 		using crossplatform::Texture;
 		using crossplatform::Viewport;
-		using TextureMap = std::map<uintptr_t, std::unique_ptr<Texture>>;
-
-		// Wrapper keys of the colour textures beside the view id.
-		constexpr int kPostTranslucentKey = 10000;
-		constexpr int kOverlayKey = 50000;
-
-		// What the frame exports keep between calls, until shut-down.
-		struct FrameState
-		{
-			TextureMap depthTextures;		  // by view id
-			TextureMap colourTextures;		  // by view id (+ 10000, + 50000)
-			TextureMap overlayColourTextures; // by the host's native texture
-			std::map<const void *, int> viewKeys;
-			int lastFrameNumber = -1;
-			std::string lastRecordFault; // reported once until another comes
-		};
-
-		// Never destroyed, as the life cycle: at process exit the host's
-		// device may be gone; shut-down releases what it holds.
-		FrameState &GetFrameState()
-		{
-			static FrameState *state = new FrameState;
-			return *state;
-		}
-
-		base::DefaultProfiler &GetCpuProfiler()
-		{
-			static base::DefaultProfiler profiler;
-			return profiler;
-		}
+		using ColourRole = HostFrameState::ColourRole;
 
 		// Reports and clears an error number that earlier code left behind.
 		void CheckErrno()
@@ -66,15 +35,6 @@ namespace vanto
 				return;
 			VANTO_WARN << "WARNING: errno!=0: " << std::string(std::strerror(errno)).substr(0, 100) << std::endl;
 			errno = 0;
-		}
-
-		// The wrapper under key, made on first use.
-		Texture *GetWrapper(TextureMap &map, uintptr_t key, const char *name)
-		{
-			std::unique_ptr<Texture> &wrapper = map[key];
-			if (!wrapper)
-				wrapper.reset(GetPluginLifeCycle().GetRenderPlatform()->CreateTexture(name));
-			return wrapper.get();
 		}
 
 		void PointAt(Texture *wrapper, const ExternalTexture &host, bool renderTarget)
@@ -103,10 +63,11 @@ namespace vanto
 
 		// Whether the record's targets and viewports can be right for the
 		// device; a fault is reported when it differs from the last one.
-		bool CheckFrameRecord(const RenderFrameStruct &frame, const crossplatform::RenderPlatform &platform, const char *exportName)
+		bool CheckFrameRecord(HostFrameState &state, const RenderFrameStruct &frame, const crossplatform::RenderPlatform &platform,
+							  const char *exportName)
 		{
 			std::string fault = FindFrameRecordFault(frame, GetPluginLifeCycle().GetBackEnd()->GetMaxTextureSide(platform));
-			std::string &last = GetFrameState().lastRecordFault;
+			std::string &last = state.lastRecordFault;
 			if (!fault.empty() && fault != last)
 				VANTO_WARN << exportName << ": " << fault << ": nothing drawn" << std::endl;
 			last = std::move(fault);
@@ -145,10 +106,10 @@ namespace vanto
 		void BeginFrame(PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c, int frameNumber)
 		{
 			crossplatform::GpuProfilingInterface *gpu = renderer.profilingEnabled ? c.renderPlatform->GetGpuProfiler() : nullptr;
-			base::ProfilingInterface *cpu = renderer.profilingEnabled ? &GetCpuProfiler() : nullptr;
+			base::ProfilingInterface *cpu = renderer.profilingEnabled ? &renderer.GetCpuProfiler() : nullptr;
 			crossplatform::SetGpuProfilingInterface(&c, gpu);
 			base::SetProfilingInterface(base::GetThreadId(), cpu);
-			FrameState &state = GetFrameState();
+			HostFrameState &state = renderer.GetHostFrameState();
 			if (frameNumber == state.lastFrameNumber)
 				return;
 			if (gpu)
@@ -171,19 +132,19 @@ namespace vanto
 			state.lastFrameNumber = frameNumber;
 		}
 
-		int DrawView(PluginCelvaneRenderer *renderer, const RenderFrameStruct &frame, crossplatform::DeviceContext &c)
+		int DrawView(PluginCelvaneRenderer &renderer, const RenderFrameStruct &frame, crossplatform::DeviceContext &c)
 		{
-			FrameState &state = GetFrameState();
+			HostFrameState &state = renderer.GetHostFrameState();
 			crossplatform::RenderPlatform *platform = c.renderPlatform;
 			if (frame.frameFlags & FRAME_DEPTH_FROM_FRUSTUM)
 				c.viewStruct.depthTextureStyle = 1;
 			const Viewport target = ToViewport(frame.targetViewports[0]);
 			platform->SetViewports(c, 1, &target);
 			CheckErrno();
-			Texture *depth = GetWrapper(state.depthTextures, uintptr_t(frame.viewId), "external_depth");
+			Texture *depth = state.GetDepth(platform, frame.viewId);
 			PointAt(depth, frame.depthTexture, false);
-			const int colourKey = frame.viewId + ((frame.frameFlags & FRAME_POST_TRANSLUCENT) ? kPostTranslucentKey : 0);
-			Texture *colour = GetWrapper(state.colourTextures, uintptr_t(colourKey), "external_colour");
+			const ColourRole role = (frame.frameFlags & FRAME_POST_TRANSLUCENT) ? ColourRole::PostTranslucent : ColourRole::Frame;
+			Texture *colour = state.GetColour(platform, frame.viewId, role);
 			PointAt(colour, frame.colourTexture, true);
 			SetDefaultTargets(frame, colour);
 			if (frame.AppliesResourceStates())
@@ -191,18 +152,14 @@ namespace vanto
 				colour->SetImageLayout(int(frame.colourTexture.GetHostState()));
 				depth->SetImageLayout(int(frame.depthTexture.GetHostState()));
 			}
-			int result = RESULT_DONE;
-			if (renderer)
+			Viewport depthViewports[3], targetViewports[3];
+			for (int eye = 0; eye < 3; ++eye)
 			{
-				Viewport depthViewports[3], targetViewports[3];
-				for (int eye = 0; eye < 3; ++eye)
-				{
-					depthViewports[eye] = ToViewport(frame.depthViewports[eye]);
-					targetViewports[eye] = ToViewport(frame.targetViewports[eye]);
-				}
-				result = renderer->RenderFrame(c, depth, depthViewports, targetViewports, frame.frameFlags, frame.exposure, frame.gamma,
-											   frame.frameNumber);
+				depthViewports[eye] = ToViewport(frame.depthViewports[eye]);
+				targetViewports[eye] = ToViewport(frame.targetViewports[eye]);
 			}
+			const int result = renderer.RenderFrame(c, depth, depthViewports, targetViewports, frame.frameFlags, frame.exposure, frame.gamma,
+													frame.frameNumber);
 			depth->RestoreImageLayout(c);
 			colour->RestoreImageLayout(c);
 			return result;
@@ -227,7 +184,7 @@ namespace vanto
 				life.InitInterface();
 				return RESULT_DONE;
 			}
-			if (!CheckFrameRecord(*frame, *life.GetRenderPlatform(), "StaticRenderFrame2"))
+			if (!CheckFrameRecord(renderer->GetHostFrameState(), *frame, *life.GetRenderPlatform(), "StaticRenderFrame2"))
 				return RESULT_FAILED;
 			renderer->RestoreDeviceObjects(life.GetRenderPlatform());
 			CheckErrno();
@@ -236,18 +193,18 @@ namespace vanto
 				return RESULT_NOT_READY;
 			BeginFrame(*renderer, c, frame->frameNumber);
 			CheckErrno();
-			return DrawView(renderer, *frame, c);
+			return DrawView(*renderer, *frame, c);
 		}
 
 		// The overlays' colour target: only a record that carries one.
-		Texture *GetOverlayColour(const RenderFrameStruct &frame)
+		Texture *GetOverlayColour(HostFrameState &state, crossplatform::RenderPlatform *platform, const RenderFrameStruct &frame)
 		{
 			if (!frame.hasOverlayColour)
 				return nullptr;
 			const uintptr_t key = frame.nativeColourTexture	  ? reinterpret_cast<uintptr_t>(frame.nativeColourTexture)
 								  : frame.colourTexture.texture ? reinterpret_cast<uintptr_t>(frame.colourTexture.texture)
 																: uintptr_t(frame.viewId);
-			Texture *colour = GetWrapper(GetFrameState().overlayColourTextures, key, "external_colour");
+			Texture *colour = state.GetOverlayColour(platform, key);
 			if (frame.version < RenderFrameStruct::kColourTextureVersion)
 			{
 				ExternalTexture native;
@@ -273,21 +230,22 @@ namespace vanto
 			life.EnsureDeviceObjects(frame->device, frame->context);
 			if (!life.GetDevice() || !life.GetRenderPlatform() || !HasDefaultViewport())
 				return;
-			if (!CheckFrameRecord(*frame, *life.GetRenderPlatform(), "StaticRenderOverlays2"))
+			HostFrameState &state = renderer->GetHostFrameState();
+			if (!CheckFrameRecord(state, *frame, *life.GetRenderPlatform(), "StaticRenderOverlays2"))
 				return;
 			crossplatform::DeviceContext c;
-			if (!MakeDeviceContext(*frame, GetFrameState().lastFrameNumber, c, "StaticRenderOverlays2"))
+			if (!MakeDeviceContext(*frame, state.lastFrameNumber, c, "StaticRenderOverlays2"))
 				return;
 			crossplatform::RenderPlatform *platform = c.renderPlatform;
 			platform->StoreRenderState(c);
-			FrameState &state = GetFrameState();
-			Texture *depth = GetWrapper(state.depthTextures, uintptr_t(frame->viewId), "external_depth");
+			Texture *depth = state.GetDepth(platform, frame->viewId);
 			PointAt(depth, frame->depthTexture, false);
-			const int colourKey = frame->viewId + kOverlayKey + ((frame->frameFlags & FRAME_POST_TRANSLUCENT) ? kPostTranslucentKey : 0);
-			Texture *colour = GetWrapper(state.colourTextures, uintptr_t(colourKey), "external_colour");
+			const ColourRole role =
+				(frame->frameFlags & FRAME_POST_TRANSLUCENT) ? ColourRole::PostTranslucentOverlays : ColourRole::Overlays;
+			Texture *colour = state.GetColour(platform, frame->viewId, role);
 			PointAt(colour, frame->colourTexture, true);
 			SetDefaultTargets(*frame, colour);
-			Texture *overlayColour = HasDefaultViewport() ? GetOverlayColour(*frame) : nullptr;
+			Texture *overlayColour = HasDefaultViewport() ? GetOverlayColour(state, platform, *frame) : nullptr;
 			if (overlayColour)
 			{
 				overlayColour->SetImageLayout(GetPluginLifeCycle().GetBackEnd()->GetOverlayColourState());
@@ -304,30 +262,28 @@ namespace vanto
 			PluginCelvaneRenderer *renderer = GetPluginRenderer();
 			if (!renderer)
 				return -1;
-			std::map<const void *, int> &keys = GetFrameState().viewKeys;
-			auto known = keys.find(key);
-			if (known != keys.end())
+			HostFrameState &state = renderer->GetHostFrameState();
+			// The cache lets a view go in more ways than this export (clean-up
+			// by age, a device change) and releases its keys each time; a key
+			// whose view is gone is dropped here all the same.
+			const int known = state.FindViewKey(key);
+			if (known >= 0)
 			{
-				if (renderer->GetViewCache().GetView(known->second))
-					return known->second;
-				keys.erase(known);
+				if (renderer->GetViewCache().GetView(known))
+					return known;
+				state.ForgetViewKey(key);
 			}
 			const int id = renderer->AddView(true);
-			for (auto k = keys.begin(); k != keys.end(); ++k)
-				if (k->second == id)
-				{
-					keys.erase(k);
-					break;
-				}
-			keys[key] = id;
+			if (id >= 0)
+				state.SetViewKey(key, id);
 			return id;
 		}
 
+		// The renderer's view cache releases the view's keys and wrappers with the rest of it.
 		void RemoveView(int id)
 		{
 			if (PluginCelvaneRenderer *renderer = GetPluginRenderer())
 				renderer->RemoveView(id);
-			std::erase_if(GetFrameState().viewKeys, [id](const auto &k) { return k.second == id; });
 		}
 	}
 
@@ -348,16 +304,6 @@ namespace vanto
 		return frame;
 	}
 
-	void ReleaseFrameState()
-	{
-		FrameState &state = GetFrameState();
-		state.depthTextures.clear();
-		state.colourTextures.clear();
-		state.overlayColourTextures.clear();
-		state.viewKeys.clear();
-		state.lastFrameNumber = -1;
-		state.lastRecordFault.clear();
-	}
 }
 
 using vanto::GuardExport;

@@ -6,9 +6,6 @@
 
 namespace vanto
 {
-	// Forgets every wrapper of the host's textures and every view key, and
-	// that any frame was seen; the life cycle's shut-down calls it.
-	void ReleaseFrameState();
 	// The record that the exports taking separate arguments fill.
 	RenderFrameStruct MakeCallRecord(void *device, void *context, int viewId, const float *view, const float *projection,
 									 void *nativeDepthTexture, void *colourTarget);

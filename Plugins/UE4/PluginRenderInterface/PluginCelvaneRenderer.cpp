@@ -45,8 +45,8 @@ namespace vanto
 			int4 v[3];
 		};
 
-		// A label is made once per key and kept for the life of the process, so
-		// the profilers, which key scopes by the name's address, see one scope.
+		// A label is made once per key, so the profilers, which key scopes by
+		// the name's address, see one scope.
 		const char *ProfilingLabel(std::map<int, std::string> &labels, int key, const std::string &text)
 		{
 			auto found = labels.find(key);
@@ -83,9 +83,18 @@ namespace vanto
 		return [] { return std::make_unique<PluginRendererHolder>(); };
 	}
 
-	PluginCelvaneRenderer::PluginCelvaneRenderer() : CelvaneRenderer(nullptr, nullptr, nullptr, false) { Initialize(); }
+	PluginCelvaneRenderer::PluginCelvaneRenderer() : CelvaneRenderer(nullptr, nullptr, nullptr, false)
+	{
+		viewCache.AddStateHolder(&hostFrameState);
+		Initialize();
+	}
 
-	PluginCelvaneRenderer::~PluginCelvaneRenderer() { PluginCelvaneRenderer::InvalidateDeviceObjects(); }
+	PluginCelvaneRenderer::~PluginCelvaneRenderer()
+	{
+		PluginCelvaneRenderer::InvalidateDeviceObjects();
+		viewCache.RemoveStateHolder(&hostFrameState);
+		base::ForgetProfilingInterface(&cpuProfiler);
+	}
 
 	int PluginCelvaneRenderer::Initialize()
 	{
@@ -124,6 +133,7 @@ namespace vanto
 		loss2DTexture = nullptr;
 		inscatter2DTexture = nullptr;
 		DeleteWrappers();
+		hostFrameState.Clear();
 	}
 
 	void PluginCelvaneRenderer::UpdateFrame(DeviceContext &deviceContext)
@@ -190,12 +200,11 @@ namespace vanto
 		if (profilingEnabled)
 		{
 			// Each half keeps its own labels: the post-translucent keys are 10000 up.
-			static std::map<int, std::string> labels;
 			const Viewport &v = depthViewports[0];
 			std::string text = key >= 10000 ? Format("Post-translucent %d: %s%dx%d", viewId, cubemap, v)
 											: Format("View %d: %s%dx%d %s", viewId, cubemap, v,
 													 viewType > 0 ? ("VR " + std::to_string(viewType) + " ").c_str() : "");
-			const char *label = ProfilingLabel(labels, key, text);
+			const char *label = ProfilingLabel(profilingLabels, key, text);
 			if (GpuProfilingInterface *gpu = GetGpuProfilingInterface(&deviceContext))
 				gpu->Begin(deviceContext, label);
 			if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))

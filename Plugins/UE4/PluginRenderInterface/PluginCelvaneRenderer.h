@@ -4,9 +4,11 @@
 // interface. It draws the view into the host's target through the weather
 // renderer, copies intermediate results into the host's optional targets,
 // draws the diagnostic overlays and keeps the profiling report text.
+#include "Base/DefaultProfiler.h"
 #include "Clouds/CelvaneRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
+#include "Plugins/UE4/PluginRenderInterface/HostFrameState.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/QueryRequest.h"
 #include "Clouds/CloudQueryResults.h"
@@ -80,6 +82,13 @@ namespace vanto
 		int GetNumStorms();
 		int GetStormAtTime(float time);
 		int GetStormByIndex(int index);
+		// What the frame exports keep for the host's views and frames; a view's
+		// part goes with the view.
+		HostFrameState &GetHostFrameState() { return hostFrameState; }
+		// The CPU profiler the frame exports register for the host's thread
+		// while profiling is on.
+		base::DefaultProfiler &GetCpuProfiler() { return cpuProfiler; }
+
 		// The host's skylight cubemaps by cube id, wrapped (SkylightExports.cpp).
 		std::map<int, std::unique_ptr<crossplatform::Texture>> skylightTextures;
 
@@ -171,5 +180,11 @@ namespace vanto
 		void CopyWithDebugEffect(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *target, const char *technique,
 								 std::initializer_list<std::pair<crossplatform::Texture *, const char *>> sources);
 		void DeleteWrappers();
+
+		HostFrameState hostFrameState;
+		base::DefaultProfiler cpuProfiler;
+		// The profilers key scopes by the label's address: one label per key
+		// (view, cubemap, view type and half of the frame) while the renderer lives.
+		std::map<int, std::string> profilingLabels;
 	};
 }

@@ -88,9 +88,6 @@ namespace vanto
 
 	int PluginLifeCycle::ShutDownInterface()
 	{
-		// The frame exports' wrappers of the host's textures go while their
-		// platform still exists.
-		ReleaseFrameState();
 		crossplatform::ReleaseGpuProfilers();
 		renderLock.reset();
 		if (renderer)
@@ -154,7 +151,6 @@ namespace vanto
 
 	void PluginLifeCycle::InvalidateDeviceObjects()
 	{
-		ReleaseFrameState();
 		if (renderer)
 			renderer->InvalidateDeviceObjects();
 		if (renderPlatform)
