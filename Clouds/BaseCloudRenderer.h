@@ -9,7 +9,7 @@
 #include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudQueryResults.h"
 #include "Clouds/CloudQueryTable.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolume.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"

@@ -1,7 +1,7 @@
 #include "Clouds/CellularCloudGrid.h"
 #include "Clouds/CloudNoise3D.h"
 #include "Clouds/PowerOfTwo.h"
-#include "Clouds/LatticeIndex.h"
+#include "Math/LatticeIndex.h"
 #include "Base/Reports.h"
 #include "Base/StoreIfChanged.h"
 #include "Sky/InputOutput.h"

@@ -2,7 +2,7 @@
 #include "Clouds/CloudDensityInterface.h"
 #include "Clouds/CloudGridInterface.h"
 #include "Clouds/GridSizeInterface.h"
-#include "Clouds/MemoryUsageInterface.h"
+#include "Math/MemoryUsageInterface.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "Base/Reports.h"
 #include "Base/StoreIfChanged.h"
 #include "Clouds/CloudNoise3D.h"
-#include "Clouds/LatticeIndex.h"
+#include "Math/LatticeIndex.h"
 #include "Math/Constants.h"
 #include "Math/FloatHelpers.h"
 

@@ -1,5 +1,5 @@
 #include "Clouds/CloudNoise3D.h"
-#include "Clouds/LatticeIndex.h"
+#include "Math/LatticeIndex.h"
 #include "Math/Constants.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Clouds/Noise3D.h"
 #include "Base/Reports.h"
-#include "Clouds/LatticeIndex.h"
+#include "Math/LatticeIndex.h"
 #include "Math/RandomNumberGenerator.h"
 
 #include <algorithm>

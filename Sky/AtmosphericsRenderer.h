@@ -12,7 +12,7 @@
 // take it with FindScatteringVolume or GetScatteringVolume and sample it as
 // Sky/AtmosphericsMaths.h describes.
 #include "Base/PolymorphicBase.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/PixelFormat.h"

@@ -17,7 +17,7 @@
 // (u, v) reads what the keyframer's LookupLoss, LookupInscatter and
 // LookupSkylight give there.
 #include "Base/PolymorphicBase.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"

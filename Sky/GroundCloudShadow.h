@@ -5,7 +5,7 @@
 // that point of the base. Outside the map's square, where no layer stands,
 // the beam is whole. The ground pass (sky_celestial.glsl, GroundSunVisibility)
 // is the shader twin.
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Sky/SkyConstants.h"
 

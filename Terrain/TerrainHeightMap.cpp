@@ -2,7 +2,7 @@
 
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/Noise2D.h"
+#include "Math/Noise2D.h"
 #include "Terrain/RidgeFilter.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "Clouds/Base2DCloudRenderer.h"
 #include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/BasePrecipitationRenderer.h"
+#include "Weather/BasePrecipitationRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"

@@ -1,7 +1,7 @@
 #include "app/DemoScreenshots.h"
 
 #include "Base/MemoryInterface.h"
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Camera.h"
 #include "Platform/CrossPlatform/Texture.h"

@@ -11,7 +11,7 @@
 // volume (the composite reads its air and god rays) beside without it (the
 // atmospherics renderer off, the composite reads the sky's fades).
 #include "Clouds/CloudKeyframer.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"

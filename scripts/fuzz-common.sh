@@ -9,8 +9,7 @@ fuzz_flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined,float-
 fuzz_link=(-fsanitize=fuzzer,address,undefined,float-cast-overflow -lpthread -ldl)
 
 # fuzz_objects DIR...: compiles every .cpp of the folders (in parallel, only
-# what changed) and leaves the object files in the array `objects`. The frame
-# owner's sources in Clouds draw through the weather renderer and are left out.
+# what changed) and leaves the object files in the array `objects`.
 fuzz_objects() {
   mkdir -p "$out/objects"
   objects=()
@@ -18,7 +17,6 @@ fuzz_objects() {
   for dir in "$@"; do
     for f in "$here/$dir"/*.cpp; do
       [ -e "$f" ] || continue
-      [[ "$f" =~ /Clouds/(CelvaneRenderer[^/]*|Skylight)\.cpp$ ]] && continue
       o="$out/objects/$(echo "${f#$here/}" | tr '/' '_').o"
       objects+=("$o")
       if [ ! -e "$o" ] || [ "$f" -nt "$o" ] || [ -n "$(find "$here/Sky" "$here/Clouds" "$here/Base" "$here/Math" "$here/Platform" -name '*.h' -newer "$o" -print -quit)" ]; then

@@ -1,7 +1,7 @@
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/DefaultHumidityCallback.h"
-#include "Clouds/NoiseGenerator.h"
+#include "Math/NoiseGenerator.h"
 #include "Base/RuntimeError.h"
 #include "Sky/SkyInterface.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"

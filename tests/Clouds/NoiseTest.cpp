@@ -1,6 +1,6 @@
 #include "Clouds/CloudNoise3D.h"
-#include "Clouds/Noise2D.h"
-#include "Clouds/NoiseFilter.h"
+#include "Math/Noise2D.h"
+#include "Math/NoiseFilter.h"
 #include "Math/RandomNumberGenerator.h"
 #include "support/StreamCapture.h"
 

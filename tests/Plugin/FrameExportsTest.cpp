@@ -13,7 +13,7 @@
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/BasePrecipitationRenderer.h"
+#include "Weather/BasePrecipitationRenderer.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Weather/BaseWeatherRenderer.h"

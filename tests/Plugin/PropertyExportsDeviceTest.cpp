@@ -10,7 +10,7 @@
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/BaseGpuCloudGenerator.h"
-#include "Clouds/BasePrecipitationRenderer.h"
+#include "Weather/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"

@@ -5,7 +5,7 @@
 // and its shadow toward the sun are made as the cloud renderer makes them and
 // handed over in a cloud-shadow record; CPU copies of both feed the twin of
 // the god-ray passes.
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"

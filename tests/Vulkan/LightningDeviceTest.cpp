@@ -8,7 +8,7 @@
 // test program.
 #include "RendererDeviceFixture.h"
 
-#include "Clouds/LightningRenderer.h"
+#include "Weather/LightningRenderer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"

@@ -1,7 +1,7 @@
 // The tables of the lightning renderer's effect and constant records (see EffectContract.h).
 #include "EffectContract.h"
 
-#include "Clouds/LightningConstants.h"
+#include "Weather/LightningConstants.h"
 
 namespace
 {

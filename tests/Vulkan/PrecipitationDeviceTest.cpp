@@ -9,9 +9,9 @@
 // test program.
 #include "RendererDeviceFixture.h"
 
-#include "Clouds/BasePrecipitationRenderer.h"
-#include "Clouds/CloudShadowStruct.h"
-#include "Clouds/PrecipitationParticles.h"
+#include "Weather/BasePrecipitationRenderer.h"
+#include "Sky/CloudShadowStruct.h"
+#include "Weather/PrecipitationParticles.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"

@@ -1,7 +1,7 @@
 // The tables of the precipitation renderer's effect and constant records (see EffectContract.h).
 #include "EffectContract.h"
 
-#include "Clouds/PrecipitationConstants.h"
+#include "Weather/PrecipitationConstants.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/GroundLight.h"

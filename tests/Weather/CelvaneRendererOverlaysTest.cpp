@@ -1,10 +1,10 @@
 // The frame owner's diagnostic overlays and its direct path on the recording
 // platform: what is drawn with the switches off and on, the caption, the
 // forced view sizes and the screenshot's bookkeeping.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Base/RenderLock.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/Camera.h"

@@ -2,10 +2,10 @@
 // destruction gives back, the device-object life cycle, the once-per-frame
 // update, views, clean-up by age, the colour table's guards, a host's
 // skylights and the renderer lock across threads.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Scene/Scene.h"

@@ -1,7 +1,7 @@
 // The skylight on the recording platform, with the build's compiled effects:
 // which faces each update draws and how, the mips it refills, the view id it
 // chooses, and the coefficients it hands back into a caller's buffer.
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/Environment.h"

@@ -1,5 +1,5 @@
 // Integer hashing for random values that the engine can reproduce exactly
-// (its copy is in Clouds/PrecipitationParticles).
+// (its copy is in Weather/PrecipitationParticles).
 #ifndef VANTO_HASH_GLSL
 #define VANTO_HASH_GLSL
 

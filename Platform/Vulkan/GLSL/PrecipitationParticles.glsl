@@ -1,5 +1,5 @@
 // Where rain and snow particles lie and how bright they are. The engine has
-// the same functions under the same names (Clouds/PrecipitationParticles) so
+// the same functions under the same names (Weather/PrecipitationParticles) so
 // that tests can check the shader against them; change both together.
 //
 // The particle box is 2 x radius on each side around the camera. Particle i

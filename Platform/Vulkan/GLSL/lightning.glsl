@@ -203,7 +203,7 @@ layout(location = 0) out vec4 fragColour;
 // distance and their opacity along the whole view; their optical depth is
 // taken as spread evenly from the near distance to twice the mean's depth
 // past it, so a point inside the clouds is dimmed by the part in front.
-// Twin: LightningCloudTransmittance in Clouds/LightningFractal.cpp.
+// Twin: LightningCloudTransmittance in Weather/LightningFractal.cpp.
 float LightningCloudTransmittance(float distance, float nearDistance, float meanDistance, float opacity)
 {
 	float transmittance = clamp(1.0 - opacity, 0.0, 1.0);

@@ -8,7 +8,7 @@
 #include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"

@@ -5,7 +5,7 @@
 // renderer, copies intermediate results into the host's optional targets,
 // draws the diagnostic overlays and keeps the profiling report text.
 #include "Base/DefaultProfiler.h"
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Plugins/UE4/PluginRenderInterface/HostFrameState.h"

@@ -6,7 +6,7 @@
 #include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
 
 #include "Base/Reports.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
 #include <algorithm>

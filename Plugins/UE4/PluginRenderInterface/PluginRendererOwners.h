@@ -6,7 +6,7 @@
 #include "Plugins/UE4/PluginRenderInterface/PropertyNameMatching.h"
 
 #include "Clouds/BaseCloudRenderer.h"
-#include "Clouds/BasePrecipitationRenderer.h"
+#include "Weather/BasePrecipitationRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"

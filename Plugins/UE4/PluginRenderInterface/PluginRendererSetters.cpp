@@ -8,7 +8,7 @@
 
 #include "Base/ProfilingInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The frame owner's colour table: a sky keyframe's loss and inscatter tables
 // read back into host memory.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"

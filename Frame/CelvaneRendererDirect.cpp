@@ -3,12 +3,12 @@
 // sky, clouds and weather over them, a transparent test object, tone mapping
 // into the current target) and a screenshot of view 0. Hosts that bring their
 // own targets draw through the plug-in renderer instead.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Base/Debugger.h"
 #include "Base/ProfilingInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/CameraInterface.h"

@@ -1,9 +1,9 @@
 // The frame owner's depth elements of a view: the terrain and the scene, lit
 // by the sky at the view's camera.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
-#include "Clouds/LightningRenderer.h"
+#include "Weather/LightningRenderer.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Texture.h"

@@ -1,7 +1,7 @@
-#include "Clouds/Noise2D.h"
+#include "Math/Noise2D.h"
 #include "Base/Reports.h"
-#include "Clouds/NoiseFilter.h"
-#include "Clouds/LatticeIndex.h"
+#include "Math/NoiseFilter.h"
+#include "Math/LatticeIndex.h"
 #include "Math/Constants.h"
 #include "Math/RandomNumberGenerator.h"
 

@@ -1,4 +1,4 @@
-#include "Clouds/PrecipitationParticles.h"
+#include "Weather/PrecipitationParticles.h"
 
 #include <algorithm>
 #include <cmath>

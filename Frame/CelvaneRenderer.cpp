@@ -1,13 +1,13 @@
 // The frame owner's objects: construction and ownership, the device-object
 // life cycle of the whole tree, the once-per-frame update, clean-up by age
 // and the renderer lock.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Base/DeleteAndNull.h"
 #include "Base/ForEachPresent.h"
 #include "Base/MemoryInterface.h"
 #include "Clouds/Environment.h"
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Clouds/ValueNoiseTable.h"
+#include "Math/ValueNoiseTable.h"
 
 namespace vanto::clouds
 {

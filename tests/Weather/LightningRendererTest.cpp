@@ -2,7 +2,7 @@
 // follows: the dispatches and draws of a bolt, the constants of each level,
 // the clamps on the storm's shape and the lazy effect.
 #include "Clouds/CloudKeyframer.h"
-#include "Clouds/LightningRenderer.h"
+#include "Weather/LightningRenderer.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "support/FixedSkyInterface.h"

@@ -3,7 +3,7 @@
 // (Platform/Vulkan/GLSL/PrecipitationParticles.glsl), function for function
 // under the same names, so tests can hold the shader to it. Change both
 // together.
-#include "Clouds/PrecipitationConstants.h"
+#include "Weather/PrecipitationConstants.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 #include <cstdint>

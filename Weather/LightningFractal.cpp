@@ -1,4 +1,4 @@
-#include "Clouds/LightningFractal.h"
+#include "Weather/LightningFractal.h"
 
 #include "Base/Reports.h"
 

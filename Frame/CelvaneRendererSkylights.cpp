@@ -1,9 +1,9 @@
 // The frame owner's skylights, one per view id: set up and copied for the
 // host, updated once a frame, probed, and dropped when their view stops
 // asking for them.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"

@@ -2,13 +2,13 @@
 // spherical-harmonic coefficients, the weather renderer's own overlays, the
 // compositing panel of a view's two-resolution framebuffer, the lightning
 // overlay of the active storm and a caption with the view id.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Base/StringFormat.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
-#include "Clouds/LightningRenderer.h"
-#include "Clouds/Skylight.h"
+#include "Weather/LightningRenderer.h"
+#include "Frame/Skylight.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"

@@ -1,4 +1,4 @@
-#include "Clouds/PrecipitationMaths.h"
+#include "Weather/PrecipitationMaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Clouds/BasePrecipitationRenderer.h"
+#include "Weather/BasePrecipitationRenderer.h"
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/Buffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"

@@ -3,7 +3,7 @@
 // [0, 1] drawn from a seeded generator into memory from the memory interface,
 // and the octaves, persistence, filter and refill generation that the noise
 // interface hands out.
-#include "Clouds/NoiseGenerator.h"
+#include "Math/NoiseGenerator.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "Clouds/LightningRenderer.h"
+#include "Weather/LightningRenderer.h"
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"

@@ -2,8 +2,8 @@
 // arithmetic it rests on: setter ranges, the view stores' smoothing and
 // sweep, the particle box offsets, the technique each mode draws with, the
 // constants of a frame and the guards on missing input.
-#include "Clouds/BasePrecipitationRenderer.h"
-#include "Clouds/CloudShadowStruct.h"
+#include "Weather/BasePrecipitationRenderer.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "support/FixedSkyInterface.h"

@@ -1,4 +1,4 @@
-#include "Clouds/ValueNoiseTable.h"
+#include "Math/ValueNoiseTable.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Math/RandomNumberGenerator.h"

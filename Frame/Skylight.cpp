@@ -1,4 +1,4 @@
-#include "Clouds/Skylight.h"
+#include "Frame/Skylight.h"
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"

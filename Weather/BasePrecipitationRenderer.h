@@ -9,8 +9,8 @@
 // and box position live in a store that goes once the view is not rendered
 // for more than 60 frames.
 #include "Base/StoreIfChanged.h"
-#include "Clouds/PrecipitationConstants.h"
-#include "Clouds/PrecipitationMaths.h"
+#include "Weather/PrecipitationConstants.h"
+#include "Weather/PrecipitationMaths.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"

@@ -10,8 +10,8 @@
 // for each view whose strike lies inside cloud. GetLightningIllumination
 // gives the light of the strike the last Render drew.
 #include "Clouds/Lightning.h"
-#include "Clouds/LightningConstants.h"
-#include "Clouds/LightningFractal.h"
+#include "Weather/LightningConstants.h"
+#include "Weather/LightningFractal.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/StructuredBuffer.h"

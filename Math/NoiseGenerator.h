@@ -1,5 +1,5 @@
 #pragma once
-#include "Clouds/MemoryUsageInterface.h"
+#include "Math/MemoryUsageInterface.h"
 
 namespace vanto::clouds
 {

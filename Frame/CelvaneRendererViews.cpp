@@ -1,6 +1,6 @@
 // The frame owner's views: adding and removing them, the cloud amortization
 // per view, and the view that the diagnostic overlays show.
-#include "Clouds/CelvaneRenderer.h"
+#include "Frame/CelvaneRenderer.h"
 
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
