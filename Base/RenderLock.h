@@ -37,7 +37,7 @@ namespace vanto::base
 	class RenderLockGuard : NonCopyable
 	{
 	public:
-		RenderLockGuard(RenderLock *lock, const char *holderName) : lock(lock && lock->Lock(holderName) ? lock : nullptr) {}
+		RenderLockGuard(RenderLock *toTake, const char *holderName) : lock(toTake && toTake->Lock(holderName) ? toTake : nullptr) {}
 		~RenderLockGuard() { Release(); }
 		// Lets the lock go before the scope ends, as the one early releaser does.
 		void Release()

@@ -9,7 +9,7 @@ namespace vanto::clouds
 	class Noise3D : public ValueNoiseTable
 	{
 	public:
-		explicit Noise3D(base::MemoryInterface *memoryInterface) : ValueNoiseTable(memoryInterface) {}
+		explicit Noise3D(base::MemoryInterface *memory) : ValueNoiseTable(memory) {}
 
 		void Init(int size, int seed, int octaves, float persistence) override;
 		float GetValueAtTexel(int i, int j, int k) const override;

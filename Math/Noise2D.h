@@ -8,7 +8,7 @@ namespace vanto::clouds
 	class Noise2D : public ValueNoiseTable
 	{
 	public:
-		explicit Noise2D(base::MemoryInterface *memoryInterface) : ValueNoiseTable(memoryInterface) {}
+		explicit Noise2D(base::MemoryInterface *memory) : ValueNoiseTable(memory) {}
 
 		void Init(int size, int seed, int octaves, float persistence) override;
 		using ValueNoiseTable::GetValue;

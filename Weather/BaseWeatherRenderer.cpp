@@ -210,7 +210,7 @@ namespace vanto::clouds
 		if (hdrEffect)
 		{
 			LookUpShaderResources(*hdrEffect, {{&depthTextureMS, "depthTextureMS"},
-											   {&depthTexture, "depthTexture"},
+											   {&depthTextureSlot, "depthTexture"},
 											   {&imageCubeArrayTex, "imageCubeArrayTex"},
 											   {&nearFarTexture, "nearFarTexture"},
 											   {&lightpassTexture, "lightpassTexture"},

@@ -283,7 +283,7 @@ namespace vanto::clouds
 		int frameCount = -1;
 		base::MemoryInterface *memoryInterface = nullptr;
 		crossplatform::Effect *hdrEffect = nullptr;
-		crossplatform::ShaderResource depthTextureMS, depthTexture, imageCubeArrayTex, nearFarTexture, lightpassTexture,
+		crossplatform::ShaderResource depthTextureMS, depthTextureSlot, imageCubeArrayTex, nearFarTexture, lightpassTexture,
 			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture, cloud2DTexture;
 		crossplatform::ConstantBuffer<crossplatform::HdrConstants> hdrConstants;
 	};

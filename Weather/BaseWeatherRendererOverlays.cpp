@@ -92,7 +92,7 @@ namespace vanto::clouds
 		if (viewId < 0 || !HasView(viewId))
 			viewId = deviceContext.viewStruct.view_id;
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
-		hdrEffect->SetTexture(deviceContext, depthTexture, fb->GetFramebuffer(2));
+		hdrEffect->SetTexture(deviceContext, depthTextureSlot, fb->GetFramebuffer(2));
 		const crossplatform::Frustum &f = deviceContext.viewStruct.frustum;
 		hdrConstants.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
 		hdrConstants.depthToLinFadeDistParams =

@@ -318,7 +318,7 @@ namespace vanto::clouds
 			const crossplatform::Frustum &f = deviceContext.viewStruct.frustum;
 			c.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
 			hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
-			hdrEffect->SetTexture(deviceContext, depthTexture, depthTex);
+			hdrEffect->SetTexture(deviceContext, depthTextureSlot, depthTex);
 			const CompositeSelection s = SelectComposite({flags, false, false, false, false, true, true});
 			if (crossplatform::EffectTechniqueGroup *g = hdrEffect->GetTechniqueGroupByName(s.group))
 				if (crossplatform::EffectTechnique *t = g->GetTechniqueByName(s.technique))
@@ -336,7 +336,7 @@ namespace vanto::clouds
 		Texture *nearFar = fb->GetCombinedDepthTexture(0);
 		const bool msaa = depthTex && depthTex->GetSampleCount() > 0;
 		hdrEffect->SetTexture(deviceContext, depthTextureMS, msaa ? depthTex : nullptr);
-		hdrEffect->SetTexture(deviceContext, depthTexture, msaa ? nullptr : depthTex);
+		hdrEffect->SetTexture(deviceContext, depthTextureSlot, msaa ? nullptr : depthTex);
 		hdrEffect->SetTexture(deviceContext, imageCubeArrayTex, Valid(fb->GetFramebuffer(0)));
 		hdrEffect->SetTexture(deviceContext, nearFarTexture, depthBlending ? Valid(nearFar) : nullptr);
 		hdrEffect->SetTexture(deviceContext, lightpassTexture, Valid(fb->GetLightpassTexture()));

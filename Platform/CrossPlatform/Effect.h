@@ -30,7 +30,7 @@ namespace vanto::crossplatform
 		Effect();
 
 		virtual EffectTechnique *CreateTechnique() = 0;
-		virtual void PostLoad(RenderPlatform *renderPlatform) { (void)renderPlatform; }
+		virtual void PostLoad(RenderPlatform *) {}
 		virtual ~Effect();
 		// Reads the compiled effect file; the defines are for back ends that rebuild it.
 		virtual void Load(RenderPlatform *renderPlatform, const char *filename, const EffectDefines &defines = {});

@@ -685,10 +685,10 @@ namespace vanto::crossplatform
 		std::string path = r ? r->GetShaderBinaryPath() : "";
 		if (!path.empty() && path.back() != '/')
 			path += "/";
-		std::string name = filename ? filename : "";
-		if (name.find(".ekto") == std::string::npos)
-			name += ".ekto";
-		std::string fullPath = path + name;
+		std::string fileName = filename ? filename : "";
+		if (fileName.find(".ekto") == std::string::npos)
+			fileName += ".ekto";
+		std::string fullPath = path + fileName;
 		base::FileLoader *loader = base::GetFileLoader();
 		if (!loader)
 			return;

@@ -43,9 +43,9 @@ namespace vanto::crossplatform
 		// Wraps a host texture without owning it: one layer, one mip, dimension 2.
 		virtual void InitFromExternalTexture2D(RenderPlatform *renderPlatform, void *texture, void *view, bool makeRenderTarget = false,
 											   int width = 0, int length = 0, PixelFormat format = {}, bool cubemap = false) = 0;
-		virtual void InitFromExternalTexture3D(RenderPlatform *renderPlatform, void *texture, void *view, bool makeUnorderedAccess = false)
+		virtual void InitFromExternalTexture3D(RenderPlatform *r, void *texture, void *view, bool makeUnorderedAccess = false)
 		{
-			(void)renderPlatform; (void)texture; (void)view; (void)makeUnorderedAccess;
+			(void)r; (void)texture; (void)view; (void)makeUnorderedAccess;
 		}
 		// The ensure operations (re)create the texture when it does not exist or
 		// no longer matches, and return true exactly when they made a new image.

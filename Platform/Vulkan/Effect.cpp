@@ -14,10 +14,10 @@
 
 namespace vanto::vulkan
 {
-	crossplatform::EffectPass *EffectTechnique::AddPass(const char *name, int index)
+	crossplatform::EffectPass *EffectTechnique::AddPass(const char *passName, int index)
 	{
 		auto *pass = new EffectPass(renderPlatform, this);
-		pass->SetName(name);
+		pass->SetName(passName);
 		owned.emplace_back(pass);
 		passes_by_index[index] = pass;
 		passes_by_name[pass->name] = pass;
@@ -93,10 +93,10 @@ namespace vanto::vulkan
 		base::RunCommandLine(BuildEffectRebuildCommand(settings), [](const std::string &text) { std::cerr << text; });
 	}
 
-	void Effect::Load(crossplatform::RenderPlatform *renderPlatform, const char *filename, const crossplatform::EffectDefines &defines)
+	void Effect::Load(crossplatform::RenderPlatform *r, const char *filename, const crossplatform::EffectDefines &defines)
 	{
-		RebuildEffect(renderPlatform, filename);
-		crossplatform::Effect::Load(renderPlatform, filename, defines);
+		RebuildEffect(r, filename);
+		crossplatform::Effect::Load(r, filename, defines);
 	}
 
 	crossplatform::EffectTechnique *Effect::CreateTechnique()

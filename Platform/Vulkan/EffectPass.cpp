@@ -19,8 +19,8 @@
 
 namespace vanto::vulkan
 {
-	EffectPass::EffectPass(crossplatform::RenderPlatform *r, crossplatform::EffectTechnique *technique)
-		: crossplatform::EffectPass(r, technique), vulkanPlatform(static_cast<RenderPlatform *>(r))
+	EffectPass::EffectPass(crossplatform::RenderPlatform *r, crossplatform::EffectTechnique *owner)
+		: crossplatform::EffectPass(r, owner), vulkanPlatform(static_cast<RenderPlatform *>(r))
 	{
 	}
 

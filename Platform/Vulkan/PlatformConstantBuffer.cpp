@@ -29,7 +29,7 @@ namespace vanto::vulkan
 			AddChunk(slot);
 	}
 
-	bool PlatformConstantBuffer::AddChunk(int frameSlot)
+	bool PlatformConstantBuffer::AddChunk(int slot)
 	{
 		const VkDeviceSize bytes = regionSize * kUploadsPerFrame;
 		if (bytes > VkDeviceSize(UINT32_MAX))
@@ -46,7 +46,7 @@ namespace vanto::vulkan
 			return false;
 		}
 		c.mapped = static_cast<unsigned char *>(p);
-		chunks[frameSlot].push_back(c);
+		chunks[slot].push_back(c);
 		return true;
 	}
 

@@ -34,7 +34,7 @@ namespace vanto::vulkan
 		VkDeviceSize GetOffset() const { return currentOffset; }
 		VkDeviceSize GetSize() const { return dataSize; }
 		// Buffers of one ring slot, each of kUploadsPerFrame regions.
-		size_t GetBufferCount(int frameSlot) const { return chunks[frameSlot].size(); }
+		size_t GetBufferCount(int slot) const { return chunks[slot].size(); }
 
 	private:
 		RenderPlatform *vulkanPlatform = nullptr;

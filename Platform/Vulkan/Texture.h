@@ -17,7 +17,7 @@ namespace vanto::vulkan
 	class Texture : public crossplatform::Texture
 	{
 	public:
-		explicit Texture(const char *name = nullptr) : crossplatform::Texture(name) {}
+		explicit Texture(const char *textureName = nullptr) : crossplatform::Texture(textureName) {}
 		~Texture() override;
 
 		// Files are found only in the platform's texture folders and decoded to

@@ -35,8 +35,8 @@ namespace vanto::unity
 		}
 	}
 
-	UnityGlue::UnityGlue(PluginLifeCycle &lifeCycle, FrameCalls &frames, DeviceEventCallback callback)
-		: lifeCycle(lifeCycle), frames(frames), deviceEventCallback(callback), unityRenderer(RENDERER_UNITY_NULL)
+	UnityGlue::UnityGlue(PluginLifeCycle &life, FrameCalls &frameCalls, DeviceEventCallback callback)
+		: lifeCycle(life), frames(frameCalls), deviceEventCallback(callback), unityRenderer(RENDERER_UNITY_NULL)
 	{
 	}
 

@@ -93,7 +93,7 @@ namespace
 {
 	struct Derived : PolymorphicBase
 	{
-		explicit Derived(bool &destroyed) : destroyed(destroyed) {}
+		explicit Derived(bool &flag) : destroyed(flag) {}
 		~Derived() override { destroyed = true; }
 		bool &destroyed;
 	};

@@ -21,9 +21,9 @@ namespace vanto::test
 	class HostFrame
 	{
 	public:
-		HostFrame(vulkan::HeadlessDevice &device, PluginCelvaneRenderer &renderer, int width, int height, float pitchDegrees,
+		HostFrame(vulkan::HeadlessDevice &hostDevice, PluginCelvaneRenderer &plugin, int targetWidth, int targetHeight, float pitchDegrees,
 				  float verticalFovDegrees)
-			: device(device), renderer(renderer), width(width), height(height)
+			: device(hostDevice), renderer(plugin), width(targetWidth), height(targetHeight)
 		{
 			crossplatform::RenderPlatform *platform = renderer.GetRenderPlatform();
 			target.reset(static_cast<vulkan::Framebuffer *>(platform->CreateFramebuffer("host")));

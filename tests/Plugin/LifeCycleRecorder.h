@@ -20,7 +20,7 @@ namespace vanto::test
 	class RecordingLifeCycleRenderer : public LifeCycleRenderer
 	{
 	public:
-		explicit RecordingLifeCycleRenderer(LifeCycleLog &log) : log(log) { log.made++; }
+		explicit RecordingLifeCycleRenderer(LifeCycleLog &into) : log(into) { log.made++; }
 		~RecordingLifeCycleRenderer() override { log.calls.push_back("delete"); }
 		void SetMemoryInterface(base::MemoryInterface *m) override
 		{

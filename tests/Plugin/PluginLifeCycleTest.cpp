@@ -32,7 +32,7 @@ namespace
 	class ScopedVariable
 	{
 	public:
-		ScopedVariable(const char *name, const char *value) : name(name)
+		ScopedVariable(const char *variable, const char *value) : name(variable)
 		{
 			if (value)
 				setenv(name, value, 1);

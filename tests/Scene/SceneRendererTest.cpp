@@ -94,11 +94,11 @@ namespace
 		}
 
 		// A mesh node with three one-triangle sub-meshes.
-		Node *MeshNode(BaseSceneRenderer &renderer, Object *object)
+		Node *MeshNode(BaseSceneRenderer &sceneRenderer, Object *object)
 		{
 			Node *node = object->CreateNode(nullptr);
 			node->SetKind(kNodeMesh);
-			crossplatform::Mesh *mesh = renderer.GetOrCreateMesh(node, true);
+			crossplatform::Mesh *mesh = sceneRenderer.GetOrCreateMesh(node, true);
 			const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 			const uint32_t indices[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
 			mesh->Initialize(&platform, 3, positions, nullptr, nullptr, 3, indices, nullptr);

@@ -131,8 +131,8 @@ TEST_F(AirUnderDeck, WithoutADeckTheReferenceIsTheSkyModelsClearAir)
 		{
 			const vec3 d = Direction(azimuth, elevation);
 			const vec3 reference = test::AirUnderDeckRadiance(air, test::CloudDeck(), kAltitudeKm, d, toSun, kMaxKm);
-			const vec3 model = air.Radiance(air.Inscatter(kAltitudeKm, d, toSun, 0.0f, kMaxKm, vec3(0.0f, 0.0f, 1.0f), 0), dot(d, toSun));
-			EXPECT_NEAR(Green(reference), Green(model), 0.02f * Green(model)) << "elevation " << elevation << " azimuth " << azimuth;
+			const vec3 modelled = air.Radiance(air.Inscatter(kAltitudeKm, d, toSun, 0.0f, kMaxKm, vec3(0.0f, 0.0f, 1.0f), 0), dot(d, toSun));
+			EXPECT_NEAR(Green(reference), Green(modelled), 0.02f * Green(modelled)) << "elevation " << elevation << " azimuth " << azimuth;
 		}
 }
 

@@ -196,15 +196,15 @@ namespace vanto::test
 		const double length = DistanceAlongRay(r, mu, ground);
 		std::vector<double> s, ds;
 		RayNodes(length, -r * mu, 128, s, ds);
-		Rgb tau{0.0, 0.0, 0.0};
+		Rgb depth{0.0, 0.0, 0.0};
 		for (size_t k = 0; k < s.size(); k++)
 		{
 			const double h = std::sqrt(r * r + s[k] * s[k] + 2.0 * r * s[k] * mu) - atm.planetRadiusKm;
 			const Optics o = OpticsAt(h);
 			for (int c = 0; c < 3; c++)
-				tau[c] += o.extinction[c] * ds[k];
+				depth[c] += o.extinction[c] * ds[k];
 		}
-		return tau;
+		return depth;
 	}
 
 	double SkyReference::DiscVisible(double r, double muSun) const
@@ -245,9 +245,9 @@ namespace vanto::test
 	{
 		const double R = atm.planetRadiusKm, r = R + altitudeKm;
 		const double horizon = altitudeKm > 0.0 ? -std::acos(R / r) : 0.0;
-		const Rgb tau = OpticalDepthToSpace(r, std::sin(std::max(elevation, horizon)));
+		const Rgb depth = OpticalDepthToSpace(r, std::sin(std::max(elevation, horizon)));
 		const double v = DiscVisible(r, std::sin(elevation));
-		return {v * std::exp(-tau[0]), v * std::exp(-tau[1]), v * std::exp(-tau[2])};
+		return {v * std::exp(-depth[0]), v * std::exp(-depth[1]), v * std::exp(-depth[2])};
 	}
 
 	int SkyReference::FieldIndex(int ir, int is, int im, int ip) const
@@ -350,12 +350,12 @@ namespace vanto::test
 			sunNodes.push_back(kMinSinSun + (1.0 - kMinSinSun) * i / (res.sunElevations - 1));
 		GaussLegendre(res.zenithNodes, -1.0, 0.0, muNodes, muWeights);
 		GaussLegendre(res.zenithNodes, 0.0, 1.0, muNodes, muWeights);
-		std::vector<size_t> order(muNodes.size());
-		for (size_t i = 0; i < order.size(); i++)
-			order[i] = i;
-		std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return muNodes[a] < muNodes[b]; });
+		std::vector<size_t> byMu(muNodes.size());
+		for (size_t i = 0; i < byMu.size(); i++)
+			byMu[i] = i;
+		std::sort(byMu.begin(), byMu.end(), [&](size_t p, size_t q) { return muNodes[p] < muNodes[q]; });
 		std::vector<double> sortedMu, sortedW;
-		for (size_t i : order)
+		for (size_t i : byMu)
 			sortedMu.push_back(muNodes[i]), sortedW.push_back(muWeights[i]);
 		muNodes = sortedMu;
 		muWeights = sortedW;

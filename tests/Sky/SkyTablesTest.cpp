@@ -156,9 +156,9 @@ TEST(SkyTables, UpdateLoopOverADay)
 			vec3 suns[CpuSkyGenerator::TableAzimuths], moons[CpuSkyGenerator::TableAzimuths];
 			CpuSkyGenerator::GetTableLightDirections(p.directionToSun, p.directionToMoon, suns, moons);
 			float4 meanInsc(0.0f, 0.0f, 0.0f, 0.0f);
-			for (int n = 0; n < CpuSkyGenerator::TableAzimuths; n++)
+			for (int a = 0; a < CpuSkyGenerator::TableAzimuths; a++)
 				meanInsc += model.GetInscatter(true, cellAltitude, cellElevation, 0.0f, cellDistance, p.sunIrradiance,
-											   moonColour, p.starlight, suns[n], moons[n], p.hazeStruct,
+											   moonColour, p.starlight, suns[a], moons[a], p.hazeStruct,
 											   k.GetColourWavelengthsNm(), k.GetOvercast(), false, 0) *
 							(1.0f / CpuSkyGenerator::TableAzimuths);
 			ExpectFloat4Near(meanInsc, inscCell, 2e-3f); // the tabulated light's tolerance

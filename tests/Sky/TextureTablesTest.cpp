@@ -24,7 +24,7 @@ namespace
 		vanto::test::ExpectFloat4Near(expected, actual, tolerance);
 	}
 
-	const float4 Border(-7, -7, -7, -7);
+	const float4 kBorderValue(-7, -7, -7, -7);
 
 	// Cell value that tells which cell was read.
 	float4 CellValue(int i, int j = 0, int k = 0)
@@ -80,22 +80,22 @@ TEST(Texture1D4, AddressingModesAtTheEnds)
 	const Case cases[] = {
 		{Mode::Clamp, 1.0f, CellValue(3)},
 		{Mode::Wrap, 1.0f, CellValue(0)},
-		{Mode::Border, 1.0f, Border},
+		{Mode::Border, 1.0f, kBorderValue},
 		{Mode::Clamp, 0.0f, CellValue(0)},
 		{Mode::Wrap, 0.0f, CellValue(0)},
 		{Mode::Border, 0.0f, CellValue(0)},
 		{Mode::Wrap, -0.25f, CellValue(3)},
 		{Mode::Clamp, -0.25f, CellValue(0)},
-		{Mode::Border, -0.25f, Border},
+		{Mode::Border, -0.25f, kBorderValue},
 		{Mode::Clamp, 0.375f, float4(1.5f, 0, 0, 1)},
 		{Mode::Wrap, 0.875f, float4(1.5f, 0, 0, 1)}, // halfway from cell 3 back to cell 0
-		{Mode::Border, 0.875f, lerp(0.5f, CellValue(3), Border)},
+		{Mode::Border, 0.875f, lerp(0.5f, CellValue(3), kBorderValue)},
 		{Mode::Wrap, 2.25f, CellValue(1)},
 	};
 	for (const Case &c : cases)
 	{
 		Texture1D4 t;
-		float4 *v = t.Resize(4, IsWrap(c.mode), IsBorder(c.mode), Border);
+		float4 *v = t.Resize(4, IsWrap(c.mode), IsBorder(c.mode), kBorderValue);
 		ASSERT_NE(nullptr, v);
 		for (int i = 0; i < 4; i++)
 			v[i] = CellValue(i);
@@ -116,16 +116,16 @@ TEST(Texture2D4, AddressingModesAndBilinearWeights)
 	const Case cases[] = {
 		{Mode::Clamp, 1.0f, 1.0f, CellValue(3, 1)},
 		{Mode::Wrap, 1.0f, 1.0f, CellValue(0, 0)},
-		{Mode::Border, 1.0f, 0.0f, Border},
+		{Mode::Border, 1.0f, 0.0f, kBorderValue},
 		{Mode::Border, 0.0f, 0.0f, CellValue(0, 0)},
 		{Mode::Clamp, 0.125f, 0.25f, float4(0.5f, 5, 0, 1)},
 		{Mode::Wrap, -0.25f, 0.5f, CellValue(3, 1)},
-		{Mode::Border, 0.125f, 0.75f, lerp(0.5f, lerp(0.5f, CellValue(0, 1), CellValue(1, 1)), Border)},
+		{Mode::Border, 0.125f, 0.75f, lerp(0.5f, lerp(0.5f, CellValue(0, 1), CellValue(1, 1)), kBorderValue)},
 	};
 	for (const Case &c : cases)
 	{
 		Texture2D4 t;
-		float4 *v = t.Resize(4, 2, IsWrap(c.mode), IsBorder(c.mode), Border);
+		float4 *v = t.Resize(4, 2, IsWrap(c.mode), IsBorder(c.mode), kBorderValue);
 		ASSERT_NE(nullptr, v);
 		for (int j = 0; j < 2; j++)
 			for (int i = 0; i < 4; i++)
@@ -148,7 +148,7 @@ TEST(Texture3D4, AddressingModesAndTexelCentring)
 	const Case cases[] = {
 		{Mode::Clamp, false, 1, 1, 1, CellValue(3, 1, 2)},
 		{Mode::Wrap, false, 1, 1, 1, CellValue(0, 0, 0)},
-		{Mode::Border, false, 1, 0, 0, Border},
+		{Mode::Border, false, 1, 0, 0, kBorderValue},
 		{Mode::Border, false, 0, 0, 0, CellValue(0, 0, 0)},
 		{Mode::Wrap, false, -0.25f, 0.5f, 2.0f / 3.0f, CellValue(3, 1, 2)},
 		{Mode::Clamp, false, 0.125f, 0.25f, 0.5f, float4(0.5f, 5, 150, 1)},
@@ -161,7 +161,7 @@ TEST(Texture3D4, AddressingModesAndTexelCentring)
 	for (const Case &c : cases)
 	{
 		Texture3D4 t(nullptr, c.centred);
-		t.Resize(4, 2, 3, IsWrap(c.mode), IsBorder(c.mode), Border);
+		t.Resize(4, 2, 3, IsWrap(c.mode), IsBorder(c.mode), kBorderValue);
 		for (int k = 0; k < 3; k++)
 			for (int j = 0; j < 2; j++)
 				for (int i = 0; i < 4; i++)
@@ -177,7 +177,7 @@ TEST(FloatTables, EmptyTablesReportAndReadZero)
 	Texture1D4 t1;
 	Texture2D4 t2;
 	Texture3D4 t3;
-	t3.Resize(4, 0, 2, false, false, Border);
+	t3.Resize(4, 0, 2, false, false, kBorderValue);
 	for (int i = 0; i < 2; i++)
 	{
 		ExpectFloat4({0, 0, 0, 0}, t1.Linear(0.5f));
@@ -195,7 +195,7 @@ TEST(FloatTables, EmptyTablesReportAndReadZero)
 TEST(FloatTables, BadCoordinatesStayInsideTheTable)
 {
 	Texture3D4 t;
-	t.Resize(2, 2, 2, true, false, Border);
+	t.Resize(2, 2, 2, true, false, kBorderValue);
 	t.Zero();
 	for (float bad : {NAN, INFINITY, -INFINITY, 3.0e38f})
 	{
@@ -203,7 +203,7 @@ TEST(FloatTables, BadCoordinatesStayInsideTheTable)
 		EXPECT_FALSE(std::isnan(v.y));
 	}
 	Texture1D4 t1;
-	t1.Resize(3, false, false, Border)[0] = CellValue(0);
+	t1.Resize(3, false, false, kBorderValue)[0] = CellValue(0);
 	EXPECT_EQ(0.0f, t1.Linear(NAN).x);
 	EXPECT_EQ(0.0f, t1.Linear(-1.0e30f).x);
 }
@@ -215,17 +215,17 @@ TEST(FloatTables, BadSizesAndFailedAllocationsLeaveEmptyTables)
 	Texture1D4 t1(&memory);
 	Texture2D4 t2(&memory);
 	Texture3D4 t3(&memory);
-	EXPECT_EQ(nullptr, t1.Resize(-3, false, false, Border));
-	EXPECT_EQ(nullptr, t2.Resize(70000, 70000, false, false, Border));
-	EXPECT_EQ(nullptr, t3.Resize(2000, 2000, 2000, false, false, Border));
+	EXPECT_EQ(nullptr, t1.Resize(-3, false, false, kBorderValue));
+	EXPECT_EQ(nullptr, t2.Resize(70000, 70000, false, false, kBorderValue));
+	EXPECT_EQ(nullptr, t3.Resize(2000, 2000, 2000, false, false, kBorderValue));
 	EXPECT_EQ(0, t3.GetNumValues());
 
 	memory.fail = true;
-	EXPECT_EQ(nullptr, t1.Resize(8, false, false, Border));
+	EXPECT_EQ(nullptr, t1.Resize(8, false, false, kBorderValue));
 	EXPECT_EQ(0, t1.GetNumValues());
-	EXPECT_EQ(nullptr, t2.Resize(4, 4, false, false, Border));
+	EXPECT_EQ(nullptr, t2.Resize(4, 4, false, false, kBorderValue));
 	EXPECT_EQ(0, t2.GetWidth());
-	EXPECT_EQ(nullptr, t3.Resize(2, 2, 2, false, false, Border));
+	EXPECT_EQ(nullptr, t3.Resize(2, 2, 2, false, false, kBorderValue));
 	EXPECT_EQ(0, t3.GetDepth());
 	ExpectFloat4({0, 0, 0, 0}, t3.Trilinear(0.5f, 0.5f, 0.5f));
 	EXPECT_NE(std::string::npos, err.str().find("could not allocate"));
@@ -237,10 +237,10 @@ TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 	CountingMemory memory;
 	{
 		Texture1D4 t1(&memory);
-		t1.Resize(5, false, false, Border);
+		t1.Resize(5, false, false, kBorderValue);
 		EXPECT_EQ("operator new[]", memory.lastLabel);
 		Texture3D4 t3(&memory);
-		t3.Resize(2, 3, 4, false, false, Border);
+		t3.Resize(2, 3, 4, false, false, kBorderValue);
 		size_t bytes = 0;
 		for (const auto &block : memory.live)
 			bytes += block.second;
@@ -255,8 +255,8 @@ TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 
 		// Blocks change hands only between tables of one interface, so each is freed by the one that made it.
 		Texture2D4 a(&memory), b(&memory), foreign(&other);
-		float4 *cells = a.Resize(2, 3, false, false, Border);
-		foreign.Resize(1, 1, false, false, Border);
+		float4 *cells = a.Resize(2, 3, false, false, kBorderValue);
+		foreign.Resize(1, 1, false, false, kBorderValue);
 		EXPECT_FALSE(a.Swap(foreign));
 		EXPECT_EQ(cells, a.GetDataPointer());
 		EXPECT_TRUE(b.Swap(a));
@@ -278,17 +278,17 @@ TEST(Texture2D4, ResizeKeepsTheBlockWhenShrinking)
 {
 	CountingMemory memory;
 	Texture2D4 t(&memory);
-	float4 *block = t.Resize(4, 4, false, false, Border);
+	float4 *block = t.Resize(4, 4, false, false, kBorderValue);
 	for (int i = 0; i < 16; i++)
 		block[i] = CellValue(i);
-	EXPECT_EQ(block, t.Resize(2, 3, false, false, Border));
+	EXPECT_EQ(block, t.Resize(2, 3, false, false, kBorderValue));
 	EXPECT_EQ(16, t.GetCapacity());
 	// The old cells are read with the new sizes: cell (1, 1) is index 1 + 2 * 1.
 	ExpectFloat4(CellValue(3), t.Bilinear(0.5f, 1.0f / 3.0f));
 	t.Zero();
 	EXPECT_EQ(0.0f, block[15].x);
 
-	float4 *grown = t.Resize(5, 5, false, false, Border);
+	float4 *grown = t.Resize(5, 5, false, false, kBorderValue);
 	EXPECT_EQ(25, t.GetCapacity());
 	EXPECT_EQ(1u, memory.live.size());
 	EXPECT_EQ(grown, memory.live.begin()->first);
@@ -303,7 +303,7 @@ TEST(Texture2D4, ResizeKeepsTheBlockWhenShrinking)
 TEST(Texture3D4, ResizeResamplesOrKeepsContent)
 {
 	Texture3D4 t;
-	t.Resize(2, 2, 2, false, false, Border);
+	t.Resize(2, 2, 2, false, false, kBorderValue);
 	for (int k = 0; k < 2; k++)
 		for (int j = 0; j < 2; j++)
 			for (int i = 0; i < 2; i++)
@@ -312,14 +312,14 @@ TEST(Texture3D4, ResizeResamplesOrKeepsContent)
 	ASSERT_NE(0u, sum);
 
 	// Same sizes: content and checksum stay, flags and border are adopted.
-	t.Resize(2, 2, 2, false, true, Border);
+	t.Resize(2, 2, 2, false, true, kBorderValue);
 	EXPECT_EQ(sum, t.GetChecksum());
-	ExpectFloat4(Border, t.Trilinear(1.0f, 0.0f, 0.0f));
+	ExpectFloat4(kBorderValue, t.Trilinear(1.0f, 0.0f, 0.0f));
 
 	// New sizes resample at i/(X-1) under the old sizes and the new flags:
 	// coordinate 0.5 on two cells is cell 1, and clamp addressing makes
 	// coordinate 1 the last old cell.
-	t.Resize(3, 1, 2, false, false, Border);
+	t.Resize(3, 1, 2, false, false, kBorderValue);
 	EXPECT_EQ(6, t.GetNumValues());
 	const float4 *v = t.GetDataPointer();
 	ExpectFloat4(CellValue(0, 0, 0), v[0]);
@@ -332,7 +332,7 @@ TEST(Texture3D4, ResizeResamplesOrKeepsContent)
 TEST(Texture3D4, ChecksumTracksContent)
 {
 	auto filled = [](Texture3D4 &t) {
-		t.Resize(3, 2, 2, false, false, Border);
+		t.Resize(3, 2, 2, false, false, kBorderValue);
 		for (int k = 0; k < 2; k++)
 			for (int j = 0; j < 2; j++)
 				for (int i = 0; i < 3; i++)
@@ -372,7 +372,7 @@ TEST(Texture3D4, OutOfRangeWritesAreReportedAndIgnored)
 {
 	vanto::test::StreamCapture err(std::cerr);
 	Texture3D4 t;
-	t.Resize(2, 2, 2, false, false, Border);
+	t.Resize(2, 2, 2, false, false, kBorderValue);
 	t.Zero();
 	uint32_t sum = t.GetChecksum();
 	t.SetValue(2, 0, 0, float4(1, 1, 1, 1));
@@ -388,12 +388,12 @@ TEST(Texture3D4, OutOfRangeWritesAreReportedAndIgnored)
 TEST(Texture3D4, FillSliceSamplesTheLayer)
 {
 	Texture2D4 source;
-	float4 *v = source.Resize(2, 2, false, false, Border);
+	float4 *v = source.Resize(2, 2, false, false, kBorderValue);
 	for (int j = 0; j < 2; j++)
 		for (int i = 0; i < 2; i++)
 			v[i + 2 * j] = CellValue(i, j);
 	Texture3D4 t;
-	t.Resize(3, 2, 2, false, false, Border);
+	t.Resize(3, 2, 2, false, false, kBorderValue);
 	t.Zero();
 	uint32_t before = t.GetChecksum();
 	t.FillSlice(1, source);

@@ -229,8 +229,8 @@ namespace
 		vec3 ModelAir(const vec3 &d, float t, vec3 &loss)
 		{
 			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
-			const crossplatform::vec2 fade = sky::FadeTexelCoordinates(sky::FadeCoordinates(t, c.maxFadeDistance, d.z), fadeViews[0].width, fadeViews[0].length);
-			const vec3 uv(fade.x, fade.y, 0.5f);
+			const crossplatform::vec2 texel = sky::FadeTexelCoordinates(sky::FadeCoordinates(t, c.maxFadeDistance, d.z), fadeViews[0].width, fadeViews[0].length);
+			const vec3 uv(texel.x, texel.y, 0.5f);
 			const vec4 l = fadeViews[0].Sample(uv);
 			loss = vec3(l.x, l.y, l.z);
 			return AirRadiance(d, fadeViews[1].Sample(uv), fadeViews[2].Sample(uv));

@@ -143,7 +143,7 @@ TEST(EffectCompilerNames, SpirvFileNamesAreOneWordAndOneDotAndDifferByVariant)
 	// and underscores around a single dot; the name must be all of it.
 	std::string name = SpirvFileName("my-effect.v2", "comp", ShaderReference{"x.y.glsl", "", {"Q"}});
 	EXPECT_EQ(std::count(name.begin(), name.end(), '.'), 1);
-	EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; })) << name;
+	EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](unsigned char ch) { return std::isalnum(ch) || ch == '_' || ch == '.'; })) << name;
 }
 
 TEST(EffectCompilerArguments, ParsesBothOptionFormsAndRejectsStrays)

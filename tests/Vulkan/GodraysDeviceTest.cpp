@@ -83,7 +83,7 @@ namespace
 	class DeckOvercast : public sky::CloudOvercastInterface
 	{
 	public:
-		explicit DeckOvercast(const vec3 &overcast) : overcast(overcast) {}
+		explicit DeckOvercast(const vec3 &deck) : overcast(deck) {}
 		vec3 GetOvercast(double) const override { return overcast; }
 
 	private:
@@ -139,7 +139,7 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	// path reads within 2 % of the model in the sky and 4 % in front of
 	// surfaces (their distances are coarser than the tables'). Errors are
 	// of the pixel's brightest channel.
-	WorstError sky, surfaces, horizon;
+	WorstError inSky, surfaces, horizon;
 	for (int y = 0; y < kHeight; y++)
 		for (int x = 0; x < kWidth; x++)
 		{
@@ -153,11 +153,11 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 			else if (depths[size_t(y * kWidth + x)] > 0.0f)
 				surfaces.Add(gpu, model, at);
 			else
-				sky.Add(gpu, model, at);
+				inSky.Add(gpu, model, at);
 		}
-	std::cout << "composite from the scattering volume against the sky model: sky " << sky.worst << " at " << sky.where << "; surfaces "
+	std::cout << "composite from the scattering volume against the sky model: sky " << inSky.worst << " at " << inSky.where << "; surfaces "
 			  << surfaces.worst << " at " << surfaces.where << "; near the horizon " << horizon.worst << " at " << horizon.where << std::endl;
-	EXPECT_LE(sky.worst, 0.035f) << sky.where;
+	EXPECT_LE(inSky.worst, 0.035f) << inSky.where;
 	EXPECT_LE(surfaces.worst, 0.05f) << surfaces.where;
 	EXPECT_LE(horizon.worst, 0.05f) << horizon.where;
 }

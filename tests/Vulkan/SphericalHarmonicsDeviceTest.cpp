@@ -34,8 +34,8 @@ namespace
 	class ShDevice : public test::RendererDeviceTest
 	{
 	protected:
-		// The content evaluated at texel centres, faces in order, rows from the top.
-		std::unique_ptr<crossplatform::Texture> MakeCubemap(const std::vector<vec4> &content)
+		// The coefficients evaluated at texel centres, faces in order, rows from the top.
+		std::unique_ptr<crossplatform::Texture> MakeCubemap(const std::vector<vec4> &coefficients)
 		{
 			std::unique_ptr<crossplatform::Texture> cube(platform.CreateTexture("sh source"));
 			cube->ensureTextureArraySizeAndFormat(&platform, kFaceSize, kFaceSize, 1, 1, crossplatform::PixelFormat::RGBA_32_FLOAT, false, false,
@@ -45,7 +45,7 @@ namespace
 				for (int y = 0; y < kFaceSize; y++)
 					for (int x = 0; x < kFaceSize; x++)
 						texels[size_t((face * kFaceSize + y) * kFaceSize + x)] =
-							crossplatform::EvaluateSh(content, crossplatform::CubeTexelDirection(face, x, y, kFaceSize));
+							crossplatform::EvaluateSh(coefficients, crossplatform::CubeTexelDirection(face, x, y, kFaceSize));
 			cube->setTexels(context, texels.data(), 0, int(texels.size()));
 			return cube;
 		}

@@ -50,7 +50,7 @@ namespace
 	class Noise3
 	{
 	public:
-		Noise3(int size, uint32_t seed) : size(size), values(size_t(size) * size_t(size) * size_t(size))
+		Noise3(int edge, uint32_t seed) : size(edge), values(size_t(edge) * size_t(edge) * size_t(edge))
 		{
 			Random r(seed);
 			for (double &v : values)

@@ -111,11 +111,11 @@ namespace vanto::host
 				for (const ScopeTime &scope : c.profile.gpu)
 					if (scope.depth >= 1 && scope.depth <= kReportedDepth && !FindScopeAt(rows, scope.path))
 						rows.push_back(scope);
-			for (const ScopeTime &row : rows)
+			for (const ScopeTime &pass : rows)
 			{
-				std::printf("  %*s%-*s", 2 * (row.depth - 1), "", 42 - 2 * (row.depth - 1), row.name.c_str());
+				std::printf("  %*s%-*s", 2 * (pass.depth - 1), "", 42 - 2 * (pass.depth - 1), pass.name.c_str());
 				for (const Configuration &c : configurations)
-					PrintCell(c.measured ? Milliseconds(FindScopeAt(c.profile.gpu, row.path)) : std::nullopt);
+					PrintCell(c.measured ? Milliseconds(FindScopeAt(c.profile.gpu, pass.path)) : std::nullopt);
 				std::printf("\n");
 			}
 			for (const Configuration &c : configurations)

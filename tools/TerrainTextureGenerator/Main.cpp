@@ -20,7 +20,7 @@ namespace
 	class TileableNoise
 	{
 	public:
-		TileableNoise(int period, uint32_t seed) : period(period), values(size_t(period) * size_t(period))
+		TileableNoise(int tilePeriod, uint32_t seed) : period(tilePeriod), values(size_t(tilePeriod) * size_t(tilePeriod))
 		{
 			uint32_t state = seed * 747796405u + 2891336453u;
 			for (float &v : values)

@@ -58,7 +58,7 @@ namespace vanto::crossplatform
 	struct vec2 : FloatComponents<vec2, 2>
 	{
 		float x, y;
-		constexpr vec2(float x = 0.0f, float y = 0.0f) : x(x), y(y) {}
+		constexpr vec2(float xx = 0.0f, float yy = 0.0f) : x(xx), y(yy) {}
 		template <std::same_as<float> F>
 		explicit vec2(const F *v) : x(v[0]), y(v[1]) {}
 		using FloatComponents::operator=;
@@ -68,7 +68,7 @@ namespace vanto::crossplatform
 	struct vec3 : FloatComponents<vec3, 3>
 	{
 		float x, y, z;
-		constexpr vec3(float x = 0.0f, float y = 0.0f, float z = 0.0f) : x(x), y(y), z(z) {}
+		constexpr vec3(float xx = 0.0f, float yy = 0.0f, float zz = 0.0f) : x(xx), y(yy), z(zz) {}
 		template <std::same_as<float> F>
 		explicit vec3(const F *v) : x(v[0]), y(v[1]), z(v[2]) {}
 		using FloatComponents::operator=;
@@ -78,7 +78,7 @@ namespace vanto::crossplatform
 	struct vec4 : FloatComponents<vec4, 4>
 	{
 		float x, y, z, w;
-		constexpr vec4(float x = 0.0f, float y = 0.0f, float z = 0.0f, float w = 0.0f) : x(x), y(y), z(z), w(w) {}
+		constexpr vec4(float xx = 0.0f, float yy = 0.0f, float zz = 0.0f, float ww = 0.0f) : x(xx), y(yy), z(zz), w(ww) {}
 		template <std::same_as<float> F>
 		explicit vec4(const F *v) : x(v[0]), y(v[1]), z(v[2]), w(v[3]) {}
 		using FloatComponents::operator=;
@@ -88,35 +88,35 @@ namespace vanto::crossplatform
 	struct uint2
 	{
 		uint32_t x, y;
-		constexpr uint2(uint32_t x = 0, uint32_t y = 0) : x(x), y(y) {}
+		constexpr uint2(uint32_t xx = 0, uint32_t yy = 0) : x(xx), y(yy) {}
 		bool operator==(const uint2 &) const = default;
 	};
 
 	struct uint3
 	{
 		uint32_t x, y, z;
-		constexpr uint3(uint32_t x = 0, uint32_t y = 0, uint32_t z = 0) : x(x), y(y), z(z) {}
+		constexpr uint3(uint32_t xx = 0, uint32_t yy = 0, uint32_t zz = 0) : x(xx), y(yy), z(zz) {}
 		bool operator==(const uint3 &) const = default;
 	};
 
 	struct uint4
 	{
 		uint32_t x, y, z, w;
-		constexpr uint4(uint32_t x = 0, uint32_t y = 0, uint32_t z = 0, uint32_t w = 0) : x(x), y(y), z(z), w(w) {}
+		constexpr uint4(uint32_t xx = 0, uint32_t yy = 0, uint32_t zz = 0, uint32_t ww = 0) : x(xx), y(yy), z(zz), w(ww) {}
 		bool operator==(const uint4 &) const = default;
 	};
 
 	struct int2
 	{
 		int32_t x, y;
-		constexpr int2(int32_t x = 0, int32_t y = 0) : x(x), y(y) {}
+		constexpr int2(int32_t xx = 0, int32_t yy = 0) : x(xx), y(yy) {}
 		bool operator==(const int2 &) const = default;
 	};
 
 	struct int3
 	{
 		int32_t x, y, z;
-		constexpr int3(int32_t x = 0, int32_t y = 0, int32_t z = 0) : x(x), y(y), z(z) {}
+		constexpr int3(int32_t xx = 0, int32_t yy = 0, int32_t zz = 0) : x(xx), y(yy), z(zz) {}
 		// Same 32-bit patterns, as the shader's asuint would give.
 		operator uint3() const { return uint3(uint32_t(x), uint32_t(y), uint32_t(z)); }
 		bool operator==(const int3 &) const = default;
@@ -125,7 +125,7 @@ namespace vanto::crossplatform
 	struct int4
 	{
 		int32_t x, y, z, w;
-		constexpr int4(int32_t x = 0, int32_t y = 0, int32_t z = 0, int32_t w = 0) : x(x), y(y), z(z), w(w) {}
+		constexpr int4(int32_t xx = 0, int32_t yy = 0, int32_t zz = 0, int32_t ww = 0) : x(xx), y(yy), z(zz), w(ww) {}
 		bool operator==(const int4 &) const = default;
 	};
 

@@ -25,7 +25,7 @@ namespace vanto::crossplatform
 		class NextFinder
 		{
 		public:
-			NextFinder(std::string_view text, char c) : text(text), c(c) {}
+			NextFinder(std::string_view searched, char sought) : text(searched), c(sought) {}
 			size_t At(size_t from)
 			{
 				if (from < lastFrom || (found != npos && found < from))
@@ -123,8 +123,8 @@ namespace vanto::crossplatform
 		}
 	}
 
-	TextFileInput::TextFileInput(base::MemoryInterface *memoryInterface)
-		: fileLoader(base::GetFileLoader()), memoryInterface(memoryInterface)
+	TextFileInput::TextFileInput(base::MemoryInterface *memory)
+		: fileLoader(base::GetFileLoader()), memoryInterface(memory)
 	{
 	}
 

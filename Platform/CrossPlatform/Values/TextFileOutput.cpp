@@ -33,7 +33,7 @@ namespace vanto::crossplatform
 		}
 	}
 
-	TextFileOutput::TextFileOutput(base::MemoryInterface *memoryInterface) : memoryInterface(memoryInterface)
+	TextFileOutput::TextFileOutput(base::MemoryInterface *memory) : memoryInterface(memory)
 	{
 	}
 

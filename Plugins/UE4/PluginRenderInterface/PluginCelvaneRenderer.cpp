@@ -99,7 +99,7 @@ namespace vanto
 	int PluginCelvaneRenderer::Initialize()
 	{
 		{
-			LockGuard lock(*this, "Initialize");
+			LockGuard guard(*this, "Initialize");
 			ownedEnvironment = std::make_unique<clouds::Environment>();
 			environment = ownedEnvironment.get();
 			if (weatherRenderer)
@@ -112,7 +112,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::RecompileShaders()
 	{
-		LockGuard lock(*this, "RecompileShaders");
+		LockGuard guard(*this, "RecompileShaders");
 		CelvaneRenderer::RecompileShaders();
 	}
 
@@ -172,7 +172,7 @@ namespace vanto
 				RecompileShaders();
 				recompileShadersPending = false;
 			}
-			LockGuard lock(*this, "UpdateOnly");
+			LockGuard guard(*this, "UpdateOnly");
 			UpdateFrame(deviceContext);
 			frameNumber = newFrameNumber;
 		}
@@ -310,7 +310,7 @@ namespace vanto
 			recompileShadersPending = false;
 			frameNumber = -1;
 		}
-		LockGuard lock(*this, "Render");
+		LockGuard guard(*this, "Render");
 		if (newFrameNumber != frameNumber)
 			UpdateFrame(deviceContext);
 		else
@@ -348,7 +348,7 @@ namespace vanto
 		// A cubemap face has nothing after translucent geometry.
 		if (cubemap)
 			return;
-		LockGuard lock(*this, "RenderPostTranslucent");
+		LockGuard guard(*this, "RenderPostTranslucent");
 		Viewport fallback[3];
 		MixedResolutionView *mixedView =
 			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType) + 10000, cubemap, viewType);

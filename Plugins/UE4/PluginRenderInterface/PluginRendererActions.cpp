@@ -61,7 +61,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::Set(const char *name, int count, const float *values)
 	{
-		LockGuard lock(*this, "Set");
+		LockGuard guard(*this, "Set");
 		if (!name || (count > 0 && !values) || count < 0)
 		{
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::Set: null name or values" << std::endl;
@@ -88,7 +88,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::SetMatrix4x4(const char *name, const float *matrix16)
 	{
-		LockGuard lock(*this, "SetMatrix4x4");
+		LockGuard guard(*this, "SetMatrix4x4");
 		if (!name || !matrix16)
 		{
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetMatrix4x4: null name or matrix" << std::endl;
@@ -105,7 +105,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::SetPointLight(int id, const float position[3], float radius, float value, const float irradiance[3])
 	{
-		LockGuard lock(*this, "SetPointLight");
+		LockGuard guard(*this, "SetPointLight");
 		if (!position || !irradiance)
 		{
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetPointLight: null position or irradiance" << std::endl;
@@ -124,7 +124,7 @@ namespace vanto
 
 	bool PluginCelvaneRenderer::TriggerAction(const char *name)
 	{
-		LockGuard lock(*this, "TriggerAction");
+		LockGuard guard(*this, "TriggerAction");
 		const Owners o(*this);
 		if (IsOneOf(name, "recompileshaders"))
 		{

@@ -174,7 +174,7 @@ namespace vanto
 			return SetFloat(name, f[0]);
 		if (const char *name = IntSetterName(code))
 			return SetInt(name, i);
-		LockGuard lock(*this, "SetByCode");
+		LockGuard guard(*this, "SetByCode");
 		const Owners o(*this);
 		switch (code)
 		{

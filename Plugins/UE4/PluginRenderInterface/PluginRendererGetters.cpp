@@ -321,7 +321,7 @@ namespace vanto
 		static int memoryReportFrame = 0;
 		static const std::string empty;
 
-		LockGuard lock(*this, "GetString");
+		LockGuard guard(*this, "GetString");
 		const Owners o(*this);
 		const std::string *text = &empty;
 		if (!name)

@@ -38,7 +38,7 @@ namespace vanto
 	{
 		if (!renderPlatform)
 			return;
-		LockGuard lock(*this, "SetTexture");
+		LockGuard guard(*this, "SetTexture");
 		if (!name)
 		{
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetTexture: null name" << std::endl;

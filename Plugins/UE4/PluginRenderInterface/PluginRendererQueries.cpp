@@ -38,7 +38,7 @@ namespace vanto
 
 	void PluginCelvaneRenderer::CloudLineQuery(int id, const float start[3], const float end[3], clouds::LineQueryResult *result)
 	{
-		LockGuard lock(*this, "CloudLineQuery");
+		LockGuard guard(*this, "CloudLineQuery");
 		if (!StartQuery(result, start && end))
 			return;
 		if (clouds::BaseCloudRenderer *cloudRenderer = Owners(*this).cloudRenderer)
@@ -64,7 +64,7 @@ namespace vanto
 		};
 		Quantity quantity = Quantity::None;
 		{
-			LockGuard lock(*this, "GetFloatAtPosition");
+			LockGuard guard(*this, "GetFloatAtPosition");
 			if (IsOneOf(name, "Cloudiness|Cloud"))
 				quantity = Quantity::Cloudiness;
 			else if (IsOneOf(name, "Precipitation|Rain|Snow"))

@@ -267,19 +267,19 @@ namespace vanto
 
 	void PluginCelvaneRenderer::SetBool(const char *name, bool value)
 	{
-		LockGuard lock(*this, "SetBool");
+		LockGuard guard(*this, "SetBool");
 		SetFromTable(*this, kBools, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetInt(const char *name, int value)
 	{
-		LockGuard lock(*this, "SetInt");
+		LockGuard guard(*this, "SetInt");
 		SetFromTable(*this, kInts, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetFloat(const char *name, float value)
 	{
-		LockGuard lock(*this, "SetFloat");
+		LockGuard guard(*this, "SetFloat");
 		name = NameToSet<float>(name);
 		if (!name)
 			return;
@@ -318,7 +318,7 @@ namespace vanto
 	{
 		if (!value)
 			return;
-		LockGuard lock(*this, "SetString");
+		LockGuard guard(*this, "SetString");
 		if (!Apply(kStrings, *this, Owners(*this), name, value))
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetString, value '" << (name ? name : "(null)") << "' not found" << std::endl;
 	}
