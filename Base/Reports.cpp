@@ -26,6 +26,12 @@ namespace vanto::base
 			return flag;
 		}
 
+		std::atomic<std::ostream *> &InfoStreamPointer()
+		{
+			static std::atomic<std::ostream *> stream{&std::cout};
+			return stream;
+		}
+
 		class NullBuffer : public std::streambuf
 		{
 		protected:
@@ -52,6 +58,16 @@ namespace vanto::base
 	bool DetailReportsEnabled()
 	{
 		return DetailReportFlag();
+	}
+
+	std::ostream &InfoStream()
+	{
+		return *InfoStreamPointer().load();
+	}
+
+	void SetInfoStream(std::ostream *stream)
+	{
+		InfoStreamPointer() = stream ? stream : &std::cout;
 	}
 
 	RuntimeError::RuntimeError(const std::string &message)

@@ -1,8 +1,9 @@
 #pragma once
 // The report forms. Every line begins with the source path, "(", the line
-// number and a tag. Warnings go to standard error, information to standard
-// output. Only the breaking forms break, and only when debug breaks are
-// enabled and a debugger is attached; no form stops the program.
+// number and a tag. Warnings go to standard error, information to the info
+// stream (standard output by default). Only the breaking forms break, and only
+// when debug breaks are enabled and a debugger is attached; no form stops the
+// program.
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -14,6 +15,11 @@ namespace vanto::base
 	// Detail lines (VANTO_INFO_DETAIL): off unless VANTO_VERBOSE is set or they are enabled here.
 	void EnableDetailReports(bool enable);
 	bool DetailReportsEnabled();
+	// The stream the engine's information goes to: standard output unless a
+	// host sets another (null sets standard output again). Lines written to it
+	// directly carry no source prefix.
+	std::ostream &InfoStream();
+	void SetInfoStream(std::ostream *stream);
 
 	namespace detail
 	{
@@ -41,12 +47,12 @@ namespace vanto::base
 #define VANTO_WARN_ONCE \
 	::vanto::base::detail::FirstTime([]() -> bool & { static bool once = false; return once; }()) << VANTO_REPORT_PREFIX("): warning B0001: ")
 
-#define VANTO_INFO std::cout << VANTO_REPORT_PREFIX("): info: ")
+#define VANTO_INFO ::vanto::base::InfoStream() << VANTO_REPORT_PREFIX("): info: ")
 
 // An info line for events that recur in normal running (once a frame or so):
 // swallowed unless detail reports are on.
 #define VANTO_INFO_DETAIL \
-	(::vanto::base::DetailReportsEnabled() ? std::cout : ::vanto::base::detail::NullStream()) << VANTO_REPORT_PREFIX("): info: ")
+	(::vanto::base::DetailReportsEnabled() ? ::vanto::base::InfoStream() : ::vanto::base::detail::NullStream()) << VANTO_REPORT_PREFIX("): info: ")
 
 #define VANTO_BREAK(msg)                                                          \
 	do                                                                            \

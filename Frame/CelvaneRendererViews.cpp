@@ -2,11 +2,10 @@
 // per view, and the view that the diagnostic overlays show.
 #include "Frame/CelvaneRenderer.h"
 
+#include "Base/Reports.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Weather/BaseWeatherRenderer.h"
-
-#include <iostream>
 
 namespace vanto::clouds
 {
@@ -31,7 +30,7 @@ namespace vanto::clouds
 		// The cache releases the view in every holder of its state, the
 		// weather renderer's framebuffer among them.
 		viewCache.RemoveView(viewId);
-		std::cout << "Removed view " << viewId << ", count is " << viewCache.GetViews().size() << std::endl;
+		base::InfoStream() << "Removed view " << viewId << ", count is " << viewCache.GetViews().size() << std::endl;
 	}
 
 	void CelvaneRenderer::SetAmortization(int viewId, int amortization)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <sstream>
 #include <string>
 
 using namespace vanto::base;
@@ -48,6 +49,25 @@ TEST_F(ReportsTest, LinesHaveTheirExactShapes)
 	EXPECT_EQ(out.str(), Prefix(infoLine, "): info: ") + "hello\n");
 	// The assertion and the API check break; warnings and soft assertions do not.
 	EXPECT_EQ(debugger.breaks(), 2);
+}
+
+TEST_F(ReportsTest, InformationGoesToTheInfoStreamAHostSets)
+{
+	StreamCapture out(std::cout);
+	std::ostringstream host;
+	SetInfoStream(&host);
+	const bool detailWasOn = DetailReportsEnabled();
+	EnableDetailReports(true);
+	// clang-format off
+	VANTO_INFO << "routed" << std::endl; int infoLine = __LINE__;
+	VANTO_INFO_DETAIL << "detail" << std::endl; int detailLine = __LINE__;
+	// clang-format on
+	InfoStream() << "plain text" << std::endl;
+	EnableDetailReports(detailWasOn);
+	SetInfoStream(nullptr);
+	InfoStream() << "back" << std::endl;
+	EXPECT_EQ(host.str(), Prefix(infoLine, "): info: ") + "routed\n" + Prefix(detailLine, "): info: ") + "detail\nplain text\n");
+	EXPECT_EQ(out.str(), "back\n");
 }
 
 TEST_F(ReportsTest, OnceFormsReportOnce)

@@ -411,7 +411,7 @@ namespace vanto
 			profilingText += cpu->GetProfileReport(0);
 		if (dumpProfilingText)
 		{
-			std::cout << profilingText << std::endl;
+			base::InfoStream() << profilingText << std::endl;
 			dumpProfilingText = false;
 		}
 	}
