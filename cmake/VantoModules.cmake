@@ -71,7 +71,8 @@ endfunction()
 # vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [SHARDS n] [OWN_PCH]):
 # one test executable per subsystem; FILTER runs only the matching tests.
 # OWN_PCH precompiles the headers for this program alone, for one whose
-# libraries bring flags of their own (Qt's -fPIC). SHARDS
+# libraries bring flags of their own (Qt's -fPIC) or lack the engine's
+# definitions (VANTO_DATA_DIR), which a shared header must match. SHARDS
 # registers the program n times, each running its share of the tests
 # (GoogleTest's sharding), so that ctest runs a long program's shares side by
 # side; every test still runs once.
