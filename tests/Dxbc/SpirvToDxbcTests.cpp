@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
 					  TranslatedStage{"copy.glsl", "comp", "CS_Copy", {"OpImageWrite", "OpImageQuerySize", "LocalSize 8 8 1"}},
 					  TranslatedStage{"test_pattern.glsl", "frag", "PS_Pattern", {"OpSelect", "OpExtInst"}},
 					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}},
-					  TranslatedStage{"dxbc_coverage.glsl", "comp", "CS_Coverage", {"OpLoopMerge", "OpUDiv", "OpImageWrite"}}),
+					  TranslatedStage{"dxbc_coverage.glsl", "comp", "CS_Coverage", {"OpLoopMerge", "OpUDiv", "OpImageWrite"}},
+					  TranslatedStage{"dxbc_memory.glsl", "comp", "CS_Memory", {"OpControlBarrier", "Workgroup", "OpImageQuerySize", "Function"}}),
 	[](const ::testing::TestParamInfo<TranslatedStage> &i) { return std::string(i.param.entry); });
 
 // The copy shader's registers and signatures follow the engine's slots:
@@ -124,8 +125,13 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 		const char *what, *stage, *glsl, *expected;
 	} cases[] = {
 		{"atan", "frag", "layout(location = 0) out vec4 c;\nvoid PS() { c = vec4(atan(gl_FragCoord.y, gl_FragCoord.x)); }\n", "GLSL.std.450 instruction 25"},
-		{"shared memory", "comp",
-		 "layout(local_size_x = 8) in;\nshared float s[8];\nvoid CS() { s[gl_LocalInvocationIndex] = 1.0; }\n", "storage class 4"},
+		{"computed index into a vector in registers", "comp",
+		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { float b[]; };\n"
+		 "void CS() { vec4 v = vec4(b[0]); v[gl_LocalInvocationIndex & 3u] = 1.0; b[1] = v.x; }\n",
+		 "computed index into a vector kept in registers"},
+		{"a store into a read-only buffer", "comp",
+		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 101) buffer B { float b[]; };\nvoid CS() { b[gl_LocalInvocationIndex] = 1.0; }\n",
+		 "read-only buffer"},
 		{"switch", "frag",
 		 "layout(location = 0) out vec4 c;\nvoid PS() { switch (int(gl_FragCoord.x)) { case 0: c = vec4(1); break; default: c = vec4(0); } }\n",
 		 "OpSwitch"},

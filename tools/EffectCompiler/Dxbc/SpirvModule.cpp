@@ -17,7 +17,7 @@ namespace vanto::dxbc::spirv
 			{
 			case OpUndef: case OpExtInst: case OpConstantTrue: case OpConstantFalse: case OpConstant: case OpConstantComposite:
 			case OpConstantNull: case OpFunction: case OpFunctionParameter: case OpFunctionCall: case OpVariable: case OpLoad:
-			case OpAccessChain: case OpInBoundsAccessChain: case OpPhi:
+			case OpAccessChain: case OpInBoundsAccessChain: case OpArrayLength: case OpPhi:
 				return true;
 			default:
 				if (op >= 77 && op <= 209)

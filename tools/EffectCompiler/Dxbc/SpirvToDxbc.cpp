@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -23,6 +24,7 @@ namespace vanto::dxbc
 		};
 
 		constexpr uint32_t kTrue = 0xffffffffu, kOne = 0x3f800000u;
+		constexpr uint32_t kMaxRows = 4096; // the registers a shader may use
 
 		uint32_t FloatBits(float f)
 		{
@@ -52,24 +54,35 @@ namespace vanto::dxbc
 			return name ? std::string(name) : "SPIR-V opcode " + std::to_string(op);
 		}
 
+		struct Value;
+
 		// Where a pointer points.
 		struct Place
 		{
 			enum class Kind
 			{
-				Temp,
+				Temp,	   // registers: a vector's (reg) or an aggregate's (tree)
+				Indexable, // rows of an indexable temp, one leaf vector a row
 				Input,
 				Output,
 				OutputDepth,
 				ConstantBuffer,
+				Memory, // a buffer or group-shared memory, addressed in bytes
 				ThreadId,
 				Ignored // an output member the stage never hands on (point size, clip distances)
 			} kind = Kind::Temp;
 			OperandType operandType = OperandType::Temp;
 			uint32_t reg = 0, first = 0, count = 4;
-			uint32_t slot = 0, offset = 0; // constant buffers: slot and byte offset
+			uint32_t slot = 0, offset = 0; // constant buffers: slot and byte offset; indexable temps: the row
 			uint32_t type = 0;			   // the pointee type
 			bool negateY = false;		   // the vertex stage's position
+			const Value *tree = nullptr;   // Temp: the registers of an aggregate
+			// A computed part of the address in x of temp dynamic: rows of an
+			// indexable temp or constant buffer, bytes of memory.
+			bool computed = false;
+			uint32_t dynamic = 0;
+			bool packed = false; // group-shared memory, laid out by the translator
+			uint32_t matrixStride = 16;
 		};
 
 		struct Value
@@ -82,12 +95,14 @@ namespace vanto::dxbc
 				Image,
 				Sampler,
 				SampledImage,
-				Pointer
+				Pointer,
+				Aggregate // a structure, array or matrix: its members, elements or columns
 			} kind = Kind::None;
 			uint32_t reg = 0, count = 1;
 			uint32_t imm[4] = {0, 0, 0, 0};
 			uint32_t image = 0, sampler = 0; // variables
 			Place place;
+			std::vector<Value> parts;
 		};
 
 		struct Loop
@@ -103,6 +118,7 @@ namespace vanto::dxbc
 			Bytes Run()
 			{
 				parts.resources.stage = StageOf(m.model);
+				FindComputedBases();
 				for (const Instruction *g : m.globals)
 					DeclareGlobal(*g);
 				const FunctionBody &entry = m.functions.at(m.entryFunction);
@@ -115,6 +131,47 @@ namespace vanto::dxbc
 			}
 
 		private:
+			// The variables that an access chain indexes with a computed value,
+			// through other chains and function parameters: they go in
+			// indexable temps.
+			void FindComputedBases()
+			{
+				std::map<uint32_t, std::set<uint32_t>> bases;
+				std::set<uint32_t> computed;
+				for (const auto &[id, f] : m.functions)
+					for (const auto &[label, b] : f.blocks)
+						for (const Instruction *in : b.body)
+						{
+							if (in->opcode == OpFunctionCall)
+							{
+								auto callee = m.functions.find(in->Arg(0));
+								if (callee != m.functions.end())
+									for (size_t i = 0; i < callee->second.parameters.size(); ++i)
+										bases[callee->second.parameters[i]->result].insert(in->Arg(1 + i));
+								continue;
+							}
+							if (in->opcode != OpAccessChain && in->opcode != OpInBoundsAccessChain)
+								continue;
+							bases[in->result].insert(in->Arg(0));
+							for (size_t i = 1; i < in->ArgCount(); ++i)
+							{
+								const Instruction *index = m.Def(in->Arg(i));
+								if (!index || index->opcode != OpConstant)
+									computed.insert(in->Arg(0));
+							}
+						}
+				std::vector<uint32_t> work(computed.begin(), computed.end());
+				while (!work.empty())
+				{
+					uint32_t id = work.back();
+					work.pop_back();
+					if (!computedBases.insert(id).second)
+						continue;
+					for (uint32_t b : bases[id])
+						work.push_back(b);
+				}
+			}
+
 			static ShaderStage StageOf(ExecutionModel model)
 			{
 				switch (model)
@@ -174,6 +231,78 @@ namespace vanto::dxbc
 
 			uint32_t Pointee(uint32_t pointerType) const { return Type(pointerType).Arg(1); }
 
+			bool IsAggregate(uint32_t type) const
+			{
+				uint16_t op = Type(type).opcode;
+				return op == OpTypeStruct || op == OpTypeArray || op == OpTypeMatrix;
+			}
+
+			// Members of a structure, elements of an array, columns of a matrix.
+			uint32_t Elements(uint32_t type) const
+			{
+				const Instruction &t = Type(type);
+				if (t.opcode == OpTypeStruct)
+					return uint32_t(t.ArgCount());
+				if (t.opcode == OpTypeMatrix)
+					return t.Arg(1);
+				const Instruction *length = m.Def(t.Arg(1));
+				if (t.opcode != OpTypeArray || !length || length->opcode != OpConstant)
+					throw Refusal("an array whose length is not a constant");
+				if (length->Arg(0) > kMaxRows)
+					throw Refusal("an array of " + std::to_string(length->Arg(0)) + " elements, more than registers hold");
+				return length->Arg(0);
+			}
+
+			uint32_t ElementType(uint32_t type, uint32_t i) const
+			{
+				const Instruction &t = Type(type);
+				if (t.opcode == OpTypeStruct)
+				{
+					if (i >= t.ArgCount())
+						throw Refusal("a structure member beyond the last");
+					return t.Arg(i);
+				}
+				return t.Arg(0);
+			}
+
+			// Vectors (rows of an indexable temp) an aggregate spreads over.
+			uint32_t Rows(uint32_t type) const
+			{
+				if (!IsAggregate(type))
+					return 1;
+				const Instruction &t = Type(type);
+				uint32_t rows = 0, n = Elements(type);
+				if (t.opcode != OpTypeStruct)
+					return n * Rows(t.Arg(0));
+				for (uint32_t i = 0; i < n; ++i)
+					rows += Rows(t.Arg(i));
+				if (rows > kMaxRows)
+					throw Refusal("a variable of more than " + std::to_string(kMaxRows) + " vectors");
+				return rows;
+			}
+
+			// Bytes of a type in group-shared memory, packed without padding.
+			uint32_t PackedSize(uint32_t type) const
+			{
+				if (!IsAggregate(type))
+					return 4 * Count(type, "group-shared memory");
+				const Instruction &t = Type(type);
+				if (t.opcode != OpTypeStruct)
+					return Elements(type) * PackedSize(t.Arg(0));
+				uint32_t size = 0;
+				for (uint32_t i = 0; i < t.ArgCount(); ++i)
+					size += PackedSize(t.Arg(i));
+				return size;
+			}
+
+			uint32_t PackedOffset(uint32_t structType, uint32_t member) const
+			{
+				uint32_t offset = 0;
+				for (uint32_t i = 0; i < member; ++i)
+					offset += PackedSize(Type(structType).Arg(i));
+				return offset;
+			}
+
 			// Values ---------------------------------------------------------
 
 			uint32_t NewTemp() { return nextTemp++; }
@@ -209,10 +338,16 @@ namespace vanto::dxbc
 				case OpConstantFalse:
 				case OpConstantNull:
 				case OpUndef:
-					v.kind = Value::Kind::Immediate;
-					v.count = Count(def->resultType, "a constant");
+					v = Zero(def->resultType);
 					break;
 				case OpConstantComposite:
+					if (IsAggregate(def->resultType))
+					{
+						v.kind = Value::Kind::Aggregate;
+						for (size_t i = 0; i < def->ArgCount(); ++i)
+							v.parts.push_back(Get(def->Arg(i)));
+						break;
+					}
 					v.kind = Value::Kind::Immediate;
 					v.count = Count(def->resultType, "a constant");
 					for (uint32_t i = 0; i < v.count; ++i)
@@ -229,6 +364,56 @@ namespace vanto::dxbc
 				return values[id] = v;
 			}
 
+			Value Zero(uint32_t type)
+			{
+				Value v;
+				if (!IsAggregate(type))
+				{
+					v.kind = Value::Kind::Immediate;
+					v.count = Count(type, "a constant");
+					return v;
+				}
+				v.kind = Value::Kind::Aggregate;
+				for (uint32_t i = 0, n = Elements(type); i < n; ++i)
+					v.parts.push_back(Zero(ElementType(type, i)));
+				return v;
+			}
+
+			// New registers for a value of the type.
+			Value Fresh(uint32_t type)
+			{
+				if (!IsAggregate(type))
+					return TempValue(Count(type, "a value"));
+				if (Rows(type) + nextTemp > kMaxRows)
+					throw Refusal("more than " + std::to_string(kMaxRows) + " registers");
+				Value v;
+				v.kind = Value::Kind::Aggregate;
+				for (uint32_t i = 0, n = Elements(type); i < n; ++i)
+					v.parts.push_back(Fresh(ElementType(type, i)));
+				return v;
+			}
+
+			// Copies a value into registers of the same shape.
+			void CopyInto(const Value &to, const Value &from)
+			{
+				if (to.kind == Value::Kind::Aggregate || from.kind == Value::Kind::Aggregate)
+				{
+					if (to.kind != from.kind || to.parts.size() != from.parts.size())
+						throw Refusal("a copy between values of different shapes");
+					for (size_t i = 0; i < to.parts.size(); ++i)
+						CopyInto(to.parts[i], from.parts[i]);
+					return;
+				}
+				program.Emit(Op::Mov, {Dst(to), Src(from)});
+			}
+
+			Value Copy(const Value &from, uint32_t type)
+			{
+				Value to = Fresh(type);
+				CopyInto(to, from);
+				return to;
+			}
+
 			// A source operand of a value, its components spread over x, y, z, w
 			// (a scalar in all four).
 			Operand Src(const Value &v, uint32_t offset = 0) const
@@ -239,7 +424,8 @@ namespace vanto::dxbc
 					return Operand::Imm(v.imm[lane(0)], v.imm[lane(1)], v.imm[lane(2)], v.imm[lane(3)]);
 				}
 				if (v.kind != Value::Kind::Temp)
-					throw Refusal("a resource or pointer used as a number");
+					throw Refusal(v.kind == Value::Kind::Aggregate ? "a structure, array or matrix used as a number"
+															   : "a resource or pointer used as a number");
 				return Operand::Src(OperandType::Temp, {{v.reg}}, lane(0), lane(1), lane(2), lane(3));
 			}
 
@@ -330,8 +516,8 @@ namespace vanto::dxbc
 					return;
 				}
 				case Uniform:
-					if (!m.Has(type, spirv::Block))
-						throw Refusal("the buffer '" + name + "' (structured buffers do not translate yet)");
+				case StorageBuffer:
+					if (storage == Uniform && m.Has(type, spirv::Block))
 					{
 						Resource r{&var, type, binding - uint32_t(kConstantBufferOffset), false};
 						CheckSlot(name, r.slot, kRootConstantBuffers, "constant buffer");
@@ -339,25 +525,72 @@ namespace vanto::dxbc
 						v.place.kind = Place::Kind::ConstantBuffer;
 						v.place.slot = r.slot;
 						values[var.result] = v;
+						return;
 					}
+					if (m.Has(type, BufferBlock) || m.Has(type, spirv::Block))
+					{
+						// Storage buffers are byte-address buffers: the shader's own
+						// offsets and strides address them.
+						bool readWrite = binding >= uint32_t(kReadWriteOffset);
+						Resource r{&var, type, binding - uint32_t(readWrite ? kReadWriteOffset : kReadOnlyOffset), false};
+						CheckSlot(name, r.slot, readWrite ? kRootUnorderedAccess : kRootShaderResources,
+								  readWrite ? "read-write buffer" : "buffer");
+						(readWrite ? rwBuffers : buffers)[var.result] = r;
+						v.place.kind = Place::Kind::Memory;
+						v.place.operandType = readWrite ? OperandType::UnorderedAccessView : OperandType::Resource;
+						v.place.reg = r.slot;
+						values[var.result] = v;
+						return;
+					}
+					throw Refusal("the buffer '" + name + "' (neither a uniform block nor a storage buffer)");
+				case Workgroup:
+				{
+					v.place.kind = Place::Kind::Memory;
+					v.place.operandType = OperandType::ThreadGroupSharedMemory;
+					v.place.reg = uint32_t(groupShared.size());
+					v.place.packed = true;
+					groupShared.push_back(PackedSize(type));
+					values[var.result] = v;
 					return;
+				}
 				case Input:
 				case Output:
 					DeclareStageVariable(var, storage == Input, type, v);
 					return;
 				case Private:
-					v.place.kind = Place::Kind::Temp;
-					v.place.reg = NewTemp();
-					v.place.count = Count(type, "a private variable");
-					values[var.result] = v;
-					if (var.ArgCount() > 1)
-						program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{v.place.reg}}, uint8_t((1u << v.place.count) - 1)),
-											   Src(Get(var.Arg(1)))});
+					values[var.result] = LocalVariable(var);
 					return;
 				default:
-					throw Refusal("the variable '" + name + "' in storage class " + std::to_string(storage) +
-								  " (group-shared memory and storage buffers do not translate yet)");
+					throw Refusal("the variable '" + name + "' in storage class " + std::to_string(storage));
 				}
+			}
+
+			// Registers for a private or function variable: a temp for a vector,
+			// a tree of temps for an aggregate, an indexable temp for one that is
+			// indexed by a computed value.
+			Value LocalVariable(const Instruction &var)
+			{
+				Value v;
+				v.kind = Value::Kind::Pointer;
+				Place &p = v.place;
+				p.type = Pointee(var.resultType);
+				if (!IsAggregate(p.type))
+				{
+					p.reg = NewTemp();
+					p.count = Count(p.type, "a variable");
+				}
+				else if (computedBases.count(var.result))
+				{
+					p.kind = Place::Kind::Indexable;
+					p.operandType = OperandType::IndexableTemp;
+					p.reg = uint32_t(indexables.size());
+					indexables.push_back(Rows(p.type));
+				}
+				else
+					p.tree = &storage.emplace_back(Fresh(p.type));
+				if (var.ArgCount() > 1)
+					StorePlace(p, Get(var.Arg(1)));
+				return v;
 			}
 
 			// Stage inputs and outputs -----------------------------------------
@@ -468,6 +701,18 @@ namespace vanto::dxbc
 				}
 			}
 
+			// The row of a place, with its computed part.
+			static Operand::Index RowIndex(const Place &p, uint32_t row)
+			{
+				Operand::Index i{row};
+				if (p.computed)
+				{
+					i.relative = true;
+					i.relativeTemp = p.dynamic;
+				}
+				return i;
+			}
+
 			// A place's register as a source (its components from first on).
 			Operand PlaceSrc(const Place &p) const
 			{
@@ -478,6 +723,8 @@ namespace vanto::dxbc
 				case Place::Kind::Input:
 				case Place::Kind::Output:
 					return Operand::Src(p.operandType, {{p.reg}}, lane(0), lane(1), lane(2), lane(3));
+				case Place::Kind::Indexable:
+					return Operand::Src(OperandType::IndexableTemp, {{p.reg}, RowIndex(p, p.offset)}, lane(0), lane(1), lane(2), lane(3));
 				case Place::Kind::ThreadId:
 				{
 					if (p.operandType == OperandType::InputThreadIdInGroupFlattened)
@@ -494,14 +741,168 @@ namespace vanto::dxbc
 					if (c + p.count > 4)
 						throw Refusal("a constant-buffer member that straddles a 16-byte row");
 					auto cl = [&](uint32_t i) { return uint8_t(c + std::min(p.count - 1, i)); };
-					return Operand::Src(OperandType::ConstantBuffer, {{p.slot}, {p.offset / 16}}, cl(0), cl(1), cl(2), cl(3));
+					return Operand::Src(OperandType::ConstantBuffer, {{p.slot}, RowIndex(p, p.offset / 16)}, cl(0), cl(1), cl(2), cl(3));
 				}
 				default:
 					throw Refusal("a read of an output");
 				}
 			}
 
+			static Value TempOf(uint32_t reg)
+			{
+				Value v;
+				v.kind = Value::Kind::Temp;
+				v.reg = reg;
+				return v;
+			}
+
+			// The byte address of a place in memory.
+			Operand Address(const Place &p)
+			{
+				if (!p.computed)
+					return Operand::Imm(p.offset);
+				if (p.offset == 0)
+					return Scalar1(TempOf(p.dynamic));
+				Value a = TempValue(1);
+				program.Emit(Op::IAdd, {Dst(a), Scalar1(TempOf(p.dynamic)), Operand::Imm(p.offset)});
+				return Scalar1(a);
+			}
+
+			uint32_t ArrayStride(const Place &p) const
+			{
+				return p.packed ? PackedSize(Type(p.type).Arg(0)) : m.Decor(p.type, spirv::ArrayStride, 16);
+			}
+
+			uint32_t ColumnStride(const Place &p) const { return p.packed ? PackedSize(Type(p.type).Arg(0)) : p.matrixStride; }
+
+			// The place of member, element, column or component i.
+			Place Element(Place p, uint32_t i)
+			{
+				const Instruction &t = Type(p.type);
+				bool vector = t.opcode == OpTypeVector;
+				if (t.opcode == OpTypeRuntimeArray)
+				{
+					if (p.kind != Place::Kind::Memory)
+						throw Refusal("a runtime array outside a buffer");
+					p.offset += i * ArrayStride(p);
+					p.type = t.Arg(0);
+					if (!IsAggregate(p.type))
+						p.count = Count(p.type, "OpAccessChain");
+					return p;
+				}
+				if (!vector && !IsAggregate(p.type))
+					throw Refusal("OpAccessChain into a scalar");
+				if (i >= (vector ? t.Arg(1) : Elements(p.type)))
+					throw Refusal("OpAccessChain with a constant index beyond the end");
+				uint32_t element = vector ? t.Arg(0) : ElementType(p.type, i);
+				bool addressed = p.kind == Place::Kind::ConstantBuffer || p.kind == Place::Kind::Memory;
+				if (vector)
+				{
+					if (addressed)
+						p.offset += 4 * i;
+					else
+						p.first += i;
+				}
+				else if (p.kind == Place::Kind::Temp && p.tree)
+				{
+					const Value &part = p.tree->parts.at(i);
+					p.tree = part.kind == Value::Kind::Aggregate ? &part : nullptr;
+					p.reg = part.reg;
+					p.first = 0;
+				}
+				else if (p.kind == Place::Kind::Indexable)
+				{
+					if (t.opcode == OpTypeStruct)
+						for (uint32_t j = 0; j < i; ++j)
+							p.offset += Rows(t.Arg(j));
+					else
+						p.offset += i * Rows(element);
+				}
+				else if (addressed)
+				{
+					if (t.opcode == OpTypeStruct)
+					{
+						if (m.MemberHas(p.type, i, RowMajor))
+							throw Refusal("a row-major matrix in a buffer");
+						p.offset += p.packed ? PackedOffset(p.type, i) : m.MemberDecor(p.type, i, Offset, 0);
+						p.matrixStride = m.MemberDecor(p.type, i, MatrixStride, 16);
+					}
+					else
+						p.offset += i * (t.opcode == OpTypeArray ? ArrayStride(p) : ColumnStride(p));
+				}
+				else
+					throw Refusal("OpAccessChain into a structure, array or matrix of the stage's inputs or outputs");
+				p.type = element;
+				if (!IsAggregate(element) && Type(element).opcode != OpTypeRuntimeArray)
+					p.count = Count(element, "OpAccessChain");
+				return p;
+			}
+
+			// The place of element i, a computed index.
+			Place ElementAt(Place p, const Value &index)
+			{
+				const Instruction &t = Type(p.type);
+				bool indexed = t.opcode == OpTypeArray || t.opcode == OpTypeMatrix || t.opcode == OpTypeRuntimeArray;
+				uint32_t stride = 0;
+				switch (p.kind)
+				{
+				case Place::Kind::Indexable:
+					if (indexed)
+						stride = Rows(t.Arg(0));
+					break;
+				case Place::Kind::ConstantBuffer:
+					if (indexed)
+						stride = t.opcode == OpTypeMatrix ? p.matrixStride : m.Decor(p.type, spirv::ArrayStride, 16);
+					if (stride % 16)
+						throw Refusal("OpAccessChain with a computed index into a constant-buffer array whose elements are not whole rows");
+					stride /= 16;
+					break;
+				case Place::Kind::Memory:
+					stride = t.opcode == OpTypeVector ? 4 : t.opcode == OpTypeMatrix ? ColumnStride(p) : indexed ? ArrayStride(p) : 0;
+					break;
+				default:
+					break;
+				}
+				if (!stride)
+					throw Refusal(std::string("OpAccessChain with a computed index into ") +
+								  (t.opcode == OpTypeVector ? "a vector" : t.opcode == OpTypeStruct ? "a structure" : "an array") +
+								  (p.kind == Place::Kind::Temp ? " kept in registers" : " of this storage class"));
+				Value d = TempValue(1);
+				if (p.computed)
+					program.Emit(Op::IMad, {Dst(d), Scalar1(index), Operand::Imm(stride), Scalar1(TempOf(p.dynamic))});
+				else
+					program.Emit(Op::IMul, {Operand::Null(), Dst(d), Scalar1(index), Operand::Imm(stride)});
+				p.computed = true;
+				p.dynamic = d.reg;
+				p.type = t.Arg(0);
+				if (!IsAggregate(p.type) && Type(p.type).opcode != OpTypeRuntimeArray)
+					p.count = Count(p.type, "OpAccessChain");
+				return p;
+			}
+
 			// Instructions -----------------------------------------------------
+
+			Value LoadPlace(const Place &p)
+			{
+				if (IsAggregate(p.type))
+				{
+					Value v;
+					v.kind = Value::Kind::Aggregate;
+					for (uint32_t i = 0, n = Elements(p.type); i < n; ++i)
+						v.parts.push_back(LoadPlace(Element(p, i)));
+					return v;
+				}
+				Value v = TempValue(p.count);
+				if (p.kind == Place::Kind::Memory)
+				{
+					program.Emit(Op::LdRaw, {Dst(v), Address(p), Operand::Src(p.operandType, {{p.reg}})});
+					return v;
+				}
+				if (p.kind == Place::Kind::Input || p.kind == Place::Kind::ThreadId)
+					MarkRead(p);
+				program.Emit(Op::Mov, {Dst(v), PlaceSrc(p)});
+				return v;
+			}
 
 			void Load(const Instruction &in)
 			{
@@ -527,11 +928,8 @@ namespace vanto::dxbc
 					values[in.result] = v;
 					return;
 				}
-				Value v = Define(in, Count(in.resultType, "OpLoad"));
-				const Place &p = ptr.place;
-				if (p.kind == Place::Kind::Input || p.kind == Place::Kind::ThreadId)
-					MarkRead(p);
-				program.Emit(Op::Mov, {Dst(v), PlaceSrc(p)});
+				Place p = ptr.place;
+				values[in.result] = LoadPlace(p);
 			}
 
 			void MarkRead(const Place &p)
@@ -547,18 +945,36 @@ namespace vanto::dxbc
 			void Store(const Instruction &in)
 			{
 				const Value &pointer = Get(in.words[0]);
-				Value value = Get(in.words[1]);
 				if (pointer.kind != Value::Kind::Pointer)
 					throw Refusal("OpStore through something that is not a pointer");
-				const Place &p = pointer.place;
+				Place p = pointer.place;
+				StorePlace(p, Get(in.words[1]));
+			}
+
+			void StorePlace(const Place &p, const Value &value)
+			{
 				if (p.kind == Place::Kind::Ignored)
 					return;
+				if (IsAggregate(p.type))
+				{
+					uint32_t n = Elements(p.type);
+					if (value.kind != Value::Kind::Aggregate || value.parts.size() != n)
+						throw Refusal("OpStore of a value whose shape differs from its variable's");
+					for (uint32_t i = 0; i < n; ++i)
+						StorePlace(Element(p, i), value.parts[i]);
+					return;
+				}
+				if (value.kind != Value::Kind::Temp && value.kind != Value::Kind::Immediate)
+					throw Refusal("OpStore of a resource or aggregate into a vector");
 				uint8_t mask = uint8_t(((1u << p.count) - 1) << p.first);
 				Operand dst;
 				switch (p.kind)
 				{
 				case Place::Kind::Temp:
 					dst = Operand::Dst(OperandType::Temp, {{p.reg}}, mask);
+					break;
+				case Place::Kind::Indexable:
+					dst = Operand::Dst(OperandType::IndexableTemp, {{p.reg}, RowIndex(p, p.offset)}, mask);
 					break;
 				case Place::Kind::Output:
 					dst = Operand::Dst(OperandType::Output, {{p.reg}}, mask);
@@ -568,22 +984,24 @@ namespace vanto::dxbc
 					dst = Operand::Dst(OperandType::OutputDepth, {});
 					dst.components = 1;
 					break;
+				case Place::Kind::Memory:
+				{
+					if (p.operandType == OperandType::Resource)
+						throw Refusal("OpStore into a read-only buffer");
+					Operand address = Address(p);
+					program.Emit(Op::StoreRaw, {Operand::Dst(p.operandType, {{p.reg}}, uint8_t((1u << p.count) - 1)), address, Src(value)});
+					return;
+				}
 				default:
 					throw Refusal("OpStore to an input or a constant buffer");
 				}
 				// Lanes of the value land on the place's lanes.
-				Operand src = Src(value);
-				if (value.kind == Value::Kind::Temp || value.kind == Value::Kind::Immediate)
-				{
-					uint8_t sw[4] = {0, 0, 0, 0};
-					for (uint32_t i = 0; i < 4; ++i)
-						if (i >= p.first)
-							sw[i] = uint8_t(std::min(value.count - 1, i - p.first));
-					if (value.kind == Value::Kind::Temp)
-						src = Operand::Src(OperandType::Temp, {{value.reg}}, sw[0], sw[1], sw[2], sw[3]);
-					else
-						src = Operand::Imm(value.imm[sw[0]], value.imm[sw[1]], value.imm[sw[2]], value.imm[sw[3]]);
-				}
+				uint8_t sw[4] = {0, 0, 0, 0};
+				for (uint32_t i = 0; i < 4; ++i)
+					if (i >= p.first)
+						sw[i] = uint8_t(std::min(value.count - 1, i - p.first));
+				Operand src = value.kind == Value::Kind::Temp ? Operand::Src(OperandType::Temp, {{value.reg}}, sw[0], sw[1], sw[2], sw[3])
+															  : Operand::Imm(value.imm[sw[0]], value.imm[sw[1]], value.imm[sw[2]], value.imm[sw[3]]);
 				if (p.negateY && p.first == 0 && p.count == 4)
 				{
 					// Vulkan's clip y points down, Direct3D's up.
@@ -601,7 +1019,7 @@ namespace vanto::dxbc
 			{
 				Value &v = Get(id);
 				if (v.kind != Value::Kind::Immediate)
-					throw Refusal(std::string("OpAccessChain with a computed index into ") + what + " (only constant indices translate so far)");
+					throw Refusal(std::string("a computed index into ") + what + " (only constant indices translate here)");
 				return v.imm[0];
 			}
 
@@ -610,59 +1028,28 @@ namespace vanto::dxbc
 				Value base = Get(in.Arg(0));
 				if (base.kind != Value::Kind::Pointer)
 					throw Refusal("OpAccessChain on something that is not a pointer");
+				for (auto *resources : {&buffers, &rwBuffers})
+					if (resources->count(in.Arg(0)))
+						(*resources)[in.Arg(0)].used = true;
 				Place p = base.place;
-				uint32_t type = p.type;
 				size_t first = 1;
 				if (perVertex.count(in.Arg(0)))
 				{
 					uint32_t member = ConstantIndex(in.Arg(1), "gl_PerVertex");
-					uint32_t builtIn = m.MemberDecor(type, member, BuiltIn);
-					type = Type(type).Arg(member);
+					uint32_t builtIn = m.MemberDecor(p.type, member, BuiltIn);
+					uint32_t type = ElementType(p.type, member);
 					if (builtIn != Position)
 						p.kind = Place::Kind::Ignored;
 					else
 						BindBuiltIn(builtIn, type, p);
+					p.type = type;
 					first = 2;
 				}
-				for (size_t i = first; i < in.ArgCount(); ++i)
+				for (size_t i = first; i < in.ArgCount() && p.kind != Place::Kind::Ignored; ++i)
 				{
-					const Instruction &t = Type(type);
-					if (p.kind == Place::Kind::Ignored)
-						break;
-					if (t.opcode == OpTypeStruct && p.kind == Place::Kind::ConstantBuffer)
-					{
-						uint32_t member = ConstantIndex(in.Arg(i), "a structure");
-						if (m.MemberHas(type, member, RowMajor))
-							throw Refusal("a row-major matrix in a constant buffer");
-						p.offset += m.MemberDecor(type, member, Offset, 0);
-						type = t.Arg(member);
-					}
-					else if (t.opcode == OpTypeArray && p.kind == Place::Kind::ConstantBuffer)
-					{
-						uint32_t index = ConstantIndex(in.Arg(i), "an array");
-						p.offset += index * m.Decor(type, ArrayStride, 16);
-						type = t.Arg(0);
-					}
-					else if (t.opcode == OpTypeMatrix && p.kind == Place::Kind::ConstantBuffer)
-					{
-						p.offset += ConstantIndex(in.Arg(i), "a matrix") * 16;
-						type = t.Arg(0);
-					}
-					else if (t.opcode == OpTypeVector)
-					{
-						uint32_t index = ConstantIndex(in.Arg(i), "a vector");
-						if (p.kind == Place::Kind::ConstantBuffer)
-							p.offset += index * 4;
-						else
-							p.first += index;
-						type = t.Arg(0);
-					}
-					else
-						throw Refusal("OpAccessChain into a " + Describe(t.opcode) + " of a variable in this storage class");
+					const Value &index = Get(in.Arg(i));
+					p = index.kind == Value::Kind::Immediate ? Element(p, index.imm[0]) : ElementAt(p, index);
 				}
-				p.type = type;
-				if (p.kind != Place::Kind::Ignored)
-					p.count = Count(type, "OpAccessChain");
 				Value v;
 				v.kind = Value::Kind::Pointer;
 				v.place = p;
@@ -1074,6 +1461,15 @@ namespace vanto::dxbc
 				{
 				case OpCompositeConstruct:
 				{
+					if (IsAggregate(in.resultType))
+					{
+						Value r;
+						r.kind = Value::Kind::Aggregate;
+						for (size_t i = 0; i < in.ArgCount(); ++i)
+							r.parts.push_back(Get(in.Arg(i)));
+						values[in.result] = r;
+						return;
+					}
 					Value r = Define(in, Count(in.resultType, "OpCompositeConstruct"));
 					uint32_t lane = 0;
 					for (size_t i = 0; i < in.ArgCount(); ++i)
@@ -1094,20 +1490,44 @@ namespace vanto::dxbc
 				case OpCompositeExtract:
 				{
 					Value v = Get(in.Arg(0));
-					if (in.ArgCount() != 2)
-						throw Refusal("OpCompositeExtract from a nested composite");
+					size_t i = 1;
+					for (; i < in.ArgCount() && v.kind == Value::Kind::Aggregate; ++i)
+					{
+						if (in.Arg(i) >= v.parts.size())
+							throw Refusal("OpCompositeExtract beyond the end of a composite");
+						Value part = v.parts[in.Arg(i)];
+						v = part;
+					}
+					if (i == in.ArgCount())
+					{
+						values[in.result] = v;
+						return;
+					}
+					if (i + 1 != in.ArgCount() || in.Arg(i) >= v.count)
+						throw Refusal("OpCompositeExtract beyond the end of a vector");
 					Value r = Define(in, 1);
-					program.Emit(Op::Mov, {Dst(r), Component(v, in.Arg(1))});
+					program.Emit(Op::Mov, {Dst(r), Component(v, in.Arg(i))});
 					return;
 				}
 				case OpCompositeInsert:
 				{
-					Value object = Get(in.Arg(0)), v = Get(in.Arg(1));
-					if (in.ArgCount() != 3)
-						throw Refusal("OpCompositeInsert into a nested composite");
-					Value r = Define(in, v.count);
-					program.Emit(Op::Mov, {Dst(r), Src(v)});
-					program.Emit(Op::Mov, {DstLane(r, in.Arg(2)), Src(object)});
+					Value object = Get(in.Arg(0));
+					Value r = Copy(Get(in.Arg(1)), in.resultType);
+					values[in.result] = r;
+					const Value *target = &r;
+					size_t i = 2;
+					for (; i < in.ArgCount() && target->kind == Value::Kind::Aggregate; ++i)
+					{
+						if (in.Arg(i) >= target->parts.size())
+							throw Refusal("OpCompositeInsert beyond the end of a composite");
+						target = &target->parts[in.Arg(i)];
+					}
+					if (i == in.ArgCount())
+						CopyInto(*target, object);
+					else if (i + 1 == in.ArgCount() && in.Arg(i) < target->count)
+						program.Emit(Op::Mov, {DstLane(*target, in.Arg(i)), Src(object)});
+					else
+						throw Refusal("OpCompositeInsert beyond the end of a vector");
 					return;
 				}
 				case OpVectorShuffle:
@@ -1178,6 +1598,135 @@ namespace vanto::dxbc
 				program.Emit(Op::Movc, {Dst(r), Src(negative), Src(root), Src(r)});
 				if (sine)
 					program.Emit(Op::Add, {Dst(r), k(1.57079632679490f), Src(r).Neg()});
+			}
+
+			// A matrix's columns.
+			const std::vector<Value> &Columns(uint32_t id)
+			{
+				const Value &v = Get(id);
+				if (v.kind != Value::Kind::Aggregate || v.parts.empty())
+					throw Refusal("a matrix instruction on something that is not a matrix");
+				return v.parts;
+			}
+
+			// The sum of the columns weighted by the vector's components.
+			Value Combine(const std::vector<Value> &columns, const Value &v, uint32_t rows)
+			{
+				Value r = TempValue(rows);
+				program.Emit(Op::Mul, {Dst(r), Src(columns[0]), Component(v, 0)});
+				for (uint32_t j = 1; j < columns.size(); ++j)
+					program.Emit(Op::Mad, {Dst(r), Src(columns[j]), Component(v, j), Src(r)});
+				return r;
+			}
+
+			void Matrix(const Instruction &in)
+			{
+				const Instruction &type = Type(in.resultType);
+				Value r;
+				r.kind = Value::Kind::Aggregate;
+				switch (in.opcode)
+				{
+				case OpMatrixTimesVector:
+					values[in.result] = Combine(Columns(in.Arg(0)), Get(in.Arg(1)), Count(in.resultType, "OpMatrixTimesVector"));
+					return;
+				case OpVectorTimesMatrix:
+				{
+					Value v = Get(in.Arg(0));
+					const std::vector<Value> columns = Columns(in.Arg(1));
+					Value d = Define(in, uint32_t(columns.size()));
+					for (uint32_t j = 0; j < columns.size(); ++j)
+						program.Emit(DotOp(v.count), {DstLane(d, j), Src(v), Src(columns[j])});
+					return;
+				}
+				case OpMatrixTimesMatrix:
+				{
+					const std::vector<Value> a = Columns(in.Arg(0)), b = Columns(in.Arg(1));
+					for (const Value &column : b)
+						r.parts.push_back(Combine(a, column, Count(type.Arg(0), "a matrix")));
+					break;
+				}
+				case OpMatrixTimesScalar:
+				{
+					Value k = Get(in.Arg(1));
+					for (const Value &column : Columns(in.Arg(0)))
+					{
+						Value c = TempValue(column.count);
+						program.Emit(Op::Mul, {Dst(c), Src(column), Component(k, 0)});
+						r.parts.push_back(c);
+					}
+					break;
+				}
+				case OpOuterProduct:
+				{
+					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+					for (uint32_t j = 0; j < b.count; ++j)
+					{
+						Value c = TempValue(a.count);
+						program.Emit(Op::Mul, {Dst(c), Src(a), Component(b, j)});
+						r.parts.push_back(c);
+					}
+					break;
+				}
+				default: // OpTranspose
+				{
+					const std::vector<Value> a = Columns(in.Arg(0));
+					for (uint32_t i = 0; i < type.Arg(1); ++i)
+					{
+						Value c = TempValue(uint32_t(a.size()));
+						for (uint32_t j = 0; j < a.size(); ++j)
+							program.Emit(Op::Mov, {DstLane(c, j), Component(a[j], i)});
+						r.parts.push_back(c);
+					}
+					break;
+				}
+				}
+				values[in.result] = r;
+			}
+
+			uint32_t ConstantOf(uint32_t id, const char *what)
+			{
+				const Value &v = Get(id);
+				if (v.kind != Value::Kind::Immediate)
+					throw Refusal(std::string(what) + " that is not a constant");
+				return v.imm[0];
+			}
+
+			void Barrier(const Instruction &in)
+			{
+				if (m.model != GLCompute)
+					throw Refusal("a barrier outside the compute stage");
+				bool control = in.opcode == OpControlBarrier;
+				uint32_t scope = ConstantOf(in.Arg(control ? 1 : 0), "a barrier's scope");
+				uint32_t semantics = ConstantOf(in.Arg(control ? 2 : 1), "a barrier's semantics");
+				uint32_t flags = control ? kSyncThreadsInGroup : 0;
+				if (semantics & 0x100) // workgroup memory
+					flags |= kSyncGroupSharedMemory;
+				if (semantics & 0x840) // uniform (buffer) or image memory
+					flags |= scope <= 1 ? kSyncUavGlobal : kSyncUavGroup;
+				if (!flags)
+					return;
+				program.Emit(Op::Sync, {}, flags);
+			}
+
+			// The elements of a buffer's runtime array: the bytes after its offset over its stride.
+			void ArrayLength(const Instruction &in)
+			{
+				const Value &buffer = Get(in.Arg(0));
+				if (buffer.kind != Value::Kind::Pointer || buffer.place.kind != Place::Kind::Memory || buffer.place.packed)
+					throw Refusal("OpArrayLength of something that is not a storage buffer");
+				for (auto *resources : {&buffers, &rwBuffers})
+					if (resources->count(in.Arg(0)))
+						(*resources)[in.Arg(0)].used = true;
+				const Place &p = buffer.place;
+				uint32_t member = in.Arg(1);
+				uint32_t offset = m.MemberDecor(p.type, member, Offset, 0);
+				uint32_t stride = m.Decor(ElementType(p.type, member), spirv::ArrayStride, 0);
+				if (!stride)
+					throw Refusal("OpArrayLength of an array without a stride");
+				Value r = Define(in, 1);
+				program.Emit(Op::BufInfo, {Dst(r), Operand::Src(p.operandType, {{p.reg}}, 0, 0, 0, 0)});
+				program.Emit(Op::IAdd, {Dst(r), Scalar1(r), Operand::Imm(uint32_t(-int32_t(offset)))});
+				program.Emit(Op::UDiv, {Dst(r), Operand::Null(), Scalar1(r), Operand::Imm(stride)});
 			}
 
 			void FMod(const Instruction &in)
@@ -1412,6 +1961,38 @@ namespace vanto::dxbc
 				case OpPhi:
 					Phi(in);
 					return;
+				case OpTranspose:
+				case OpMatrixTimesScalar:
+				case OpVectorTimesMatrix:
+				case OpMatrixTimesVector:
+				case OpMatrixTimesMatrix:
+				case OpOuterProduct:
+					return Matrix(in);
+				case OpImage:
+				{
+					Value v;
+					v.kind = Value::Kind::Image;
+					v.image = ImageOf(in.Arg(0), true).image;
+					values[in.result] = v;
+					return;
+				}
+				case OpVectorExtractDynamic:
+				{
+					Value v = Get(in.Arg(0)), index = Get(in.Arg(1));
+					Value r = Define(in, 1), same = TempValue(1);
+					program.Emit(Op::Mov, {Dst(r), Component(v, 0)});
+					for (uint32_t c = 1; c < v.count; ++c)
+					{
+						program.Emit(Op::IEq, {Dst(same), Scalar1(index), Operand::Imm(c)});
+						program.Emit(Op::Movc, {Dst(r), Scalar1(same), Component(v, c), Src(r)});
+					}
+					return;
+				}
+				case OpControlBarrier:
+				case OpMemoryBarrier:
+					return Barrier(in);
+				case OpArrayLength:
+					return ArrayLength(in);
 				default:
 					throw Refusal(Describe(in.opcode));
 				}
@@ -1436,7 +2017,7 @@ namespace vanto::dxbc
 				auto it = values.find(in.result);
 				if (it != values.end() && phiIds.count(in.result))
 					return it->second;
-				Value v = TempValue(Count(in.resultType, "OpPhi"));
+				Value v = Fresh(in.resultType);
 				values[in.result] = v;
 				phiIds.insert(in.result);
 				return v;
@@ -1455,7 +2036,7 @@ namespace vanto::dxbc
 					Value r = PhiRegister(*in);
 					for (size_t i = 0; i + 1 < in->ArgCount(); i += 2)
 						if (in->Arg(i + 1) == from)
-							program.Emit(Op::Mov, {Dst(r), Src(Get(in->Arg(i)))});
+							CopyInto(r, Get(in->Arg(i)));
 				}
 			}
 
@@ -1598,7 +2179,7 @@ namespace vanto::dxbc
 						if (depth > 0)
 							throw Refusal("a return from inside a branch or loop of the function '" + m.Name(function->id) + "'");
 						if (t.opcode == OpReturnValue)
-							program.Emit(Op::Mov, {Dst(returned), Src(Get(t.words[0]))});
+							CopyInto(returned, Get(t.words[0]));
 						return 0;
 					}
 					program.Emit(Op::Ret);
@@ -1616,17 +2197,7 @@ namespace vanto::dxbc
 			void DeclareLocals(const FunctionBody &f)
 			{
 				for (const Instruction *var : f.variables)
-				{
-					Value v;
-					v.kind = Value::Kind::Pointer;
-					v.place.type = Pointee(var->resultType);
-					v.place.reg = NewTemp();
-					v.place.count = Count(v.place.type, "a local variable (OpVariable)");
-					values[var->result] = v;
-					if (var->ArgCount() > 1)
-						program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{v.place.reg}}, uint8_t((1u << v.place.count) - 1)),
-											   Src(Get(var->Arg(1)))});
-				}
+					values[var->result] = LocalVariable(*var);
 			}
 
 			void EmitFunction(const FunctionBody &f)
@@ -1661,7 +2232,7 @@ namespace vanto::dxbc
 				saveLoops.swap(loops);
 				const Instruction &voidType = Type(in.resultType);
 				if (voidType.opcode != OpTypeVoid)
-					returned = TempValue(Count(in.resultType, "a function's result"));
+					returned = Fresh(in.resultType);
 				depth = 0;
 				inlined = true;
 				EmitFunction(callee);
@@ -1749,6 +2320,25 @@ namespace vanto::dxbc
 					b.numSamples = ~0u;
 					b.bindPoint = r.slot;
 					b.flags = kUserPacked | kFourComponents;
+					parts.resources.boundResources.push_back(b);
+				}
+			}
+
+			void DeclareBuffers(std::map<uint32_t, Resource> &resources, bool readWrite)
+			{
+				for (auto &[id, r] : resources)
+				{
+					if (!r.used)
+						continue;
+					Operand reg = Operand::Bare(readWrite ? OperandType::UnorderedAccessView : OperandType::Resource, {{r.slot}});
+					program.Declare(readWrite ? Op::DclUavRaw : Op::DclResourceRaw, {reg});
+					BoundResource b;
+					b.name = m.Name(id).empty() ? m.Name(r.type) : m.Name(id);
+					b.type = readWrite ? InputType::ReadWriteByteAddress : InputType::ByteAddress;
+					b.returnType = ReturnType::Mixed;
+					b.dimension = readWrite ? ResourceDimension::Buffer : ResourceDimension::BufferEx;
+					b.bindPoint = r.slot;
+					b.flags = kUserPacked;
 					parts.resources.boundResources.push_back(b);
 				}
 			}
@@ -1846,6 +2436,16 @@ namespace vanto::dxbc
 				}
 				DeclareImages(textures, false);
 				DeclareImages(uavs, true);
+				DeclareBuffers(buffers, false);
+				DeclareBuffers(rwBuffers, true);
+				for (uint32_t g = 0; g < groupShared.size(); ++g)
+				{
+					if (groupShared[g] > 32768)
+						throw Refusal("group-shared memory of " + std::to_string(groupShared[g]) + " bytes, more than 32768");
+					program.Declare(Op::DclTgsmRaw, {Operand::Bare(OperandType::ThreadGroupSharedMemory, {{g}})}, 0, {groupShared[g]});
+				}
+				for (uint32_t x = 0; x < indexables.size(); ++x)
+					program.Declare(Op::DclIndexableTemp, {}, 0, {x, indexables[x], 4});
 				for (auto &[reg, s] : inputs)
 				{
 					parts.inputs.push_back(s.element);
@@ -1898,7 +2498,11 @@ namespace vanto::dxbc
 			ShaderParts parts;
 			std::map<uint32_t, Value> values;
 			std::set<uint32_t> phiIds;
-			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers;
+			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers, buffers, rwBuffers;
+			std::vector<uint32_t> groupShared; // bytes of each g register
+			std::vector<uint32_t> indexables;  // rows of each x register
+			std::deque<Value> storage;		   // the registers of aggregate variables
+			std::set<uint32_t> computedBases;  // variables indexed by a computed value
 			std::map<uint32_t, StageRegister> inputs, outputs;
 			std::map<uint32_t, uint32_t> perVertex;
 			std::set<uint32_t> threadInputs;
