@@ -124,7 +124,8 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 	{
 		const char *what, *stage, *glsl, *expected;
 	} cases[] = {
-		{"atan", "frag", "layout(location = 0) out vec4 c;\nvoid PS() { c = vec4(atan(gl_FragCoord.y, gl_FragCoord.x)); }\n", "GLSL.std.450 instruction 25"},
+		{"the number of groups", "comp", "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { uint b[]; };\nvoid CS() { b[0] = gl_NumWorkGroups.x; }\n",
+		 "built-in variable 24"},
 		{"computed index into a vector in registers", "comp",
 		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { float b[]; };\n"
 		 "void CS() { vec4 v = vec4(b[0]); v[gl_LocalInvocationIndex & 3u] = 1.0; b[1] = v.x; }\n",
@@ -132,12 +133,6 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 		{"a store into a read-only buffer", "comp",
 		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 101) buffer B { float b[]; };\nvoid CS() { b[gl_LocalInvocationIndex] = 1.0; }\n",
 		 "read-only buffer"},
-		{"switch", "frag",
-		 "layout(location = 0) out vec4 c;\nvoid PS() { switch (int(gl_FragCoord.x)) { case 0: c = vec4(1); break; default: c = vec4(0); } }\n",
-		 "OpSwitch"},
-		{"early return", "frag",
-		 "layout(location = 0) out vec4 c;\nfloat f(float x) { if (x > 1.0) return 2.0; return x; }\nvoid PS() { c = vec4(f(gl_FragCoord.x)); }\n",
-		 "return from inside a branch"},
 	};
 	for (const Case &c : cases)
 	{

@@ -19,7 +19,7 @@ namespace vanto::dxbc
 		DclResource = 88, DclConstantBuffer = 89, DclSampler = 90, DclInput = 95, DclInputSgv = 96, DclInputSiv = 97,
 		DclInputPs = 98, DclInputPsSgv = 99, DclInputPsSiv = 100, DclOutput = 101, DclOutputSgv = 102, DclOutputSiv = 103,
 		DclTemps = 104, DclIndexableTemp = 105, DclGlobalFlags = 106,
-		Lod = 108, Gather4 = 109, BufInfo = 121, Gather4C = 126, Gather4Po = 127, Rcp = 129, F32ToF16 = 130, F16ToF32 = 131,
+		Lod = 108, Gather4 = 109, SampleInfo = 111, BufInfo = 121, Gather4C = 126, Gather4Po = 127, Rcp = 129, F32ToF16 = 130, F16ToF32 = 131,
 		CountBits = 134, FirstBitHi = 135, FirstBitLo = 136, FirstBitShi = 137, UBfe = 138, IBfe = 139, Bfi = 140,
 		BfRev = 141, DclThreadGroup = 155, DclUavTyped = 156, DclUavRaw = 157, DclUavStructured = 158,
 		DclTgsmRaw = 159, DclTgsmStructured = 160, DclResourceRaw = 161, DclResourceStructured = 162,
@@ -50,7 +50,7 @@ namespace vanto::dxbc
 	constexpr uint32_t kSaturate = 1u << 13;
 	constexpr uint32_t kTestNonZero = 1u << 18;
 	constexpr uint32_t kRefactoringAllowed = 1u << 11;
-	constexpr uint32_t kResInfoUint = 2u << 11;
+	constexpr uint32_t kResInfoUint = 2u << 11, kSampleInfoUint = 1u << 11;
 	constexpr uint32_t kSyncThreadsInGroup = 1u << 11, kSyncGroupSharedMemory = 2u << 11, kSyncUavGroup = 4u << 11,
 					   kSyncUavGlobal = 8u << 11;
 	constexpr uint32_t kInterpolationConstant = 1, kInterpolationLinear = 2, kInterpolationNoPerspective = 4;

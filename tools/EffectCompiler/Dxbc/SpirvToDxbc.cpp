@@ -100,7 +100,7 @@ namespace vanto::dxbc
 			} kind = Kind::None;
 			uint32_t reg = 0, count = 1;
 			uint32_t imm[4] = {0, 0, 0, 0};
-			uint32_t image = 0, sampler = 0; // variables
+			uint32_t image = 0, sampler = 0; // variables; for a pointer, the resource variable it reaches
 			Place place;
 			std::vector<Value> parts;
 		};
@@ -512,6 +512,7 @@ namespace vanto::dxbc
 					}
 					else
 						throw Refusal("the resource '" + name + "' (combined samplers and such do not translate)");
+					(t.opcode == OpTypeSampler ? v.sampler : v.image) = var.result;
 					values[var.result] = v;
 					return;
 				}
@@ -539,6 +540,7 @@ namespace vanto::dxbc
 						v.place.kind = Place::Kind::Memory;
 						v.place.operandType = readWrite ? OperandType::UnorderedAccessView : OperandType::Resource;
 						v.place.reg = r.slot;
+						v.image = var.result;
 						values[var.result] = v;
 						return;
 					}
@@ -909,7 +911,8 @@ namespace vanto::dxbc
 				Value &ptr = Get(in.Arg(0));
 				if (ptr.kind != Value::Kind::Pointer)
 					throw Refusal("OpLoad through something that is not a pointer");
-				uint32_t var = in.Arg(0);
+				// A parameter's pointer is the caller's: the variable it reaches.
+				uint32_t var = ptr.image ? ptr.image : ptr.sampler ? ptr.sampler : in.Arg(0);
 				if (textures.count(var) || uavs.count(var))
 				{
 					(textures.count(var) ? textures : uavs)[var].used = true;
@@ -1029,8 +1032,8 @@ namespace vanto::dxbc
 				if (base.kind != Value::Kind::Pointer)
 					throw Refusal("OpAccessChain on something that is not a pointer");
 				for (auto *resources : {&buffers, &rwBuffers})
-					if (resources->count(in.Arg(0)))
-						(*resources)[in.Arg(0)].used = true;
+					if (resources->count(base.image))
+						(*resources)[base.image].used = true;
 				Place p = base.place;
 				size_t first = 1;
 				if (perVertex.count(in.Arg(0)))
@@ -1053,6 +1056,7 @@ namespace vanto::dxbc
 				Value v;
 				v.kind = Value::Kind::Pointer;
 				v.place = p;
+				v.image = base.image;
 				values[in.result] = v;
 			}
 
@@ -1164,9 +1168,19 @@ namespace vanto::dxbc
 						program.Emit(Op::SinCos, {Operand::Null(), Dst(r), Src(arg(0))});
 					return;
 				}
+				case 15: // Tan
+				{
+					Value r = Define(in, n), c = TempValue(n);
+					program.Emit(Op::SinCos, {Dst(r), Dst(c), Src(arg(0))});
+					program.Emit(Op::Div, {Dst(r), Src(r), Src(c)});
+					return;
+				}
 				case 16: // Asin
 				case 17: // Acos
 					return ArcCosine(in, fn == 16);
+				case 18: // Atan
+				case 25: // Atan2
+					return ArcTangent(in, fn == 25);
 				case 26: // Pow: exp2(y log2 x)
 				{
 					Value r = Define(in, n);
@@ -1395,15 +1409,18 @@ namespace vanto::dxbc
 					Value image = ImageOf(in.Arg(0), false);
 					Value coord = Get(in.Arg(1));
 					uint32_t operands = in.ArgCount() > 2 ? in.Arg(2) : 0;
-					if (operands & ~0x2u)
-						throw Refusal("OpImageFetch with offsets or samples");
+					if (operands & ~0x42u)
+						throw Refusal("OpImageFetch with offsets");
 					Value lod;
 					lod.kind = Value::Kind::Immediate;
 					if (operands & 0x2)
 						lod = Get(in.Arg(3));
-					Value a = FetchAddress(coord, lod);
+					Value a = FetchAddress(coord, (operands & 0x40) ? Zero(in.resultType) : lod);
 					Value r = Define(in, 4);
-					program.Emit(Op::Ld, {Dst(r), Src(a), ResourceOperand(image.image)});
+					if (operands & 0x40) // the sample of a multisampled texture
+						program.Emit(Op::LdMs, {Dst(r), Src(a), ResourceOperand(image.image), Scalar1(Get(in.Arg(3)))});
+					else
+						program.Emit(Op::Ld, {Dst(r), Src(a), ResourceOperand(image.image)});
 					return;
 				}
 				case OpImageRead:
@@ -1436,6 +1453,13 @@ namespace vanto::dxbc
 						program.Emit(Op::Mov, {Dst(r), Component(all, 3)});
 					else
 						program.Emit(Op::Mov, {Dst(r), Src(all)});
+					return;
+				}
+				case OpImageQuerySamples:
+				{
+					Value image = ImageOf(in.Arg(0), false);
+					Value r = Define(in, 1);
+					program.Emit(Op::SampleInfo, {Dst(r), ResourceOperand(image.image)}, kSampleInfoUint);
 					return;
 				}
 				case OpImageGather:
@@ -1715,8 +1739,8 @@ namespace vanto::dxbc
 				if (buffer.kind != Value::Kind::Pointer || buffer.place.kind != Place::Kind::Memory || buffer.place.packed)
 					throw Refusal("OpArrayLength of something that is not a storage buffer");
 				for (auto *resources : {&buffers, &rwBuffers})
-					if (resources->count(in.Arg(0)))
-						(*resources)[in.Arg(0)].used = true;
+					if (resources->count(buffer.image))
+						(*resources)[buffer.image].used = true;
 				const Place &p = buffer.place;
 				uint32_t member = in.Arg(1);
 				uint32_t offset = m.MemberDecor(p.type, member, Offset, 0);
@@ -1727,6 +1751,48 @@ namespace vanto::dxbc
 				program.Emit(Op::BufInfo, {Dst(r), Operand::Src(p.operandType, {{p.reg}}, 0, 0, 0, 0)});
 				program.Emit(Op::IAdd, {Dst(r), Scalar1(r), Operand::Imm(uint32_t(-int32_t(offset)))});
 				program.Emit(Op::UDiv, {Dst(r), Operand::Null(), Scalar1(r), Operand::Imm(stride)});
+			}
+
+			// atan(t) for t in [0, 1] with the polynomial of degree 17 of
+			// Abramowitz and Stegun 4.4.49 (error below 1e-7), then the octant:
+			// atan2(y, x) from t = min(|x|, |y|) / max(|x|, |y|), atan(x) as
+			// atan2(x, 1).
+			void ArcTangent(const Instruction &in, bool twoArguments)
+			{
+				static const float kA[8] = {-0.3333314528f, 0.1999355085f, -0.1420889944f, 0.1065626393f,
+											-0.0752896400f, 0.0429096138f, -0.0161657367f, 0.0028662257f};
+				uint32_t n = Count(in.resultType, "atan");
+				Value y = Get(in.Arg(2));
+				Value x = twoArguments ? Get(in.Arg(3)) : Zero(in.resultType);
+				auto k = [](float f) {
+					uint32_t u = FloatBits(f);
+					return Operand::Imm(u, u, u, u);
+				};
+				Operand ax = twoArguments ? Src(x).Abs() : k(1.0f);
+				Value r = Define(in, n), lo = TempValue(n), hi = TempValue(n), t = TempValue(n), t2 = TempValue(n), flag = TempValue(n);
+				program.Emit(Op::Min, {Dst(lo), ax, Src(y).Abs()});
+				program.Emit(Op::Max, {Dst(hi), ax, Src(y).Abs()});
+				program.Emit(Op::Div, {Dst(t), Src(lo), Src(hi)});
+				program.Emit(Op::Eq, {Dst(flag), Src(hi), k(0.0f)});
+				program.Emit(Op::Movc, {Dst(t), Src(flag), k(0.0f), Src(t)});
+				program.Emit(Op::Mul, {Dst(t2), Src(t), Src(t)});
+				program.Emit(Op::Mov, {Dst(r), k(kA[7])});
+				for (int i = 6; i >= 0; --i)
+					program.Emit(Op::Mad, {Dst(r), Src(r), Src(t2), k(kA[i])});
+				program.Emit(Op::Mad, {Dst(r), Src(r), Src(t2), k(1.0f)});
+				program.Emit(Op::Mul, {Dst(r), Src(r), Src(t)});
+				// |y| > |x|: pi/2 - r; x < 0: pi - r; y < 0: -r.
+				program.Emit(Op::Lt, {Dst(flag), ax, Src(y).Abs()});
+				program.Emit(Op::Add, {Dst(t), k(1.57079632679490f), Src(r).Neg()});
+				program.Emit(Op::Movc, {Dst(r), Src(flag), Src(t), Src(r)});
+				if (twoArguments)
+				{
+					program.Emit(Op::Lt, {Dst(flag), Src(x), k(0.0f)});
+					program.Emit(Op::Add, {Dst(t), k(3.14159265358979f), Src(r).Neg()});
+					program.Emit(Op::Movc, {Dst(r), Src(flag), Src(t), Src(r)});
+				}
+				program.Emit(Op::Lt, {Dst(flag), Src(y), k(0.0f)});
+				program.Emit(Op::Movc, {Dst(r), Src(flag), Src(r).Neg(), Src(r)});
 			}
 
 			void FMod(const Instruction &in)
@@ -1861,6 +1927,19 @@ namespace vanto::dxbc
 				case OpLogicalNot:
 					Unary(in, Op::Not);
 					return;
+				case OpBitReverse:
+					Unary(in, Op::BfRev);
+					return;
+				case OpBitCount:
+					Unary(in, Op::CountBits);
+					return;
+				case OpIsNan:
+				{
+					Value a = Get(in.Arg(0));
+					Value r = Define(in, a.count);
+					program.Emit(Op::Ne, {Dst(r), Src(a), Src(a)});
+					return;
+				}
 				case OpLogicalEqual:
 				case OpIEqual:
 					Binary(in, Op::IEq);
@@ -1956,6 +2035,7 @@ namespace vanto::dxbc
 				case OpImageQuerySize:
 				case OpImageQuerySizeLod:
 				case OpImageQueryLevels:
+				case OpImageQuerySamples:
 				case OpImageGather:
 					return Image(in);
 				case OpPhi:
@@ -2004,6 +2084,8 @@ namespace vanto::dxbc
 			std::vector<Loop> loops;
 			int depth = 0;		  // constructs open within the function
 			bool inlined = false; // the function is a callee, emitted in its caller
+			bool wrapped = false; // the callee returns early: it is emitted in a loop
+			Value returnFlag;	  // set by a return from inside the callee's constructs
 			Value returned;
 
 			void Phi(const Instruction &in)
@@ -2111,6 +2193,8 @@ namespace vanto::dxbc
 					else if (next)
 						EmitRegion(id, next, loop.cont), EmitContinueBlock(loop);
 					program.Emit(Op::EndLoop);
+					if (wrapped)
+						program.Emit(Op::BreakC, {Scalar1(returnFlag)}, kTestNonZero);
 					loops.pop_back();
 					--depth;
 					(void)stop;
@@ -2176,10 +2260,17 @@ namespace vanto::dxbc
 				case OpReturnValue:
 					if (inlined)
 					{
-						if (depth > 0)
+						if (depth > 0 && !wrapped)
 							throw Refusal("a return from inside a branch or loop of the function '" + m.Name(function->id) + "'");
 						if (t.opcode == OpReturnValue)
 							CopyInto(returned, Get(t.words[0]));
+						if (depth > 0)
+						{
+							// Out of the loop that wraps the function, through
+							// any of its own loops (each tests the flag after it).
+							program.Emit(Op::Mov, {Dst(returnFlag), Operand::Imm(kTrue)});
+							program.Emit(Op::Break);
+						}
 						return 0;
 					}
 					program.Emit(Op::Ret);
@@ -2187,11 +2278,73 @@ namespace vanto::dxbc
 				case OpKill:
 					program.Emit(Op::Discard, {Operand::Imm(kTrue)}, kTestNonZero);
 					return 0;
+				case OpSwitch:
+					return Switch(b);
 				case OpUnreachable:
 					return 0;
 				default:
 					throw Refusal(Describe(t.opcode));
 				}
+			}
+
+			// A switch as a chain of ifs, one for each target with the literals
+			// that lead to it, the default last: breaks inside it then still
+			// leave the loops around it, and a case that falls through repeats
+			// the cases it falls into.
+			uint32_t Switch(const BasicBlock &b)
+			{
+				const Instruction &t = *b.terminator;
+				if (!b.merge || b.merge->opcode != OpSelectionMerge)
+					throw Refusal("OpSwitch without a selection merge");
+				uint32_t merge = b.merge->words[0], fallback = t.words[1];
+				Value selector = Get(t.words[0]);
+				std::vector<std::pair<uint32_t, std::vector<uint32_t>>> targets;
+				for (size_t i = 2; i + 1 < t.words.size(); i += 2)
+				{
+					uint32_t label = t.words[i + 1];
+					if (label == fallback)
+						continue;
+					auto it = std::find_if(targets.begin(), targets.end(), [&](const auto &e) { return e.first == label; });
+					if (it == targets.end())
+						targets.push_back({label, {t.words[i]}});
+					else
+						it->second.push_back(t.words[i]);
+				}
+				++depth;
+				Value test = TempValue(1), same = TempValue(1);
+				for (const auto &[label, literals] : targets)
+				{
+					program.Emit(Op::IEq, {Dst(test), Scalar1(selector), Operand::Imm(literals[0])});
+					for (size_t i = 1; i < literals.size(); ++i)
+					{
+						program.Emit(Op::IEq, {Dst(same), Scalar1(selector), Operand::Imm(literals[i])});
+						program.Emit(Op::Or, {Dst(test), Scalar1(test), Scalar1(same)});
+					}
+					program.Emit(Op::If, {Scalar1(test)}, kTestNonZero);
+					EmitRegion(b.label, label, merge);
+					program.Emit(Op::Else);
+				}
+				EmitRegion(b.label, fallback, merge);
+				for (size_t i = 0; i < targets.size(); ++i)
+					program.Emit(Op::EndIf);
+				--depth;
+				return merge;
+			}
+
+			// Whether a function returns from more than one place (or from
+			// anywhere but its last block): it is then inlined inside a loop
+			// that its returns break out of.
+			static bool ReturnsEarly(const FunctionBody &f)
+			{
+				int returns = 0;
+				for (const auto &[label, b] : f.blocks)
+					if (b.terminator && (b.terminator->opcode == OpReturn || b.terminator->opcode == OpReturnValue))
+					{
+						++returns;
+						if (label != f.order.back())
+							++returns;
+					}
+				return returns > 1;
 			}
 
 			void DeclareLocals(const FunctionBody &f)
@@ -2235,7 +2388,25 @@ namespace vanto::dxbc
 					returned = Fresh(in.resultType);
 				depth = 0;
 				inlined = true;
+				bool saveWrapped = wrapped;
+				Value saveFlag = returnFlag;
+				wrapped = ReturnsEarly(callee);
+				if (wrapped)
+				{
+					returnFlag = TempValue(1);
+					program.Emit(Op::Mov, {Dst(returnFlag), Operand::Imm(0)});
+					program.Emit(Op::Loop);
+				}
 				EmitFunction(callee);
+				if (wrapped)
+				{
+					// A conditional break: vkd3d-shader mistakes a loop that ends
+					// in a plain break.
+					program.Emit(Op::BreakC, {Operand::Imm(kTrue)}, kTestNonZero);
+					program.Emit(Op::EndLoop);
+				}
+				wrapped = saveWrapped;
+				returnFlag = saveFlag;
 				if (voidType.opcode != OpTypeVoid)
 					values[in.result] = returned;
 				loops.swap(saveLoops);
