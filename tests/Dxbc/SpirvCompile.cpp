@@ -1,0 +1,44 @@
+#include "SpirvCompile.h"
+#include "Platform/Vulkan/BindingOffsets.h"
+#include "tools/EffectCompiler/EffectCompiler.h"
+#include "tools/EffectCompiler/ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vanto::dxbc::test
+{
+	namespace
+	{
+		const std::string kGlsl = std::string(VANTO_SOURCE_DIR) + "/Platform/Vulkan/GLSL";
+		const std::string kFixtures = std::string(VANTO_SOURCE_DIR) + "/tests/Dxbc/fixtures";
+	}
+
+	std::vector<uint32_t> CompileGlsl(const std::string &source, const std::string &stage, const std::string &entry)
+	{
+		fs::path dir = fs::temp_directory_path() / ("dxbc-test-" + std::to_string(::getpid()));
+		fs::create_directories(dir);
+		fs::path wrapper = dir / "wrapper.glsl", out = dir / "out.spv";
+		std::ofstream(wrapper) << vanto::vulkan::PreambleWrapper(source);
+		const char *macro = stage == "vert" ? "VANTO_VERTEX_SHADER" : stage == "frag" ? "VANTO_PIXEL_SHADER" : "VANTO_COMPUTE_SHADER";
+		std::vector<std::string> argv = {"glslangValidator", "--quiet", "--target-env", "vulkan1.0", "-S", stage,
+										 std::string("-D") + macro + "=1", "-D" + entry + "=main"};
+		for (const auto &d : vanto::vulkan::bindings::kGlslBindingDefines)
+			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
+		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kFixtures, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
+		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
+		EXPECT_EQ(r.exitCode, 0) << r.output;
+		std::ifstream in(out, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<uint32_t> words(bytes.size() / 4);
+		std::memcpy(words.data(), bytes.data(), words.size() * 4);
+		fs::remove_all(dir);
+		return words;
+	}
+}
