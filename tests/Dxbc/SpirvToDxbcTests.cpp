@@ -106,10 +106,7 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 	} cases[] = {
 		{"the number of groups", "comp", "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { uint b[]; };\nvoid CS() { b[0] = gl_NumWorkGroups.x; }\n",
 		 "built-in variable 24"},
-		{"computed index into a vector in registers", "comp",
-		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { float b[]; };\n"
-		 "void CS() { vec4 v = vec4(b[0]); v[gl_LocalInvocationIndex & 3u] = 1.0; b[1] = v.x; }\n",
-		 "computed index into a vector kept in registers"},
+		{"the front face", "frag", "layout(location = 0) out vec4 c;\nvoid PS() { c = vec4(gl_FrontFacing ? 1.0 : 0.0); }\n", "built-in variable 17"},
 		{"a store into a read-only buffer", "comp",
 		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 101) buffer B { float b[]; };\nvoid CS() { b[gl_LocalInvocationIndex] = 1.0; }\n",
 		 "read-only buffer"},

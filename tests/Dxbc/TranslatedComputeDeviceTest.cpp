@@ -1,7 +1,8 @@
 // A translated compute shader run on Direct3D 12 (vkd3d over lavapipe): the
 // memory paths of the translator (structures from a byte-address buffer,
 // matrices and an array from a constant buffer indexed by a computed value,
-// group-shared memory across a barrier, a local array at a computed index,
+// group-shared memory across a barrier, a local array and a vector's
+// components at computed indices,
 // the length of a read-write buffer) give what the CPU computes.
 #ifdef VANTO_DXBC_DEVICE_TEST
 // The interface identifiers, defined in this program's one user of them.
@@ -41,14 +42,19 @@ namespace
 		float weights[4] = {neighbour, 2.0f, 3.0f, 4.0f};
 		int k = item.pick & 3;
 		float v[4] = {item.direction[0] * item.scale[0], item.direction[1] * item.scale[0], item.direction[2] * item.scale[0], 1.0f};
+		float r[4];
 		for (int row = 0; row < 4; ++row)
 		{
 			float t = item.direction[3] * item.scale[1];
 			for (int col = 0; col < 4; ++col)
 				t += c.transform[col * 4 + row] * v[col];
 			float b = c.basis[row] * 1.0f + c.basis[4 + row] * 2.0f + c.basis[8 + row] * 3.0f;
-			out[row] = t * weights[k] + c.table[k * 4 + row] + b + float(kThreads);
+			r[row] = t * weights[k] + c.table[k * 4 + row] + b;
 		}
+		r[k] += 0.5f;
+		r[3] += r[(k + 1) & 3];
+		for (int row = 0; row < 4; ++row)
+			out[row] = r[row] + float(kThreads);
 	}
 }
 

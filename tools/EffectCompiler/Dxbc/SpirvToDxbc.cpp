@@ -82,6 +82,7 @@ namespace vanto::dxbc
 			bool computed = false;
 			uint32_t dynamic = 0;
 			bool packed = false; // group-shared memory, laid out by the translator
+			bool computedLane = false; // a vector in registers: its component in x of temp dynamic
 			uint32_t matrixStride = 16;
 		};
 
@@ -846,6 +847,17 @@ namespace vanto::dxbc
 				const Instruction &t = Type(p.type);
 				bool indexed = t.opcode == OpTypeArray || t.opcode == OpTypeMatrix || t.opcode == OpTypeRuntimeArray;
 				uint32_t stride = 0;
+				if (p.kind == Place::Kind::Temp && !p.tree && t.opcode == OpTypeVector && !p.computedLane)
+				{
+					Value lane = TempValue(1);
+					program.Emit(Op::IAdd, {Dst(lane), Scalar1(index), Operand::Imm(p.first)});
+					p.computedLane = true;
+					p.dynamic = lane.reg;
+					p.first = 0;
+					p.count = 1;
+					p.type = t.Arg(0);
+					return p;
+				}
 				switch (p.kind)
 				{
 				case Place::Kind::Indexable:
@@ -902,6 +914,18 @@ namespace vanto::dxbc
 				}
 				if (p.kind == Place::Kind::Input || p.kind == Place::Kind::ThreadId)
 					MarkRead(p);
+				if (p.computedLane)
+				{
+					// The component a computed index picks, lane by lane.
+					Value whole = TempOf(p.reg), same = TempValue(1);
+					program.Emit(Op::Mov, {Dst(v), Component(whole, 0)});
+					for (uint32_t c = 1; c < 4; ++c)
+					{
+						program.Emit(Op::IEq, {Dst(same), Scalar1(TempOf(p.dynamic)), Operand::Imm(c)});
+						program.Emit(Op::Movc, {Dst(v), Scalar1(same), Component(whole, c), Src(v)});
+					}
+					return v;
+				}
 				program.Emit(Op::Mov, {Dst(v), PlaceSrc(p)});
 				return v;
 			}
@@ -969,6 +993,17 @@ namespace vanto::dxbc
 				}
 				if (value.kind != Value::Kind::Temp && value.kind != Value::Kind::Immediate)
 					throw Refusal("OpStore of a resource or aggregate into a vector");
+				if (p.computedLane)
+				{
+					Value same = TempValue(1);
+					for (uint32_t c = 0; c < 4; ++c)
+					{
+						program.Emit(Op::IEq, {Dst(same), Scalar1(TempOf(p.dynamic)), Operand::Imm(c)});
+						program.Emit(Op::Movc, {Operand::Dst(OperandType::Temp, {{p.reg}}, uint8_t(1u << c)), Scalar1(same), Component(value, 0),
+												Component(TempOf(p.reg), c)});
+					}
+					return;
+				}
 				uint8_t mask = uint8_t(((1u << p.count) - 1) << p.first);
 				Operand dst;
 				switch (p.kind)
@@ -1005,16 +1040,15 @@ namespace vanto::dxbc
 						sw[i] = uint8_t(std::min(value.count - 1, i - p.first));
 				Operand src = value.kind == Value::Kind::Temp ? Operand::Src(OperandType::Temp, {{value.reg}}, sw[0], sw[1], sw[2], sw[3])
 															  : Operand::Imm(value.imm[sw[0]], value.imm[sw[1]], value.imm[sw[2]], value.imm[sw[3]]);
-				if (p.negateY && p.first == 0 && p.count == 4)
+				if (p.negateY && (mask & 0x2))
 				{
 					// Vulkan's clip y points down, Direct3D's up.
-					program.Emit(Op::Mov, {Operand::Dst(OperandType::Output, {{p.reg}}, 0xd), src});
+					if (mask & ~0x2)
+						program.Emit(Op::Mov, {Operand::Dst(OperandType::Output, {{p.reg}}, uint8_t(mask & ~0x2)), src});
 					Operand y = src;
 					program.Emit(Op::Mov, {Operand::Dst(OperandType::Output, {{p.reg}}, 0x2), y.Neg()});
 					return;
 				}
-				if (p.negateY)
-					throw Refusal("a partial write of the position");
 				program.Emit(Op::Mov, {dst, src});
 			}
 
@@ -1938,6 +1972,14 @@ namespace vanto::dxbc
 					Value a = Get(in.Arg(0));
 					Value r = Define(in, a.count);
 					program.Emit(Op::Ne, {Dst(r), Src(a), Src(a)});
+					return;
+				}
+				case OpIsInf:
+				{
+					Value a = Get(in.Arg(0));
+					Value r = Define(in, a.count);
+					const uint32_t inf = 0x7f800000u;
+					program.Emit(Op::Eq, {Dst(r), Src(a).Abs(), Operand::Imm(inf, inf, inf, inf)});
 					return;
 				}
 				case OpLogicalEqual:
