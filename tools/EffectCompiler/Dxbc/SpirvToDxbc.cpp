@@ -590,7 +590,7 @@ namespace vanto::dxbc
 					indexables.push_back(Rows(p.type));
 				}
 				else
-					p.tree = &storage.emplace_back(Fresh(p.type));
+					p.tree = &variableRegisters.emplace_back(Fresh(p.type));
 				if (var.ArgCount() > 1)
 					StorePlace(p, Get(var.Arg(1)));
 				return v;
@@ -2714,7 +2714,7 @@ namespace vanto::dxbc
 			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers, buffers, rwBuffers;
 			std::vector<uint32_t> groupShared; // bytes of each g register
 			std::vector<uint32_t> indexables;  // rows of each x register
-			std::deque<Value> storage;		   // the registers of aggregate variables
+			std::deque<Value> variableRegisters; // the registers of aggregate variables
 			std::set<uint32_t> computedBases;  // variables indexed by a computed value
 			std::map<uint32_t, StageRegister> inputs, outputs;
 			std::map<uint32_t, uint32_t> perVertex;
