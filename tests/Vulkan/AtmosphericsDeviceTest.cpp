@@ -94,16 +94,11 @@ namespace
 
 		sky::SampledTexture3D ReadVolume(crossplatform::Texture *t, bool r11g11b10)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			const VkFormat format = r11g11b10 ? VK_FORMAT_B10G11R11_UFLOAT_PACK32 : VK_FORMAT_R16G16B16A16_SFLOAT;
 			sky::SampledTexture3D out;
 			out.width = t->GetWidth();
 			out.height = t->GetLength();
 			out.depth = t->GetDepth();
-			out.texels = test::DecodePackedTexels(
-				device.ReadImage(v->GetImage(), format, v->GetLayout(0, 0), v->GetLayout(0, 0),
-								 VkExtent3D{uint32_t(out.width), uint32_t(out.height), uint32_t(out.depth)}),
-				r11g11b10);
+			out.texels = test::DecodePackedTexels(device.ReadTexture(t), r11g11b10);
 			return out;
 		}
 
@@ -161,7 +156,7 @@ namespace
 	}
 }
 
-TEST_F(AtmosphericsDevice, TheVolumeHoldsTheSkyModelsLossAndInscatter)
+TEST_P(AtmosphericsDevice, TheVolumeHoldsTheSkyModelsLossAndInscatter)
 {
 	ASSERT_NO_FATAL_FAILURE(Frame(false));
 	const sky::ScatteringVolume *volume = atmospherics.FindScatteringVolume(kView);
@@ -220,7 +215,7 @@ TEST_F(AtmosphericsDevice, TheVolumeHoldsTheSkyModelsLossAndInscatter)
 	WriteSlice("atmospherics-loss-far.png", loss, kGrid.z - 1);
 }
 
-TEST_F(AtmosphericsDevice, GodRaysDarkenTheShadowedHalfLessAsTheSunRises)
+TEST_P(AtmosphericsDevice, GodRaysDarkenTheShadowedHalfLessAsTheSunRises)
 {
 	// The camera just below the cloud base; horizontal rays south run under
 	// the cloud, rays north under clear sky. The sun stands in the east, so
@@ -285,3 +280,5 @@ TEST_F(AtmosphericsDevice, GodRaysDarkenTheShadowedHalfLessAsTheSunRises)
 	// High above, the thin cloud hardly shades the air below it.
 	EXPECT_GT(lastShade, 0.95f);
 }
+
+VANTO_DEVICE_SUITE(AtmosphericsDevice, test::kDrawing);

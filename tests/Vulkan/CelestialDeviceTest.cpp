@@ -10,7 +10,8 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/Vulkan/Texture.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/Celestial.h"
 #include "Sky/OpticsRenderer.h"
@@ -172,7 +173,7 @@ namespace
 	};
 }
 
-TEST_F(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
+TEST_P(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 {
 	// A midnight at 50 degrees north with the moon down: the Great Bear stands high in the north.
 	keyframer.SetLatitudeRadians(50.0f * kPi / 180.0f);
@@ -254,7 +255,7 @@ TEST_F(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 	Write("celestial-stars.png", rgba, brightest * 0.3f);
 }
 
-TEST_F(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadiance)
+TEST_P(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadiance)
 {
 	keyframer.SetMaxSunRadiance(1e8f); // no cap: the disc keeps the sun's own radius
 	SetTime(0.45f);
@@ -307,7 +308,7 @@ TEST_F(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadian
 	Write("celestial-sun.png", rgba, meanRadiance * 1.3f, 1.0f);
 }
 
-TEST_F(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
+TEST_P(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
 {
 	// A night with the moon well up and partly lit.
 	float t = -1.0f;
@@ -354,12 +355,12 @@ TEST_F(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
 	Write("celestial-moon.png", rgba, brightest);
 }
 
-TEST_F(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
+TEST_P(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 {
 	SetTime(0.45f);
 	const vec3 toSun = keyframer.GetDirectionToSun();
 	Look(toSun, 2.0f * kPi / 180.0f, 128, 128);
-	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("occlusion")));
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("occlusion"));
 	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
 	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
 	fb->SetWidthAndHeight(width_, height_, 1);
@@ -418,7 +419,7 @@ namespace
 	};
 }
 
-TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
+TEST_P(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 {
 	// The texels the device samples, read back once a frame has uploaded them.
 	std::unique_ptr<crossplatform::Texture> file(platform.CreateTexture("MilkyWay.png"));
@@ -489,7 +490,7 @@ TEST_F(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 	file.reset();
 }
 
-TEST_F(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
+TEST_P(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
 {
 	sky::OpticsRenderer optics;
 	optics.RestoreDeviceObjects(&platform);
@@ -540,7 +541,7 @@ TEST_F(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
 	Write("celestial-lens-flare.png", rgba, brightest * 0.2f);
 }
 
-TEST_F(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention)
+TEST_P(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention)
 {
 	keyframer.SetMaxSunRadiance(1e8f);
 	SetTime(0.45f);
@@ -572,13 +573,13 @@ TEST_F(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention
 	depth.reset();
 }
 
-TEST_F(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
+TEST_P(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 {
 	keyframer.SetMaxSunRadiance(1e8f);
 	SetTime(0.45f);
 	Look(keyframer.GetDirectionToSun(), 2.0f * kPi / 180.0f, 128, 128);
 	// The host's scene, drawn into a four-sample framebuffer, covers the left half.
-	std::unique_ptr<vulkan::Framebuffer> scene(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("msaa scene")));
+	std::unique_ptr<crossplatform::BaseFramebuffer> scene(platform.CreateFramebuffer("msaa scene"));
 	scene->SetFormat(PixelFormat::RGBA_8_UNORM);
 	scene->SetDepthFormat(PixelFormat::D_32_FLOAT);
 	scene->SetAntialiasing(4);
@@ -600,3 +601,5 @@ TEST_F(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 	ExpectOnlyTheRightHalfLit(rgba);
 	scene->InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(CelestialDevice, test::kDrawing | test::Needs::VulkanObjects);

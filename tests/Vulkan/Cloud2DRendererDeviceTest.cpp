@@ -299,7 +299,7 @@ namespace
 	};
 }
 
-TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndScattersAsTheCpuTwin)
+TEST_P(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndScattersAsTheCpuTwin)
 {
 	Keyframe().cloudiness = 1.0f;
 	Keyframe().fractalAmplitude = 0.0f;
@@ -319,7 +319,7 @@ TEST_F(Cloud2DRendererDevice, AUniformSheetPassesExpOfItsSlantOpticalDepthAndSca
 			  << ", worst radiance error " << r.worstRadiance << std::endl;
 }
 
-TEST_F(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScatteringVolumeAsTheCpuTwinReadsIt)
+TEST_P(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScatteringVolumeAsTheCpuTwinReadsIt)
 {
 	Keyframe().cloudiness = 1.0f;
 	Keyframe().fractalAmplitude = 0.0f;
@@ -371,7 +371,7 @@ TEST_F(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScattering
 	volume.InvalidateDeviceObjects();
 }
 
-TEST_F(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
+TEST_P(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
 {
 	for (float cloudiness : {0.2f, 0.5f, 0.8f})
 	{
@@ -396,7 +396,7 @@ TEST_F(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
 	}
 }
 
-TEST_F(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutKeyframesIsClearedToNoCloud)
+TEST_P(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutKeyframesIsClearedToNoCloud)
 {
 	Keyframe().cloudiness = -0.5f;
 	ASSERT_TRUE(RunFrame());
@@ -418,7 +418,7 @@ TEST_F(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutK
 // up) is lit by the sun through the air above it and by the
 // sky: a few times as bright as the clear zenith and no bluer, as a thin
 // white cloud is. The GPU matches the CPU twin on the sky's fades, read back.
-TEST_F(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithAndNoBluer)
+TEST_P(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithAndNoBluer)
 {
 	constexpr float kDegrees = 3.14159265f / 180.0f;
 	ASSERT_NO_FATAL_FAILURE(LightWithTheSkyModel(150.0f * kDegrees, 60.0f * kDegrees));
@@ -456,7 +456,7 @@ TEST_F(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithA
 // long, reddened path of air, lit from beneath: toward the sunset the sheet
 // is brighter than the clear sky beside it and redder. The GPU matches the
 // CPU twin with the sky model's light at each point of the sheet.
-TEST_F(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrighterThanTheSkyBesideIt)
+TEST_P(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrighterThanTheSkyBesideIt)
 {
 	constexpr float kDegrees = 3.14159265f / 180.0f;
 	// Due east, along +x: the cube's face 0 looks toward it.
@@ -513,3 +513,5 @@ TEST_F(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrigh
 	}
 	std::cout << "dusk: worst " << worst * 100.0f << " % off the CPU twin" << std::endl;
 }
+
+VANTO_DEVICE_SUITE(Cloud2DRendererDevice, test::kDrawing);

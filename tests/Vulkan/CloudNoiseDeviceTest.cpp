@@ -28,12 +28,7 @@ namespace
 			RendererDeviceTest::TearDown();
 		}
 
-		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t, VkFormat format)
-		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), format, v->GetLayout(0, 0), v->GetLayout(0, 0),
-									VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
-		}
+		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t) { return device.ReadTexture(t); }
 
 		CloudNoiseVolumes volumes;
 	};
@@ -148,7 +143,7 @@ namespace
 	}
 }
 
-TEST_F(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
+TEST_P(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 {
 	clouds::CloudNoiseSettings settings;
 	settings.edgeNoiseFrequency = 4;
@@ -169,7 +164,7 @@ TEST_F(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 
 	// The random volume: the twin's hash, exactly.
 	const int R = settings.edgeNoiseFrequency;
-	std::vector<unsigned char> randomBytes = ReadVolume(volumes.GetRandomTexture3D(), VK_FORMAT_R32G32B32A32_SFLOAT);
+	std::vector<unsigned char> randomBytes = ReadVolume(volumes.GetRandomTexture3D());
 	ASSERT_EQ(randomBytes.size(), size_t(R * R * R * 16));
 	std::vector<crossplatform::vec4> random(size_t(R * R * R));
 	std::memcpy(random.data(), randomBytes.data(), randomBytes.size());
@@ -182,19 +177,19 @@ TEST_F(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 	ASSERT_EQ(volumes.GetNoiseTexture3D()->GetMipCount(), 5);
 	const int S = volumes.GetNoiseTexture3D()->GetWidth();
 	ASSERT_EQ(S, 64);
-	std::vector<unsigned char> noise = ReadVolume(volumes.GetNoiseTexture3D(), VK_FORMAT_R8G8B8A8_SNORM);
+	std::vector<unsigned char> noise = ReadVolume(volumes.GetNoiseTexture3D());
 	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(noise, S, true, "3D noise", "cloud-noise-3d.png"));
 
 	// The Perlin-Worley volume.
 	const int W = settings.worleySize;
-	std::vector<unsigned char> worley = ReadVolume(volumes.GetWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
+	std::vector<unsigned char> worley = ReadVolume(volumes.GetWorleyTexture());
 	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(worley, W, false, "Perlin-Worley", "cloud-noise-perlin-worley.png"));
 
 	// The small Worley volume: tiling, and the distance channels against the
 	// brute force on lattices of 4, 8 and 16 cells a side. A byte b stands for
 	// [b - 0.5, b + 0.5] / 255: the CPU distance must lie within 1e-3 of it.
 	const int N = CloudNoiseVolumes::kSmallWorleySize;
-	std::vector<unsigned char> small = ReadVolume(volumes.GetSmallWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
+	std::vector<unsigned char> small = ReadVolume(volumes.GetSmallWorleyTexture());
 	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(small, N, false, "small Worley", "cloud-noise-worley-small.png"));
 	for (int c = 0; c < 3; c++)
 	{
@@ -223,3 +218,5 @@ TEST(CloudNoiseVolumes, NoiseSizeAndMipsFollowTheFrequency)
 	// A size that is not a power of two never gets a mip of no texels.
 	EXPECT_EQ(CloudNoiseVolumes::NoiseMipCount(1, 48), 6);
 }
+
+VANTO_DEVICE_SUITE(CloudNoiseDevice, test::kDrawing);

@@ -82,7 +82,7 @@ namespace
 	};
 }
 
-TEST_F(CloudQueriesDevice, APointQueryReturnsTheDensityAtItsPositionThreeFramesAfterItIsAsked)
+TEST_P(CloudQueriesDevice, APointQueryReturnsTheDensityAtItsPositionThreeFramesAfterItIsAsked)
 {
 	const std::vector<uint8_t> slab = Slab(48, 0.25f, 0.75f);
 	ASSERT_NO_FATAL_FAILURE(RunFrame(slab));
@@ -115,7 +115,7 @@ TEST_F(CloudQueriesDevice, APointQueryReturnsTheDensityAtItsPositionThreeFramesA
 	std::cout << "point query after " << answered - asked << " frames: density " << r.density << ", CPU " << expected << std::endl;
 }
 
-TEST_F(CloudQueriesDevice, ALineQueryThroughASlabReturnsItsOpticalDepth)
+TEST_P(CloudQueriesDevice, ALineQueryThroughASlabReturnsItsOpticalDepth)
 {
 	const std::vector<uint8_t> slab = Slab(48, 0.25f, 0.75f);
 	ASSERT_NO_FATAL_FAILURE(RunFrame(slab));
@@ -150,7 +150,7 @@ TEST_F(CloudQueriesDevice, ALineQueryThroughASlabReturnsItsOpticalDepth)
 	}
 }
 
-TEST_F(CloudQueriesDevice, TheSunBehindAThickLayerIsHiddenAndUnderAClearSkyIsNot)
+TEST_P(CloudQueriesDevice, TheSunBehindAThickLayerIsHiddenAndUnderAClearSkyIsNot)
 {
 	sky.sun = vec3(0.0f, 0.6f, 0.8f);
 	const vec3 ground(0.0f, 0.0f, 0.0f);
@@ -174,7 +174,7 @@ TEST_F(CloudQueriesDevice, TheSunBehindAThickLayerIsHiddenAndUnderAClearSkyIsNot
 	}
 }
 
-TEST_F(CloudQueriesDevice, TheCrossSectionsShowABoxOfCloudWhereItLies)
+TEST_P(CloudQueriesDevice, TheCrossSectionsShowABoxOfCloudWhereItLies)
 {
 	keyframer.GetCloudGridInterface()->SetWrap(false);
 	const std::vector<uint8_t> box = Box(200, vec3(0.25f, 0.375f, 0.25f), vec3(0.5f, 0.875f, 0.75f));
@@ -219,3 +219,5 @@ TEST_F(CloudQueriesDevice, TheCrossSectionsShowABoxOfCloudWhereItLies)
 	EXPECT_GT(inside, 200) << "the box is seen in both sections";
 	std::cout << "cross sections: worst difference " << worst << " of 255, " << inside << " pixels inside the box" << std::endl;
 }
+
+VANTO_DEVICE_SUITE(CloudQueriesDevice, test::kDrawing | test::Needs::VulkanObjects);

@@ -117,10 +117,7 @@ namespace
 		// texel; of framebuffer 2, (nearest km, mean km, 0, opacity).
 		std::vector<vec4> ReadFace(int face, int framebuffer = 0)
 		{
-			auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetFramebuffer(framebuffer));
-			const std::vector<unsigned char> bytes =
-				device.ReadImage(t->GetImage(), t->GetLayout(face, 0), t->GetLayout(face, 0), kFace, kFace, 8, uint32_t(face));
-			return test::HalfTexels(bytes);
+			return test::HalfTexels(device.ReadTexture(view.framebuffer.GetFramebuffer(framebuffer), {face}));
 		}
 
 		// Mean of the radiance's three channels over the given faces.
@@ -145,12 +142,7 @@ namespace
 			ASSERT_TRUE(device.SubmitAndWait());
 		}
 
-		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t, VkFormat format)
-		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), format, v->GetLayout(0, 0), v->GetLayout(0, 0),
-									VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
-		}
+		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t) { return device.ReadTexture(t); }
 
 		// What the raytrace of the last frame read, for the CPU twin (the noise volumes are added by the caller).
 		clouds::CloudRaytraceScene TwinScene(const std::vector<uint8_t> &volume)
@@ -204,7 +196,7 @@ namespace
 	}
 }
 
-TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAddsNoLightWithoutScattering)
+TEST_P(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAddsNoLightWithoutScattering)
 {
 	const float density = 64.0f / 255.0f; // optical depth 0.5 straight up
 	const std::vector<uint8_t> slab = Volume([&](float, float, float) { return vec4(density, 0.0f, 0.0f, 1.0f); });
@@ -232,7 +224,7 @@ TEST_F(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAdds
 	std::cout << "slab: worst transmittance error " << worst * 100.0f << " %" << std::endl;
 }
 
-TEST_F(CloudRaytraceDevice, TheSunBehindAThinCloudShinesThroughBrighterThanTheSunBehindTheCamera)
+TEST_P(CloudRaytraceDevice, TheSunBehindAThinCloudShinesThroughBrighterThanTheSunBehindTheCamera)
 {
 	// A thin uniform slab, lit only by the sun at the zenith.
 	const std::vector<uint8_t> thin = Volume([](float, float, float) { return vec4(0.1f, clouds::EncodeOpticalDepth(0.1f), 0.0f, 1.0f); });
@@ -252,7 +244,7 @@ TEST_F(CloudRaytraceDevice, TheSunBehindAThinCloudShinesThroughBrighterThanTheSu
 	std::cout << "thin cloud: forward-scattered radiance " << radiance[0] << ", back-scattered " << radiance[1] << std::endl;
 }
 
-TEST_F(CloudRaytraceDevice, DoublingTheStepsChangesTheViewByLessThanTwoPercent)
+TEST_P(CloudRaytraceDevice, DoublingTheStepsChangesTheViewByLessThanTwoPercent)
 {
 	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
 	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
@@ -275,7 +267,7 @@ TEST_F(CloudRaytraceDevice, DoublingTheStepsChangesTheViewByLessThanTwoPercent)
 	std::cout << "mean radiance at " << steps[0] << " steps " << radiance[0] << ", at " << steps[1] << " " << radiance[1] << std::endl;
 }
 
-TEST_F(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
+TEST_P(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
 {
 	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
 	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
@@ -308,7 +300,7 @@ TEST_F(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
 	std::cout << "amortization 4 after 16 frames: mean absolute difference " << 100.0 * difference / total << " % of the mean" << std::endl;
 }
 
-TEST_F(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)
+TEST_P(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)
 {
 	// Edge noise and Worley erosion on, fades that vary with distance and elevation.
 	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
@@ -324,8 +316,8 @@ TEST_F(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)
 	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
 
 	clouds::CloudRaytraceScene scene = TwinScene(lumpy);
-	const std::vector<unsigned char> noise = ReadVolume(renderer.GetNoiseVolumes().GetNoiseTexture3D(), VK_FORMAT_R8G8B8A8_SNORM);
-	const std::vector<unsigned char> worley = ReadVolume(renderer.GetNoiseVolumes().GetSmallWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
+	const std::vector<unsigned char> noise = ReadVolume(renderer.GetNoiseVolumes().GetNoiseTexture3D());
+	const std::vector<unsigned char> worley = ReadVolume(renderer.GetNoiseVolumes().GetSmallWorleyTexture());
 	scene.noiseTexture3D = {noise.data(), clouds::TexelView::Format::Snorm8, renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetWidth(),
 							renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetLength(), renderer.GetNoiseVolumes().GetNoiseTexture3D()->GetDepth(), true,
 							true};
@@ -399,7 +391,7 @@ namespace
 // Cumulus over a camera near the ground under the real sky of the sky
 // renderer (its light table and fades) at noon and at sunset: a panorama of
 // the clouds over the sky behind them, tone-mapped.
-TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
+TEST_P(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 {
 	sky::SkyKeyframer skyKeyframer{nullptr, nullptr, 16, 32, 300.0f};
 	skyKeyframer.SetNumAltitudes(4);
@@ -522,7 +514,7 @@ TEST_F(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 // from the fades at the deck's distance (which the raytrace writes beside
 // it). The CPU twin of that term on the same fades is the reference; away
 // from the sun the fades without their phases are several times brighter.
-TEST_F(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunctions)
+TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunctions)
 {
 	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
 	model.SetNumAltitudes(4);
@@ -589,7 +581,7 @@ TEST_F(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 	skyRenderer.InvalidateDeviceObjects();
 }
 
-TEST_F(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt)
+TEST_P(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt)
 {
 	const std::vector<uint8_t> slab = Volume([](float, float, float) { return vec4(0.3f, 1.0f, 1.0f, 1.0f); });
 	view.SetFades(vec3(1.0f, 1.0f, 1.0f), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
@@ -598,9 +590,9 @@ TEST_F(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnli
 	renderer.SetPointSource(1, vec3(0.0f, 0.0f, 1500.0f), 20.0f, 3000.0f, vec3(50.0f, 40.0f, 30.0f));
 	const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
 	auto lightpassMean = [&]() {
-		auto *t = static_cast<vulkan::Texture *>(view.framebuffer.GetLightpassTexture());
+		crossplatform::Texture *t = view.framebuffer.GetLightpassTexture();
 		const int size = t->GetWidth();
-		const std::vector<unsigned char> bytes = device.ReadImage(t->GetImage(), t->GetLayout(4, 0), t->GetLayout(4, 0), uint32_t(size), uint32_t(size), 8, 4);
+		const std::vector<unsigned char> bytes = device.ReadTexture(t, {4});
 		double sum = 0.0;
 		for (size_t i = 0; i + 8 <= bytes.size(); i += 8)
 		{
@@ -628,3 +620,5 @@ TEST_F(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnli
 	EXPECT_EQ(lightpassMean(), 0.0);
 	std::cout << "point light: mean light-pass radiance overhead " << lit << std::endl;
 }
+
+VANTO_DEVICE_SUITE(CloudRaytraceDevice, test::kDrawing);

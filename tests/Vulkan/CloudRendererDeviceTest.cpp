@@ -67,17 +67,14 @@ namespace
 
 		std::vector<uint8_t> ReadVolume(crossplatform::Texture *t)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
-									VkExtent3D{uint32_t(kWidth), uint32_t(kLength), uint32_t(kHeight)});
+			EXPECT_EQ(t->GetWidth() * t->GetLength() * t->GetDepth(), kWidth * kLength * kHeight);
+			return device.ReadTexture(t);
 		}
 
 		std::vector<float> ReadShadow()
 		{
 			crossplatform::Texture *t = renderer.GetCloudShadowTexture();
-			auto *v = static_cast<vulkan::Texture *>(t);
-			std::vector<unsigned char> bytes = device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
-																VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), 1});
+			std::vector<unsigned char> bytes = device.ReadTexture(t);
 			std::vector<float> texels(bytes.size() / sizeof(float));
 			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float));
 			return texels;
@@ -119,7 +116,7 @@ namespace
 	};
 }
 
-TEST_F(CloudRendererDevice, MixingTwoKeyframeVolumesAtAQuarterEqualsTheCpuBlend)
+TEST_P(CloudRendererDevice, MixingTwoKeyframeVolumesAtAQuarterEqualsTheCpuBlend)
 {
 	std::mt19937 random(7);
 	std::vector<uint8_t> earlier(kTexels * 4), later(kTexels * 4);
@@ -144,7 +141,7 @@ TEST_F(CloudRendererDevice, MixingTwoKeyframeVolumesAtAQuarterEqualsTheCpuBlend)
 	std::cout << "mix at 0.25: largest difference from the CPU blend " << worst << " / 255" << std::endl;
 }
 
-TEST_F(CloudRendererDevice, TheShadowOfASlabFollowsBeersLawAlongTheSunPath)
+TEST_P(CloudRendererDevice, TheShadowOfASlabFollowsBeersLawAlongTheSunPath)
 {
 	// Density 48 / 255 in the middle half of the layer, everywhere across it.
 	const std::vector<uint8_t> slab = Volume([](float, float, float z) { return z > 0.25f && z < 0.75f ? 48.0f / 255.0f : 0.0f; });
@@ -172,7 +169,7 @@ TEST_F(CloudRendererDevice, TheShadowOfASlabFollowsBeersLawAlongTheSunPath)
 	}
 }
 
-TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
+TEST_P(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 {
 	// A wrapped blob off centre, darkest where the sun's path runs through its core.
 	const std::vector<uint8_t> blob = Volume([](float x, float y, float z) {
@@ -212,9 +209,7 @@ TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 	// band at the base from which rain leaves the cloud, and the rain.
 	crossplatform::Texture *rain = renderer.GetRainMapTexture();
 	ASSERT_EQ(rain->GetWidth(), kWidth / 2);
-	auto *v = static_cast<vulkan::Texture *>(rain);
-	const std::vector<unsigned char> map = device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
-															 VkExtent3D{uint32_t(kWidth / 2), uint32_t(kLength / 2), 1});
+	const std::vector<unsigned char> map = device.ReadTexture(rain);
 	ASSERT_EQ(map.size(), size_t(kWidth / 2 * kLength / 2 * 4));
 	const float band = renderer.GetCloudConstants().precipitationThreshold;
 	const float precipitation = keyframer.GetInterpolatedCloudKeyframe().precipitation;
@@ -241,7 +236,7 @@ TEST_F(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 	EXPECT_LT(raining, kWidth / 2 * kLength / 2) << "no rain where there is no cloud";
 }
 
-TEST_F(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbove)
+TEST_P(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbove)
 {
 	std::unique_ptr<crossplatform::Texture> host(platform.CreateTexture("host cloud volume"));
 	host->ensureTexture3DSizeAndFormat(&platform, kWidth, kLength, kHeight, PixelFormat::RGBA_8_UNORM, true, 3, false);
@@ -252,14 +247,12 @@ TEST_F(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbov
 		t = uint8_t(random());
 	ASSERT_NO_FATAL_FAILURE(RunFrame(volume, volume));
 
-	auto *v = static_cast<vulkan::Texture *>(host.get());
 	std::vector<uint8_t> finer = volume;
 	int fw = kWidth, fl = kLength, fh = kHeight;
 	for (int mip = 1; mip < 3; mip++)
 	{
 		const int w = fw / 2, l = fl / 2, h = fh / 2;
-		const std::vector<uint8_t> gpu = device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, mip), v->GetLayout(0, mip),
-														   VkExtent3D{uint32_t(w), uint32_t(l), uint32_t(h)}, 0, uint32_t(mip));
+		const std::vector<uint8_t> gpu = device.ReadTexture(host.get(), {0, mip});
 		ASSERT_EQ(gpu.size(), size_t(w * l * h * 4)) << mip;
 		std::vector<uint8_t> expected(gpu.size());
 		int worst = 0;
@@ -285,3 +278,5 @@ TEST_F(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbov
 	renderer.InvalidateDeviceObjects();
 	host->InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(CloudRendererDevice, test::kDrawing);

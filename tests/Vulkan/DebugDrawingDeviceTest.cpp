@@ -55,10 +55,12 @@ namespace
 		}
 
 		// Every texel of a layer and mip (all slices of a 3D mip).
-		std::vector<unsigned char> Read(vulkan::Texture *t, int w, int h, int layer = 0, int mip = 0, int depth = 1)
+		std::vector<unsigned char> Read(crossplatform::Texture *t, int w, int h, int layer = 0, int mip = 0, int depth = 1)
 		{
-			return device.ReadImage(t->GetImage(), crossplatform::ToVulkanFormat(t->GetFormat()), t->GetLayout(layer, mip), t->GetLayout(layer, mip),
-									{uint32_t(w), uint32_t(h), uint32_t(depth)}, uint32_t(layer), uint32_t(mip));
+			EXPECT_EQ(std::max(1, t->GetWidth() >> mip), w);
+			EXPECT_EQ(std::max(1, t->GetLength() >> mip), h);
+			EXPECT_EQ(t->GetDimension() == 3 ? std::max(1, t->GetDepth() >> mip) : 1, depth);
+			return device.ReadTexture(t, {layer, mip});
 		}
 
 		static std::vector<int> Pixel(const std::vector<unsigned char> &p, int width, int x, int y)
@@ -81,7 +83,7 @@ namespace
 											  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
 }
 
-TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
+TEST_P(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 {
 	const std::vector<int> *colours = kFaceColours;
 	vulkan::Texture *cube = NewTexture();
@@ -113,7 +115,7 @@ TEST_F(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 	ExpectNear(Pixel(p, 64, 2, 2), {0, 0, 0, 255}, 0, "corner outside the sphere");
 }
 
-TEST_F(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitude)
+TEST_P(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitude)
 {
 	const std::vector<int> *colours = kFaceColours;
 	vulkan::Texture *cubes = NewTexture();
@@ -133,7 +135,7 @@ TEST_F(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitu
 	ExpectNear(Pixel(p, 32, 24, 16), colours[0], 1, "longitude 90 degrees");
 }
 
-TEST_F(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
+TEST_P(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
 {
 	// A reverse-depth projection with a finite far plane: the fade distance is 100.
 	context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(1.0f, 1.0f, 1.0f, 100.0f));
@@ -190,7 +192,7 @@ TEST_F(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
 	ExpectNear(Pixel(p, 32, 28, 16), {grey, grey, grey, 255}, 2, "four samples");
 }
 
-TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOfEveryMipOf2DArrayAnd3DTextures)
+TEST_P(VulkanDebugDrawing, ComputeClearFillsEveryTexelOfEveryMipOf2DArrayAnd3DTextures)
 {
 	struct Case
 	{
@@ -245,7 +247,7 @@ TEST_F(VulkanDebugDrawing, ComputeClearFillsEveryTexelOfEveryMipOf2DArrayAnd3DTe
 	}
 }
 
-TEST_F(VulkanDebugDrawing, TexelQueryReadsTheTexelBackThreeFramesLater)
+TEST_P(VulkanDebugDrawing, TexelQueryReadsTheTexelBackThreeFramesLater)
 {
 	vulkan::Texture *t = NewTexture();
 	t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_32_FLOAT, false, false);
@@ -272,7 +274,7 @@ TEST_F(VulkanDebugDrawing, TexelQueryReadsTheTexelBackThreeFramesLater)
 	EXPECT_EQ(platform.GetDebugEffect()->GetTechniqueByName("texel_query") != nullptr, true);
 }
 
-TEST_F(VulkanDebugDrawing, MipsAreMadeByAveragingFourTexelsOfTheMipAbove)
+TEST_P(VulkanDebugDrawing, MipsAreMadeByAveragingFourTexelsOfTheMipAbove)
 {
 	vulkan::Texture *t = NewTexture();
 	t->ensureTextureArraySizeAndFormat(&platform, 4, 4, 1, 3, PixelFormat::RGBA_8_UNORM, false, true, false);
@@ -300,7 +302,7 @@ TEST_F(VulkanDebugDrawing, MipsAreMadeByAveragingFourTexelsOfTheMipAbove)
 // fade's readers find there: the fade's texel i lies at i / n, so the copy's
 // texel i lies halfway to texel i + 1 across and down (the last stays, as
 // the sampler clamps).
-TEST_F(VulkanDebugDrawing, AFadeCopiedForAHostHoldsTheFadeAtTheCopysTexelCentres)
+TEST_P(VulkanDebugDrawing, AFadeCopiedForAHostHoldsTheFadeAtTheCopysTexelCentres)
 {
 	constexpr int W = 4, H = 2;
 	auto fadeValue = [](int x, int y) { return float(x * x) + 10.0f * float(y); };
@@ -335,3 +337,5 @@ TEST_F(VulkanDebugDrawing, AFadeCopiedForAHostHoldsTheFadeAtTheCopysTexelCentres
 			EXPECT_NEAR(got[1], 2.0f * want, 2e-3f * (1.0f + want)) << "texel " << x << ", " << y;
 		}
 }
+
+VANTO_DEVICE_SUITE(VulkanDebugDrawing, test::kDrawing | test::Needs::VulkanObjects);

@@ -1,10 +1,11 @@
 #pragma once
-// The headless device that the Vulkan device tests run on: lavapipe with the
-// validation layer on, a platform restored on it reading the built shaders,
-// and a context recording into the device's command buffer. A test fails if
-// the layer said anything by the time the platform is invalidated.
-#include "Platform/Vulkan/RenderPlatform.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+// The device tests run on each back end that is built: a suite's tests are
+// value-parameterised over the rows of BackEndRows() that meet its needs
+// (VANTO_DEVICE_SUITE below), each on its back end's test host with the
+// platform restored on it reading the built shaders, and a context recording
+// into the host's command buffer or list. A test fails if the device's debug
+// layer said anything by the time the platform is invalidated.
+#include "support/TestHost.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vanto::test
 {
@@ -26,18 +28,19 @@ namespace vanto::test
 		return env && *env ? env : VANTO_DATA_DIR;
 	}
 
-	class DeviceTest : public ::testing::Test
+	class DeviceTest : public ::testing::TestWithParam<const BackEndRow *>
 	{
 	protected:
+		DeviceTest() : testHost(GetParam()->make()), device(*testHost), platform(testHost->GetPlatform()) {}
+
 		// Fixtures that add their own set-up call this first and stop on a
 		// fatal failure (ASSERT_NO_FATAL_FAILURE), as nothing works without
 		// the device.
 		void SetUp() override
 		{
 			ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-			platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
-			platform.RestoreDeviceObjects(device.GetDeviceRecord());
-			context.platform_context = device.GetCommandBufferPointer();
+			device.RestorePlatform();
+			context.platform_context = device.GetContextRecord();
 			context.renderPlatform = &platform;
 			context.frameNumber = 1;
 		}
@@ -45,8 +48,10 @@ namespace vanto::test
 		// Fixtures that own device objects release them before calling this.
 		void TearDown() override
 		{
+			device.Finish();
 			platform.InvalidateDeviceObjects();
-			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
+			const std::vector<std::string> messages = device.GetMessages();
+			EXPECT_TRUE(messages.empty()) << messages.front();
 		}
 
 		// The named effect of the built shaders: call it inside
@@ -66,8 +71,9 @@ namespace vanto::test
 			constants.LinkToEffect(debug.get(), "DebugConstants");
 		}
 
-		vulkan::HeadlessDevice device{true};
-		vulkan::RenderPlatform platform;
+		std::unique_ptr<TestHost> testHost;
+		TestHost &device;
+		crossplatform::RenderPlatform &platform;
 		crossplatform::DeviceContext context;
 	};
 
@@ -81,4 +87,16 @@ namespace vanto::test
 			ASSERT_NE(platform.GetDebugEffect(), nullptr);
 		}
 	};
+
+	// The rows that meet a suite's needs, and the test names' suffix.
+	std::vector<const BackEndRow *> RowsMeeting(Needs needs);
+	std::string RowName(const ::testing::TestParamInfo<const BackEndRow *> &info);
+	// Registers one skipped test "<suite>/<back end>.NotRun" for each row that
+	// does not meet the needs, giving the row's reason.
+	bool RegisterSkips(const char *suite, Needs needs, const char *file, int line);
 }
+
+// Runs the suite's TEST_P tests on each back end that meets its needs.
+#define VANTO_DEVICE_SUITE(suite, needs)                                                                                                \
+	INSTANTIATE_TEST_SUITE_P(, suite, ::testing::ValuesIn(::vanto::test::RowsMeeting(needs)), ::vanto::test::RowName);              \
+	[[maybe_unused]] static const bool suite##SkipsRegistered = ::vanto::test::RegisterSkips(#suite, needs, __FILE__, __LINE__)

@@ -109,7 +109,7 @@ namespace
 // away, where the inscatter grows fastest along the fades' square-root
 // distances. Read where the cells lie they keep within a few of the fp16
 // texels' steps (0.07 % measured).
-TEST_F(FadeLookupDevice, TheSkyIsTheKeyframersLookupFromTheHorizonToTheZenith)
+TEST_P(FadeLookupDevice, TheSkyIsTheKeyframersLookupFromTheHorizonToTheZenith)
 {
 	// Looking away from the sun, 45 degrees up with a 90-degree field: the
 	// bottom row is the horizon, the top the zenith.
@@ -124,7 +124,7 @@ TEST_F(FadeLookupDevice, TheSkyIsTheKeyframersLookupFromTheHorizonToTheZenith)
 		EXPECT_LE(b->worst, 0.003f) << b->where;
 }
 
-TEST_F(FadeLookupDevice, TheAirInFrontOfSurfacesIsTheKeyframersLookup)
+TEST_P(FadeLookupDevice, TheAirInFrontOfSurfacesIsTheKeyframersLookup)
 {
 	// Looking across the sun, 8 degrees up: surfaces in the lower half at 2
 	// to 40 km along the axis, from left to right.
@@ -144,3 +144,5 @@ TEST_F(FadeLookupDevice, TheAirInFrontOfSurfacesIsTheKeyframersLookup)
 	// The loss fade's texels round to a 64th (red, green) and a 32nd (blue).
 	EXPECT_LE(loss.worst, 0.025f) << loss.where;
 }
+
+VANTO_DEVICE_SUITE(FadeLookupDevice, test::kDrawing);

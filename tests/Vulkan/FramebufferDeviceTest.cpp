@@ -48,8 +48,8 @@ namespace
 
 		std::vector<unsigned char> Read(crossplatform::Texture *t, int size, int layer = 0)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), v->GetLayout(layer, 0), v->GetLayout(layer, 0), uint32_t(size), uint32_t(size), 4, uint32_t(layer));
+			EXPECT_EQ(t->GetWidth(), size);
+			return device.ReadTexture(t, {layer});
 		}
 
 		static void ExpectPixel(const std::vector<unsigned char> &p, int size, int x, int y, std::vector<int> want, const char *where)
@@ -62,7 +62,7 @@ namespace
 	};
 }
 
-TEST_F(VulkanFramebuffer, ClearsColourAndDepthThenDrawsAQuadIntoTheColour)
+TEST_P(VulkanFramebuffer, ClearsColourAndDepthThenDrawsAQuadIntoTheColour)
 {
 	auto fb = Make("main");
 	fb->SetWidthAndHeight(32, 32, 1);
@@ -79,9 +79,7 @@ TEST_F(VulkanFramebuffer, ClearsColourAndDepthThenDrawsAQuadIntoTheColour)
 	std::vector<unsigned char> colour = Read(fb->GetTexture(), 32);
 	ExpectPixel(colour, 32, 4, 10, {0, 0, 255, 255}, "cleared left half");
 	ExpectPixel(colour, 32, 28, 10, {255, 255, 0, 255}, "drawn right half");
-	auto *depth = static_cast<vulkan::Texture *>(fb->GetDepthTexture());
-	std::vector<unsigned char> d = device.ReadImage(depth->GetImage(), depth->GetLayout(0, 0), depth->GetLayout(0, 0), 32, 32, 4, 0, 0,
-												   VK_IMAGE_ASPECT_DEPTH_BIT);
+	std::vector<unsigned char> d = device.ReadTexture(fb->GetDepthTexture(), {0, 0, true});
 	ASSERT_EQ(d.size(), size_t(32 * 32 * 4));
 	float stored = 0.0f;
 	std::memcpy(&stored, &d[4 * (5 * 32 + 5)], 4);
@@ -89,7 +87,7 @@ TEST_F(VulkanFramebuffer, ClearsColourAndDepthThenDrawsAQuadIntoTheColour)
 	EXPECT_EQ(fb->GetFramebufferCount(vulkan::Framebuffer::kColour + vulkan::Framebuffer::kDepth), 1u);
 }
 
-TEST_F(VulkanFramebuffer, OneDeletedInTheFrameItDrewInLeavesTheFrameWhole)
+TEST_P(VulkanFramebuffer, OneDeletedInTheFrameItDrewInLeavesTheFrameWhole)
 {
 	// A view removed as soon as it is drawn, as a screenshot removes its own.
 	auto target = Make("target");
@@ -109,7 +107,7 @@ TEST_F(VulkanFramebuffer, OneDeletedInTheFrameItDrewInLeavesTheFrameWhole)
 	ExpectPixel(Read(target->GetTexture(), 16), 16, 8, 8, {0, 255, 0, 255}, "drawn after the deletion");
 }
 
-TEST_F(VulkanFramebuffer, ClearLeavesAnInactiveFramebufferInactiveAndAnActiveOneActive)
+TEST_P(VulkanFramebuffer, ClearLeavesAnInactiveFramebufferInactiveAndAnActiveOneActive)
 {
 	auto fb = Make("toggle");
 	fb->SetWidthAndHeight(8, 8, 1);
@@ -126,7 +124,7 @@ TEST_F(VulkanFramebuffer, ClearLeavesAnInactiveFramebufferInactiveAndAnActiveOne
 	EXPECT_EQ(fb->GetDepthTexture(), nullptr) << "no depth format, no depth texture";
 }
 
-TEST_F(VulkanFramebuffer, ClearsAndDrawsIntoEachFaceOfACubemap)
+TEST_P(VulkanFramebuffer, ClearsAndDrawsIntoEachFaceOfACubemap)
 {
 	auto fb = Make("cube");
 	fb->SetAsCubemap(16, 1, PixelFormat::RGBA_8_UNORM);
@@ -158,7 +156,7 @@ TEST_F(VulkanFramebuffer, ClearsAndDrawsIntoEachFaceOfACubemap)
 	}
 }
 
-TEST_F(VulkanFramebuffer, KeepsTexturesForTheSameSizeAndLeavesExternalOnesToTheCaller)
+TEST_P(VulkanFramebuffer, KeepsTexturesForTheSameSizeAndLeavesExternalOnesToTheCaller)
 {
 	auto fb = Make("sizes");
 	fb->SetWidthAndHeight(8, 8, 1);
@@ -189,7 +187,7 @@ TEST_F(VulkanFramebuffer, KeepsTexturesForTheSameSizeAndLeavesExternalOnesToTheC
 	EXPECT_EQ(noColour->GetFramebufferCount(1), 0u);
 }
 
-TEST_F(VulkanFramebuffer, BindsAListOfTargetsAndMakesOnePipelinePerTargetCombination)
+TEST_P(VulkanFramebuffer, BindsAListOfTargetsAndMakesOnePipelinePerTargetCombination)
 {
 	std::unique_ptr<vulkan::Texture> a(static_cast<vulkan::Texture *>(platform.CreateTexture("a")));
 	std::unique_ptr<vulkan::Texture> b(static_cast<vulkan::Texture *>(platform.CreateTexture("b")));
@@ -210,3 +208,5 @@ TEST_F(VulkanFramebuffer, BindsAListOfTargetsAndMakesOnePipelinePerTargetCombina
 	ASSERT_NE(pass, nullptr);
 	EXPECT_EQ(pass->GetPipelineCount(), 2u) << "one pipeline per format, reused on the second round";
 }
+
+VANTO_DEVICE_SUITE(VulkanFramebuffer, test::kDrawing | test::Needs::VulkanObjects);

@@ -53,7 +53,7 @@ namespace
 	}
 }
 
-TEST_F(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel)
+TEST_P(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel)
 {
 	std::unique_ptr<crossplatform::Effect> gaussian(platform.CreateEffect("gaussian", {}));
 	ASSERT_NE(gaussian, nullptr);
@@ -85,8 +85,7 @@ TEST_F(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 	}
 	ASSERT_TRUE(device.SubmitAndWait());
 
-	std::vector<unsigned char> bytes = device.ReadImage(glow->GetImage(), crossplatform::ToVulkanFormat(glow->GetFormat()), glow->GetLayout(0, 0),
-														glow->GetLayout(0, 0), {uint32_t(W), uint32_t(L), 1});
+	std::vector<unsigned char> bytes = device.ReadTexture(glow.get());
 	ASSERT_EQ(bytes.size(), size_t(W * L * 4));
 	const crossplatform::HdrExtraConstants c = crossplatform::MakeGlowBlurConstants(W, L, true);
 	const std::vector<double> column = BoxKernel(c, L, cy), row = BoxKernel(c, W, cx);
@@ -124,8 +123,7 @@ TEST_F(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 	hdr->Unapply(context);
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
-	std::vector<unsigned char> shown = device.ReadImage(target->GetImage(), crossplatform::ToVulkanFormat(target->GetFormat()),
-														 target->GetLayout(0, 0), target->GetLayout(0, 0), {uint32_t(W), uint32_t(L), 1});
+	std::vector<unsigned char> shown = device.ReadTexture(target.get());
 	ASSERT_EQ(shown.size(), size_t(W * L * 16));
 	for (int x : {cx - 3, cx, cx + 2})
 	{
@@ -135,3 +133,5 @@ TEST_F(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 		EXPECT_NEAR(red, want, 0.01 * want + 1e-4) << "shown texel " << x << "," << cy;
 	}
 }
+
+VANTO_DEVICE_SUITE(GaussianDevice, test::kDrawing | test::Needs::VulkanObjects);

@@ -112,7 +112,7 @@ namespace
 	};
 }
 
-TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
+TEST_P(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 {
 	// The sun in the south-west, the camera at 500 m looking south-east and
 	// a little up; surfaces in the lower half at 2 to 40 km along the axis,
@@ -162,7 +162,7 @@ TEST_F(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	EXPECT_LE(horizon.worst, 0.05f) << horizon.where;
 }
 
-TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
+TEST_P(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 {
 	// The camera 100 m below the base of a layer over the southern half,
 	// looking east and a little down: the left of the picture looks
@@ -284,7 +284,7 @@ TEST_F(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	EXPECT_GT(northShade, 0.95f) << "the clear half keeps its light";
 }
 
-TEST_F(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenceHasIt)
+TEST_P(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenceHasIt)
 {
 	// An unbroken deck 2 to 4 km up of optical depth 10 straight up, whose
 	// overcast the sky's fades hold. The camera 100 m up looks toward the
@@ -358,3 +358,5 @@ TEST_F(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenc
 		EXPECT_LT(deckAir.worst, fadesAlone.worst);
 	}
 }
+
+VANTO_DEVICE_SUITE(GodraysDevice, test::kDrawing);

@@ -83,17 +83,12 @@ namespace
 
 		std::vector<unsigned char> ReadTarget()
 		{
-			auto *v = static_cast<vulkan::Texture *>(target.get());
-			return device.ReadImage(v->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, v->GetLayout(0, 0), v->GetLayout(0, 0),
-									VkExtent3D{uint32_t(nx), uint32_t(ny), uint32_t(nz)});
+			return device.ReadTexture(target.get());
 		}
 
 		std::vector<vec4> Read(BaseGpuCloudGenerator::DynamicsTexture which)
 		{
-			auto *v = static_cast<vulkan::Texture *>(generator.GetDynamicsTexture(which));
-			std::vector<unsigned char> bytes =
-				device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
-								 VkExtent3D{uint32_t(nx), uint32_t(ny), uint32_t(nz)});
+			std::vector<unsigned char> bytes = device.ReadTexture(generator.GetDynamicsTexture(which));
 			std::vector<vec4> texels(bytes.size() / sizeof(vec4));
 			std::memcpy(texels.data(), bytes.data(), bytes.size());
 			return texels;
@@ -154,7 +149,7 @@ namespace
 	};
 }
 
-TEST_F(GpuCloudDynamicsDevice, StillAirWithoutForcesChangesNothing)
+TEST_P(GpuCloudDynamicsDevice, StillAirWithoutForcesChangesNothing)
 {
 	const std::vector<unsigned char> uploaded = ReadTarget();
 	Step(0.0f, true);
@@ -195,7 +190,7 @@ protected:
 	}
 };
 
-TEST_F(GpuCloudDynamicsOddGrid, StillAirReachesEveryCell)
+TEST_P(GpuCloudDynamicsOddGrid, StillAirReachesEveryCell)
 {
 	const std::vector<unsigned char> uploaded = ReadTarget();
 	Step(0.0f, true);
@@ -206,7 +201,7 @@ TEST_F(GpuCloudDynamicsOddGrid, StillAirReachesEveryCell)
 	EXPECT_EQ(ReadTarget(), afterReset);
 }
 
-TEST_F(GpuCloudDynamicsDevice, ProjectionRemovesNineTenthsOfTheDivergence)
+TEST_P(GpuCloudDynamicsDevice, ProjectionRemovesNineTenthsOfTheDivergence)
 {
 	Step(0.0f, true);
 	std::map<int, clouds::CloudAffector> affectors;
@@ -229,7 +224,7 @@ TEST_F(GpuCloudDynamicsDevice, ProjectionRemovesNineTenthsOfTheDivergence)
 	EXPECT_LE(after, 0.1 * before);
 }
 
-TEST_F(GpuCloudDynamicsDevice, UniformWindCarriesTheBlob)
+TEST_P(GpuCloudDynamicsDevice, UniformWindCarriesTheBlob)
 {
 	Step(0.0f, true);
 	const double start = CloudCentreX(Read(BaseGpuCloudGenerator::Properties));
@@ -247,3 +242,6 @@ TEST_F(GpuCloudDynamicsDevice, UniformWindCarriesTheBlob)
 	std::cout << "blob moved " << moved << " cells, wind times time " << 10.0f * seconds / kCellMetres << std::endl;
 	EXPECT_NEAR(moved, 10.0 * seconds / kCellMetres, 0.5);
 }
+
+VANTO_DEVICE_SUITE(GpuCloudDynamicsDevice, test::kDrawing);
+VANTO_DEVICE_SUITE(GpuCloudDynamicsOddGrid, test::kDrawing);

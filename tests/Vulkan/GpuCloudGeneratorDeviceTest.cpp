@@ -87,12 +87,7 @@ namespace
 			RendererDeviceTest::TearDown();
 		}
 
-		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t, VkFormat format)
-		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), format, v->GetLayout(0, 0), v->GetLayout(0, 0),
-									VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
-		}
+		std::vector<unsigned char> ReadVolume(crossplatform::Texture *t) { return device.ReadTexture(t); }
 
 		// The record's work for the target, submitted and waited for.
 		void Generate(int target)
@@ -104,7 +99,7 @@ namespace
 
 		std::vector<float> ReadDensity()
 		{
-			std::vector<unsigned char> bytes = ReadVolume(generator.GetDensityTexture(), VK_FORMAT_R32_SFLOAT);
+			std::vector<unsigned char> bytes = ReadVolume(generator.GetDensityTexture());
 			std::vector<float> d(bytes.size() / 4);
 			std::memcpy(d.data(), bytes.data(), bytes.size());
 			return d;
@@ -138,7 +133,7 @@ namespace
 		// The keyframe volume of a slot against the twin's transform of a density grid.
 		void ExpectVolume(int slot, const std::vector<float> &density, const char *what)
 		{
-			std::vector<unsigned char> texels = ReadVolume(targets[slot].get(), VK_FORMAT_R8G8B8A8_UNORM);
+			std::vector<unsigned char> texels = ReadVolume(targets[slot].get());
 			ASSERT_EQ(texels.size(), size_t(X * Y * Z * 4));
 			const vec3 extentKm(record.extentMetres[0] * 0.001f, record.extentMetres[1] * 0.001f, record.extentMetres[2] * 0.001f);
 			const vec3 light(record.lightDirection);
@@ -160,7 +155,7 @@ namespace
 		// Slice k of the density (grey) beside the same slice's transmittance toward the light.
 		void WritePng(const std::string &name, const std::vector<float> &density, int slot, int k)
 		{
-			std::vector<unsigned char> texels = ReadVolume(targets[slot].get(), VK_FORMAT_R8G8B8A8_UNORM);
+			std::vector<unsigned char> texels = ReadVolume(targets[slot].get());
 			std::vector<unsigned char> rgba;
 			for (int j = 0; j < Y; j++)
 				for (int i = 0; i < 2 * X; i++)
@@ -183,7 +178,7 @@ namespace
 	};
 }
 
-TEST_F(GpuCloudGeneratorDevice, WrappingLayerMatchesTheCloudModel)
+TEST_P(GpuCloudGeneratorDevice, WrappingLayerMatchesTheCloudModel)
 {
 	record.wrap = record.wrapCopy = true;
 	record.stamp = 41;
@@ -195,7 +190,7 @@ TEST_F(GpuCloudGeneratorDevice, WrappingLayerMatchesTheCloudModel)
 	WritePng("gpu-clouds-wrap.png", gpu, 0, Z / 2);
 }
 
-TEST_F(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
+TEST_P(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
 {
 	// The Perlin-Worley volume the erosion reads.
 	clouds::CloudNoiseSettings noise;
@@ -206,7 +201,7 @@ TEST_F(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
 	device.Begin();
 	noiseVolumes.RenderNoiseVolumes(context, noise);
 	ASSERT_TRUE(device.SubmitAndWait());
-	const std::vector<unsigned char> worley = ReadVolume(noiseVolumes.GetWorleyTexture(), VK_FORMAT_R8G8B8A8_UNORM);
+	const std::vector<unsigned char> worley = ReadVolume(noiseVolumes.GetWorleyTexture());
 	generator.SetNoiseTexture(noiseVolumes.GetWorleyTexture());
 
 	std::map<int, clouds::Mask> masks;
@@ -240,7 +235,7 @@ TEST_F(GpuCloudGeneratorDevice, MasksErosionAndVolumesMatchTheTwin)
 	WritePng("gpu-clouds-masked.png", gpu, 1, Z / 2);
 }
 
-TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowardTheLight)
+TEST_P(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowardTheLight)
 {
 	// The model's layer is square: width by width, cells of its own grid.
 	const float width = 16000.0f, height = 3000.0f, base = 1500.0f;
@@ -251,7 +246,7 @@ TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowa
 	record.wrap = record.wrapCopy = true;
 	record.stamp = 43;
 	ASSERT_NO_FATAL_FAILURE(Generate(2));
-	const std::vector<unsigned char> texels = ReadVolume(targets[2].get(), VK_FORMAT_R8G8B8A8_UNORM);
+	const std::vector<unsigned char> texels = ReadVolume(targets[2].get());
 	ASSERT_EQ(texels.size(), size_t(X * Y * Z * 4));
 	// The model: exp(-extinction per metre x the density integral in metres),
 	// from each cell's centre toward the light (CloudKeyframer::GetTransmittance).
@@ -289,3 +284,5 @@ TEST_F(GpuCloudGeneratorDevice, TheLightChannelIsTheCloudModelsTransmittanceTowa
 	EXPECT_LT(ratio, 1.25) << "optical depth of the generator over the model's";
 	std::cout << "light channel against the model: mean difference " << sum / cells << ", optical depth ratio " << ratioSum / ratioCount << std::endl;
 }
+
+VANTO_DEVICE_SUITE(GpuCloudGeneratorDevice, test::kDrawing);

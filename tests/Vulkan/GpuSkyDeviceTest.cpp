@@ -113,10 +113,7 @@ namespace
 
 		std::vector<float4> ReadTable(crossplatform::Texture *t)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			std::vector<unsigned char> bytes =
-				device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
-								 VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
+			std::vector<unsigned char> bytes = device.ReadTexture(t);
 			std::vector<float4> texels(bytes.size() / sizeof(float4));
 			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float4));
 			return texels;
@@ -146,7 +143,7 @@ namespace
 	};
 }
 
-TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
+TEST_P(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 {
 	test::GpuSkyInputs in(kAltitudes, kElevations, kDistances);
 	targets.Restore(platform, generator);
@@ -228,3 +225,5 @@ TEST_F(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 		}
 	}
 }
+
+VANTO_DEVICE_SUITE(GpuSkyDevice, test::kDrawing);

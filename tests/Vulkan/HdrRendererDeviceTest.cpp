@@ -78,7 +78,7 @@ namespace
 	};
 }
 
-TEST_F(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
+TEST_P(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
 {
 	struct Case
 	{
@@ -130,7 +130,7 @@ TEST_F(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
 	}
 }
 
-TEST_F(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
+TEST_P(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 {
 	// Left and right halves of a 4-sample float image in two HDR colours,
 	// drawn with the debug effect (edges on pixel boundaries, so every
@@ -175,7 +175,7 @@ TEST_F(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 		}
 }
 
-TEST_F(HdrDevice, AViewSmallerThanTheGlowDivisorGetsUsableTexturesWithoutReports)
+TEST_P(HdrDevice, AViewSmallerThanTheGlowDivisorGetsUsableTexturesWithoutReports)
 {
 	// 20 x 12 would give a 0x0 glow target and 1x0 or 0x0 lower levels; the
 	// device cannot create those, so each keeps at least one texel a side.
@@ -201,7 +201,7 @@ TEST_F(HdrDevice, AViewSmallerThanTheGlowDivisorGetsUsableTexturesWithoutReports
 	EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(HdrDevice, TheDebugViewUnpacksTheGlowLevels)
+TEST_P(HdrDevice, TheDebugViewUnpacksTheGlowLevels)
 {
 	// The glow levels are R_32_UINT holding RGB9E5 colour: (1, 0.5, 0.25) is
 	// mantissas 256, 128 and 64 under the exponent 2^(16 - 15 - 9).
@@ -223,3 +223,5 @@ TEST_F(HdrDevice, TheDebugViewUnpacksTheGlowLevels)
 	for (int i = 0; i < 4; i++)
 		EXPECT_NEAR(int(p[i]), expected[i], 1) << "channel " << i;
 }
+
+VANTO_DEVICE_SUITE(HdrDevice, test::kDrawing);

@@ -35,7 +35,7 @@ namespace
 	using VulkanIncompletePass = test::DeviceTest;
 }
 
-TEST_F(VulkanIncompletePass, DrawsAndDispatchesOfPassesWithoutTheirShadersAreReportedAndSkipped)
+TEST_P(VulkanIncompletePass, DrawsAndDispatchesOfPassesWithoutTheirShadersAreReportedAndSkipped)
 {
 	fs::path dir = fs::temp_directory_path() / ("vanto_incomplete_pass_" + std::to_string(getpid()));
 	fs::create_directories(dir);
@@ -84,3 +84,5 @@ TEST_F(VulkanIncompletePass, DrawsAndDispatchesOfPassesWithoutTheirShadersAreRep
 	broken.reset();
 	fs::remove_all(dir);
 }
+
+VANTO_DEVICE_SUITE(VulkanIncompletePass, test::kDrawing | test::Needs::VulkanObjects);

@@ -55,10 +55,10 @@ namespace
 		}
 
 		// The red channel of every texel of one face and mip.
-		std::vector<float> ReadFace(vulkan::Texture *t, int face, int mip, int size)
+		std::vector<float> ReadFace(crossplatform::Texture *t, int face, int mip, int size)
 		{
-			std::vector<unsigned char> bytes = device.ReadImage(t->GetImage(), t->GetLayout(face, mip), t->GetLayout(face, mip), uint32_t(size),
-																uint32_t(size), 16, uint32_t(face), uint32_t(mip));
+			EXPECT_EQ(std::max(1, t->GetWidth() >> mip), size);
+			std::vector<unsigned char> bytes = device.ReadTexture(t, {face, mip});
 			std::vector<float> red(size_t(size * size));
 			for (size_t i = 0; i < red.size() && bytes.size() == red.size() * 16; ++i)
 				std::memcpy(&red[i], &bytes[i * 16], 4);
@@ -70,7 +70,7 @@ namespace
 	};
 }
 
-TEST_F(VulkanLightProbes, RoughnessMipsSpreadALitFaceAndKeepItsEnergy)
+TEST_P(VulkanLightProbes, RoughnessMipsSpreadALitFaceAndKeepItsEnergy)
 {
 	// Only +x is lit. Sixteen texels a side give five mips: mip 1 has roughness
 	// 0.56 (the GGX pass), mips 2 to 4 are fully rough (the cosine pass).
@@ -121,7 +121,7 @@ TEST_F(VulkanLightProbes, RoughnessMipsSpreadALitFaceAndKeepItsEnergy)
 	EXPECT_GT(previousSide, 0.1f) << "the last mip sees the lit face from its neighbours";
 }
 
-TEST_F(VulkanLightProbes, IrradianceMapOfAUniformSkyIsUniformAndALitFaceLightsItsSide)
+TEST_P(VulkanLightProbes, IrradianceMapOfAUniformSkyIsUniformAndALitFaceLightsItsSide)
 {
 	struct Case
 	{
@@ -158,7 +158,7 @@ TEST_F(VulkanLightProbes, IrradianceMapOfAUniformSkyIsUniformAndALitFaceLightsIt
 	}
 }
 
-TEST_F(VulkanLightProbes, BlendingMixesTheFilteredMipIntoOneFaceByTheBlendFactor)
+TEST_P(VulkanLightProbes, BlendingMixesTheFilteredMipIntoOneFaceByTheBlendFactor)
 {
 	const float lit[6] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 	device.Begin();
@@ -187,3 +187,5 @@ TEST_F(VulkanLightProbes, BlendingMixesTheFilteredMipIntoOneFaceByTheBlendFactor
 	}
 	EXPECT_GT(filtered[size_t(3 * 8 + 3)], 0.5f) << "the lit face is bright at its centre";
 }
+
+VANTO_DEVICE_SUITE(VulkanLightProbes, test::kDrawing | test::Needs::VulkanObjects);

@@ -12,7 +12,7 @@
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "support/FixedSkyInterface.h"
 #include "support/ReversedView.h"
 
@@ -59,7 +59,7 @@ namespace
 			strike.progress = 3.0f; // the leader has long arrived
 			strike.duration = 0.5f;
 
-			fb.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("lightning")));
+			fb.reset(platform.CreateFramebuffer("lightning"));
 			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
 			fb->SetWidthAndHeight(kWidth, kHeight, 1);
 			fb->RestoreDeviceObjects(&platform);
@@ -159,13 +159,13 @@ namespace
 		test::FixedSkyInterface sky;
 		clouds::LightningRenderer renderer{&sky};
 		clouds::LightningProperties strike;
-		std::unique_ptr<vulkan::Framebuffer> fb;
+		std::unique_ptr<crossplatform::BaseFramebuffer> fb;
 		std::unique_ptr<crossplatform::Texture> depth;
 		std::vector<LightningVertex> vertices[3];
 	};
 }
 
-TEST_F(LightningDevice, TheBoltIsAConnectedPathWhoseBranchesStartOnTheirParents)
+TEST_P(LightningDevice, TheBoltIsAConnectedPathWhoseBranchesStartOnTheirParents)
 {
 	WritePicture("lightning-strike.png", Draw(nullptr));
 	const float length = crossplatform::length(strike.endPos - strike.startPos);
@@ -201,7 +201,7 @@ TEST_F(LightningDevice, TheBoltIsAConnectedPathWhoseBranchesStartOnTheirParents)
 	}
 }
 
-TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
+TEST_P(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 {
 	strike.numLevels = 1;
 	strike.roughness = 0.02f;
@@ -251,7 +251,7 @@ TEST_F(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	EXPECT_GT(hidden, 10);
 }
 
-TEST_F(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
+TEST_P(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
 {
 	strike.numLevels = 1;
 	strike.roughness = 0.0f;
@@ -302,3 +302,5 @@ TEST_F(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
 	EXPECT_LT(lowest, 0.5f);
 	EXPECT_GT(highest, 0.6f);
 }
+
+VANTO_DEVICE_SUITE(LightningDevice, test::kDrawing);

@@ -30,7 +30,7 @@ namespace
 	}
 }
 
-TEST_F(MeshDevice, TheBuiltInCubeIsLitByItsInterpolatedVertexNormals)
+TEST_P(MeshDevice, TheBuiltInCubeIsLitByItsInterpolatedVertexNormals)
 {
 	constexpr int kSize = 48;
 	constexpr float kFov = 1.2f, kDistance = 3000.0f, kHalf = 1000.0f;
@@ -106,3 +106,5 @@ TEST_F(MeshDevice, TheBuiltInCubeIsLitByItsInterpolatedVertexNormals)
 	EXPECT_GT(onFace, kSize * kSize / 3);
 	EXPECT_EQ(wrong, 0);
 }
+
+VANTO_DEVICE_SUITE(MeshDevice, test::kDrawing);

@@ -80,7 +80,7 @@ namespace
 	};
 }
 
-TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlope)
+TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlope)
 {
 	compositor.RestoreDeviceObjects(&platform);
 	ASSERT_NE(compositor.GetEffect(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 	EXPECT_TRUE(test::WritePng("mixed-resolution-downscale.png", W, H, rgba));
 }
 
-TEST_F(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
+TEST_P(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
 {
 	compositor.RestoreDeviceObjects(&platform);
 	framebuffer.RestoreDeviceObjects(&platform);
@@ -261,7 +261,7 @@ TEST_F(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeTh
 	}
 }
 
-TEST_F(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheCompositorUses)
+TEST_P(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheCompositorUses)
 {
 	compositor.RestoreDeviceObjects(&platform);
 	crossplatform::Effect *effect = compositor.GetEffect();
@@ -306,3 +306,5 @@ TEST_F(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheComp
 	}
 	EXPECT_TRUE(effect->IsLinkedToConstantBuffer(&compositor.GetConstantBuffer()));
 }
+
+VANTO_DEVICE_SUITE(MixedResolutionDevice, test::kDrawing);

@@ -15,7 +15,7 @@
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/ReversedView.h"
 
@@ -64,7 +64,7 @@ namespace
 			// The right half a quad just in front of the camera.
 			depthTexture = RightHalfNearDepth(kWidth, kHeight, kQuadDistance);
 
-			fb.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("precipitation")));
+			fb.reset(platform.CreateFramebuffer("precipitation"));
 			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
 			fb->SetWidthAndHeight(kWidth, kHeight, 1);
 			fb->RestoreDeviceObjects(&platform);
@@ -217,14 +217,14 @@ namespace
 
 		sky::SkyKeyframer sky{nullptr, nullptr, 16, 16, 300.0f};
 		std::unique_ptr<crossplatform::Texture> depthTexture, shadow;
-		std::unique_ptr<vulkan::Framebuffer> fb;
+		std::unique_ptr<crossplatform::BaseFramebuffer> fb;
 		BasePrecipitationRenderer renderer;
 		vec3 sunlight;
 		float clock = 10.0f; // seconds
 	};
 }
 
-TEST_F(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehindNearDepth)
+TEST_P(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehindNearDepth)
 {
 	renderer.SetRainDropSizeMm(10.0f);
 	const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
@@ -257,7 +257,7 @@ TEST_F(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehind
 	WritePicture("precipitation-rain.png", rgba, environment);
 }
 
-TEST_F(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
+TEST_P(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
 {
 	renderer.SetRainToSnow(1.0f);
 	renderer.SetSnowFlakeSizeMm(20.0f);
@@ -300,7 +300,7 @@ TEST_F(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
 	WritePicture("precipitation-snow.png", rgba, vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f);
 }
 
-TEST_F(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)
+TEST_P(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)
 {
 	// A 1 x 1 texture of value 1: the rain depth's cover, the rain map's rain.
 	auto single = [&](const char *name, float value) {
@@ -346,3 +346,5 @@ TEST_F(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)
 	EXPECT_GT(litPixels(), 50);
 	renderer.SetRainMap(clouds::CloudShadowStruct());
 }
+
+VANTO_DEVICE_SUITE(PrecipitationDevice, test::kDrawing);

@@ -2,6 +2,7 @@
 // validation layer on: the test plays the host, records through the
 // platform, submits, waits and reads the pixels back.
 #include "DeviceTestFixture.h"
+#include "VulkanTestHost.h"
 
 #include "Platform/Vulkan/Buffer.h"
 #include "Platform/Vulkan/PlatformConstantBuffer.h"
@@ -46,6 +47,10 @@ namespace
 	class VulkanDevice : public test::DeviceTest
 	{
 	protected:
+		// The Vulkan back end's own objects: the suite runs on the Vulkan row alone.
+		vulkan::RenderPlatform &vulkanPlatform = test::AsVulkan(device).GetVulkanPlatform();
+		vulkan::HeadlessDevice &vulkanDevice = test::AsVulkan(device).GetDevice();
+
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(test::DeviceTest::SetUp());
@@ -72,7 +77,7 @@ namespace
 
 		std::vector<unsigned char> ReadTarget()
 		{
-			return device.ReadImage(target->GetImage(), target->GetLayout(0, 0), target->GetLayout(0, 0), kSize, kSize, 4);
+			return device.ReadTexture(target.get());
 		}
 
 		static Rgba At(const std::vector<unsigned char> &pixels, int x, int y)
@@ -96,7 +101,7 @@ namespace
 	}
 }
 
-TEST_F(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
+TEST_P(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
 {
 	device.Begin();
 	target->activateRenderTarget(context);
@@ -122,15 +127,15 @@ TEST_F(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
 	ExpectColour(At(pixels, 5, 3), {255, 0, 0, 255}, "top left untouched");
 }
 
-TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsOrLayoutsChange)
+TEST_P(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsOrLayoutsChange)
 {
 	std::unique_ptr<vulkan::Texture> inner(static_cast<vulkan::Texture *>(platform.CreateTexture("inner")));
 	inner->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_8_UNORM, false, true);
 	std::unique_ptr<vulkan::Texture> image(static_cast<vulkan::Texture *>(platform.CreateTexture("image")));
 	image->ensureTexture2DSizeAndFormat(&platform, 1, 1, PixelFormat::RGBA_8_UNORM);
-	const VkCommandBuffer commandBuffer = *device.GetCommandBufferPointer();
-	const int64_t before = platform.GetRenderPassesBegun();
-	auto begun = [&] { return platform.GetRenderPassesBegun() - before; };
+	const VkCommandBuffer commandBuffer = *vulkanDevice.GetCommandBufferPointer();
+	const int64_t before = vulkanPlatform.GetRenderPassesBegun();
+	auto begun = [&] { return vulkanPlatform.GetRenderPassesBegun() - before; };
 
 	device.Begin();
 	target->activateRenderTarget(context);
@@ -140,13 +145,13 @@ TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsO
 	constants.multiplier = {0.0f, 1.0f, 0.0f, 1.0f};
 	DrawDebug("untextured", "noblend");
 	EXPECT_EQ(begun(), 1) << "two draws to one target";
-	EXPECT_TRUE(platform.IsInRenderPass(commandBuffer));
+	EXPECT_TRUE(vulkanPlatform.IsInRenderPass(commandBuffer));
 
 	// An upload moves the image out of its read layout, which cannot happen
 	// inside a render pass; the draw after it samples the new texel.
 	const uint8_t blue[4] = {0, 0, 255, 255};
 	image->setTexels(context, blue, 0, 1);
-	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	EXPECT_FALSE(vulkanPlatform.IsInRenderPass(commandBuffer));
 	constants.rect = {-1.0f, -1.0f, 1.0f, 1.0f}; // bottom left quarter
 	constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
 	debug->SetTexture(context, "imageTexture", image.get());
@@ -155,11 +160,11 @@ TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsO
 
 	// Targets activated on top end it, and so does their deactivation.
 	inner->activateRenderTarget(context);
-	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	EXPECT_FALSE(vulkanPlatform.IsInRenderPass(commandBuffer));
 	constants.debugColour = {1.0f, 1.0f, 1.0f, 1.0f};
 	DrawDebug("clear", nullptr);
 	inner->deactivateRenderTarget(context);
-	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer));
+	EXPECT_FALSE(vulkanPlatform.IsInRenderPass(commandBuffer));
 	EXPECT_EQ(begun(), 3);
 
 	// Back on the outer target, a draw samples what was drawn into inner.
@@ -168,7 +173,7 @@ TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsO
 	DrawDebug("textured", "noblend");
 	EXPECT_EQ(begun(), 4);
 	target->deactivateRenderTarget(context);
-	EXPECT_FALSE(platform.IsInRenderPass(commandBuffer)) << "the host gets its command buffer outside a render pass";
+	EXPECT_FALSE(vulkanPlatform.IsInRenderPass(commandBuffer)) << "the host gets its command buffer outside a render pass";
 	ASSERT_TRUE(device.SubmitAndWait());
 
 	std::vector<unsigned char> pixels = ReadTarget();
@@ -178,7 +183,7 @@ TEST_F(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsO
 	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right samples the inner target");
 }
 
-TEST_F(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploadedOne)
+TEST_P(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploadedOne)
 {
 	device.Begin();
 	target->activateRenderTarget(context);
@@ -209,7 +214,7 @@ TEST_F(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploaded
 	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right");
 }
 
-TEST_F(VulkanDevice, AdvancesTheFrameRingOncePerNewFrameNumber)
+TEST_P(VulkanDevice, AdvancesTheFrameRingOncePerNewFrameNumber)
 {
 	EXPECT_EQ(platform.GetFrameIndex(), 0);
 	device.Begin();
@@ -230,7 +235,7 @@ TEST_F(VulkanDevice, AdvancesTheFrameRingOncePerNewFrameNumber)
 	ASSERT_TRUE(device.SubmitAndWait());
 }
 
-TEST_F(VulkanDevice, RecordsNothingWithoutACommandBufferOrAPass)
+TEST_P(VulkanDevice, RecordsNothingWithoutACommandBufferOrAPass)
 {
 	crossplatform::DeviceContext noCommands;
 	noCommands.renderPlatform = &platform;
@@ -246,24 +251,24 @@ TEST_F(VulkanDevice, RecordsNothingWithoutACommandBufferOrAPass)
 	EXPECT_THAT(err.str(), HasSubstr("No valid shader pass in ApplyContextState"));
 }
 
-TEST_F(VulkanDevice, ChoosesDummyTexturesByResourceTypeWithASupportedSampleCount)
+TEST_P(VulkanDevice, ChoosesDummyTexturesByResourceTypeWithASupportedSampleCount)
 {
 	device.Begin();
 	platform.GetImmediateContext().platform_context = context.platform_context;
-	crossplatform::Texture *d2 = platform.GetDummyTexture(16);
-	EXPECT_EQ(platform.GetDummyTexture(18), d2);
-	EXPECT_EQ(platform.GetDummyTexture(8), d2);
-	EXPECT_EQ(platform.GetDummyTexture(17), d2);
-	crossplatform::Texture *d3 = platform.GetDummyTexture(32);
+	crossplatform::Texture *d2 = vulkanPlatform.GetDummyTexture(16);
+	EXPECT_EQ(vulkanPlatform.GetDummyTexture(18), d2);
+	EXPECT_EQ(vulkanPlatform.GetDummyTexture(8), d2);
+	EXPECT_EQ(vulkanPlatform.GetDummyTexture(17), d2);
+	crossplatform::Texture *d3 = vulkanPlatform.GetDummyTexture(32);
 	EXPECT_EQ(d3->GetDimension(), 3);
-	crossplatform::Texture *cube = platform.GetDummyTexture(64);
-	crossplatform::Texture *cubeArray = platform.GetDummyTexture(66);
+	crossplatform::Texture *cube = vulkanPlatform.GetDummyTexture(64);
+	crossplatform::Texture *cubeArray = vulkanPlatform.GetDummyTexture(66);
 	EXPECT_TRUE(cube->IsCubemap());
 	EXPECT_EQ(cubeArray->GetArraySize(), 2);
 	EXPECT_NE(cube, cubeArray);
-	crossplatform::Texture *ms = platform.GetDummyTexture(20);
+	crossplatform::Texture *ms = vulkanPlatform.GetDummyTexture(20);
 	EXPECT_GT(ms->GetSampleCount(), 1);
-	EXPECT_EQ(ms->GetSampleCount(), platform.GetDummyMultisampleCount());
+	EXPECT_EQ(ms->GetSampleCount(), vulkanPlatform.GetDummyMultisampleCount());
 	ASSERT_TRUE(device.SubmitAndWait());
 }
 
@@ -304,7 +309,7 @@ TEST(HeadlessDeviceErrno, TheHostsVulkanCallsGiveTheCallersErrnoBack)
 	errno = 0;
 }
 
-TEST_F(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)
+TEST_P(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)
 {
 	std::unique_ptr<crossplatform::Effect> copy(platform.CreateEffect("copy"));
 	ASSERT_NE(copy, nullptr);
@@ -349,14 +354,14 @@ TEST_F(VulkanDevice, AComputeWriteIsSeenByTheNextComputePassAndByADraw)
 	copy.reset();
 }
 
-TEST_F(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
+TEST_P(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
 {
 	debug.reset();
 	target.reset();
 	constants.InvalidateDeviceObjects();
 	platform.InvalidateDeviceObjects();
-	EXPECT_EQ(platform.GetDevice(), VK_NULL_HANDLE);
-	platform.RestoreDeviceObjects(device.GetDeviceRecord());
+	EXPECT_EQ(vulkanPlatform.GetDevice(), VK_NULL_HANDLE);
+	platform.RestoreDeviceObjects(vulkanDevice.GetDeviceRecord());
 	// Effects are loaded again after a restore; their sampler states come back.
 	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
 	target.reset(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
@@ -376,7 +381,7 @@ TEST_F(VulkanDevice, DrawsAgainAfterTheDeviceObjectsAreInvalidatedAndRestored)
 	ExpectColour(At(ReadTarget(), 30, 30), {128, 128, 51, 255}, "dummy texel through a restored sampler");
 }
 
-TEST_F(VulkanDevice, CreatesRenderPassesForColourDepthAndSampleCounts)
+TEST_P(VulkanDevice, CreatesRenderPassesForColourDepthAndSampleCounts)
 {
 	struct Case
 	{
@@ -388,18 +393,18 @@ TEST_F(VulkanDevice, CreatesRenderPassesForColourDepthAndSampleCounts)
 		{1, PixelFormat::RGBA_8_UNORM, PixelFormat::UNKNOWN, false, 1},
 		{1, PixelFormat::RGBA_16_FLOAT, PixelFormat::D_32_FLOAT, true, 0},
 		{0, PixelFormat::UNKNOWN, PixelFormat::D_32_FLOAT, false, 1}, // depth only
-		{2, PixelFormat::RGBA_32_FLOAT, PixelFormat::D_32_FLOAT, false, platform.GetDummyMultisampleCount()},
+		{2, PixelFormat::RGBA_32_FLOAT, PixelFormat::D_32_FLOAT, false, vulkanPlatform.GetDummyMultisampleCount()},
 	};
 	for (const Case &c : cases)
 	{
 		VkRenderPass pass = VK_NULL_HANDLE;
-		EXPECT_EQ(platform.CreateVulkanRenderPass(&pass, c.colours, c.colour, c.depth, c.clear, c.samples), VK_SUCCESS);
+		EXPECT_EQ(vulkanPlatform.CreateVulkanRenderPass(&pass, c.colours, c.colour, c.depth, c.clear, c.samples), VK_SUCCESS);
 		EXPECT_NE(pass, VK_NULL_HANDLE);
-		vkDestroyRenderPass(platform.GetDevice(), pass, nullptr);
+		vkDestroyRenderPass(vulkanPlatform.GetDevice(), pass, nullptr);
 	}
 }
 
-TEST_F(VulkanDevice, IndexedDrawsUseTheIndexBufferAndVertexUploadsAreRecordedOncePerFill)
+TEST_P(VulkanDevice, IndexedDrawsUseTheIndexBufferAndVertexUploadsAreRecordedOncePerFill)
 {
 	crossplatform::LayoutDesc desc{"POSITION", 0, PixelFormat::RGBA_32_FLOAT, 0, 0, false, 0};
 	std::unique_ptr<crossplatform::Layout> layout(platform.CreateLayout(1, &desc));
@@ -465,7 +470,7 @@ TEST_F(VulkanDevice, IndexedDrawsUseTheIndexBufferAndVertexUploadsAreRecordedOnc
 	EXPECT_EQ(vertexBuffer->AsVulkanBuffer(), VK_NULL_HANDLE);
 }
 
-TEST_F(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequency)
+TEST_P(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequency)
 {
 	std::unique_ptr<crossplatform::Query> disjoint(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP_DISJOINT));
 	ASSERT_NE(dynamic_cast<crossplatform::EmulatedDisjointQuery *>(disjoint.get()), nullptr);
@@ -501,7 +506,7 @@ TEST_F(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequen
 	end->InvalidateDeviceObjects();
 }
 
-TEST_F(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater)
+TEST_P(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater)
 {
 	std::unique_ptr<crossplatform::Query> query(platform.CreateQuery(crossplatform::QUERY_OCCLUSION));
 	query->RestoreDeviceObjects(&platform);
@@ -538,7 +543,7 @@ TEST_F(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater
 	query->InvalidateDeviceObjects();
 }
 
-TEST_F(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGrowsInsteadOfOverwriting)
+TEST_P(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGrowsInsteadOfOverwriting)
 {
 	auto *pcb = static_cast<vulkan::PlatformConstantBuffer *>(constants.GetPlatformConstantBuffer());
 	ASSERT_NE(pcb, nullptr);
@@ -554,7 +559,7 @@ TEST_F(VulkanDevice, AConstantBufferUploadedMoreOftenThanItsRegionsInOneFrameGro
 		t.deactivateRenderTarget(context);
 	};
 	auto colourOf = [&](vulkan::Texture &t) {
-		std::vector<unsigned char> p = device.ReadImage(t.GetImage(), VK_FORMAT_R8G8B8A8_UNORM, t.GetLayout(0, 0), t.GetLayout(0, 0), {4, 4, 1});
+		std::vector<unsigned char> p = device.ReadTexture(&t);
 		return Rgba{p[0], p[1], p[2], p[3]};
 	};
 	for (int frame = 2; frame < 4; ++frame)
@@ -601,7 +606,7 @@ namespace
 	}
 }
 
-TEST_F(VulkanDevice, SavesTheTopMipOfEveryLayerOnceTheFrameIsDoneAsTheFileNameAsks)
+TEST_P(VulkanDevice, SavesTheTopMipOfEveryLayerOnceTheFrameIsDoneAsTheFileNameAsks)
 {
 	const std::filesystem::path folder = ScratchFolder("vanto_save_");
 	crossplatform::DeviceContext &immediate = platform.GetImmediateContext();
@@ -634,7 +639,7 @@ TEST_F(VulkanDevice, SavesTheTopMipOfEveryLayerOnceTheFrameIsDoneAsTheFileNameAs
 	platform.SaveTexture(cube.get(), cubeFile.c_str());
 	ASSERT_TRUE(device.SubmitAndWait());
 	EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is written before the frame is done";
-	platform.WriteSavedTextures();
+	vulkanPlatform.WriteSavedTextures();
 
 	vulkan::FloatTextureFileImage image;
 	std::string problem;
@@ -659,7 +664,7 @@ TEST_F(VulkanDevice, SavesTheTopMipOfEveryLayerOnceTheFrameIsDoneAsTheFileNameAs
 	std::filesystem::remove_all(folder);
 }
 
-TEST_F(VulkanDevice, ReportsATextureItCannotSaveAndWritesNothing)
+TEST_P(VulkanDevice, ReportsATextureItCannotSaveAndWritesNothing)
 {
 	const std::filesystem::path folder = ScratchFolder("vanto_refused_");
 	std::filesystem::create_directory(folder / "in-the-way.hdr");
@@ -691,7 +696,7 @@ TEST_F(VulkanDevice, ReportsATextureItCannotSaveAndWritesNothing)
 	for (const Case &c : cases)
 		platform.SaveTexture(c.texture, c.file.empty() ? nullptr : c.file.c_str());
 	ASSERT_TRUE(device.SubmitAndWait());
-	platform.WriteSavedTextures();
+	vulkanPlatform.WriteSavedTextures();
 	for (const Case &c : cases)
 		EXPECT_THAT(errors.str(), HasSubstr("Texture not saved to " + c.file + ": " + c.reason)) << c.file;
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "only the folder that was there";
@@ -700,3 +705,5 @@ TEST_F(VulkanDevice, ReportsATextureItCannotSaveAndWritesNothing)
 	empty.reset();
 	std::filesystem::remove_all(folder);
 }
+
+VANTO_DEVICE_SUITE(VulkanDevice, test::kDrawing | test::Needs::VulkanObjects);

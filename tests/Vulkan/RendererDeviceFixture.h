@@ -6,7 +6,6 @@
 
 #include "Clouds/BaseCloudRenderer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
-#include "Platform/Vulkan/Texture.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -31,12 +30,12 @@ namespace vanto::test
 		// SetUp restores it.
 		RendererDeviceTest() { platform.PushTexturePath((DataDir() + "/Textures").c_str()); }
 
-		// Layer 0, mip 0 of a 2D texture, bytesPerTexel bytes a texel.
+		// Mip 0 of one layer of a 2D texture, bytesPerTexel bytes a texel.
 		std::vector<unsigned char> Read(crossplatform::Texture *t, int bytesPerTexel = 4, int layer = 0)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), v->GetLayout(layer, 0), v->GetLayout(layer, 0), uint32_t(t->GetWidth()),
-									uint32_t(t->GetLength()), uint32_t(bytesPerTexel), uint32_t(layer));
+			const int size = crossplatform::GetBytesPerPixel(t->GetFormat()); // 0 for packed formats
+			EXPECT_TRUE(size == 0 || size == bytesPerTexel) << t->GetName();
+			return device.ReadTexture(t, {layer});
 		}
 
 		// A host's reversed depth of the given size: far (0) everywhere but the

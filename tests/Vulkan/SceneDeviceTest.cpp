@@ -81,9 +81,9 @@ namespace
 
 		std::vector<unsigned char> Read(crossplatform::Texture *t, int width, int height, int layer = 0)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			return device.ReadImage(v->GetImage(), v->GetLayout(layer, 0), v->GetLayout(layer, 0), uint32_t(width), uint32_t(height), 4,
-									uint32_t(layer));
+			EXPECT_EQ(t->GetWidth(), width);
+			EXPECT_EQ(t->GetLength(), height);
+			return device.ReadTexture(t, {layer});
 		}
 
 		static Rgba At(const std::vector<unsigned char> &p, int width, int x, int y)
@@ -109,7 +109,7 @@ namespace
 	}
 }
 
-TEST_F(VulkanScene, VertexBufferDrawsFollowTheBoundLayoutAndTopology)
+TEST_P(VulkanScene, VertexBufferDrawsFollowTheBoundLayoutAndTopology)
 {
 	// Two separate triangles: red in the top-left corner, green in the bottom-right.
 	const float corners[6][2] = {{-1, 1}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}};
@@ -183,7 +183,7 @@ TEST_F(VulkanScene, VertexBufferDrawsFollowTheBoundLayoutAndTopology)
 	EXPECT_EQ(Pass("vertex_colours")->GetPipelineCount(), 3u) << "one pipeline per topology and vertex layout";
 }
 
-TEST_F(VulkanScene, AListOfTwoColourTargetsAndADepthTargetIsDrawnInOnePass)
+TEST_P(VulkanScene, AListOfTwoColourTargetsAndADepthTargetIsDrawnInOnePass)
 {
 	constexpr int kSize = 16;
 	auto first = Target("first", kSize), second = Target("second", kSize);
@@ -204,8 +204,7 @@ TEST_F(VulkanScene, AListOfTwoColourTargetsAndADepthTargetIsDrawnInOnePass)
 
 	ExpectColour(At(Read(first.get(), kSize, kSize), kSize, 5, 9), {255, 128, 0, 255}, "first colour target");
 	ExpectColour(At(Read(second.get(), kSize, kSize), kSize, 5, 9), {0, 64, 255, 255}, "second colour target");
-	std::vector<unsigned char> d =
-		device.ReadImage(depth->GetImage(), depth->GetLayout(0, 0), depth->GetLayout(0, 0), kSize, kSize, 4, 0, 0, VK_IMAGE_ASPECT_DEPTH_BIT);
+	std::vector<unsigned char> d = device.ReadTexture(depth.get(), {0, 0, true});
 	float stored = 0.0f;
 	std::memcpy(&stored, &d[4 * (9 * kSize + 5)], 4);
 	EXPECT_FLOAT_EQ(stored, 0.5f) << "the listed depth target is attached";
@@ -218,7 +217,7 @@ TEST_F(VulkanScene, AListOfTwoColourTargetsAndADepthTargetIsDrawnInOnePass)
 	EXPECT_TRUE(crossplatform::BaseFramebuffer::GetFrameBufferStack().empty());
 }
 
-TEST_F(VulkanScene, TrianglesReadFromAStructuredBufferAreDrawnWithDepthIntoAFramebuffer)
+TEST_P(VulkanScene, TrianglesReadFromAStructuredBufferAreDrawnWithDepthIntoAFramebuffer)
 {
 	constexpr int kSize = 32;
 	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("scene")));
@@ -248,9 +247,7 @@ TEST_F(VulkanScene, TrianglesReadFromAStructuredBufferAreDrawnWithDepthIntoAFram
 	std::vector<unsigned char> colour = Read(fb->GetTexture(), kSize, kSize);
 	ExpectColour(At(colour, kSize, 4, 27), {255, 0, 0, 255}, "near triangle in front of the far one");
 	ExpectColour(At(colour, kSize, 27, 4), {0, 255, 0, 255}, "far triangle where nothing is nearer");
-	auto *depth = static_cast<vulkan::Texture *>(fb->GetDepthTexture());
-	std::vector<unsigned char> d =
-		device.ReadImage(depth->GetImage(), depth->GetLayout(0, 0), depth->GetLayout(0, 0), kSize, kSize, 4, 0, 0, VK_IMAGE_ASPECT_DEPTH_BIT);
+	std::vector<unsigned char> d = device.ReadTexture(fb->GetDepthTexture(), {0, 0, true});
 	float nearDepth = 0.0f, farDepth = 0.0f;
 	std::memcpy(&nearDepth, &d[4 * (27 * kSize + 4)], 4);
 	std::memcpy(&farDepth, &d[4 * (4 * kSize + 27)], 4);
@@ -259,7 +256,7 @@ TEST_F(VulkanScene, TrianglesReadFromAStructuredBufferAreDrawnWithDepthIntoAFram
 	buffer.InvalidateDeviceObjects();
 }
 
-TEST_F(VulkanScene, AVolumeFilledByComputeIsSampledByALaterDraw)
+TEST_P(VulkanScene, AVolumeFilledByComputeIsSampledByALaterDraw)
 {
 	constexpr int kVolume = 4, kSize = 16;
 	std::unique_ptr<vulkan::Texture> volume(static_cast<vulkan::Texture *>(platform.CreateTexture("volume")));
@@ -287,3 +284,5 @@ TEST_F(VulkanScene, AVolumeFilledByComputeIsSampledByALaterDraw)
 		ExpectColour(At(p, kSize, x, y), {channel(x % 4), channel(y % 4), channel(x / 4), 255},
 					 "texel (" + std::to_string(x % 4) + ", " + std::to_string(y % 4) + ", " + std::to_string(x / 4) + ")");
 }
+
+VANTO_DEVICE_SUITE(VulkanScene, test::kDrawing | test::Needs::VulkanObjects);

@@ -22,7 +22,7 @@ namespace
 	using VulkanShaderModules = test::DeviceTest;
 }
 
-TEST_F(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
+TEST_P(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 {
 	namespace fs = std::filesystem;
 	fs::path dir = fs::temp_directory_path() / ("vanto_spirv_" + std::to_string(getpid()));
@@ -78,3 +78,5 @@ TEST_F(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 	}
 	fs::remove_all(dir);
 }
+
+VANTO_DEVICE_SUITE(VulkanShaderModules, test::kDrawing | test::Needs::VulkanObjects);

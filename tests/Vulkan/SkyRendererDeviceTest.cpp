@@ -194,7 +194,7 @@ namespace
 	};
 }
 
-TEST_F(SkyRendererDevice, FadesEqualTheKeyframersInterpolatedLookups)
+TEST_P(SkyRendererDevice, FadesEqualTheKeyframersInterpolatedLookups)
 {
 	const float interpolation = keyframer.GetSubdivisionAtTime(keyframer.GetTime()).interpolation;
 	ASSERT_GT(interpolation, 0.1f);
@@ -211,7 +211,7 @@ TEST_F(SkyRendererDevice, FadesEqualTheKeyframersInterpolatedLookups)
 	CompareFades(0.01f, true, true, true, "sky-fades-cpu-tables.png");
 }
 
-TEST_F(SkyRendererDevice, FadesOfTheGeneratedTablesFollowTheKeyframer)
+TEST_P(SkyRendererDevice, FadesOfTheGeneratedTablesFollowTheKeyframer)
 {
 	// The renderer's own generator fills the ring: its tables are the sky
 	// model's, so the fades follow the keyframer's lookups as well.
@@ -221,7 +221,7 @@ TEST_F(SkyRendererDevice, FadesOfTheGeneratedTablesFollowTheKeyframer)
 	CompareFades(0.01f, true, true, true, "sky-fades-generated.png");
 }
 
-TEST_F(SkyRendererDevice, LightingQueriesAnswerTheKeyframersLightThreeFramesLater)
+TEST_P(SkyRendererDevice, LightingQueriesAnswerTheKeyframersLightThreeFramesLater)
 {
 	const float altitudesKm[3] = {0.2f, 1.2f, 6.0f};
 	sky::LightingQueryResult r[3];
@@ -263,7 +263,7 @@ TEST_F(SkyRendererDevice, LightingQueriesAnswerTheKeyframersLightThreeFramesLate
 	EXPECT_LE(worst[2], 0.02f);
 }
 
-TEST_F(SkyRendererDevice, TheIlluminationBufferMatchesItsCpuTwin)
+TEST_P(SkyRendererDevice, TheIlluminationBufferMatchesItsCpuTwin)
 {
 	Frame(1);
 	ASSERT_TRUE(device.SubmitAndWait());
@@ -287,7 +287,7 @@ TEST_F(SkyRendererDevice, TheIlluminationBufferMatchesItsCpuTwin)
 	EXPECT_LE(worst, 0.005f);
 }
 
-TEST_F(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
+TEST_P(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
 {
 	constexpr int W = 512, H = 384;
 	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("debug display"));
@@ -325,7 +325,7 @@ TEST_F(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
 	EXPECT_GT(int(sun[0]), 200);
 }
 
-TEST_F(SkyRendererDevice, TheColourTableIsTheKeyframesInscatterReadBackFromTheDevice)
+TEST_P(SkyRendererDevice, TheColourTableIsTheKeyframesInscatterReadBackFromTheDevice)
 {
 	// Distances x elevations x altitudes; no skylight and no light table are
 	// made, so the generator runs the loss and inscatter passes alone.
@@ -370,3 +370,5 @@ TEST_F(SkyRendererDevice, TheColourTableIsTheKeyframesInscatterReadBackFromTheDe
 	EXPECT_GT(c.largest, 0.0f);
 	EXPECT_LE(c.worst, 0.01f) << c.where;
 }
+
+VANTO_DEVICE_SUITE(SkyRendererDevice, test::kDrawing);

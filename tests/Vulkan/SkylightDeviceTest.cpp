@@ -169,7 +169,7 @@ namespace
 	};
 }
 
-TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
+TEST_P(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 {
 	DrawCube();
 	const crossplatform::int2 probeOrigin(3, 5), probeGrid(2, 2);
@@ -302,7 +302,7 @@ TEST_F(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 // surface and the probes. Its texels are the ground's CPU twin under the
 // air in front, and a downward surface's irradiance is that of the twin's
 // cube through the probe's bands.
-TEST_F(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
+TEST_P(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 {
 	ASSERT_LT(kFaceSize, 256);
 	DrawCube();
@@ -349,3 +349,5 @@ TEST_F(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 	skylight->InvalidateDeviceObjects();
 	weather->InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(SkylightDevice, test::kDrawing);

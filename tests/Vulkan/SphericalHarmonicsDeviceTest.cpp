@@ -76,7 +76,7 @@ namespace
 	}
 }
 
-TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePercent)
+TEST_P(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePercent)
 {
 	std::unique_ptr<crossplatform::Texture> cube = StartWithCubemap();
 	ASSERT_TRUE(device.SubmitAndWait());
@@ -120,7 +120,7 @@ TEST_F(ShDevice, CoefficientsOfAKnownCubemapMatchTheCpuProjectionWithinThreePerc
 	sh.InvalidateDeviceObjects();
 }
 
-TEST_F(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
+TEST_P(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 {
 	std::unique_ptr<crossplatform::Texture> cube = StartWithCubemap();
 	sh.RecompileShaders(); // registers the effect the queries use
@@ -172,3 +172,5 @@ TEST_F(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 	}
 	sh.InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(ShDevice, test::kDrawing);

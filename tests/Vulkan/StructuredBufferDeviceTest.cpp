@@ -1,6 +1,7 @@
 // Structured buffers on lavapipe with validation: the per-frame rings, their
 // growth, and compute results read back three frames later.
 #include "DeviceTestFixture.h"
+#include "VulkanTestHost.h"
 
 #include "Platform/Vulkan/PlatformStructuredBuffer.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
@@ -24,6 +25,9 @@ namespace
 	class VulkanBuffers : public test::DeviceTest
 	{
 	protected:
+		// The Vulkan back end's own objects: the suite runs on the Vulkan row alone.
+		vulkan::RenderPlatform &vulkanPlatform = test::AsVulkan(device).GetVulkanPlatform();
+
 		void TearDown() override
 		{
 			effect.reset();
@@ -67,7 +71,7 @@ namespace
 	};
 }
 
-TEST_F(VulkanBuffers, UploadsGrowTheRingAndReadWriteAppliesShareTheirRegion)
+TEST_P(VulkanBuffers, UploadsGrowTheRingAndReadWriteAppliesShareTheirRegion)
 {
 	crossplatform::StructuredBuffer<math_vec4> buffer;
 	buffer.RestoreDeviceObjects(&platform, 20); // 320 bytes: two 256-byte units
@@ -114,7 +118,7 @@ TEST_F(VulkanBuffers, UploadsGrowTheRingAndReadWriteAppliesShareTheirRegion)
 	buffer.InvalidateDeviceObjects();
 }
 
-TEST_F(VulkanBuffers, ComputeResultsAreReadBackThreeFramesLater)
+TEST_P(VulkanBuffers, ComputeResultsAreReadBackThreeFramesLater)
 {
 	ASSERT_NO_FATAL_FAILURE(LoadBuffersEffect());
 	constexpr int kCount = 40;
@@ -147,7 +151,7 @@ TEST_F(VulkanBuffers, ComputeResultsAreReadBackThreeFramesLater)
 	output.InvalidateDeviceObjects();
 }
 
-TEST_F(VulkanBuffers, ADispatchWaitsOnlyForEarlierDispatchesWhoseStorageItUses)
+TEST_P(VulkanBuffers, ADispatchWaitsOnlyForEarlierDispatchesWhoseStorageItUses)
 {
 	ASSERT_NO_FATAL_FAILURE(LoadBuffersEffect());
 	constexpr int kCount = 40;
@@ -163,12 +167,12 @@ TEST_F(VulkanBuffers, ADispatchWaitsOnlyForEarlierDispatchesWhoseStorageItUses)
 		math_vec4 *values = input.GetBuffer(context);
 		for (int i = 0; i < kCount; ++i)
 			values[i] = {float(i), 0.0f, 0.0f, 1.0f};
-		const int64_t barriers = platform.GetHazardBarriers();
+		const int64_t barriers = vulkanPlatform.GetHazardBarriers();
 		Double(input, once, kCount);
 		Double(input, aside, kCount);
-		EXPECT_EQ(platform.GetHazardBarriers(), barriers) << "both only read what the host wrote";
+		EXPECT_EQ(vulkanPlatform.GetHazardBarriers(), barriers) << "both only read what the host wrote";
 		Double(once, twice, kCount);
-		EXPECT_EQ(platform.GetHazardBarriers(), barriers + 1) << "reads what the first dispatch wrote";
+		EXPECT_EQ(vulkanPlatform.GetHazardBarriers(), barriers + 1) << "reads what the first dispatch wrote";
 		twice.CopyToReadBuffer(context);
 		ASSERT_TRUE(device.SubmitAndWait());
 	}
@@ -180,3 +184,5 @@ TEST_F(VulkanBuffers, ADispatchWaitsOnlyForEarlierDispatchesWhoseStorageItUses)
 	for (auto *b : {&input, &once, &twice, &aside})
 		b->InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(VulkanBuffers, test::kDrawing | test::Needs::VulkanObjects);

@@ -8,7 +8,7 @@
 
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Terrain/BaseTerrainRenderer.h"
 #include "Terrain/TerrainHeightMap.h"
@@ -77,7 +77,7 @@ namespace
 	};
 }
 
-TEST_F(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHorizon)
+TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHorizon)
 {
 	sky.SetTime(0.5f);
 	sky.Update();
@@ -111,7 +111,7 @@ TEST_F(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	renderer.SetSkyInterface(&sky);
 	renderer.SetLighting(vec3(sun.x, sun.y, sun.z), vec3(0.0f, 0.0f, 0.0f), vec3(ambient.x, ambient.y, ambient.z));
 
-	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("terrain")));
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("terrain"));
 	fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
 	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
 	fb->SetWidthAndHeight(kWidth, kHeight, 1);
@@ -241,3 +241,5 @@ TEST_F(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	fb.reset();
 	renderer.InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(TerrainDevice, test::kDrawing);

@@ -5,7 +5,7 @@
 
 #include "Platform/CrossPlatform/GlyphTable.h"
 #include "Platform/CrossPlatform/TextRenderer.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/Vulkan/TextureFile.h"
 
 #include <algorithm>
@@ -76,7 +76,7 @@ namespace
 	};
 }
 
-TEST_F(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
+TEST_P(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
 {
 	vulkan::TextureFileImage font;
 	std::string problem;
@@ -89,7 +89,7 @@ TEST_F(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
 	ASSERT_NE(text.fontTexture, nullptr);
 	ASSERT_TRUE(text.fontTexture->IsValid()) << "Font16.png found through the texture folders";
 
-	std::unique_ptr<vulkan::Framebuffer> fb(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("text")));
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("text"));
 	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
 	fb->RestoreDeviceObjects(&platform);
 	fb->SetWidthAndHeight(kWidth, kHeight, 1);
@@ -136,3 +136,5 @@ TEST_F(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
 	EXPECT_GT(lit, 200) << "the glyphs drew something";
 	text.InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(TextDevice, test::kDrawing | test::Needs::VulkanObjects);

@@ -2,6 +2,7 @@
 // through the texture folders, uploads and read-backs of every kind and
 // format the renderers use, mips, re-creation and storage-image writes.
 #include "RendererDeviceFixture.h"
+#include "VulkanTestHost.h"
 
 #include "Platform/Vulkan/Texture.h"
 #include "Platform/Vulkan/TextureFile.h"
@@ -35,19 +36,17 @@ namespace
 	class VulkanTextures : public test::DeviceTest
 	{
 	protected:
+		// The Vulkan back end's own objects: the suite runs on the Vulkan row alone.
+		vulkan::RenderPlatform &vulkanPlatform = test::AsVulkan(device).GetVulkanPlatform();
+		vulkan::HeadlessDevice &vulkanDevice = test::AsVulkan(device).GetDevice();
+
 		std::unique_ptr<vulkan::Texture> Create(const char *name)
 		{
 			return std::unique_ptr<vulkan::Texture>(static_cast<vulkan::Texture *>(platform.CreateTexture(name)));
 		}
 
 		// One layer and mip (every slice of a 3D mip), read by the test's own copy.
-		std::vector<unsigned char> Read(vulkan::Texture &t, int layer, int mip)
-		{
-			const uint32_t w = uint32_t(std::max(1, t.width >> mip)), l = uint32_t(std::max(1, t.length >> mip));
-			const uint32_t d = t.GetDimension() == 3 ? uint32_t(std::max(1, t.depth >> mip)) : 1u;
-			return device.ReadImage(t.GetImage(), crossplatform::ToVulkanFormat(t.GetFormat()), t.GetLayout(layer, mip), t.GetLayout(layer, mip),
-									{w, l, d}, uint32_t(layer), uint32_t(mip));
-		}
+		std::vector<unsigned char> Read(vulkan::Texture &t, int layer, int mip) { return device.ReadTexture(&t, {layer, mip}); }
 
 		// The whole of mip 0 through copyToMemory, which answers in frame F the
 		// copy recorded in frame F - 3 and zeros before one exists.
@@ -71,13 +70,13 @@ namespace
 		// Mip 0 of one layer as 8-bit RGBA texels.
 		std::vector<unsigned char> ReadRgba8(vulkan::Texture &t, int layer = 0)
 		{
-			return device.ReadImage(t.GetImage(), t.GetLayout(layer, 0), t.GetLayout(layer, 0), uint32_t(t.width), uint32_t(t.length), 4,
-									uint32_t(layer));
+			EXPECT_EQ(crossplatform::GetBytesPerPixel(t.GetFormat()), 4);
+			return device.ReadTexture(&t, {layer});
 		}
 	};
 }
 
-TEST_F(VulkanTextures, LoadsImageFilesThroughTheTextureFoldersAndUploadsThemAtFirstUse)
+TEST_P(VulkanTextures, LoadsImageFilesThroughTheTextureFoldersAndUploadsThemAtFirstUse)
 {
 	platform.PushTexturePath(kFixtures.c_str());
 	std::unique_ptr<vulkan::Texture> t = Create("rgb3x2.png");
@@ -112,7 +111,7 @@ TEST_F(VulkanTextures, LoadsImageFilesThroughTheTextureFoldersAndUploadsThemAtFi
 	EXPECT_TRUE(ReadRgba8(*font) == file.texels);
 }
 
-TEST_F(VulkanTextures, LoadsFileArraysAndReportsMissingUnsafeAndUndecodableFiles)
+TEST_P(VulkanTextures, LoadsFileArraysAndReportsMissingUnsafeAndUndecodableFiles)
 {
 	platform.PushTexturePath(kFixtures.c_str());
 	std::unique_ptr<vulkan::Texture> array = Create("array");
@@ -155,7 +154,7 @@ TEST_F(VulkanTextures, LoadsFileArraysAndReportsMissingUnsafeAndUndecodableFiles
 	EXPECT_FALSE(array->IsValid());
 }
 
-TEST_F(VulkanTextures, ALoadedFileIsUploadedWhenAnEffectFirstBindsIt)
+TEST_P(VulkanTextures, ALoadedFileIsUploadedWhenAnEffectFirstBindsIt)
 {
 	platform.PushTexturePath(kFixtures.c_str());
 	std::unique_ptr<crossplatform::Effect> debug;
@@ -229,7 +228,7 @@ namespace
 	}
 }
 
-TEST_F(VulkanTextures, UploadsEverySliceAndLayerAndReadsThemBackForEveryKindAndFormat)
+TEST_P(VulkanTextures, UploadsEverySliceAndLayerAndReadsThemBackForEveryKindAndFormat)
 {
 	struct Kind
 	{
@@ -283,7 +282,7 @@ TEST_F(VulkanTextures, UploadsEverySliceAndLayerAndReadsThemBackForEveryKindAndF
 		}
 }
 
-TEST_F(VulkanTextures, CopyToMemoryRefusesRangesOutsideTheTextureAndReadsEachFramesOwnCopy)
+TEST_P(VulkanTextures, CopyToMemoryRefusesRangesOutsideTheTextureAndReadsEachFramesOwnCopy)
 {
 	std::unique_ptr<vulkan::Texture> t = Create("t");
 	t->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::R_32_FLOAT);
@@ -315,7 +314,7 @@ TEST_F(VulkanTextures, CopyToMemoryRefusesRangesOutsideTheTextureAndReadsEachFra
 	}
 }
 
-TEST_F(VulkanTextures, GeneratesMipsOfEveryLayerAndOfVolumes)
+TEST_P(VulkanTextures, GeneratesMipsOfEveryLayerAndOfVolumes)
 {
 	std::unique_ptr<vulkan::Texture> array = Create("array");
 	ASSERT_TRUE(array->ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 4, PixelFormat::RGBA_32_FLOAT));
@@ -353,7 +352,7 @@ TEST_F(VulkanTextures, GeneratesMipsOfEveryLayerAndOfVolumes)
 	EXPECT_NEAR(AsFloats(Read(*volume, 0, 2))[0], 1.5f, 1e-4f);
 }
 
-TEST_F(VulkanTextures, EnsureMakesANewImageWhenAnyPropertyChanges)
+TEST_P(VulkanTextures, EnsureMakesANewImageWhenAnyPropertyChanges)
 {
 	std::unique_ptr<vulkan::Texture> t = Create("t");
 	auto array = [&](int layers, int mips, bool cube) {
@@ -377,7 +376,7 @@ TEST_F(VulkanTextures, EnsureMakesANewImageWhenAnyPropertyChanges)
 		{"3D mips", [&] { return t->ensureTexture3DSizeAndFormat(&platform, 4, 4, 3, PixelFormat::RGBA_16_FLOAT, false, 2); }, 1, 2},
 		{"to 2D", [&] { return t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_16_FLOAT); }, 1, 1},
 		{"samples", [&] { return t->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_16_FLOAT, false, false, false,
-																  platform.GetDummyMultisampleCount()); }, 1, 1},
+																  vulkanPlatform.GetDummyMultisampleCount()); }, 1, 1},
 	};
 	for (Step &s : steps)
 	{
@@ -392,7 +391,7 @@ TEST_F(VulkanTextures, EnsureMakesANewImageWhenAnyPropertyChanges)
 	EXPECT_FALSE(t->ensureTexture2DSizeAndFormat(&platform, 0, 4, PixelFormat::RGBA_16_FLOAT)) << "nothing to make";
 }
 
-TEST_F(VulkanTextures, AComputePassWritesStorageImagesOfAVolumeAndOfOneMipOfAnArray)
+TEST_P(VulkanTextures, AComputePassWritesStorageImagesOfAVolumeAndOfOneMipOfAnArray)
 {
 	namespace fs = std::filesystem;
 	fs::path dir = fs::temp_directory_path() / ("vanto_textures_" + std::to_string(getpid()));
@@ -449,7 +448,7 @@ TEST_F(VulkanTextures, AComputePassWritesStorageImagesOfAVolumeAndOfOneMipOfAnAr
 	fs::remove_all(dir);
 }
 
-TEST_F(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFlight)
+TEST_P(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFlight)
 {
 	std::unique_ptr<vulkan::Texture> t = Create("t");
 	t->ensureTexture2DSizeAndFormat(&platform, 2, 2, PixelFormat::R_32_FLOAT);
@@ -474,7 +473,7 @@ TEST_F(VulkanTextures, UploadsEveryFrameKeepOnlyTheStagingBuffersOfFramesInFligh
 	EXPECT_EQ(t->GetStagingUploadCount(), 0u);
 }
 
-TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayout)
+TEST_P(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayout)
 {
 	std::unique_ptr<crossplatform::Effect> debug;
 	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
@@ -483,7 +482,7 @@ TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayou
 	std::unique_ptr<vulkan::Texture> host = Create("host");
 	host->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_8_UNORM, false, true);
 	device.Begin();
-	host->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+	host->SetLayout(*vulkanDevice.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
 	ASSERT_TRUE(device.SubmitAndWait());
 
 	std::unique_ptr<vulkan::Texture> wrapper = Create("wrapper");
@@ -513,12 +512,12 @@ TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayou
 		debug->Unapply(context);
 		wrapper->deactivateRenderTarget(context);
 		// Sampled afterwards, then handed back in the host's layout.
-		wrapper->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+		wrapper->SetLayout(*vulkanDevice.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 		wrapper->RestoreImageLayout(context);
 		EXPECT_EQ(wrapper->GetLayout(0, 0), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
 		ASSERT_TRUE(device.SubmitAndWait());
 		std::vector<unsigned char> p =
-			device.ReadImage(host->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+			vulkanDevice.ReadImage(host->GetImage(), VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
 							 {8, 8, 1});
 		EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 4), (std::vector<int>{frame == 2 ? 255 : 0, 0, 255, 255})) << "frame " << frame;
 	}
@@ -526,8 +525,10 @@ TEST_F(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayou
 	// would report its use after destruction.
 	wrapper.reset();
 	device.Begin();
-	host->SetLayout(*device.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+	host->SetLayout(*vulkanDevice.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 	ASSERT_TRUE(device.SubmitAndWait());
 	debug.reset();
 	constants.InvalidateDeviceObjects();
 }
+
+VANTO_DEVICE_SUITE(VulkanTextures, test::kDrawing | test::Needs::VulkanObjects);

@@ -85,8 +85,7 @@ namespace
 
 		std::vector<int> Colour(vulkan::Texture &t)
 		{
-			std::vector<unsigned char> p =
-				device.ReadImage(t.GetImage(), VK_FORMAT_R8G8B8A8_UNORM, t.GetLayout(0, 0), t.GetLayout(0, 0), {4, 4, 1});
+			std::vector<unsigned char> p = device.ReadTexture(&t);
 			return {p[0], p[1], p[2]};
 		}
 
@@ -98,7 +97,7 @@ namespace
 	};
 }
 
-TEST_F(VulkanVertexBuffers, RefillsWithinAFrameAndAcrossFramesKeepEachDrawsVertices)
+TEST_P(VulkanVertexBuffers, RefillsWithinAFrameAndAcrossFramesKeepEachDrawsVertices)
 {
 	// Three draws in one frame, refilled between them: each draw sees its own fill.
 	std::unique_ptr<vulkan::Texture> a = Target("a"), b = Target("b"), c = Target("c");
@@ -135,3 +134,5 @@ TEST_F(VulkanVertexBuffers, RefillsWithinAFrameAndAcrossFramesKeepEachDrawsVerti
 	}
 	EXPECT_EQ(buffer->GetStagingBufferCount(), 3u);
 }
+
+VANTO_DEVICE_SUITE(VulkanVertexBuffers, test::kDrawing | test::Needs::VulkanObjects);

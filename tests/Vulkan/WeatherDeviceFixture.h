@@ -10,7 +10,7 @@
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "Platform/Vulkan/Framebuffer.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 
@@ -82,7 +82,7 @@ namespace vanto::test
 			width = w;
 			height = h;
 			depths.assign(size_t(width * height), 0.0f);
-			target.reset(static_cast<vulkan::Framebuffer *>(platform.CreateFramebuffer("weather")));
+			target.reset(platform.CreateFramebuffer("weather"));
 			target->SetFormat(crossplatform::PixelFormat::RGBA_32_FLOAT);
 			target->SetWidthAndHeight(width, height, 1);
 			target->RestoreDeviceObjects(&platform);
@@ -210,7 +210,7 @@ namespace vanto::test
 		clouds::Environment environment;
 		sky::SkyKeyframer *sky = nullptr;
 		std::unique_ptr<clouds::BaseWeatherRenderer> weather;
-		std::unique_ptr<vulkan::Framebuffer> target;
+		std::unique_ptr<crossplatform::BaseFramebuffer> target;
 		std::unique_ptr<crossplatform::Texture> depth;
 		std::vector<float> depths; // reversed depth a pixel: 1 / metres along the view's axis, 0 for none
 		int width = 0, height = 0;

@@ -127,7 +127,7 @@ namespace
 	};
 }
 
-TEST_F(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
+TEST_P(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 {
 	ASSERT_NE(weather->Get2DCloudRenderer(), nullptr);
 	ASSERT_NE(weather->GetLightningRenderer(), nullptr);
@@ -182,3 +182,5 @@ TEST_F(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 			changed += std::fabs(Luminance(rain.At(x, y)) - Luminance(calm.At(x, y))) > 0.01f * Luminance(calm.At(x, y));
 	EXPECT_GT(changed, kWidth * kHeight / 20) << Luminance(rain.Mean(0, kWidth, 0, kHeight)) << " " << Luminance(calm.Mean(0, kWidth, 0, kHeight));
 }
+
+VANTO_DEVICE_SUITE(WeatherFrameDevice, test::kDrawing);

@@ -10,6 +10,7 @@
 // PNGs are written beside the test program.
 #include "HalfCloudLayer.h"
 #include "WeatherDeviceFixture.h"
+#include "VulkanTestHost.h"
 
 #include "Clouds/CloudKeyframe.h"
 #include "Clouds/CloudKeyframer.h"
@@ -101,6 +102,9 @@ namespace
 	class WeatherRendererDevice : public test::WeatherViewTest<kWidth, kHeight>
 	{
 	protected:
+		// The Vulkan back end's own objects: the suite runs on the Vulkan row alone.
+		vulkan::RenderPlatform &vulkanPlatform = test::AsVulkan(device).GetVulkanPlatform();
+
 		// The keyframers' state for the sky, its tables made. The keyframes
 		// change by name, as a host changes them; the sky starts its tables
 		// again and the cloud renderer generates its volumes again, each
@@ -215,7 +219,7 @@ namespace
 	};
 }
 
-TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
+TEST_P(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
 	// Drawn with the exposure a host gives it, which scales the radiance;
 	// within half a percent of its twin, near the horizon too: the fades
@@ -238,7 +242,7 @@ TEST_F(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 	std::cout << "composited sky: worst " << worst << " of its CPU twin" << std::endl;
 }
 
-TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
+TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 {
 	const Picture noon = Draw({"noon", 60.0f, -30.0f, false});
 	const Picture low = Draw({"low-sun", 3.0f, -30.0f, false});
@@ -316,7 +320,7 @@ TEST_F(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 
 // Clouds switched off leave nothing of theirs behind: the frame after
 // composites the air alone, as a view that never had clouds does.
-TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
+TEST_P(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 {
 	const Sky clear{"clear", 60.0f, -30.0f, false};
 	const Picture never = Draw(clear);
@@ -335,7 +339,7 @@ TEST_F(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 	EXPECT_LE(cloudsLeft, 0.001f * brightest) << "the largest difference from the sky that never had clouds";
 }
 
-TEST_F(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
+TEST_P(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 {
 	// A level camera 100 m up: its horizon is a third of a degree below the
 	// middle row; the rows above hold the night sky, those below the planet.
@@ -349,7 +353,7 @@ TEST_F(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 // the air in front of it, as its CPU twin has it. Under the high sun the
 // ground is most of the light seen below the horizon; under a low sun it is
 // a fraction as bright.
-TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
+TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 {
 	const float pitch = -30.0f * kDegrees, tanHalf = std::tan(kVerticalFov / 2.0f);
 	const float aspect = float(kWidth) / float(kHeight), altitudeKm = kCameraAltitudeMetres / 1000.0f;
@@ -407,7 +411,7 @@ TEST_F(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 // degrees up in the east; the camera 1 km up looks west and down, so the
 // picture holds the ground under cloud, in the sun beside it and beyond
 // the layer's edge.
-TEST_F(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
+TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 {
 	constexpr float kExtinctionPerMetre = 3.0e-4f, kAltitudeMetres = 1000.0f, kWestEdgeMetres = -3000.0f;
 	using Layer = test::HalfCloudLayer;
@@ -492,7 +496,7 @@ TEST_F(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 	}
 }
 
-TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
+TEST_P(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 {
 	// A frame of the view first, as a host draws before it saves; the
 	// cubemap is drawn through the platform's immediate context in the next
@@ -511,7 +515,7 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	weather->PreRenderUpdate(immediate, 1.0f);
 	weather->SaveCubemap(&platform, path.c_str(), kExposure, 1.0f);
 	ASSERT_TRUE(device.SubmitAndWait());
-	platform.WriteSavedTextures();
+	vulkanPlatform.WriteSavedTextures();
 
 	vulkan::FloatTextureFileImage image;
 	std::string problem;
@@ -559,3 +563,5 @@ TEST_F(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 	EXPECT_LT(worstLow, 0.015f);
 	EXPECT_LT(worstGround, 0.015f);
 }
+
+VANTO_DEVICE_SUITE(WeatherRendererDevice, test::kDrawing | test::Needs::VulkanObjects);
