@@ -10,7 +10,6 @@
 #define INITGUID
 #include "Platform/Direct3D12/D3D12Api.h"
 
-#include "Platform/Vulkan/Texture.h"
 #include "Vulkan/DeviceTestFixture.h"
 #include "support/D3D12Runner.h"
 #include "support/GpuSkySetUp.h"
@@ -54,10 +53,7 @@ namespace
 
 		std::vector<float4> ReadTable(crossplatform::Texture *t)
 		{
-			auto *v = static_cast<vulkan::Texture *>(t);
-			std::vector<unsigned char> bytes =
-				device.ReadImage(v->GetImage(), VK_FORMAT_R32G32B32A32_SFLOAT, v->GetLayout(0, 0), v->GetLayout(0, 0),
-								 VkExtent3D{uint32_t(t->GetWidth()), uint32_t(t->GetLength()), uint32_t(t->GetDepth())});
+			std::vector<unsigned char> bytes = device.ReadTexture(t);
 			std::vector<float4> texels(bytes.size() / sizeof(float4));
 			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float4));
 			return texels;
@@ -130,7 +126,7 @@ namespace
 	};
 }
 
-TEST_F(GpuSkyOnDirect3D12, LossAndInscatterAgreeWithVulkanAndTheCpu)
+TEST_P(GpuSkyOnDirect3D12, LossAndInscatterAgreeWithVulkanAndTheCpu)
 {
 	test::GpuSkyInputs in(kAltitudes, kElevations, kDistances);
 	targets.Restore(platform, generator);
@@ -193,3 +189,6 @@ TEST_F(GpuSkyOnDirect3D12, LossAndInscatterAgreeWithVulkanAndTheCpu)
 		EXPECT_LE(between, 0.01);
 	}
 }
+
+// The Vulkan side of the comparison: this program builds the Vulkan row alone.
+VANTO_DEVICE_SUITE(GpuSkyOnDirect3D12, test::kDrawing);
