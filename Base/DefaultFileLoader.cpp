@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vanto::base
 {
@@ -34,21 +31,19 @@ namespace vanto::base
 
 		bool IsRegularFile(const std::string &path)
 		{
-			struct stat status{};
-			return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+			os::PathStatus status;
+			return os::StatusOfPath(path, status) && status.kind == os::PathKind::File;
 		}
 
-		bool ReadAll(int fd, char *data, size_t size)
+		bool ReadAll(FILE *file, char *data, size_t size)
 		{
 			size_t done = 0;
 			while (done < size)
 			{
-				ssize_t n = read(fd, data + done, size - done);
-				if (n < 0 && errno == EINTR)
-					continue;
-				if (n <= 0)
+				size_t n = fread(data + done, 1, size - done, file);
+				if (n == 0)
 					return false;
-				done += size_t(n);
+				done += n;
 			}
 			return true;
 		}
@@ -59,22 +54,26 @@ namespace vanto::base
 		{
 			for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
 			{
-				if (at == 0)
+				// The root, or a drive ("C:") on Windows, is never made.
+				if (at == 0 || (at == 2 && path[1] == ':'))
 					continue;
 				std::string folder = path.substr(0, at);
 				if (errno != 0)
 				{
 					int e = errno;
-					VANTO_WARN << "WARNING: errno==" << e << ": " << posix::ErrnoText(e) << std::endl;
+					VANTO_WARN << "WARNING: errno==" << e << ": " << os::ErrnoText(e) << std::endl;
 					errno = 0;
-					VANTO_WARN << posix::ErrnoText(e) << std::endl;
+					VANTO_WARN << os::ErrnoText(e) << std::endl;
 				}
-				struct stat status{};
+				os::PathStatus status;
 				bool stop = false;
-				if (stat(folder.c_str(), &status) == 0)
-					stop = !S_ISDIR(status.st_mode);
-				else if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-					stop = true;
+				if (os::StatusOfPath(folder, status))
+					stop = status.kind != os::PathKind::Folder;
+				else
+				{
+					int made = os::MakeFolder(folder);
+					stop = made != 0 && made != EEXIST;
+				}
 				errno = 0;
 				if (stop)
 					return;
@@ -92,11 +91,12 @@ namespace vanto::base
 	{
 		if (!filename)
 			return false;
-		bool exists = access(NativePath(filename).c_str(), R_OK) == 0;
-		if (!exists && errno == EACCES)
+		int error = os::ReadAccess(NativePath(filename));
+		bool exists = error == 0;
+		if (error == EACCES)
 			std::cerr << "DefaultFileLoader::FileExists Access denied: for " << filename
 					  << " the file's permission setting does not allow specified access." << std::endl;
-		else if (!exists && errno == EINVAL)
+		else if (error == EINVAL)
 			std::cerr << "DefaultFileLoader::FileExists Invalid parameter: for " << filename << ".\n";
 		errno = 0;
 		return exists;
@@ -123,33 +123,33 @@ namespace vanto::base
 			errno = 0;
 			return;
 		}
-		int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-		struct stat status{};
-		if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+		FILE *file = os::OpenFile(path, "rb");
+		os::PathStatus status;
+		if (!file || !os::StatusOfFile(file, status) || status.kind != os::PathKind::File)
 		{
 			std::cerr << "Not a file: " << filename << std::endl;
-			if (fd >= 0)
-				close(fd);
+			if (file)
+				fclose(file);
 			errno = 0;
 			return;
 		}
 		// The count is 32-bit and one byte more is allocated.
-		if (uint64_t(status.st_size) >= uint64_t(UINT32_MAX))
+		if (status.size >= uint64_t(UINT32_MAX))
 		{
 			std::cerr << "File too large to read: " << filename << std::endl;
-			close(fd);
+			fclose(file);
 			return;
 		}
-		size_t size = size_t(status.st_size);
+		size_t size = size_t(status.size);
 		char *data = static_cast<char *>(malloc(size + 1));
 		if (!data)
 		{
 			std::cerr << "Out of memory reading file " << filename << std::endl;
-			close(fd);
+			fclose(file);
 			return;
 		}
-		bool complete = ReadAll(fd, data, size);
-		close(fd);
+		bool complete = ReadAll(file, data, size);
+		fclose(file);
 		errno = 0;
 		if (!complete)
 		{
@@ -170,14 +170,14 @@ namespace vanto::base
 	{
 		if (!FileExists(filename))
 			return 0.0;
-		struct stat status{};
-		if (stat(NativePath(filename).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+		os::PathStatus status;
+		if (!os::StatusOfPath(NativePath(filename), status) || status.kind != os::PathKind::File)
 		{
 			errno = 0;
 			return 0.0;
 		}
 		tm utc{};
-		if (!gmtime_r(&status.st_mtime, &utc))
+		if (!os::UtcTime(status.modified, utc))
 			return 0.0;
 		return DayNumber(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 	}
@@ -196,7 +196,7 @@ namespace vanto::base
 		}
 		std::string path = NativePath(filename);
 		CreateFolders(path);
-		FILE *file = fopen(path.c_str(), "wbe");
+		FILE *file = os::OpenFile(path, "wb");
 		if (!file)
 		{
 			std::cerr << "Failed to open file " << filename << std::endl;

@@ -5,9 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <unistd.h>
-#include <vector>
 
 namespace vanto::base
 {
@@ -31,17 +28,20 @@ namespace vanto::base
 	{
 		if (!name)
 			return {};
-		const char *value = getenv(name);
-		return value ? std::string(value) : std::string();
+		std::string value;
+		os::ReadEnvironment(name, value);
+		return value;
 	}
 
 	std::string EnvironmentVariables::SetVariable(const std::string &name, const std::string &value)
 	{
 		if (!ValidName(name))
 			return value;
-		int result = value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
-		if (result != 0)
+		if (int error = os::WriteEnvironment(name, value))
+		{
+			errno = error;
 			ERRNO_CHECK;
+		}
 		return value;
 	}
 
@@ -52,31 +52,19 @@ namespace vanto::base
 		// No trailing separator for an empty list: in search paths an empty
 		// entry means the current folder.
 		if (!old.empty())
-			combined += ":" + old;
+			combined += os::PathListSeparator() + old;
 		SetVariable(name, combined);
 		return name + "=" + combined;
 	}
 
 	std::string EnvironmentVariables::GetWorkingDirectory()
 	{
-		std::vector<char> buffer(256);
-		for (;;)
-		{
-			if (getcwd(buffer.data(), buffer.size()))
-				return buffer.data();
-			if (errno != ERANGE)
-			{
-				errno = 0;
-				return {};
-			}
-			errno = 0;
-			buffer.resize(buffer.size() * 2);
-		}
+		return os::WorkingDirectory();
 	}
 
 	std::string EnvironmentVariables::GetExecutableDirectory()
 	{
-		return GetDirectoryFromFilename(posix::ExecutablePath());
+		return GetDirectoryFromFilename(os::ExecutablePath());
 	}
 
 	void SetUseExternalTextures(bool use)

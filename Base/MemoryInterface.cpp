@@ -7,7 +7,7 @@ namespace vanto::base
 {
 	void *DefaultMemoryInterface::Allocate(size_t nbytes, size_t align, const char *)
 	{
-		return posix::AlignedAlloc(nbytes, align ? align : 1);
+		return os::AlignedAlloc(nbytes, align ? align : 1);
 	}
 
 	void *DefaultMemoryInterface::AllocateSecondary(size_t nbytes, size_t align, const char *label)
@@ -18,7 +18,7 @@ namespace vanto::base
 	void DefaultMemoryInterface::Deallocate(void *address)
 	{
 		if (address)
-			posix::AlignedFree(address);
+			os::AlignedFree(address);
 	}
 
 	void DefaultMemoryInterface::DeallocateSecondary(void *address)

@@ -25,7 +25,7 @@ namespace vanto::base
 
 	uint32_t GetThreadId()
 	{
-		return uint32_t(posix::CurrentThreadId());
+		return uint32_t(os::CurrentThreadId());
 	}
 
 	void SetProfilingInterface(uint32_t threadId, ProfilingInterface *profiler)

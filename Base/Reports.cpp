@@ -80,8 +80,8 @@ namespace vanto::base
 	{
 		void BreakIfDebugging()
 		{
-			if (DebugBreaksEnabled() && posix::IsDebuggerPresent())
-				posix::DebugBreak();
+			if (DebugBreaksEnabled() && os::IsDebuggerPresent())
+				os::DebugBreak();
 		}
 
 		std::ostream &NullStream()
@@ -94,7 +94,7 @@ namespace vanto::base
 		void ReportResultCode(const char *file, int line, long code)
 		{
 			std::cerr << file << "(" << line << "): error B0001: V_CHECK error, return value is "
-					  << posix::ResultCodeText(code) << std::endl;
+					  << os::ResultCodeText(code) << std::endl;
 			BreakIfDebugging();
 		}
 
@@ -108,7 +108,7 @@ namespace vanto::base
 				std::cerr << "WARNING: errno==" << e << ": ";
 			else
 				std::cerr << "WARNING: errno!=0: ";
-			std::cerr << posix::ErrnoText(e, 99) << std::endl;
+			std::cerr << os::ErrnoText(e, 99) << std::endl;
 			if (breaking)
 				BreakIfDebugging();
 			errno = 0;

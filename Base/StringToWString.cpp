@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
-static_assert(sizeof(wchar_t) == 4, "wide text is expected to be UTF-32");
+// Wide text is UTF-32 where wchar_t has 32 bits and UTF-16 on Windows.
+static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2, "wide text is UTF-32 or UTF-16");
 
 namespace vanto::base
 {
@@ -98,7 +100,16 @@ namespace vanto::base
 			const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
 			size_t i = 0;
 			while (i < size)
-				out += wchar_t(DecodeOne(bytes, size, i));
+			{
+				char32_t c = DecodeOne(bytes, size, i);
+				if (sizeof(wchar_t) == 2 && c >= 0x10000)
+				{
+					out += wchar_t(0xD800 + ((c - 0x10000) >> 10));
+					out += wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+				}
+				else
+					out += wchar_t(c);
+			}
 			return out;
 		}
 
@@ -107,7 +118,20 @@ namespace vanto::base
 			std::string out;
 			out.reserve(size);
 			for (size_t i = 0; i < size; i++)
-				AppendUtf8(out, char32_t(text[i]));
+			{
+				char32_t c = char32_t(std::make_unsigned_t<wchar_t>(text[i]));
+				// A UTF-16 pair is one code point; a lone surrogate is replaced.
+				if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < size)
+				{
+					char32_t low = char32_t(std::make_unsigned_t<wchar_t>(text[i + 1]));
+					if (low >= 0xDC00 && low <= 0xDFFF)
+					{
+						c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+						i++;
+					}
+				}
+				AppendUtf8(out, c);
+			}
 			return out;
 		}
 	}

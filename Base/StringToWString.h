@@ -1,6 +1,7 @@
 #pragma once
-// Conversions between UTF-8 and wide text. Wide text is UTF-32 here, and the
-// narrow "ANSI" encoding is UTF-8.
+// Conversions between UTF-8 and wide text. Wide text is UTF-32 on Linux and
+// UTF-16 on Windows, and the narrow "ANSI" encoding is UTF-8 on both (the
+// Windows layer passes wide text to every system call).
 #include <cstddef>
 #include <string>
 

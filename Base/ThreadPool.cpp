@@ -1,4 +1,5 @@
 #include "Base/ThreadPool.h"
+#include "Base/System.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,17 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace vanto::base
 {
-	namespace
-	{
-		// Added to a background worker's nice value (Linux schedules threads one by one).
-		constexpr int kBackgroundNice = 10;
-	}
-
 	ThreadPool::ThreadPool(int n, bool background)
 	{
 		n = std::max(1, n);
@@ -46,13 +38,7 @@ namespace vanto::base
 	{
 		// Only ever lowered, which needs no privilege; a refusal leaves the worker as it is.
 		if (background)
-		{
-			errno = 0;
-			const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
-			if (errno == 0)
-				setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + kBackgroundNice));
-			errno = 0;
-		}
+			os::LowerCurrentThreadPriority();
 		for (;;)
 		{
 			std::function<void()> task;

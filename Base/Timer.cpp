@@ -18,7 +18,7 @@ namespace vanto::base
 
 	Timer::Timer()
 	{
-		int64_t frequency = posix::CounterFrequency();
+		int64_t frequency = os::CounterFrequency();
 		if (frequency <= 0)
 			return;
 		ticksPerMillisecond = float(double(frequency) / 1000.0);
@@ -32,9 +32,9 @@ namespace vanto::base
 		int64_t smallest = 200;
 		for (int i = 0; i < 200; i++)
 		{
-			int64_t before = posix::QueryCounter();
+			int64_t before = os::QueryCounter();
 			EmptyOperation();
-			int64_t difference = posix::QueryCounter() - before;
+			int64_t difference = os::QueryCounter() - before;
 			if (difference > 0 && difference < smallest)
 				smallest = difference;
 		}
@@ -44,12 +44,12 @@ namespace vanto::base
 	void Timer::StartTime()
 	{
 		overhead = timerOverhead.load();
-		startCounter = posix::QueryCounter();
+		startCounter = os::QueryCounter();
 	}
 
 	float Timer::UpdateTime()
 	{
-		currentCounter = posix::QueryCounter();
+		currentCounter = os::QueryCounter();
 		lastTime = ticksPerMillisecond > 0.0f ? float(double(currentCounter - startCounter - overhead) / double(ticksPerMillisecond)) : 0.0f;
 		totalTime += lastTime;
 		return lastTime;
@@ -57,7 +57,7 @@ namespace vanto::base
 
 	float Timer::GetTime()
 	{
-		currentCounter = posix::QueryCounter();
+		currentCounter = os::QueryCounter();
 		return ticksPerMillisecond > 0.0f ? float(double(currentCounter - startCounter) / double(ticksPerMillisecond)) : 0.0f;
 	}
 

@@ -38,6 +38,19 @@ function(vanto_precompile target kind)
   endif()
 endfunction()
 
+# The system layer under Base: the POSIX calls or their Win32 counterparts
+# (Base/Posix or Base/Win32), chosen by the build behind the same headers.
+# Windows DLLs export what they define (the engine layers mark nothing), and
+# ELF libraries bind every symbol at load (-z now), so no frame pays for a
+# first call's lookup.
+if(WIN32)
+  set(VANTO_SYSTEM_LAYER Win32)
+  set(VANTO_SHARED_LINK_OPTIONS -Wl,--export-all-symbols)
+else()
+  set(VANTO_SYSTEM_LAYER Posix)
+  set(VANTO_SHARED_LINK_OPTIONS -Wl,-z,now)
+endif()
+
 # vanto_objects(target DIRS dir... [ONLY regex] [EXCLUDE regex] LIBS lib...):
 # ONLY keeps and EXCLUDE drops the sources whose path matches.
 function(vanto_objects target)
@@ -59,17 +72,17 @@ function(vanto_objects target)
 endfunction()
 
 # vanto_shared(name OBJECTS objlib LINK lib...): the object library's code plus
-# its usage requirements; the layers below come in as shared libraries. Every
-# symbol is bound at load (-z now), so no frame pays for a first call's lookup.
+# its usage requirements; the layers below come in as shared libraries.
 function(vanto_shared name)
   cmake_parse_arguments(A "" "" "OBJECTS;LINK" ${ARGN})
   add_library(${name} SHARED)
   target_link_libraries(${name} PUBLIC ${A_OBJECTS} ${A_LINK})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,now)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined ${VANTO_SHARED_LINK_OPTIONS})
 endfunction()
 
-# vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [SHARDS n] [OWN_PCH]):
-# one test executable per subsystem; FILTER runs only the matching tests.
+# vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [EXCLUDE regex] [SHARDS n] [OWN_PCH]):
+# one test executable per subsystem; FILTER runs only the matching tests,
+# EXCLUDE drops the sources whose path matches.
 # OWN_PCH precompiles the headers for this program alone, for one whose
 # libraries bring flags of their own (Qt's -fPIC) or lack the engine's
 # definitions (VANTO_DATA_DIR), which a shared header must match. SHARDS
@@ -77,12 +90,15 @@ endfunction()
 # (GoogleTest's sharding), so that ctest runs a long program's shares side by
 # side; every test still runs once.
 function(vanto_test name)
-  cmake_parse_arguments(A "OWN_PCH" "FILTER;SHARDS" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "OWN_PCH" "FILTER;EXCLUDE;SHARDS" "DIRS;LIBS" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()

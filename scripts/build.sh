@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan]
-# (tsan builds only the test executables that run threads, under ThreadSanitizer).
+# Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan|windows]
+# (tsan builds only the test executables that run threads, under ThreadSanitizer;
+# windows cross-compiles the libraries, the plug-in DLL and their unit tests
+# with mingw-w64 into build-windows).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
 # can: precompiled common headers, lld, only what the tests run (no
 # benchmarks, no generators run by hand), no debug information in release
@@ -16,12 +18,14 @@ case "$config" in
   sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF); debug_level=1 ;;
   tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF);     debug_level=1
             targets=(--target test_base test_sky test_clouds test_weather) ;;
+  windows)  dir="$here/build-windows";  flags=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release)
+            debug_level=0 ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 if [ -n "${CI:-}" ]; then
   flags+=(-DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON)
-  if [ "$config" != release ]; then
+  if [ "$config" = sanitize ] || [ "$config" = tsan ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
 fi

@@ -10,6 +10,7 @@ packages=(
   vkd3d-compiler libvkd3d-dev
   clang
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n libxcb1-dev fonts-dejavu-core fonts-wqy-microhei xvfb xauth
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test; with the sanitizers too unless
-# VANTO_SKIP_SANITIZE is set, and the threaded tests under ThreadSanitizer
-# unless VANTO_SKIP_TSAN is set.
+# VANTO_SKIP_SANITIZE is set, the threaded tests under ThreadSanitizer
+# unless VANTO_SKIP_TSAN is set, and the Windows build's unit tests under Wine
+# when VANTO_WINDOWS is set (off until its cost fits the CI budget).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -29,4 +30,8 @@ if [ -z "${VANTO_SKIP_TSAN:-}" ]; then
   "$here/scripts/build.sh" tsan
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$here/build-tsan" --output-on-failure -j "$(jobs_for 4)"
+fi
+if [ -n "${VANTO_WINDOWS:-}" ]; then
+  "$here/scripts/build.sh" windows
+  "$here/scripts/wine-test.sh" "$here/build-windows"
 fi

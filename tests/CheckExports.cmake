@@ -1,12 +1,20 @@
-# Fails when the plug-in library exports anything but its C interface.
-execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+# Fails when the plug-in library exports anything but its C interface: the
+# ELF library's dynamic symbols (nm), or with OBJDUMP the names of the DLL's
+# export table.
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  set(entry "^\t\\[ *[0-9]+\\] (.+)$")
+else()
+  execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  set(entry "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+endif()
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  message(FATAL_ERROR "could not read the exports of ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(count 0)
 foreach(line ${lines})
-  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+  if(line MATCHES "${entry}")
     set(name ${CMAKE_MATCH_1})
     if(NOT name MATCHES "^((Static|Unity)[A-Za-z0-9_]*|GetVantoVersion|GetInterpolated(Sky|Cloud)KeyframeUniqueId|GetNumStorms|GetStorm(AtTime|ByIndex)|CloudSphereInteraction)$")
       message(FATAL_ERROR "unexpected export: ${name}")

@@ -6,7 +6,7 @@ namespace vanto::crossplatform
 {
 	SlowAssignmentWarning &SlowAssignmentWarning::operator=(const SlowAssignmentWarning &)
 	{
-		posix::OutputDebugString("Warning: copying contextState is slow.\n");
+		os::OutputDebugString("Warning: copying contextState is slow.\n");
 		return *this;
 	}
 

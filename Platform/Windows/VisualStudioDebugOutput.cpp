@@ -1,11 +1,10 @@
 #include "Platform/Windows/VisualStudioDebugOutput.h"
 #include "Base/Reports.h"
 #include "Base/Debugger.h"
+#include "Base/System.h"
 
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
-#include <vector>
 
 namespace vanto
 {
@@ -82,17 +81,17 @@ namespace vanto
 			return;
 		errno = 0;
 		std::string path = name;
-		bool relative = !path.empty() && path[0] != '/' && path.find(':') == std::string::npos;
+		bool relative = !path.empty() && path[0] != '/' && path[0] != '\\' && path.find(':') == std::string::npos;
 		if (relative)
 		{
-			std::vector<char> folder(4096);
-			if (getcwd(folder.data(), folder.size()))
-				path = std::string(folder.data()) + "/" + name;
+			std::string folder = os::WorkingDirectory();
+			if (!folder.empty())
+				path = folder + "/" + name;
 		}
 		// A second call replaces the log file rather than leaving two owners of one stream.
 		if (logFile.is_open())
 			logFile.close();
-		logFile.open(path, std::ios::out | std::ios::trunc);
+		logFile.open(os::FileSystemPath(path), std::ios::out | std::ios::trunc);
 		errno = 0;
 		logFileOpen = logFile.is_open();
 	}
@@ -106,6 +105,6 @@ namespace vanto
 		// The debugger sink writes to the original standard error descriptor,
 		// never back through std::cerr, which this object owns.
 		if (sendToDebugger)
-			posix::OutputDebugString(text.c_str());
+			os::OutputDebugString(text.c_str());
 	}
 }

@@ -2,14 +2,13 @@
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
 #include <vector>
 
 using namespace vanto::base;
@@ -23,17 +22,15 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			char pattern[] = "/tmp/vanto_fileloader_XXXXXX";
-			ASSERT_NE(mkdtemp(pattern), nullptr);
-			folder = pattern;
-			ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-			ASSERT_EQ(chdir(folder.c_str()), 0);
+			folder = std::filesystem::temp_directory_path() / ("vanto_fileloader_" + std::to_string(std::random_device{}()));
+			ASSERT_TRUE(std::filesystem::create_directory(folder));
+			previous = std::filesystem::current_path();
+			std::filesystem::current_path(folder);
 		}
 		void TearDown() override
 		{
-			ASSERT_EQ(chdir(previous), 0);
-			std::string command = "rm -rf '" + folder + "'";
-			ASSERT_EQ(system(command.c_str()), 0);
+			std::filesystem::current_path(previous);
+			std::filesystem::remove_all(folder);
 		}
 		static void Make(const std::string &name, const std::string &content = "x")
 		{
@@ -46,8 +43,8 @@ namespace
 		}
 
 		DefaultFileLoader loader;
-		std::string folder;
-		char previous[4096];
+		std::filesystem::path folder;
+		std::filesystem::path previous;
 	};
 
 	// Records which names the search asks about.
@@ -65,8 +62,8 @@ namespace
 
 TEST_F(FileLoaderTest, SearchOrderLetsLaterFoldersWin)
 {
-	mkdir("one", 0777);
-	mkdir("two", 0777);
+	std::filesystem::create_directory("one");
+	std::filesystem::create_directory("two");
 	Make("one/both.txt");
 	Make("two/both.txt");
 	Make("one/first.txt");
@@ -113,7 +110,7 @@ TEST_F(FileLoaderTest, ReadReportsMissingFilesAndFolders)
 	EXPECT_EQ(err.str(), "Failed to find file missing.txt\n");
 
 	err.clear();
-	mkdir("folder", 0777);
+	std::filesystem::create_directory("folder");
 	EXPECT_TRUE(loader.FileExists("folder"));
 	loader.ReadFileContents(&data, &bytes, "folder", true);
 	EXPECT_EQ(data, nullptr);
@@ -181,14 +178,8 @@ TEST_F(FileLoaderTest, ModificationTimeIsADayNumber)
 		EXPECT_DOUBLE_EQ(DayNumber(c.y, c.mo, c.d, c.h, c.mi, c.s), c.day) << c.y << "-" << c.mo << "-" << c.d;
 
 	Make("dated.txt");
-	tm when{};
-	when.tm_year = 100;
-	when.tm_mon = 0;
-	when.tm_mday = 2;
-	when.tm_hour = 6;
-	utimbuf times{};
-	times.actime = times.modtime = timegm(&when);
-	ASSERT_EQ(utime("dated.txt", &times), 0);
+	using namespace std::chrono;
+	std::filesystem::last_write_time("dated.txt", file_clock::from_sys(sys_seconds(sys_days(year(2000) / 1 / 2) + hours(6))));
 	EXPECT_DOUBLE_EQ(loader.GetFileModificationTime("dated.txt"), 1.25);
 }
 

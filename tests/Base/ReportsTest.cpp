@@ -45,7 +45,7 @@ TEST_F(ReportsTest, LinesHaveTheirExactShapes)
 							 Prefix(assertLine) + "VANTO_ASSERT failed on: x == 2\n" +
 							 Prefix(softLine) + "VANTO_ASSERT_WARN failed : x > 3 too small\n" +
 							 Prefix(checkLine, "): error B0001: V_CHECK error, return value is ") +
-							 vanto::posix::ResultCodeText(-2) + "\n");
+							 vanto::os::ResultCodeText(-2) + "\n");
 	EXPECT_EQ(out.str(), Prefix(infoLine, "): info: ") + "hello\n");
 	// The assertion and the API check break; warnings and soft assertions do not.
 	EXPECT_EQ(debugger.breaks(), 2);
@@ -153,5 +153,5 @@ TEST(Debugger, NoTracerMeansNoDebugger)
 	// Under plain ctest nothing traces the test process.
 	if (getenv("VANTO_TEST_UNDER_DEBUGGER"))
 		GTEST_SKIP();
-	EXPECT_FALSE(vanto::posix::IsDebuggerPresent());
+	EXPECT_FALSE(vanto::os::IsDebuggerPresent());
 }

@@ -1,14 +1,21 @@
 #include "Base/RunCommandLine.h"
-#include "Base/Process.h"
+#include "Base/CommandLine.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace vanto::base;
 using vanto::test::StreamCapture;
+
+namespace
+{
+	// The test program of Base/Child, which writes, waits and exits as told.
+	const std::string child = VANTO_TEST_CHILD;
+}
 
 TEST(RunCommandLine, SplitsCommandLinesLikeWindowsPrograms)
 {
@@ -27,14 +34,19 @@ TEST(RunCommandLine, SplitsCommandLinesLikeWindowsPrograms)
 		{"", {}},
 	};
 	for (const auto &c : cases)
-		EXPECT_EQ(vanto::posix::SplitCommandLine(c.line), c.arguments) << c.line;
+	{
+		EXPECT_EQ(vanto::os::SplitCommandLine(c.line), c.arguments) << c.line;
+		// Joined again, the arguments come back unchanged.
+		EXPECT_EQ(vanto::os::SplitCommandLine(vanto::os::JoinCommandLine(c.arguments)), c.arguments) << c.line;
+	}
+	Args awkward = {"tail\\", "in \"quotes\"", "\\\"", "a\tb", ""};
+	EXPECT_EQ(vanto::os::SplitCommandLine(vanto::os::JoinCommandLine(awkward)), awkward);
 }
 
 TEST(RunCommandLine, DeliversOutputInOrderedChunks)
 {
 	std::vector<std::string> chunks;
-	bool ok = RunCommandLine("/bin/sh -c \"i=0; while [ $i -lt 1000 ]; do printf 0123456789; i=$((i+1)); done\"",
-							 [&chunks](const std::string &chunk) { chunks.push_back(chunk); });
+	bool ok = RunCommandLine((child + " out 10000").c_str(), [&chunks](const std::string &chunk) { chunks.push_back(chunk); });
 	EXPECT_TRUE(ok);
 	std::string all;
 	for (const std::string &chunk : chunks)
@@ -51,7 +63,7 @@ TEST(RunCommandLine, DeliversOutputInOrderedChunks)
 TEST(RunCommandLine, WithoutCallbackWritesStreamsUnchanged)
 {
 	StreamCapture out(std::cout), err(std::cerr);
-	EXPECT_TRUE(RunCommandLine("/bin/sh -c \"printf 'to out'; printf 'line\\nno end' >&2\"", nullptr));
+	EXPECT_TRUE(RunCommandLine((child + " print \"to out\" error \"line\\nno end\"").c_str(), nullptr));
 	EXPECT_EQ(out.str(), "to out");
 	EXPECT_EQ(err.str(), "line\nno end");
 }
@@ -60,24 +72,26 @@ TEST(RunCommandLine, FailuresAreReportedAsFailures)
 {
 	struct Case
 	{
-		const char *command;
-		const char *report;
+		std::string command;
+		std::string report;
 	} cases[] = {
 		{"/nonexistent/program --flag", "Error: Could not find the executable for /nonexistent/program --flag\n"},
 		{"vanto-no-such-program-anywhere", "Error: Could not find the executable for vanto-no-such-program-anywhere\n"},
 		{"", "Error: Could not find the executable for \n"},
-		{"/bin/sh -c \"exit 3\"", "Error: exit code 3 from /bin/sh -c \"exit 3\"\n"},
+		{child + " exit 3", "Error: exit code 3 from " + child + " exit 3\n"},
+#ifndef _WIN32
 		{"/bin/sh -c \"kill -9 $$\"", "Error: signal 9 ended /bin/sh -c \"kill -9 $$\"\n"},
+#endif
 	};
 	for (const auto &c : cases)
 	{
 		StreamCapture err(std::cerr);
-		EXPECT_FALSE(RunCommandLine(c.command, nullptr)) << c.command;
+		EXPECT_FALSE(RunCommandLine(c.command.c_str(), nullptr)) << c.command;
 		std::string text = err.str();
 		// One warning line that ends with the report.
 		EXPECT_NE(text.find("): warning B0001: "), std::string::npos) << text;
-		ASSERT_GE(text.size(), std::string(c.report).size());
-		EXPECT_EQ(text.substr(text.size() - std::string(c.report).size()), c.report);
+		ASSERT_GE(text.size(), c.report.size());
+		EXPECT_EQ(text.substr(text.size() - c.report.size()), c.report);
 		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 	}
 }
@@ -86,8 +100,24 @@ TEST(RunCommandLine, SilentProgramTimesOutAndIsStopped)
 {
 	std::string output;
 	StreamCapture err(std::cerr);
-	EXPECT_FALSE(RunCommandLine("/bin/sh -c \"printf started; exec sleep 30\"",
+	EXPECT_FALSE(RunCommandLine((child + " print started sleep 30000").c_str(),
 								[&output](const std::string &chunk) { output += chunk; }, 300));
 	EXPECT_EQ(output, "started");
 	EXPECT_NE(err.str().find("no end and no output after 300 ms"), std::string::npos);
+}
+
+// A program whose path has blanks and non-ASCII letters, and arguments that
+// need quoting, run from the separated arguments.
+TEST(RunCommandLine, RunsProgramsByPathsThatNeedQuoting)
+{
+	std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"vanto run caf\u00e9";
+	std::filesystem::create_directories(folder);
+	std::filesystem::path copy = folder / std::filesystem::path(child).filename();
+	std::filesystem::copy_file(child, copy, std::filesystem::copy_options::overwrite_existing);
+	std::u8string program = copy.u8string();
+	std::string output;
+	EXPECT_TRUE(RunCommandLine({std::string(program.begin(), program.end()), "print", "a \"quoted\" \\ text"},
+							   [&output](const std::string &chunk) { output += chunk; }));
+	EXPECT_EQ(output, "a \"quoted\" \\ text");
+	std::filesystem::remove_all(folder);
 }

@@ -36,8 +36,22 @@ TEST(StringToWString, InvalidInputBecomesReplacementCharacters)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(Utf8ToWString(c.utf8), c.wide);
+#ifdef _WIN32
+	// UTF-16: a lone high or low surrogate is replaced, a pair is one code point.
+	std::wstring badWide = {wchar_t(0xD800), L'x', wchar_t(0xDC00)};
+	EXPECT_EQ(WStringToUtf8(badWide), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+#else
 	std::wstring badWide = {wchar_t(0xD800), wchar_t(0x110000), L'x'};
 	EXPECT_EQ(WStringToUtf8(badWide), "\xEF\xBF\xBD\xEF\xBF\xBDx");
+#endif
+}
+
+TEST(StringToWString, CodePointsAboveTheBasicPlaneRoundTrip)
+{
+	const std::string utf8 = "a\xF0\x9F\x98\x80z"; // U+1F600
+	std::wstring wide = Utf8ToWString(utf8);
+	EXPECT_EQ(wide.size(), sizeof(wchar_t) == 2 ? 4u : 3u);
+	EXPECT_EQ(WStringToUtf8(wide), utf8);
 }
 
 TEST(StringToWString, CopyWideAsAnsiNeverOverrunsTheBuffer)

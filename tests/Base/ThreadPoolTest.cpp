@@ -6,8 +6,12 @@
 #include <future>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using vanto::base::ThreadPool;
 
@@ -64,15 +68,29 @@ TEST(ThreadPool, QueuedTasksRunBeforeThePoolCloses)
 	EXPECT_GE(ThreadPool::Shared().GetWorkerCount(), 2);
 }
 
+namespace
+{
+	// How far the calling thread stands back: its nice value, or the negated
+	// Windows thread priority (higher means it yields more on both).
+	int Niceness()
+	{
+#ifdef _WIN32
+		return -GetThreadPriority(GetCurrentThread());
+#else
+		return getpriority(PRIO_PROCESS, id_t(gettid()));
+#endif
+	}
+}
+
 // Background workers yield the cores to the thread that queued their work.
 TEST(ThreadPool, BackgroundWorkersRunBelowTheCallersPriority)
 {
-	const int mine = getpriority(PRIO_PROCESS, id_t(gettid()));
+	const int mine = Niceness();
 	for (bool background : {false, true})
 	{
 		ThreadPool pool(1, background);
 		std::promise<int> theirs;
-		pool.Submit([&] { theirs.set_value(getpriority(PRIO_PROCESS, id_t(gettid()))); });
+		pool.Submit([&] { theirs.set_value(Niceness()); });
 		const int nice = theirs.get_future().get();
 		if (background && mine < 19)
 			EXPECT_GT(nice, mine);

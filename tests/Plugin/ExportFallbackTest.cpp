@@ -12,13 +12,13 @@
 #include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
 #include "Plugins/Unity/UnityExports.h"
+#include "support/SharedLibrary.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -40,7 +40,7 @@ namespace
 	template <typename Function>
 	Function Symbol(void *library, const char *name)
 	{
-		return reinterpret_cast<Function>(dlsym(library, name));
+		return reinterpret_cast<Function>(test::FindExport(library, name));
 	}
 
 	// f is the library's export of that name, typed by its declaration.
@@ -175,6 +175,22 @@ namespace
 	std::set<std::string> ExportedNames(const char *library)
 	{
 		std::set<std::string> names;
+#ifdef _WIN32
+		// The DLL's own export directory, read from the loaded image.
+		auto *base = reinterpret_cast<const unsigned char *>(test::OpenLibrary(library));
+		if (!base)
+			return names;
+		auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+		auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+		const IMAGE_DATA_DIRECTORY &entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+		if (entry.Size == 0)
+			return names;
+		auto *directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
+		auto *nameOffsets = reinterpret_cast<const DWORD *>(base + directory->AddressOfNames);
+		for (DWORD i = 0; i < directory->NumberOfNames; i++)
+			names.insert(reinterpret_cast<const char *>(base + nameOffsets[i]));
+		return names;
+#else
 		std::unique_ptr<FILE, int (*)(FILE *)> nm(popen((std::string("nm -D --defined-only ") + library).c_str(), "r"), pclose);
 		if (!nm)
 			return names;
@@ -183,6 +199,7 @@ namespace
 			if (std::sscanf(line, "%*s %*s %399s", name) == 1)
 				names.insert(name);
 		return names;
+#endif
 	}
 }
 
@@ -192,10 +209,10 @@ TEST(ExportFallback, EveryExportAnswersItsFallbackWithoutARenderer)
 	// Loading it hands the standard streams to its debug-output stream: this
 	// program takes them back, so its own tests still see what it reports.
 	std::streambuf *out = std::cout.rdbuf(), *err = std::cerr.rdbuf();
-	void *library = dlopen(VANTO_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	void *library = test::OpenLibrary(VANTO_PLUGIN_LIBRARY);
 	std::cout.rdbuf(out);
 	std::cerr.rdbuf(err);
-	ASSERT_NE(library, nullptr) << dlerror();
+	ASSERT_NE(library, nullptr) << test::LibraryError();
 	// Null arguments are reported; the reports stay here.
 	test::StreamCapture errors(std::cerr);
 	for (const FallbackCase &c : Cases())

@@ -40,14 +40,14 @@ namespace vanto::test
 		{
 			Attached() = attached;
 			Breaks() = 0;
-			posix::DebuggerHooks hooks;
+			os::DebuggerHooks hooks;
 			hooks.isDebuggerPresent = [] { return Attached(); };
 			hooks.debugBreak = [] { Breaks()++; };
 			hooks.outputDebugString = [](const char *text) { Output() += text; };
 			Output().clear();
-			posix::SetDebuggerHooks(hooks);
+			os::SetDebuggerHooks(hooks);
 		}
-		~FakeDebugger() { posix::SetDebuggerHooks({}); }
+		~FakeDebugger() { os::SetDebuggerHooks({}); }
 		int breaks() const { return Breaks(); }
 		const std::string &output() const { return Output(); }
 

@@ -13,12 +13,25 @@ namespace vanto::crossplatform::settingstext
 {
 	namespace
 	{
-		// The C library's number readers, pinned to the "C" locale.
-		locale_t CLocale()
+		// The C library's number readers, pinned to the "C" locale (the
+		// Windows runtime spells the same calls with a leading underscore).
+#ifdef _WIN32
+		using Locale = _locale_t;
+		Locale CLocale()
 		{
-			static locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+			static Locale locale = _create_locale(LC_ALL, "C");
 			return locale;
 		}
+		double strtod_l(const char *text, char **end, Locale locale) { return _strtod_l(text, end, locale); }
+		long strtol_l(const char *text, char **end, int base, Locale locale) { return _strtol_l(text, end, base, locale); }
+#else
+		using Locale = locale_t;
+		Locale CLocale()
+		{
+			static Locale locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+			return locale;
+		}
+#endif
 
 		bool IsSpace(char c)
 		{

@@ -3,6 +3,10 @@
 #include "Base/EnvironmentVariables.h"
 #include "Base/Reports.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vanto
 {
 	namespace
@@ -26,12 +30,21 @@ namespace vanto
 			GetDebugOutput().setCallback(state.diagnosticMode ? state.hostCallback : nullptr);
 		}
 
-		// The library entry point: the stand-in for process attach.
-		__attribute__((constructor)) void OnLibraryLoad()
+		// At process attach, after the library's static objects: the stream
+		// takes the standard streams over and the debug-break switch is read.
+		void OnLibraryLoad()
 		{
 			GetDebugOutput();
 			base::EnableDebugBreaks(!base::EnvironmentVariables::GetVantoEnvironmentVariable("VANTO_DEBUG_BREAK").empty());
 		}
+
+#ifndef _WIN32
+		// The ELF library's stand-in for the DLL's process attach.
+		__attribute__((constructor)) void OnElfLibraryLoad()
+		{
+			OnLibraryLoad();
+		}
+#endif
 	}
 
 	void SetDiagnosticMode(bool on)
@@ -62,3 +75,14 @@ VANTO_PLUGIN_EXPORT void StaticSetDebugOutputCallback(vanto::DebugOutputCallback
 		vanto::ApplyDebugOutputCallback();
 	});
 }
+
+#ifdef _WIN32
+// The DLL's entry point (the loader finds it in the header, so it is not
+// exported). Only process attach does anything.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+	if (reason == DLL_PROCESS_ATTACH)
+		vanto::OnLibraryLoad();
+	return TRUE;
+}
+#endif

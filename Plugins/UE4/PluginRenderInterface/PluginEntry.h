@@ -2,7 +2,13 @@
 // The C interface of the render plug-in.
 #include "Platform/Windows/VisualStudioDebugOutput.h"
 
+// Only these names leave the library: marked for export in the DLL, visible
+// among hidden symbols in the ELF library (exports.map).
+#ifdef _WIN32
+#define VANTO_PLUGIN_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VANTO_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace vanto
 {

@@ -9,7 +9,7 @@ namespace vanto
 	void *VideoMemoryTracker::Allocate(size_t nbytes, size_t align, const char *)
 	{
 		// Alignments beyond malloc's are honoured by the aligned heap.
-		void *block = posix::AlignedAlloc(nbytes, align);
+		void *block = os::AlignedAlloc(nbytes, align);
 		if (block)
 			sizes[block] = int(nbytes);
 		return block;
@@ -20,7 +20,7 @@ namespace vanto
 		if (!address)
 			return;
 		sizes.erase(address);
-		posix::AlignedFree(address);
+		os::AlignedFree(address);
 	}
 
 	const char *VideoMemoryTracker::GetNameAtIndex(int index) const

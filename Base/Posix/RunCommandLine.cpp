@@ -1,6 +1,7 @@
 #include "Base/RunCommandLine.h"
 #include "Base/Reports.h"
-#include "Base/Process.h"
+#include "Base/Posix/ChildProcess.h"
+#include "Base/CommandLine.h"
 #include "Base/System.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ namespace vanto::base
 	bool RunCommandLine(const char *commandLine, CommandOutputCallback outputCallback, int timeoutMilliseconds)
 	{
 		std::string command = commandLine ? commandLine : "";
-		return Run(posix::SplitCommandLine(command), command, std::move(outputCallback), timeoutMilliseconds);
+		return Run(os::SplitCommandLine(command), command, std::move(outputCallback), timeoutMilliseconds);
 	}
 
 	bool RunCommandLine(const std::vector<std::string> &arguments, CommandOutputCallback outputCallback, int timeoutMilliseconds)
@@ -69,7 +70,7 @@ namespace vanto::base
 			VANTO_WARN << "Error: Could not find the executable for " << command << std::endl;
 			return false;
 		}
-		posix::ChildProcess child;
+		os::ChildProcess child;
 		int startError = child.Start(arguments);
 		if (startError != 0)
 		{
@@ -99,7 +100,7 @@ namespace vanto::base
 					errno = 0;
 					continue;
 				}
-				VANTO_WARN << "Error message: " << posix::ErrnoText(errno, 255) << std::endl;
+				VANTO_WARN << "Error message: " << os::ErrnoText(errno, 255) << std::endl;
 				errno = 0;
 				return false;
 			}

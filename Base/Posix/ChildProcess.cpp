@@ -1,4 +1,4 @@
-#include "Base/Process.h"
+#include "Base/Posix/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,70 +10,8 @@
 
 extern char **environ;
 
-namespace vanto::posix
+namespace vanto::os
 {
-	std::vector<std::string> SplitCommandLine(const std::string &commandLine)
-	{
-		std::vector<std::string> arguments;
-		std::string current;
-		bool inArgument = false, quoted = false;
-		size_t i = 0, n = commandLine.size();
-		while (i < n)
-		{
-			char c = commandLine[i];
-			if (c == '\\')
-			{
-				size_t count = 0;
-				while (i < n && commandLine[i] == '\\')
-				{
-					count++;
-					i++;
-				}
-				inArgument = true;
-				if (i < n && commandLine[i] == '"')
-				{
-					current.append(count / 2, '\\');
-					if (count % 2)
-					{
-						current += '"';
-						i++;
-					}
-				}
-				else
-					current.append(count, '\\');
-				continue;
-			}
-			if (c == '"')
-			{
-				inArgument = true;
-				if (quoted && i + 1 < n && commandLine[i + 1] == '"')
-				{
-					current += '"';
-					i += 2;
-					continue;
-				}
-				quoted = !quoted;
-				i++;
-				continue;
-			}
-			if ((c == ' ' || c == '\t') && !quoted)
-			{
-				if (inArgument)
-					arguments.push_back(current);
-				current.clear();
-				inArgument = false;
-				i++;
-				continue;
-			}
-			current += c;
-			inArgument = true;
-			i++;
-		}
-		if (inArgument)
-			arguments.push_back(current);
-		return arguments;
-	}
-
 	ChildProcess::~ChildProcess()
 	{
 		CloseOutput();

@@ -1,19 +1,15 @@
 #pragma once
 // Child processes with their output and error streams on pipes: the POSIX
-// stand-in for the Win32 process creation with inherited pipe handles.
+// counterpart of the Win32 process creation with inherited pipe handles
+// (Base/Win32/RunCommandLine.cpp).
 #include "Base/NonCopyable.h"
 
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace vanto::posix
+namespace vanto::os
 {
-	// Splits a command line the way Windows programs split theirs: blanks and
-	// tabs separate, double quotes group, backslashes are literal except
-	// before a double quote, where 2n of them give n and 2n+1 give n and a quote.
-	std::vector<std::string> SplitCommandLine(const std::string &commandLine);
-
 	class ChildProcess : public base::NonCopyable
 	{
 	public:

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine: scripts/wine-test.sh [build folder]
+# (default build-windows). One Xvfb and one persistent wineserver serve every
+# test, in a fresh WINEPREFIX inside the build folder; the server is warmed up
+# before CTest (a first Wine process started by CTest under a fresh server
+# would keep CTest's output pipe open), and both are stopped by their process
+# ids at the end, whatever the tests do.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-windows}
+wine_dir=/usr/lib/wine
+PATH="$wine_dir:$PATH"
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko install prompts when the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+
+pids=()
+stop() {
+  # The server ends the Wine processes of this prefix, then goes itself.
+  wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop EXIT
+
+# The first free display from :90 on.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+
+wineserver -f -p >/dev/null 2>&1 </dev/null &
+pids+=($!)
+# Makes the prefix and starts its services before the tests run; they keep
+# running, so they get no pipe of ours.
+timeout 300 wine64 cmd /c exit >/dev/null 2>&1 </dev/null
+
+timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
