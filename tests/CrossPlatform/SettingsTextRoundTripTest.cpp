@@ -162,6 +162,11 @@ TEST(SettingsTextRoundTrip, ATopObjectOfSubObjectsOnlyReadsBack)
 // A Qt application sets the C library's locale; numbers must not follow it.
 TEST(SettingsTextRoundTrip, NumbersIgnoreTheProcessLocale)
 {
+#ifdef _WIN32
+	// Windows names its locales itself and needs none built.
+	if (!std::setlocale(LC_ALL, "de-DE"))
+		GTEST_SKIP() << "the German locale could not be selected";
+#else
 	std::string dir = vanto::test::TempPath("locale");
 	std::filesystem::create_directories(dir);
 	std::string command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
@@ -178,6 +183,7 @@ TEST(SettingsTextRoundTrip, NumbersIgnoreTheProcessLocale)
 		std::filesystem::remove_all(dir);
 		GTEST_SKIP() << "the German locale could not be selected";
 	}
+#endif
 	ASSERT_EQ(std::strtod("0.5", nullptr), 0.0) << "the locale reads decimal commas";
 
 	TextFileOutput out;
@@ -188,8 +194,10 @@ TEST(SettingsTextRoundTrip, NumbersIgnoreTheProcessLocale)
 	Check(in);
 
 	std::setlocale(LC_ALL, "C");
+#ifndef _WIN32
 	unsetenv("LOCPATH");
 	std::filesystem::remove_all(dir);
+#endif
 	TextFileOutput inC;
 	Fill(inC);
 	EXPECT_EQ(text, inC.getText());

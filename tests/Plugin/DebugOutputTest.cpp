@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using vanto::VisualStudioDebugOutput;
@@ -62,9 +62,8 @@ TEST(VisualStudioDebugOutput, AWarningArrivesAsOnePiecePerInsertion)
 TEST(VisualStudioDebugOutput, SendsToTheDebuggerAndTheLogFile)
 {
 	vanto::test::FakeDebugger debugger;
-	char folderTemplate[] = "/tmp/vanto-log-XXXXXX";
-	ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-	std::filesystem::path folder = folderTemplate;
+	std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vanto-log-" + std::to_string(std::random_device{}()));
+	ASSERT_TRUE(std::filesystem::create_directory(folder));
 	std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(folder);
 	{
@@ -80,7 +79,7 @@ TEST(VisualStudioDebugOutput, SendsToTheDebuggerAndTheLogFile)
 
 	{
 		VisualStudioDebugOutput stream(false, nullptr, 0, nullptr);
-		stream.setLogFile((folder / "absolute.log").c_str());
+		stream.setLogFile((folder / "absolute.log").string().c_str());
 		std::cout << "unbuffered";
 		EXPECT_EQ(ReadFile(folder / "absolute.log"), "");	// the file stream buffers
 	}
@@ -103,7 +102,7 @@ TEST(PluginEntry, LoggingExportOpensTheStreamsLogFile)
 {
 	std::filesystem::path log = std::filesystem::temp_directory_path() / "vanto-plugin-entry.log";
 	StaticEnableLogging(nullptr);
-	StaticEnableLogging(log.c_str());
+	StaticEnableLogging(log.string().c_str());
 	EXPECT_TRUE(vanto::GetDebugOutput().isLogFileOpen());
 	StaticSetDebugOutputCallback(nullptr);
 	std::filesystem::remove(log);
