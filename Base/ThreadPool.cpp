@@ -110,7 +110,15 @@ namespace vanto::base
 
 	ThreadPool &ThreadPool::Shared()
 	{
-		static ThreadPool pool(std::max(2, int(std::thread::hardware_concurrency())), true);
+		const int workers = std::max(2, int(std::thread::hardware_concurrency()));
+#ifdef _WIN32
+		// Never destroyed: Windows ends the workers before it runs a DLL's
+		// static destructors at exit, and joining them then waits forever.
+		static ThreadPool *pool = new ThreadPool(workers, true);
+		return *pool;
+#else
+		static ThreadPool pool(workers, true);
 		return pool;
+#endif
 	}
 }

@@ -2,9 +2,13 @@
 # DLL and program in one folder, so the test programs find the engine layers
 # and the compiler's runtime DLLs without a PATH; warnings are errors.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-# GCC 12 reports bogus overlaps in its own std::string code when it inlines it
-# at -O2 and above (-Wrestrict); the warning is off rather than the errors.
-add_compile_options(-Werror -Wno-restrict)
+# The libraries keep their names as DLLs (CelvanePluginRender.dll, VantoBase_MD.dll).
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+# GCC 12 reports bogus overlaps, bounds and overflows in its own std::string
+# code when it inlines it at -O2 and above (-Wrestrict, -Warray-bounds and
+# -Wstringop-overflow on operator+ of a temporary string); those warnings are
+# off rather than the errors.
+add_compile_options(-Werror -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 
 # The engine layers share the compiler's runtime DLLs, so one C++ runtime

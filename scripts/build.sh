@@ -18,7 +18,7 @@ case "$config" in
   sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF); debug_level=1 ;;
   tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF);     debug_level=1
             targets=(--target test_base test_sky test_clouds test_weather) ;;
-  windows)  dir="$here/build-windows";  flags=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release)
+  windows)  dir="$here/build-windows";  flags=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
             debug_level=0 ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac

@@ -694,7 +694,8 @@ namespace vanto::crossplatform
 			return;
 		if (!loader->FileExists(fullPath.c_str()))
 		{
-			fullPath = Lower(fullPath);
+			// Only the name is tried in lower case: the folder is the host's, as given.
+			fullPath = path + Lower(name);
 			if (!loader->FileExists(fullPath.c_str()))
 			{
 				VANTO_WARN << "Shader effect file not found: " << fullPath << std::endl;

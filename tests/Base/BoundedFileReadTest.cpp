@@ -21,11 +21,14 @@ TEST(BoundedFileRead, ReadsWholeFilesUpToTheBoundAndRefusesTheRest)
 	} cases[] = {
 		{path, 100000, true, ""},
 		{path, 99999, false, "is larger than 99999 bytes"},
-		{"/dev/zero", 1 << 20, false, "is larger than 1048576 bytes"},
-		{"/dev/null", 10, true, ""},
 		{testing::TempDir(), 1 << 20, false, "is a folder"},
 		{"/nonexistent/file", 10, false, "No such file or directory"},
+#ifndef _WIN32
+		// Linux's endless, empty and unreadable files.
+		{"/dev/zero", 1 << 20, false, "is larger than 1048576 bytes"},
+		{"/dev/null", 10, true, ""},
 		{"/proc/self/mem", 1 << 20, false, "Input/output error"},
+#endif
 	};
 	for (const Case &c : cases)
 	{

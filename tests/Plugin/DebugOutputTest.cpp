@@ -105,7 +105,13 @@ TEST(PluginEntry, LoggingExportOpensTheStreamsLogFile)
 	StaticEnableLogging(log.string().c_str());
 	EXPECT_TRUE(vanto::GetDebugOutput().isLogFileOpen());
 	StaticSetDebugOutputCallback(nullptr);
-	std::filesystem::remove(log);
+	// Another log closes this one (Windows removes no open file).
+#ifdef _WIN32
+	StaticEnableLogging("\\\\.\\NUL");
+#else
+	StaticEnableLogging("/dev/null");
+#endif
+	EXPECT_TRUE(std::filesystem::remove(log));
 }
 
 TEST(PluginEntry, TheHostCallbackReceivesReportsOnlyInDiagnosticMode)

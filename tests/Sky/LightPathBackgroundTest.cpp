@@ -35,16 +35,19 @@ namespace
 		return model.GetTransmittanceToLight(r.altitudeKm, direction, vanto::test::DefaultAir());
 	}
 
-	// Polls without waiting on the model until its worker's table is in (bounded, so a lost task fails).
+	// Polls without waiting on the model until its worker's table is in
+	// (bounded in time, so a lost task fails; a short sleep may return at
+	// once, so counting polls bounds nothing).
 	const float4 *PollLightPaths(AtmosphericScattering &model)
 	{
-		for (int i = 0; i < 20000; i++)
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (std::chrono::steady_clock::now() < deadline)
 		{
 			if (const float4 *cells = model.GetLightPathTableIfReady())
 				return cells;
 			std::this_thread::sleep_for(std::chrono::microseconds(500));
 		}
-		return nullptr;
+		return model.GetLightPathTableIfReady();
 	}
 }
 

@@ -22,7 +22,42 @@ namespace vanto::crossplatform::settingstext
 			static Locale locale = _create_locale(LC_ALL, "C");
 			return locale;
 		}
-		double strtod_l(const char *text, char **end, Locale locale) { return _strtod_l(text, end, locale); }
+		bool StartsWithNoCase(const char *text, const char *word)
+		{
+			for (; *word; text++, word++)
+				if (*text != *word && *text != *word - 'a' + 'A')
+					return false;
+			return true;
+		}
+
+		// The Windows runtime's reader knows no infinities and NaNs; their C
+		// spellings ("inf", "infinity", "nan", any case, signed) are read here.
+		double ReadNonFinite(const char *text, char **end)
+		{
+			const char *c = text;
+			while (*c == ' ' || *c == '\t' || *c == '\r' || *c == '\n')
+				c++;
+			const bool negative = *c == '-';
+			if (*c == '-' || *c == '+')
+				c++;
+			double value = 0.0;
+			if (StartsWithNoCase(c, "infinity"))
+				value = HUGE_VAL, c += 8;
+			else if (StartsWithNoCase(c, "inf"))
+				value = HUGE_VAL, c += 3;
+			else if (StartsWithNoCase(c, "nan"))
+				value = NAN, c += 3;
+			else
+				c = text;
+			*end = const_cast<char *>(c);
+			return negative ? -value : value;
+		}
+
+		double strtod_l(const char *text, char **end, Locale locale)
+		{
+			double value = _strtod_l(text, end, locale);
+			return *end == text ? ReadNonFinite(text, end) : value;
+		}
 		long strtol_l(const char *text, char **end, int base, Locale locale) { return _strtol_l(text, end, base, locale); }
 #else
 		using Locale = locale_t;
