@@ -17,11 +17,16 @@
 
 namespace
 {
-	void Write(FILE *stream, std::string text)
+	void Write(FILE *stream, const std::string &text)
 	{
-		for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
-			text.replace(at, 2, "\n");
-		fwrite(text.data(), 1, text.size(), stream);
+		std::string written;
+		for (size_t i = 0; i < text.size(); i++)
+		{
+			const bool newLine = text.compare(i, 2, "\\n") == 0;
+			written += newLine ? '\n' : text[i];
+			i += newLine ? 1 : 0;
+		}
+		fwrite(written.data(), 1, written.size(), stream);
 		fflush(stream);
 	}
 }
