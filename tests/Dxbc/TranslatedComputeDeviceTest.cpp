@@ -2,7 +2,7 @@
 // memory paths of the translator (structures from a byte-address buffer,
 // matrices and an array from a constant buffer indexed by a computed value,
 // group-shared memory across a barrier, a local array and a vector's
-// components at computed indices,
+// components at computed indices, a matrix's inverse,
 // the length of a read-write buffer) give what the CPU computes.
 #ifdef VANTO_DXBC_DEVICE_TEST
 // The interface identifiers, defined in this program's one user of them.
@@ -51,6 +51,8 @@ namespace
 			float b = c.basis[row] * 1.0f + c.basis[4 + row] * 2.0f + c.basis[8 + row] * 3.0f;
 			r[row] = t * weights[k] + c.table[k * 4 + row] + b;
 		}
+		for (int row = 0; row < 3; ++row)
+			r[row] += float(row + 1); // the inverse undoes the transform
 		r[k] += 0.5f;
 		r[3] += r[(k + 1) & 3];
 		for (int row = 0; row < 4; ++row)

@@ -11,11 +11,9 @@
 #include "Platform/Direct3D12/D3D12Api.h"
 
 #include "Vulkan/DeviceTestFixture.h"
+#include "BuiltShader.h"
 #include "support/D3D12Runner.h"
 #include "support/GpuSkySetUp.h"
-#include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
-
-#include "Base/BoundedFileRead.h"
 #include "Sky/CpuSkyGenerator.h"
 
 #include <algorithm>
@@ -29,18 +27,6 @@ using sky::float4;
 namespace
 {
 	constexpr int kAltitudes = 4, kElevations = 16, kDistances = 16;
-
-	// The DXBC of one of the built SPIR-V shaders.
-	dxbc::Bytes Translated(const std::string &shader)
-	{
-		std::string bytes, error;
-		dxbc::Bytes blob;
-		EXPECT_TRUE(base::ReadBoundedFile(std::string(VANTO_SHADER_BINARY_DIR) + "/" + shader, size_t(16) << 20, bytes, error)) << error;
-		std::vector<uint32_t> words(bytes.size() / 4);
-		std::memcpy(words.data(), bytes.data(), words.size() * 4);
-		EXPECT_TRUE(dxbc::TranslateSpirv(words, blob, error)) << shader << ": " << error;
-		return blob;
-	}
 
 	class GpuSkyOnDirect3D12 : public test::DeviceTest
 	{
@@ -67,7 +53,7 @@ namespace
 			test::D3D12Runner d;
 			std::vector<float4> none;
 			EXPECT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
-			dxbc::Bytes blob = Translated(shader);
+			dxbc::Bytes blob = test::TranslatedShader(shader);
 			if (!d.IsValid() || blob.empty())
 				return none;
 			ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, sky::GpuSkyConstants::bindingIndex, 0),

@@ -1143,6 +1143,8 @@ namespace vanto::dxbc
 				if (in.Arg(0) != m.GlslImport())
 					throw Refusal("an extended instruction set other than GLSL.std.450");
 				uint32_t fn = in.Arg(1);
+				if (fn == 34) // MatrixInverse
+					return Inverse(in);
 				auto arg = [&](uint32_t i) { return Get(in.Arg(2 + i)); };
 				uint32_t n = Count(in.resultType, "GLSL.std.450");
 				auto unary = [&](Op op) {
@@ -1737,6 +1739,59 @@ namespace vanto::dxbc
 					}
 					break;
 				}
+				}
+				values[in.result] = r;
+			}
+
+			// The inverse of a 4x4 matrix: the transposed cofactors over the
+			// determinant, each cofactor the determinant of a 3x3 minor.
+			void Inverse(const Instruction &in)
+			{
+				const std::vector<Value> a = Columns(in.Arg(2));
+				if (a.size() != 4 || a[0].count != 4)
+					throw Refusal("GLSL.std.450 MatrixInverse of a matrix that is not 4x4");
+				auto e = [&](uint32_t row, uint32_t column) { return Component(a[column], row); };
+				Value cofactors[4][4];
+				Value u = TempValue(1);
+				for (uint32_t i = 0; i < 4; ++i)
+					for (uint32_t j = 0; j < 4; ++j)
+					{
+						uint32_t r[3], c[3];
+						for (uint32_t k = 0, nr = 0, nc = 0; k < 4; ++k)
+						{
+							if (k != i)
+								r[nr++] = k;
+							if (k != j)
+								c[nc++] = k;
+						}
+						Value &t = cofactors[i][j] = TempValue(1);
+						auto minor2 = [&](uint32_t c0, uint32_t c1) {
+							program.Emit(Op::Mul, {Dst(u), e(r[1], c0), e(r[2], c1)});
+							program.Emit(Op::Mad, {Dst(u), e(r[1], c1).Neg(), e(r[2], c0), Src(u)});
+						};
+						minor2(c[1], c[2]);
+						program.Emit(Op::Mul, {Dst(t), e(r[0], c[0]), Src(u)});
+						minor2(c[0], c[2]);
+						program.Emit(Op::Mad, {Dst(t), e(r[0], c[1]).Neg(), Src(u), Src(t)});
+						minor2(c[0], c[1]);
+						program.Emit(Op::Mad, {Dst(t), e(r[0], c[2]), Src(u), Src(t)});
+						if ((i + j) & 1)
+							program.Emit(Op::Mov, {Dst(t), Src(t).Neg()});
+					}
+				// det = sum over j of a(0, j) C(0, j); inverse(r, c) = C(c, r) / det.
+				Value det = TempValue(1);
+				program.Emit(Op::Mul, {Dst(det), e(0, 0), Src(cofactors[0][0])});
+				for (uint32_t j = 1; j < 4; ++j)
+					program.Emit(Op::Mad, {Dst(det), e(0, j), Src(cofactors[0][j]), Src(det)});
+				program.Emit(Op::Div, {Dst(det), Operand::Imm(kOne), Src(det)});
+				Value r;
+				r.kind = Value::Kind::Aggregate;
+				for (uint32_t c = 0; c < 4; ++c)
+				{
+					Value column = TempValue(4);
+					for (uint32_t row = 0; row < 4; ++row)
+						program.Emit(Op::Mul, {DstLane(column, row), Component(cofactors[c][row], 0), Component(det, 0)});
+					r.parts.push_back(column);
 				}
 				values[in.result] = r;
 			}
