@@ -1,10 +1,15 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/Buffer.h"
 #include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Direct3D12/Framebuffer.h"
+#include "Platform/Direct3D12/Layout.h"
 #include "Platform/Direct3D12/PlatformConstantBuffer.h"
+#include "Platform/Direct3D12/PlatformStructuredBuffer.h"
 #include "Platform/Direct3D12/Query.h"
 #include "Platform/Direct3D12/RenderState.h"
 #include "Platform/Direct3D12/RootSignature.h"
 #include "Platform/Direct3D12/SamplerState.h"
+#include "Platform/Direct3D12/Texture.h"
 
 #include "Base/FileLoader.h"
 #include "Base/Reports.h"
@@ -13,7 +18,9 @@
 #include "Platform/CrossPlatform/Texture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 
 namespace vanto::dx12
 {
@@ -131,6 +138,8 @@ namespace vanto::dx12
 		dummy3D = CreateTexture("Dummy3D");
 		if (dummy3D)
 			dummy3D->ensureTexture3DSizeAndFormat(this, 1, 1, 1, PixelFormat::RGBA_8_UNORM, true, 1, false);
+
+		dummyTexelsPending = true;
 
 		CreateNullDescriptors();
 		ReadTimestampFrequency();
@@ -292,11 +301,10 @@ namespace vanto::dx12
 		TakeCommandList(deviceContext);
 		const Frustum frustum = GetFrustumFromProjectionMatrix(deviceContext.viewStruct.proj);
 		SetStandardRenderState(deviceContext, frustum.reverseDepth ? STANDARD_TEST_DEPTH_GREATER_EQUAL : STANDARD_TEST_DEPTH_LESS_EQUAL);
-		// The dummies' one texel, written once for the process.
-		static bool writeDummyTexels = true;
-		if (writeDummyTexels && dummy2D && dummy3D)
+		// The dummies' one texel, written at the first frame after they are made.
+		if (dummyTexelsPending && dummy2D && dummy3D)
 		{
-			writeDummyTexels = false;
+			dummyTexelsPending = false;
 			const uint8_t texel[4] = {1, 1, 1, 1};
 			dummy2D->setTexels(deviceContext, texel, 0, 1);
 			dummy3D->setTexels(deviceContext, texel, 0, 1);
@@ -417,7 +425,7 @@ namespace vanto::dx12
 			commandList->DrawInstanced(4, 1, 0, 0);
 	}
 
-	void RenderPlatform::DrawTexture(DeviceContext &deviceContext, int x1, int y1, int dx, int dy, Texture *texture, vec4 multiplier, bool blend,
+	void RenderPlatform::DrawTexture(DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture, vec4 multiplier, bool blend,
 									 float gamma, bool debug)
 	{
 		TakeCommandList(deviceContext);
@@ -433,7 +441,38 @@ namespace vanto::dx12
 			commandList->IASetPrimitiveTopology(currentTopology);
 	}
 
-	Texture *RenderPlatform::CreateTexture(const char *) { return nullptr; }
+	namespace
+	{
+		// A C run-time error left pending is reported once and cleared.
+		void ReportErrno()
+		{
+			if (errno == 0)
+				return;
+			VANTO_WARN << "WARNING: errno==" << errno << ": " << std::strerror(errno) << std::endl;
+			errno = 0;
+		}
+	}
+
+	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameUtf8)
+	{
+		ReportErrno();
+		auto *texture = new dx12::Texture;
+		const std::string name = fileNameUtf8 ? fileNameUtf8 : "";
+		if (name.find('.') != std::string::npos)
+			texture->LoadFromFile(this, name.c_str());
+		if (!name.empty())
+			texture->SetName(name.c_str());
+		ReportErrno();
+		return texture;
+	}
+
+	BaseFramebuffer *RenderPlatform::CreateFramebuffer(const char *name) { return new dx12::Framebuffer(name); }
+
+	crossplatform::PlatformStructuredBuffer *RenderPlatform::CreatePlatformStructuredBuffer() { return new dx12::PlatformStructuredBuffer; }
+
+	crossplatform::Buffer *RenderPlatform::CreateBuffer() { return new dx12::Buffer; }
+
+	crossplatform::Layout *RenderPlatform::CreateLayout(int count, const LayoutDesc *desc) { return new dx12::Layout(count, desc); }
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const SamplerStateDesc *desc)
 	{

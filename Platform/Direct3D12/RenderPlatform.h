@@ -57,30 +57,36 @@ namespace vanto::dx12
 		using crossplatform::RenderPlatform::DrawQuad;
 		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
 		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
-		// Textures, framebuffers, effects, buffers, layouts and shaders of this
-		// API are not built yet: these make nothing.
+		// Effects and shaders of this API are not built yet: these make nothing.
 		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
-		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *) override { return nullptr; }
+		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name = nullptr) override;
 		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
 		crossplatform::Effect *CreateEffect() override { return nullptr; }
 		using crossplatform::RenderPlatform::CreateEffect;
 		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
-		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override { return nullptr; }
-		crossplatform::Buffer *CreateBuffer() override { return nullptr; }
-		crossplatform::Layout *CreateLayout(int, const crossplatform::LayoutDesc *) override { return nullptr; }
+		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
+		crossplatform::Buffer *CreateBuffer() override;
+		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
 		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
 		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
 		crossplatform::Shader *CreateShader() override { return nullptr; }
 		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
-		void ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *) override {}
-		using crossplatform::RenderPlatform::ActivateRenderTargets;
-		void DeactivateRenderTargets(crossplatform::DeviceContext &) override {}
+		void SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
+							  const crossplatform::Layout *layout = nullptr) override;
+		void ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, crossplatform::TargetsAndViewport *targets) override;
+		void ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
+								   crossplatform::Texture *depth) override;
+		void DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext) override;
+		void SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports) override;
+		void SetIndexBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer) override;
+		void SetLayout(crossplatform::DeviceContext &deviceContext, crossplatform::Layout *layout) override;
+		void CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		void SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology) override;
 		void StoreRenderState(crossplatform::DeviceContext &deviceContext) override { TakeCommandList(deviceContext); }
 		void RestoreRenderState(crossplatform::DeviceContext &) override {}
 		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;
 		void PopRenderTargets(crossplatform::DeviceContext &) override {}
-		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
+		void Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		void SaveTexture(crossplatform::Texture *, const char *) override {}
 
 		// The host's command list, for the immediate context too.
@@ -126,9 +132,12 @@ namespace vanto::dx12
 		int GetBarrierCapacity() const { return barrierCapacity; }
 		size_t GetReleaseListSize() const { return releaseList.size(); }
 
-	private:
 		// Every operation given a context records into that context's list.
 		void TakeCommandList(crossplatform::DeviceContext &deviceContext);
+
+	private:
+		// Binds the record's targets and viewport on the command list.
+		void BindTargets(crossplatform::DeviceContext &deviceContext, const crossplatform::TargetsAndViewport &targets);
 		void ReleaseDeviceObjects();
 		void CreateHeaps();
 		void CreateNullDescriptors();
@@ -155,6 +164,7 @@ namespace vanto::dx12
 		ID3D12RootSignature *rootSignature = nullptr;
 		crossplatform::Texture *dummy2D = nullptr;
 		crossplatform::Texture *dummy3D = nullptr;
+		bool dummyTexelsPending = false;
 		const D3D12_INPUT_LAYOUT_DESC *currentInputLayout = nullptr;
 		D3D_PRIMITIVE_TOPOLOGY currentTopology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
 		std::vector<std::pair<int, std::pair<std::string, ID3D12DeviceChild *>>> releaseList;

@@ -1,8 +1,7 @@
 #pragma once
-// Image files for textures. Their names come from sequence text, so a name is
-// only ever looked up inside the render platform's texture folders: absolute
-// names and names that climb out of a folder are refused.
+// Image files for textures, decoded and encoded.
 #include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/CrossPlatform/TextureFileName.h"
 
 #include <cstdint>
 #include <string>
@@ -18,15 +17,9 @@ namespace vanto::vulkan
 		std::vector<uint8_t> texels;
 	};
 
-	// True when the name stays inside whatever folder it is looked up in: not
-	// empty, not absolute (no leading separator or drive letter) and without a
-	// ".." component. Both "/" and "\\" count as separators.
-	bool IsSafeTextureFileName(const std::string &name);
-
-	// The path of the name inside the folders, the last listed folder tried
-	// first; empty when the name is unsafe or no folder holds it, with the
-	// reason in *problem. Empty folders are skipped.
-	std::string FindTextureFile(const std::string &name, const std::vector<std::string> &folders, std::string *problem);
+	// Names are looked up as every back end does.
+	using crossplatform::FindTextureFile;
+	using crossplatform::IsSafeTextureFileName;
 
 	// The largest width or height of an image file: the 2D limit of common devices.
 	constexpr int kMaxTextureFileSize = 16384;

@@ -24,6 +24,11 @@ namespace vanto::test
 		std::vector<Call> draws;
 		std::vector<Call> dispatches;
 		D3D12_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+		std::vector<D3D12_RECT> scissors; // of the last call
+		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> targets;
+		const D3D12_CPU_DESCRIPTOR_HANDLE *depthTarget = nullptr;
+		int copies = 0;
+		int resolves = 0;
 
 		HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **object) override
 		{
@@ -46,12 +51,12 @@ namespace vanto::test
 		void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override { dispatches.push_back({x, y, z, 0}); }
 		void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource *, UINT64, ID3D12Resource *, UINT64, UINT64) override {}
 		void STDMETHODCALLTYPE CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION *, UINT, UINT, UINT, const D3D12_TEXTURE_COPY_LOCATION *, const D3D12_BOX *) override {}
-		void STDMETHODCALLTYPE CopyResource(ID3D12Resource *, ID3D12Resource *) override {}
+		void STDMETHODCALLTYPE CopyResource(ID3D12Resource *, ID3D12Resource *) override { ++copies; }
 		void STDMETHODCALLTYPE CopyTiles(ID3D12Resource *, const D3D12_TILED_RESOURCE_COORDINATE *, const D3D12_TILE_REGION_SIZE *, ID3D12Resource *, UINT64, D3D12_TILE_COPY_FLAGS) override {}
-		void STDMETHODCALLTYPE ResolveSubresource(ID3D12Resource *, UINT, ID3D12Resource *, UINT, DXGI_FORMAT) override {}
+		void STDMETHODCALLTYPE ResolveSubresource(ID3D12Resource *, UINT, ID3D12Resource *, UINT, DXGI_FORMAT) override { ++resolves; }
 		void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY t) override { topology = t; }
 		void STDMETHODCALLTYPE RSSetViewports(UINT, const D3D12_VIEWPORT *) override {}
-		void STDMETHODCALLTYPE RSSetScissorRects(UINT, const D3D12_RECT *) override {}
+		void STDMETHODCALLTYPE RSSetScissorRects(UINT count, const D3D12_RECT *rects) override { scissors.assign(rects, rects + count); }
 		void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT *) override {}
 		void STDMETHODCALLTYPE OMSetStencilRef(UINT) override {}
 		void STDMETHODCALLTYPE SetPipelineState(ID3D12PipelineState *) override {}
@@ -75,7 +80,11 @@ namespace vanto::test
 		void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW *) override {}
 		void STDMETHODCALLTYPE IASetVertexBuffers(UINT, UINT, const D3D12_VERTEX_BUFFER_VIEW *) override {}
 		void STDMETHODCALLTYPE SOSetTargets(UINT, UINT, const D3D12_STREAM_OUTPUT_BUFFER_VIEW *) override {}
-		void STDMETHODCALLTYPE OMSetRenderTargets(UINT, const D3D12_CPU_DESCRIPTOR_HANDLE *, BOOL, const D3D12_CPU_DESCRIPTOR_HANDLE *) override {}
+		void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE *handles, BOOL, const D3D12_CPU_DESCRIPTOR_HANDLE *depth) override
+		{
+			targets.assign(handles, handles + count);
+			depthTarget = depth;
+		}
 		void STDMETHODCALLTYPE ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE, D3D12_CLEAR_FLAGS, FLOAT, UINT8, UINT, const D3D12_RECT *) override {}
 		void STDMETHODCALLTYPE ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE, const FLOAT *, UINT, const D3D12_RECT *) override {}
 		void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE, ID3D12Resource *, const UINT *, UINT, const D3D12_RECT *) override {}

@@ -2,6 +2,7 @@
 // deferred releases, the descriptor tables of each draw, and a target
 // cleared through its heaps and read back.
 #include "D3D12DeviceFixture.h"
+#include "TextureRoundTrip.h"
 #include "RecordingCommandList.h"
 #include "StubEffectPass.h"
 
@@ -107,13 +108,16 @@ namespace vanto::test
 		platform.FlushBarriers();
 		EXPECT_EQ(recording.barrierCalls.size(), 2u) << "an empty batch records nothing";
 
-		// What is queued goes out at the end of the next draw's state.
-		platform.ResourceTransition(resource, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST);
+		// What is queued goes out at the end of the next draw's state (after
+		// the frame's first draw, which writes the dummies' texels).
 		StubEffectPass pass(&platform, StubEffectPass::kVertex);
 		State().currentEffectPass = &pass;
 		platform.Draw(context, 3, 0);
-		ASSERT_EQ(recording.barrierCalls.size(), 3u);
-		EXPECT_EQ(recording.barrierCalls[2].size(), 1u);
+		const size_t calls = recording.barrierCalls.size();
+		platform.ResourceTransition(resource, D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST);
+		platform.Draw(context, 3, 0);
+		ASSERT_EQ(recording.barrierCalls.size(), calls + 1);
+		EXPECT_EQ(recording.barrierCalls.back().size(), 1u);
 		State().currentEffectPass = nullptr;
 		context.platform_context = device.GetCommandList();
 	}
@@ -272,5 +276,27 @@ namespace vanto::test
 		EXPECT_EQ(std::memcmp(at(kSize / 2 - 1, kSize / 2), blue, 4), 0);
 		platform.DeferRelease(target, "cleared target");
 		readBack->Release();
+	}
+}
+
+namespace vanto::test
+{
+	TEST_F(D3D12Platform, TheDummyTexturesHoldOneTexelWrittenAtTheFirstFrame)
+	{
+		crossplatform::Texture *dummies[] = {platform.GetDummy2D(), platform.GetDummy3D()};
+		for (crossplatform::Texture *dummy : dummies)
+		{
+			ASSERT_NE(dummy, nullptr);
+			EXPECT_TRUE(dummy->IsValid());
+			EXPECT_TRUE(dummy->IsComputable());
+			EXPECT_EQ(dummy->GetWidth(), 1);
+			EXPECT_EQ(dummy->GetFormat(), crossplatform::PixelFormat::RGBA_8_UNORM);
+		}
+		EXPECT_EQ(platform.GetDummy2D()->GetName(), "Dummy2D");
+		EXPECT_EQ(platform.GetDummy2D()->GetDimension(), 2);
+		EXPECT_EQ(platform.GetDummy3D()->GetDimension(), 3);
+		platform.StartRender(context);
+		for (crossplatform::Texture *dummy : dummies)
+			EXPECT_EQ(ReadTexels(device, context, *dummy, 1, 4), (std::vector<uint8_t>{1, 1, 1, 1})) << dummy->GetName();
 	}
 }
