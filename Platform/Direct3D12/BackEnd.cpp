@@ -2,6 +2,7 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
 
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/Texture.h"
 
 namespace vanto::dx12
 {
@@ -23,10 +24,12 @@ namespace vanto::dx12
 				return std::make_unique<RenderPlatform>();
 			}
 
+			// The host's target is its D3D12_CPU_DESCRIPTOR_HANDLE; without one, the
+			// wrapper's own render-target view of the host's texture.
 			void SetDefaultTargets(void *hostColourTarget, crossplatform::Texture *colour, const crossplatform::Viewport &v) const override
 			{
-				crossplatform::BaseFramebuffer::setDefaultRenderTargets(hostColourTarget, nullptr, v.x, v.y, v.x + v.w, v.y + v.h, &colour, 1,
-																		 nullptr);
+				void *target = hostColourTarget ? hostColourTarget : colour ? colour->AsD3D12RenderTargetView(0, 0) : nullptr;
+				crossplatform::BaseFramebuffer::setDefaultRenderTargets(target, nullptr, v.x, v.y, v.x + v.w, v.y + v.h, &colour, 1, nullptr);
 			}
 
 			// Overlays draw into the colour target, which stays a render target.
