@@ -236,6 +236,8 @@ namespace vanto::dx12
 		external = false;
 		external_texture = false;
 		loadedFromFile = false;
+		pendingImages.clear();
+		textureLoadComplete = true;
 		subresourceStates.clear();
 		srvHeap.Release(renderPlatform);
 		uavHeap.Release(renderPlatform);
@@ -935,6 +937,7 @@ namespace vanto::dx12
 					   << "." << std::endl;
 			return;
 		}
+		FinishLoading(deviceContext);
 		const int64_t frame = deviceContext.frameNumber;
 		ReadBack &r = readBacks[size_t(frame % RenderPlatform::kFrameCount)];
 		// A copy recorded in this frame runs only after the host executes the

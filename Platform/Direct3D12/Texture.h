@@ -7,6 +7,7 @@
 // reads and unordered access batched, targets flushed at once).
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "Platform/Direct3D12/Heap.h"
+#include "Platform/Direct3D12/TextureImage.h"
 
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -56,6 +57,9 @@ namespace vanto::dx12
 		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
 										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
 		void GenerateMips(crossplatform::DeviceContext &) override {}
+		// A file loaded while the platform had no command list is uploaded here,
+		// on the context's list; nothing to do once it is.
+		void FinishLoading(crossplatform::DeviceContext &deviceContext) override;
 		// Texels of the top mip, tightly packed, counted across the layers (or
 		// the depth slices of a volume): texels [firstTexel, firstTexel + texelCount).
 		void setTexels(crossplatform::DeviceContext &deviceContext, const void *src, int firstTexel, int texelCount) override;
@@ -110,6 +114,7 @@ namespace vanto::dx12
 		// Splits texels [first, first + count) of the top mip into row-aligned boxes.
 		std::vector<Piece> PiecesOf(int64_t first, int64_t count) const;
 		bool LoadImage(crossplatform::RenderPlatform *renderPlatform, const std::vector<std::string> &filenames, const std::string &textureName);
+		void UploadPendingImages(ID3D12GraphicsCommandList *list);
 
 		DXGI_FORMAT resourceFormat = DXGI_FORMAT_UNKNOWN;
 		ID3D12Resource *mainResource = nullptr;
@@ -134,5 +139,6 @@ namespace vanto::dx12
 		DXGI_SAMPLE_DESC savedSampleDesc = {1, 0};
 		int sampleCount = 1;
 		ReadBack readBacks[3];
+		std::vector<TextureImage> pendingImages; // decoded files waiting for a command list
 	};
 }

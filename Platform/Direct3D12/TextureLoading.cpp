@@ -67,7 +67,7 @@ namespace vanto::dx12
 		for (int i = 0; i < count; ++i)
 			if (!ReadImage(filenames[size_t(i)], filenames[0], r->GetTexturePathsList(), images[size_t(i)]))
 				return false;
-		const TextureImage &first = images[0];
+		const TextureImage first = {images[0].width, images[0].height, images[0].format, images[0].rowPitch, images[0].rowCount, {}};
 		for (const TextureImage &image : images)
 			if (image.width != first.width || image.height != first.height || image.format != first.format)
 			{
@@ -83,16 +83,12 @@ namespace vanto::dx12
 		uploadResource =
 			CreateBuffer(D3D12_HEAP_TYPE_UPLOAD, uploadBytes, D3D12_RESOURCE_STATE_GENERIC_READ,
 						 (count == 1 ? "UPLOAD_" + filenames[0] : "Texture2DArrayUploadResource_" + name).c_str());
-		std::vector<D3D12_SUBRESOURCE_DATA> data;
-		for (const TextureImage &image : images)
-			data.push_back({image.pixels.data(), LONG_PTR(image.rowPitch), LONG_PTR(image.rowPitch * image.rowCount)});
-		auto *list = static_cast<ID3D12GraphicsCommandList *>(platform->AsD3D12CommandList());
-		if (!uploadResource || UpdateSubresources(list, mainResource, uploadResource, 0, 0, UINT(count), data.data()) == 0)
-			VANTO_WARN << "Texture " << name << ": its texels could not be uploaded." << std::endl;
-
-		SetCurrentState(D3D12_RESOURCE_STATE_GENERIC_READ);
+		SetCurrentState(D3D12_RESOURCE_STATE_COPY_DEST);
 		InitStateTable(count, 1);
-		platform->ResourceTransition(mainResource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_GENERIC_READ, true);
+		pendingImages = std::move(images);
+		textureLoadComplete = false;
+		if (auto *list = static_cast<ID3D12GraphicsCommandList *>(platform->AsD3D12CommandList()))
+			UploadPendingImages(list);
 
 		srvHeap.Restore(r, 1, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "TextureCpuHeap", false);
 		D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
@@ -115,5 +111,31 @@ namespace vanto::dx12
 		length = int(first.height);
 		loadedFromFile = true;
 		return true;
+	}
+
+	void Texture::UploadPendingImages(ID3D12GraphicsCommandList *list)
+	{
+		RenderPlatform *platform = Platform();
+		if (!platform || !mainResource || pendingImages.empty())
+			return;
+		platform->SetD3D12Device(list);
+		std::vector<D3D12_SUBRESOURCE_DATA> data;
+		for (const TextureImage &image : pendingImages)
+			data.push_back({image.pixels.data(), LONG_PTR(image.rowPitch), LONG_PTR(image.rowPitch * image.rowCount)});
+		const D3D12_RESOURCE_STATES before = GetCurrentState(-1, -1);
+		if (before != D3D12_RESOURCE_STATE_COPY_DEST)
+			platform->ResourceTransition(mainResource, before, D3D12_RESOURCE_STATE_COPY_DEST, true);
+		if (!uploadResource || UpdateSubresources(list, mainResource, uploadResource, 0, 0, UINT(data.size()), data.data()) == 0)
+			VANTO_WARN << "Texture " << name << ": its texels could not be uploaded." << std::endl;
+		platform->ResourceTransition(mainResource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_GENERIC_READ, true);
+		SetCurrentState(D3D12_RESOURCE_STATE_GENERIC_READ);
+		pendingImages.clear();
+		textureLoadComplete = true;
+	}
+
+	void Texture::FinishLoading(DeviceContext &deviceContext)
+	{
+		if (auto *list = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context); list && !pendingImages.empty())
+			UploadPendingImages(list);
 	}
 }

@@ -60,6 +60,19 @@ namespace vanto::test
 		EXPECT_NE(err.str().find("This is not yet supported for textures loaded from file."), std::string::npos);
 	}
 
+	TEST_F(D3D12TextureLoading, AFileLoadedWithoutACommandListIsUploadedAtItsFirstUse)
+	{
+		// As when a host's device is restored outside a frame.
+		platform.SetD3D12Device(nullptr);
+		std::unique_ptr<Texture> png(platform.CreateTexture("other3x2.png"));
+		ASSERT_TRUE(png->IsValid());
+		EXPECT_FALSE(png->textureLoadComplete);
+		platform.SetD3D12Device(device.GetCommandList());
+		EXPECT_EQ(ReadTexels(device, context, *png, 6, 4), std::vector<uint8_t>(24, 7));
+		EXPECT_TRUE(png->textureLoadComplete);
+		EXPECT_EQ(static_cast<dx12::Texture *>(png.get())->GetCurrentState(), D3D12_RESOURCE_STATE_GENERIC_READ);
+	}
+
 	TEST_F(D3D12TextureLoading, ArraysOfFilesShareTheirShape)
 	{
 		dx12::Texture array;
