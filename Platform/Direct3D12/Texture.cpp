@@ -459,8 +459,8 @@ namespace vanto::dx12
 		return &renderTargetViews[l][m];
 	}
 
-	bool Texture::ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, PixelFormat f, bool computable,
-											   bool renderTarget, bool depthStencil, int numSamples, int aaQuality, bool, vec4 clearColour,
+	bool Texture::ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, PixelFormat f, bool wantUav,
+											   bool wantTarget, bool wantDepth, int numSamples, int aaQuality, bool, vec4 clearColour,
 											   float clearDepth, unsigned clearStencil)
 	{
 		renderPlatform = r;
@@ -473,7 +473,7 @@ namespace vanto::dx12
 		{
 			const D3D12_RESOURCE_DESC desc = mainResource->GetDesc();
 			if (desc.Width == UINT64(w) && desc.Height == UINT(l) && desc.MipLevels == 1 && desc.Format == creationFormat &&
-				(desc.Flags & kUsageFlags) == FlagsFor(computable, renderTarget, depthStencil) &&
+				(desc.Flags & kUsageFlags) == FlagsFor(wantUav, wantTarget, wantDepth) &&
 				int(desc.SampleDesc.Count) == std::max(numSamples, 1) && desc.DepthOrArraySize == 1)
 			{
 				arraySize = 1;
@@ -511,13 +511,13 @@ namespace vanto::dx12
 
 		D3D12_CLEAR_VALUE clear = {};
 		const D3D12_CLEAR_VALUE *clearValue = nullptr;
-		if (depthStencil)
+		if (wantDepth)
 		{
 			clear.Format = resourceFormat;
 			clear.DepthStencil = {clearDepth, UINT8(clearStencil)};
 			clearValue = &clear;
 		}
-		else if (renderTarget)
+		else if (wantTarget)
 		{
 			clear.Format = creationFormat;
 			const float c[4] = {clearColour.x, clearColour.y, clearColour.z, clearColour.w};
@@ -525,14 +525,14 @@ namespace vanto::dx12
 			clearValue = &clear;
 		}
 		SetCurrentState(kGenericRead);
-		if (renderTarget)
+		if (wantTarget)
 			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (depthStencil)
+		if (wantDepth)
 			SetCurrentState(D3D12_RESOURCE_STATE_DEPTH_READ);
-		if (computable)
+		if (wantUav)
 			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 		const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(creationFormat, UINT64(w), UINT(l), 1, 1, UINT(samples), UINT(quality),
-																		FlagsFor(computable, renderTarget, depthStencil));
+																		FlagsFor(wantUav, wantTarget, wantDepth));
 		CreateResource(desc, wholeState, clearValue);
 		SetName(name.c_str());
 
@@ -547,7 +547,7 @@ namespace vanto::dx12
 		mainView = srvHeap.GetCpuHandle();
 		device->CreateShaderResourceView(mainResource, &srv, mainView);
 		srvHeap.Offset(1);
-		if (computable)
+		if (wantUav)
 		{
 			InitUAVTables(1, mips);
 			uavHeap.Restore(r, 2 * mips, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "Texture2DUavHeap", false);
@@ -563,7 +563,7 @@ namespace vanto::dx12
 					uavHeap.Offset(1);
 				}
 		}
-		if (renderTarget)
+		if (wantTarget)
 		{
 			InitRTVTables(1, mips);
 			rtvHeap.Restore(r, mips, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "Texture2DRTHeap", false);
@@ -579,7 +579,7 @@ namespace vanto::dx12
 				rtvHeap.Offset(1);
 			}
 		}
-		if (depthStencil)
+		if (wantDepth)
 		{
 			dsvHeap.Restore(r, 1, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, "Texture2DDSVHeap", false);
 			D3D12_DEPTH_STENCIL_VIEW_DESC dsv = {};
@@ -592,11 +592,14 @@ namespace vanto::dx12
 			platform->FlushBarriers();
 		arraySize = 1;
 		mips = 1;
+		computable = wantUav;
+		renderTarget = wantTarget;
+		depthStencil = wantDepth;
 		return true;
 	}
 
 	bool Texture::ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, int num, int mipCount, PixelFormat f,
-												  bool computable, bool renderTarget, bool isCubemap)
+												  bool wantUav, bool wantTarget, bool isCubemap)
 	{
 		const int layers = isCubemap ? num * 6 : num;
 		const DXGI_FORMAT format = ToDxgiFormat(f);
@@ -605,7 +608,7 @@ namespace vanto::dx12
 			const D3D12_RESOURCE_DESC desc = mainResource->GetDesc();
 			if (desc.DepthOrArraySize == layers && desc.MipLevels == mipCount && desc.Width == UINT64(w) && desc.Height == UINT(l) &&
 				desc.Format == format && desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D &&
-				(desc.Flags & kUsageFlags) == FlagsFor(computable, renderTarget, false))
+				(desc.Flags & kUsageFlags) == FlagsFor(wantUav, wantTarget, false))
 				return false;
 		}
 		InvalidateDeviceObjects();
@@ -619,20 +622,20 @@ namespace vanto::dx12
 		cubemap = isCubemap;
 		sampleCount = 1;
 		SetCurrentState(kGenericRead);
-		if (renderTarget)
+		if (wantTarget)
 			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (computable)
+		if (wantUav)
 			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 		D3D12_CLEAR_VALUE clear = {};
 		clear.Format = format;
 		const CD3DX12_RESOURCE_DESC desc =
-			CD3DX12_RESOURCE_DESC::Tex2D(format, UINT64(w), UINT(l), UINT16(layers), UINT16(mipCount), 1, 0, FlagsFor(computable, renderTarget, false));
-		CreateResource(desc, wholeState, renderTarget ? &clear : nullptr);
+			CD3DX12_RESOURCE_DESC::Tex2D(format, UINT64(w), UINT(l), UINT16(layers), UINT16(mipCount), 1, 0, FlagsFor(wantUav, wantTarget, false));
+		CreateResource(desc, wholeState, wantTarget ? &clear : nullptr);
 		ID3D12Device *device = Device();
 
 		InitSRVTables(layers, mipCount);
 		CreateSRVTables(num, mipCount, isCubemap, false, false);
-		if (computable)
+		if (wantUav)
 		{
 			InitUAVTables(layers, mipCount);
 			uavHeap.Restore(r, mipCount + layers * mipCount, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "TextureUAVHeap", false);
@@ -653,7 +656,7 @@ namespace vanto::dx12
 				for (int m = 0; m < mipCount; ++m)
 					layerMipUavs[size_t(i)][size_t(m)] = write(UINT(m), UINT(i), 1);
 		}
-		if (renderTarget)
+		if (wantTarget)
 		{
 			InitRTVTables(layers, mipCount);
 			rtvHeap.Restore(r, layers * mipCount, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "TextureRTHeap", false);
@@ -674,7 +677,7 @@ namespace vanto::dx12
 		return true;
 	}
 
-	bool Texture::ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, int d, PixelFormat f, bool computable,
+	bool Texture::ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *r, int w, int l, int d, PixelFormat f, bool wantUav,
 											   int mipCount, bool renderTargets)
 	{
 		renderPlatform = r;
@@ -685,7 +688,7 @@ namespace vanto::dx12
 		{
 			const D3D12_RESOURCE_DESC desc = mainResource->GetDesc();
 			if (desc.Width == UINT64(w) && desc.Height == UINT(l) && desc.DepthOrArraySize == d && desc.MipLevels == mipCount &&
-				desc.Format == format && (desc.Flags & kUsageFlags) == FlagsFor(computable, renderTargets, false))
+				desc.Format == format && (desc.Flags & kUsageFlags) == FlagsFor(wantUav, renderTargets, false))
 			{
 				mips = mipCount;
 				arraySize = 1;
@@ -708,17 +711,17 @@ namespace vanto::dx12
 		SetCurrentState(kGenericRead);
 		if (renderTargets)
 			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (computable)
+		if (wantUav)
 			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 		D3D12_CLEAR_VALUE clear = {};
 		clear.Format = format;
 		clear.Color[0] = clear.Color[3] = 1.0f;
 		const CD3DX12_RESOURCE_DESC desc =
-			CD3DX12_RESOURCE_DESC::Tex3D(format, UINT64(w), UINT(l), UINT16(d), UINT16(mipCount), FlagsFor(computable, renderTargets, false));
+			CD3DX12_RESOURCE_DESC::Tex3D(format, UINT64(w), UINT(l), UINT16(d), UINT16(mipCount), FlagsFor(wantUav, renderTargets, false));
 		CreateResource(desc, wholeState, renderTargets ? &clear : nullptr);
 		InitSRVTables(1, mipCount);
 		CreateSRVTables(1, mipCount, false, true, false);
-		if (computable)
+		if (wantUav)
 		{
 			ID3D12Device *device = Device();
 			InitUAVTables(1, mipCount);
