@@ -78,12 +78,13 @@ float GetLayerAverage(vec3 layer, float h1Km, float h2Km)
 	float lo = min(h1Km, h2Km), hi = max(h1Km, h2Km);
 	if (hi == lo)
 	{
-		if (!(thickness > 0.0))
-			return lo <= base ? amount : 0.0;
-		return amount * clamp((base + thickness - lo) / thickness, 0.0, 1.0);
+		float inside = amount * clamp((base + thickness - lo) / max(thickness, 1e-30), 0.0, 1.0);
+		float below = lo <= base ? amount : 0.0;
+		return thickness > 0.0 ? inside : below;
 	}
 	float tLo = min(max(lo - base, 0.0), max(thickness, 0.0)), tHi = min(max(hi - base, 0.0), max(thickness, 0.0));
-	float fadeCorrection = thickness > 0.0 ? (tLo * tLo - tHi * tHi) / (2.0 * thickness) : 0.0;
+	float fade = (tLo * tLo - tHi * tHi) / (2.0 * max(thickness, 1e-30));
+	float fadeCorrection = thickness > 0.0 ? fade : 0.0;
 	return amount * ((min(hi, base) - min(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
 }
 
@@ -106,10 +107,8 @@ float EarthShadowVisibility(vec3 offsetKm, float cameraAltitudeKm, vec3 toLight,
 {
 	vec3 p = offsetKm + vec3(0.0, 0.0, planetRadiusKm + cameraAltitudeKm);
 	float along = dot(p, toLight);
-	if (along >= 0.0)
-		return 1.0;
 	vec3 across = p - toLight * along;
-	return dot(across, across) >= planetRadiusKm * planetRadiusKm ? 1.0 : 0.0;
+	return any(bvec2(along >= 0.0, dot(across, across) >= planetRadiusKm * planetRadiusKm)) ? 1.0 : 0.0;
 }
 
 vec2 GodraysColumnOffset(int x, int y, int nx, int ny, float rangeMetres)
@@ -135,7 +134,7 @@ vec3 CloudUnitCoordinates(mat4 cloudShadowMatrix, vec3 worldMetres)
 
 bool OutsideLayer(vec3 unit, bool wrap)
 {
-	return !wrap && (unit.x < 0.0 || unit.x > 1.0 || unit.y < 0.0 || unit.y > 1.0);
+	return all(bvec2(!wrap, any(lessThan(unit.xy, vec2(0.0))) || any(greaterThan(unit.xy, vec2(1.0)))));
 }
 
 #endif

@@ -92,19 +92,16 @@ float DitherOffset(uvec3 texel)
 // top; false when it misses.
 bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, out float t0, out float t1)
 {
-	t0 = 0.0;
-	t1 = 0.0;
-	if (abs(direction.z) < 1e-6)
-	{
-		if (cameraKm.z < baseKm || cameraKm.z > topKm)
-			return false;
-		t1 = 1e9;
-		return true;
-	}
-	float a = (baseKm - cameraKm.z) / direction.z, b = (topKm - cameraKm.z) / direction.z;
-	t0 = max(min(a, b), 0.0);
-	t1 = max(a, b);
-	return t1 > t0;
+	// A level ray lies in the slab all along or misses it. Selects, not
+	// branches: the camera's height alone decides the level case.
+	bool level = abs(direction.z) < 1e-6;
+	bool inSlab = all(bvec2(cameraKm.z >= baseKm, cameraKm.z <= topKm));
+	float dz = level ? 1.0 : direction.z;
+	float a = (baseKm - cameraKm.z) / dz, b = (topKm - cameraKm.z) / dz;
+	float far = inSlab ? 1e9 : 0.0;
+	t0 = level ? 0.0 : max(min(a, b), 0.0);
+	t1 = level ? far : max(a, b);
+	return level ? inSlab : t1 > t0;
 }
 
 // The length of a step that moves at most (h, h, s) km along the axes.

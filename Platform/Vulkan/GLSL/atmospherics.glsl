@@ -14,7 +14,10 @@
 // above each point. CPU twins: Sky/AtmosphericsMaths.cpp.
 //
 // Every pass is 16 x 16 threads in x and y; the scattering and accumulation
-// passes walk the third dimension. With INFRARED the tables hold thermal
+// passes walk the third dimension. These passes run every frame, so no branch
+// here depends on the constant blocks alone (a choice made by them is a
+// select): lavapipe compiles a shader anew, with such values folded in, each
+// time a frame binds it, and never frees the code. With INFRARED the tables hold thermal
 // emission, which is the same in every direction: no phase functions.
 #include "Bindings.glsl"
 #include "AtmosphericsMaths.glsl"
@@ -52,22 +55,28 @@ bool CloudLight()
 	return dot(lightDirection, sunDirection) > 0.999;
 }
 
+// The cloud textures read with the wrapping sampler; a layer that does not
+// wrap is read at coordinates held half a texel inside its edges, which is
+// what the clamping sampler reads at level 0.
 vec4 SampleCloudShadow(vec2 uv)
 {
-	return cloudWrap > 0.5 ? textureLod(sampler2D(cloudShadowTexture, atmosphericsWrapSampler), uv, 0.0)
-						   : textureLod(sampler2D(cloudShadowTexture, atmosphericsClampSampler), uv, 0.0);
+	vec2 edge = 0.5 / vec2(textureSize(cloudShadowTexture, 0));
+	uv = mix(clamp(uv, edge, 1.0 - edge), uv, bvec2(cloudWrap > 0.5));
+	return textureLod(sampler2D(cloudShadowTexture, atmosphericsWrapSampler), uv, 0.0);
 }
 
 vec4 SampleCloudVolume(vec3 uvw)
 {
-	return cloudWrap > 0.5 ? textureLod(sampler3D(cloudTexture, atmosphericsWrapSampler), uvw, 0.0)
-						   : textureLod(sampler3D(cloudTexture, atmosphericsClampSampler), uvw, 0.0);
+	vec3 edge = 0.5 / vec3(textureSize(cloudTexture, 0));
+	uvw = mix(clamp(uvw, edge, 1.0 - edge), uvw, bvec3(cloudWrap > 0.5));
+	return textureLod(sampler3D(cloudTexture, atmosphericsWrapSampler), uvw, 0.0);
 }
 
 float CloudBaseDepth(vec2 offsetMetres)
 {
 	vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offsetMetres, cloudBaseKm * 1000.0));
-	return OutsideLayer(unit, cloudWrap > 0.5) ? -1.0 : SampleCloudShadow(unit.xy).y;
+	float depth = SampleCloudShadow(unit.xy).y;
+	return OutsideLayer(unit, cloudWrap > 0.5) ? -1.0 : depth;
 }
 
 float BeamPastClouds(vec2 offsetMetres)
@@ -78,9 +87,8 @@ float BeamPastClouds(vec2 offsetMetres)
 
 float GodraysMapTexel(int x, int y, int nx, int ny)
 {
-	if (!CloudLight())
-		return 1.0;
-	return BeamPastClouds(GodraysColumnOffset(x, y, nx, ny, shadowRangeMetres));
+	float beam = BeamPastClouds(GodraysColumnOffset(x, y, nx, ny, shadowRangeMetres));
+	return CloudLight() ? beam : 1.0;
 }
 
 float DeckDiffuseAbove(vec2 offsetMetres, float altitudeKm)
@@ -92,11 +100,8 @@ float DeckDiffuseAbove(vec2 offsetMetres, float altitudeKm)
 	return DeckDiffuseFlux(depth * above, shadowDirection.z, cloudLightAsymmetry);
 }
 
-vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+vec3 SunlitGodraysVolumeTexel(int x, int y, int z, ivec3 r)
 {
-	// By moonlight the fades' overcast stands: the cloud shadow is the sun's.
-	if (!CloudLight())
-		return vec3(1.0, 0.0, 0.0);
 	vec2 offset = GodraysColumnOffset(x, y, r.x, r.y, shadowRangeMetres);
 	float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
 	if (altitudeKm >= cloudTopKm)
@@ -105,11 +110,10 @@ vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
 	if (altitudeKm >= cloudBaseKm)
 	{
 		vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offset, altitudeKm * 1000.0));
-		if (OutsideLayer(unit, cloudWrap > 0.5))
-			return vec3(1.0, 0.0, 1.0);
 		// The volume's light transmittance exp(-depth), with the forward peak kept in the beam.
 		float g = clamp(cloudLightAsymmetry, -0.95, 0.95);
-		return vec3(pow(clamp(SampleCloudVolume(unit).y, 0.0, 1.0), 1.0 - g * g), diffuse, 1.0);
+		vec3 inside = vec3(pow(clamp(SampleCloudVolume(unit).y, 0.0, 1.0), 1.0 - g * g), diffuse, 1.0);
+		return OutsideLayer(unit, cloudWrap > 0.5) ? vec3(1.0, 0.0, 1.0) : inside;
 	}
 	vec2 base = CloudBaseCrossing(offset, altitudeKm, cloudBaseKm, shadowDirection);
 	vec2 uv = 0.5 * (base / max(shadowRangeMetres, 1.0) + 1.0);
@@ -119,15 +123,22 @@ vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
 	return vec3(textureLod(sampler2D(godraysTexture, atmosphericsClampSampler), uv, 0.0).x, diffuse, 1.0);
 }
 
+vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+{
+	// By moonlight the fades' overcast stands: the cloud shadow is the sun's.
+	vec3 sunlit = SunlitGodraysVolumeTexel(x, y, z, r);
+	return CloudLight() ? sunlit : vec3(1.0, 0.0, 0.0);
+}
+
 vec3 GodraysVisibility(vec3 offsetMetres)
 {
 	float range = max(shadowRangeMetres, 1.0);
 	float altitudeKm = (cameraPosition.z + offsetMetres.z) * 0.001;
 	vec2 uv = 0.5 * (offsetMetres.xy / range + 1.0);
 	// Above the clouds the fades hold no overcast: clear air either way.
-	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || altitudeKm >= cloudTopKm || !(cloudTopKm > 0.0))
-		return vec3(1.0, 0.0, 0.0);
-	return textureLod(sampler3D(godraysVolume, atmosphericsClampSampler), vec3(uv, max(altitudeKm, 0.0) / cloudTopKm), 0.0).xyz;
+	bool clear = any(bvec4(any(lessThan(uv, vec2(0.0))), any(greaterThan(uv, vec2(1.0))), altitudeKm >= cloudTopKm, !(cloudTopKm > 0.0)));
+	vec3 visibility = textureLod(sampler3D(godraysVolume, atmosphericsClampSampler), vec3(uv, max(altitudeKm, 0.0) / max(cloudTopKm, 1e-6)), 0.0).xyz;
+	return clear ? vec3(1.0, 0.0, 0.0) : visibility;
 }
 
 void CS_GodraysVolume()
@@ -240,15 +251,15 @@ void FillColumn()
 				vec4 next = FadeAt(inscTexture, bKm, s), step = next - previous;
 				previous = next;
 				// The longer table shades the known samples less: what this
-				// difference gives back of them is not new light.
-				if (overcast)
-					for (int i = 0; i < kGodrayKnownBins; i++)
-						if (known[i].y > 0.0)
-						{
-							float shadeNow = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
-							step -= known[i] * (knownKmShade[i].y - shadeNow);
-							knownKmShade[i].y = shadeNow;
-						}
+				// difference gives back of them is not new light. Without an
+				// overcast the bins stay empty.
+				for (int i = 0; i < kGodrayKnownBins; i++)
+					if (known[i].y > 0.0)
+					{
+						float shadeNow = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
+						step -= known[i] * (knownKmShade[i].y - shadeNow);
+						knownKmShade[i].y = shadeNow;
+					}
 				vec4 l = lit[j - 1];
 				// Known light: the segment taken back to clear air, where the
 				// overcast left anything of it.
@@ -256,20 +267,18 @@ void FillColumn()
 				if (l.z > 0.0)
 				{
 					float middleKm = bKm - 0.5 * lengthKm / float(kGodraySubsteps);
-					clear = step * l.z;
-					if (overcast)
-					{
-						clear /= max(1.0 - OvercastShade(direction, middleKm, bKm), 0.01);
-						// Constant indices keep the bins in registers.
-						for (int i = 0; i < kGodrayKnownBins; i++)
-							if (i == bin)
-							{
-								known[i] += clear;
-								knownKmShade[i].x += clear.y * middleKm;
-								if (known[i].y > 0.0)
-									knownKmShade[i].y = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
-							}
-					}
+					// Without an overcast the shade is nought and nothing is binned.
+					clear = step * l.z / max(1.0 - OvercastShade(direction, middleKm, bKm), 0.01);
+					vec4 binned = overcast ? clear : vec4(0.0);
+					// Constant indices keep the bins in registers.
+					for (int i = 0; i < kGodrayKnownBins; i++)
+						if (i == bin)
+						{
+							known[i] += binned;
+							knownKmShade[i].x += binned.y * middleKm;
+							if (known[i].y > 0.0)
+								knownKmShade[i].y = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
+						}
 				}
 				sum += (step * (1.0 - l.z) + clear * l.x) * l.w;
 				diffuse += clear.xyz * (l.y * l.w);

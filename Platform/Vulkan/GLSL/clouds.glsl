@@ -124,10 +124,12 @@ vec4 CloudSample(vec3 pointKm)
 	unit += fractalScales * textureLod(sampler3D(noiseTexture3D, wrapSamplerState), noiseAt, 0.0).xyz;
 #endif
 	vec4 texel = textureLod(sampler3D(cloudDensity, cloudSamplerState), unit, 0.0);
-	if (gridWraps == 0 && (any(lessThan(unit.xy, vec2(0.0))) || any(greaterThan(unit.xy, vec2(1.0)))))
-		texel.x = 0.0;
+	bool outside = any(bvec2(any(lessThan(unit.xy, vec2(0.0))), any(greaterThan(unit.xy, vec2(1.0)))));
+	texel.x = all(bvec2(gridWraps == 0, outside)) ? 0.0 : texel.x;
 #ifndef GRID_CELLS
-	if (edgeWorleyNoise > 0.0)
+	// Erosion leaves no cloud as it is; the texel's density keeps the
+	// condition from resting on the constants alone.
+	if (all(bvec2(texel.x > 0.0, edgeWorleyNoise > 0.0)))
 	{
 		float worley = textureLod(sampler3D(smallWorleyTexture3D, wrapSamplerState), noiseAt * detailScale, 0.0).x;
 		texel.x = ErodeDensity(texel.x, worley, edgeWorleyNoise);
@@ -219,7 +221,8 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 // when it is up and the sun is well below the horizon, as the sky's tables mix them.
 vec3 AirLightDirection()
 {
-	return directionToSun.z > -0.05 || directionToMoon.z <= 0.0 ? directionToSun : directionToMoon;
+	bool sunlit = any(bvec2(directionToSun.z > -0.05, directionToMoon.z <= 0.0));
+	return mix(directionToMoon, directionToSun, bvec3(sunlit));
 }
 
 // The clouds seen through the air between them and the camera.
@@ -230,7 +233,8 @@ vec3 AerialPerspective(CloudRay r, vec3 direction)
 	vec2 uv = FadeTexelCoordinates(FadeCoordinates(r.meanKm, maxFadeDistanceKm, direction.z), textureSize(lossTexture, 0));
 	vec3 loss = textureLod(sampler2D(lossTexture, clampSamplerState), uv, 0.0).rgb;
 	vec4 insc = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0);
-	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);
+	vec2 ratio = mieRayleighRatio.yz / mieRayleighRatio.x;
+	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? ratio : vec2(0.0);
 	vec3 path = PhaseWeightedInscatter(insc, dot(direction, AirLightDirection()), mieRatioOverRed, hazeEccentricity) +
 				textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0).rgb;
 	return r.radiance * loss + path * (1.0 - r.transmittance);
@@ -238,6 +242,9 @@ vec3 AerialPerspective(CloudRay r, vec3 direction)
 #endif
 
 #if defined(CS_Raytrace)
+// Runs every frame: no branch of the march rests on the constant blocks
+// alone (lavapipe would compile the pass anew, with those values folded in,
+// each time a frame binds it, and keep the code).
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 RW_TEXTURE_BINDING(1, rgba16f) uniform writeonly image2DArray outputTexture1;
