@@ -3,13 +3,10 @@
 // nothing more, so the process neither maps new code (a driver that JIT-
 // compiles, as lavapipe does, maps code for every shader it compiles) nor
 // grows.
+#include "HostRun.h"
+
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
-#include "tools/CelvaneHost/HostMemoryTracker.h"
-#include "tools/CelvaneHost/HostTargets.h"
-#include "tools/CelvaneHost/PluginLibrary.h"
-#include "tools/CelvaneHost/PluginSession.h"
 #include "tools/CelvaneHost/ResidentMemory.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +42,14 @@ namespace
 
 TEST(HostSoak, StillFramesMapNoNewCodeAndKeepTheirMemoryFlat)
 {
-	constexpr int kSize = 16;
-	PluginLibrary library;
-	std::string error;
-	ASSERT_TRUE(library.Open(VANTO_PLUGIN_LIBRARY, error)) << error;
-	vulkan::HeadlessDevice device(false);
-	ASSERT_TRUE(device.IsValid()) << device.GetFailure();
-	HostMemoryTracker memory;
-	HostTargets targets(device, kSize, kSize);
-	ASSERT_TRUE(targets.IsValid()) << targets.GetFailure();
-	PluginSession session(library.Exports(), device, targets, memory);
-	ASSERT_TRUE(session.Start(VANTO_SHADER_BINARY_DIR, VANTO_DATA_DIR "/Textures", error)) << error;
+	test::HostRun run(false, 16);
+	ASSERT_TRUE(run.Ready()) << run.GetFailure();
+	PluginSession &session = *run.session;
 	session.SetTimeOfDay(12.0f);
 	// The clouds are drawn into the faces of a cube around the camera, as
 	// large as this allows whatever the view's size: small faces keep the
 	// frames cheap and run every pass all the same.
-	library.Exports().SetRenderInt("maximumcubemapresolution", 32);
+	run.library.Exports().SetRenderInt("maximumcubemapresolution", 32);
 
 	const Matrix view = MakeTurningViewMatrix(0);
 	const Matrix projection = MakeHostProjection(1.0f, 1.0f, 0.1f);
@@ -76,7 +65,7 @@ TEST(HostSoak, StillFramesMapNoNewCodeAndKeepTheirMemoryFlat)
 		return;
 	const size_t codeBefore = ReadAnonymousCodeBytes();
 	const size_t anonymousBefore = ReadAnonymousBytes();
-	const int videoBefore = memory.GetCurrentVideoBytes();
+	const int videoBefore = run.memory.GetCurrentVideoBytes();
 	draw(kMeasuredFrames);
 	const size_t codeAfter = ReadAnonymousCodeBytes();
 	const size_t anonymousAfter = ReadAnonymousBytes();
@@ -87,6 +76,6 @@ TEST(HostSoak, StillFramesMapNoNewCodeAndKeepTheirMemoryFlat)
 		EXPECT_LE(anonymousAfter, anonymousBefore + kAnonymousGrowthBound)
 			<< "anonymous memory grew from " << anonymousBefore << " to " << anonymousAfter << " bytes";
 	}
-	EXPECT_EQ(memory.GetCurrentVideoBytes(), videoBefore);
+	EXPECT_EQ(run.memory.GetCurrentVideoBytes(), videoBefore);
 	EXPECT_EQ(session.Stop(), RESULT_DONE);
 }
