@@ -1,7 +1,7 @@
 #include "Clouds/Environment.h"
 #include "Base/ForEachPresent.h"
 #include "Base/Reports.h"
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Math/Constants.h"
 #include "Sky/SequenceChunks.h"
 #include "Platform/CrossPlatform/Values/TextInput.h"
@@ -206,7 +206,7 @@ namespace vanto::clouds
 		if (start < 0)
 		{
 			// Two passes need to rewind: read what the stream holds into memory first.
-			ChunkInputOutput copy(memoryInterface);
+			sky::ChunkInputOutput copy(memoryInterface);
 			uint8_t block[4096];
 			for (uint32_t n; (n = in.Read(block, sizeof(block))) > 0;)
 			{

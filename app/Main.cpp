@@ -8,7 +8,7 @@
 #include "Base/BoundedFileRead.h"
 #include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 
@@ -36,7 +36,7 @@ namespace
 		}
 		if (!bytes.empty() && uint8_t(bytes[0]) == 0xD3)
 		{
-			vanto::clouds::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
+			vanto::sky::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
 			return env.Load(stream);
 		}
 		vanto::crossplatform::TextFileInput text;

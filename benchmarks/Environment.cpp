@@ -1,7 +1,7 @@
 // The environment's per-frame update, loading a sequence of 100 keyframes
 // per keyframer from text and from the binary format, and loading a cloud
 // layer of many keyframes (whose cost grows as n log n with the count).
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
@@ -64,7 +64,7 @@ namespace
 	{
 		Environment source;
 		Fill(source, 100);
-		vanto::clouds::ChunkInputOutput stream;
+		vanto::sky::ChunkInputOutput stream;
 		source.Save(stream);
 		Environment env;
 		for (auto _ : state)
@@ -90,7 +90,7 @@ namespace
 	void LoadManyCloudKeyframesFromBinary(benchmark::State &state)
 	{
 		Environment source;
-		vanto::clouds::ChunkInputOutput stream;
+		vanto::sky::ChunkInputOutput stream;
 		ManyCloudKeyframes(source, int(state.range(0))).Save(stream);
 		Environment env;
 		for (auto _ : state)

@@ -3,7 +3,7 @@
 #include "Base/EnvironmentVariables.h"
 #include "Base/ProfilingInterface.h"
 #include "Base/Reports.h"
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "editor/SequenceText.h"
@@ -206,7 +206,7 @@ namespace vanto::editor
 		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
 		if (!entry)
 			return;
-		auto *snapshot = new clouds::ChunkInputOutput(nullptr);
+		auto *snapshot = new sky::ChunkInputOutput(nullptr);
 		if (entry->environment)
 			entry->environment->Save(*snapshot);
 		undoStack.push_back(snapshot);
@@ -225,7 +225,7 @@ namespace vanto::editor
 		WindowEntry *entry = FindWindowEntryByMainWindow(this);
 		if (!entry || !entry->environment)
 			return;
-		clouds::ChunkInputOutput *snapshot = undoStack.back();
+		sky::ChunkInputOutput *snapshot = undoStack.back();
 		snapshot->Seek(0);
 		entry->environment->Load(*snapshot);
 		delete snapshot;
@@ -238,7 +238,7 @@ namespace vanto::editor
 
 	void MainWindow::ClearUndoStack()
 	{
-		for (clouds::ChunkInputOutput *snapshot : undoStack)
+		for (sky::ChunkInputOutput *snapshot : undoStack)
 			delete snapshot;
 		undoStack.clear();
 		ui.actionUndo->setEnabled(false);

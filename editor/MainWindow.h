@@ -16,8 +16,12 @@
 
 namespace vanto::clouds
 {
-	class ChunkInputOutput;
 	class Environment;
+}
+
+namespace vanto::sky
+{
+	class ChunkInputOutput;
 }
 
 namespace vanto::editor
@@ -25,6 +29,8 @@ namespace vanto::editor
 	class MainWindow : public QWidget
 	{
 		Q_OBJECT
+		// The colour-table timer has no parent, so this is how a test finds it.
+		Q_PROPERTY(QObject *colourTableTimer READ ColourTableTimer CONSTANT)
 	public:
 		// environment must not be null. Throws std::runtime_error when a
 		// signal cannot be connected.
@@ -50,6 +56,7 @@ namespace vanto::editor
 		void Undo();
 		void ClearUndoStack();
 		size_t UndoDepth() const { return undoStack.size(); }
+		QObject *ColourTableTimer() { return &colourTableTimer; }
 
 		Ui_MainWindow ui;
 
@@ -83,6 +90,6 @@ namespace vanto::editor
 		int hostFlags;
 		QString style;
 		QTimer colourTableTimer;
-		std::deque<clouds::ChunkInputOutput *> undoStack;
+		std::deque<sky::ChunkInputOutput *> undoStack;
 	};
 }

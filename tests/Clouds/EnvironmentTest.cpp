@@ -1,4 +1,4 @@
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
@@ -17,6 +17,7 @@
 
 using namespace vanto::clouds;
 using vanto::crossplatform::TextFileInput;
+using vanto::sky::ChunkInputOutput;
 using vanto::crossplatform::TextFileOutput;
 using namespace vanto::test;
 

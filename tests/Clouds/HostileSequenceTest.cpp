@@ -2,7 +2,7 @@
 // values, tables too large to build, texts without the keyframer objects,
 // keyframes out of order. Each must load with a report and leave every
 // output finite, or be refused without changing anything.
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A sequence with non-default values in every stored field kind, shared by
 // the environment tests and the fixture-file writer.
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/DefaultHumidityCallback.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
@@ -25,14 +25,14 @@ namespace vanto::test
 
 	inline Bytes SaveBinary(const clouds::Environment &env)
 	{
-		clouds::ChunkInputOutput stream;
+		sky::ChunkInputOutput stream;
 		env.Save(stream);
 		return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
 	}
 
 	inline bool LoadBinary(clouds::Environment &env, const Bytes &bytes)
 	{
-		clouds::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
+		sky::ChunkInputOutput stream(bytes.data(), uint32_t(bytes.size()));
 		return env.Load(stream);
 	}
 

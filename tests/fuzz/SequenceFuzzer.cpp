@@ -2,7 +2,7 @@
 // as sequence text, otherwise as a binary sequence file. A binary sequence
 // that loads must save and load back to the same bytes.
 // Build and run with scripts/fuzz-sequence.sh.
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 
@@ -50,16 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 #else
 	if (size > (1u << 20))
 		return 0;
-	vanto::clouds::ChunkInputOutput in(data, uint32_t(size));
+	vanto::sky::ChunkInputOutput in(data, uint32_t(size));
 	if (env.Load(in))
 	{
-		vanto::clouds::ChunkInputOutput saved;
+		vanto::sky::ChunkInputOutput saved;
 		env.Save(saved);
 		saved.Seek(0);
 		vanto::clouds::Environment copy;
 		if (!copy.Load(saved))
 			std::abort();
-		vanto::clouds::ChunkInputOutput again;
+		vanto::sky::ChunkInputOutput again;
 		copy.Save(again);
 		if (again.GetSize() != saved.GetSize() || std::memcmp(again.GetData(), saved.GetData(), saved.GetSize()) != 0)
 			std::abort();

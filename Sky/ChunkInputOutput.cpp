@@ -1,10 +1,10 @@
-#include "Clouds/ChunkInputOutput.h"
+#include "Sky/ChunkInputOutput.h"
 #include "Base/Reports.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace vanto::clouds
+namespace vanto::sky
 {
 	ChunkInputOutput::ChunkInputOutput(base::MemoryInterface *memoryInterface)
 		: bytes(base::MemoryInterfaceAllocator<uint8_t>(memoryInterface))

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vanto::clouds
+namespace vanto::sky
 {
-	class ChunkInputOutput : public sky::Input, public sky::Output
+	class ChunkInputOutput : public virtual Input, public virtual Output
 	{
 	public:
 		// A null interface means the default one.
