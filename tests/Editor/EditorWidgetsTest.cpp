@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vanto;
@@ -211,6 +213,7 @@ TEST_F(EditorWidgets, EveryNamedConnectionIsMade)
 		const char *sender, *signal, *receiver, *slot;
 	};
 	const Connection connections[] = {
+		{"colourTableTimer", SIGNAL(timeout()), "MainWindow", SLOT(checkIfColourTableReady())},
 		{"skyTimelineWidget", SIGNAL(selectionChanged()), "presetsWidget", SLOT(UpdateControlsFromData())},
 		{"presetsWidget", SIGNAL(presetApplied()), "MainWindow", SLOT(propertiesChanged())},
 		{"presetsWidget", SIGNAL(presetApplied()), "skyTimelineWidget", SIGNAL(selectionChanged())},
@@ -240,7 +243,13 @@ TEST_F(EditorWidgets, EveryNamedConnectionIsMade)
 		{"showPresets", SIGNAL(toggled(bool)), "MainWindow", SLOT(on_showPresets_toggled(bool))},
 		{"skyTimelineWidget", SIGNAL(selectionChanged()), "MainWindow", SLOT(on_skyTimelineWidget_selectionChanged())},
 	};
-	auto find = [&](const char *name) -> QObject * { return QString(name) == "MainWindow" ? window : window->findChild<QObject *>(name); };
+	auto find = [&](const char *name) -> QObject * {
+		if (QString(name) == "MainWindow")
+			return window;
+		if (QString(name) == "colourTableTimer")
+			return window->property("colourTableTimer").value<QObject *>();
+		return window->findChild<QObject *>(name);
+	};
 	for (const Connection &c : connections)
 	{
 		QObject *sender = find(c.sender), *receiver = find(c.receiver);
@@ -248,6 +257,9 @@ TEST_F(EditorWidgets, EveryNamedConnectionIsMade)
 		EXPECT_TRUE(QObject::disconnect(sender, c.signal, receiver, c.slot)) << c.sender << c.signal << " -> " << c.receiver << c.slot;
 	}
 	EXPECT_EQ(HostLog::Text().find("Failed to connect"), std::string::npos);
+	auto *timer = qobject_cast<QTimer *>(find("colourTableTimer"));
+	ASSERT_NE(timer, nullptr);
+	EXPECT_FALSE(timer->isActive()) << "the colour-table timer is never started";
 }
 
 TEST_F(EditorWidgets, TheWindowAndEachWidgetAreDrawn)
@@ -277,4 +289,43 @@ TEST_F(EditorWidgets, TheWindowAndEachWidgetAreDrawn)
 	SavePicture(Child<QWidget>("lightningWidget"), "editor-lightning.png");
 	SavePicture(Child<QWidget>("presetsWidget"), "editor-presets.png");
 	SavePicture(timeline, "editor-timeline-storm.png");
+}
+
+// Whatever the selection shows, the property rows keep their height and the
+// properties scroll: no control is squeezed below its smallest size or
+// overlaps another.
+TEST_F(EditorWidgets, PropertyRowsScrollInsteadOfSqueezing)
+{
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds->AddStorm(0.4f, 0.6f, {5.0f, -3.0f}, 12.5f);
+	clouds->CreateKeyframe(0.3f);
+	timeline->UpdateControlsFromData();
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	const std::vector<std::pair<const char *, std::function<void()>>> selections = {
+		{"the sky row", [&]() { timeline->SelectRow(SkyTimelineWidget::SkyRow); }},
+		{"a sky keyframe", [&]() { timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, sky->GetKeyframe(2)->uniqueId); }},
+		{"the clouds row", [&]() { timeline->SelectRow(0); }},
+		{"a cloud keyframe", [&]() { timeline->SelectKeyframe(0, clouds->GetKeyframe(0)->uniqueId); }},
+		{"a storm", [&]() { timeline->SelectStorm(clouds->GetNumStorms() - 1); }},
+		{"the sky row again", [&]() { timeline->SelectRow(SkyTimelineWidget::SkyRow); }},
+	};
+	auto *contents = Child<QWidget>("scrollAreaContents");
+	for (const auto &[what, select] : selections)
+	{
+		select();
+		PumpEvents(editor);
+		std::vector<QRect> rows;
+		for (palavex::PropertyPanel *panel : contents->findChildren<palavex::PropertyPanel *>())
+			for (QWidget *control : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+				if (control->isVisibleTo(contents))
+				{
+					EXPECT_GE(control->height(), control->minimumSizeHint().height()) << what << ": " << control->objectName().toStdString();
+					rows.push_back(QRect(control->mapTo(contents, QPoint(0, 0)), control->size()));
+				}
+		ASSERT_FALSE(rows.empty()) << what;
+		for (size_t i = 0; i < rows.size(); i++)
+			for (size_t j = i + 1; j < rows.size(); j++)
+				EXPECT_FALSE(rows[i].intersects(rows[j])) << what << ": rows " << i << " and " << j << " overlap";
+		EXPECT_GE(contents->height(), contents->minimumSizeHint().height()) << what;
+	}
 }
