@@ -9,6 +9,7 @@
 #include "editor/SequenceText.h"
 #include "editor/StyleSheetPaths.h"
 #include "editor/Translations.h"
+#include "editor/UndoSnapshot.h"
 #include "editor/WindowRegistry.h"
 
 #include <QApplication>
@@ -208,7 +209,7 @@ namespace vanto::editor
 			return;
 		auto *snapshot = new sky::ChunkInputOutput(nullptr);
 		if (entry->environment)
-			entry->environment->Save(*snapshot);
+			WriteUndoSnapshot(*entry->environment, *snapshot);
 		undoStack.push_back(snapshot);
 		if (undoStack.size() > UndoLimit)
 		{
@@ -226,8 +227,7 @@ namespace vanto::editor
 		if (!entry || !entry->environment)
 			return;
 		sky::ChunkInputOutput *snapshot = undoStack.back();
-		snapshot->Seek(0);
-		entry->environment->Load(*snapshot);
+		RestoreUndoSnapshot(*entry->environment, *snapshot);
 		delete snapshot;
 		undoStack.pop_back();
 		ui.skyTimelineWidget->ClearCloudKeyframers();

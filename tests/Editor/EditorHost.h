@@ -60,7 +60,7 @@ namespace vanto::test
 
 	// The editor's main windows that Qt knows, visible or not.
 	std::vector<QWidget *> MainWindows();
-	// Lets Qt run pending events for a while.
+	// Lets Qt run pending events for a while, then settles every pending layout.
 	void PumpEvents(EditorLibrary &editor, int milliseconds = 50);
 	// A left-button drag as Qt delivers it: press, moves with the button held, release.
 	void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -72,6 +72,6 @@ namespace vanto::test
 	void SavePicture(QWidget *widget, const char *name);
 	std::string ReadFile(const std::string &path);
 	// Sequence text without its keyframes' unique ids: no two environments
-	// share ids, and the binary snapshots an undo restores carry none.
+	// share ids.
 	std::string WithoutIds(const std::string &text);
 }

@@ -2,6 +2,7 @@
 // editor window opened by the stand-in host, offscreen.
 #include "EditorHost.h"
 
+#include "Clouds/CloudKeyframer.h"
 #include "Sky/SkyKeyframer.h"
 #include "editor/Palavex/PropertyEditors.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -100,26 +102,48 @@ namespace
 	};
 }
 
-TEST_F(EditorSession, UndoRestoresEachEarlierSequenceInTurn)
+TEST_F(EditorSession, UndoRestoresEachEarlierSequenceExactly)
 {
-	std::vector<std::string> states{WithoutIds(Sequence())};
-	for (double haze : {2.0, 3.0, 4.0})
+	// Three kinds of edit: a keyframe's property, a keyframe deleted on the
+	// timeline, a storm's property (storms and the keyframes' ids are not in
+	// the binary sequence).
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds->AddStorm(0.4f, 0.6f, {5.0f, -3.0f}, 12.5f);
+	timeline->UpdateControlsFromData();
+	const std::vector<std::function<void()>> edits = {
+		[&]() { EditHaze(3.0); },
+		[&]() {
+			sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+			timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, sky->GetKeyframe(2)->uniqueId);
+			QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+			QApplication::sendEvent(timeline, &del);
+		},
+		[&]() {
+			timeline->SelectStorm(0);
+			auto *radius = qobject_cast<QDoubleSpinBox *>(Child<palavex::LightningWidget>("lightningWidget")->Panel()->Control("radiusKm"));
+			ASSERT_NE(radius, nullptr);
+			radius->setValue(30.0);
+		},
+	};
+	std::vector<std::string> states{Sequence()};
+	for (const auto &edit : edits)
 	{
-		EditHaze(haze);
-		states.push_back(WithoutIds(Sequence()));
+		edit();
+		states.push_back(Sequence());
+		ASSERT_NE(states.back(), states[states.size() - 2]);
 	}
-	ASSERT_NE(states[0], states[3]);
 	HostInbox::Clear();
 	PressCtrlZ(Qt::ControlModifier | Qt::ShiftModifier);
-	EXPECT_TRUE(WithoutIds(Sequence()) == states[3]) << "Ctrl+Shift+Z does nothing";
+	EXPECT_TRUE(Sequence() == states[3]) << "Ctrl+Shift+Z does nothing";
 	for (int undo = 2; undo >= 0; undo--)
 	{
 		PressCtrlZ();
-		EXPECT_TRUE(WithoutIds(Sequence()) == states[size_t(undo)]) << "after undoing back to state " << undo;
+		EXPECT_TRUE(Sequence() == states[size_t(undo)]) << "after undoing back to state " << undo;
 	}
-	EXPECT_EQ(HostInbox::properties.size(), 3u) << "the host receives each restored sequence";
+	ASSERT_EQ(HostInbox::properties.size(), 3u) << "the host receives each restored sequence";
+	EXPECT_TRUE(HostInbox::properties.back().text == states[0]);
 	PressCtrlZ();
-	EXPECT_TRUE(WithoutIds(Sequence()) == states[0]) << "an empty stack changes nothing";
+	EXPECT_TRUE(Sequence() == states[0]) << "an empty stack changes nothing";
 	EXPECT_EQ(HostInbox::properties.size(), 3u);
 
 	// After an undo the timeline holds the environment's keyframers, each once.
@@ -129,12 +153,12 @@ TEST_F(EditorSession, UndoRestoresEachEarlierSequenceInTurn)
 TEST_F(EditorSession, TheUndoStackKeepsTheNewest30Snapshots)
 {
 	EditHaze(1.5);
-	const std::string afterFirst = WithoutIds(Sequence());
+	const std::string afterFirst = Sequence();
 	for (int i = 0; i < 30; i++)
 		EditHaze(2.0 + 0.1 * i);
 	for (int i = 0; i < 31; i++)
 		PressCtrlZ();
-	EXPECT_TRUE(WithoutIds(Sequence()) == afterFirst) << "the oldest snapshot was dropped";
+	EXPECT_TRUE(Sequence() == afterFirst) << "the oldest snapshot was dropped";
 }
 
 TEST_F(EditorSession, ACopiedSequencePastesBackUnchanged)
