@@ -28,6 +28,8 @@ namespace vanto::editor
 	{
 		constexpr size_t UndoLimit = 30;
 		constexpr unsigned EditorUIFeatures = 0xFFD7;
+		// From a property row up to the scroll area: panel, editor, properties, contents, area, tab.
+		constexpr int LayoutDepth = 6;
 
 		bool NameIs(const char *name, const char *expected)
 		{
@@ -254,6 +256,11 @@ namespace vanto::editor
 		ui.skyEditWidget->setVisible(ui.skyTimelineWidget->isSkySelected());
 		ui.keyframeEditWidget->setVisible(ui.skyTimelineWidget->AnySkyKeyframesSelected());
 		ui.lightningWidget->setVisible(ui.skyTimelineWidget->GetSelectedStorm() >= 0);
+		// Lay the properties out now: each of their nested layouts asks its
+		// parent's in a posted event of its own, and a paint before the last
+		// showed the new selection's rows squeezed into the old one's space.
+		for (int depth = 0; depth < LayoutDepth; depth++)
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 		ui.keyframeMapWidget->update();
 		update();
 	}

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace vanto::palavex
@@ -401,23 +402,40 @@ namespace vanto::palavex
 		painter.fillRect(QRect(0, ruler, width(), height() - ruler), RowShade.darker(120));
 		painter.setPen(Label);
 		const float hoursShown = (viewEnd - viewStart) * 24.0f;
-		const int step = hoursShown > 12.0f ? 3 : hoursShown > 4.0f ? 1 : 0;
+		// Every hour that leaves room for its label is labelled: 1, 2, 3, 6 or 12 hours apart.
+		const float pixelsPerHour = float(right - LabelWidth()) / std::max(hoursShown, 1.0e-3f);
+		const int labelSpace = fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8;
+		int step = 24;
+		for (int s : {1, 2, 3, 6, 12})
+			if (float(s) * pixelsPerHour >= float(labelSpace))
+			{
+				step = s;
+				break;
+			}
+		const bool quarters = hoursShown <= 4.0f;
+		int lastTextRight = std::numeric_limits<int>::min() / 2;
 		for (int quarter = 0; quarter <= 96; quarter++)
 		{
 			const bool hour = quarter % 4 == 0;
-			if (!hour && step != 0)
+			if (!hour && !quarters)
 				continue;
 			const int x = XOf(float(quarter) / 96.0f);
 			if (x < LabelWidth() || x > right)
 				continue;
 			const int h = quarter / 4;
-			const bool labelled = hour && (step == 0 || h % step == 0);
+			const bool labelled = hour && h % step == 0;
 			painter.drawLine(x, ruler, x, ruler + (labelled ? 8 : 4));
 			if (labelled)
 			{
-				// Centred on its tick, but kept inside the time area.
-				const int textLeft = std::clamp(x - 28, LabelWidth(), right - 56);
-				painter.drawText(QRect(textLeft, ruler + 8, 56, RulerHeight - 8), Qt::AlignCenter, QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
+				// Centred on its tick, but kept inside the time area; a label
+				// pushed inwards at an end gives way to its neighbour.
+				const QString text = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
+				const int textWidth = fontMetrics().horizontalAdvance(text);
+				const int textLeft = std::clamp(x - textWidth / 2, LabelWidth(), right - textWidth);
+				if (textLeft < lastTextRight + 4)
+					continue;
+				painter.drawText(QRect(textLeft, ruler + 8, textWidth, RulerHeight - 8), Qt::AlignCenter, text);
+				lastTextRight = textLeft + textWidth;
 			}
 		}
 

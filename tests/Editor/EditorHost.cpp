@@ -111,6 +111,10 @@ namespace vanto::test
 		do
 			editor.UpdateUI();
 		while (timer.elapsed() < milliseconds);
+		// Nested layouts settle one posted request per level: on a loaded
+		// machine the time above can run out before the last.
+		for (int level = 0; level < 8; level++)
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 	}
 
 	void Drag(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)

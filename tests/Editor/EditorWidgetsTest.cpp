@@ -293,7 +293,7 @@ TEST_F(EditorWidgets, TheWindowAndEachWidgetAreDrawn)
 
 // Whatever the selection shows, the property rows keep their height and the
 // properties scroll: no control is squeezed below its smallest size or
-// overlaps another.
+// overlaps another, from the moment the selection changes.
 TEST_F(EditorWidgets, PropertyRowsScrollInsteadOfSqueezing)
 {
 	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
@@ -312,8 +312,7 @@ TEST_F(EditorWidgets, PropertyRowsScrollInsteadOfSqueezing)
 	auto *contents = Child<QWidget>("scrollAreaContents");
 	for (const auto &[what, select] : selections)
 	{
-		select();
-		PumpEvents(editor);
+		select();	// laid out at once: no event is let run before the check
 		std::vector<QRect> rows;
 		for (palavex::PropertyPanel *panel : contents->findChildren<palavex::PropertyPanel *>())
 			for (QWidget *control : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
