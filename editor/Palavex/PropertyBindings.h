@@ -11,6 +11,10 @@
 
 namespace vanto::palavex
 {
+	// A table may hold one quantity in two units ("LatitudeRadians" and
+	// "LatitudeDegrees"): the panel shows it once, in the more readable unit.
+	void AddOnce(std::vector<PropertyBinding> &bindings, PropertyBinding binding);
+
 	template <typename Owner>
 	std::vector<PropertyBinding> BindTable(const sky::PropertyTable<Owner> &table, std::function<std::vector<Owner *>()> targets)
 	{
@@ -23,6 +27,15 @@ namespace vanto::palavex
 			PropertyBinding b;
 			b.name = QString::fromUtf8(p.Name());
 			DescribeProperty(p.Name(), b.label, b.unit);
+			// "CloudWidth" is also "CloudWidthKm": an alias may tell the unit.
+			for (size_t i = 1; i < p.names.size() && b.unit.isEmpty(); i++)
+			{
+				QString label;
+				if (p.names[i])
+					DescribeProperty(p.names[i], label, b.unit);
+				if (label != b.label)
+					b.unit.clear();
+			}
 			b.kind = p.type == sky::PropertyType::Float ? PropertyBinding::Float
 					 : p.type == sky::PropertyType::Int ? PropertyBinding::Int
 														: PropertyBinding::Bool;
@@ -66,7 +79,7 @@ namespace vanto::palavex
 						t->SetInt(*owner, name, int(std::lround(value)));
 				}
 			};
-			bindings.push_back(std::move(b));
+			AddOnce(bindings, std::move(b));
 		}
 		return bindings;
 	}

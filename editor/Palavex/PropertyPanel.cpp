@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -20,8 +21,18 @@ namespace vanto::palavex
 		};
 		// Longest first, so "Km" is not taken for "K".
 		constexpr UnitSuffix UnitSuffixes[] = {
-			{"ArcMinutes", "arcmin"}, {"Radians", "rad"}, {"Degrees", "\u00b0"}, {"Metres", "m"}, {"Hours", "h"},
-			{"Days", "days"}, {"Km", "km"}, {"MS", "m/s"}, {"Mm", "mm"}, {"Nm", "nm"}, {"K", "K"},
+			{"ArcMinutes", "arcmin"}, {"PerSecond", "/s"}, {"Seconds", "s"}, {"Radians", "rad"}, {"Degrees", "\u00b0"},
+			{"Metres", "m"}, {"Hours", "h"}, {"Days", "days"}, {"Km", "km"}, {"MS", "m/s"}, {"Mm", "mm"}, {"Nm", "nm"}, {"K", "K"},
+		};
+
+		// Names whose words cannot be told apart by their capitals, spelt so they can.
+		struct Respelling
+		{
+			const char *name, *spelling;
+		};
+		constexpr Respelling Respellings[] = {
+			{"colourwavelengthsnm", "colourWavelengthsNm"}, {"sunirradiance", "sunIrradiance"}, {"offsetx", "offsetX"},
+			{"offsety", "offsetY"}, {"centreKmx", "centreXKm"}, {"centreKmy", "centreYKm"},
 		};
 
 		QString Words(const QString &name)
@@ -30,7 +41,7 @@ namespace vanto::palavex
 			for (int i = 0; i < name.size(); i++)
 			{
 				const QChar c = name[i];
-				if (c == QLatin1Char('_') || c == QLatin1Char('.'))
+				if (c == QLatin1Char('_'))
 				{
 					out += QLatin1Char(' ');
 					continue;
@@ -46,12 +57,22 @@ namespace vanto::palavex
 
 	void DescribeProperty(const char *name, QString &label, QString &unit)
 	{
-		QString base = QString::fromUtf8(name);
+		QString base = QString::fromUtf8(name), component;
+		// A vector's component ("Horizon.x") follows the label and its unit.
+		const int dot = base.indexOf(QLatin1Char('.'));
+		if (dot >= 0)
+		{
+			component = base.mid(dot + 1);
+			base.truncate(dot);
+		}
+		for (const Respelling &r : Respellings)
+			if (base == QLatin1String(r.name))
+				base = QString::fromLatin1(r.spelling);
 		unit.clear();
 		for (const UnitSuffix &u : UnitSuffixes)
 		{
 			const QString suffix = QString::fromUtf8(u.suffix);
-			if (base.size() > suffix.size() && base.endsWith(suffix) && base[base.size() - suffix.size() - 1].isLower())
+			if (base.size() > suffix.size() && base.endsWith(suffix) && base[base.size() - suffix.size() - 1].isLetter())
 			{
 				unit = QString::fromUtf8(u.unit);
 				base.chop(suffix.size());
@@ -59,6 +80,22 @@ namespace vanto::palavex
 			}
 		}
 		label = Words(base);
+		if (!component.isEmpty())
+			label += QLatin1Char(' ') + component.toLower();
+	}
+
+	void AddOnce(std::vector<PropertyBinding> &bindings, PropertyBinding binding)
+	{
+		// Lower is more readable; every other unit ranks first.
+		auto rank = [](const QString &unit) { return unit == QLatin1String("rad") ? 2 : unit == QLatin1String("m") ? 1 : 0; };
+		for (PropertyBinding &b : bindings)
+			if (b.label == binding.label)
+			{
+				if (rank(binding.unit) < rank(b.unit))
+					b = std::move(binding);
+				return;
+			}
+		bindings.push_back(std::move(binding));
 	}
 
 	PropertyPanel::PropertyPanel(QWidget *parent) : QWidget(parent), grid(new QGridLayout(this))
@@ -78,6 +115,7 @@ namespace vanto::palavex
 		}
 		bindings = std::move(b);
 		controls.clear();
+		labels.clear();
 		const bool tooltips = QEditWidget::HasFeature(UI_TOOLTIPS), units = QEditWidget::HasFeature(UI_UNITS);
 		const bool ownNames = QEditWidget::HasFeature(UI_NAMES), advanced = QEditWidget::HasFeature(UI_ADVANCED);
 		int row = 0;
@@ -116,7 +154,7 @@ namespace vanto::palavex
 			}
 			control->setObjectName(p.name);
 			control->setMaximumWidth(160);
-			auto *label = new QLabel(ownNames ? p.name : p.label, this);
+			auto *label = new QLabel(ownNames ? p.name : tr(p.label.toUtf8().constData()), this);
 			label->setBuddy(control);
 			if (tooltips)
 			{
@@ -129,9 +167,19 @@ namespace vanto::palavex
 			grid->addWidget(label, row, 0);
 			grid->addWidget(control, row, 1);
 			controls.push_back(control);
+			labels.push_back(label);
 			row++;
 		}
 		Refresh();
+	}
+
+	void PropertyPanel::changeEvent(QEvent *event)
+	{
+		// The labels are generated, so their translations are looked up by the English text.
+		if (event->type() == QEvent::LanguageChange && !QEditWidget::HasFeature(UI_NAMES))
+			for (size_t i = 0; i < labels.size(); i++)
+				labels[i]->setText(tr(bindings[i].label.toUtf8().constData()));
+		QWidget::changeEvent(event);
 	}
 
 	void PropertyPanel::Refresh()

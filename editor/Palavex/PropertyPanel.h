@@ -8,6 +8,7 @@
 #include <vector>
 
 class QGridLayout;
+class QLabel;
 
 namespace vanto::palavex
 {
@@ -49,11 +50,15 @@ namespace vanto::palavex
 		void aboutToChange();
 		void changed();
 
+	protected:
+		void changeEvent(QEvent *event) override;
+
 	private:
 		void Edit(size_t index, double value);
 
 		std::vector<PropertyBinding> bindings;
 		std::vector<QWidget *> controls;
+		std::vector<QLabel *> labels;
 		QGridLayout *grid;
 		bool refreshing = false;
 	};

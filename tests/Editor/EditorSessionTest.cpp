@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -215,16 +217,18 @@ TEST_F(EditorSession, TheLanguageSwitchRetranslatesTheWindow)
 {
 	struct Case
 	{
-		const char *language, *copy, *tab, *picture;
+		const char *language, *copy, *tab, *cloudWidth, *picture;
+		bool ownScript;	// every property label is in the language's own script
 	};
 	const Case cases[] = {
-		{"ja", "シーケンスをコピーする", "プロパティ", "editor-language-ja.png"},
-		{"fr", "Copier la séquence", "Propriétés", "editor-language-fr.png"},
-		{"ko", "시퀀스 복사", "속성", "editor-language-ko.png"},
-		{"EN", "시퀀스 복사", "속성", nullptr},	// not a language: nothing changes
-		{"en", "Copy Sequence", "Properties", "editor-language-en.png"},
+		{"ja", "シーケンスをコピーする", "プロパティ", "雲の幅", "editor-language-ja.png", true},
+		{"fr", "Copier la séquence", "Propriétés", "Largeur des nuages", "editor-language-fr.png", false},
+		{"ko", "시퀀스 복사", "속성", "구름 폭", "editor-language-ko.png", true},
+		{"EN", "시퀀스 복사", "속성", "구름 폭", nullptr, true},	// not a language: nothing changes
+		{"en", "Copy Sequence", "Properties", "Cloud width", "editor-language-en.png", false},
 	};
 	auto *tabs = Child<QTabWidget>("tabWidget");
+	auto *layer = Child<palavex::CloudLayerEditWidget>("cloudLayerEditWidget");
 	timeline->SelectRow(0);
 	for (const Case &c : cases)
 	{
@@ -232,6 +236,19 @@ TEST_F(EditorSession, TheLanguageSwitchRetranslatesTheWindow)
 		PumpEvents(editor);
 		EXPECT_EQ(Child<QPushButton>("copySequence")->text().toStdString(), c.copy) << c.language;
 		EXPECT_EQ(tabs->tabText(0).toStdString(), c.tab) << c.language;
+		std::string width;
+		for (QLabel *label : layer->Panel()->findChildren<QLabel *>())
+			if (label->buddy() == layer->Panel()->Control("CloudWidth"))
+				width = label->text().toStdString();
+		EXPECT_EQ(width, c.cloudWidth) << c.language;
+		if (c.ownScript)
+			for (auto *panel : window->findChildren<palavex::PropertyPanel *>())
+				for (QLabel *label : panel->findChildren<QLabel *>())
+				{
+					const QString text = label->text();
+					EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0x7f; }))
+						<< c.language << ": \"" << text.toStdString() << "\" is untranslated";
+				}
 		if (c.picture)
 			SavePicture(window, c.picture);
 	}
