@@ -80,6 +80,21 @@ function(vanto_shared name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined ${VANTO_SHARED_LINK_OPTIONS})
 endfunction()
 
+# vanto_test_compile(name): how CI compiles a test program. A unity batch
+# compiles the inline code its sources share once, not once a source; every
+# test file keeps its helpers under names of its own so that any batch
+# compiles. Sources included into a batch are not main files, so GCC's
+# warning about anonymous-namespace bases "in a header" does not apply.
+function(vanto_test_compile name)
+  if(NOT VANTO_UNITY_TESTS STREQUAL "")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTO_UNITY_TESTS})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(VANTO_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${VANTO_TEST_OPTIMIZE})
+  endif()
+endfunction()
+
 # vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [EXCLUDE regex] [SHARDS n] [OWN_PCH]):
 # one test executable per subsystem; FILTER runs only the matching tests,
 # EXCLUDE drops the sources whose path matches.
@@ -103,6 +118,7 @@ function(vanto_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vanto_test_compile(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vanto_test_support GTest::gmock_main GTest::gmock GTest::gtest)
   if(A_OWN_PCH)
     vanto_precompile(${name} own ${VANTO_PCH_TEST_HEADERS})

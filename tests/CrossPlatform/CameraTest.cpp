@@ -2,19 +2,19 @@
 #include "Platform/CrossPlatform/MouseCamera.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "ProjectionTestHelpers.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
 
 using namespace vanto::crossplatform;
+using vanto::test::kPiF;
 using vanto::math::Matrix4x4;
 using vanto::math::Vector3;
 
 namespace
 {
-	constexpr float kPi = std::numbers::pi_v<float>;
-
 	vec3 ViewDirection(Camera &camera)
 	{
 		vec3 dir;
@@ -103,10 +103,10 @@ TEST(Camera, ScreenPositionToDirection)
 	// The top edge is half the vertical angle (30 degrees) above the centre,
 	// the right edge half the derived horizontal angle to the right.
 	vec3 top = camera.ScreenPositionToDirection(0.5f, 0.0f, 1.5f);
-	EXPECT_NEAR(Dot(top, centre), std::cos(kPi / 6.0f), 1e-5f);
+	EXPECT_NEAR(Dot(top, centre), std::cos(kPiF / 6.0f), 1e-5f);
 	EXPECT_GT(top.z, 0.0f) << "screen y grows downwards";
 	vec3 right = camera.ScreenPositionToDirection(1.0f, 0.5f, 1.5f);
-	float halfH = std::atan(std::tan(kPi / 6.0f) * 1.5f);
+	float halfH = std::atan(std::tan(kPiF / 6.0f) * 1.5f);
 	EXPECT_NEAR(Dot(right, centre), std::cos(halfH), 1e-5f);
 	EXPECT_NEAR(right.x - right.y, 2.0f * std::sin(halfH) * std::sqrt(0.5f), 1e-5f) << "the right edge turns towards +x−y";
 }

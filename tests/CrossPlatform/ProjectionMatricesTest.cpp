@@ -1,19 +1,19 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "ProjectionTestHelpers.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
 
 using namespace vanto::crossplatform;
+using vanto::test::kPiF;
 using vanto::math::Matrix4x4;
 using vanto::test::Depth;
 using vanto::test::Transform;
 
 namespace
 {
-	constexpr float kPi = std::numbers::pi_v<float>;
-
 	struct ProjectionCase
 	{
 		const char *name;
@@ -47,7 +47,7 @@ TEST(ProjectionMatrices, BuildersMapNearFarAndEdges)
 		{"reverse off-centre infinite", true, true, 0.1f, 0.0f, 1.0f, 0.0f},
 	};
 	// Symmetric: 90 degrees across (tangent 1) and 60 degrees high (tangent 1/sqrt 3).
-	const float h = kPi / 2.0f, v = kPi / 3.0f;
+	const float h = kPiF / 2.0f, v = kPiF / 3.0f;
 	const ProjectionTangents t{1.0f, 0.5f, 0.25f, 2.0f};
 	for (const auto &c : cases)
 	{
@@ -77,15 +77,15 @@ TEST(ProjectionMatrices, BuildersMapNearFarAndEdges)
 
 TEST(ProjectionMatrices, DepthTermsMatchTheConventions)
 {
-	const float *f = MakeDepthForwardProjectionMatrix(kPi / 2.0f, kPi / 2.0f, 1.0f, 100.0f);
+	const float *f = MakeDepthForwardProjectionMatrix(kPiF / 2.0f, kPiF / 2.0f, 1.0f, 100.0f);
 	EXPECT_FLOAT_EQ(f[0], 1.0f);
 	EXPECT_FLOAT_EQ(f[5], 1.0f);
 	EXPECT_FLOAT_EQ(f[10], -100.0f / 99.0f);
 	EXPECT_FLOAT_EQ(f[14], -100.0f / 99.0f);
-	const float *r = MakeDepthReversedProjectionMatrix(kPi / 2.0f, kPi / 2.0f, 1.0f, 100.0f);
+	const float *r = MakeDepthReversedProjectionMatrix(kPiF / 2.0f, kPiF / 2.0f, 1.0f, 100.0f);
 	EXPECT_FLOAT_EQ(r[10], 1.0f / 99.0f);
 	EXPECT_FLOAT_EQ(r[14], 100.0f / 99.0f);
-	const float *inf = MakeDepthReversedProjectionMatrix(kPi / 2.0f, kPi / 2.0f, 1.0f, 0.0f);
+	const float *inf = MakeDepthReversedProjectionMatrix(kPiF / 2.0f, kPiF / 2.0f, 1.0f, 0.0f);
 	EXPECT_EQ(inf[10], 0.0f);
 	EXPECT_EQ(inf[14], 1.0f);
 	// Everything else of a perspective projection is zero.

@@ -30,7 +30,7 @@ using palavex::SkyTimelineWidget;
 
 namespace
 {
-	constexpr uintptr_t WindowId = 0x201;
+	constexpr uintptr_t WidgetsWindowId = 0x201;
 
 	class EditorWidgets : public ::testing::Test
 	{
@@ -42,7 +42,7 @@ namespace
 			editor.SetCelvaneUILogCallback(HostLog::Collect);
 			static QTemporaryDir settingsFolder;
 			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
-			editor.OpenUI(Handle(WindowId), nullptr, nullptr, nullptr, 0, "");
+			editor.OpenUI(Handle(WidgetsWindowId), nullptr, nullptr, nullptr, 0, "");
 			ASSERT_EQ(MainWindows().size(), 1u);
 			window = MainWindows()[0];
 			window->resize(1280, 800);
@@ -53,7 +53,7 @@ namespace
 			HostInbox::Clear();
 			HostLog::Clear();
 		}
-		void TearDown() override { editor.CloseUI(Handle(WindowId)); }
+		void TearDown() override { editor.CloseUI(Handle(WidgetsWindowId)); }
 
 		template <typename T>
 		T *Child(const char *name)
@@ -84,7 +84,7 @@ TEST_F(EditorWidgets, DraggingAKeyframeMovesItAndSendsTheSequenceOnce)
 	EXPECT_NEAR(keyframe->time, 0.3f, 0.002f);
 	EXPECT_TRUE(timeline->AnySkyKeyframesSelected());
 	ASSERT_EQ(HostInbox::properties.size(), 1u) << "one drag, one sequence to the host";
-	EXPECT_EQ(HostInbox::properties[0].hwnd, Handle(WindowId));
+	EXPECT_EQ(HostInbox::properties[0].hwnd, Handle(WidgetsWindowId));
 	char buffer[64];
 	snprintf(buffer, sizeof(buffer), "\"uid\": \"%d\"", uid);
 	EXPECT_NE(HostInbox::properties[0].text.find(buffer), std::string::npos);
@@ -133,7 +133,7 @@ TEST_F(EditorWidgets, TheTimelineSelectsAddsDeletesAndMovesTheTime)
 	EXPECT_NEAR(sky->GetTime(), 0.75f, 0.002f);
 	ASSERT_FALSE(HostInbox::times.empty());
 	EXPECT_NEAR(HostInbox::times.back().time, sky->GetTime(), 1e-6f);
-	EXPECT_NEAR(editor.StaticGetFloat(Handle(WindowId), "time"), sky->GetTime(), 1e-6f);
+	EXPECT_NEAR(editor.StaticGetFloat(Handle(WidgetsWindowId), "time"), sky->GetTime(), 1e-6f);
 }
 
 TEST_F(EditorWidgets, EditingAKeyframesPropertyChangesItBetweenTheTwoSignals)
@@ -194,7 +194,7 @@ TEST_F(EditorWidgets, TheMapFollowsTheHostsViewMatrix)
 	const float camera[3] = {2000.0f, 3000.0f, 500.0f};
 	for (int i = 0; i < 3; i++)
 		withTranslation[12 + i] = -(camera[0] * view[0 * 4 + i] + camera[1] * view[1 * 4 + i] + camera[2] * view[2 * 4 + i]);
-	editor.StaticSetMatrix(Handle(WindowId), "ViewMatrix", withTranslation);
+	editor.StaticSetMatrix(Handle(WidgetsWindowId), "ViewMatrix", withTranslation);
 	EXPECT_NEAR(map->CameraKm().x(), 2.0, 1e-4);
 	EXPECT_NEAR(map->CameraKm().y(), 3.0, 1e-4);
 	EXPECT_NEAR(map->ViewDirection().x(), 1.0, 1e-6);

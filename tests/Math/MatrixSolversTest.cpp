@@ -29,12 +29,12 @@ namespace
 	}
 
 	// Det = 17; inverse worked out exactly with rational arithmetic.
-	Matrix Sample()
+	Matrix SampleMatrix()
 	{
 		return MakeMatrix(4, 4, {2, 0, 1, 3, 1, 3, 0, 0, 0, 1, 4, 1, 1, 0, 0, 2});
 	}
 
-	Matrix SampleInverse()
+	Matrix SampleMatrixInverse()
 	{
 		Matrix inv = MakeMatrix(4, 4, {24, 2, -6, -33, -8, 5, 2, 11, 5, -1, 3, -9, -12, -1, 3, 25});
 		inv /= 17.f;
@@ -73,25 +73,25 @@ TEST(MatrixSolvers, PivotRow)
 TEST(MatrixSolvers, InverseAgainstKnownValues)
 {
 	Matrix out(4, 4);
-	Sample().Inverse(out);
-	ExpectNear(out, SampleInverse(), 1e-5f);
-	ExpectNear(Sample() * out, Identity(4), 1e-5f);
+	SampleMatrix().Inverse(out);
+	ExpectNear(out, SampleMatrixInverse(), 1e-5f);
+	ExpectNear(SampleMatrix() * out, Identity(4), 1e-5f);
 	Matrix small(3, 3);
-	EXPECT_THROW(Sample().Inverse(small), Matrix::BadSize);
+	EXPECT_THROW(SampleMatrix().Inverse(small), Matrix::BadSize);
 	EXPECT_THROW(MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6}).Inverse(small), Matrix::BadSize);
 	Matrix s(3, 3);
 	EXPECT_THROW(Singular().Inverse(s), Matrix::BadSize);
 	// The source is never changed.
-	Matrix a = Sample();
+	Matrix a = SampleMatrix();
 	a.Inverse(out);
-	ExpectNear(a, Sample(), 0);
+	ExpectNear(a, SampleMatrix(), 0);
 }
 
 TEST(MatrixSolvers, Solve)
 {
-	Vector x = Sample().Solve(MakeVector({1, 2, 3, 4}));
+	Vector x = SampleMatrix().Solve(MakeVector({1, 2, 3, 4}));
 	// x = A⁻¹·b from the exact inverse.
-	Vector expected = SampleInverse() * MakeVector({1, 2, 3, 4});
+	Vector expected = SampleMatrixInverse() * MakeVector({1, 2, 3, 4});
 	for (unsigned i = 0; i < 4; i++)
 		EXPECT_NEAR(x(i), expected(i), 1e-5f);
 
@@ -101,7 +101,7 @@ TEST(MatrixSolvers, Solve)
 	EXPECT_FALSE(Singular().Solve(MakeVector({1, 2, 3}), y));
 	EXPECT_EQ(y.size, 3u);
 	EXPECT_FALSE(y.NonZero());
-	EXPECT_THROW(Sample().Solve(MakeVector({1, 2, 3})), Matrix::BadSize);
+	EXPECT_THROW(SampleMatrix().Solve(MakeVector({1, 2, 3})), Matrix::BadSize);
 
 	// Ill-conditioned Hilbert matrix: the residual stays small although the
 	// solution itself is sensitive.
@@ -122,14 +122,14 @@ TEST(MatrixSolvers, Solve)
 
 TEST(MatrixSolvers, Determinants)
 {
-	EXPECT_NEAR(Sample().Det(), 17.f, 1e-4f);
-	EXPECT_NEAR(Sample().DetNoPivot(), 17.f, 1e-4f);
+	EXPECT_NEAR(SampleMatrix().Det(), 17.f, 1e-4f);
+	EXPECT_NEAR(SampleMatrix().DetNoPivot(), 17.f, 1e-4f);
 	EXPECT_EQ(Singular().Det(), 0.f);
 	// A row exchange flips the sign.
 	EXPECT_FLOAT_EQ(MakeMatrix(2, 2, {0, 1, 1, 0}).Det(), -1.f);
 	EXPECT_FLOAT_EQ(MakeMatrix(3, 3, {2, 1, 0, 4, 5, 0, 9, 9, 3}).Det(2), 6.f);
-	EXPECT_EQ(Sample().Det(0), 1.f);
-	EXPECT_THROW(Sample().Det(5), Matrix::BadSize);
+	EXPECT_EQ(SampleMatrix().Det(0), 1.f);
+	EXPECT_THROW(SampleMatrix().Det(5), Matrix::BadSize);
 
 	Matrix m41(41, 41, 0.f), m100(100, 100, 0.f), m101(101, 101, 0.f);
 	EXPECT_THROW(m41.Det(), Matrix::BadSize);
@@ -140,7 +140,7 @@ TEST(MatrixSolvers, Determinants)
 	EXPECT_FALSE(std::isfinite(MakeMatrix(2, 2, {0, 1, 1, 0}).DetNoPivot()));
 
 	Matrix multipliers(3, 3, 0.f);
-	EXPECT_EQ(Sample().DetLU(0, multipliers), 1.f);
+	EXPECT_EQ(SampleMatrix().DetLU(0, multipliers), 1.f);
 	Matrix lu = MakeMatrix(3, 3, {2, 1, 1, 4, 3, 3, 8, 7, 9});
 	EXPECT_FLOAT_EQ(lu.DetLU(3, multipliers), 4.f);
 	EXPECT_EQ(multipliers(0, 1), 2.f); // row 1 minus 2 × row 0

@@ -11,7 +11,7 @@ using vanto::test::StreamCapture;
 
 namespace
 {
-	void ExpectVec(const Vector3 &v, float x, float y, float z, float tol = 1e-5f)
+	void ExpectOrientedVec(const Vector3 &v, float x, float y, float z, float tol = 1e-5f)
 	{
 		EXPECT_NEAR(v.x, x, tol);
 		EXPECT_NEAR(v.y, y, tol);
@@ -57,14 +57,14 @@ TEST(Orientation, PositionAndInverse)
 
 	// The position survives a rotation; local moves follow the local axes.
 	o.Rotate(float(M_PI / 2), Vector3(0, 0, 1));
-	ExpectVec(o.GetPosition(), 1, 2, 3, 0);
+	ExpectOrientedVec(o.GetPosition(), 1, 2, 3, 0);
 	o.LocalMove(Vector3(1, 0, 0)); // local x is world y now
-	ExpectVec(o.GetPosition(), 1, 3, 3);
+	ExpectOrientedVec(o.GetPosition(), 1, 3, 3);
 	o.Move(Vector3(1, 0, 0));
-	ExpectVec(o.GetPosition(), 2, 3, 3);
+	ExpectOrientedVec(o.GetPosition(), 2, 3, 3);
 	Vector3 local;
 	o.GlobalToLocalPosition(local, Vector3(2, 3, 3) + Vector3(0, 5, 0));
-	ExpectVec(local, 5, 0, 0);
+	ExpectOrientedVec(local, 5, 0, 0);
 }
 
 TEST(Orientation, ScaleLastsUntilTheNextRotation)
@@ -77,13 +77,13 @@ TEST(Orientation, ScaleLastsUntilTheNextRotation)
 	EXPECT_FLOAT_EQ(x.Magnitude(), 2.f);
 	Vector3 local;
 	o.GlobalToLocalPosition(local, Vector3(2, 0, 0));
-	ExpectVec(local, 1, 0, 0);
+	ExpectOrientedVec(local, 1, 0, 0);
 	EXPECT_FLOAT_EQ(o.GetLargestScale(), 2.f);
 	EXPECT_FLOAT_EQ(o.GetLargestInverseScale(), 1.f);
 	// Scaled normals stay perpendicular to scaled surfaces.
 	Vector3 n;
 	o.LocalToGlobalNormal(n, Vector3(std::sqrt(0.5f), std::sqrt(0.5f), 0));
-	ExpectVec(n, 1 / std::sqrt(5.f), 2 / std::sqrt(5.f), 0);
+	ExpectOrientedVec(n, 1 / std::sqrt(5.f), 2 / std::sqrt(5.f), 0);
 	o.Rotate(0.1f, Vector3(0, 0, 1));
 	EXPECT_FALSE(o.HasScale());
 	o.GetXAxis(x);
@@ -106,14 +106,14 @@ TEST(Orientation, EulerAnglesRoundTrip)
 		o.SetEulerAngles(c[0], c[1], c[2], 2);
 		Vector3 angles;
 		o.GetEulerAngles(angles);
-		ExpectVec(angles, c[0], c[1], c[2], 1e-4f);
+		ExpectOrientedVec(angles, c[0], c[1], c[2], 1e-4f);
 	}
 	// Heading turns about z: the forward y axis swings towards −x.
 	Orientation o;
 	o.SetEulerAngles(float(M_PI / 2), 0, 0, 2);
 	Vector3 y;
 	o.GetYAxis(y);
-	ExpectVec(y, -1, 0, 0);
+	ExpectOrientedVec(y, -1, 0, 0);
 	// Looking straight up takes the vertical branch.
 	o.SetEulerAngles(0, float(M_PI / 2), 0.4f, 2);
 	Vector3 angles;
@@ -179,7 +179,7 @@ TEST(Orientation, LocalRotateSurvivesZeroAndNaN)
 	r.LocalRotate(float(M_PI / 2), Vector3(1, 0, 0));
 	Vector3 z;
 	r.GetZAxis(z);
-	ExpectVec(z, 1, 0, 0);
+	ExpectOrientedVec(z, 1, 0, 0);
 }
 
 TEST(Orientation, FromMatrixHasAValidInverse)
@@ -205,7 +205,7 @@ TEST(Orientation, FromMatrixHasAValidInverse)
 	Vector3 local, world;
 	o.GlobalToLocalPosition(local, Vector3(3, 4, 5));
 	o.LocalToGlobalPosition(world, local);
-	ExpectVec(world, 3, 4, 5);
+	ExpectOrientedVec(world, 3, 4, 5);
 }
 
 TEST(Orientation, RelativeTransforms)
@@ -220,7 +220,7 @@ TEST(Orientation, RelativeTransforms)
 	r.LocalToGlobalPosition(viaR, p);
 	a.LocalToGlobalPosition(world, p);
 	b.GlobalToLocalPosition(viaB, world);
-	ExpectVec(viaR, viaB.x, viaB.y, viaB.z);
+	ExpectOrientedVec(viaR, viaB.x, viaB.y, viaB.z);
 	// Absent sides count as the identity.
 	r.SetRelative(&a, nullptr);
 	ExpectMatrix(r.GetMatrix(), a.GetMatrix(), 0);

@@ -1,9 +1,11 @@
 #include "Math/Quaternion.h"
+#include "support/Vector3Expect.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace vanto::math;
+using vanto::test::ExpectVec;
 
 namespace
 {
@@ -22,13 +24,6 @@ namespace
 	{
 		float sign = (a.x * b.x + a.y * b.y + a.z * b.z + a.s * b.s) < 0.f ? -1.f : 1.f;
 		ExpectQuat(a, sign * b.x, sign * b.y, sign * b.z, sign * b.s, tol);
-	}
-
-	void ExpectVec(const Vector3 &v, float x, float y, float z, float tol = 1e-6f)
-	{
-		EXPECT_NEAR(v.x, x, tol);
-		EXPECT_NEAR(v.y, y, tol);
-		EXPECT_NEAR(v.z, z, tol);
 	}
 }
 

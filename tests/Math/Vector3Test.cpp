@@ -1,20 +1,12 @@
 #include "Math/Matrix4x4.h"
 #include "Math/Vector3.h"
+#include "support/Vector3Expect.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace vanto::math;
-
-namespace
-{
-	void ExpectVec(const Vector3 &v, float x, float y, float z, float tol = 1e-6f)
-	{
-		EXPECT_NEAR(v.x, x, tol);
-		EXPECT_NEAR(v.y, y, tol);
-		EXPECT_NEAR(v.z, z, tol);
-	}
-}
+using vanto::test::ExpectVec;
 
 TEST(Vector3, FourthFloatFollowsItsRules)
 {

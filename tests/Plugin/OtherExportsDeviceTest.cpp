@@ -25,7 +25,7 @@ using namespace vanto;
 
 namespace
 {
-	constexpr int kSky = 0;
+	constexpr int kSkyKeyframes = 0;
 
 	std::string FixtureText()
 	{
@@ -62,24 +62,24 @@ TEST_F(OtherExportsDevice, SequenceTextReplacesTheSequenceAndKeyframesFollowItsI
 	const std::string fixture = FixtureText();
 	ASSERT_FALSE(fixture.empty());
 	ASSERT_EQ(StaticSetSequenceTxt(fixture.c_str()), RESULT_DONE);
-	const int keyframes = StaticRenderGetNumKeyframes(kSky);
+	const int keyframes = StaticRenderGetNumKeyframes(kSkyKeyframes);
 	EXPECT_EQ(keyframes, 8);
 	// Nothing to parse, or text without a sequence, leaves it as it was.
 	EXPECT_EQ(StaticSetSequenceTxt(""), RESULT_NOT_READY);
 	EXPECT_EQ(StaticSetSequenceTxt("not a sequence"), RESULT_NOT_READY);
 	EXPECT_EQ(StaticSetSequenceTxt(nullptr), RESULT_FAILED);
-	EXPECT_EQ(StaticRenderGetNumKeyframes(kSky), keyframes);
+	EXPECT_EQ(StaticRenderGetNumKeyframes(kSkyKeyframes), keyframes);
 
-	const int inserted = StaticRenderInsertKeyframe(kSky, 0.3f);
+	const int inserted = StaticRenderInsertKeyframe(kSkyKeyframes, 0.3f);
 	ASSERT_NE(inserted, 0);
-	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSky, 3), inserted);
+	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSkyKeyframes, 3), inserted);
 	StaticRenderKeyframeSetFloat(inserted, "haze", 7.0f);
 	EXPECT_EQ(StaticRenderKeyframeGetFloat(inserted, "haze"), 7.0f);
-	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSky, keyframes + 1), 0);
+	EXPECT_EQ(StaticRenderGetKeyframeByIndex(kSkyKeyframes, keyframes + 1), 0);
 	EXPECT_EQ(GetInterpolatedSkyKeyframeUniqueId(), 10);
 	StaticRenderKeyframeSetFloat(10, "haze", 7.0f);
 	EXPECT_TRUE(StaticRenderDeleteKeyframe(inserted));
-	EXPECT_EQ(StaticRenderGetNumKeyframes(kSky), keyframes);
+	EXPECT_EQ(StaticRenderGetNumKeyframes(kSkyKeyframes), keyframes);
 	EXPECT_EQ(StaticGetEnvironment(), GetPluginRenderer()->GetEnvironment());
 }
 

@@ -112,7 +112,7 @@ namespace
 		test::SunlitAir air;
 	};
 
-	vec3 Direction(float azimuthDegrees, float elevationDegrees)
+	vec3 DirectionDegrees(float azimuthDegrees, float elevationDegrees)
 	{
 		return test::Direction(double(azimuthDegrees) * test::kPi / 180.0, double(elevationDegrees) * test::kPi / 180.0);
 	}
@@ -125,11 +125,11 @@ namespace
 
 TEST_F(AirUnderDeck, WithoutADeckTheReferenceIsTheSkyModelsClearAir)
 {
-	const vec3 toSun = Direction(0.0f, 30.0f);
+	const vec3 toSun = DirectionDegrees(0.0f, 30.0f);
 	for (float elevation : {-2.0f, 3.0f, 20.0f, 70.0f})
 		for (float azimuth : {0.0f, 120.0f})
 		{
-			const vec3 d = Direction(azimuth, elevation);
+			const vec3 d = DirectionDegrees(azimuth, elevation);
 			const vec3 reference = test::AirUnderDeckRadiance(air, test::CloudDeck(), kAltitudeKm, d, toSun, kMaxKm);
 			const vec3 modelled = air.Radiance(air.Inscatter(kAltitudeKm, d, toSun, 0.0f, kMaxKm, vec3(0.0f, 0.0f, 1.0f), 0), dot(d, toSun));
 			EXPECT_NEAR(Green(reference), Green(modelled), 0.02f * Green(modelled)) << "elevation " << elevation << " azimuth " << azimuth;
@@ -154,7 +154,7 @@ TEST_F(AirUnderDeck, TheVolumesShadowAndDiffuseLightComeClosestToTheReference)
 	for (const Case &c : decks)
 		for (float sunElevation : {60.0f, 12.0f})
 		{
-			const vec3 toSun = Direction(0.0f, sunElevation);
+			const vec3 toSun = DirectionDegrees(0.0f, sunElevation);
 			for (float rangeKm : {1e6f, 100.0f})
 			{
 				float worst[kVariants] = {}, mean[kVariants] = {};
@@ -162,7 +162,7 @@ TEST_F(AirUnderDeck, TheVolumesShadowAndDiffuseLightComeClosestToTheReference)
 				for (float elevation : {-1.0f, 2.0f, 8.0f, 25.0f, 60.0f})
 					for (float azimuth : {0.0f, 90.0f, 180.0f})
 					{
-						const vec3 d = Direction(azimuth, elevation);
+						const vec3 d = DirectionDegrees(azimuth, elevation);
 						const float reference = Green(test::AirUnderDeckRadiance(air, c.deck, kAltitudeKm, d, toSun, kMaxKm));
 						for (int v = 0; v < kVariants; v++)
 						{

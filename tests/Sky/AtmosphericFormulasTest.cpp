@@ -1,14 +1,14 @@
 #include "Sky/AtmosphericFormulas.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace vanto::sky;
+using vanto::test::kPi;
 
 namespace
 {
-	constexpr double kPi = 3.14159265358979323846;
-
 	// Midpoint rule over [-1, 1] in the cosine: 2 pi times the integral of a
 	// phase function over the cosine is its integral over the sphere.
 	template <typename F>

@@ -1,47 +1,48 @@
 #include "Sky/Calendar.h"
 #include "Sky/Ephemeris.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace vanto::sky;
+using vanto::test::kPi;
 
 namespace
 {
-	constexpr double kPi = 3.14159265358979323846;
-	constexpr double kRad = kPi / 180.0;
+	constexpr double kRadiansPerDegree = kPi / 180.0;
 
-	struct Direction
+	struct Vec3d
 	{
 		double x, y, z;
 	};
 
-	Direction FromAzimuthElevation(double azimuth, double elevation)
+	Vec3d FromAzimuthElevation(double azimuth, double elevation)
 	{
 		return {std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation), std::sin(elevation)};
 	}
 
-	double AngleDegrees(const Direction &a, const Direction &b)
+	double AngleDegrees(const Vec3d &a, const Vec3d &b)
 	{
 		const double c = a.x * b.x + a.y * b.y + a.z * b.z;
-		return std::acos(std::fmin(1.0, std::fmax(-1.0, c))) / kRad;
+		return std::acos(std::fmin(1.0, std::fmax(-1.0, c))) / kRadiansPerDegree;
 	}
 
 	// Horizontal direction of an equatorial one for a true sidereal angle.
-	Direction EquatorialToHorizontalReference(double raRad, double decRad, double dayNumber, double latitudeDeg,
+	Vec3d EquatorialToHorizontalReference(double raRad, double decRad, double dayNumber, double latitudeDeg,
 											  double longitudeDeg)
 	{
 		const double n = dayNumber - 0.5;
 		const double gmstDeg = (18.697374558 + 24.06570982441908 * n) * 15.0;
-		const double H = (gmstDeg + longitudeDeg) * kRad - raRad;
-		const double phi = latitudeDeg * kRad;
+		const double H = (gmstDeg + longitudeDeg) * kRadiansPerDegree - raRad;
+		const double phi = latitudeDeg * kRadiansPerDegree;
 		return {-std::cos(decRad) * std::sin(H),
 				std::cos(phi) * std::sin(decRad) - std::sin(phi) * std::cos(decRad) * std::cos(H),
 				std::sin(phi) * std::sin(decRad) + std::cos(phi) * std::cos(decRad) * std::cos(H)};
 	}
 
 	// Row vector times matrix, the library's convention.
-	Direction Rotate(const Direction &v, const vanto::math::Matrix4x4 &m)
+	Vec3d Rotate(const Vec3d &v, const vanto::math::Matrix4x4 &m)
 	{
 		return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0), v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
 				v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
@@ -49,18 +50,18 @@ namespace
 
 	// The Astronomical Almanac's low-precision sun (about 0.01 degrees), an
 	// independent check on the orbital-element solution.
-	Direction AlmanacSun(double dayNumber, double latitudeDeg, double longitudeDeg)
+	Vec3d AlmanacSun(double dayNumber, double latitudeDeg, double longitudeDeg)
 	{
 		const double n = dayNumber - 0.5; // days from J2000.0 (2000 January 1, 12:00 UT)
 		const double L = 280.460 + 0.9856474 * n;
-		const double g = (357.528 + 0.9856003 * n) * kRad;
-		const double lambda = (L + 1.915 * std::sin(g) + 0.020 * std::sin(2 * g)) * kRad;
-		const double epsilon = (23.439 - 0.0000004 * n) * kRad;
+		const double g = (357.528 + 0.9856003 * n) * kRadiansPerDegree;
+		const double lambda = (L + 1.915 * std::sin(g) + 0.020 * std::sin(2 * g)) * kRadiansPerDegree;
+		const double epsilon = (23.439 - 0.0000004 * n) * kRadiansPerDegree;
 		const double ra = std::atan2(std::cos(epsilon) * std::sin(lambda), std::cos(lambda));
 		const double dec = std::asin(std::sin(epsilon) * std::sin(lambda));
 		const double gmstDeg = (18.697374558 + 24.06570982441908 * n) * 15.0;
-		const double H = (gmstDeg + longitudeDeg) * kRad - ra;
-		const double phi = latitudeDeg * kRad;
+		const double H = (gmstDeg + longitudeDeg) * kRadiansPerDegree - ra;
+		const double phi = latitudeDeg * kRadiansPerDegree;
 		const double el = std::asin(std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(H));
 		const double az = std::atan2(-std::sin(H), std::tan(dec) * std::cos(phi) - std::sin(phi) * std::cos(H));
 		return FromAzimuthElevation(az, el);
@@ -85,8 +86,8 @@ TEST(Ephemeris, SunAtNoonOnTheJuneSolsticeOverTheEquator)
 	float azimuth = 0.0f, elevation = 0.0f;
 	ephemeris.GetSunAzimuthElevation(azimuth, elevation, 7476.5, 0.0f, 0.0f);
 	// Declination 23.436: the sun stands 66.55 degrees up, just east of north.
-	EXPECT_NEAR(elevation / kRad, 66.55, 0.02);
-	EXPECT_NEAR(azimuth / kRad, 2.1, 0.1);
+	EXPECT_NEAR(elevation / kRadiansPerDegree, 66.55, 0.02);
+	EXPECT_NEAR(azimuth / kRadiansPerDegree, 2.1, 0.1);
 }
 
 TEST(Ephemeris, SunAgreesWithTheAlmanacFormula)
@@ -103,8 +104,8 @@ TEST(Ephemeris, SunAgreesWithTheAlmanacFormula)
 	for (const Case &c : cases)
 	{
 		float azimuth = 0.0f, elevation = 0.0f;
-		ephemeris.GetSunAzimuthElevation(azimuth, elevation, c.dayNumber, float(c.latitudeDeg * kRad),
-										 float(c.longitudeDeg * kRad));
+		ephemeris.GetSunAzimuthElevation(azimuth, elevation, c.dayNumber, float(c.latitudeDeg * kRadiansPerDegree),
+										 float(c.longitudeDeg * kRadiansPerDegree));
 		// The sidereal angle runs half a degree behind the true one.
 		EXPECT_LT(AngleDegrees(FromAzimuthElevation(azimuth, elevation),
 							   AlmanacSun(c.dayNumber, c.latitudeDeg, c.longitudeDeg)),
@@ -161,7 +162,7 @@ TEST(Ephemeris, AzimuthIsNeverNegative)
 TEST(Ephemeris, SunriseAndSunsetAtTheMarchEquinoxInLondon)
 {
 	Ephemeris ephemeris;
-	const float latitude = float(51.5 * kRad);
+	const float latitude = float(51.5 * kRadiansPerDegree);
 	EXPECT_EQ(ephemeris.GetSunriseDayNumber(7384.0, latitude, 0.0f), 7384.2529296875);
 	EXPECT_EQ(ephemeris.GetSunsetDayNumber(7384.0, latitude, 0.0f), 7384.7578125);
 	// Any time of the same day gives the same answer.
@@ -171,7 +172,7 @@ TEST(Ephemeris, SunriseAndSunsetAtTheMarchEquinoxInLondon)
 TEST(Ephemeris, SunriseOfDaysBefore2000FallsOnTheirOwnDay)
 {
 	Ephemeris ephemeris;
-	const float latitude = float(51.5 * kRad);
+	const float latitude = float(51.5 * kRadiansPerDegree);
 	for (double day = -800.0; day < 800.0; day += 1.0)
 	{
 		const double rise = ephemeris.GetSunriseDayNumber(day + 0.5, latitude, 0.0f);
@@ -188,7 +189,7 @@ TEST(Ephemeris, SunriseOfDaysBefore2000FallsOnTheirOwnDay)
 TEST(Ephemeris, PolarDayAndNightGiveFiniteTimes)
 {
 	Ephemeris ephemeris;
-	const float latitude = float(80.0 * kRad);
+	const float latitude = float(80.0 * kRadiansPerDegree);
 	// June: the sun never sets, so sunrise and sunset are a day apart.
 	double rise = ephemeris.GetSunriseDayNumber(7476.0, latitude, 0.0f);
 	double set = ephemeris.GetSunsetDayNumber(7476.0, latitude, 0.0f);
@@ -223,21 +224,21 @@ TEST(Ephemeris, SkyRotationPlacesThePoleAndTheStars)
 	};
 	const Case cases[] = {{7384.5, 51.5, 0.0}, {-1000.2, -33.9, 151.2}, {9000.75, 64.1, -21.9}};
 	// Sirius (J2000): right ascension 101.287 degrees, declination -16.716.
-	const double ra = 101.287 * kRad, dec = -16.716 * kRad;
-	const Direction sirius{std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
+	const double ra = 101.287 * kRadiansPerDegree, dec = -16.716 * kRadiansPerDegree;
+	const Vec3d sirius{std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
 	for (const Case &c : cases)
 	{
 		const vanto::math::Matrix4x4 m =
-			ephemeris.GetSkyRotationMatrix(c.dayNumber, float(c.latitudeDeg * kRad), float(c.longitudeDeg * kRad));
+			ephemeris.GetSkyRotationMatrix(c.dayNumber, float(c.latitudeDeg * kRadiansPerDegree), float(c.longitudeDeg * kRadiansPerDegree));
 		// A rotation: orthonormal rows.
 		for (int i = 0; i < 3; i++)
 			for (int j = 0; j < 3; j++)
 				EXPECT_NEAR(m(i, 0) * m(j, 0) + m(i, 1) * m(j, 1) + m(i, 2) * m(j, 2), i == j ? 1.0 : 0.0, 1e-6);
 		// The celestial pole stands due north at the latitude's height.
-		const Direction pole = Rotate({0.0, 0.0, 1.0}, m);
+		const Vec3d pole = Rotate({0.0, 0.0, 1.0}, m);
 		EXPECT_NEAR(pole.x, 0.0, 1e-6);
-		EXPECT_NEAR(pole.y, std::cos(c.latitudeDeg * kRad), 1e-6);
-		EXPECT_NEAR(pole.z, std::sin(c.latitudeDeg * kRad), 1e-6);
+		EXPECT_NEAR(pole.y, std::cos(c.latitudeDeg * kRadiansPerDegree), 1e-6);
+		EXPECT_NEAR(pole.z, std::sin(c.latitudeDeg * kRadiansPerDegree), 1e-6);
 		// The star field turns with sidereal time; this angle is taken a day
 		// earlier than the sun's and runs 1.5 degrees behind the true one.
 		EXPECT_LT(AngleDegrees(Rotate(sirius, m),

@@ -4,18 +4,19 @@
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace vanto;
+using vanto::test::kPiF;
 using crossplatform::vec3;
 
 namespace
 {
 	constexpr float kRadiusKm = 6378.0f;
-	constexpr float kPi = 3.14159265f;
 
 	vec3 Unit(vec3 v) { return v / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 }
@@ -92,17 +93,17 @@ TEST(GroundLight, TheSkysIrradianceIsItsRadianceOverTheHemisphere)
 	vec3 fine(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < kSteps; i++)
 	{
-		const float e = (float(i) + 0.5f) / float(kSteps) * kPi / 2.0f;
+		const float e = (float(i) + 0.5f) / float(kSteps) * kPiF / 2.0f;
 		const sky::float4 insc = k.LookupInscatter(true, 0.0f, e, maxKm), skyl = k.LookupSkylight(0.0f, e, maxKm);
 		for (int j = 0; j < kSteps; j++)
 		{
-			const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kSteps);
+			const float a = 2.0f * kPiF * (float(j) + 0.5f) / float(kSteps);
 			const vec3 view(std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e));
 			const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
 			const vec3 radiance = sky::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, k.GetHazeEccentricity()) +
 								  vec3(skyl.x, skyl.y, skyl.z);
 			// dw = cos(e) de da, weighted by the cosine from the zenith, sin(e).
-			fine = fine + radiance * (std::sin(e) * std::cos(e) * (kPi / 2.0f / kSteps) * (2.0f * kPi / kSteps));
+			fine = fine + radiance * (std::sin(e) * std::cos(e) * (kPiF / 2.0f / kSteps) * (2.0f * kPiF / kSteps));
 		}
 	}
 	EXPECT_GT(fine.z, fine.x) << "a clear sky's light is blue";

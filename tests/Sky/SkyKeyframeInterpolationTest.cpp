@@ -1,10 +1,12 @@
 #include "Sky/SkyKeyframeInterpolation.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using vanto::sky::SkyKeyframe;
+using vanto::test::kPiF;
 namespace sky = vanto::sky;
 
 TEST(SkyKeyframeInterpolation, DirectionsTakeTheShortWay)
@@ -13,11 +15,10 @@ TEST(SkyKeyframeInterpolation, DirectionsTakeTheShortWay)
 	{
 		float f, az1, el1, az2, el2, azimuth, elevation;
 	};
-	const float pi = 3.14159265f;
 	const Case cases[] = {
-		{0.5f, 3.0f, 0.0f, -3.0f, 0.0f, pi, 0.0f},			// across south, not through north
-		{0.5f, 0.0f, 0.0f, pi / 2, 0.0f, pi / 4, 0.0f},		// north to east
-		{0.5f, 0.0f, 0.0f, 0.0f, pi / 2, 0.0f, pi / 4},		// up to the zenith
+		{0.5f, 3.0f, 0.0f, -3.0f, 0.0f, kPiF, 0.0f},			// across south, not through north
+		{0.5f, 0.0f, 0.0f, kPiF / 2, 0.0f, kPiF / 4, 0.0f},		// north to east
+		{0.5f, 0.0f, 0.0f, 0.0f, kPiF / 2, 0.0f, kPiF / 4},		// up to the zenith
 		{0.0f, 1.0f, 0.3f, 2.0f, -0.2f, 1.0f, 0.3f},		// ends are exact
 		{1.0f, 1.0f, 0.3f, 2.0f, -0.2f, 2.0f, -0.2f},
 		{0.25f, -0.5f, 0.1f, -0.5f, 0.1f, -0.5f, 0.1f},		// equal directions

@@ -3,6 +3,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SolarIrradiance.h"
 #include "support/StreamCapture.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,13 @@
 #include <cmath>
 
 using namespace vanto::crossplatform;
+using vanto::test::kPiF;
 using vanto::sky::SkyKeyframe;
 using vanto::sky::SkyKeyframer;
 namespace sky = vanto::sky;
 
 namespace
 {
-	const float pi = 3.14159265f;
-
 	// As the environment builds it.
 	struct EnvironmentSky
 	{
@@ -187,14 +187,14 @@ TEST(SkyKeyframer, DefaultKeyframeAngles)
 	k.CreateDefaultKeyframes(8, 1.0f);
 	const SkyKeyframe *k2 = k.GetSkyKeyframe(2), *k4 = k.GetSkyKeyframe(4), *k6 = k.GetSkyKeyframe(6);
 	EXPECT_FLOAT_EQ(0.25f, k2->time);
-	EXPECT_FLOAT_EQ(-pi / 2, k2->SunAzimuth);
+	EXPECT_FLOAT_EQ(-kPiF / 2, k2->SunAzimuth);
 	EXPECT_NEAR(0.0f, k2->SunElevation, 1e-6f);
-	EXPECT_FLOAT_EQ(pi / 2, k2->MoonAzimuth);
+	EXPECT_FLOAT_EQ(kPiF / 2, k2->MoonAzimuth);
 	EXPECT_NEAR(0.0f, k2->MoonElevation, 1e-6f);
-	EXPECT_FLOAT_EQ(-pi / 2, k4->SunAzimuth);
-	EXPECT_FLOAT_EQ(pi / 2, k4->SunElevation);
-	EXPECT_FLOAT_EQ(-pi / 2, k4->MoonElevation);
-	EXPECT_FLOAT_EQ(pi / 2, k6->SunAzimuth);
+	EXPECT_FLOAT_EQ(-kPiF / 2, k4->SunAzimuth);
+	EXPECT_FLOAT_EQ(kPiF / 2, k4->SunElevation);
+	EXPECT_FLOAT_EQ(-kPiF / 2, k4->MoonElevation);
+	EXPECT_FLOAT_EQ(kPiF / 2, k6->SunAzimuth);
 	EXPECT_NEAR(0.0f, k6->SunElevation, 1e-6f);
 }
 

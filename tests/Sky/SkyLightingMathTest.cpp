@@ -1,11 +1,13 @@
 #include "Sky/SkyLightingMath.h"
 #include "Sky/SolarIrradiance.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using vanto::crossplatform::vec3;
+using vanto::test::kPiF;
 namespace sky = vanto::sky;
 
 namespace
@@ -41,12 +43,12 @@ TEST(SkyLightingMath, SunVisibleFraction)
 		vec3 moon;
 		float expected;
 	};
-	const float pi = 3.1415927f;
+	const float kPiF = 3.1415927f;
 	const Case cases[] = {
 		{vec3(0, -1, 0), 1.0f},											   // behind the observer
 		{sun, 0.0f},													   // centred
 		{Offset(40.0f), 1.0f},											   // apart
-		{Offset(16.0f), 1.0f - (2.0f * std::acos(0.5f) - std::sqrt(3.0f) / 2.0f) / pi}, // centre on the rim
+		{Offset(16.0f), 1.0f - (2.0f * std::acos(0.5f) - std::sqrt(3.0f) / 2.0f) / kPiF}, // centre on the rim
 	};
 	for (const Case &c : cases)
 		EXPECT_NEAR(c.expected, sky::CalcSunVisibleFraction(sun, 16.0f, c.moon, 16.0f), 2e-3f) << c.moon.x;

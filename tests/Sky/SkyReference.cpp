@@ -1,5 +1,6 @@
 // The reference sky of the atmosphere tests (see support/SkyReference.h).
 #include "support/SkyReference.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace vanto::test
 {
 	namespace
 	{
-		constexpr double kPi = 3.14159265358979323846;
 		constexpr double kMinSinSun = -0.35; // below this no point of the atmosphere sees the sun
 
 		struct Vec

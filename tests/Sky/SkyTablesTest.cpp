@@ -5,6 +5,7 @@
 #include "Sky/SkyLightingMath.h"
 #include "Sky/SplitDays.h"
 #include "support/StreamCapture.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,13 @@
 #include <vector>
 
 using namespace vanto::sky;
+using vanto::test::kPiF;
 using vanto::crossplatform::vec3;
 namespace sky = vanto::sky;
 
 namespace
 {
-	const float pi = 3.14159265f;
-
-	struct SmallSky
+	struct SmallTableSky
 	{
 		SkyKeyframer k{nullptr, nullptr, 8, 8, 300.0f};
 	};
@@ -31,7 +31,7 @@ namespace
 		return std::fabs(a - b) / std::max(1e-12f, std::max(std::fabs(a), std::fabs(b)));
 	}
 
-	void ExpectFloat4Near(const float4 &e, const float4 &a, float relative)
+	void ExpectFloat4RelativelyNear(const float4 &e, const float4 &a, float relative)
 	{
 		EXPECT_LE(RelativeError(e.x, a.x), relative) << e.x << " " << a.x;
 		EXPECT_LE(RelativeError(e.y, a.y), relative) << e.y << " " << a.y;
@@ -48,7 +48,7 @@ namespace
 // generator parameters, the progressive third slot and the table queries.
 TEST(SkyTables, UpdateLoopOverADay)
 {
-	SmallSky s;
+	SmallTableSky s;
 	SkyKeyframer &k = s.k;
 	k.SetLatitudeRadians(0.8f);
 	k.SetStartDayNumber(172);
@@ -123,18 +123,18 @@ TEST(SkyTables, UpdateLoopOverADay)
 											 r.directionToMoon, k.MakeHazeStruct(r.keyframe), k.GetOvercast()) *
 					   r.brightnessFactor;
 			};
-			ExpectFloat4Near(ambientOf(r1) * (1.0f - t) + ambientOf(r2) * t, k.GetAmbient(1.0f), 1e-5f);
+			ExpectFloat4RelativelyNear(ambientOf(r1) * (1.0f - t) + ambientOf(r2) * t, k.GetAmbient(1.0f), 1e-5f);
 
 			// Table queries blend the two slots' tables...
 			const CpuSkyGenerator &g = k.GetCpuSkyGenerator();
 			const float h = 2.0f, e = 0.1f, d = 40.0f;
 			float u = std::sqrt(d / 300.0f), v = (1.0f - std::sin(e)) * 0.5f, w = k.GetAltitudeTexCoord(h);
-			ExpectFloat4Near(g.GetLossTable(ring).Trilinear(u, v, w) * (1.0f - t) + g.GetLossTable((ring + 1) % 3).Trilinear(u, v, w) * t,
+			ExpectFloat4RelativelyNear(g.GetLossTable(ring).Trilinear(u, v, w) * (1.0f - t) + g.GetLossTable((ring + 1) % 3).Trilinear(u, v, w) * t,
 							 k.LookupLoss(h, e, d), 1e-6f);
-			ExpectFloat4Near(g.GetInscatterTable(ring).Trilinear(u, v, w) * (1.0f - t) +
+			ExpectFloat4RelativelyNear(g.GetInscatterTable(ring).Trilinear(u, v, w) * (1.0f - t) +
 								 g.GetInscatterTable((ring + 1) % 3).Trilinear(u, v, w) * t,
 							 k.LookupInscatter(true, h, e, d), 1e-6f);
-			ExpectFloat4Near(g.GetSkylightTable(ring).Trilinear(u, v, w) * (1.0f - t) +
+			ExpectFloat4RelativelyNear(g.GetSkylightTable(ring).Trilinear(u, v, w) * (1.0f - t) +
 								 g.GetSkylightTable((ring + 1) % 3).Trilinear(u, v, w) * t,
 							 k.LookupSkylight(h, e, d), 1e-6f);
 			// ...whose cells are the model's integrals for the slot's sky.
@@ -147,7 +147,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 			float cellElevation = std::asin(1.0f - 2.0f * float(j) / 8.0f);
 			float cellAltitude = std::pow(float(z) / float(k.GetNumAltitudes()), 2.0f) * 15.0f;
 			float4 lossCell = g.GetLossTable(ring).Trilinear(float(i) / 8.0f, float(j) / 8.0f, float(z) / float(k.GetNumAltitudes()));
-			ExpectFloat4Near(model.GetLoss(cellAltitude, cellElevation, 0.0f, cellDistance, p.hazeStruct, false, 0, false, 0.0f),
+			ExpectFloat4RelativelyNear(model.GetLoss(cellAltitude, cellElevation, 0.0f, cellDistance, p.hazeStruct, false, 0, false, 0.0f),
 							 lossCell, 1e-5f);
 			float4 inscCell = g.GetInscatterTable(ring).Trilinear(float(i) / 8.0f, float(j) / 8.0f, float(z) / float(k.GetNumAltitudes()));
 			float phase = model.GetMoonIlluminationFactor(p.directionToMoon, p.directionToSun);
@@ -161,7 +161,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 											   moonColour, p.starlight, suns[a], moons[a], p.hazeStruct,
 											   k.GetColourWavelengthsNm(), k.GetOvercast(), false, 0) *
 							(1.0f / CpuSkyGenerator::TableAzimuths);
-			ExpectFloat4Near(meanInsc, inscCell, 2e-3f); // the tabulated light's tolerance
+			ExpectFloat4RelativelyNear(meanInsc, inscCell, 2e-3f); // the tabulated light's tolerance
 			EXPECT_LT(lossCell.x, 1.0f);
 			EXPECT_GT(lossCell.x, 0.0f);
 		}
@@ -172,7 +172,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 
 TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 {
-	SmallSky s;
+	SmallTableSky s;
 	SkyKeyframer &k = s.k;
 	auto expectNeutral = [&]() {
 		float4 loss = k.LookupLoss(1.0f, 0.2f, 50.0f);
@@ -216,7 +216,7 @@ TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 // same value every way, through ring steps, a jump and a reset.
 TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
 {
-	SmallSky background, asked;
+	SmallTableSky background, asked;
 	sky::AtmosphericScattering external;
 	SkyKeyframer direct(nullptr, &external, 8, 8, 300.0f);
 	for (SkyKeyframer *k : {&background.k, &asked.k, &direct})
@@ -278,7 +278,7 @@ TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
 
 TEST(SkyTables, AltitudeCoordinatesAndForwardedQueries)
 {
-	SmallSky s;
+	SmallTableSky s;
 	SkyKeyframer &k = s.k;
 	struct
 	{
@@ -307,7 +307,7 @@ TEST(SkyTables, AltitudeCoordinatesAndForwardedQueries)
 
 TEST(SkyTables, GeneratorParametersOfAKeyframe)
 {
-	SmallSky s;
+	SmallTableSky s;
 	SkyKeyframer &k = s.k;
 	k.Update();
 	const sky::SkyKeyframe &kf = *k.GetSkyKeyframe(3);
@@ -327,7 +327,7 @@ TEST(SkyTables, GeneratorParametersOfAKeyframe)
 		EXPECT_EQ(kf.checksum, p.keyframeChecksum);
 		EXPECT_FLOAT_EQ(std::sin(kf.SunElevation), p.directionToSun.z);
 		EXPECT_FLOAT_EQ(0.05f * 0.06f, p.ozone.x);
-		EXPECT_NEAR(16.0f * pi / 180.0f / 60.0f, p.sunRadiusRadians, 0.2f * p.sunRadiusRadians);
+		EXPECT_NEAR(16.0f * kPiF / 180.0f / 60.0f, p.sunRadiusRadians, 0.2f * p.sunRadiusRadians);
 		EXPECT_NE(nullptr, tables.densityTable);
 		EXPECT_NE(nullptr, tables.lightPathTable);
 		EXPECT_NE(nullptr, tables.blackBodyTable);
@@ -524,7 +524,7 @@ TEST(CpuSkyGenerator, TabulatedLightMatchesTheDirectIntegrals)
 	for (float elevationDegrees : {60.0f, 3.0f, -3.0f, -30.0f})
 	{
 		SkyGeneratorParameters p = SlotParameters(k, 31);
-		const float e = elevationDegrees * pi / 180.0f;
+		const float e = elevationDegrees * kPiF / 180.0f;
 		p.directionToSun = vec3(0.3f * std::cos(e), 0.95393920f * std::cos(e), std::sin(e));
 		p.directionToMoon = vec3(-0.6f, 0.0f, 0.8f);
 		p.fillLimit = 16 * 16 * k.GetNumAltitudes();

@@ -1,4 +1,5 @@
 #include "Sky/SolarIrradiance.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -8,14 +9,7 @@
 
 using namespace vanto::sky;
 
-namespace
-{
-	std::string DataDir()
-	{
-		const char *env = std::getenv("VANTO_TEST_DATA");
-		return env && *env ? env : VANTO_DATA_DIR;
-	}
-}
+using vanto::test::DataDir;
 
 TEST(SolarIrradiance, BuiltInTableIsTheDataFile)
 {

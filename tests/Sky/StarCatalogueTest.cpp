@@ -1,6 +1,7 @@
 #include "Sky/ConstellationTable.h"
 #include "Sky/StarCatalogue.h"
 #include "support/StreamCapture.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,10 @@
 using vanto::sky::Star;
 using vanto::sky::StarCatalogue;
 
+using vanto::test::DataDir;
+
 namespace
 {
-	std::string DataDir()
-	{
-		const char *dir = getenv("VANTO_TEST_DATA");
-		return dir ? dir : VANTO_DATA_DIR;
-	}
-
 	// A catalogue line with the fields this reader uses, padded to full width.
 	std::string StarLine(const char *name, const char *ra, const char *dec, const char *magnitude)
 	{

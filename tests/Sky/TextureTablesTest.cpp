@@ -19,7 +19,7 @@ using vanto::sky::Texture3D4;
 
 namespace
 {
-	void ExpectFloat4(const float4 &expected, const float4 &actual, float tolerance = 1e-5f)
+	void ExpectTexel(const float4 &expected, const float4 &actual, float tolerance = 1e-5f)
 	{
 		vanto::test::ExpectFloat4Near(expected, actual, tolerance);
 	}
@@ -42,7 +42,7 @@ namespace
 	bool IsBorder(Mode m) { return m == Mode::Border; }
 
 	// Counts live blocks and fails allocations on request.
-	class CountingMemory : public vanto::base::MemoryInterface
+	class LabelCountingMemory : public vanto::base::MemoryInterface
 	{
 	public:
 		void *Allocate(size_t n, size_t, const char *label) override
@@ -61,7 +61,7 @@ namespace
 			EXPECT_EQ(1u, live.erase(p)) << "freed a block this interface did not allocate";
 			free(p);
 		}
-		~CountingMemory() { EXPECT_TRUE(live.empty()); }
+		~LabelCountingMemory() { EXPECT_TRUE(live.empty()); }
 		std::map<void *, size_t> live;
 		std::string lastLabel;
 		bool fail = false;
@@ -100,7 +100,7 @@ TEST(Texture1D4, AddressingModesAtTheEnds)
 		for (int i = 0; i < 4; i++)
 			v[i] = CellValue(i);
 		SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " x " << c.x);
-		ExpectFloat4(c.expected, t.Linear(c.x));
+		ExpectTexel(c.expected, t.Linear(c.x));
 	}
 }
 
@@ -131,7 +131,7 @@ TEST(Texture2D4, AddressingModesAndBilinearWeights)
 			for (int i = 0; i < 4; i++)
 				v[i + 4 * j] = CellValue(i, j);
 		SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " at " << c.x << ", " << c.y);
-		ExpectFloat4(c.expected, t.Bilinear(c.x, c.y));
+		ExpectTexel(c.expected, t.Bilinear(c.x, c.y));
 	}
 }
 
@@ -167,7 +167,7 @@ TEST(Texture3D4, AddressingModesAndTexelCentring)
 				for (int i = 0; i < 4; i++)
 					t.SetValue(i, j, k, CellValue(i, j, k));
 		SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " centred " << c.centred << " at " << c.x << ", " << c.y << ", " << c.z);
-		ExpectFloat4(c.expected, t.Trilinear(c.x, c.y, c.z), 1e-3f);
+		ExpectTexel(c.expected, t.Trilinear(c.x, c.y, c.z), 1e-3f);
 	}
 }
 
@@ -180,9 +180,9 @@ TEST(FloatTables, EmptyTablesReportAndReadZero)
 	t3.Resize(4, 0, 2, false, false, kBorderValue);
 	for (int i = 0; i < 2; i++)
 	{
-		ExpectFloat4({0, 0, 0, 0}, t1.Linear(0.5f));
-		ExpectFloat4({0, 0, 0, 0}, t2.Bilinear(0.5f, 0.5f));
-		ExpectFloat4({0, 0, 0, 0}, t3.Trilinear(0.5f, 0.5f, 0.5f));
+		ExpectTexel({0, 0, 0, 0}, t1.Linear(0.5f));
+		ExpectTexel({0, 0, 0, 0}, t2.Bilinear(0.5f, 0.5f));
+		ExpectTexel({0, 0, 0, 0}, t3.Trilinear(0.5f, 0.5f, 0.5f));
 	}
 	const std::string log = err.str();
 	EXPECT_NE(std::string::npos, log.find("Texture1D4::Linear on an empty table."));
@@ -211,7 +211,7 @@ TEST(FloatTables, BadCoordinatesStayInsideTheTable)
 TEST(FloatTables, BadSizesAndFailedAllocationsLeaveEmptyTables)
 {
 	vanto::test::StreamCapture err(std::cerr);
-	CountingMemory memory;
+	LabelCountingMemory memory;
 	Texture1D4 t1(&memory);
 	Texture2D4 t2(&memory);
 	Texture3D4 t3(&memory);
@@ -227,14 +227,14 @@ TEST(FloatTables, BadSizesAndFailedAllocationsLeaveEmptyTables)
 	EXPECT_EQ(0, t2.GetWidth());
 	EXPECT_EQ(nullptr, t3.Resize(2, 2, 2, false, false, kBorderValue));
 	EXPECT_EQ(0, t3.GetDepth());
-	ExpectFloat4({0, 0, 0, 0}, t3.Trilinear(0.5f, 0.5f, 0.5f));
+	ExpectTexel({0, 0, 0, 0}, t3.Trilinear(0.5f, 0.5f, 0.5f));
 	EXPECT_NE(std::string::npos, err.str().find("could not allocate"));
 	EXPECT_NE(std::string::npos, err.str().find("bad size"));
 }
 
 TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 {
-	CountingMemory memory;
+	LabelCountingMemory memory;
 	{
 		Texture1D4 t1(&memory);
 		t1.Resize(5, false, false, kBorderValue);
@@ -247,7 +247,7 @@ TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 		EXPECT_EQ(size_t((5 + 24) * 16), bytes);
 
 		// Another interface may not take over held cells; the same one may.
-		CountingMemory other;
+		LabelCountingMemory other;
 		EXPECT_THROW(t1.SetMemoryInterface(&other), vanto::base::RuntimeError);
 		EXPECT_NO_THROW(t1.SetMemoryInterface(&memory));
 		Texture2D4 empty(&memory);
@@ -276,7 +276,7 @@ TEST(FloatTables, MemoryInterfaceOwnsTheBlocks)
 
 TEST(Texture2D4, ResizeKeepsTheBlockWhenShrinking)
 {
-	CountingMemory memory;
+	LabelCountingMemory memory;
 	Texture2D4 t(&memory);
 	float4 *block = t.Resize(4, 4, false, false, kBorderValue);
 	for (int i = 0; i < 16; i++)
@@ -284,7 +284,7 @@ TEST(Texture2D4, ResizeKeepsTheBlockWhenShrinking)
 	EXPECT_EQ(block, t.Resize(2, 3, false, false, kBorderValue));
 	EXPECT_EQ(16, t.GetCapacity());
 	// The old cells are read with the new sizes: cell (1, 1) is index 1 + 2 * 1.
-	ExpectFloat4(CellValue(3), t.Bilinear(0.5f, 1.0f / 3.0f));
+	ExpectTexel(CellValue(3), t.Bilinear(0.5f, 1.0f / 3.0f));
 	t.Zero();
 	EXPECT_EQ(0.0f, block[15].x);
 
@@ -297,7 +297,7 @@ TEST(Texture2D4, ResizeKeepsTheBlockWhenShrinking)
 	grown[24] = CellValue(9);
 	copy = t;
 	EXPECT_EQ(5, copy.GetWidth());
-	ExpectFloat4(CellValue(9), copy.GetDataPointer()[24]);
+	ExpectTexel(CellValue(9), copy.GetDataPointer()[24]);
 }
 
 TEST(Texture3D4, ResizeResamplesOrKeepsContent)
@@ -314,7 +314,7 @@ TEST(Texture3D4, ResizeResamplesOrKeepsContent)
 	// Same sizes: content and checksum stay, flags and border are adopted.
 	t.Resize(2, 2, 2, false, true, kBorderValue);
 	EXPECT_EQ(sum, t.GetChecksum());
-	ExpectFloat4(kBorderValue, t.Trilinear(1.0f, 0.0f, 0.0f));
+	ExpectTexel(kBorderValue, t.Trilinear(1.0f, 0.0f, 0.0f));
 
 	// New sizes resample at i/(X-1) under the old sizes and the new flags:
 	// coordinate 0.5 on two cells is cell 1, and clamp addressing makes
@@ -322,10 +322,10 @@ TEST(Texture3D4, ResizeResamplesOrKeepsContent)
 	t.Resize(3, 1, 2, false, false, kBorderValue);
 	EXPECT_EQ(6, t.GetNumValues());
 	const float4 *v = t.GetDataPointer();
-	ExpectFloat4(CellValue(0, 0, 0), v[0]);
-	ExpectFloat4(CellValue(1, 0, 0), v[1]);
-	ExpectFloat4(CellValue(1, 0, 0), v[2]);
-	ExpectFloat4(CellValue(1, 0, 1), v[2 + 3]);
+	ExpectTexel(CellValue(0, 0, 0), v[0]);
+	ExpectTexel(CellValue(1, 0, 0), v[1]);
+	ExpectTexel(CellValue(1, 0, 0), v[2]);
+	ExpectTexel(CellValue(1, 0, 1), v[2 + 3]);
 	EXPECT_EQ(t.CalcChecksum(), t.GetChecksum());
 }
 
@@ -399,9 +399,9 @@ TEST(Texture3D4, FillSliceSamplesTheLayer)
 	t.FillSlice(1, source);
 	t.FillSlice(5, source); // outside: nothing
 	const float4 *layer = t.GetSlicePointer(1);
-	ExpectFloat4(CellValue(0, 0), layer[0]);
-	ExpectFloat4(CellValue(1, 0), layer[1]); // 0.5 on two cells is cell 1
-	ExpectFloat4(CellValue(1, 1), layer[5]);
+	ExpectTexel(CellValue(0, 0), layer[0]);
+	ExpectTexel(CellValue(1, 0), layer[1]); // 0.5 on two cells is cell 1
+	ExpectTexel(CellValue(1, 1), layer[5]);
 	EXPECT_NE(before, t.GetChecksum());
 	EXPECT_EQ(t.CalcChecksum(), t.GetChecksum());
 }

@@ -34,7 +34,7 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kView = 5;
+	constexpr int kCelestialView = 5;
 	constexpr float kPi = 3.14159265f;
 
 	struct Pixel
@@ -51,7 +51,7 @@ namespace
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			keyframer.SetNumAltitudes(4);
 			keyframer.SetMoonTexture("Moon.png");
-			context.viewStruct.view_id = kView;
+			context.viewStruct.view_id = kCelestialView;
 			renderer.RestoreDeviceObjects(&platform);
 		}
 		void TearDown() override

@@ -35,7 +35,7 @@ using crossplatform::vec4;
 namespace
 {
 	using namespace test::cloudlayer;
-	constexpr int kFace = 64; // texels a side of the view's cube faces
+	constexpr int kCloudRaytraceFace = 64; // texels a side of the view's cube faces
 	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kBaseKm = 1.0f, kExtinction = 0.001f;
 
 	// A volume texel: density, optical depth codes toward the sun and straight up, 1.
@@ -56,7 +56,7 @@ namespace
 			k.precipitation = 0.0f;
 			RestoreRenderer();
 
-			view.Restore(&platform, kFace);
+			view.Restore(&platform, kCloudRaytraceFace);
 			renderer.SetLightTableTexture(view.lightTable);
 			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 0.0f);
 		}
@@ -167,16 +167,16 @@ namespace
 			for (int f = 0; f < 6; f++)
 				faces.push_back(ReadFace(f));
 			std::vector<unsigned char> rgba;
-			for (int y = 0; y < kFace; y++)
+			for (int y = 0; y < kCloudRaytraceFace; y++)
 				for (int f = 0; f < 6; f++)
-					for (int x = 0; x < kFace; x++)
+					for (int x = 0; x < kCloudRaytraceFace; x++)
 					{
-						const vec4 &c = faces[size_t(f)][size_t(y * kFace + x)];
+						const vec4 &c = faces[size_t(f)][size_t(y * kCloudRaytraceFace + x)];
 						for (int ch = 0; ch < 3; ch++)
 							rgba.push_back((unsigned char)(255.0f * (1.0f - std::exp(-(c[ch] + 0.5f * c.w)))));
 						rgba.push_back(255);
 					}
-			test::WritePng(name, 6 * kFace, kFace, rgba);
+			test::WritePng(name, 6 * kCloudRaytraceFace, kCloudRaytraceFace, rgba);
 		}
 
 		// The layer's keyframe as the renderer interpolated it.
@@ -207,15 +207,15 @@ TEST_P(CloudRaytraceDevice, AUniformSlabAttenuatesTheBackgroundByBeersLawAndAdds
 	k.directLight = k.indirectLight = k.ambientLight = 0.0f;
 	ASSERT_NO_FATAL_FAILURE(RunFrame(slab));
 	const std::vector<vec4> up = ReadFace(4);
-	ASSERT_EQ(up.size(), size_t(kFace * kFace));
+	ASSERT_EQ(up.size(), size_t(kCloudRaytraceFace * kCloudRaytraceFace));
 	const float extinctionPerKm = Layer().extinction * 1000.0f;
 	float worst = 0.0f, brightest = 0.0f;
-	for (int y = 0; y < kFace; y++)
-		for (int x = 0; x < kFace; x++)
+	for (int y = 0; y < kCloudRaytraceFace; y++)
+		for (int x = 0; x < kCloudRaytraceFace; x++)
 		{
-			const vec3 d = crossplatform::CubeTexelDirection(4, x, y, kFace);
+			const vec3 d = crossplatform::CubeTexelDirection(4, x, y, kCloudRaytraceFace);
 			const float expected = std::exp(-extinctionPerKm * density * Layer().cloudHeight / d.z);
-			const vec4 &c = up[size_t(y * kFace + x)];
+			const vec4 &c = up[size_t(y * kCloudRaytraceFace + x)];
 			worst = std::max(worst, std::fabs(c.w / expected - 1.0f));
 			brightest = std::max({brightest, c.x, c.y, c.z});
 		}
@@ -283,7 +283,7 @@ TEST_P(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
 	for (int frame = 0; frame < 16; frame++)
 	{
 		ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy, &amortization));
-		amortization.NextFrame(0, 0, kFace, kFace);
+		amortization.NextFrame(0, 0, kCloudRaytraceFace, kCloudRaytraceFace);
 	}
 	double difference = 0.0, total = 0.0;
 	for (int f = 0; f < 6; f++)
@@ -328,12 +328,12 @@ TEST_P(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)
 	for (int f = 0; f < 6; f++)
 	{
 		const std::vector<vec4> gpu = ReadFace(f);
-		for (int y = 0; y < kFace; y++)
-			for (int x = 0; x < kFace; x++)
+		for (int y = 0; y < kCloudRaytraceFace; y++)
+			for (int x = 0; x < kCloudRaytraceFace; x++)
 			{
 				const vec4 cpu = clouds::RaytraceTexel(scene, f, x, y);
 				largest = std::max({largest, cpu.x, cpu.y, cpu.z});
-				pairs.push_back({gpu[size_t(y * kFace + x)], cpu});
+				pairs.push_back({gpu[size_t(y * kCloudRaytraceFace + x)], cpu});
 			}
 	}
 	ASSERT_GT(largest, 0.0f);
@@ -484,8 +484,8 @@ TEST_P(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 				const float azimuth = 6.2831853f * (px + 0.5f) / W, elevation = (60.0f - 70.0f * (py + 0.5f) / H) * 3.14159265f / 180.0f;
 				const vec3 d(std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation), std::sin(elevation));
 				int face, x, y;
-				FaceTexel(d, kFace, face, x, y);
-				const vec4 &c = faces[size_t(face)][size_t(y * kFace + x)];
+				FaceTexel(d, kCloudRaytraceFace, face, x, y);
+				const vec4 &c = faces[size_t(face)][size_t(y * kCloudRaytraceFace + x)];
 				const int fy = std::clamp(int(0.5f * (1.0f - d.z) * fadeHeight), 0, fadeHeight - 1);
 				const size_t s = size_t(fy * fadeWidth + fadeWidth - 1) * 4;
 				const vec3 behind(insc[s] + skyl[s], insc[s + 1] + skyl[s + 1], insc[s + 2] + skyl[s + 2]);
@@ -550,18 +550,18 @@ TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 	for (int f : {0, 1, 2, 3, 4})
 	{
 		const std::vector<vec4> colour = ReadFace(f), nearFar = ReadFace(f, 2);
-		for (int y = 0; y < kFace; y++)
-			for (int x = 0; x < kFace; x++)
+		for (int y = 0; y < kCloudRaytraceFace; y++)
+			for (int x = 0; x < kCloudRaytraceFace; x++)
 			{
-				const vec3 d = crossplatform::CubeTexelDirection(f, x, y, kFace);
+				const vec3 d = crossplatform::CubeTexelDirection(f, x, y, kCloudRaytraceFace);
 				// Above 15 degrees the deck lies well within the fades' distance.
 				if (d.z < 0.26f)
 					continue;
-				const vec4 &c = colour[size_t(y * kFace + x)];
+				const vec4 &c = colour[size_t(y * kCloudRaytraceFace + x)];
 				ASSERT_LT(c.w, 0.01f) << "the deck is opaque";
 				clouds::CloudRay ray;
 				ray.transmittance = c.w;
-				ray.meanKm = nearFar[size_t(y * kFace + x)].y;
+				ray.meanKm = nearFar[size_t(y * kCloudRaytraceFace + x)].y;
 				const vec3 expected = clouds::AerialPerspective(scene, ray, d);
 				const vec3 uv(std::sqrt(ray.meanKm / model.GetMaxDistanceKm()), 0.5f * (1.0f - d.z), 0.5f);
 				const vec4 withoutPhases = scene.inscatter.Sample(uv) + scene.skylight.Sample(uv);

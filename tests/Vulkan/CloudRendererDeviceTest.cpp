@@ -22,7 +22,7 @@ using crossplatform::vec3;
 namespace
 {
 	using namespace test::cloudlayer;
-	constexpr float kWidthKm = 10.0f, kHeightKm = 2.0f, kExtinction = 0.002f;
+	constexpr float kCloudRendererWidthKm = 10.0f, kCloudRendererHeightKm = 2.0f, kCloudRendererExtinction = 0.002f;
 
 	// The layer the renderer draws: the keyframer's interpolated keyframe,
 	// which the ring's smoothing takes part of the way to the keyframes.
@@ -44,10 +44,10 @@ namespace
 			for (int i = 0; i < keyframer.GetNumKeyframes(); i++)
 			{
 				clouds::CloudKeyframe *k = keyframer.GetKeyframe(i);
-				k->cloudWidth = kWidthKm;
-				k->cloudHeight = kHeightKm;
+				k->cloudWidth = kCloudRendererWidthKm;
+				k->cloudHeight = kCloudRendererHeightKm;
 				k->cloudBase = 1.0f;
-				k->extinction = kExtinction;
+				k->extinction = kCloudRendererExtinction;
 				k->precipitation = 0.8f;
 			}
 			// A quarter of the way through the first subdivision.

@@ -11,6 +11,7 @@
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@
 
 namespace vanto::test
 {
-	// The data folder: VANTO_TEST_DATA when set, else the repository's.
-	inline std::string DataDir()
-	{
-		const char *env = std::getenv("VANTO_TEST_DATA");
-		return env && *env ? env : VANTO_DATA_DIR;
-	}
-
 	class DeviceTest : public ::testing::TestWithParam<const BackEndRow *>
 	{
 	protected:

@@ -22,8 +22,8 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
-	constexpr int kWidth = 128, kHeight = 64;
+	constexpr float kFadeLookupDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr int kFadeLookupWidth = 128, kFadeLookupHeight = 64;
 	constexpr float kAltitudeMetres = 500.0f;
 	const clouds::RenderFlags kCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
 
@@ -42,7 +42,7 @@ namespace
 		}
 	};
 
-	class FadeLookupDevice : public test::WeatherViewTest<kWidth, kHeight>
+	class FadeLookupDevice : public test::WeatherViewTest<kFadeLookupWidth, kFadeLookupHeight>
 	{
 	protected:
 		void SetUp() override
@@ -78,26 +78,26 @@ namespace
 					 Band *lossBand = nullptr)
 		{
 			const float altitudeKm = kAltitudeMetres * 0.001f;
-			for (int y = 0; y < kHeight; y++)
-				for (int x = 0; x < kWidth; x++)
+			for (int y = 0; y < kFadeLookupHeight; y++)
+				for (int x = 0; x < kFadeLookupWidth; x++)
 				{
 					const vec3 direction = PixelDirection(x, y);
 					const float distanceKm = PixelDistanceKm(x, y), elevation = std::asin(direction.z);
-					const bool surface = depths[size_t(y * kWidth + x)] > 0.0f;
-					Band *band = bandOf(elevation / kDegrees, distanceKm, surface);
+					const bool surface = depths[size_t(y * kFadeLookupWidth + x)] > 0.0f;
+					Band *band = bandOf(elevation / kFadeLookupDegrees, distanceKm, surface);
 					if (!band)
 						continue;
-					const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " (" + std::to_string(elevation / kDegrees) +
-										   " degrees, " + std::to_string(distanceKm) + " km)";
+					const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " (" +
+										   std::to_string(elevation / kFadeLookupDegrees) + " degrees, " + std::to_string(distanceKm) + " km)";
 					const vec3 model = test::ModelAirRadiance(*sky, altitudeKm, direction, distanceKm);
-					const float *gpu = &added[size_t(y * kWidth + x) * 4];
+					const float *gpu = &added[size_t(y * kFadeLookupWidth + x) * 4];
 					const float scale = std::max({model.x, model.y, model.z, 1e-30f});
 					band->Add(std::max({std::fabs(gpu[0] - model.x), std::fabs(gpu[1] - model.y), std::fabs(gpu[2] - model.z)}) / scale, at);
 					if (!surface || !lossBand)
 						continue;
 					const sky::float4 l = sky->LookupLoss(altitudeKm, elevation, distanceKm);
 					const float loss = (l.x + l.y + l.z) / 3.0f;
-					lossBand->Add(std::fabs(kept[size_t(y * kWidth + x) * 4] - loss) / loss, at);
+					lossBand->Add(std::fabs(kept[size_t(y * kFadeLookupWidth + x) * 4] - loss) / loss, at);
 				}
 		}
 	};
@@ -129,9 +129,9 @@ TEST_P(FadeLookupDevice, TheAirInFrontOfSurfacesIsTheKeyframersLookup)
 	// Looking across the sun, 8 degrees up: surfaces in the lower half at 2
 	// to 40 km along the axis, from left to right.
 	LookToward(kAltitudeMetres, 150.0f, 8.0f, 50.0f);
-	for (int y = kHeight / 2; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
-			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kWidth - 1));
+	for (int y = kFadeLookupHeight / 2; y < kFadeLookupHeight; y++)
+		for (int x = 0; x < kFadeLookupWidth; x++)
+			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kFadeLookupWidth - 1));
 	std::vector<float> added, kept;
 	Draw("fade-lookup-surfaces.png", added, kept);
 	Band nearby, far, loss;

@@ -32,14 +32,14 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr float kGodraysDegrees = std::numbers::pi_v<float> / 180.0f;
 	// 128 x 64 pixels, 50 degrees high.
-	constexpr int kWidth = 128, kHeight = 64;
-	constexpr float kVerticalFov = 50.0f * kDegrees;
+	constexpr int kGodraysWidth = 128, kGodraysHeight = 64;
+	constexpr float kVerticalFov = 50.0f * kGodraysDegrees;
 	// Only the composite: the sky's air over a black target.
-	const clouds::RenderFlags kCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
+	const clouds::RenderFlags kGodraysCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
 
-	class GodraysDevice : public test::WeatherViewTest<kWidth, kHeight>
+	class GodraysDevice : public test::WeatherViewTest<kGodraysWidth, kGodraysHeight>
 	{
 	protected:
 		void TearDown() override
@@ -53,7 +53,7 @@ namespace
 		// The camera at an altitude looking toward an azimuth, pitched up.
 		void Look(float altitudeMetres, float azimuthDegrees, float pitchDegrees)
 		{
-			LookToward(altitudeMetres, azimuthDegrees, pitchDegrees, kVerticalFov / kDegrees);
+			LookToward(altitudeMetres, azimuthDegrees, pitchDegrees, kVerticalFov / kGodraysDegrees);
 		}
 
 		// One frame through the weather renderer over the surfaces placed,
@@ -61,7 +61,7 @@ namespace
 		// when it has cloud; the radiance drawn, rgba a pixel.
 		std::vector<float> Draw(const std::string &name)
 		{
-			DrawFrame(float(context.frameNumber), kCompositeOnly, 1.0f, [this] {
+			DrawFrame(float(context.frameNumber), kGodraysCompositeOnly, 1.0f, [this] {
 				if (layerExtinction >= 0.0f)
 				{
 					layer.Make(platform, context, sky->GetDirectionToSun(), layerExtinction, deckLayer);
@@ -91,7 +91,7 @@ namespace
 	};
 
 	// The worst error of a channel relative to the pixel's brightest channel model value.
-	struct WorstError
+	struct GodraysWorstError
 	{
 		float worst = 0.0f;
 		std::string where;
@@ -124,9 +124,9 @@ TEST_P(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	layerExtinction = 0.0f;
 	SetClearSky(230.0f, 25.0f);
 	Look(kAltitudeMetres, 150.0f, 8.0f);
-	for (int y = kHeight / 2; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
-			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kWidth - 1));
+	for (int y = kGodraysHeight / 2; y < kGodraysHeight; y++)
+		for (int x = 0; x < kGodraysWidth; x++)
+			PlaceSurface(x, y, 2000.0f + 38000.0f * float(x) / float(kGodraysWidth - 1));
 	const std::vector<float> picture = Draw("godrays-clear-air.png");
 	const sky::ScatteringVolume *volume = weather->GetAtmosphericsRenderer()->FindScatteringVolume(1);
 	ASSERT_TRUE(volume && volume->godrays);
@@ -139,18 +139,18 @@ TEST_P(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 	// path reads within 2 % of the model in the sky and 4 % in front of
 	// surfaces (their distances are coarser than the tables'). Errors are
 	// of the pixel's brightest channel.
-	WorstError inSky, surfaces, horizon;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	GodraysWorstError inSky, surfaces, horizon;
+	for (int y = 0; y < kGodraysHeight; y++)
+		for (int x = 0; x < kGodraysWidth; x++)
 		{
 			const vec3 direction = PixelDirection(x, y);
 			const float distanceKm = PixelDistanceKm(x, y);
 			const vec3 model = test::ModelAirRadiance(*this->sky, kAltitudeMetres * 0.001f, direction, distanceKm);
 			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
-			const float *gpu = &picture[size_t(y * kWidth + x) * 4];
-			if (std::fabs(direction.z) < std::sin(3.0f * kDegrees))
+			const float *gpu = &picture[size_t(y * kGodraysWidth + x) * 4];
+			if (std::fabs(direction.z) < std::sin(3.0f * kGodraysDegrees))
 				horizon.Add(gpu, model, at);
-			else if (depths[size_t(y * kWidth + x)] > 0.0f)
+			else if (depths[size_t(y * kGodraysWidth + x)] > 0.0f)
 				surfaces.Add(gpu, model, at);
 			else
 				inSky.Add(gpu, model, at);
@@ -237,17 +237,17 @@ TEST_P(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 	// The shadowed radiance against the twin's as well, within what the
 	// fades the volume is made from stray from the tables at the horizon,
 	// along which these rays run.
-	WorstError againstTwin;
+	GodraysWorstError againstTwin;
 	float worstShade = 0.0f, northShade = 0.0f, southShade = 0.0f, southTwinShade = 0.0f;
 	std::string worstShadeAt;
 	int north = 0, south = 0;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x += 8)
+	for (int y = 0; y < kGodraysHeight; y++)
+		for (int x = 0; x < kGodraysWidth; x += 8)
 		{
 			const vec3 direction = PixelDirection(x, y);
-			if (direction.z < std::sin(-8.0f * kDegrees) || direction.z > std::sin(1.0f * kDegrees))
+			if (direction.z < std::sin(-8.0f * kGodraysDegrees) || direction.z > std::sin(1.0f * kGodraysDegrees))
 				continue;
-			const size_t n = size_t(y * kWidth + x) * 4;
+			const size_t n = size_t(y * kGodraysWidth + x) * 4;
 			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
 			const Air expected = twin(direction);
 			againstTwin.Add(&shadowed[n], expected.shadowed, at);
@@ -311,9 +311,9 @@ TEST_P(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenc
 		SetClearSky(c.lookAzimuth, c.sunElevation);
 		ASSERT_GT(sky->GetOvercast().x, 0.3f) << "the fades hold the deck's overcast";
 		Look(kAltitudeKm * 1000.0f, c.lookAzimuth, 1.0f);
-		const vec3 forward = PixelDirection(kWidth / 2, kHeight / 2);
-		for (int y = 0; y < kHeight; y++)
-			for (int x = 0; x < kWidth; x++)
+		const vec3 forward = PixelDirection(kGodraysWidth / 2, kGodraysHeight / 2);
+		for (int y = 0; y < kGodraysHeight; y++)
+			for (int x = 0; x < kGodraysWidth; x++)
 			{
 				const vec3 d = PixelDirection(x, y);
 				const float distanceKm = d.z > 0.0f ? std::min(25.0f, (1.2f - kAltitudeKm) / d.z) : 25.0f;
@@ -333,17 +333,17 @@ TEST_P(GodraysDevice, UnderADeckTheAirIsLitByWhatTheDeckLetsThroughAsTheReferenc
 		const sky::float4 fades = sky->LookupInscatter(true, kAltitudeKm, 0.5f * std::numbers::pi_v<float>, sky->GetMaxDistanceKm());
 		air.irradiance = sky::float4(fades.x / unit.x, fades.y / unit.y, fades.z / unit.z, 0.0f);
 
-		WorstError deckAir, fadesAlone;
+		GodraysWorstError deckAir, fadesAlone;
 		double sum = 0.0;
 		int n = 0;
-		for (int y = 1; y < kHeight; y += 4)
-			for (int x = 1; x < kWidth; x += 4)
+		for (int y = 1; y < kGodraysHeight; y += 4)
+			for (int x = 1; x < kGodraysWidth; x += 4)
 			{
 				const vec3 d = PixelDirection(x, y);
 				const float distanceKm = PixelDistanceKm(x, y), elevation = std::asin(d.z);
 				const sky::float4 skyl = sky->LookupSkylight(kAltitudeKm, elevation, distanceKm);
 				const vec3 expected = test::AirUnderDeckRadiance(air, deck, kAltitudeKm, d, toSun, distanceKm, 200) + vec3(skyl.x, skyl.y, skyl.z);
-				const float *gpu = &picture[size_t(y * kWidth + x) * 4];
+				const float *gpu = &picture[size_t(y * kGodraysWidth + x) * 4];
 				const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
 				deckAir.Add(gpu, expected, at);
 				const vec3 f = test::ModelAirRadiance(*sky, kAltitudeKm, d, distanceKm);

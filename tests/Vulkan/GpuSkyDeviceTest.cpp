@@ -23,7 +23,7 @@ using sky::float4;
 
 namespace
 {
-	constexpr int kAltitudes = 4, kElevations = 16, kDistances = 16;
+	constexpr int kGpuSkyAltitudes = 4, kGpuSkyElevations = 16, kGpuSkyDistances = 16;
 
 	const test::GpuSkyKeyframe kCases[3] = {
 		// The deck shades the air below 2.5 km: wholly below its base, partly within it.
@@ -127,15 +127,15 @@ namespace
 			for (const float4 &v : gpu)
 				largest = std::max({largest, v.x, v.y, v.z});
 			std::vector<unsigned char> rgba;
-			for (int j = 0; j < kElevations; j++)
-				for (int i = 0; i < kDistances; i++)
+			for (int j = 0; j < kGpuSkyElevations; j++)
+				for (int i = 0; i < kGpuSkyDistances; i++)
 				{
-					const float4 &v = gpu[size_t((i * kElevations + j) * kAltitudes)];
+					const float4 &v = gpu[size_t((i * kGpuSkyElevations + j) * kGpuSkyAltitudes)];
 					for (float c : {v.x, v.y, v.z})
 						rgba.push_back((unsigned char)(255.0f * std::sqrt(std::clamp(c / largest, 0.0f, 1.0f))));
 					rgba.push_back(255);
 				}
-			test::WritePng(name, kDistances, kElevations, rgba);
+			test::WritePng(name, kGpuSkyDistances, kGpuSkyElevations, rgba);
 		}
 
 		sky::GpuSkyGenerator generator;
@@ -145,7 +145,7 @@ namespace
 
 TEST_P(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 {
-	test::GpuSkyInputs in(kAltitudes, kElevations, kDistances);
+	test::GpuSkyInputs in(kGpuSkyAltitudes, kGpuSkyElevations, kGpuSkyDistances);
 	targets.Restore(platform, generator);
 
 	sky::SkyGeneratorParameters parameters[3];
@@ -156,7 +156,7 @@ TEST_P(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 	{
 		sky::SkyGeneratorParameters &p = parameters[s];
 		p = in.Parameters(kCases[s], 100 + s, s == 1 ? 0.5f : 0.0f);
-		ASSERT_EQ(p.fillLimit, kAltitudes * kElevations * kDistances);
+		ASSERT_EQ(p.fillLimit, kGpuSkyAltitudes * kGpuSkyElevations * kGpuSkyDistances);
 		generator.MakeSkyTables(&context, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
 		cpu.SetOvercast(p.overcast);
 		cpu.MakeSkyTables(nullptr, in.wavelengths, s, &in.Atmosphere(), p, in.tables, in.infrared);
@@ -165,7 +165,7 @@ TEST_P(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 	ASSERT_TRUE(device.SubmitAndWait());
 	const std::vector<float4> light = ReadTable(targets.lightTable.get());
 	const int width = targets.lightTable->GetWidth();
-	ASSERT_EQ(width, sky::GpuSkyGenerator::LightTableWidth(kAltitudes));
+	ASSERT_EQ(width, sky::GpuSkyGenerator::LightTableWidth(kGpuSkyAltitudes));
 	ASSERT_EQ(light.size(), size_t(width * 3 * sky::kLightTableRows));
 
 	for (int s = 0; s < 3; s++)
@@ -179,16 +179,16 @@ TEST_P(GpuSkyDevice, TablesMatchTheCpuGeneratorTexelForTexel)
 		for (int t = 0; t < 3; t++)
 		{
 			const std::vector<float4> gpu = ReadTable(gpuTables[t]);
-			ASSERT_EQ(gpu.size(), size_t(kAltitudes * kElevations * kDistances));
+			ASSERT_EQ(gpu.size(), size_t(kGpuSkyAltitudes * kGpuSkyElevations * kGpuSkyDistances));
 			const float4 *cells = cpuTables[t]->GetDataPointer();
 			std::vector<float4> gpuTexels, cpuTexels;
 			std::vector<std::string> where;
-			for (int a = 0; a < kAltitudes; a++)
-				for (int e = 0; e < kElevations; e++)
-					for (int d = 0; d < kDistances; d++)
+			for (int a = 0; a < kGpuSkyAltitudes; a++)
+				for (int e = 0; e < kGpuSkyElevations; e++)
+					for (int d = 0; d < kGpuSkyDistances; d++)
 					{
-						gpuTexels.push_back(gpu[size_t((d * kElevations + e) * kAltitudes + a)]);
-						cpuTexels.push_back(cells[size_t((a * kElevations + e) * kDistances + d)]);
+						gpuTexels.push_back(gpu[size_t((d * kGpuSkyElevations + e) * kGpuSkyAltitudes + a)]);
+						cpuTexels.push_back(cells[size_t((a * kGpuSkyElevations + e) * kGpuSkyDistances + d)]);
 						where.push_back("altitude " + std::to_string(a) + " elevation " + std::to_string(e) + " distance " +
 										std::to_string(d));
 					}

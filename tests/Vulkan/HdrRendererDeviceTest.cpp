@@ -21,7 +21,7 @@ using crossplatform::vec4;
 namespace
 {
 	// At least 35 x 35 so that the 1/35-size glow target is not empty.
-	constexpr int kWidth = 72, kHeight = 40;
+	constexpr int kHdrRendererWidth = 72, kHdrRendererHeight = 40;
 
 	// Ramps with values above 1 and a few negative ones, distinct per pixel.
 	vec4 ImageTexel(int x, int y)
@@ -46,12 +46,12 @@ namespace
 		{
 			ASSERT_NO_FATAL_FAILURE(test::RendererDeviceTest::SetUp());
 			image.reset(platform.CreateTexture("hdr image"));
-			image->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_32_FLOAT);
+			image->ensureTexture2DSizeAndFormat(&platform, kHdrRendererWidth, kHdrRendererHeight, PixelFormat::RGBA_32_FLOAT);
 			target.reset(platform.CreateTexture("tone mapped"));
-			target->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_8_UNORM, false, true);
+			target->ensureTexture2DSizeAndFormat(&platform, kHdrRendererWidth, kHdrRendererHeight, PixelFormat::RGBA_8_UNORM, false, true);
 			test::StreamCapture errors(std::cerr);
 			hdr.RestoreDeviceObjects(&platform);
-			hdr.SetBufferSize(kWidth, kHeight);
+			hdr.SetBufferSize(kHdrRendererWidth, kHdrRendererHeight);
 			restoreReports = errors.str();
 		}
 
@@ -66,8 +66,8 @@ namespace
 		void Upload()
 		{
 			std::vector<vec4> texels;
-			for (int y = 0; y < kHeight; y++)
-				for (int x = 0; x < kWidth; x++)
+			for (int y = 0; y < kHdrRendererHeight; y++)
+				for (int x = 0; x < kHdrRendererWidth; x++)
 					texels.push_back(ImageTexel(x, y));
 			image->setTexels(context, texels.data(), 0, int(texels.size()));
 		}
@@ -103,12 +103,12 @@ TEST_P(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
 		target->deactivateRenderTarget(context);
 		ASSERT_TRUE(device.SubmitAndWait());
 		std::vector<unsigned char> pixels = Read(target.get());
-		ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
-		test::WritePng(std::string("vulkan-hdr-") + c.name + ".png", kWidth, kHeight, pixels);
+		ASSERT_EQ(pixels.size(), size_t(kHdrRendererWidth * kHdrRendererHeight * 4));
+		test::WritePng(std::string("vulkan-hdr-") + c.name + ".png", kHdrRendererWidth, kHdrRendererHeight, pixels);
 
 		int wrong = 0;
-		for (int y = 0; y < kHeight; y++)
-			for (int x = 0; x < kWidth; x++)
+		for (int y = 0; y < kHdrRendererHeight; y++)
+			for (int x = 0; x < kHdrRendererWidth; x++)
 			{
 				const vec4 in = ImageTexel(x, y);
 				vec4 want;
@@ -120,7 +120,7 @@ TEST_P(HdrDevice, ExposureAndGammaAndTheInfraRedViewGiveTheFormulaPixels)
 				else
 					want = vec4(ToneMapped(in.x, c.exposure, c.gamma), ToneMapped(in.y, c.exposure, c.gamma),
 								ToneMapped(in.z, c.exposure, c.gamma), in.w);
-				const unsigned char *p = &pixels[size_t(y * kWidth + x) * 4];
+				const unsigned char *p = &pixels[size_t(y * kHdrRendererWidth + x) * 4];
 				const int expected[4] = {ToByte(want.x), ToByte(want.y), ToByte(want.z), ToByte(want.w)};
 				for (int i = 0; i < 4; i++)
 					if (std::abs(int(p[i]) - expected[i]) > 1 && wrong++ < 8)
@@ -136,7 +136,7 @@ TEST_P(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 	// drawn with the debug effect (edges on pixel boundaries, so every
 	// sample of a pixel holds its half's colour).
 	std::unique_ptr<crossplatform::Texture> ms(platform.CreateTexture("hdr msaa image"));
-	ms->ensureTexture2DSizeAndFormat(&platform, kWidth, kHeight, PixelFormat::RGBA_16_FLOAT, false, true, false, 4);
+	ms->ensureTexture2DSizeAndFormat(&platform, kHdrRendererWidth, kHdrRendererHeight, PixelFormat::RGBA_16_FLOAT, false, true, false, 4);
 	ASSERT_GT(ms->GetSampleCount(), 1);
 	const vec4 left(3.0f, 0.5f, 0.125f, 1.0f), right(0.25f, 2.0f, 1.0f, 0.5f);
 	auto &constants = platform.GetDebugConstantBuffer();
@@ -160,16 +160,16 @@ TEST_P(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 	std::vector<unsigned char> pixels = Read(target.get());
-	ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
-	test::WritePng("vulkan-hdr-msaa.png", kWidth, kHeight, pixels);
+	ASSERT_EQ(pixels.size(), size_t(kHdrRendererWidth * kHdrRendererHeight * 4));
+	test::WritePng("vulkan-hdr-msaa.png", kHdrRendererWidth, kHdrRendererHeight, pixels);
 
-	for (int x : {0, kWidth / 2 - 1, kWidth / 2, kWidth - 1})
-		for (int y : {0, kHeight / 2, kHeight - 1})
+	for (int x : {0, kHdrRendererWidth / 2 - 1, kHdrRendererWidth / 2, kHdrRendererWidth - 1})
+		for (int y : {0, kHdrRendererHeight / 2, kHdrRendererHeight - 1})
 		{
-			const vec4 &in = x < kWidth / 2 ? left : right;
+			const vec4 &in = x < kHdrRendererWidth / 2 ? left : right;
 			const int expected[4] = {ToByte(ToneMapped(in.x, exposure, gamma)), ToByte(ToneMapped(in.y, exposure, gamma)),
 									 ToByte(ToneMapped(in.z, exposure, gamma)), ToByte(in.w)};
-			const unsigned char *p = &pixels[size_t(y * kWidth + x) * 4];
+			const unsigned char *p = &pixels[size_t(y * kHdrRendererWidth + x) * 4];
 			for (int i = 0; i < 4; i++)
 				EXPECT_NEAR(int(p[i]), expected[i], 1) << "pixel (" << x << ", " << y << ") channel " << i;
 		}
@@ -212,13 +212,13 @@ TEST_P(HdrDevice, TheDebugViewUnpacksTheGlowLevels)
 	glow->setTexels(context, texels.data(), 0, int(texels.size()));
 	target->activateRenderTarget(context);
 	platform.Clear(context, vec4(0.0f, 0.0f, 0.0f, 1.0f));
-	hdr.RenderDebug(context, 0, 0, kWidth);
+	hdr.RenderDebug(context, 0, 0, kHdrRendererWidth);
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 	std::vector<unsigned char> pixels = Read(target.get());
-	test::WritePng("vulkan-hdr-debug.png", kWidth, kHeight, pixels);
+	test::WritePng("vulkan-hdr-debug.png", kHdrRendererWidth, kHdrRendererHeight, pixels);
 	// Quads of 72/4 - 8 = 10 by 10 * 20/36 = 5 pixels; the glow row starts at y = 5 + 8.
-	const unsigned char *p = &pixels[size_t(15 * kWidth + 5) * 4];
+	const unsigned char *p = &pixels[size_t(15 * kHdrRendererWidth + 5) * 4];
 	const int expected[4] = {255, 128, 64, 255};
 	for (int i = 0; i < 4; i++)
 		EXPECT_NEAR(int(p[i]), expected[i], 1) << "channel " << i;

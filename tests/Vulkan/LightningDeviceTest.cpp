@@ -32,8 +32,8 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 128, kHeight = 96;
-	constexpr float kVerticalFov = 1.0f;
+	constexpr int kLightningWidth = 128, kLightningHeight = 96;
+	constexpr float kLightningVerticalFov = 1.0f;
 
 	class LightningDevice : public test::RendererDeviceTest
 	{
@@ -42,8 +42,8 @@ namespace
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			const float eye[3] = {0.0f, 0.0f, 10.0f}, forward[3] = {0.0f, 1.0f, 0.35f};
-			const float horizontalFov = 2.0f * std::atan(std::tan(kVerticalFov / 2.0f) * float(kWidth) / float(kHeight));
-			test::SetReversedView(context.viewStruct, eye, forward, horizontalFov, kVerticalFov, 1.0f, 0.0f);
+			const float horizontalFov = 2.0f * std::atan(std::tan(kLightningVerticalFov / 2.0f) * float(kLightningWidth) / float(kLightningHeight));
+			test::SetReversedView(context.viewStruct, eye, forward, horizontalFov, kLightningVerticalFov, 1.0f, 0.0f);
 
 			strike.startPos = vec3(-400.0f, 4000.0f, 2500.0f);
 			strike.endPos = vec3(400.0f, 4000.0f, 0.0f);
@@ -61,7 +61,7 @@ namespace
 
 			fb.reset(platform.CreateFramebuffer("lightning"));
 			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
-			fb->SetWidthAndHeight(kWidth, kHeight, 1);
+			fb->SetWidthAndHeight(kLightningWidth, kLightningHeight, 1);
 			fb->RestoreDeviceObjects(&platform);
 			renderer.RestoreDeviceObjects(&platform);
 		}
@@ -109,8 +109,8 @@ namespace
 		// Over a dark night sky, exposed so that the channel's pixels saturate, sRGB.
 		static void WritePicture(const char *name, const std::vector<float> &rgba)
 		{
-			std::vector<unsigned char> png(size_t(kWidth) * kHeight * 4);
-			for (size_t p = 0; p < size_t(kWidth) * kHeight; p++)
+			std::vector<unsigned char> png(size_t(kLightningWidth) * kLightningHeight * 4);
+			for (size_t p = 0; p < size_t(kLightningWidth) * kLightningHeight; p++)
 			{
 				for (int k = 0; k < 3; k++)
 				{
@@ -119,10 +119,13 @@ namespace
 				}
 				png[p * 4 + 3] = 255;
 			}
-			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, png));
+			EXPECT_TRUE(test::WritePng(name, kLightningWidth, kLightningHeight, png));
 		}
 
-		static float At(const std::vector<float> &rgba, int x, int y, int c) { return rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)]; }
+		static float At(const std::vector<float> &rgba, int x, int y, int c)
+		{
+			return rgba[(size_t(y) * kLightningWidth + size_t(x)) * 4 + size_t(c)];
+		}
 
 		static float Distance(const vec4 &a, const vec3 &b) { return crossplatform::length(vec3(a.x, a.y, a.z) - b); }
 
@@ -142,9 +145,9 @@ namespace
 			math::Vector3 dir, right, camUp;
 			crossplatform::MakeCameraAxes(dir, right, camUp, &view.view_dir.x, &view.up.x);
 			std::vector<ChannelRow> rows;
-			for (int y = 0; y < kHeight; y++)
+			for (int y = 0; y < kLightningHeight; y++)
 			{
-				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * view.frustum.tanHalfVerticalFov;
+				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / kLightningHeight) * view.frustum.tanHalfVerticalFov;
 				const math::Vector3 ray = dir + camUp * sy;
 				const float along = (4000.0f - view.cam_pos.y) / ray.y;
 				const float rayZ = view.cam_pos.z + ray.z * along;
@@ -206,7 +209,7 @@ TEST_P(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	strike.numLevels = 1;
 	strike.roughness = 0.02f;
 	// The right half is a quad 5 m away.
-	depth = RightHalfNearDepth(kWidth, kHeight, 5.0f);
+	depth = RightHalfNearDepth(kLightningWidth, kLightningHeight, 5.0f);
 	const std::vector<float> rgba = Draw(depth.get());
 
 	// Across each row the channel's radiance times the width of a pixel at its
@@ -219,25 +222,25 @@ TEST_P(LightningDevice, TheMainChannelSendsItsPowerAndHidesBehindNearDepth)
 	for (const auto &[y, along, rayZ, crossX] : ChannelRows())
 	{
 		double sum = 0.0;
-		for (int x = 0; x < kWidth; x++)
+		for (int x = 0; x < kLightningWidth; x++)
 		{
 			sum += double(At(rgba, x, y, 1));
-			if (x >= kWidth / 2)
+			if (x >= kLightningWidth / 2)
 			{
 				EXPECT_EQ(At(rgba, x, y, 1), 0.0f) << "drawn behind the near quad at " << x << ", " << y;
 			}
 		}
 		// Where the channel crosses the row on the screen.
-		const float screenX = crossX / (along * view.frustum.tanHalfHorizontalFov) * 0.5f * kWidth + 0.5f * kWidth;
-		if (screenX > kWidth / 2 - 3 && screenX < kWidth / 2 + 3)
+		const float screenX = crossX / (along * view.frustum.tanHalfHorizontalFov) * 0.5f * kLightningWidth + 0.5f * kLightningWidth;
+		if (screenX > kLightningWidth / 2 - 3 && screenX < kLightningWidth / 2 + 3)
 			continue;
-		if (screenX >= kWidth / 2)
+		if (screenX >= kLightningWidth / 2)
 		{
 			hidden++;
 			continue;
 		}
 		lit++;
-		const float pixelMetres = 2.0f * along * tanV / float(kHeight);
+		const float pixelMetres = 2.0f * along * tanV / float(kLightningHeight);
 		// A leaning channel crosses a row over a little more than its width.
 		const float lean = std::atan2(strike.startPos.x - strike.endPos.x, strike.startPos.z);
 		const double expected = double(strike.maxRadiance * strike.colour.y * strike.strikeThicknessMetres / (pixelMetres * std::cos(lean)));
@@ -282,7 +285,7 @@ TEST_P(LightningDevice, CloudsInFrontDimTheChannelAsTheirCpuTwinSays)
 	for (const auto &[y, along, rayZ, crossX] : ChannelRows())
 	{
 		double before = 0.0, after = 0.0;
-		for (int x = 0; x < kWidth; x++)
+		for (int x = 0; x < kLightningWidth; x++)
 		{
 			before += double(At(clear, x, y, 1));
 			after += double(At(dimmed, x, y, 1));

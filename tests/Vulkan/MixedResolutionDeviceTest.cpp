@@ -31,7 +31,7 @@ using crossplatform::vec4;
 namespace
 {
 	constexpr int kLowRes = 16, kFactor = 4, kFullRes = kLowRes * kFactor;
-	constexpr int kFace = 4; // +z
+	constexpr int kMixedResolutionFace = 4; // +z
 	constexpr int kViewId = 3;
 	constexpr float kNear = 0.5f, kMaxDistance = 10000.0f, kThreshold = 50.0f;
 	constexpr int kWallColumns = 26; // not a multiple of the factor: one column of texels straddles the edge
@@ -116,12 +116,12 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 		ASSERT_TRUE(device.SubmitAndWait());
 		constants[frame] = compositor.GetConstantBuffer();
 		for (int i = 0; i < 3; i++)
-			nearFar[frame][i] = Read(framebuffer.GetNearFarTexture(i), 16, kFace);
-		combined[frame] = Read(framebuffer.GetCombinedDepthTexture(0), 16, kFace);
+			nearFar[frame][i] = Read(framebuffer.GetNearFarTexture(i), 16, kMixedResolutionFace);
+		combined[frame] = Read(framebuffer.GetCombinedDepthTexture(0), 16, kMixedResolutionFace);
 		ASSERT_EQ(combined[frame].size(), size_t(kLowRes * kLowRes * 16));
 	}
 	const MixedResolutionConstants &c = constants[0];
-	ASSERT_EQ(c.faceUpdateRanges[kFace], crossplatform::uint4(0, 0, kLowRes, kLowRes));
+	ASSERT_EQ(c.faceUpdateRanges[kMixedResolutionFace], crossplatform::uint4(0, 0, kLowRes, kLowRes));
 
 	const vec2 noOffset(0.0f, 0.0f);
 	const vec2 offset1 = MixedResolutionCompositor::kStochasticOffsets[1], offset2 = MixedResolutionCompositor::kStochasticOffsets[2];
@@ -131,7 +131,7 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 		{
 			SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
 			// Unshifted footprints are the factor-4 blocks of the screen.
-			const DepthFootprint centred = clouds::GetDepthFootprint(c, kFace, x, y, noOffset, 0);
+			const DepthFootprint centred = clouds::GetDepthFootprint(c, kMixedResolutionFace, x, y, noOffset, 0);
 			ASSERT_EQ(centred.x1 - centred.x0, kFactor);
 			ASSERT_EQ(centred.y1 - centred.y0, kFactor);
 			ASSERT_EQ(centred.x0 % kFactor, 0);
@@ -143,7 +143,7 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 			EXPECT_EQ(TexelAt(nearFar[0][2], x, y), reference);
 			EXPECT_EQ(TexelAt(nearFar[0][0], x, y), reference);
 			const vec4 shifted = TexelAt(nearFar[0][1], x, y);
-			EXPECT_EQ(shifted, clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kFace, x, y, offset1, 0),
+			EXPECT_EQ(shifted, clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kMixedResolutionFace, x, y, offset1, 0),
 														  DepthConvention::Reverse, c));
 			// Whatever the shift, it stays within the footprint grown by one
 			// footprint on each side.
@@ -164,8 +164,9 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 			EXPECT_EQ(both.z, spread > c.thresholdFraction ? 1.0f : 0.0f);
 
 			// Frame 2 shifts ring texture 2 and leaves the other two as they were.
-			EXPECT_EQ(TexelAt(nearFar[1][2], x, y), clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kFace, x, y, offset2, 0),
-																			   DepthConvention::Reverse, c));
+			EXPECT_EQ(TexelAt(nearFar[1][2], x, y),
+					  clouds::DownscaleFootprint(depth, kFullRes, clouds::GetDepthFootprint(c, kMixedResolutionFace, x, y, offset2, 0),
+												 DepthConvention::Reverse, c));
 			EXPECT_EQ(TexelAt(nearFar[1][0], x, y), reference);
 			EXPECT_EQ(TexelAt(nearFar[1][1], x, y), shifted);
 		}
@@ -188,7 +189,7 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 		for (int tx = 0; tx < kLowRes; tx++)
 		{
 			const vec4 t = TexelAt(combined[0], tx, ty);
-			const DepthFootprint f = clouds::GetDepthFootprint(c, kFace, tx, ty, noOffset, 0);
+			const DepthFootprint f = clouds::GetDepthFootprint(c, kMixedResolutionFace, tx, ty, noOffset, 0);
 			for (int y = f.y0; y < f.y1; y++)
 				for (int x = f.x0; x < f.x1; x++)
 				{

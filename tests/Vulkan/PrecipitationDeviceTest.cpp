@@ -36,7 +36,7 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 96, kHeight = 64;
+	constexpr int kPrecipitationWidth = 96, kPrecipitationHeight = 64;
 	constexpr float kQuadDistance = 0.25f; // nearer than the nearest rain
 	constexpr int kFrames = 8;
 
@@ -62,11 +62,11 @@ namespace
 			test::SetReversedView(context.viewStruct, eye, forward, 1.2f, 0.8f, 0.1f, 10000.0f);
 
 			// The right half a quad just in front of the camera.
-			depthTexture = RightHalfNearDepth(kWidth, kHeight, kQuadDistance);
+			depthTexture = RightHalfNearDepth(kPrecipitationWidth, kPrecipitationHeight, kQuadDistance);
 
 			fb.reset(platform.CreateFramebuffer("precipitation"));
 			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
-			fb->SetWidthAndHeight(kWidth, kHeight, 1);
+			fb->SetWidthAndHeight(kPrecipitationWidth, kPrecipitationHeight, 1);
 			fb->RestoreDeviceObjects(&platform);
 
 			renderer.SetSkyInterface(&sky);
@@ -126,7 +126,7 @@ namespace
 				for (int c : {0, 1, 2, 5})
 				{
 					v = clouds::PlaceParticleVertex(uint32_t(6 * i + c), rc, pv);
-					corners[c] = vec2(v.screenTexCoord.x * kWidth, v.screenTexCoord.y * kHeight);
+					corners[c] = vec2(v.screenTexCoord.x * kPrecipitationWidth, v.screenTexCoord.y * kPrecipitationHeight);
 				}
 				if (v.hidden)
 					continue;
@@ -139,7 +139,10 @@ namespace
 			return out;
 		}
 
-		static float At(const std::vector<float> &rgba, int x, int y, int c) { return rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)]; }
+		static float At(const std::vector<float> &rgba, int x, int y, int c)
+		{
+			return rgba[(size_t(y) * kPrecipitationWidth + size_t(x)) * 4 + size_t(c)];
+		}
 
 		// Distance from a pixel's centre to a particle's streak, pixels.
 		static float FromStreak(const Particle &p, int x, int y)
@@ -154,8 +157,8 @@ namespace
 		{
 			// Over a sky of the background's radiance, exposed so that it is mid grey, sRGB.
 			const float exposure = 0.5f / std::max({background.x, background.y, background.z, 1e-6f});
-			std::vector<unsigned char> png(size_t(kWidth) * kHeight * 4);
-			for (size_t p = 0; p < size_t(kWidth) * kHeight; p++)
+			std::vector<unsigned char> png(size_t(kPrecipitationWidth) * kPrecipitationHeight * 4);
+			for (size_t p = 0; p < size_t(kPrecipitationWidth) * kPrecipitationHeight; p++)
 			{
 				const float a = rgba[p * 4 + 3];
 				for (int k = 0; k < 3; k++)
@@ -165,29 +168,29 @@ namespace
 				}
 				png[p * 4 + 3] = 255;
 			}
-			EXPECT_TRUE(test::WritePng(name, kWidth, kHeight, png));
+			EXPECT_TRUE(test::WritePng(name, kPrecipitationWidth, kPrecipitationHeight, png));
 		}
 
 		// Particles are drawn where predicted and nowhere else; none behind the quad.
 		void CheckPlacement(const std::vector<float> &rgba, const std::vector<Particle> &particles)
 		{
 			int behindQuad = 0, seen = 0, inFront = 0;
-			std::vector<bool> nearParticle(size_t(kWidth) * kHeight, false);
+			std::vector<bool> nearParticle(size_t(kPrecipitationWidth) * kPrecipitationHeight, false);
 			for (const Particle &p : particles)
 			{
-				for (int y = 0; y < kHeight; y++)
-					for (int x = 0; x < kWidth; x++)
+				for (int y = 0; y < kPrecipitationHeight; y++)
+					for (int x = 0; x < kPrecipitationWidth; x++)
 						if (FromStreak(p, x, y) < 1.5f)
-							nearParticle[size_t(y) * kWidth + size_t(x)] = true;
+							nearParticle[size_t(y) * kPrecipitationWidth + size_t(x)] = true;
 				const int px = int(p.centre.x), py = int(p.centre.y);
-				if (px < 1 || py < 1 || px >= kWidth - 1 || py >= kHeight - 1)
+				if (px < 1 || py < 1 || px >= kPrecipitationWidth - 1 || py >= kPrecipitationHeight - 1)
 					continue;
-				if (px >= kWidth / 2)
+				if (px >= kPrecipitationWidth / 2)
 				{
 					behindQuad++;
 					continue;
 				}
-				if (p.opacity < 0.005f || px >= kWidth / 2 - 2)
+				if (p.opacity < 0.005f || px >= kPrecipitationWidth / 2 - 2)
 					continue;
 				inFront++;
 				float best = 0.0f;
@@ -201,14 +204,14 @@ namespace
 			ASSERT_GT(behindQuad, 20) << "the quad must have particles to hide";
 			EXPECT_GE(seen, inFront * 95 / 100) << seen << " of " << inFront << " predicted particles drawn";
 			int stray = 0, hidden = 0;
-			for (int y = 0; y < kHeight; y++)
-				for (int x = 0; x < kWidth; x++)
+			for (int y = 0; y < kPrecipitationHeight; y++)
+				for (int x = 0; x < kPrecipitationWidth; x++)
 				{
 					if (At(rgba, x, y, 3) <= 0.0f)
 						continue;
-					if (x >= kWidth / 2)
+					if (x >= kPrecipitationWidth / 2)
 						hidden++;
-					else if (!nearParticle[size_t(y) * kWidth + size_t(x)])
+					else if (!nearParticle[size_t(y) * kPrecipitationWidth + size_t(x)])
 						stray++;
 				}
 			EXPECT_EQ(hidden, 0) << "pixels drawn behind the near quad";
@@ -238,7 +241,7 @@ TEST_P(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehind
 	for (const Particle &p : particles)
 	{
 		const int px = int(p.centre.x), py = int(p.centre.y);
-		if (px < 2 || py < 2 || px >= kWidth / 2 - 2 || py >= kHeight - 2 || p.opacity < 0.01f)
+		if (px < 2 || py < 2 || px >= kPrecipitationWidth / 2 - 2 || py >= kPrecipitationHeight - 2 || p.opacity < 0.01f)
 			continue;
 		bool alone = true;
 		for (const Particle &q : particles)
@@ -286,8 +289,8 @@ TEST_P(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
 	const float skyUp = rc.skyIrradiance * (1.0f + 0.7f * (0.25f - 1.0f));
 	const vec3 expected = clouds::SnowFlakeRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z) * 0.25f, vec3(skyUp, skyUp, skyUp));
 	int lit = 0;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kPrecipitationHeight; y++)
+		for (int x = 0; x < kPrecipitationWidth; x++)
 		{
 			const float a = At(rgba, x, y, 3);
 			if (a < 0.01f)
@@ -315,8 +318,8 @@ TEST_P(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)
 	auto litPixels = [&]() {
 		const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
 		int lit = 0;
-		for (int y = 0; y < kHeight; y++)
-			for (int x = 0; x < kWidth; x++)
+		for (int y = 0; y < kPrecipitationHeight; y++)
+			for (int x = 0; x < kPrecipitationWidth; x++)
 				lit += At(rgba, x, y, 3) > 0.0f ? 1 : 0;
 		return lit;
 	};

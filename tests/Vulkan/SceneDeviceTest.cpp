@@ -33,7 +33,7 @@ using crossplatform::PixelFormat;
 
 namespace
 {
-	struct Rgba
+	struct SceneRgba
 	{
 		int r, g, b, a;
 	};
@@ -86,7 +86,7 @@ namespace
 			return device.ReadTexture(t, {layer});
 		}
 
-		static Rgba At(const std::vector<unsigned char> &p, int width, int x, int y)
+		static SceneRgba At(const std::vector<unsigned char> &p, int width, int x, int y)
 		{
 			const unsigned char *q = &p[size_t(y * width + x) * 4];
 			return {q[0], q[1], q[2], q[3]};
@@ -100,7 +100,7 @@ namespace
 		std::unique_ptr<crossplatform::Effect> scene;
 	};
 
-	void ExpectColour(Rgba got, Rgba want, const std::string &where)
+	void ExpectColour(SceneRgba got, SceneRgba want, const std::string &where)
 	{
 		EXPECT_NEAR(got.r, want.r, 1) << where;
 		EXPECT_NEAR(got.g, want.g, 1) << where;
@@ -178,7 +178,7 @@ TEST_P(VulkanScene, VertexBufferDrawsFollowTheBoundLayoutAndTopology)
 		ExpectColour(At(p, kSize, 28, 28), {0, 255, 0, 255}, name + ": bottom-right triangle");
 		ExpectColour(At(p, kSize, 16, 16), {0, 0, 0, 255}, name + ": nothing between the two triangles of a list");
 	}
-	Rgba middle = At(Read(strip.get(), kSize, kSize), kSize, 16, 16);
+	SceneRgba middle = At(Read(strip.get(), kSize, kSize), kSize, 16, 16);
 	EXPECT_GT(middle.r + middle.g, 100) << "as a strip the vertices also make the triangles between";
 	EXPECT_EQ(Pass("vertex_colours")->GetPipelineCount(), 3u) << "one pipeline per topology and vertex layout";
 }

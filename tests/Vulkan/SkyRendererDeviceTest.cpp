@@ -28,8 +28,8 @@ using sky::float4;
 
 namespace
 {
-	constexpr int kDistances = 32, kElevations = 16, kAltitudes = 4;
-	constexpr int kView = 7;
+	constexpr int kSkyRendererDistances = 32, kSkyRendererElevations = 16, kSkyRendererAltitudes = 4;
+	constexpr int kSkyRendererView = 7;
 
 	// Texels of a fade: R11G11B10 (loss) or RGBA 16-bit float.
 	std::vector<float4> Decode(const std::vector<unsigned char> &bytes, bool packed)
@@ -84,13 +84,13 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
-			keyframer.SetNumAltitudes(kAltitudes);
+			keyframer.SetNumAltitudes(kSkyRendererAltitudes);
 			// A morning sun in the middle of a subdivision, so both ring slots count.
 			keyframer.SetTime(0.3456f);
 			keyframer.Update();
 			keyframer.FinishTables();
 			keyframer.Update();
-			context.viewStruct.view_id = kView;
+			context.viewStruct.view_id = kSkyRendererView;
 			context.viewStruct.cam_pos = crossplatform::vec3(0.0f, 0.0f, cameraAltitudeKm * 1000.0f);
 			renderer.RestoreDeviceObjects(&platform);
 		}
@@ -122,11 +122,12 @@ namespace
 				{
 					// CPU cell (distance, elevation, altitude); GPU texel (altitude, elevation, distance).
 					const float4 *cells = tables[t]->GetDataPointer();
-					std::vector<float4> texels(size_t(kDistances * kElevations * kAltitudes));
-					for (int a = 0; a < kAltitudes; a++)
-						for (int e = 0; e < kElevations; e++)
-							for (int d = 0; d < kDistances; d++)
-								texels[size_t(a + kAltitudes * (e + kElevations * d))] = cells[d + kDistances * (e + kElevations * a)];
+					std::vector<float4> texels(size_t(kSkyRendererDistances * kSkyRendererElevations * kSkyRendererAltitudes));
+					for (int a = 0; a < kSkyRendererAltitudes; a++)
+						for (int e = 0; e < kSkyRendererElevations; e++)
+							for (int d = 0; d < kSkyRendererDistances; d++)
+								texels[size_t(a + kSkyRendererAltitudes * (e + kSkyRendererElevations * d))] =
+									cells[d + kSkyRendererDistances * (e + kSkyRendererElevations * a)];
 					targets[t]->setTexels(context, texels.data(), 0, int(texels.size()));
 				}
 			}
@@ -137,19 +138,19 @@ namespace
 		// is allowed on top: 1/64 for red and green, 1/32 for blue.
 		void CompareFades(float tolerance, bool checkLoss, bool checkInscatter, bool checkSkylight, const std::string &png)
 		{
-			sky::LocalFadeTextures *f = renderer.GetFadeTextures(kView);
+			sky::LocalFadeTextures *f = renderer.GetFadeTextures(kSkyRendererView);
 			const std::vector<float4> loss = Decode(Read(f->lossTexture, 4), true);
 			const std::vector<float4> insc = Decode(Read(f->inscatterTexture, 8), false);
 			const std::vector<float4> skyl = Decode(Read(f->skylightTexture, 8), false);
-			ASSERT_EQ(loss.size(), size_t(kDistances * kElevations));
+			ASSERT_EQ(loss.size(), size_t(kSkyRendererDistances * kSkyRendererElevations));
 			Comparison c[3];
 			const std::vector<float4> *gpu[3] = {&loss, &insc, &skyl};
 			const float lossSteps[3] = {1.0f / 64.0f, 1.0f / 64.0f, 1.0f / 32.0f}, halfSteps[3] = {1.0f / 1024.0f, 1.0f / 1024.0f, 1.0f / 1024.0f};
 			for (int pass = 0; pass < 2; pass++)
-				for (int y = 0; y < kElevations; y++)
-					for (int x = 0; x < kDistances; x++)
+				for (int y = 0; y < kSkyRendererElevations; y++)
+					for (int x = 0; x < kSkyRendererDistances; x++)
 					{
-						const float u = float(x) / float(kDistances), v = float(y) / float(kElevations);
+						const float u = float(x) / float(kSkyRendererDistances), v = float(y) / float(kSkyRendererElevations);
 						const float distanceKm = u * u * keyframer.GetMaxDistanceKm();
 						const float elevation = std::asin(1.0f - 2.0f * v);
 						const float4 cpu[3] = {keyframer.LookupLoss(cameraAltitudeKm, elevation, distanceKm),
@@ -160,7 +161,7 @@ namespace
 							if (pass == 0)
 								c[t].largest = std::max({c[t].largest, cpu[t].x, cpu[t].y, cpu[t].z});
 							else
-								c[t].Add((*gpu[t])[size_t(y * kDistances + x)], cpu[t], t == 0 ? lossSteps : halfSteps,
+								c[t].Add((*gpu[t])[size_t(y * kSkyRendererDistances + x)], cpu[t], t == 0 ? lossSteps : halfSteps,
 										 "x " + std::to_string(x) + " y " + std::to_string(y));
 						}
 					}
@@ -178,18 +179,18 @@ namespace
 						  << std::endl;
 			}
 			std::vector<unsigned char> rgba;
-			for (int y = 0; y < kElevations; y++)
+			for (int y = 0; y < kSkyRendererElevations; y++)
 				for (int t = 0; t < 3; t++)
 				{
-					std::vector<float4> row(gpu[t]->begin() + y * kDistances, gpu[t]->begin() + (y + 1) * kDistances);
+					std::vector<float4> row(gpu[t]->begin() + y * kSkyRendererDistances, gpu[t]->begin() + (y + 1) * kSkyRendererDistances);
 					Scaled(rgba, row);
 				}
-			test::WritePng(png, 3 * kDistances, kElevations, rgba);
+			test::WritePng(png, 3 * kSkyRendererDistances, kSkyRendererElevations, rgba);
 		}
 
 		float cameraAltitudeKm = 1.2f;
 		int errnoCleared = (errno = 0); // left by the device's creation; the sky model reports it
-		sky::SkyKeyframer keyframer{nullptr, nullptr, kElevations, kDistances, 300.0f};
+		sky::SkyKeyframer keyframer{nullptr, nullptr, kSkyRendererElevations, kSkyRendererDistances, 300.0f};
 		sky::BaseSkyRenderer renderer{&keyframer, nullptr};
 	};
 }
@@ -299,7 +300,7 @@ TEST_P(SkyRendererDevice, TheDebugDisplayShowsTheFadesAndLightTables)
 		ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
 		platform.ClearTexture(context, target.get(), crossplatform::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 		target->activateRenderTarget(context, -1, 0);
-		EXPECT_TRUE(renderer.RenderFades(context, kView, 0, 0, W, H));
+		EXPECT_TRUE(renderer.RenderFades(context, kSkyRendererView, 0, 0, W, H));
 		target->deactivateRenderTarget(context);
 		ASSERT_TRUE(device.SubmitAndWait());
 	}

@@ -16,6 +16,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace vanto;
+using vanto::test::kPiF;
 using crossplatform::vec3;
 using crossplatform::vec4;
 
@@ -32,8 +34,7 @@ namespace
 {
 	constexpr int kFaceSize = 32;
 	constexpr int kBands = 4;
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
-	constexpr float kPi = std::numbers::pi_v<float>;
+	constexpr float kSkylightDegrees = std::numbers::pi_v<float> / 180.0f;
 
 	using test::Luminance;
 
@@ -43,8 +44,8 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			sky->OverrideSunDirection(180.0f * kDegrees, 65.0f * kDegrees);
-			sky->OverrideMoonDirection(0.0f, -40.0f * kDegrees);
+			sky->OverrideSunDirection(180.0f * kSkylightDegrees, 65.0f * kSkylightDegrees);
+			sky->OverrideMoonDirection(0.0f, -40.0f * kSkylightDegrees);
 			environment.cloudKeyframer->SetVisible(false);
 			sky->Reset();
 			environment.Update();
@@ -245,8 +246,9 @@ TEST_P(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 		const float sine = (float(i) + 0.5f) / float(kElevations), cosine = std::sqrt(1.0f - sine * sine);
 		for (int j = 0; j < kAzimuths; j++)
 		{
-			const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kAzimuths);
-			model = model + ModelRadiance(vec3(cosine * std::cos(a), cosine * std::sin(a), sine)) * (2.0f * kPi * sine / float(kElevations * kAzimuths));
+			const float a = 2.0f * kPiF * (float(j) + 0.5f) / float(kAzimuths);
+			model =
+				model + ModelRadiance(vec3(cosine * std::cos(a), cosine * std::sin(a), sine)) * (2.0f * kPiF * sine / float(kElevations * kAzimuths));
 		}
 	}
 	// The same integral over the cubemap's texels.
@@ -318,7 +320,7 @@ TEST_P(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 		for (int y = 0; y < kFaceSize; y++)
 			for (int x = 0; x < kFaceSize; x++)
 			{
-				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kDegrees))
+				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kSkylightDegrees))
 					continue;
 				const vec3 &gpu = faces[size_t(f)][size_t(y * kFaceSize + x)];
 				const vec4 &cpu = model[size_t((f * kFaceSize + y) * kFaceSize + x)];
@@ -332,7 +334,7 @@ TEST_P(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 		crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) { return model[size_t((f * kFaceSize + y) * kFaceSize + x)]; }),
 		down);
 	// Level ground under the camera: pi times its radiance.
-	const vec3 ground = sky::GroundRadiance(groundLight, down, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm()) * kPi;
+	const vec3 ground = sky::GroundRadiance(groundLight, down, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm()) * kPiF;
 	std::printf("skylight ground: texels within %g of the twin over %d below the horizon; irradiance down (%g %g %g), the twin's in four "
 				"bands (%g %g %g), the ground's alone (%g %g %g)\n",
 				worst, below, irradiance.x, irradiance.y, irradiance.z, twin.x, twin.y, twin.z, ground.x, ground.y, ground.z);

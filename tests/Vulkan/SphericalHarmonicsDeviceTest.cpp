@@ -15,7 +15,7 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kFaceSize = 32;
+	constexpr int kShFaceSize = 32;
 
 	// Every coefficient of the content set to a distinct, sizeable value in
 	// each channel, so a wrong sign, index or face shows in the result.
@@ -38,22 +38,22 @@ namespace
 		std::unique_ptr<crossplatform::Texture> MakeCubemap(const std::vector<vec4> &coefficients)
 		{
 			std::unique_ptr<crossplatform::Texture> cube(platform.CreateTexture("sh source"));
-			cube->ensureTextureArraySizeAndFormat(&platform, kFaceSize, kFaceSize, 1, 1, crossplatform::PixelFormat::RGBA_32_FLOAT, false, false,
+			cube->ensureTextureArraySizeAndFormat(&platform, kShFaceSize, kShFaceSize, 1, 1, crossplatform::PixelFormat::RGBA_32_FLOAT, false, false,
 												  true);
-			texels.resize(size_t(6 * kFaceSize * kFaceSize));
+			texels.resize(size_t(6 * kShFaceSize * kShFaceSize));
 			for (int face = 0; face < 6; face++)
-				for (int y = 0; y < kFaceSize; y++)
-					for (int x = 0; x < kFaceSize; x++)
-						texels[size_t((face * kFaceSize + y) * kFaceSize + x)] =
-							crossplatform::EvaluateSh(coefficients, crossplatform::CubeTexelDirection(face, x, y, kFaceSize));
+				for (int y = 0; y < kShFaceSize; y++)
+					for (int x = 0; x < kShFaceSize; x++)
+						texels[size_t((face * kShFaceSize + y) * kShFaceSize + x)] =
+							crossplatform::EvaluateSh(coefficients, crossplatform::CubeTexelDirection(face, x, y, kShFaceSize));
 			cube->setTexels(context, texels.data(), 0, int(texels.size()));
 			return cube;
 		}
 
 		std::vector<vec4> CpuProjection(int bands) const
 		{
-			return crossplatform::ProjectCubemapOntoSh(bands, kFaceSize, [this](int face, int x, int y) {
-				return texels[size_t((face * kFaceSize + y) * kFaceSize + x)];
+			return crossplatform::ProjectCubemapOntoSh(bands, kShFaceSize, [this](int face, int x, int y) {
+				return texels[size_t((face * kShFaceSize + y) * kShFaceSize + x)];
 			});
 		}
 
@@ -143,7 +143,7 @@ TEST_P(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 	for (int j = 0; j < grid.y; j++)
 		for (int i = 0; i < grid.x; i++)
 		{
-			const vec4 want = texels[size_t((face * kFaceSize + start.y + j) * kFaceSize + start.x + i)];
+			const vec4 want = texels[size_t((face * kShFaceSize + start.y + j) * kShFaceSize + start.x + i)];
 			const vec4 &got = results[size_t(j * grid.x + i)];
 			for (int c = 0; c < 4; c++)
 				EXPECT_FLOAT_EQ(Component(got, c), Component(want, c)) << "probe (" << i << ", " << j << ") channel " << c;
@@ -156,7 +156,7 @@ TEST_P(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 		crossplatform::int2 start;
 	};
 	int frame = 5;
-	for (const Case &c : {Case{face, crossplatform::int2(kFaceSize - 2, 0)}, Case{face, crossplatform::int2(0, -1)}, Case{6, crossplatform::int2(0, 0)}})
+	for (const Case &c : {Case{face, crossplatform::int2(kShFaceSize - 2, 0)}, Case{face, crossplatform::int2(0, -1)}, Case{6, crossplatform::int2(0, 0)}})
 	{
 		SCOPED_TRACE(c.layer);
 		// The query outside, then queries inside until its copy comes back.

@@ -28,7 +28,7 @@ using math::Vector3;
 
 namespace
 {
-	constexpr int kWidth = 160, kHeight = 96;
+	constexpr int kTerrainWidth = 160, kTerrainHeight = 96;
 	constexpr float kHorizontalFov = 1.2f;
 	constexpr int kTableDistances = 32, kTableElevations = 32;
 
@@ -100,7 +100,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	const float up[3] = {0.0f, 0.0f, 1.0f};
 	math::Matrix4x4 viewMatrix;
 	crossplatform::MakeViewMatrixFromDirection(viewMatrix, &forward.x, up, &eye.x);
-	const float verticalFov = 2.0f * std::atan(std::tan(kHorizontalFov / 2.0f) * float(kHeight) / float(kWidth));
+	const float verticalFov = 2.0f * std::atan(std::tan(kHorizontalFov / 2.0f) * float(kTerrainHeight) / float(kTerrainWidth));
 	context.viewStruct.view = viewMatrix;
 	context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(kHorizontalFov, verticalFov, 10.0f, 400000.0f));
 	crossplatform::ViewStruct::Init(context.viewStruct);
@@ -114,7 +114,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("terrain"));
 	fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
 	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
-	fb->SetWidthAndHeight(kWidth, kHeight, 1);
+	fb->SetWidthAndHeight(kTerrainWidth, kTerrainHeight, 1);
 	fb->RestoreDeviceObjects(&platform);
 
 	// Once without the atmosphere, to see the ground's own light, and once
@@ -156,14 +156,14 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 		const float *rgb, *ground;
 	};
 	std::vector<Hit> near, far;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kTerrainHeight; y++)
+		for (int x = 0; x < kTerrainWidth; x++)
 		{
-			const float sx = (2.0f * (float(x) + 0.5f) / kWidth - 1.0f) * tanX, sy = (1.0f - 2.0f * (float(y) + 0.5f) / kHeight) * tanY;
+			const float sx = (2.0f * (float(x) + 0.5f) / kTerrainWidth - 1.0f) * tanX, sy = (1.0f - 2.0f * (float(y) + 0.5f) / kTerrainHeight) * tanY;
 			Vector3 ray = dir + right * sx + camUp * sy;
 			ray.Normalise();
 			Vector3 ground(0.0f, 0.0f, 0.0f);
-			const float *rgb = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+			const float *rgb = &pixels[(size_t(y) * kTerrainWidth + size_t(x)) * 4];
 			if (!heights.IntersectRay(eye, ray, ground))
 				continue;
 			const float distance = (ground - eye).Magnitude();
@@ -173,7 +173,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 			const float dy = heights.GetHeightAt(ground.x, ground.y + half) - heights.GetHeightAt(ground.x, ground.y - half);
 			Vector3 normal(-dx, -dy, cell);
 			normal.Normalise();
-			const Hit hit{distance, normal, rgb, &groundOnly[(size_t(y) * kWidth + size_t(x)) * 4]};
+			const Hit hit{distance, normal, rgb, &groundOnly[(size_t(y) * kTerrainWidth + size_t(x)) * 4]};
 			if (distance < 15000.0f)
 				near.push_back(hit);
 			else if (distance > 80000.0f)
@@ -224,8 +224,8 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 
 	// The picture: exposed so that the horizon sky is a light grey, sRGB.
 	const float exposure = 0.8f / std::max({horizon.x, horizon.y, horizon.z, 1e-6f});
-	std::vector<unsigned char> png(size_t(kWidth) * kHeight * 4);
-	for (size_t p = 0; p < size_t(kWidth) * kHeight; p++)
+	std::vector<unsigned char> png(size_t(kTerrainWidth) * kTerrainHeight * 4);
+	for (size_t p = 0; p < size_t(kTerrainWidth) * kTerrainHeight; p++)
 	{
 		for (int k = 0; k < 3; k++)
 		{
@@ -234,7 +234,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 		}
 		png[p * 4 + 3] = 255;
 	}
-	EXPECT_TRUE(test::WritePng("terrain-noon.png", kWidth, kHeight, png));
+	EXPECT_TRUE(test::WritePng("terrain-noon.png", kTerrainWidth, kTerrainHeight, png));
 
 	loss.reset();
 	inscatter.reset();

@@ -18,7 +18,7 @@ using crossplatform::PixelFormat;
 
 namespace
 {
-	constexpr int kWidth = 320, kHeight = 64;
+	constexpr int kTextRendererWidth = 320, kTextRendererHeight = 64;
 	using test::DataDir;
 
 	struct Line
@@ -34,13 +34,13 @@ namespace
 	// 20-pixel lines on a 20-texel font), blended by coverage.
 	std::vector<float> ExpectedPicture(const std::vector<Line> &lines, const vulkan::TextureFileImage &font, const float clear[3])
 	{
-		std::vector<float> rgb(size_t(kWidth * kHeight * 3));
+		std::vector<float> rgb(size_t(kTextRendererWidth * kTextRendererHeight * 3));
 		for (size_t i = 0; i < rgb.size(); i++)
 			rgb[i] = clear[i % 3];
 		auto blend = [&](int px, int py, const float *c, float a) {
-			if (px < 0 || py < 0 || px >= kWidth || py >= kHeight)
+			if (px < 0 || py < 0 || px >= kTextRendererWidth || py >= kTextRendererHeight)
 				return;
-			float *p = &rgb[size_t(py * kWidth + px) * 3];
+			float *p = &rgb[size_t(py * kTextRendererWidth + px) * 3];
 			for (int k = 0; k < 3; k++)
 				p[k] = c[k] * a + p[k] * (1.0f - a);
 		};
@@ -92,7 +92,7 @@ TEST_P(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
 	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("text"));
 	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
 	fb->RestoreDeviceObjects(&platform);
-	fb->SetWidthAndHeight(kWidth, kHeight, 1);
+	fb->SetWidthAndHeight(kTextRendererWidth, kTextRendererHeight, 1);
 
 	const float clear[3] = {0.0f, 0.1f, 0.0f};
 	const std::vector<Line> lines = {
@@ -106,28 +106,28 @@ TEST_P(TextDevice, LinesLightTheirGlyphPixelsAndNothingElse)
 	fb->Activate(context);
 	fb->Clear(context, clear[0], clear[1], clear[2], 1.0f, 1.0f);
 	for (size_t i = 0; i < 2; i++)
-		text.Render(context, float(lines[i].x), float(lines[i].y), float(kWidth), float(kHeight), lines[i].text, lines[i].colour,
-					lines[i].background[3] > 0.0f ? lines[i].background : nullptr);
+		text.Render(context, float(lines[i].x), float(lines[i].y), float(kTextRendererWidth), float(kTextRendererHeight), lines[i].text,
+					lines[i].colour, lines[i].background[3] > 0.0f ? lines[i].background : nullptr);
 	platform.Print(context, lines[2].x, lines[2].y, "Print\nsplits lines", lines[2].colour);
 	fb->Deactivate(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 
 	std::vector<unsigned char> pixels = Read(fb->GetTexture());
-	ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
-	test::WritePng("vulkan-text.png", kWidth, kHeight, pixels);
+	ASSERT_EQ(pixels.size(), size_t(kTextRendererWidth * kTextRendererHeight * 4));
+	test::WritePng("vulkan-text.png", kTextRendererWidth, kTextRendererHeight, pixels);
 
 	const std::vector<float> want = ExpectedPicture(lines, font, clear);
 	std::vector<unsigned char> wantPixels(pixels.size(), 255);
 	for (size_t i = 0; i < want.size(); i++)
 		wantPixels[i / 3 * 4 + i % 3] = (unsigned char)std::lround(want[i] * 255.0f);
-	test::WritePng("vulkan-text-expected.png", kWidth, kHeight, wantPixels);
+	test::WritePng("vulkan-text-expected.png", kTextRendererWidth, kTextRendererHeight, wantPixels);
 	int wrong = 0, lit = 0;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kTextRendererHeight; y++)
+		for (int x = 0; x < kTextRendererWidth; x++)
 			for (int k = 0; k < 3; k++)
 			{
-				const int got = pixels[size_t(y * kWidth + x) * 4 + size_t(k)];
-				const int expected = int(std::lround(want[size_t(y * kWidth + x) * 3 + size_t(k)] * 255.0f));
+				const int got = pixels[size_t(y * kTextRendererWidth + x) * 4 + size_t(k)];
+				const int expected = int(std::lround(want[size_t(y * kTextRendererWidth + x) * 3 + size_t(k)] * 255.0f));
 				lit += k == 0 && got > 0;
 				if (std::abs(got - expected) > 2 && wrong++ < 10)
 					ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << ": " << got << ", want " << expected;

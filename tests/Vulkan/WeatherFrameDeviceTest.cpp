@@ -29,11 +29,11 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 128, kHeight = 64;
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr int kWeatherFrameWidth = 128, kWeatherFrameHeight = 64;
+	constexpr float kWeatherFrameDegrees = std::numbers::pi_v<float> / 180.0f;
 	constexpr float kCameraAltitudeMetres = 100.0f;
 	// Looking north, 10 degrees up, 60 degrees high.
-	constexpr float kPitch = 10.0f * kDegrees, kVerticalFov = 60.0f * kDegrees;
+	constexpr float kPitch = 10.0f * kWeatherFrameDegrees, kWeatherFrameVerticalFov = 60.0f * kWeatherFrameDegrees;
 	// The strike: from 2 km inside the deck down to the ground, 3 km north of the camera.
 	const vec3 kStrikeStart(0.0f, 3000.0f, 2000.0f), kStrikeEnd(0.0f, 3000.0f, 0.0f);
 	constexpr float kStrikeDay = 0.5f, kStrikeDays = 2e-4f;
@@ -64,8 +64,8 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			sky->OverrideSunDirection(120.0f * kDegrees, 25.0f * kDegrees);
-			sky->OverrideMoonDirection(200.0f * kDegrees, -30.0f * kDegrees);
+			sky->OverrideSunDirection(120.0f * kWeatherFrameDegrees, 25.0f * kWeatherFrameDegrees);
+			sky->OverrideMoonDirection(200.0f * kWeatherFrameDegrees, -30.0f * kWeatherFrameDegrees);
 
 			// The volumetric deck over the storm, its rain and the strike.
 			clouds::CloudKeyframer &deck = *environment.cloudKeyframer;
@@ -95,7 +95,7 @@ namespace
 			weather->SetMaxCubemapResolution(64);
 			weather->RestoreDeviceObjects(&platform);
 			answering = static_cast<AnsweringWeatherRenderer *>(weather.get());
-			MakeTargets(kWidth, kHeight);
+			MakeTargets(kWeatherFrameWidth, kWeatherFrameHeight);
 		}
 
 		Picture Draw(const Weather &w, int frames = 3)
@@ -110,7 +110,7 @@ namespace
 			environment.Update();
 
 			const float look[3] = {0.0f, std::cos(kPitch), std::sin(kPitch)};
-			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
+			LookAlong(look, kCameraAltitudeMetres, kWeatherFrameVerticalFov);
 
 			const clouds::RenderFlags flags = clouds::kStandardRenderFlags | (w.strike ? clouds::Lightning : clouds::NoRenderFlags) |
 											  (w.rain ? clouds::Precipitation : clouds::NoRenderFlags);
@@ -139,15 +139,16 @@ TEST_P(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 	// below it, looking down from the ground, nothing changes.
 	const Picture clear = Draw({"clear", false, false, false, false});
 	const Picture layer = Draw({"layer2d", true, false, false, false});
-	const int horizon = kHeight / 2 + 8;
-	const vec3 clearSky = clear.Mean(0, kWidth, 0, kHeight / 3), layerSky = layer.Mean(0, kWidth, 0, kHeight / 3);
+	const int horizon = kWeatherFrameHeight / 2 + 8;
+	const vec3 clearSky = clear.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight / 3),
+			   layerSky = layer.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight / 3);
 	auto saturation = [](const vec3 &c) { return 1.0f - std::min({c.x, c.y, c.z}) / std::max({c.x, c.y, c.z}); };
 	std::cout << "upper sky: luminance " << Luminance(layerSky) << " under the layer, " << Luminance(clearSky) << " clear; saturation "
 			  << saturation(layerSky) << " against " << saturation(clearSky) << std::endl;
 	EXPECT_GT(Luminance(layerSky), Luminance(clearSky));
 	EXPECT_LT(saturation(layerSky), saturation(clearSky));
-	const float clearGround = Luminance(clear.Mean(0, kWidth, horizon + 4, kHeight));
-	EXPECT_NEAR(Luminance(layer.Mean(0, kWidth, horizon + 4, kHeight)), clearGround, 0.05f * clearGround);
+	const float clearGround = Luminance(clear.Mean(0, kWeatherFrameWidth, horizon + 4, kWeatherFrameHeight));
+	EXPECT_NEAR(Luminance(layer.Mean(0, kWeatherFrameWidth, horizon + 4, kWeatherFrameHeight)), clearGround, 0.05f * clearGround);
 	// Switched off again, the layer leaves nothing of its own behind: the
 	// picture is the one that never had it.
 	const Picture after = Draw({"layer2d-off", false, false, false, false});
@@ -165,22 +166,23 @@ TEST_P(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 	// columns: pixels there shine out, and nowhere else.
 	auto brightened = [&](const Picture &p, int x0, int x1) {
 		int n = 0;
-		for (int y = 0; y < kHeight; y++)
+		for (int y = 0; y < kWeatherFrameHeight; y++)
 			for (int x = x0; x < x1; x++)
 				n += Luminance(p.At(x, y)) > 1.1f * Luminance(calm.At(x, y));
 		return n;
 	};
-	const int mid = kWidth / 2;
+	const int mid = kWeatherFrameWidth / 2;
 	EXPECT_GE(brightened(flash, mid - 6, mid + 6), 8);
-	EXPECT_EQ(brightened(flash, 0, kWidth / 4) + brightened(flash, 3 * kWidth / 4, kWidth), 0);
+	EXPECT_EQ(brightened(flash, 0, kWeatherFrameWidth / 4) + brightened(flash, 3 * kWeatherFrameWidth / 4, kWeatherFrameWidth), 0);
 
 	// Rain: drops lit by the day's light, over the whole view.
 	const Picture rain = Draw({"rain", false, true, false, true});
 	int changed = 0;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kWeatherFrameHeight; y++)
+		for (int x = 0; x < kWeatherFrameWidth; x++)
 			changed += std::fabs(Luminance(rain.At(x, y)) - Luminance(calm.At(x, y))) > 0.01f * Luminance(calm.At(x, y));
-	EXPECT_GT(changed, kWidth * kHeight / 20) << Luminance(rain.Mean(0, kWidth, 0, kHeight)) << " " << Luminance(calm.Mean(0, kWidth, 0, kHeight));
+	EXPECT_GT(changed, kWeatherFrameWidth * kWeatherFrameHeight / 20) << Luminance(rain.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight)) << " "
+																	  << Luminance(calm.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight));
 }
 
 VANTO_DEVICE_SUITE(WeatherFrameDevice, test::kDrawing);

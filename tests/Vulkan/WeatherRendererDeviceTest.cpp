@@ -44,12 +44,12 @@ using crossplatform::vec4;
 
 namespace
 {
-	constexpr int kWidth = 160, kHeight = 90;
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
-	constexpr float kCameraAltitudeMetres = 100.0f;
+	constexpr int kWeatherRendererWidth = 160, kWeatherRendererHeight = 90;
+	constexpr float kWeatherRendererDegrees = std::numbers::pi_v<float> / 180.0f;
+	constexpr float kWeatherRendererCameraAltitudeMetres = 100.0f;
 	// The camera looks 45 degrees up with a 90-degree vertical field: the
 	// bottom row is the horizon, the top row the zenith.
-	constexpr float kPitch = 45.0f * kDegrees, kVerticalFov = 90.0f * kDegrees;
+	constexpr float kWeatherRendererPitch = 45.0f * kWeatherRendererDegrees, kWeatherRendererVerticalFov = 90.0f * kWeatherRendererDegrees;
 
 	struct Sky
 	{
@@ -78,11 +78,11 @@ namespace
 
 	// Points of light: pixels of the rows (the upper sky unless given) more
 	// than twice as bright as the ring of pixels two away from them.
-	int CountStars(const Picture &p, int firstRow = 2, int endRow = kHeight / 2)
+	int CountStars(const Picture &p, int firstRow = 2, int endRow = kWeatherRendererHeight / 2)
 	{
 		int stars = 0;
-		for (int y = std::max(firstRow, 2); y < std::min(endRow, kHeight - 2); y++)
-			for (int x = 2; x < kWidth - 2; x++)
+		for (int y = std::max(firstRow, 2); y < std::min(endRow, kWeatherRendererHeight - 2); y++)
+			for (int x = 2; x < kWeatherRendererWidth - 2; x++)
 			{
 				vec3 ring(0.0f, 0.0f, 0.0f);
 				for (int d = -2; d < 2; d++)
@@ -95,11 +95,11 @@ namespace
 	// The view row whose centre looks at the elevation.
 	int RowAt(float elevation)
 	{
-		const float t = std::tan(elevation - kPitch) / std::tan(kVerticalFov / 2.0f);
-		return std::clamp(int((1.0f - t) * 0.5f * float(kHeight)), 0, kHeight - 1);
+		const float t = std::tan(elevation - kWeatherRendererPitch) / std::tan(kWeatherRendererVerticalFov / 2.0f);
+		return std::clamp(int((1.0f - t) * 0.5f * float(kWeatherRendererHeight)), 0, kWeatherRendererHeight - 1);
 	}
 
-	class WeatherRendererDevice : public test::WeatherViewTest<kWidth, kHeight>
+	class WeatherRendererDevice : public test::WeatherViewTest<kWeatherRendererWidth, kWeatherRendererHeight>
 	{
 	protected:
 		// The Vulkan back end's own objects: the suite runs on the Vulkan row alone.
@@ -111,8 +111,8 @@ namespace
 		// through its own invalidation.
 		void SetSky(const Sky &s)
 		{
-			sky->OverrideSunDirection(s.sunAzimuthDegrees * kDegrees, s.sunElevationDegrees * kDegrees);
-			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
+			sky->OverrideSunDirection(s.sunAzimuthDegrees * kWeatherRendererDegrees, s.sunElevationDegrees * kWeatherRendererDegrees);
+			sky->OverrideMoonDirection(200.0f * kWeatherRendererDegrees, s.moonElevationDegrees * kWeatherRendererDegrees);
 			// Overcast: a cloud layer that shades the air below it, and haze.
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
 				sky->GetSkyKeyframe(i)->SetFloat("Haze", s.overcast ? 4.0f : 1.0f);
@@ -202,14 +202,14 @@ namespace
 		}
 
 		// The camera looks toward the sun's azimuth, pitched up by the angle.
-		Picture Draw(const Sky &s, float pitch = kPitch)
+		Picture Draw(const Sky &s, float pitch = kWeatherRendererPitch)
 		{
 			SetSky(s);
 
 			const vec3 toSun = sky->GetDirectionToSun();
 			const float az = std::atan2(toSun.x, toSun.y);
 			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
-			LookAlong(look, kCameraAltitudeMetres, kVerticalFov);
+			LookAlong(look, kWeatherRendererCameraAltitudeMetres, kWeatherRendererVerticalFov);
 			// Under a deck the air takes the clouds' own shadow and diffuse
 			// light in place of the sky model's overcast where the god rays know them.
 			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure);
@@ -229,9 +229,9 @@ TEST_P(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 	float worst = 0.0f;
 	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
 	{
-		const int row = RowAt(elevationDegrees * kDegrees);
-		const vec3 gpu = p.At(kWidth / 2, row);
-		const vec3 cpu = CpuRadiance(kCameraAltitudeMetres / 1000.0f, PixelDirection(kWidth / 2, row));
+		const int row = RowAt(elevationDegrees * kWeatherRendererDegrees);
+		const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
+		const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
 		for (int c = 0; c < 3; c++)
 		{
 			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
@@ -254,7 +254,7 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// A grey day's unbroken deck: optical depth about 100 straight through.
 	const Picture deck = Draw({"overcast-deck", 60.0f, -30.0f, true, 1.0f, 1.0f, 0.05f});
 
-	const int mid = kWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
+	const int mid = kWeatherRendererWidth / 2, horizonRow = RowAt(3.0f * kWeatherRendererDegrees);
 	const vec3 zenith = noon.Mean(mid - 8, mid + 8, 0, 8);
 	EXPECT_GT(zenith.z, zenith.y);
 	EXPECT_GT(zenith.y, zenith.x);
@@ -265,14 +265,14 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	const vec3 lowHorizon = low.Mean(mid - 8, mid + 8, horizonRow - 4, horizonRow + 4);
 	EXPECT_GT(lowHorizon.x / lowHorizon.z, 2.0f * noonHorizon.x / noonHorizon.z);
 
-	auto meanLuminance = [](const Picture &p) { return Luminance(p.Mean(0, kWidth, 0, kHeight)); };
+	auto meanLuminance = [](const Picture &p) { return Luminance(p.Mean(0, kWeatherRendererWidth, 0, kWeatherRendererHeight)); };
 	// Per pixel, so that the few pixels of the sun's disc do not decide it.
 	auto meanSaturation = [](const Picture &p) {
 		double sum = 0.0;
-		for (int y = 0; y < kHeight; y++)
-			for (int x = 0; x < kWidth; x++)
+		for (int y = 0; y < kWeatherRendererHeight; y++)
+			for (int x = 0; x < kWeatherRendererWidth; x++)
 				sum += Saturation(p.At(x, y));
-		return float(sum / double(kWidth * kHeight));
+		return float(sum / double(kWeatherRendererWidth * kWeatherRendererHeight));
 	};
 	EXPECT_GT(meanLuminance(night), 0.0f);
 	EXPECT_LT(meanLuminance(night), 0.01f * meanLuminance(noon));
@@ -281,12 +281,12 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	EXPECT_EQ(CountStars(noon), 0);
 	// Haze and cloud grey the sky, and the deck darkens it: beside the sun's
 	// disc as well, which the clear noon picture shows.
-	const int sunRow = RowAt(60.0f * kDegrees);
+	const int sunRow = RowAt(60.0f * kWeatherRendererDegrees);
 	auto awayFromSun = [&](const Picture &p) {
 		double sum = 0.0;
 		int n = 0;
-		for (int y = 0; y < kHeight; y++)
-			for (int x = 0; x < kWidth; x++)
+		for (int y = 0; y < kWeatherRendererHeight; y++)
+			for (int x = 0; x < kWeatherRendererWidth; x++)
 				if (std::abs(x - mid) > 8 || std::abs(y - sunRow) > 8)
 				{
 					sum += Luminance(p.At(x, y));
@@ -305,8 +305,8 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// The deck shades the air below it: the air seen between the clouds, and
 	// the whole picture, are darker than under the same deck casting no shade.
 	double shadedAir = 0.0, unshadedAir = 0.0;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kWeatherRendererHeight; y++)
+		for (int x = 0; x < kWeatherRendererWidth; x++)
 			if (Saturation(overcast.At(x, y)) > 0.6f)
 			{
 				shadedAir += Luminance(overcast.At(x, y));
@@ -327,8 +327,8 @@ TEST_P(WeatherRendererDevice, CloudsSwitchedOffLeaveNoStaleCloudsInThePicture)
 	const Picture clouded = Draw({"clouded", 60.0f, -30.0f, true});
 	const Picture after = Draw(clear);
 	float brightest = 0.0f, cloudsLeft = 0.0f, cloudsShown = 0.0f;
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kWeatherRendererHeight; y++)
+		for (int x = 0; x < kWeatherRendererWidth; x++)
 		{
 			const float reference = Luminance(never.At(x, y));
 			brightest = std::max(brightest, reference);
@@ -344,8 +344,8 @@ TEST_P(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 	// A level camera 100 m up: its horizon is a third of a degree below the
 	// middle row; the rows above hold the night sky, those below the planet.
 	const Picture p = Draw({"night-level", -30.0f, 40.0f, false, 5.0e4f}, 0.0f);
-	EXPECT_GE(CountStars(p, 0, kHeight / 2 - 2), 10);
-	EXPECT_EQ(CountStars(p, kHeight / 2 + 2, kHeight), 0);
+	EXPECT_GE(CountStars(p, 0, kWeatherRendererHeight / 2 - 2), 10);
+	EXPECT_EQ(CountStars(p, kWeatherRendererHeight / 2 + 2, kWeatherRendererHeight), 0);
 }
 
 // With no host geometry the view below the horizon meets the planet's
@@ -355,8 +355,8 @@ TEST_P(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 // a fraction as bright.
 TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 {
-	const float pitch = -30.0f * kDegrees, tanHalf = std::tan(kVerticalFov / 2.0f);
-	const float aspect = float(kWidth) / float(kHeight), altitudeKm = kCameraAltitudeMetres / 1000.0f;
+	const float pitch = -30.0f * kWeatherRendererDegrees, tanHalf = std::tan(kWeatherRendererVerticalFov / 2.0f);
+	const float aspect = float(kWeatherRendererWidth) / float(kWeatherRendererHeight), altitudeKm = kWeatherRendererCameraAltitudeMetres / 1000.0f;
 	const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	float groundShare[2] = {0.0f, 0.0f}, meanGround[2] = {0.0f, 0.0f};
 	const Sky skies[2] = {{"ground-noon", 60.0f, -30.0f, false}, {"ground-low-sun", 4.0f, -30.0f, false, 4.0f}};
@@ -373,14 +373,14 @@ TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 		const vec3 up(-std::sin(az) * std::sin(pitch), -std::cos(az) * std::sin(pitch), std::cos(pitch));
 		float worst = 0.0f, ground = 0.0f, seen = 0.0f;
 		int compared = 0;
-		for (int y = 0; y < kHeight; y += 2)
-			for (int x = 0; x < kWidth; x += 2)
+		for (int y = 0; y < kWeatherRendererHeight; y += 2)
+			for (int x = 0; x < kWeatherRendererWidth; x += 2)
 			{
-				const float sx = (2.0f * (float(x) + 0.5f) / float(kWidth) - 1.0f) * tanHalf * aspect;
-				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kHeight)) * tanHalf;
+				const float sx = (2.0f * (float(x) + 0.5f) / float(kWeatherRendererWidth) - 1.0f) * tanHalf * aspect;
+				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kWeatherRendererHeight)) * tanHalf;
 				vec3 d = forward + right * sx + up * sy;
 				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-				if (d.z > -std::sin(2.0f * kDegrees))
+				if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
 					continue;
 				const vec3 gpu = p.At(x, y), cpu = CpuRadianceWithGround(altitudeKm, d);
 				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
@@ -393,7 +393,7 @@ TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 		meanGround[i] = ground / float(compared);
 		std::cout << skies[i].name << ": within " << worst << " of the CPU twin over " << compared << " pixels below the horizon, "
 				  << groundShare[i] << " of their light from the ground" << std::endl;
-		EXPECT_GT(compared, kWidth * kHeight / 8);
+		EXPECT_GT(compared, kWeatherRendererWidth * kWeatherRendererHeight / 8);
 		EXPECT_LT(worst, 0.005f);
 	}
 	// The air in front ends at the ground: 30 degrees down from 100 m it is
@@ -417,10 +417,10 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 	using Layer = test::HalfCloudLayer;
 	SetSky({"ground-cloud-shadow", 45.0f, -30.0f, false, 1.0f, 1.0f, 0.0f, 90.0f});
 	const vec3 toSun = sky->GetDirectionToSun();
-	ASSERT_GT(toSun.x, 0.99f * std::cos(45.0f * kDegrees)) << "the sun stands in the east";
-	const float pitch = -30.0f * kDegrees;
+	ASSERT_GT(toSun.x, 0.99f * std::cos(45.0f * kWeatherRendererDegrees)) << "the sun stands in the east";
+	const float pitch = -30.0f * kWeatherRendererDegrees;
 	const float look[3] = {-std::cos(pitch), 0.0f, std::sin(pitch)};
-	LookAlong(look, kAltitudeMetres, kVerticalFov);
+	LookAlong(look, kAltitudeMetres, kWeatherRendererVerticalFov);
 	Layer layer;
 	DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, 1.0f, [&] {
 		weather->GetAtmosphericsRenderer()->SetCloudShadow(clouds::CloudShadowStruct());
@@ -435,7 +435,7 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 	const sky::GroundShadowConstants shadow = sky::MakeGroundShadowConstants(layer.record, vec3(0.0f, 0.0f, kAltitudeMetres), toSun);
 	auto visibility = [&](crossplatform::vec2 offset) { return sky::GroundSunVisibility(shadow, offset, layer.cpuCloudShadow); };
 	// Through the whole depth of cloud along the beam.
-	const float expected = std::exp(-kExtinctionPerMetre * (Layer::kTopKm - Layer::kBaseKm) * 1000.0f / std::sin(45.0f * kDegrees));
+	const float expected = std::exp(-kExtinctionPerMetre * (Layer::kTopKm - Layer::kBaseKm) * 1000.0f / std::sin(45.0f * kWeatherRendererDegrees));
 	const float altitudeKm = kAltitudeMetres / 1000.0f, planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	const sky::GroundLight light = sky::GetGroundLight(*sky);
 	float worst = 0.0f;
@@ -446,11 +446,11 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 		float sum = 0.0f;
 		int count = 0;
 	} under{"under the cloud"}, beside{"beside the cloud"}, beyond{"beyond the layer's edge"};
-	for (int y = 0; y < kHeight; y++)
-		for (int x = 0; x < kWidth; x++)
+	for (int y = 0; y < kWeatherRendererHeight; y++)
+		for (int x = 0; x < kWeatherRendererWidth; x++)
 		{
 			const vec3 d = PixelDirection(x, y);
-			if (d.z > -std::sin(2.0f * kDegrees))
+			if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
 				continue;
 			const float distanceKm = sky::DistanceToGround(d, altitudeKm, planetRadiusKm);
 			const crossplatform::vec2 ground(d.x * distanceKm * 1000.0f, d.y * distanceKm * 1000.0f);
@@ -546,12 +546,13 @@ TEST_P(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 				rgba.push_back(255);
 				vec3 d = clouds::CubeFaceTexelDirection(f, x, y, kFace);
 				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-				if (std::fabs(d.z) < std::sin(2.0f * kDegrees) || d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kDegrees))
+				if (std::fabs(d.z) < std::sin(2.0f * kWeatherRendererDegrees) ||
+					d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kWeatherRendererDegrees))
 					continue;
 				const vec3 gpu = vec3(t[0], t[1], t[2]) / kExposure, cpu = CpuRadianceWithGround(0.0f, d);
 				const float error = std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
 									std::max({cpu.x, cpu.y, cpu.z});
-				float &worst = d.z < 0.0f ? worstGround : d.z < std::sin(10.0f * kDegrees) ? worstLow : worstHigh;
+				float &worst = d.z < 0.0f ? worstGround : d.z < std::sin(10.0f * kWeatherRendererDegrees) ? worstLow : worstHigh;
 				worst = std::max(worst, error);
 				compared++;
 			}

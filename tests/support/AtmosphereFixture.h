@@ -3,13 +3,12 @@
 // helpers that integrate it independently of the model.
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericScattering.h"
+#include "support/Pi.h"
 
 #include <cmath>
 
 namespace vanto::test
 {
-	constexpr double kPi = 3.14159265358979323846;
-
 	inline sky::HazeStruct ClearAir()
 	{
 		sky::HazeStruct haze{};
