@@ -6,6 +6,7 @@
 #include "Clouds/Cloud2DDirectLight.h"
 #include "Clouds/Cloud2DMath.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@
 #include <iostream>
 
 using namespace vanto;
+using vanto::test::kPiF;
 using crossplatform::vec3;
 
 TEST(Cloud2DMath, TheSheetSendsOutTheLightItTakesFromTheBeam)
 {
-	constexpr float kPi = 3.14159265f;
 	constexpr int kCosines = 240, kAzimuths = 144;
 	clouds::Cloud2DLighting l;
 	l.sunIrradiance = vec3(1.0f, 1.0f, 1.0f);
@@ -42,8 +43,8 @@ TEST(Cloud2DMath, TheSheetSendsOutTheLightItTakesFromTheBeam)
 					const float mu = (float(i) + 0.5f) / float(kCosines), sine = std::sqrt(1.0f - mu * mu);
 					for (int j = 0; j < kAzimuths; j++)
 					{
-						const float phi = (float(j) + 0.5f) / float(kAzimuths) * 2.0f * kPi;
-						const double weight = double(mu) / kCosines * 2.0 * kPi / kAzimuths;
+						const float phi = (float(j) + 0.5f) / float(kAzimuths) * 2.0f * kPiF;
+						const double weight = double(mu) / kCosines * 2.0 * kPiF / kAzimuths;
 						// Looking toward the light's side the light comes through; away from it, back from the sheet.
 						const vec3 toward(sine * std::cos(phi), sine * std::sin(phi), lightSide * mu), away(toward.x, toward.y, -toward.z);
 						across += clouds::Cloud2DLayerRadiance(l, toward, up, 1.0f, 1.0f).x * weight;

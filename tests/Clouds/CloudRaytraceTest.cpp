@@ -13,6 +13,7 @@
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
 #include "support/RecordingRenderPlatform.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace vanto;
+using vanto::test::kPiF;
 using clouds::BaseCloudRenderer;
 using crossplatform::int3;
 using crossplatform::int4;
@@ -200,11 +202,11 @@ TEST(CloudRaytraceLighting, ThePhaseFunctionIsNormalisedAndScattersForward)
 // as 1 / tau, not exp(-tau), deeper still. A thin cloud diffuses little.
 TEST(CloudRaytraceLighting, LightThroughThickCloudDiffusesInsteadOfDyingExponentially)
 {
-	const float kPi = 3.14159265f, g = 0.87f;
+	const float g = 0.87f;
 	EXPECT_NEAR(clouds::DiffuseTransmittance(20.0f, g), 0.34f, 0.005f);
 	// Looking up at the base of the deck, the sun straight above.
-	const float at20 = kPi * clouds::SunScattering(1.0f, g, 20.0f, 1.0f, 1.0f);
-	const float at80 = kPi * clouds::SunScattering(1.0f, g, 80.0f, 1.0f, 1.0f);
+	const float at20 = kPiF * clouds::SunScattering(1.0f, g, 20.0f, 1.0f, 1.0f);
+	const float at80 = kPiF * clouds::SunScattering(1.0f, g, 80.0f, 1.0f, 1.0f);
 	EXPECT_NEAR(at20, 0.34f, 0.01f);
 	EXPECT_NEAR(at20 / at80, (1.0f + 0.0975f * 80.0f) / (1.0f + 0.0975f * 20.0f), 0.05f);
 	// Without the indirect response only the (vanishing) direct light is left.

@@ -43,7 +43,6 @@ TEST(SkyLightingMath, SunVisibleFraction)
 		vec3 moon;
 		float expected;
 	};
-	const float kPiF = 3.1415927f;
 	const Case cases[] = {
 		{vec3(0, -1, 0), 1.0f},											   // behind the observer
 		{sun, 0.0f},													   // centred
