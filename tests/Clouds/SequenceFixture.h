@@ -86,6 +86,10 @@ namespace vanto::test
 	// The build names the folder: __FILE__ may be relative to the build folder (ccache's base_dir).
 	inline std::string FixturePath(const char *name)
 	{
-		return std::string(VANTO_CLOUDS_FIXTURES_DIR) + "/" + name;
+		// Appended in place: GCC 12 misreads a chain of + on a temporary (-Warray-bounds).
+		std::string path(VANTO_CLOUDS_FIXTURES_DIR);
+		path += '/';
+		path += name;
+		return path;
 	}
 }
