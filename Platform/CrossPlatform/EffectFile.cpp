@@ -695,7 +695,7 @@ namespace vanto::crossplatform
 		if (!loader->FileExists(fullPath.c_str()))
 		{
 			// Only the name is tried in lower case: the folder is the host's, as given.
-			fullPath = path + Lower(name);
+			fullPath = path + Lower(fileName);
 			if (!loader->FileExists(fullPath.c_str()))
 			{
 				VANTO_WARN << "Shader effect file not found: " << fullPath << std::endl;
