@@ -4,11 +4,13 @@
 # windows cross-compiles the libraries, the plug-in DLL and their unit tests
 # with mingw-w64 into build-windows).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
-# can: precompiled common headers, lld, only what the tests run (no
+# can: precompiled common headers, lld, the test programs in unity batches
+# at -O1 (the engine they test keeps its own flags), only what the tests run (no
 # benchmarks, no generators run by hand), no debug information in release
 # and line tables only in the sanitizer builds, which compile at -O1 (their
 # runs look for faults, not speed). A fault's report still names the function
 # (and, in the sanitizer builds, the line).
+# VANTO_JOBS sets how many compile jobs run at once (default: one a core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
@@ -24,10 +26,10 @@ case "$config" in
 esac
 if [ -n "${CI:-}" ]; then
   flags+=(-DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
-          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON)
+          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=-O1)
   if [ "$config" = sanitize ] || [ "$config" = tsan ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
 fi
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "${VANTO_JOBS:-$(nproc)}" "${targets[@]}"

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace vanto::test
+// A namespace of its own: the back end's names (Layout, Texture) would clash
+// with the engine's in the other tests of a unity batch.
+namespace vanto::test::conversions
 {
 	using namespace crossplatform;
 	using namespace dx12;
