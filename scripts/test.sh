@@ -18,18 +18,30 @@ jobs_for() {
   (( jobs < 1 )) && jobs=1
   echo "$jobs"
 }
+# lavapipe starts LP_NUM_THREADS render threads (one a core by default) in
+# every device test program: with $1 programs side by side, each gets its
+# share of the cores instead of all of them fighting over every core.
+lavapipe_threads() {
+  local threads=$(( $(nproc) / $1 ))
+  (( threads < 1 )) && threads=1
+  echo "$threads"
+}
+run_tests() {
+  local dir=$1 jobs=$2
+  LP_NUM_THREADS=${LP_NUM_THREADS:-$(lavapipe_threads "$jobs")} ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" release
-ctest --test-dir "$here/build" --output-on-failure -j "$(jobs_for 2)"
+run_tests "$here/build" "$(jobs_for 2)"
 if [ -z "${VANTO_SKIP_SANITIZE:-}" ]; then
   "$here/scripts/build.sh" sanitize
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$here/build-sanitize" --output-on-failure -j "$(jobs_for 4)"
+    run_tests "$here/build-sanitize" "$(jobs_for 4)"
 fi
 if [ -z "${VANTO_SKIP_TSAN:-}" ]; then
   "$here/scripts/build.sh" tsan
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$here/build-tsan" --output-on-failure -j "$(jobs_for 4)"
+    run_tests "$here/build-tsan" "$(jobs_for 4)"
 fi
 if [ -n "${VANTO_WINDOWS:-}" ]; then
   "$here/scripts/build.sh" windows
