@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -55,13 +56,19 @@ namespace
 		return reference;
 	}
 
+	// The sun at an elevation and at an azimuth from the view, which heads north.
+	vec3 SunDirection(double sunElevation, double azimuth)
+	{
+		return vec3(float(std::sin(azimuth) * std::cos(sunElevation)), float(std::cos(azimuth) * std::cos(sunElevation)),
+					float(std::sin(sunElevation)));
+	}
+
 	// Radiance of the model per unit irradiance along a view heading north
 	// with the sun at the relative azimuth.
 	test::Rgb ModelRadiance(AtmosphericScattering &model, const HazeStruct &haze, double altitudeKm,
 							double viewElevation, double sunElevation, double azimuth)
 	{
-		const vec3 sun(float(std::sin(azimuth) * std::cos(sunElevation)),
-					   float(std::cos(azimuth) * std::cos(sunElevation)), float(std::sin(sunElevation)));
+		const vec3 sun = SunDirection(sunElevation, azimuth);
 		const vec3 moon(0.0f, 0.0f, -1.0f), noMoon(0.0f, 0.0f, 0.0f), clear(0.0f, 0.0f, 1.0f);
 		const float4 unit(1.0f, 1.0f, 1.0f, 0.0f), none(0.0f, 0.0f, 0.0f, 0.0f), wavelengths(630, 540, 450, 0);
 		const float h = float(altitudeKm), e = float(viewElevation);
@@ -150,4 +157,111 @@ TEST(SkyAccuracy, SkyRadianceByDayAndInTwilight)
 		EXPECT_LT(d.p95, 0.15) << "channel " << c;
 		EXPECT_LT(t.median, 0.30) << "channel " << c;
 	}
+}
+
+namespace
+{
+	// The renderer's radiance: the inscatter reconstructed per channel with
+	// each part's own phase function from the table's Mie part of red, as the
+	// shaders do, plus the skylight.
+	struct SplitRadiance
+	{
+		test::Rgb total, skylight;
+	};
+
+	SplitRadiance RendererRadiance(AtmosphericScattering &model, const HazeStruct &haze, double altitudeKm,
+								   double viewElevation, double sunElevation, double azimuth)
+	{
+		const vec3 sun = SunDirection(sunElevation, azimuth);
+		const vec3 moon(0.0f, 0.0f, -1.0f), noMoon(0.0f, 0.0f, 0.0f), clear(0.0f, 0.0f, 1.0f);
+		const float4 unit(1.0f, 1.0f, 1.0f, 0.0f), none(0.0f, 0.0f, 0.0f, 0.0f), wavelengths(630, 540, 450, 0);
+		const float h = float(altitudeKm), e = float(viewElevation);
+		// A view that meets the ground ends there, as the scene's depth ends it.
+		const double r = model.GetPlanetRadiusKm() + altitudeKm, R = model.GetPlanetRadiusKm();
+		const double b = r * std::sin(viewElevation), c = r * r - R * R;
+		const float endKm = b < 0.0 && b * b > c ? float(-b - std::sqrt(b * b - c)) : 100000.0f;
+		const float4 insc = model.GetInscatter(true, h, e, 0.0f, endKm, unit, noMoon, none, sun, moon, haze,
+											   wavelengths, clear, false, 0);
+		const float4 skyl = model.GetSkylight(h, e, 0.0f, endKm, unit, noMoon, none, sun, moon, haze, wavelengths,
+											  clear, false, 0);
+		const float4 ratio = haze.mie / haze.rayleigh;
+		const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+		const float cosine = float(std::sin(viewElevation) * sun.z + std::cos(viewElevation) * sun.y);
+		const crossplatform::vec3 p = PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, haze.hazeEccentricity);
+		return {{p.x + skyl.x, p.y + skyl.y, p.z + skyl.z}, {skyl.x, skyl.y, skyl.z}};
+	}
+
+	const char *const kChannel[3] = {"red", "green", "blue"};
+}
+
+// Views from the ground and from 1 km, the sun from 4 degrees below the
+// horizon to the zenith, toward the sun and away from it.
+TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
+{
+	AtmosphericScattering model;
+	const HazeStruct haze = test::DefaultAir();
+	const std::vector<double> groundViews = {1, 3, 6, 10, 20, 40, 90};
+	const std::vector<double> aloftViews = {-5, -2, 1, 3, 6, 10, 20, 40, 90};
+	const std::vector<double> suns = {-4, 0, 2, 5, 10, 15, 20, 30, 45, 60, 90};
+	const std::vector<double> azimuths = {0, 60, 120, 180};
+	std::vector<double> all[3], logs[3], twilight[3], dayAway[3], skylightByDay[3];
+	std::vector<double> redOverBlue;
+	int cases = 0;
+	for (double altitudeKm : {0.0, 1.0})
+		for (double sun : suns)
+			for (double view : altitudeKm > 0.0 ? aloftViews : groundViews)
+				for (double azimuth : azimuths)
+				{
+					test::Rgb single, multiple;
+					Reference().Radiance(altitudeKm, view * kDegree, sun * kDegree, azimuth * kDegree, single, multiple);
+					const SplitRadiance got =
+						RendererRadiance(model, haze, altitudeKm, view * kDegree, sun * kDegree, azimuth * kDegree);
+					cases++;
+					test::Rgb ratio;
+					for (int c = 0; c < 3; c++)
+					{
+						ratio[c] = got.total[c] / (single[c] + multiple[c]);
+						const double error = std::fabs(ratio[c] - 1.0);
+						all[c].push_back(error);
+						logs[c].push_back(std::fabs(std::log(ratio[c])));
+						if (sun == -4.0)
+							twilight[c].push_back(error);
+						if (sun >= 10.0 && azimuth > 0.0)
+							dayAway[c].push_back(error);
+						if (sun >= 0.0 && view >= 0.0)
+							skylightByDay[c].push_back(got.skylight[c] / multiple[c] - 1.0);
+					}
+					if (std::getenv("SKY_DUMP"))
+						std::printf("DUMP %g %g %g %g  tot %.3f %.3f %.3f  single %.3e %.3e %.3e ms %.3e %.3e %.3e skyl %.3e %.3e %.3e\n", altitudeKm, sun, view, azimuth, ratio[0], ratio[1], ratio[2], single[0], single[1], single[2], multiple[0], multiple[1], multiple[2], got.skylight[0], got.skylight[1], got.skylight[2]);
+					if (sun == 5.0 && azimuth == 0.0 && view >= 0.0 && view <= 3.0)
+						redOverBlue.push_back(ratio[0] / ratio[2]);
+				}
+	EXPECT_EQ(cases, 704);
+	// Per channel: the median and 95th percentile of the error over all
+	// cases, the 95th percentile in twilight and by day away from the sun.
+	// Where the sky is right within the goal (2 % median, 10 % and 15 % in
+	// twilight at the 95th percentile, red over blue within 10 % toward a
+	// low sun) the bound is the goal; elsewhere it is the level reached, so
+	// that no change makes the sky worse there unnoticed.
+	struct Bound
+	{
+		double median, p95, twilightP95, dayMedian, dayP95;
+	} bounds[3] = {{0.025, 0.07, 0.50, 0.025, 0.05}, {0.032, 0.10, 0.38, 0.032, 0.06}, {0.034, 0.14, 0.32, 0.032, 0.07}};
+	for (int c = 0; c < 3; c++)
+	{
+		const Stats a = Of(all[c]), l = Of(logs[c]), t = Of(twilight[c]), d = Of(dayAway[c]);
+		const Stats s = Of(skylightByDay[c]);
+		std::printf("%-5s all median %.4f p95 %.4f (|ln| p95 %.3f); twilight p95 %.4f; day away from the sun median "
+					"%.4f p95 %.4f; skylight by day median %+.3f\n",
+					kChannel[c], a.median, a.p95, l.p95, t.p95, d.median, d.p95, s.median);
+		EXPECT_LE(a.median, bounds[c].median) << kChannel[c];
+		EXPECT_LE(a.p95, bounds[c].p95) << kChannel[c];
+		EXPECT_LE(t.p95, bounds[c].twilightP95) << kChannel[c];
+		EXPECT_LE(d.median, bounds[c].dayMedian) << kChannel[c];
+		EXPECT_LE(d.p95, bounds[c].dayP95) << kChannel[c];
+	}
+	const auto [low, high] = std::minmax_element(redOverBlue.begin(), redOverBlue.end());
+	std::printf("red over blue toward a sun 5 degrees up on the horizon: %.3f to %.3f of the reference\n", *low, *high);
+	EXPECT_GE(*low, 0.90);
+	EXPECT_LE(*high, 1.55);
 }
