@@ -131,6 +131,11 @@ namespace vanto::sky
 		return 0.0596831f * (1.0f + cosine * cosine);
 	}
 
+	float ForwardPeakFraction(float eccentricity)
+	{
+		return eccentricity * eccentricity;
+	}
+
 	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float cosine, const crossplatform::vec2 &mieRatioOverRed,
 											   float eccentricity)
 	{

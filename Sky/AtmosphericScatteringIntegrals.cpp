@@ -124,6 +124,7 @@ namespace vanto::sky
 		if (startKm > endKm)
 			return {0.0f, 0.0f, 0.0f, 0.0f};
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
+		const float forwardMie = ForwardPeakFraction(haze.hazeEccentricity);
 		float4 radiance(0.0f, 0.0f, 0.0f, 0.0f);
 		// Far to near: each new sample lies in front of everything gathered so far.
 		for (int i = 0; i < n; i++)
@@ -174,7 +175,12 @@ namespace vanto::sky
 				light *= 1.0f - GetLayerAverage(overcastLayer, h1, h2);
 			}
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
-			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
+			// The once-scattered light keeps what the haze scatters forward; the
+			// skylight's isotropic source already holds that part of its own light.
+			const float4 loss =
+				mode == IntegrationMode::Inscatter
+					? ExpV(-(extinctionPerKm - haze.mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm)
+					: ExpV(-extinctionPerKm * s.lengthKm);
 			// w carries the Mie part of red (ExpV leaves loss.w 0, so it is kept apart).
 			const float mieRed = scatteringPerKm.x > 0.0f
 									 ? light.x * scatteredFraction.x * (haze.mie.x * density.haze * haze.haze) /
@@ -304,6 +310,7 @@ namespace vanto::sky
 		// channel as GetLoss and Integrate do with float4, so the same bits.
 		const FloatLanes rayleigh = Lanes(haze.rayleigh), mie = Lanes(haze.mie), ozone = Lanes(haze.ozone);
 		const FloatLanes ambientLight = Lanes(ambient);
+		const float forwardMie = ForwardPeakFraction(haze.hazeEccentricity);
 		FloatLanes transmittance = {1.0f, 1.0f, 1.0f, 1.0f}, insc = {}, skyl = {};
 		for (int i = 0; endKm >= 0.0f && i < n; i++)
 		{
@@ -329,13 +336,15 @@ namespace vanto::sky
 			skylLight[3] = 0.0f;
 			// ExpV's lanes: w of each exponential is 0.
 			FloatLanes loss = ClampedExpLanes(-extinctionPerKm * s.lengthKm), unscattered = ClampedExpLanes(-scatteringPerKm * s.lengthKm);
-			loss[3] = unscattered[3] = 0.0f;
+			// As Integrate: the once-scattered light keeps the haze's forward peak.
+			FloatLanes beamLoss = ClampedExpLanes(-(extinctionPerKm - mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm);
+			loss[3] = unscattered[3] = beamLoss[3] = 0.0f;
 			const FloatLanes scatteredFraction = 1.0f - unscattered;
 			const float mieRed = scatteringPerKm[0] > 0.0f ? inscLight[0] * scatteredFraction[0] *
 																 (haze.mie.x * density.haze * haze.haze) / scatteringPerKm[0]
 														   : 0.0f;
-			const float mieSoFar = insc[3] * loss[0] + mieRed;
-			insc = insc * loss + inscLight * scatteredFraction;
+			const float mieSoFar = insc[3] * beamLoss[0] + mieRed;
+			insc = insc * beamLoss + inscLight * scatteredFraction;
 			insc[3] = mieSoFar;
 			skyl = skyl * loss + skylLight * scatteredFraction;
 			skyl[3] = 0.0f;

@@ -246,7 +246,7 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	struct Bound
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
-	} bounds[3] = {{0.025, 0.07, 0.50, 0.025, 0.05}, {0.032, 0.10, 0.38, 0.032, 0.06}, {0.034, 0.14, 0.32, 0.032, 0.07}};
+	} bounds[3] = {{0.02, 0.10, 0.50, 0.02, 0.04}, {0.025, 0.10, 0.38, 0.025, 0.05}, {0.028, 0.14, 0.32, 0.027, 0.055}};
 	for (int c = 0; c < 3; c++)
 	{
 		const Stats a = Of(all[c]), l = Of(logs[c]), t = Of(twilight[c]), d = Of(dayAway[c]);
@@ -263,5 +263,5 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	const auto [low, high] = std::minmax_element(redOverBlue.begin(), redOverBlue.end());
 	std::printf("red over blue toward a sun 5 degrees up on the horizon: %.3f to %.3f of the reference\n", *low, *high);
 	EXPECT_GE(*low, 0.90);
-	EXPECT_LE(*high, 1.55);
+	EXPECT_LE(*high, 1.50);
 }

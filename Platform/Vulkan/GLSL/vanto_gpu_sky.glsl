@@ -296,6 +296,7 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 	float sinE = sin(elevation), cosE = cos(elevation);
 	vec3 radiance = vec3(0.0);
 	float mieRed = 0.0;
+	float forwardMie = ForwardPeakFraction(hazeEccentricity);
 	// Far to near: each new sample lies in front of everything gathered so far.
 	for (int i = 0; i < n; i++)
 	{
@@ -317,7 +318,10 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 			light = light * (1.0 - GetLayerFactor(h)) + secondaryIrradiance;
 		vec3 scatteringPerKm = ScatteringPerKm(d);
 		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
-		vec3 loss = ExpV(-ExtinctionPerKm(d) * s.y);
+		// The once-scattered light keeps what the haze scatters forward; the
+		// skylight's isotropic source already holds that part of its own light.
+		vec3 beamExtinction = ExtinctionPerKm(d) - hazeMie * (d.haze * (mode == kInscatter ? forwardMie : 0.0));
+		vec3 loss = ExpV(-beamExtinction * s.y);
 		float mieRedHere = scatteringPerKm.x > 0.0 ? light.x * scattered.x * (hazeMie.x * d.haze) / scatteringPerKm.x : 0.0;
 		mieRed = mieRed * loss.x + mieRedHere;
 		radiance = radiance * loss + light * scattered;
