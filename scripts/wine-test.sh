@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine: scripts/wine-test.sh [build folder]
+# Runs the Windows build's tests under Wine: scripts/wine-test.sh [build folder [ctest options...]]
 # (default build-windows). One Xvfb and one persistent wineserver serve every
 # test, in a fresh WINEPREFIX inside the build folder; the server is warmed up
 # before CTest (a first Wine process started by CTest under a fresh server
@@ -7,14 +7,17 @@
 # ids at the end, whatever the tests do.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-windows}
+# Wine takes only an absolute prefix.
+build=$(cd "${1:-$here/build-windows}" && pwd)
 wine_dir=/usr/lib/wine
 PATH="$wine_dir:$PATH"
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
-# No Mono or Gecko install prompts when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko install prompts when the prefix is made, and no debugger
+# started on a crash (it would wait for input and hold the test until its
+# timeout): the crashed test just fails.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 
@@ -44,6 +47,9 @@ wineserver -f -p >/dev/null 2>&1 </dev/null &
 pids+=($!)
 # Makes the prefix and starts its services before the tests run; they keep
 # running, so they get no pipe of ours.
-timeout 300 wine64 cmd /c exit >/dev/null 2>&1 </dev/null
+if ! timeout 300 wine64 cmd /c exit >/dev/null 2>&1 </dev/null; then
+  echo "wine-test: Wine does not start in $WINEPREFIX" >&2
+  exit 1
+fi
 
-timeout 1800 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+timeout 1800 ctest --test-dir "$build" --output-on-failure -j "${VANTO_TEST_JOBS:-$(nproc)}" --timeout 300 "${@:2}"

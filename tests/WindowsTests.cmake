@@ -21,7 +21,7 @@ vanto_test(test_clouds DIRS Clouds LIBS VantoClouds_MD)
 target_compile_definitions(test_clouds PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures")
 # The plug-in without a device: its tests that hand over a Vulkan device stay on Linux.
 vanto_test(test_plugin DIRS Plugin LIBS vanto_plugin vanto_frame vanto_weather vanto_scene VantoClouds_MD
-           EXCLUDE "(DeviceTest|HostEndToEndTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|ProfileReportTest)\\.cpp$")
+           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|ProfileReportTest)\\.cpp$")
 add_dependencies(test_plugin CelvanePluginRender)
 target_compile_definitions(test_plugin PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures"
                            VANTO_PLUGIN_LIBRARY="$<TARGET_FILE:CelvanePluginRender>")
