@@ -2,7 +2,8 @@
 # Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan|windows]
 # (tsan builds only the test executables that run threads, under ThreadSanitizer;
 # windows cross-compiles the libraries, the plug-in DLL and their unit tests
-# with mingw-w64 into build-windows).
+# with mingw-w64 into build-windows, with the native tools of build/bin, or
+# of VANTO_NATIVE_TOOLS_DIR, for the shaders of its device tests).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
 # can: precompiled common headers, lld, the test programs in unity batches
 # at -O1 (the engine they test keeps its own flags), only what the tests run (no
@@ -21,6 +22,8 @@ case "$config" in
   tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF);     debug_level=1
             targets=(--target test_base test_sky test_clouds test_weather) ;;
   windows)  dir="$here/build-windows";  flags=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+            # The native effect compiler (a release build's) translates the Direct3D 11 tests' shaders.
+            flags+=(-DVANTO_NATIVE_TOOLS_DIR="${VANTO_NATIVE_TOOLS_DIR:-$here/build/bin}")
             debug_level=0 ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac

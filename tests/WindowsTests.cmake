@@ -19,13 +19,50 @@ vanto_test(test_crossplatform DIRS CrossPlatform LIBS VantoCrossPlatform_MD EXCL
 vanto_test(test_sky DIRS Sky LIBS VantoSky_MD)
 vanto_test(test_clouds DIRS Clouds LIBS VantoClouds_MD)
 target_compile_definitions(test_clouds PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures")
-# The plug-in without a device: its tests that hand over a Vulkan device stay on Linux.
-vanto_test(test_plugin DIRS Plugin LIBS vanto_plugin vanto_frame vanto_weather vanto_scene VantoClouds_MD
-           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|ProfileReportTest)\\.cpp$")
+# The plug-in without a device: its tests that hand over a Vulkan device stay
+# on Linux, and so do the Unity glue's, whose stand-in Direct3D 11 device this
+# build's Direct3D 11 platform would take for a real one.
+vanto_test(test_plugin DIRS Plugin LIBS vanto_plugin vanto_frame vanto_weather vanto_scene ${VANTO_BACK_ENDS} VantoClouds_MD
+           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|ProfileReportTest|UnityGlueTest)\\.cpp$")
 add_dependencies(test_plugin CelvanePluginRender)
 target_compile_definitions(test_plugin PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures"
                            VANTO_PLUGIN_LIBRARY="$<TARGET_FILE:CelvanePluginRender>")
-foreach(test test_base test_math test_crossplatform test_sky test_clouds test_plugin)
+
+# The Direct3D 11 back end on Wine's Direct3D over Vulkan (lavapipe). Its
+# shaders are our GLSL translated by the native EktDxbc, which a native
+# build made: VANTO_NATIVE_TOOLS_DIR names its bin folder (without it the
+# tests that draw with shaders are skipped).
+# Wine 8's Direct3D on Vulkan aborts when a device that ran timestamp
+# queries goes: the queries run on its OpenGL renderer (llvmpipe), which also
+# runs every other test a second time.
+vanto_test(test_dx11 DIRS Direct3D11 LIBS vanto_dx11 VantoCrossPlatform_MD FILTER -*Queries*)
+vanto_test_environment(test_dx11 "WINE_D3D_CONFIG=renderer=vulkan" "LP_NUM_THREADS=2")
+add_test(NAME test_dx11_gl COMMAND test_dx11 --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(test_dx11_gl PROPERTIES ENVIRONMENT "WINE_D3D_CONFIG=renderer=gl;LP_NUM_THREADS=2")
+set(VANTO_NATIVE_TOOLS_DIR "" CACHE PATH "bin folder of a native build, for its EktDxbc")
+find_program(VANTO_GLSLANG glslangValidator)
+if(VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc AND VANTO_GLSLANG)
+  set(shaderDir ${CMAKE_CURRENT_BINARY_DIR}/dx11-shaders)
+  set(blobs)
+  foreach(source fullscreen.vert gradient.frag texels.comp)
+    string(REPLACE "." "_" name ${source})
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/Direct3D11/shaders/${source})
+    add_custom_command(OUTPUT ${shaderDir}/${name}.dxbc
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${shaderDir}
+      COMMAND ${VANTO_GLSLANG} --quiet -V --target-env vulkan1.0 ${src} -o ${shaderDir}/${name}.spv
+      COMMAND ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc -O${shaderDir} ${shaderDir}/${name}.spv
+      DEPENDS ${src} ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc
+      COMMENT "Translating the test shader ${source} to DXBC" VERBATIM)
+    list(APPEND blobs ${shaderDir}/${name}.dxbc)
+  endforeach()
+  add_custom_target(dx11_test_shaders DEPENDS ${blobs})
+  add_dependencies(test_dx11 dx11_test_shaders)
+  target_compile_definitions(test_dx11 PRIVATE VANTO_D3D11_TEST_SHADERS="${shaderDir}")
+else()
+  message(STATUS "No native EktDxbc (VANTO_NATIVE_TOOLS_DIR): the Direct3D 11 tests that draw with shaders are skipped")
+endif()
+
+foreach(test test_base test_math test_crossplatform test_sky test_clouds test_plugin test_dx11 test_dx11_gl)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
 endforeach()
 

@@ -66,8 +66,14 @@ TEST(PluginLibrary, LoadingTouchesNothingAndTheLifeCycleAnswersWithoutADevice)
 	auto *handOver = Export<void(void *, void *, int, int)>(library, "StaticSetGraphicsDeviceAndContext");
 	ASSERT_TRUE(init && shutDown && handOver);
 	EXPECT_EQ(init(), vanto::RESULT_FAILED);
+	// A Direct3D device of a version this build has no back end for: it is only stored.
+#if VANTO_WITH_D3D11
+	constexpr int kUnbuiltDirect3D = vanto::RENDERER_D3D12;
+#else
+	constexpr int kUnbuiltDirect3D = vanto::RENDERER_D3D11;
+#endif
 	int direct3dDevice = 0;
-	handOver(&direct3dDevice, nullptr, vanto::RENDERER_D3D11, 0);
+	handOver(&direct3dDevice, nullptr, kUnbuiltDirect3D, 0);
 	EXPECT_EQ(init(), vanto::RESULT_FAILED);
 	EXPECT_EQ(shutDown(), vanto::RESULT_DONE);
 	EXPECT_EQ(shutDown(), vanto::RESULT_DONE);

@@ -4,6 +4,9 @@
 #if VANTO_WITH_VULKAN
 #include "Platform/Vulkan/BackEnd.h"
 #endif
+#if VANTO_WITH_D3D11
+#include "Platform/Direct3D11/BackEnd.h"
+#endif
 #if VANTO_WITH_D3D12
 #include "Platform/Direct3D12/BackEnd.h"
 #endif
@@ -25,8 +28,13 @@ namespace vanto
 		};
 
 		constexpr BackEndRow kBackEnds[] = {
+#if VANTO_WITH_D3D11
+			{RENDERER_D3D11, "Direct3D 11", &dx11::GetBackEnd},
+			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", &dx11::GetBackEndWithoutStateSave},
+#else
 			{RENDERER_D3D11, "Direct3D 11", nullptr},
 			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", nullptr},
+#endif
 #if VANTO_WITH_D3D12
 			{RENDERER_D3D12, "Direct3D 12", &dx12::GetBackEnd},
 			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", &dx12::GetBackEnd},

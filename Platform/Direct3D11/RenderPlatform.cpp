@@ -1,0 +1,251 @@
+#include "Platform/Direct3D11/RenderPlatform.h"
+#include "Platform/Direct3D11/Conversions.h"
+#include "Platform/Direct3D11/Query.h"
+#include "Platform/Direct3D11/RenderState.h"
+#include "Platform/Direct3D11/SamplerState.h"
+#include "Platform/Direct3D11/Utilities.h"
+
+#include "Base/Reports.h"
+#include "Base/StringToWString.h"
+#include "Platform/CrossPlatform/ProjectionAnalysis.h"
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace vanto::dx11
+{
+	namespace
+	{
+		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
+		{
+			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
+		}
+
+		// Event names come from string literals: each pointer is widened once and
+		// kept for the library's life (a deque keeps the texts where they are).
+		const wchar_t *WideEventName(const char *name)
+		{
+			static std::unordered_map<const char *, const wchar_t *> byPointer;
+			static std::deque<std::wstring> texts;
+			auto found = byPointer.find(name);
+			if (found != byPointer.end())
+				return found->second;
+			texts.push_back(base::Utf8ToWString(name));
+			return byPointer[name] = texts.back().c_str();
+		}
+	}
+
+	// Faces +z, -z, +y, -y, +x, -x, two triangles each.
+	const float RenderPlatform::kCubeVertices[kCubeVertexCount * 3] = {
+		-5, -5, 5,  5, 5, 5,  5, -5, 5,  5, 5, 5, -5, -5, 5,  -5, 5,  5,  -5, -5, -5, 5,  -5, -5, 5,  5,  -5, 5,  5,  -5, -5, 5,  -5, -5, -5, -5,
+		-5, 5,  -5, 5, 5, -5, 5, 5,  5,  5, 5, 5, -5, 5,  5,  -5, 5,  -5, -5, -5, -5, 5,  -5, 5,  5,  -5, -5, 5,  -5, 5,  -5, -5, -5, -5, -5, 5,
+		5,  -5, -5, 5, 5, 5,  5, 5,  -5, 5, 5, 5, 5,  -5, -5, 5,  -5, 5,  -5, -5, -5, -5, 5,  -5, -5, 5,  5,  -5, 5,  5,  -5, -5, 5,  -5, -5, -5,
+	};
+
+	RenderPlatform::RenderPlatform() = default;
+
+	RenderPlatform::~RenderPlatform() { InvalidateDeviceObjects(); }
+
+	void RenderPlatform::RestoreDeviceObjects(void *d)
+	{
+		auto *newDevice = static_cast<ID3D11Device *>(d);
+		if (!newDevice || newDevice == device)
+			return;
+		device = newDevice;
+		crossplatform::RenderPlatform::RestoreDeviceObjects(device);
+
+		ReleaseImmediateContext();
+		ID3D11DeviceContext *context = nullptr;
+		device->GetImmediateContext(&context);
+		immediateContext.platform_context = context;
+		immediateContext.renderPlatform = this;
+
+		RecompileShaders();
+		SafeRelease(cubeVertexBuffer);
+		D3D11_BUFFER_DESC desc = {};
+		desc.ByteWidth = sizeof(kCubeVertices);
+		desc.Usage = D3D11_USAGE_DEFAULT;
+		desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+		const D3D11_SUBRESOURCE_DATA data = {kCubeVertices, 0, 0};
+		const HRESULT created = device->CreateBuffer(&desc, &data, &cubeVertexBuffer);
+		V_CHECK(created);
+		if (FAILED(created))
+			cubeVertexBuffer = nullptr;
+		SetDebugObjectName(cubeVertexBuffer, "cubeVertexBuffer");
+		RecompileShaders();
+
+		SafeRelease(annotation);
+		if (context)
+		{
+			const HRESULT queried = context->QueryInterface(IID_ID3DUserDefinedAnnotation, reinterpret_cast<void **>(&annotation));
+			V_CHECK(queried);
+			if (FAILED(queried))
+				annotation = nullptr;
+		}
+	}
+
+	void RenderPlatform::ReleaseImmediateContext()
+	{
+		auto *context = static_cast<ID3D11DeviceContext *>(immediateContext.platform_context);
+		SafeRelease(context);
+		immediateContext.platform_context = nullptr;
+	}
+
+	void RenderPlatform::InvalidateDeviceObjects()
+	{
+		SafeRelease(annotation);
+		crossplatform::RenderPlatform::InvalidateDeviceObjects();
+		SafeRelease(cubeVertexBuffer);
+		ReleaseImmediateContext();
+		device = nullptr;
+	}
+
+	void RenderPlatform::RecompileShaders()
+	{
+		if (device)
+			crossplatform::RenderPlatform::RecompileShaders();
+	}
+
+	void RenderPlatform::BeginEvent(crossplatform::DeviceContext &, const char *name)
+	{
+		if (annotation && name)
+			annotation->BeginEvent(WideEventName(name));
+	}
+
+	void RenderPlatform::EndEvent(crossplatform::DeviceContext &)
+	{
+		if (annotation)
+			annotation->EndEvent();
+	}
+
+	void RenderPlatform::StartRender(crossplatform::DeviceContext &deviceContext)
+	{
+		const crossplatform::Frustum frustum = crossplatform::GetFrustumFromProjectionMatrix(deviceContext.viewStruct.proj);
+		SetStandardRenderState(deviceContext, frustum.reverseDepth ? crossplatform::STANDARD_TEST_DEPTH_GREATER_EQUAL
+																   : crossplatform::STANDARD_TEST_DEPTH_LESS_EQUAL);
+	}
+
+	void RenderPlatform::DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d)
+	{
+		ApplyContextState(deviceContext);
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			context->Dispatch(UINT(w), UINT(l), UINT(d));
+	}
+
+	void RenderPlatform::Clear(crossplatform::DeviceContext &deviceContext, crossplatform::vec4 colour)
+	{
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context)
+			return;
+		ID3D11RenderTargetView *targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+		context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets, nullptr);
+		const FLOAT rgba[4] = {colour.x, colour.y, colour.z, colour.w};
+		for (ID3D11RenderTargetView *&target : targets)
+		{
+			if (target)
+				context->ClearRenderTargetView(target, rgba);
+			SafeRelease(target);
+		}
+	}
+
+	void RenderPlatform::Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex)
+	{
+		ApplyContextState(deviceContext);
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			context->Draw(UINT(vertexCount), UINT(startVertex));
+	}
+
+	void RenderPlatform::DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex, int baseVertex)
+	{
+		ApplyContextState(deviceContext);
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			context->DrawIndexed(UINT(indexCount), UINT(startIndex), baseVertex);
+	}
+
+	void RenderPlatform::DrawQuad(crossplatform::DeviceContext &deviceContext)
+	{
+		ApplyContextState(deviceContext);
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context)
+			return;
+		context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+		context->Draw(4, 0);
+	}
+
+	void RenderPlatform::SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology)
+	{
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			context->IASetPrimitiveTopology(ToD3D11Topology(topology));
+	}
+
+	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)
+	{
+		auto *state = new SamplerState(desc);
+		state->renderPlatform = this;
+		if (desc)
+			state->default_slot = desc->slot;
+		if (!device || !desc)
+			return state;
+		const D3D11_SAMPLER_DESC d = ToD3D11SamplerDesc(*desc);
+		SafeRelease(state->sampler);
+		if (FAILED(device->CreateSamplerState(&d, &state->sampler)))
+			state->sampler = nullptr;
+		SetDebugObjectName(state->sampler, "SamplerState");
+		return state;
+	}
+
+	crossplatform::RenderState *RenderPlatform::CreateRenderState(const crossplatform::RenderStateDesc &desc)
+	{
+		auto *state = new RenderState;
+		state->desc = desc;
+		state->type = desc.type;
+		if (!device)
+			return state;
+		if (desc.type == crossplatform::RenderStateType::BLEND)
+		{
+			const D3D11_BLEND_DESC d = ToD3D11BlendDesc(desc.blend);
+			if (FAILED(device->CreateBlendState(&d, &state->blendState)))
+				state->blendState = nullptr;
+			SetDebugObjectName(state->blendState, "BlendState");
+		}
+		else
+		{
+			// Types without a Direct3D 11 form of their own are read as depth states; they are never bound.
+			const D3D11_DEPTH_STENCIL_DESC d = ToD3D11DepthStencilDesc(desc.depth);
+			if (FAILED(device->CreateDepthStencilState(&d, &state->depthStencilState)))
+				state->depthStencilState = nullptr;
+			SetDebugObjectName(state->depthStencilState, "DepthStencilState");
+		}
+		return state;
+	}
+
+	void RenderPlatform::SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *s)
+	{
+		const auto *state = static_cast<const RenderState *>(s);
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!state || !context)
+			return;
+		if (state->type == crossplatform::RenderStateType::BLEND)
+		{
+			const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+			context->OMSetBlendState(state->blendState, factor, 0xFFFFFFFFu);
+		}
+		else if (state->type == crossplatform::RenderStateType::DEPTH)
+			context->OMSetDepthStencilState(state->depthStencilState, 0);
+	}
+
+	crossplatform::Query *RenderPlatform::CreateQuery(crossplatform::QueryType type) { return new Query(type); }
+
+	void RenderPlatform::StoreRenderState(crossplatform::DeviceContext &deviceContext)
+	{
+		if (canSaveAndRestore)
+			storedStates.Store(ContextOf(deviceContext));
+	}
+
+	void RenderPlatform::RestoreRenderState(crossplatform::DeviceContext &deviceContext)
+	{
+		if (canSaveAndRestore)
+			storedStates.Restore(ContextOf(deviceContext));
+	}
+}

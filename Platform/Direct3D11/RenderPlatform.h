@@ -1,0 +1,95 @@
+#pragma once
+// The render platform on Direct3D 11. It borrows the host's device and
+// records on the immediate context each DeviceContext carries; it saves the
+// host's pipeline state around each view (unless the host chose the type
+// without saving) and marks named event ranges for graphics debuggers.
+// Effects, textures, framebuffers, buffers and layouts of this API are not
+// built yet: their factories make nothing.
+#include "Platform/Direct3D11/D3D11Api.h"
+#include "Platform/Direct3D11/StoredState.h"
+
+#include "Platform/CrossPlatform/RenderPlatform.h"
+
+namespace vanto::dx11
+{
+	class Shader : public crossplatform::Shader
+	{
+	public:
+		// The effect runtime creates and owns this API's shaders.
+		void load(crossplatform::RenderPlatform *, const char *, crossplatform::ShaderType) override {}
+	};
+
+	class RenderPlatform : public crossplatform::RenderPlatform
+	{
+	public:
+		// The cube of DrawCubemap and the sky's debug views: 36 positions.
+		static constexpr int kCubeVertexCount = 36;
+		static const float kCubeVertices[kCubeVertexCount * 3];
+
+		RenderPlatform();
+		~RenderPlatform() override;
+
+		const char *GetName() const override { return "DirectX 11"; }
+		void *AsD3D11Device() override { return device; }
+		ID3D11Device *GetD3D11Device() const { return device; }
+		// Every Map of the back end passes these flags.
+		UINT GetMapFlags() const { return 0; }
+		// Write-discard while the host's state is saved, plain write otherwise.
+		D3D11_MAP GetMapType() const { return canSaveAndRestore ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE; }
+
+		// The host's ID3D11Device; the same device again changes nothing.
+		void RestoreDeviceObjects(void *device) override;
+		void InvalidateDeviceObjects() override;
+		void RecompileShaders() override;
+		void BeginEvent(crossplatform::DeviceContext &deviceContext, const char *name) override;
+		void EndEvent(crossplatform::DeviceContext &deviceContext) override;
+		void StartRender(crossplatform::DeviceContext &deviceContext) override;
+		void DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d) override;
+		// Clears the render targets bound on the context to the colour.
+		void Clear(crossplatform::DeviceContext &deviceContext, crossplatform::vec4 colour) override;
+		void Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex) override;
+		void DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex = 0, int baseVertex = 0) override;
+		// Four vertices as a strip, made by the bound vertex shader from their ids.
+		void DrawQuad(crossplatform::DeviceContext &deviceContext) override;
+		using crossplatform::RenderPlatform::DrawQuad;
+		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
+		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
+		crossplatform::Texture *CreateTexture(const char *) override { return nullptr; }
+		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *) override { return nullptr; }
+		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
+		crossplatform::Effect *CreateEffect() override { return nullptr; }
+		using crossplatform::RenderPlatform::CreateEffect;
+		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override { return nullptr; }
+		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override { return nullptr; }
+		crossplatform::Buffer *CreateBuffer() override { return nullptr; }
+		crossplatform::Layout *CreateLayout(int, const crossplatform::LayoutDesc *) override { return nullptr; }
+		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
+		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
+		crossplatform::Shader *CreateShader() override { return new Shader; }
+		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
+		void ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *) override {}
+		using crossplatform::RenderPlatform::ActivateRenderTargets;
+		void DeactivateRenderTargets(crossplatform::DeviceContext &) override {}
+		void SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology) override;
+		// Around each view: the host's state is read out and written back
+		// unless the platform's state-save flag is off.
+		void StoreRenderState(crossplatform::DeviceContext &deviceContext) override;
+		void RestoreRenderState(crossplatform::DeviceContext &deviceContext) override;
+		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;
+		void PopRenderTargets(crossplatform::DeviceContext &) override {}
+		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
+		void SaveTexture(crossplatform::Texture *, const char *) override {}
+
+		ID3D11Buffer *GetCubeVertexBuffer() const { return cubeVertexBuffer; }
+		ID3DUserDefinedAnnotation *GetAnnotation() const { return annotation; }
+		const StoredStateStack &GetStoredStates() const { return storedStates; }
+
+	private:
+		void ReleaseImmediateContext();
+
+		ID3D11Device *device = nullptr; // borrowed from the host
+		ID3D11Buffer *cubeVertexBuffer = nullptr;
+		ID3DUserDefinedAnnotation *annotation = nullptr;
+		StoredStateStack storedStates;
+	};
+}

@@ -1,0 +1,140 @@
+#pragma once
+// A Direct3D 11 device of the hardware driver for the device tests (under
+// Wine: its Direct3D on Vulkan, lavapipe here), with small render targets
+// and read-back of their texels.
+#include "Platform/Direct3D11/D3D11Api.h"
+#include "Platform/Direct3D11/RenderPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vanto::dx11::test
+{
+	template <typename T>
+	struct Com
+	{
+		T *p = nullptr;
+		Com() = default;
+		Com(const Com &) = delete;
+		Com &operator=(const Com &) = delete;
+		~Com() { SafeRelease(p); }
+		T **operator&() { return &p; }
+		T *operator->() const { return p; }
+		operator T *() const { return p; }
+	};
+
+	// A texture and its views; RGBA8 render targets, RGBA32F compute targets.
+	struct Target
+	{
+		Com<ID3D11Texture2D> texture;
+		Com<ID3D11RenderTargetView> rtv;
+		Com<ID3D11UnorderedAccessView> uav;
+		int width = 0, height = 0;
+		DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+	};
+
+	class D3D11DeviceTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
+			const HRESULT hr =
+				D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &device, nullptr, &context);
+			ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
+		}
+
+		void MakeTarget(Target &t, int width, int height, DXGI_FORMAT format, UINT bind)
+		{
+			D3D11_TEXTURE2D_DESC d = {};
+			d.Width = UINT(width);
+			d.Height = UINT(height);
+			d.MipLevels = 1;
+			d.ArraySize = 1;
+			d.Format = format;
+			d.SampleDesc.Count = 1;
+			d.Usage = D3D11_USAGE_DEFAULT;
+			d.BindFlags = bind;
+			ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, nullptr, &t.texture)));
+			if (bind & D3D11_BIND_RENDER_TARGET)
+			{
+				ASSERT_TRUE(SUCCEEDED(device->CreateRenderTargetView(t.texture, nullptr, &t.rtv)));
+			}
+			if (bind & D3D11_BIND_UNORDERED_ACCESS)
+			{
+				ASSERT_TRUE(SUCCEEDED(device->CreateUnorderedAccessView(t.texture, nullptr, &t.uav)));
+			}
+			t.width = width;
+			t.height = height;
+			t.format = format;
+		}
+
+		// The texels of the target, row after row, bytesPerTexel each.
+		std::vector<uint8_t> ReadBack(const Target &t, int bytesPerTexel)
+		{
+			D3D11_TEXTURE2D_DESC d = {};
+			t.texture->GetDesc(&d);
+			d.Usage = D3D11_USAGE_STAGING;
+			d.BindFlags = 0;
+			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			Com<ID3D11Texture2D> staging;
+			std::vector<uint8_t> texels;
+			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
+				return texels;
+			context->CopyResource(staging, t.texture);
+			D3D11_MAPPED_SUBRESOURCE mapped = {};
+			if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+				return texels;
+			const size_t row = size_t(t.width) * size_t(bytesPerTexel);
+			texels.resize(row * size_t(t.height));
+			for (int y = 0; y < t.height; ++y)
+				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + size_t(y) * mapped.RowPitch, row, texels.data() + size_t(y) * row);
+			context->Unmap(staging, 0);
+			return texels;
+		}
+
+		// A blob that the build translated from the GLSL of tests/Direct3D11/shaders.
+		static std::string ShaderBlob(const char *name)
+		{
+#ifdef VANTO_D3D11_TEST_SHADERS
+			std::ifstream in(std::string(VANTO_D3D11_TEST_SHADERS) + "/" + name + ".dxbc", std::ios::binary);
+			return std::string(std::istreambuf_iterator<char>(in), {});
+#else
+			(void)name;
+			return {};
+#endif
+		}
+
+		Com<ID3D11Device> device;
+		Com<ID3D11DeviceContext> context;
+	};
+
+	// The platform on the test's device, its immediate context the one to record on.
+	class D3D11PlatformTest : public D3D11DeviceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			D3D11DeviceTest::SetUp();
+			if (HasFatalFailure())
+				return;
+			platform.RestoreDeviceObjects(device.p);
+			deviceContext = platform.GetImmediateContext();
+		}
+		void TearDown() override { platform.InvalidateDeviceObjects(); }
+
+		RenderPlatform platform;
+		crossplatform::DeviceContext deviceContext;
+	};
+}
+
+// Skips a test that needs the translated shaders when the build has none.
+#define VANTO_REQUIRE_SHADER(blob, name) \
+	const std::string blob = ShaderBlob(name); \
+	if (blob.empty()) \
+		GTEST_SKIP() << "no DXBC of " << name << ": the Windows build needs the native tools (VANTO_NATIVE_TOOLS_DIR)";
