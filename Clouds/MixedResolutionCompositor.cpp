@@ -38,11 +38,6 @@ namespace vanto::clouds
 		const vec4 kClearDepth(0.0f, 0.0f, 0.0f, 0.0f);
 		const vec4 kClearColour(0.0f, 0.0f, 0.0f, 1.0f);
 
-		int GroupCount(int pixels)
-		{
-			return (pixels + MixedResolutionCompositor::kThreadGroupEdge - 1) / MixedResolutionCompositor::kThreadGroupEdge;
-		}
-
 		Matrix4x4 Transposed(const Matrix4x4 &m)
 		{
 			Matrix4x4 t;
@@ -175,11 +170,10 @@ namespace vanto::clouds
 		fb->SwapUpdateTextures();
 	}
 
-	void MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb, int &maxGridX, int &maxGridY, int &activeFaceCount)
+	FaceDispatch MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb)
 	{
 		MixedResolutionConstants &c = mixedResolutionConstants;
-		int k = 0;
-		uint32_t gridX = 0, gridY = 0;
+		FaceDispatch dispatch;
 		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
 		{
 			const int4 target = fb->GetFaceTargetRange(f);
@@ -192,16 +186,12 @@ namespace vanto::clouds
 			const uint4 u(uint32_t(update.x), uint32_t(update.y), uint32_t(update.z), uint32_t(update.w));
 			c.faceUpdateRanges[f] = u;
 			if (u.z > u.x && u.w > u.y)
-			{
-				c.activeFaces[k++] = uint4(uint32_t(f), 0, 0, 0);
-				gridX = std::max(gridX, u.z - u.x);
-				gridY = std::max(gridY, u.w - u.y);
-			}
+				dispatch.AddFace(uint32_t(f), u.z - u.x, u.w - u.y, kThreadGroupEdge);
 		}
+		for (int k = 0; k < 6; k++)
+			c.activeFaces[k] = dispatch.entries[k];
 		cubeMatricesSet = true;
-		maxGridX = int(gridX);
-		maxGridY = int(gridY);
-		activeFaceCount = k;
+		return dispatch;
 	}
 
 	void MixedResolutionCompositor::DownscaleDepth(DeviceContext &deviceContext, Texture *depthTexture, const int4 *depthViewports,
@@ -285,7 +275,7 @@ namespace vanto::clouds
 		}
 
 		Texture *ringTextures[3] = {fb->GetNearFarTexture(ring), fb->GetNearFarTexture((ring + 1) % 3), fb->GetNearFarTexture((ring + 2) % 3)};
-		int gridX = 0, gridY = 0, faces = 0;
+		FaceDispatch dispatch;
 		{
 			crossplatform::ProfileScope stochasticScope(deviceContext, "Stochastic");
 			if (!cubeMatricesSet)
@@ -295,7 +285,7 @@ namespace vanto::clouds
 					crossplatform::GetCubeInvViewProjMatrix(m, f, true, false);
 					c.faceInvViewProj[f] = static_cast<const float *>(m);
 				}
-			SetRanges(fb, gridX, gridY, faces);
+			dispatch = SetRanges(fb);
 			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
 			effect->SetTexture(deviceContext, sourceTexture1, fb->GetCombinedDepthTexture(0));
 			effect->SetUnorderedAccessView(deviceContext, targetTexture, ringTextures[0]);
@@ -304,7 +294,7 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, nextUpdateTexture, fb->GetUpdateTexture(0));
 			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(1));
 			effect->Apply(deviceContext, technique, passName);
-			renderPlatform->DispatchCompute(deviceContext, GroupCount(gridX), GroupCount(gridY), faces);
+			renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
 			for (const crossplatform::ShaderResource *rw : {&targetTexture, &targetTexture2, &targetTexture3, &nextUpdateTexture})
 				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);
 			effect->UnbindTextures(deviceContext);
@@ -323,7 +313,7 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, targetTexture, fb->GetCombinedDepthTexture(0));
 			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
 			effect->Apply(deviceContext, minmaxTechnique, passName);
-			renderPlatform->DispatchCompute(deviceContext, GroupCount(gridX), GroupCount(gridY), faces);
+			renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
 			effect->Unapply(deviceContext);
 		}
 		// Leaves no binding of either pass behind for the passes that follow.

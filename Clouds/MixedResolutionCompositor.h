@@ -6,6 +6,7 @@
 // far samples instead of blurring across edges. It also decides which part
 // of each cube face the view sees and must be updated this frame.
 #include "Base/NonCopyable.h"
+#include "Clouds/FaceDispatch.h"
 #include "Clouds/MixedResolutionConstants.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
@@ -49,7 +50,7 @@ namespace vanto::clouds
 								bool twoEyes, bool cubemap);
 		// Sets the ranges of every face; returns the largest update range and
 		// the number of faces to dispatch.
-		void SetRanges(TwoResFramebuffer *fb, int &maxGridX, int &maxGridY, int &activeFaceCount);
+		FaceDispatch SetRanges(TwoResFramebuffer *fb);
 		void EnsureTextures(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *fb, bool useDepth);
 
 		crossplatform::RenderPlatform *renderPlatform = nullptr;

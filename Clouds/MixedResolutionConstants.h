@@ -17,7 +17,7 @@ namespace vanto::clouds
 	struct MixedResolutionConstants
 	{
 		static constexpr int bindingIndex = 11;
-		uint4 activeFaces[8];	   // entry k: (face, 0, 0, 0) of the k-th face dispatched
+		uint4 activeFaces[8];	   // entries 0 to 5: (face, first group, groups per row, 0), as FaceDispatch packs them
 		uint4 faceUpdateRanges[8]; // per face: (x0, y0, x1, y1), x1 and y1 one past the last pixel
 		uint4 faceTargetRanges[8]; // per face: the pixels of the view's region this frame
 		// Faces 0 to 5: clip to camera-centred world. These face views look the

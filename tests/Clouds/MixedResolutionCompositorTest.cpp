@@ -146,7 +146,7 @@ TEST_F(MixedResolutionCompositorTest, LoadsTheEffectAndItsConstants)
 	EXPECT_EQ(cb->size, 1240u);
 }
 
-TEST_F(MixedResolutionCompositorTest, OneDispatchCoversTheLargestUpdateRangeOfEveryActiveFace)
+TEST_F(MixedResolutionCompositorTest, OneDispatchCoversEachActiveFacesOwnUpdateRange)
 {
 	// Towards a cube corner: the view sees large parts of +x, +y and +z
 	// (faces 0, 2 and 4), the largest 58 by 64 texels.
@@ -155,16 +155,26 @@ TEST_F(MixedResolutionCompositorTest, OneDispatchCoversTheLargestUpdateRangeOfEv
 	Downscale();
 	std::vector<const RecordedCall *> dispatches = Dispatches();
 	ASSERT_EQ(dispatches.size(), 2u); // stochastic and minmax
+	MixedResolutionConstants c = ConstantsOf(*dispatches[0]);
+	// Each face's groups follow the previous face's, as many as its own range needs.
+	unsigned next = 0;
+	const unsigned faces[3] = {0, 2, 4};
+	for (int k = 0; k < 3; k++)
+	{
+		const int4 u = framebuffer.GetUpdateRange(int(faces[k]));
+		const unsigned gx = unsigned(u.z - u.x + 7) / 8, gy = unsigned(u.w - u.y + 7) / 8;
+		EXPECT_EQ(c.activeFaces[k], uint4(faces[k], next, gx, 0)) << k;
+		next += gx * gy;
+	}
+	EXPECT_LT(next, 3u * 8u * 8u) << "fewer groups than the largest range on every face";
+	for (int k = 3; k < 6; k++)
+		EXPECT_EQ(c.activeFaces[k].y, ~0u) << "unused entries start past every group";
 	for (const RecordedCall *d : dispatches)
 	{
-		EXPECT_EQ(d->args[0], 8);
-		EXPECT_EQ(d->args[1], 8);
-		EXPECT_EQ(d->args[2], 3);
+		EXPECT_EQ(d->args[0], int(next));
+		EXPECT_EQ(d->args[1], 1);
+		EXPECT_EQ(d->args[2], 1);
 	}
-	MixedResolutionConstants c = ConstantsOf(*dispatches[0]);
-	EXPECT_EQ(c.activeFaces[0], uint4(0, 0, 0, 0));
-	EXPECT_EQ(c.activeFaces[1], uint4(2, 0, 0, 0));
-	EXPECT_EQ(c.activeFaces[2], uint4(4, 0, 0, 0));
 	for (int f = 0; f < 6; f++)
 	{
 		const int4 target = framebuffer.GetFaceTargetRange(f);
@@ -183,10 +193,9 @@ TEST_F(MixedResolutionCompositorTest, OneDispatchCoversTheLargestUpdateRangeOfEv
 		Downscale();
 		dispatches = Dispatches();
 		c = ConstantsOf(*dispatches[dispatches.size() - 2]);
-		const int faces = dispatches.back()->args[2];
 		bool active = false;
-		for (int k = 0; k < faces; k++)
-			active = active || c.activeFaces[k].x == 0;
+		for (int k = 0; k < 6; k++)
+			active = active || (c.activeFaces[k].x == 0 && c.activeFaces[k].y != ~0u);
 		EXPECT_EQ(active, stillActive[frame]) << frame;
 		EXPECT_EQ(c.faceTargetRanges[0], uint4(0, 0, 0, 0)) << frame;
 	}

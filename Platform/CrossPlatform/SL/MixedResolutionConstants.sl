@@ -5,7 +5,7 @@
 
 CONSTANT_BUFFER(MixedResolutionConstants, 11)
 {
-	uvec4 activeFaces[8];             // 0: entry k = (face, 0, 0, 0) of dispatch slice k
+	uvec4 activeFaces[8];             // 0: entries 0 to 5 = (face, first group, groups per row, 0)
 	uvec4 faceUpdateRanges[8];        // 128: per face (x0, y0, x1, y1), x1 and y1 one past the last pixel
 	uvec4 faceTargetRanges[8];        // 256: per face, the pixels the view sees this frame
 	mat4 faceInvViewProj[8];          // 384: faces 0 to 5, clip to camera-centred world

@@ -7,6 +7,7 @@
 // infinity. CPU twin: Clouds/DepthFootprint.cpp, same arithmetic.
 #include "Bindings.glsl"
 #include "CubeFace.glsl"
+#include "FaceDispatch.glsl"
 #include "MixedResolutionConstants.sl"
 
 #define GROUP_EDGE 8
@@ -38,13 +39,15 @@ float Farther(float a, float b) { return min(a, b); }
 #endif
 const float kNearest = 1.0 - kFarthest;
 
-// The texel of this invocation: slice z of the dispatch is the z-th active
-// face, x and y count from its update range's corner.
+// The texel of this invocation: its group's face, counted from the corner
+// of that face's update range.
 bool TexelOfInvocation(out ivec3 pos)
 {
-	uint face = activeFaces[gl_WorkGroupID.z].x;
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	uint face = entry.x;
 	uvec4 range = faceUpdateRanges[face];
-	uvec2 p = range.xy + gl_GlobalInvocationID.xy;
+	uvec2 p = range.xy + FaceDispatchInvocation(entry, uint(GROUP_EDGE));
 	pos = ivec3(p, int(face));
 	return all(lessThan(p, range.zw));
 }
