@@ -356,7 +356,7 @@ namespace vanto::clouds
 
 	void BaseWeatherRenderer::SetDownscale(float v)
 	{
-		if (StoreClamped(downscale, v, 1.0f, 32.0f))
+		if (StoreClamped(downscale, v, 1.0f, kMaxDownscale))
 			OnDownscaleChanged();
 	}
 

@@ -149,6 +149,14 @@ namespace vanto::clouds
 		sky::SkyKeyframer *GetSkyKeyframer() const;
 		// The cloud renderer's keyframer, or null.
 		CloudKeyframer *GetCloudKeyframer() const;
+		// The sky's colours at an altitude (km), computed on each call; until
+		// there is a sky renderer with a lit sky: (1, 1, 1, 1), (1, 1, 1, 1) and
+		// (0, 0, 0, 1). Sunlight and moonlight are the bodies' irradiance
+		// through the air down to that altitude (alpha 1); the lookup colour is
+		// the ambient light the atmospherics renderer is given.
+		crossplatform::vec4 GetSunlightColour(float altitudeKm) const;
+		crossplatform::vec4 GetSkyLookupColour(float altitudeKm) const;
+		crossplatform::vec4 GetMoonlightColour(float altitudeKm) const;
 		void SetCubemapTransform(const float *matrix16);
 		void SetSceneTexture(crossplatform::Texture *texture);
 		void ApplySimTimeFlag();
@@ -206,7 +214,9 @@ namespace vanto::clouds
 		bool GetSimTimeFlag() const { return simTimeFlag; }
 		void SetSimTimeFlag(bool v);
 		float GetDownscale() const { return downscale; }
+		// Clamps to [1, kMaxDownscale], the one range hosts and hooks see.
 		void SetDownscale(float v);
+		static constexpr float kMaxDownscale = 16.0f;
 		int GetMaxCubemapResolution() const { return maxCubemapResolution; }
 		void SetMaxCubemapResolution(int v);
 		// The face size of the cubemap SaveCubemap renders, and the view id

@@ -83,6 +83,16 @@ namespace vanto::clouds
 				renderPlatform->DrawTexture(deviceContext, p.x, p.y, cw, ch, p.texture, p.multiplier, false, 1.0f);
 			renderPlatform->Print(deviceContext, p.x, p.y, p.caption, white, shade);
 		}
+		// The god-ray map is centred on the camera: the debug effect's radial view shows it.
+		crossplatform::Effect *debug = renderPlatform->GetDebugEffect();
+		crossplatform::EffectTechnique *radial = debug ? debug->GetTechniqueByName("radial") : nullptr;
+		if (radial && volume && volume->tempTexture && volume->tempTexture->IsValid())
+		{
+			debug->SetTexture(deviceContext, "imageTexture", volume->tempTexture);
+			renderPlatform->DrawQuad(deviceContext, x + 2 * cw, y + 2 * ch, cw, ch, debug, radial, "noblend");
+			debug->UnbindTextures(deviceContext);
+		}
+		renderPlatform->Print(deviceContext, x + 2 * cw, y + 2 * ch, "Godrays temp", white, shade);
 	}
 
 	void BaseWeatherRenderer::PrepareDepthDebug(DeviceContext &deviceContext, int, int, int, int, int viewId)

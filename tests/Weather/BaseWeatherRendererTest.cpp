@@ -6,11 +6,15 @@
 #include "WeatherRecordingFixture.h"
 
 #include "Base/MemoryInterface.h"
+#include "Clouds/CloudKeyframe.h"
+#include "Clouds/CloudKeyframer.h"
+#include "Frame/CloudCellObject.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/EffectTechnique.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/ScatteringVolume.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/StreamCapture.h"
 
@@ -118,7 +122,7 @@ TEST_F(WeatherRendererTest, StartsWithItsDefaultsAndClampsItsSettings)
 		{"threshold", &BaseWeatherRenderer::SetCloudThresholdDistanceKm, &BaseWeatherRenderer::GetCloudThresholdDistanceKm, 11.0f, 10.0f},
 		{"star size", &BaseWeatherRenderer::SetMinimumStarPixelSize, &BaseWeatherRenderer::GetMinimumStarPixelSize, 12.0f, 10.0f},
 		{"temporal alpha", &BaseWeatherRenderer::SetDepthTemporalAlpha, &BaseWeatherRenderer::GetDepthTemporalAlpha, 0.0f, 0.01f},
-		{"downscale high", &BaseWeatherRenderer::SetDownscale, &BaseWeatherRenderer::GetDownscale, 40.0f, 32.0f},
+		{"downscale high", &BaseWeatherRenderer::SetDownscale, &BaseWeatherRenderer::GetDownscale, 40.0f, 16.0f},
 		{"downscale low", &BaseWeatherRenderer::SetDownscale, &BaseWeatherRenderer::GetDownscale, 0.5f, 1.0f},
 		{"pixel range unclamped", &BaseWeatherRenderer::SetDepthSamplingPixelRange, &BaseWeatherRenderer::GetDepthSamplingPixelRange, 900.0f, 900.0f},
 	};
@@ -180,6 +184,79 @@ TEST_F(WeatherRendererTest, WithoutAnySubRendererEveryStepSkipsThem)
 	w.SaveCubemap(&platform, "cube.dds", 1.0f, 1.0f);
 	EXPECT_EQ(w.GetLightningBolt(nullptr, 1, 0.0f, 0.0f), 0);
 	EXPECT_TRUE(w.HasView(3));
+}
+
+TEST_F(WeatherRendererTest, SkyColoursFollowTheSkyAtTheAltitudeAskedFor)
+{
+	// Without a sky renderer: neutral light, and no moon.
+	clouds::Environment environment;
+	BareWeatherRenderer bare(&environment, &memory);
+	bare.RestoreDeviceObjects(&platform);
+	EXPECT_EQ(bare.GetSunlightColour(1.0f), vec4(1.0f, 1.0f, 1.0f, 1.0f));
+	EXPECT_EQ(bare.GetSkyLookupColour(1.0f), vec4(1.0f, 1.0f, 1.0f, 1.0f));
+	EXPECT_EQ(bare.GetMoonlightColour(1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+
+	// At noon the sunlight loses less in the thinner air above; the lookup
+	// colour is the sky's ambient light at the altitude.
+	BaseWeatherRenderer &w = UpdatedRenderer();
+	sky::SkyKeyframer &sky = *w.GetSkyKeyframer();
+	sky.SetTime(0.5f);
+	w.GetEnvironment()->Update();
+	w.PreRenderUpdate(context, 2.0f);
+	const vec4 low = w.GetSunlightColour(0.0f), high = w.GetSunlightColour(8.0f);
+	EXPECT_GT(low.x, 0.0f);
+	EXPECT_LT(low.z, high.z);
+	EXPECT_EQ(low.w, 1.0f);
+	EXPECT_EQ(w.GetSunlightColour(0.0f), low);	// each call computes anew; nothing one call gives is overwritten by the next
+	const sky::float4 ambient = sky.GetAmbient(2.0f);
+	EXPECT_EQ(w.GetSkyLookupColour(2.0f), vec4(ambient.x, ambient.y, ambient.z, ambient.w));
+	EXPECT_EQ(w.GetMoonlightColour(0.0f).w, 1.0f);
+}
+
+TEST_F(WeatherRendererTest, TheCompositingOverlayShowsTheGodRayMapRadiallyInItsSeventhPanel)
+{
+	platform.RecompileShaders(); // the platform's debug effect
+	BaseWeatherRenderer &w = UpdatedRenderer();
+	RenderView(w, clouds::kStandardRenderFlags);
+	sky::ScatteringVolume *volume = w.GetAtmosphericsRenderer()->GetScatteringVolume(3);
+	ASSERT_NE(volume, nullptr);
+	ASSERT_TRUE(volume->tempTexture->ensureTexture2DSizeAndFormat(&platform, 8, 8, crossplatform::PixelFormat::R_16_FLOAT, true));
+	const size_t first = platform.calls.size();
+	w.RenderCompositingOverlay(context, 30, 60, 300, 150, 3);
+	std::vector<std::string> quads = QuadsFrom(first);
+	ASSERT_FALSE(quads.empty());
+	EXPECT_EQ(quads.back(), "radial noblend");
+	const test::RecordedCall &last = platform.calls.back();
+	EXPECT_EQ(last.state.currentEffect, platform.GetDebugEffect());
+}
+
+TEST_F(WeatherRendererTest, TheCloudCellGridIsTheCloudLayersGridAndVolume)
+{
+	BaseWeatherRenderer &w = UpdatedRenderer();
+	clouds::CloudKeyframer &keyframer = *w.GetEnvironment()->cloudKeyframer;
+	unsigned x = 0, y = 0, z = 0;
+	keyframer.GetGridSize(x, y, z);
+	scene::CloudCellGrid grid;
+	const bool read = clouds::ReadCloudCellGrid(w, grid);
+	EXPECT_EQ(grid.gridX, int(x));
+	EXPECT_EQ(grid.gridY, int(y));
+	EXPECT_EQ(grid.gridZ, int(z));
+	const clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
+	EXPECT_EQ(grid.cloudBaseKm, k.cloudBase);
+	EXPECT_EQ(grid.cloudHeightKm, k.cloudHeight);
+	EXPECT_EQ(grid.cloudWidthKm, k.cloudWidth);
+	EXPECT_EQ(grid.offset[0], keyframer.GetCloudOffset().x);
+	EXPECT_TRUE(read);
+	EXPECT_EQ(grid.cells.size(), size_t(x) * y * z);
+
+	// Without a cloud layer there is nothing to read, and no cell is invented.
+	clouds::Environment bare;
+	clouds::CloudKeyframer *layer = bare.cloudKeyframer;
+	bare.cloudKeyframer = nullptr;
+	BareWeatherRenderer none(&bare, &memory);
+	EXPECT_FALSE(clouds::ReadCloudCellGrid(none, grid));
+	EXPECT_TRUE(grid.cells.empty());
+	bare.cloudKeyframer = layer;
 }
 
 TEST_F(WeatherRendererTest, AnEnvironmentWithoutASkyKeyframerUpdatesAndDraws)

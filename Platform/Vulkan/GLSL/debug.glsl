@@ -87,6 +87,17 @@ void PS_Textured()
 	colour = ApplyGamma(c * multiplier);
 }
 
+// A single-channel map centred on the camera (the god-ray map): its value in
+// grey, with rings at half and the whole of the map's reach from the centre,
+// so that distances read off the picture.
+void PS_Radial()
+{
+	float v = textureLod(sampler2D(imageTexture, clampSamplerState), texCoords, 0.0).r;
+	float r = 2.0 * length(texCoords - vec2(0.5));
+	float ring = max(1.0 - abs(r - 0.5) * 80.0, 1.0 - abs(r - 1.0) * 80.0);
+	colour = vec4(mix(vec3(v), vec3(1.0, 0.8, 0.0), clamp(ring, 0.0, 1.0)), 1.0);
+}
+
 void PS_ShowVolume()
 {
 	vec4 c = textureLod(sampler3D(volumeTexture, clampSamplerState), vec3(texCoords, 0.5), displayLod);

@@ -162,7 +162,7 @@ namespace vanto
 			 }},
 			VANTO_SET(float, "jumptotime", sky, x->Reset(); x->SetTime(value)),
 			VANTO_SET(float, "depthsamplingpixelrange", weather, if (value > 0.0f && value < 1024.0f) x->SetDepthSamplingPixelRange(value)),
-			VANTO_SET(float, "downscale", weather, x->PrepareDownscale(value); x->SetDownscale(std::clamp(value, 1.0f, 16.0f))),
+			VANTO_SET(float, "downscale", weather, value = std::clamp(value, 1.0f, x->kMaxDownscale); x->PrepareDownscale(value); x->SetDownscale(value)),
 			VANTO_SET(float, "nearestrainmetres", precipitation, x->SetNearestRainMetres(value)),
 			VANTO_SET(float, "raindepthtexturescale", precipitation, x->SetRainDepthTextureScale(value)),
 			// Both halves get the same speed, so that the rain a host sees falling
