@@ -17,6 +17,11 @@ namespace vanto::clouds
 		// While less than this has passed the strike shines fully and builds up.
 		float buildUpTime = 0.0f;
 		bool cloudToCloud = false;
+		// A host's strike: its brightness scale and, when given, its colour in
+		// place of the storm's.
+		float magnitude = 1.0f;
+		bool hasOwnColour = false;
+		crossplatform::vec3 ownColour;
 	};
 
 	// The bolt the lightning renderer draws: a strike and how to draw it; every

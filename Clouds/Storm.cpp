@@ -167,7 +167,14 @@ namespace vanto::clouds
 						 bool cloudToCloud, float duration, float buildUpTime)
 	{
 		nextStrikeId = WrapToInt(int64_t(nextStrikeId) + 1);
-		strikes[nextStrikeId] = Strike{nextStrikeId, startPos, endPos, startTime, duration, buildUpTime, cloudToCloud};
+		Strike &strike = strikes[nextStrikeId] = Strike{};
+		strike.seed = nextStrikeId;
+		strike.startPos = startPos;
+		strike.endPos = endPos;
+		strike.startTime = startTime;
+		strike.duration = duration;
+		strike.buildUpTime = buildUpTime;
+		strike.cloudToCloud = cloudToCloud;
 		return nextStrikeId;
 	}
 
@@ -268,12 +275,13 @@ namespace vanto::clouds
 		p.brightness = float(a * (1.0 + std::cos(5700000.0 * u2 * now / scale)));
 		if (p.progress < 1.0f)
 			p.brightness = 1.0f;
+		p.brightness *= strike.magnitude;
 
 		random->Seed(p.fractalSeed);
 		p.branchAngleRadians = branchAngleDegrees * math::kPiF / 180.0f;
 		p.cosBranchAngle = std::cos(p.branchAngleRadians);
 		p.sinBranchAngle = std::sin(p.branchAngleRadians);
-		p.colour = colour;
+		p.colour = strike.hasOwnColour ? strike.ownColour : colour;
 		p.maxRadiance = maxRadiance;
 		return p;
 	}

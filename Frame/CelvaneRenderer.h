@@ -141,6 +141,8 @@ namespace vanto::clouds
 		// the buffer untouched, for sizes that are not positive or whose
 		// product overflows, a null buffer or an unknown keyframe.
 		bool FillColourTable(int keyframeUniqueId, int x, int y, int z, float *colours);
+		// The same recorded on the given context (its frame number paces the read-back).
+		bool FillColourTable(crossplatform::DeviceContext &deviceContext, int keyframeUniqueId, int x, int y, int z, float *colours);
 
 		// Diagnostic overlays of the view just drawn, on the current target; the
 		// depth texture is the host's (or null). Nothing is drawn, and no

@@ -15,6 +15,12 @@ namespace vanto::clouds
 {
 	bool CelvaneRenderer::FillColourTable(int keyframeUniqueId, int x, int y, int z, float *colours)
 	{
+		return renderPlatform && FillColourTable(renderPlatform->GetImmediateContext(), keyframeUniqueId, x, y, z, colours);
+	}
+
+	bool CelvaneRenderer::FillColourTable(crossplatform::DeviceContext &deviceContext, int keyframeUniqueId, int x, int y, int z,
+										  float *colours)
+	{
 		// The host's sizes say how much of its memory is written: each must be
 		// positive and their product must not wrap.
 		if (!colours || x <= 0 || y <= 0 || z <= 0)
@@ -28,7 +34,7 @@ namespace vanto::clouds
 		auto *keyframe = dynamic_cast<sky::SkyKeyframe *>(environment->skyKeyframer->GetKeyframeByUniqueId(keyframeUniqueId));
 		if (!skyRenderer || !keyframe)
 			return false;
-		return skyRenderer->FillColourTable(renderPlatform->GetImmediateContext(), keyframe, crossplatform::int3(x, y, z),
+		return skyRenderer->FillColourTable(deviceContext, keyframe, crossplatform::int3(x, y, z),
 											reinterpret_cast<sky::float4 *>(colours));
 	}
 }

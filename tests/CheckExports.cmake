@@ -1,6 +1,31 @@
-# Fails when the plug-in library exports anything but its C interface: the
-# ELF library's dynamic symbols (nm), or with OBJDUMP the names of the DLL's
-# export table.
+cmake_policy(SET CMP0057 NEW)
+# Fails unless the plug-in library exports exactly its C interface, every name
+# below and nothing else: the ELF library's dynamic symbols (nm), or with
+# OBJDUMP the names of the DLL's export table.
+set(interface
+  CloudSphereInteraction GetInterpolatedCloudKeyframeUniqueId GetInterpolatedSkyKeyframeUniqueId
+  GetNumStorms GetStormAtTime GetStormByIndex GetVantoVersion StaticCloudLineQuery
+  StaticCloudPointQuery StaticCopySkylight StaticCopySkylight2 StaticCopySkylight3 StaticEnableLogging
+  StaticExportCloudLayerToGeometry StaticFillColourTable StaticGet StaticGetEnum StaticGetEnvironment
+  StaticGetFloatAtPosition StaticGetLightningBolts StaticGetOrAddView StaticGetRender
+  StaticGetRenderBool StaticGetRenderFloat StaticGetRenderFloatAtPosition StaticGetRenderInt
+  StaticGetRenderInterfaceInstance StaticGetRenderString StaticHasRenderFloat StaticHasRenderInt
+  StaticInitInterface StaticLightingQuery StaticOnDeviceChanged StaticPopPath StaticProbeSkylight
+  StaticProcessQueries StaticPushPath StaticRemoveView StaticRenderDeleteKeyframe StaticRenderFrame
+  StaticRenderFrame2 StaticRenderGetKeyframeByIndex StaticRenderGetNumKeyframes
+  StaticRenderInsertKeyframe StaticRenderKeyframeGetBool StaticRenderKeyframeGetFloat
+  StaticRenderKeyframeGetInt StaticRenderKeyframeHasBool StaticRenderKeyframeHasFloat
+  StaticRenderKeyframeHasInt StaticRenderKeyframeSetBool StaticRenderKeyframeSetFloat
+  StaticRenderKeyframeSetInt StaticRenderOverlays StaticRenderOverlays2 StaticSet
+  StaticSetCloudPlacementTexture StaticSetDebugOutputCallback StaticSetFileLoader
+  StaticSetGraphicsDevice StaticSetGraphicsDeviceAndContext StaticSetMatrix4x4
+  StaticSetMemoryInterface StaticSetPointLight StaticSetRender StaticSetRenderBool
+  StaticSetRenderFloat StaticSetRenderInt StaticSetRenderString StaticSetRenderTexture
+  StaticSetRenderTexture2 StaticSetSequence StaticSetSequenceTxt StaticShutDownInterface
+  StaticSpawnLightning StaticSpawnLightning2 StaticTick StaticTriggerAction UnityGetOverlayFunc
+  UnityGetOverlayFuncWithData UnityGetPostTranslucentFunc UnityGetPostTranslucentFuncWithData
+  UnityGetRenderEventFunc UnityGetRenderEventFuncWithData UnityGetStoreStateFunc UnityPluginLoad
+  UnityPluginUnload UnityRenderEvent UnitySetGraphicsDevice UnitySetRenderFrameValues)
 if(OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
   set(entry "^\t\\[ *[0-9]+\\] ([^ ]+)$")
@@ -20,17 +45,20 @@ if(OBJDUMP)
   string(SUBSTRING "${symbols}" ${names} -1 symbols)
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
-set(count 0)
+set(exported)
 foreach(line ${lines})
   if(line MATCHES "${entry}")
     set(name ${CMAKE_MATCH_1})
-    if(NOT name MATCHES "^((Static|Unity)[A-Za-z0-9_]*|GetVantoVersion|GetInterpolated(Sky|Cloud)KeyframeUniqueId|GetNumStorms|GetStorm(AtTime|ByIndex)|CloudSphereInteraction)$")
+    if(NOT name IN_LIST interface)
       message(FATAL_ERROR "unexpected export: ${name}")
     endif()
-    math(EXPR count "${count}+1")
+    list(APPEND exported ${name})
   endif()
 endforeach()
-if(count EQUAL 0)
-  message(FATAL_ERROR "the plug-in exports nothing")
-endif()
-message(STATUS "${count} exports, all part of the C interface")
+foreach(name ${interface})
+  if(NOT name IN_LIST exported)
+    message(FATAL_ERROR "missing export: ${name}")
+  endif()
+endforeach()
+list(LENGTH exported count)
+message(STATUS "${count} exports, the whole C interface")

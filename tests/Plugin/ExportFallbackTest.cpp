@@ -117,6 +117,8 @@ namespace
 			VANTO_FALLBACK(StaticGetLightningBolts, f(&bolt, 1) == 0 && f(nullptr, 1) == 0),
 			VANTO_FALLBACK(StaticSetCloudPlacementTexture, f(0, nullptr, matrix, matrix) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticSetPointLight, (f(1, matrix, 1.0f, 1.0f, matrix), f(1, nullptr, 1.0f, 1.0f, nullptr), true)),
+			VANTO_FALLBACK(CloudSphereInteraction, (f(1, nullptr, nullptr, 1.0f), true)),
+			VANTO_FALLBACK(StaticExportCloudLayerToGeometry, (f(nullptr, 0), true)),
 			// Sequence, objects and version.
 			VANTO_FALLBACK(StaticSetSequence, f(std::string("\"skyKeyframer\":\n{\n}\n")) == RESULT_NOT_READY && f(std::string()) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticSetSequenceTxt, f("text") == RESULT_NOT_READY && f(nullptr) == RESULT_FAILED),
@@ -147,6 +149,7 @@ namespace
 			VANTO_FALLBACK(GetNumStorms, f() == 0),
 			VANTO_FALLBACK(GetStormAtTime, f(0.5f) == 0),
 			VANTO_FALLBACK(GetStormByIndex, f(0) == 0),
+			VANTO_FALLBACK(StaticFillColourTable, (probe[0] = 1.0f, !f(10, 1, 1, 1, probe, 16) && probe[0] == 1.0f)),
 			// Skylights.
 			VANTO_FALLBACK(StaticCopySkylight3, f(&copy) == RESULT_NOT_READY && f(nullptr) == RESULT_NOT_READY),
 			VANTO_FALLBACK(StaticCopySkylight2, f(nullptr, 1, probe, 2, nullptr, nullptr, 1, 0.5f, 1.0f, 1.0f, nullptr) == RESULT_NOT_READY),

@@ -6,10 +6,14 @@
 #include "Plugins/UE4/PluginRenderInterface/LifeCycleExports.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
+#include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/UE4/PluginRenderInterface/SkylightExports.h"
 
+#include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Sky/SkyKeyframer.h"
 #include "Platform/Vulkan/Texture.h"
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginSession.h"
@@ -17,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace vanto;
 
@@ -83,8 +89,34 @@ TEST_F(OtherExportsDevice, SequenceTextReplacesTheSequenceAndKeyframesFollowItsI
 	EXPECT_EQ(StaticGetEnvironment(), GetPluginRenderer()->GetEnvironment());
 }
 
-TEST_F(OtherExportsDevice, ASkylightCopiesOnceItHasContentAndAnUnknownCubeHasNoProbe)
+TEST_F(OtherExportsDevice, ANewSequenceKeepsTheHostsInterpolationMode)
 {
+	StaticSetRenderInt("interpolationmode", 1);
+	clouds::Environment *environment = StaticGetEnvironment();
+	ASSERT_NE(environment, nullptr);
+	ASSERT_EQ(environment->skyKeyframer->subdivisionMethod, 1);
+	// Whatever the loaded keyframers start with, they take the host's mode.
+	environment->skyKeyframer->subdivisionMethod = 0;
+	environment->cloudKeyframer->subdivisionMethod = 0;
+	ASSERT_EQ(StaticSetSequenceTxt(FixtureText().c_str()), RESULT_DONE);
+	EXPECT_EQ(environment->skyKeyframer->subdivisionMethod, 1);
+	EXPECT_EQ(environment->cloudKeyframer->subdivisionMethod, 1);
+}
+
+// Both read back from the GPU through the command buffer handed over, so they
+// share the frames that bring their data back.
+TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyWhereTheHostMadeRoom)
+{
+	const int keyframe = StaticRenderGetKeyframeByIndex(kSkyKeyframes, 0);
+	ASSERT_NE(keyframe, 0);
+	constexpr int kX = 2, kY = 3, kZ = 4, kFloats = 4 * kX * kY * kZ;
+	// One float more than the table holds is a guard the export must not write.
+	std::vector<float> table(kFloats + 1, -7.0f);
+	EXPECT_FALSE(StaticFillColourTable(keyframe, kX, kY, kZ, table.data(), kFloats - 1));
+	EXPECT_FALSE(StaticFillColourTable(keyframe, kX, kY, kZ, table.data(), 0));
+	EXPECT_FALSE(StaticFillColourTable(keyframe, 65536, 65536, 65536, table.data(), kFloats));
+	EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](float v) { return v == -7.0f; }));
+
 	float texels[16] = {};
 	EXPECT_EQ(StaticProbeSkylight(nullptr, 3, 0, 0, 0, 0, 2, 2, texels), RESULT_NO_SKYLIGHT);
 
@@ -123,19 +155,26 @@ TEST_F(OtherExportsDevice, ASkylightCopiesOnceItHasContentAndAnUnknownCubeHasNoP
 	const int view = StaticGetOrAddView(&key);
 	const host::Matrix camera = host::MakeHostViewMatrix(100.0f, 1.5f, 0.2f), lens = host::MakeHostProjection(1.0f, 2.0f, 0.1f);
 	std::vector<int> answers;
-	for (int frameNumber = 1; frameNumber <= 12 && (answers.empty() || answers.back() != RESULT_DONE); ++frameNumber)
+	bool filled = false;
+	for (int frameNumber = 1; frameNumber <= 12 && (answers.empty() || answers.back() != RESULT_DONE || !filled); ++frameNumber)
 	{
 		RenderFrameStruct frame = host::DescribeFrame(device, targets, view, camera, lens, frameNumber);
 		device.Begin();
 		targets.RecordClear(*device.GetCommandBufferPointer());
 		EXPECT_EQ(StaticRenderFrame2(&frame), RESULT_DONE);
-		answers.push_back(StaticCopySkylight3(&copy));
+		if (answers.empty() || answers.back() != RESULT_DONE)
+			answers.push_back(StaticCopySkylight3(&copy));
+		filled = filled || StaticFillColourTable(keyframe, kX, kY, kZ, table.data(), kFloats);
 		ASSERT_TRUE(device.SubmitAndWait());
 	}
 	ASSERT_FALSE(answers.empty());
 	EXPECT_EQ(answers.front(), RESULT_NOT_READY);
 	EXPECT_EQ(answers.back(), RESULT_DONE) << answers.size() << " frames";
+	ASSERT_TRUE(filled) << "the colour table's read-back never arrived";
+	EXPECT_TRUE(std::none_of(table.begin(), table.begin() + kFloats, [](float v) { return v == -7.0f; }));
+	EXPECT_EQ(table.back(), -7.0f);
 	// The sky's light in the coefficients' constant band.
 	EXPECT_GT(coefficients[2], 0.0f);
 	cube.reset();
 }
+

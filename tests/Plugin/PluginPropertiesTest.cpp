@@ -330,6 +330,23 @@ TEST_F(PluginProperties, SpawnedLightningReplacesTheEarlierStrike)
 	EXPECT_FLOAT_EQ(strike.startTime, 0.5f);
 	EXPECT_FLOAT_EQ(strike.duration, storm->strikeDurationSeconds / 86400.0f);
 	EXPECT_FLOAT_EQ(strike.startPos.x, 100.0f);
+
+	// The host's magnitude and colour are what the bolt shines with.
+	const float red[3] = {2.0f, 0.5f, 0.25f};
+	const int redId = renderer.SpawnLightning(start, end, 3.0f, red, 0.0f);
+	ASSERT_NE(redId, 0);
+	const clouds::LightningProperties bolt = storm->FillLightningProperties(0.5f, 0.0f);
+	EXPECT_EQ(bolt.seed, storm->strikes.at(redId).seed);
+	EXPECT_FLOAT_EQ(bolt.brightness, 3.0f);	// still building up: the full brightness, times the magnitude
+	EXPECT_EQ(bolt.colour, crossplatform::vec3(2.0f, 0.5f, 0.25f));
+	EXPECT_EQ(storm->FillLightningProperties(0.5f, 0.0f).colour, bolt.colour);
+	ASSERT_NE(renderer.SpawnLightning(start, end, 1.0f, nullptr, 0.0f), 0);
+	EXPECT_EQ(storm->FillLightningProperties(0.5f, 0.0f).colour, storm->colour);
+	const float negative[3] = {1.0f, -1.0f, 1.0f};
+	CapturedWarnings([&] {
+		EXPECT_EQ(renderer.SpawnLightning(start, end, -1.0f, red, 0.0f), 0);
+		EXPECT_EQ(renderer.SpawnLightning(start, end, 1.0f, negative, 0.0f), 0);
+	});
 }
 
 TEST_F(PluginProperties, ActionsAdvanceTimeAndKeepTheMemoryReportBetweenRebuilds)

@@ -218,7 +218,7 @@ TEST_F(PropertyExports, APlacementTextureWhoseSizeVulkanCannotReadIsNotPlaced)
 	std::unique_ptr<crossplatform::Texture> host(renderer->GetRenderPlatform()->CreateTexture());
 	host->ensureTexture2DSizeAndFormat(renderer->GetRenderPlatform(), 4, 4, crossplatform::PixelFormat::R_8_UNORM);
 	const float offset[2] = {1.0f, 2.0f}, scale[2] = {3.0f, 4.0f};
-	EXPECT_EQ(StaticSetCloudPlacementTexture(2, static_cast<vulkan::Texture *>(host.get())->GetImage(), offset, scale), RESULT_DONE);
+	EXPECT_EQ(StaticSetCloudPlacementTexture(2, static_cast<vulkan::Texture *>(host.get())->GetImage(), offset, scale), RESULT_FAILED);
 	EXPECT_EQ(generator->GetPlacementTextures().count(2), 0u);
 	EXPECT_EQ(renderer->cloudPlacementTextures.count(2), 0u);
 }

@@ -150,13 +150,19 @@ namespace vanto
 		// Bolts now visible, written into at most count records; how many were written.
 		int GetLightningBolts(LightningBoltRecord *bolts, int count);
 		// A strike in the storm active now (metres), replacing the strike an
-		// earlier call spawned there; duration 0 takes the storm's. The new
-		// strike's id, or 0 when no storm is active.
+		// earlier call spawned there; duration 0 takes the storm's. The strike
+		// shines with the storm's brightness times magnitude, in the colour
+		// given (the storm's for a null one). The new strike's id, or 0 when no
+		// storm is active or a value is negative or not a finite number.
 		int SpawnLightning(const float start[3], const float end[3], float magnitude, const float colour[3], float duration);
 		// A host texture that places the clouds of a layer; a null texture, or
 		// one whose size the platform cannot read, removes the layer's, from the
-		// cloud generator too.
-		void SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale);
+		// cloud generator too. False, with a report, when a texture was given
+		// and not placed (Vulkan cannot read a bare image's size and format).
+		bool SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale);
+		// Accepted and ignored: this renderer has no cloud spheres and exports no geometry.
+		void CloudSphereInteraction(int, void *, void *, float) {}
+		void ExportCloudLayerToGeometry(void *) {}
 
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;

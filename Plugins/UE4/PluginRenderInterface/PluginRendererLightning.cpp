@@ -50,15 +50,19 @@ namespace vanto
 
 	int PluginCelvaneRenderer::SpawnLightning(const float start[3], const float end[3], float magnitude, const float colour[3], float duration)
 	{
-		(void)magnitude;
-		(void)colour;
 		const Owners o(*this);
 		if (!start || !end || !o.sky || !o.clouds)
 			return 0;
-		const float values[] = {start[0], start[1], start[2], end[0], end[1], end[2], duration};
+		const float values[] = {start[0], start[1], start[2], end[0], end[1], end[2], duration, magnitude};
 		if (!std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }))
 		{
-			VANTO_WARN << "SpawnLightning refused: a position or the duration is not a finite number" << std::endl;
+			VANTO_WARN << "SpawnLightning refused: a position, the magnitude or the duration is not a finite number" << std::endl;
+			return 0;
+		}
+		// Brightness and colour are radiometric scales: nothing negative or unbounded.
+		if (magnitude < 0.0f || (colour && !std::all_of(colour, colour + 3, [](float c) { return std::isfinite(c) && c >= 0.0f; })))
+		{
+			VANTO_WARN << "SpawnLightning refused: a negative magnitude or a colour that is negative or not a finite number" << std::endl;
 			return 0;
 		}
 		float time = o.sky->GetTime();
@@ -75,16 +79,23 @@ namespace vanto
 			time = realTime;
 		if (duration == 0.0f)
 			duration = storm->strikeDurationSeconds / (storm->realTime ? 1.0f : math::kSecondsPerDayF);
-		return storm->AddStrike(time, Vector(start), Vector(end), false, duration, 0.3f * duration);
+		const int id = storm->AddStrike(time, Vector(start), Vector(end), false, duration, 0.3f * duration);
+		clouds::Strike &strike = storm->strikes[id];
+		strike.magnitude = magnitude;
+		strike.hasOwnColour = colour != nullptr;
+		if (colour)
+			strike.ownColour = Vector(colour);
+		return id;
 	}
 
-	void PluginCelvaneRenderer::SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale)
+	bool PluginCelvaneRenderer::SetCloudPlacementTexture(int layer, void *nativeTexture, crossplatform::vec2 offset, crossplatform::vec2 scale)
 	{
 		clouds::BaseCloudRenderer *cloudRenderer = Owners(*this).cloudRenderer;
 		auto *generator = cloudRenderer ? dynamic_cast<clouds::BaseGpuCloudGenerator *>(cloudRenderer->GetBaseGpuCloudGenerator()) : nullptr;
 		if (!generator || !renderPlatform)
-			return;
+			return !nativeTexture;
 		auto found = cloudPlacementTextures.find(layer);
+		bool placed = !nativeTexture;
 		if (nativeTexture)
 		{
 			if (found == cloudPlacementTextures.end())
@@ -93,18 +104,19 @@ namespace vanto
 			if (found->second->IsValid())
 			{
 				generator->SetCloudPlacementTexture(layer, found->second, offset, scale);
-				return;
+				return true;
 			}
 			// A platform that cannot learn the texture's size and format from it
 			// leaves the wrapper empty: the generator would bind nothing.
-			VANTO_WARN_ONCE << "Cloud placement texture of layer " << layer << " not usable: the platform cannot read its size and format"
-							<< std::endl;
+			VANTO_WARN_ONCE << "Cloud placement texture of layer " << layer
+						<< " refused: the platform cannot read its size and format from the native texture" << std::endl;
 		}
 		// The generator lets go of the wrapper before it is released.
 		if (found == cloudPlacementTextures.end())
-			return;
+			return placed;
 		generator->SetCloudPlacementTexture(layer, nullptr, offset, scale);
 		delete found->second;
 		cloudPlacementTextures.erase(found);
+		return placed;
 	}
 }

@@ -75,12 +75,21 @@ VANTO_PLUGIN_EXPORT int StaticGetLightningBolts(vanto::LightningBoltRecord *bolt
 VANTO_PLUGIN_EXPORT int StaticSetCloudPlacementTexture(int layer, void *nativeTexture, const float *offset, const float *scale)
 {
 	return RendererExport("StaticSetCloudPlacementTexture", int(vanto::RESULT_NOT_READY), [&](PluginCelvaneRenderer &r) {
-		r.SetCloudPlacementTexture(layer, nativeTexture, Pair(offset), Pair(scale));
-		return int(vanto::RESULT_DONE);
+		return r.SetCloudPlacementTexture(layer, nativeTexture, Pair(offset), Pair(scale)) ? int(vanto::RESULT_DONE) : int(vanto::RESULT_FAILED);
 	});
 }
 
 VANTO_PLUGIN_EXPORT void StaticSetPointLight(int id, const float *position, float radius, float value, const float *irradiance)
 {
 	RendererExport("StaticSetPointLight", [&](PluginCelvaneRenderer &r) { r.SetPointLight(id, position, radius, value, irradiance); });
+}
+
+VANTO_PLUGIN_EXPORT void CloudSphereInteraction(int id, void *first, void *second, float value)
+{
+	RendererExport("CloudSphereInteraction", [&](PluginCelvaneRenderer &r) { r.CloudSphereInteraction(id, first, second, value); });
+}
+
+VANTO_PLUGIN_EXPORT void StaticExportCloudLayerToGeometry(void *target, int)
+{
+	RendererExport("StaticExportCloudLayerToGeometry", [&](PluginCelvaneRenderer &r) { r.ExportCloudLayerToGeometry(target); });
 }

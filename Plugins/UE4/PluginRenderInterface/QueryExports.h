@@ -27,6 +27,12 @@ VANTO_PLUGIN_EXPORT int StaticSpawnLightning(const float *start, const float *en
 VANTO_PLUGIN_EXPORT int StaticSpawnLightning2(const float *start, const float *end, float magnitude, const float *colour);
 // Bolts written; 0 before device objects are ready, for a null buffer or a capacity below 1.
 VANTO_PLUGIN_EXPORT int StaticGetLightningBolts(vanto::LightningBoltRecord *bolts, int capacity);
-// offset and scale: two floats each, (0, 0) when null. 0, or 50 without a renderer.
+// offset and scale: two floats each, (0, 0) when null. 0 when placed (or, for
+// a null texture, removed); 100, with a report, for a texture the platform
+// cannot read the size and format of (every bare VkImage); 50 without a renderer.
 VANTO_PLUGIN_EXPORT int StaticSetCloudPlacementTexture(int layer, void *nativeTexture, const float *offset, const float *scale);
 VANTO_PLUGIN_EXPORT void StaticSetPointLight(int id, const float *position, float radius, float value, const float *irradiance);
+// Accepted for hosts that call them; the renderer has no cloud spheres and
+// exports no cloud geometry, so both do nothing.
+VANTO_PLUGIN_EXPORT void CloudSphereInteraction(int id, void *first, void *second, float value);
+VANTO_PLUGIN_EXPORT void StaticExportCloudLayerToGeometry(void *target, int layer);

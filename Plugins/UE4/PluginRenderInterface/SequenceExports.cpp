@@ -17,7 +17,11 @@ VANTO_PLUGIN_EXPORT int StaticSetSequence(const std::string &text)
 		vanto::crossplatform::TextFileInput in;
 		in.Load(text);
 		// Text without a sequence leaves the old one: the host hears that nothing was done.
-		return environment->LoadFromText(in) ? int(vanto::RESULT_DONE) : int(vanto::RESULT_NOT_READY);
+		if (!environment->LoadFromText(in))
+			return int(vanto::RESULT_NOT_READY);
+		// The new keyframers take the interpolation the host chose for the old ones.
+		r.SetInterpolationMode(-1);
+		return int(vanto::RESULT_DONE);
 	});
 }
 

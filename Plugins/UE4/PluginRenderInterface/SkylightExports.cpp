@@ -20,14 +20,16 @@ namespace vanto
 			return lifeCycle.GetRenderPlatform() && lifeCycle.AreDeviceObjectsReady() ? GetPluginRenderer() : nullptr;
 		}
 
-		// The context of a skylight call; false when there is no command buffer to record into.
-		bool MakeSkylightContext(void *context, int cubeId, const PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c)
+		// The context of a call that records outside a frame, into the host's
+		// command buffer (null: the one handed over) at the last frame's number;
+		// false when there is no command buffer to record into.
+		bool MakeExportContext(void *context, int viewId, const PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c)
 		{
 			const PluginLifeCycle &lifeCycle = GetPluginLifeCycle();
 			c.platform_context = lifeCycle.GetBackEnd()->GetFrameContext(lifeCycle.GetDevice(), context ? context : lifeCycle.GetContext());
 			c.renderPlatform = lifeCycle.GetRenderPlatform();
 			c.frameNumber = renderer.frameNumber;
-			c.viewStruct.view_id = cubeId + CopySkylightStruct::kCubeViewOffset;
+			c.viewStruct.view_id = viewId;
 			return c.platform_context != nullptr;
 		}
 
@@ -45,7 +47,7 @@ namespace vanto
 		{
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
 			crossplatform::DeviceContext c;
-			if (!renderer || !MakeSkylightContext(s.context, s.cubeId, *renderer, c))
+			if (!renderer || !MakeExportContext(s.context, s.cubeId + CopySkylightStruct::kCubeViewOffset, *renderer, c))
 				return RESULT_NOT_READY;
 			std::unique_ptr<crossplatform::Texture> &wrapper = renderer->skylightTextures[s.cubeId];
 			if (!wrapper)
@@ -66,7 +68,7 @@ namespace vanto
 		{
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
 			crossplatform::DeviceContext c;
-			if (!renderer || !MakeSkylightContext(context, cubeId, *renderer, c))
+			if (!renderer || !MakeExportContext(context, cubeId + CopySkylightStruct::kCubeViewOffset, *renderer, c))
 				return RESULT_NOT_READY;
 			if (!renderer->skylightTextures.count(cubeId))
 				return RESULT_NO_SKYLIGHT;
@@ -75,6 +77,24 @@ namespace vanto
 											   reinterpret_cast<crossplatform::vec4 *>(output));
 			});
 			return probed ? RESULT_DONE : RESULT_NOT_READY;
+		}
+
+		bool FillColourTable(int uniqueId, int x, int y, int z, float *table, int tableFloats)
+		{
+			// The host's table size bounds what is written: a table too small for
+			// the sizes it asks for is refused, never written past.
+			const long long needed = 4LL * x * y * z;
+			if (x <= 0 || y <= 0 || z <= 0 || needed > tableFloats)
+			{
+				VANTO_WARN << "StaticFillColourTable: " << x << " x " << y << " x " << z << " cells need " << needed
+						   << " floats; the table holds " << tableFloats << std::endl;
+				return false;
+			}
+			PluginCelvaneRenderer *renderer = SkylightRenderer();
+			crossplatform::DeviceContext c;
+			if (!renderer || !MakeExportContext(nullptr, 0, *renderer, c))
+				return false;
+			return WithStoredState(c, [&] { return renderer->FillColourTable(c, uniqueId, x, y, z, table); });
 		}
 	}
 }
@@ -128,4 +148,9 @@ VANTO_PLUGIN_EXPORT int StaticProbeSkylight(void *context, int cubeId, int ignor
 {
 	return vanto::GuardExport("StaticProbeSkylight", int(vanto::RESULT_NOT_READY),
 							  [&] { return vanto::ProbeSkylight(context, cubeId, ignored, z, x, y, width, height, output); });
+}
+
+VANTO_PLUGIN_EXPORT bool StaticFillColourTable(int uniqueId, int x, int y, int z, float *table, int tableFloats)
+{
+	return vanto::GuardExport("StaticFillColourTable", false, [&] { return vanto::FillColourTable(uniqueId, x, y, z, table, tableFloats); });
 }

@@ -17,6 +17,13 @@ VANTO_PLUGIN_EXPORT int StaticCopySkylight2(void *context, int cubeId, float *pr
 											const float *groundColour);
 VANTO_PLUGIN_EXPORT int StaticCopySkylight(void *context, int cubeId, float *probeColours, int order, void *texture,
 										   const float *orientation, int updatePeriodFrames, float blend, float exposure, float gamma);
+// The sky keyframe's colour table of x by y by z cells, 4 floats each (x
+// fastest), read back from the GPU into the host's table of tableFloats
+// floats. False, with the table untouched, for bad sizes, a table too small
+// for them, an unknown id or while the read-back is still on its way (the
+// table arrives a frame later: call again).
+// Recorded into the command buffer handed over, like a skylight copy.
+VANTO_PLUGIN_EXPORT bool StaticFillColourTable(int uniqueId, int x, int y, int z, float *table, int tableFloats);
 // width x height texels of four floats from the skylight's probe at (x, y) of layer z.
 VANTO_PLUGIN_EXPORT int StaticProbeSkylight(void *context, int cubeId, int ignored, int z, int x, int y, int width, int height,
 											float *output);
