@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan|windows]
+# Configures and builds one configuration: scripts/build.sh [release|sanitize|tsan|windows] [target...]
+# (targets named after the configuration are built alone, with what they need)
 # (tsan builds only the test executables that run threads, under ThreadSanitizer;
 # windows cross-compiles the libraries, the plug-in DLL and their unit tests
 # with mingw-w64 into build-windows, with the native tools of build/bin, or
@@ -15,6 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
+shift || true
 targets=()
 case "$config" in
   release)  dir="$here/build";          flags=();                                            debug_level=0 ;;
@@ -34,5 +36,6 @@ if [ -n "${CI:-}" ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
 fi
+for target in "$@"; do targets+=(--target "$target"); done
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" --parallel "${VANTO_JOBS:-$(nproc)}" "${targets[@]}"

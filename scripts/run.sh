@@ -7,7 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" release
+# Only the host, the plug-in and its shaders: the tests are built by scripts/test.sh.
+"$here/scripts/build.sh" release celvane-host
 pictures="$here/build/celvane-pictures"
 "$here/build/bin/celvane-host" --output "$pictures" "$@"
 echo "The pictures are in $pictures"
