@@ -537,9 +537,14 @@ namespace vanto::clouds
 		const CloudShadowStruct &s = cloudRenderer->GetCloudShadowStruct();
 		shadow.texture = s.cloudShadowTexture;
 		shadow.originMetres = crossplatform::vec2(s.origin.x * 1000.0f, s.origin.y * 1000.0f);
-		shadow.sizeMetres = crossplatform::vec2(s.scale.x * 1000.0f, s.scale.y * 1000.0f);
+		// The shadow texture spans the cloud layer, corner to corner: the
+		// struct's scale is a fixed 400 km and mapped the ground near the
+		// layer's centre to a corner of the texture.
+		const CloudKeyframer *layer = cloudRenderer->GetCloudKeyframer();
+		const float widthMetres = layer ? 1000.0f * layer->GetInterpolatedCloudKeyframe().cloudWidth : 0.0f;
+		shadow.sizeMetres = crossplatform::vec2(widthMetres, widthMetres);
 		shadow.shadowRangeMetres = s.shadowRangeMetres;
-		shadow.strength = s.cloudShadowTexture ? 1.0f : 0.0f;
+		shadow.strength = s.cloudShadowTexture && widthMetres > 0.0f ? 1.0f : 0.0f;
 	}
 
 	int BaseWeatherRenderer::GetLightningBolt(LightningStrikeRecord *strikes, int count, float time, float realTime)

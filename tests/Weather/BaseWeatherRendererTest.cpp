@@ -15,6 +15,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/ScatteringVolume.h"
+#include "Terrain/TerrainLighting.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/StreamCapture.h"
 
@@ -257,6 +258,22 @@ TEST_F(WeatherRendererTest, TheCloudCellGridIsTheCloudLayersGridAndVolume)
 	EXPECT_FALSE(clouds::ReadCloudCellGrid(none, grid));
 	EXPECT_TRUE(grid.cells.empty());
 	bare.cloudKeyframer = layer;
+}
+
+TEST_F(WeatherRendererTest, TheTerrainsCloudShadowSpansTheCloudLayer)
+{
+	BaseWeatherRenderer &w = UpdatedRenderer();
+	RenderView(w, clouds::kStandardRenderFlags);
+	terrain::AerialPerspective aerial;
+	terrain::TerrainCloudShadow shadow;
+	w.FillTerrainLighting(context.viewStruct, aerial, shadow);
+	const clouds::CloudKeyframe &k = w.GetCloudKeyframer()->GetInterpolatedCloudKeyframe();
+	const math::Vector3 corner = w.GetCloudKeyframer()->GetCloudCornerPos();
+	// The layer's centre is the texture's centre, whatever the layer's width.
+	const float centreX = corner.x + 500.0f * k.cloudWidth, centreY = corner.y + 500.0f * k.cloudWidth;
+	EXPECT_NEAR((centreX - shadow.originMetres.x) / shadow.sizeMetres.x, 0.5f, 1e-4f);
+	EXPECT_NEAR((centreY - shadow.originMetres.y) / shadow.sizeMetres.y, 0.5f, 1e-4f);
+	EXPECT_FLOAT_EQ(shadow.sizeMetres.x, 1000.0f * k.cloudWidth);
 }
 
 TEST_F(WeatherRendererTest, AnEnvironmentWithoutASkyKeyframerUpdatesAndDraws)
