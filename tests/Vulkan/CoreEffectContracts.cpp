@@ -33,7 +33,7 @@ namespace
 			Computes({4, 4, 4}, {"compute_clear_3d", "compute_clear_3d_u8"}),
 			Quads({"copy_2d"}, {"add", "replace", "wrap"}),
 			Quads({"copy_fade_2d"}, {"add", "replace"}),
-			Quads({"show_cubemap", "show_cubemap_array", "show_packed_colour", "show_volume"}, {"noblend"}),
+			Quads({"radial", "show_cubemap", "show_cubemap_array", "show_packed_colour", "show_volume"}, {"noblend"}),
 			Quads({"show_depth", "show_depth_cube", "show_depth_ms"}, {"forward_depth", "reverse_depth"}),
 			Computes({1, 1, 1}, {"texel_query"}),
 			Quads({"textured", "untextured"}, {"blend", "noblend"}),
