@@ -156,6 +156,7 @@ namespace vanto::clouds
 				inputs[i++] = vec4(q.pos2.x, q.pos2.y, q.pos2.z, 1.0f);
 			}
 		}
+		cloudConstants.queryCounts = uint2(unsigned(nV), unsigned(nL));
 		effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 		effect->SetConstantBuffer(deviceContext, &cloudConstants);
 		effect->SetTexture(deviceContext, cloudDensityResource, cloudTexture);

@@ -36,7 +36,7 @@ namespace vanto::clouds
 		float fractalWavelengthKm;
 		vec3 constantColour2; // (1, 0, 1)
 		float sunlightTableScale; // 1 / the sunlight table's altitude scale
-		vec2 reserved128;
+		uint2 queryCounts; // points and lines of the query dispatches, set just before them
 		vec2 rainSlant;
 		vec3 mieRayleighRatio;
 		float edgeSharpness;

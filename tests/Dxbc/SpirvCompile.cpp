@@ -18,6 +18,7 @@ namespace vanto::dxbc::test
 	{
 		const std::string kGlsl = std::string(VANTO_SOURCE_DIR) + "/Platform/Vulkan/GLSL";
 		const std::string kFixtures = std::string(VANTO_SOURCE_DIR) + "/tests/Dxbc/fixtures";
+		const std::string kSharedSl = std::string(VANTO_SOURCE_DIR) + "/Platform/CrossPlatform/SL";
 	}
 
 	std::vector<uint32_t> CompileGlsl(const std::string &source, const std::string &stage, const std::string &entry)
@@ -31,7 +32,7 @@ namespace vanto::dxbc::test
 										 std::string("-D") + macro + "=1", "-D" + entry + "=main"};
 		for (const auto &d : vanto::vulkan::bindings::kGlslBindingDefines)
 			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
-		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kFixtures, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
+		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kSharedSl, "-I" + kFixtures, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
 		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
 		EXPECT_EQ(r.exitCode, 0) << r.output;
 		std::ifstream in(out, std::ios::binary);

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 					  TranslatedStage{"test_pattern.glsl", "frag", "PS_Pattern", {"OpSelect", "OpExtInst"}},
 					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}},
 					  TranslatedStage{"dxbc_coverage.glsl", "comp", "CS_Coverage", {"OpLoopMerge", "OpUDiv", "OpImageWrite"}},
+					  TranslatedStage{"debug.glsl", "frag", "PS_CubemapSphere", {"BuiltIn FrontFacing", "OpKill"}},
 					  TranslatedStage{"dxbc_memory.glsl", "comp", "CS_Memory", {"OpControlBarrier", "Workgroup", "OpImageQuerySize", "Function"}}),
 	[](const ::testing::TestParamInfo<TranslatedStage> &i) { return std::string(i.param.entry); });
 
@@ -106,7 +107,6 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 	} cases[] = {
 		{"the number of groups", "comp", "layout(local_size_x = 8) in;\nlayout(std430, binding = 201) buffer B { uint b[]; };\nvoid CS() { b[0] = gl_NumWorkGroups.x; }\n",
 		 "built-in variable 24"},
-		{"the front face", "frag", "layout(location = 0) out vec4 c;\nvoid PS() { c = vec4(gl_FrontFacing ? 1.0 : 0.0); }\n", "built-in variable 17"},
 		{"a store into a read-only buffer", "comp",
 		 "layout(local_size_x = 8) in;\nlayout(std430, binding = 101) buffer B { float b[]; };\nvoid CS() { b[gl_LocalInvocationIndex] = 1.0; }\n",
 		 "read-only buffer"},

@@ -22,7 +22,7 @@ CONSTANT_BUFFER(CloudConstants, 9)
 	float fractalWavelengthKm;     // 108
 	vec3 constantColour2;          // 112
 	float sunlightTableScale;      // 124
-	vec2 cloudReserved128;         // 128
+	uvec2 queryCounts;             // 128: point and line queries of the dispatch
 	vec2 rainSlant;                // 136
 	vec3 mieRayleighRatio;         // 144
 	float edgeSharpness;           // 156

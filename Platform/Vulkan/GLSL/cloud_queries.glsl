@@ -86,16 +86,23 @@ bool CloudQueryClip(vec3 a, vec3 b, out float t0, out float t1)
 #ifdef VANTO_COMPUTE_SHADER
 layout(local_size_x = 1, local_size_y = 1, local_size_z = 1) in;
 
-// One invocation per query: the dispatch is as wide as the query count.
-uint QueryCount()
+// One invocation per query: the dispatch is as wide as the query count,
+// which the engine also writes into the constants (Direct3D has no group
+// count a shader can read).
+uint PointQueryCount()
 {
-	return gl_NumWorkGroups.x;
+	return queryCounts.x;
+}
+
+uint LineQueryCount()
+{
+	return queryCounts.y;
 }
 
 void CS_PointQueries()
 {
 	uint i = gl_GlobalInvocationID.x;
-	if (i >= QueryCount() || i >= uint(pointResults.length()) || i >= uint(queryPositions.length()))
+	if (i >= PointQueryCount() || i >= uint(pointResults.length()) || i >= uint(queryPositions.length()))
 		return;
 	vec4 p = queryPositions[i];
 	vec3 unitPos = CloudQueryUnitPosition(p.xyz);
@@ -117,8 +124,8 @@ void CS_LineQueries()
 {
 	// The inputs hold exactly the point queries' positions, then two a line.
 	uint i = gl_GlobalInvocationID.x;
-	uint points = uint(queryPositions.length()) - 2u * QueryCount();
-	if (i >= QueryCount() || i >= uint(lineResults.length()))
+	uint points = uint(queryPositions.length()) - 2u * LineQueryCount();
+	if (i >= LineQueryCount() || i >= uint(lineResults.length()))
 		return;
 	LineQueryResult r = lineResults[i];
 	r.pos1 = queryPositions[points + 2u * i];

@@ -54,6 +54,8 @@ namespace vanto::dxbc
 	constexpr uint32_t kSyncThreadsInGroup = 1u << 11, kSyncGroupSharedMemory = 2u << 11, kSyncUavGroup = 4u << 11,
 					   kSyncUavGlobal = 8u << 11;
 	constexpr uint32_t kInterpolationConstant = 1, kInterpolationLinear = 2, kInterpolationNoPerspective = 4;
+	// The pixel stage's front-face flag sits after every location's register.
+	constexpr uint32_t kFrontFaceRegister = 16;
 	// Return-type words of resource declarations: the same type in all four components.
 	constexpr uint32_t ReturnTypeWord(uint32_t t) { return t | t << 4 | t << 8 | t << 12; }
 }

@@ -674,6 +674,13 @@ namespace vanto::dxbc
 					p.operandType = OperandType::Input;
 					system(inputs, 0, "SV_Position", SystemValue::Position);
 					return;
+				case FrontFacing:
+					// A boolean of ~0 or 0, as the translator's booleans are.
+					p.kind = Place::Kind::Input;
+					p.operandType = OperandType::Input;
+					system(inputs, kFrontFaceRegister, "SV_IsFrontFace", SystemValue::IsFrontFace);
+					inputs[kFrontFaceRegister].interpolation = kInterpolationConstant;
+					return;
 				case FragDepth:
 					p.kind = Place::Kind::OutputDepth;
 					p.operandType = OperandType::OutputDepth;
@@ -2722,7 +2729,9 @@ namespace vanto::dxbc
 					Operand o = Operand::Dst(OperandType::Input, {{reg}}, s.element.mask);
 					if (m.model == Fragment)
 					{
-						if (s.systemValue)
+						if (s.element.systemValue == SystemValue::IsFrontFace)
+							program.Declare(Op::DclInputPsSgv, {o}, s.interpolation << 11, {uint32_t(s.element.systemValue)});
+						else if (s.systemValue)
 							program.Declare(Op::DclInputPsSiv, {o}, s.interpolation << 11, {uint32_t(s.element.systemValue)});
 						else
 							program.Declare(Op::DclInputPs, {o}, s.interpolation << 11);
