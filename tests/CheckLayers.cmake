@@ -8,7 +8,8 @@
 #
 # The back ends (every Platform folder but CrossPlatform and Windows) sit
 # above the frame owner: they implement the render platform, and only the
-# plug-in and the programs above it pick one. The editor binds the engine
+# plug-in and the programs above it pick one. The Direct3D back ends read
+# their shaders with the effect compiler's DXBC reader. The editor binds the engine
 # layers up to the clouds. Tools, the demo, the tests and the benchmarks are
 # programs over everything.
 set(layers
@@ -22,10 +23,11 @@ set(layers
   "Clouds=Clouds"
   "Weather=Weather"
   "Frame=Frame"
-  "BackEnds=Platform:Base,Math,Geometry,Values,Platform"
+  "BackEnds=Platform:Base,Math,Geometry,Values,Platform,Dxbc"
   "Plugins=Plugins"
   "Palavex=editor/Palavex:Base,Math,Geometry,Values,Platform,Sky,TerrainScene,Clouds"
   "Editor=editor:Base,Math,Geometry,Values,Platform,Sky,TerrainScene,Clouds,Palavex"
+  "Dxbc=tools/EffectCompiler/Dxbc"
   "Tools=tools"
   "App=app"
   "Tests=tests"

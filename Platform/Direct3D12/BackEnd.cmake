@@ -1,18 +1,25 @@
 # The Direct3D 12 back end, built natively over libvkd3d (Direct3D 12 on
 # Vulkan) where no Windows SDK is there. Its headers are system headers: their
 # warnings are not ours. The root signature "GFX.cso" is serialised at build
-# time into the compiled-shader folder by RootSignatureWriter.
+# time into the compiled-shader folder by RootSignatureWriter. Its effects are
+# the shared effect sources with the same GLSL, written as DXBC by the effect
+# compiler (HLSL/HLSL12.json names the format and the GLSL folder).
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(VKD3D IMPORTED_TARGET libvkd3d)
   pkg_check_modules(VKD3D_UTILS IMPORTED_TARGET libvkd3d-utils)
 endif()
-if(NOT VKD3D_FOUND OR NOT VKD3D_UTILS_FOUND)
-  message(STATUS "libvkd3d not found: the Direct3D 12 back end is not built")
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(VKD3D_SHADER_FOR_D3D12 QUIET libvkd3d-shader)
+endif()
+if(NOT VKD3D_FOUND OR NOT VKD3D_UTILS_FOUND OR NOT VKD3D_SHADER_FOR_D3D12_FOUND)
+  message(STATUS "libvkd3d (with vkd3d-shader) not found: the Direct3D 12 back end is not built")
   return()
 endif()
 vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
 target_include_directories(vanto_dx12 SYSTEM PUBLIC ${VKD3D_INCLUDE_DIRS})
+# Shaders are reflected with the effect compiler's DXBC reader (tools/).
+target_link_libraries(vanto_dx12 PUBLIC vanto_dxbc)
 target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
 # vkd3d's interfaces are C objects with vtables of their own, which the
 # sanitizer's vptr check cannot read: code that calls them goes without it.
@@ -22,6 +29,7 @@ if(VANTO_SANITIZE OR VANTO_FUZZ)
 endif()
 target_compile_options(vanto_dx12 PRIVATE ${VANTO_D3D12_NO_VPTR_CHECK})
 list(APPEND VANTO_BACK_ENDS vanto_dx12)
+list(APPEND VANTO_EFFECT_BUILDS "${CMAKE_CURRENT_LIST_DIR}/HLSL|HLSL12.json|${CMAKE_BINARY_DIR}/Platform/Direct3D12/ekt_intermediate|${VANTO_DXBC_SHADER_DIR}")
 
 # The writer needs only the layout and libvkd3d's serialiser.
 add_executable(RootSignatureWriter ${CMAKE_CURRENT_LIST_DIR}/tools/RootSignatureWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/RootSignature.cpp)
@@ -29,9 +37,9 @@ target_include_directories(RootSignatureWriter PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(RootSignatureWriter SYSTEM PRIVATE ${VKD3D_INCLUDE_DIRS})
 target_link_libraries(RootSignatureWriter PRIVATE PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
 target_compile_options(RootSignatureWriter PRIVATE ${VANTO_D3D12_NO_VPTR_CHECK})
-set(VANTO_D3D12_ROOT_SIGNATURE ${VANTO_SHADER_BINARY_DIR}/GFX.cso)
+set(VANTO_D3D12_ROOT_SIGNATURE ${VANTO_DXBC_SHADER_DIR}/GFX.cso)
 add_custom_command(OUTPUT ${VANTO_D3D12_ROOT_SIGNATURE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTO_SHADER_BINARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTO_DXBC_SHADER_DIR}
   COMMAND RootSignatureWriter ${VANTO_D3D12_ROOT_SIGNATURE}
   DEPENDS RootSignatureWriter
   COMMENT "Serialising the Direct3D 12 root signature GFX.cso")

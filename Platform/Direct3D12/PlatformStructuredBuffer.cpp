@@ -51,8 +51,10 @@ namespace vanto::dx12
 		totalSize = copySize * copies;
 		cpu_read = read;
 		computable = isComputable;
-		if (ct <= 0 || unitSize <= 0 || totalSize <= 0)
+		if (ct <= 0 || unitSize <= 0 || totalSize <= 0 || unitSize % 4 != 0)
 		{
+			if (unitSize % 4 != 0)
+				VANTO_WARN << "A structured buffer's element of " << unitSize << " bytes is not whole 32-bit words; nothing is made." << std::endl;
 			VANTO_WARN << "The size of a Structured Buffer can not be 0 \n" << std::flush;
 			totalSize = copySize = 0;
 			return;
@@ -81,13 +83,16 @@ namespace vanto::dx12
 
 		auto *device = static_cast<ID3D12Device *>(r->AsD3D12Device());
 		srvHeap.Restore(r, copies, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "SBSrvHeap", false);
+		// Our shaders read and write structured buffers as byte-address
+		// buffers: the views are raw, in 32-bit words.
+		const UINT words = UINT(count) * UINT(stride) / 4;
 		for (int j = 0; j < copies && gpuBuffer; ++j)
 		{
 			D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
-			srv.Format = DXGI_FORMAT_UNKNOWN;
+			srv.Format = DXGI_FORMAT_R32_TYPELESS;
 			srv.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
 			srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-			srv.Buffer = {UINT64(j) * UINT64(count), UINT(count), UINT(stride), D3D12_BUFFER_SRV_FLAG_NONE};
+			srv.Buffer = {UINT64(j) * words, words, 0, D3D12_BUFFER_SRV_FLAG_RAW};
 			srvHandles.push_back(srvHeap.GetCpuHandle());
 			device->CreateShaderResourceView(gpuBuffer, &srv, srvHeap.GetCpuHandle());
 			srvHeap.Offset(1);
@@ -98,9 +103,9 @@ namespace vanto::dx12
 		for (int j = 0; j < copies && gpuBuffer; ++j)
 		{
 			D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
-			uav.Format = DXGI_FORMAT_UNKNOWN;
+			uav.Format = DXGI_FORMAT_R32_TYPELESS;
 			uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-			uav.Buffer = {UINT64(j) * UINT64(count), UINT(count), UINT(stride), 0, D3D12_BUFFER_UAV_FLAG_NONE};
+			uav.Buffer = {UINT64(j) * words, words, 0, 0, D3D12_BUFFER_UAV_FLAG_RAW};
 			uavHandles.push_back(uavHeap.GetCpuHandle());
 			device->CreateUnorderedAccessView(gpuBuffer, nullptr, &uav, uavHeap.GetCpuHandle());
 			uavHeap.Offset(1);

@@ -1,6 +1,8 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
 #include "Platform/Direct3D12/Buffer.h"
 #include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Direct3D12/Effect.h"
+#include "Platform/Direct3D12/EffectPass.h"
 #include "Platform/Direct3D12/Framebuffer.h"
 #include "Platform/Direct3D12/Layout.h"
 #include "Platform/Direct3D12/PlatformConstantBuffer.h"
@@ -9,6 +11,7 @@
 #include "Platform/Direct3D12/RenderState.h"
 #include "Platform/Direct3D12/RootSignature.h"
 #include "Platform/Direct3D12/SamplerState.h"
+#include "Platform/Direct3D12/Shader.h"
 #include "Platform/Direct3D12/Texture.h"
 
 #include "Base/FileLoader.h"
@@ -316,7 +319,7 @@ namespace vanto::dx12
 	{
 		TakeCommandList(deviceContext);
 		ContextState &state = GetContextState(deviceContext);
-		EffectPass *pass = state.currentEffectPass;
+		crossplatform::EffectPass *pass = state.currentEffectPass;
 		if (!pass)
 		{
 			VANTO_BREAK("No valid shader pass in ApplyContextState");
@@ -340,9 +343,15 @@ namespace vanto::dx12
 			GetFrameOverrideSamplerHeap().Reset();
 		}
 		Heap &frameHeap = GetFrameHeap();
-		// Until effects keep sampler heaps of their own, every pass takes the
-		// frame's override heap.
-		Heap &samplers = GetFrameOverrideSamplerHeap();
+		// The effect's own sampler heap is the sampler table unless the
+		// context overrides sampler states; then the frame's override heap
+		// takes this draw's samplers.
+		auto *effect = dynamic_cast<dx12::Effect *>(state.currentEffect);
+		auto *ownPass = dynamic_cast<dx12::EffectPass *>(pass);
+		const bool overrides = state.samplerStateOverrides.GetCount() > 0;
+		Heap *effectSamplers = effect ? effect->GetSamplerHeap() : nullptr;
+		const bool useEffectSamplers = !overrides && effectSamplers && effectSamplers->GetHeap();
+		Heap &samplers = useEffectSamplers ? *effectSamplers : GetFrameOverrideSamplerHeap();
 		if (commandList && frameHeap.GetHeap() && samplers.GetHeap())
 		{
 			ID3D12DescriptorHeap *heaps[] = {frameHeap.GetHeap(), samplers.GetHeap()};
@@ -364,7 +373,19 @@ namespace vanto::dx12
 					commandList->SetGraphicsRootDescriptorTable(1, samplers.GetGpuHandle());
 				}
 			}
-			BindPlaceholderDescriptors(frameHeap, samplers);
+			if (ownPass)
+			{
+				if (!useEffectSamplers)
+				{
+					static const crossplatform::SlotMap<crossplatform::SamplerState *> none;
+					ownPass->BindSamplers(deviceContext, effect ? effect->GetSamplerSlots() : none, samplers);
+				}
+				ownPass->BindConstantBuffers(deviceContext, frameHeap);
+				ownPass->BindShaderResources(deviceContext, frameHeap);
+				ownPass->BindUnorderedAccess(deviceContext, frameHeap);
+			}
+			else
+				BindPlaceholderDescriptors(frameHeap, samplers);
 		}
 		FlushBarriers();
 		blendOverride = nullptr;
@@ -514,6 +535,10 @@ namespace vanto::dx12
 	}
 
 	crossplatform::Query *RenderPlatform::CreateQuery(QueryType type) { return new dx12::Query(type); }
+
+	crossplatform::Effect *RenderPlatform::CreateEffect() { return new dx12::Effect; }
+
+	crossplatform::Shader *RenderPlatform::CreateShader() { return new dx12::Shader; }
 
 	void RenderPlatform::SetRenderState(DeviceContext &deviceContext, const crossplatform::RenderState *s)
 	{

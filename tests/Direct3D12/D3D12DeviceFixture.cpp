@@ -54,7 +54,7 @@ namespace vanto::test
 	void D3D12DeviceTest::SetUp()
 	{
 		ASSERT_TRUE(device.IsValid()) << "no Direct3D 12 device through vkd3d";
-		platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+		platform.SetShaderBinaryPath(VANTO_DXBC_SHADER_DIR);
 		platform.SetD3D12Device(device.GetCommandList());
 		platform.RestoreDeviceObjects(device.GetDevice());
 		context.platform_context = device.GetCommandList();

@@ -13,7 +13,7 @@ namespace vanto::test
 			crossplatform::RenderPlatform &GetPlatform() override { return platform; }
 			void RestorePlatform() override
 			{
-				platform.SetShaderBinaryPath(VANTO_SHADER_BINARY_DIR);
+				platform.SetShaderBinaryPath(VANTO_DXBC_SHADER_DIR);
 				platform.SetD3D12Device(device.GetCommandList());
 				platform.RestoreDeviceObjects(device.GetDevice());
 			}

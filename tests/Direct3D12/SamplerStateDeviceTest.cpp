@@ -32,17 +32,21 @@ namespace vanto::test
 		EXPECT_EQ(first->GetDesc().slot, desc.slot);
 		const auto handle = *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(first->AsD3D12SamplerState());
 		const UINT increment = device.GetDevice()->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-		EXPECT_EQ(handle.ptr, platform.GetDummySampler().ptr + increment) << "the dummy sampler takes the first descriptor";
+		// The dummy sampler takes the first descriptor, the samplers of the
+		// platform's own effects the next ones.
+		ASSERT_GT(handle.ptr, platform.GetDummySampler().ptr);
+		const size_t firstIndex = size_t((handle.ptr - platform.GetDummySampler().ptr) / increment);
+		ASSERT_LT(firstIndex, 63u);
 		first->InvalidateDeviceObjects();
 		EXPECT_EQ(static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(first->AsD3D12SamplerState())->ptr, handle.ptr);
 
-		// The dummy sampler and 63 states fill the heap's 64; the next warns and
+		// The dummy sampler and the states fill the heap's 64; the next warns and
 		// samples with the dummy sampler, overwriting no other state.
 		StreamCapture err(std::cerr);
 		auto handleOf = [](const std::unique_ptr<crossplatform::SamplerState> &s) {
 			return static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(s->AsD3D12SamplerState())->ptr;
 		};
-		while (states.size() < 63)
+		while (states.size() < 64 - firstIndex)
 			states.emplace_back(platform.CreateSamplerState(&desc));
 		EXPECT_EQ(err.str(), "");
 		EXPECT_EQ(handleOf(states.back()), platform.GetDummySampler().ptr + 63u * increment);

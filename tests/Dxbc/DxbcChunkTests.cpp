@@ -113,8 +113,9 @@ TEST(DxbcChunks, SignaturesReadBackAsWritten)
 }
 
 // The masks a Direct3D 12 shader keeps: b4 with flags, t1, s2, u0 set their
-// bits; a constant buffer without flags sets none; a byte-address buffer
-// warns with an empty text and sets none.
+// bits; a constant buffer without flags sets none; byte-address buffers
+// (our storage buffers) count as structured buffers; an append buffer warns
+// with an empty text and sets none.
 TEST(DxbcReflection, SlotMasksFollowTheBoundResources)
 {
 	ResourceDefinitions defs;
@@ -122,6 +123,7 @@ TEST(DxbcReflection, SlotMasksFollowTheBoundResources)
 						   Bound("t", InputType::Texture, 1),		 Bound("s", InputType::Sampler, 2),
 						   Bound("u", InputType::ReadWriteTyped, 0), Bound("sb", InputType::Structured, 5),
 						   Bound("rwsb", InputType::ReadWriteStructured, 3), Bound("raw", InputType::ByteAddress, 9),
+						   Bound("rwraw", InputType::ReadWriteByteAddress, 7), Bound("append", InputType::AppendStructured, 11),
 						   Bound("tb", InputType::TextureBuffer, 8)};
 	std::vector<std::string> warnings;
 	SlotMasks m = SlotMasksOf(defs, warnings);
@@ -129,8 +131,8 @@ TEST(DxbcReflection, SlotMasksFollowTheBoundResources)
 	EXPECT_EQ(m.textures, 1u << 1);
 	EXPECT_EQ(m.samplers, 1u << 2);
 	EXPECT_EQ(m.readWriteTextures, 1u << 0);
-	EXPECT_EQ(m.structuredBuffers, 1u << 5);
-	EXPECT_EQ(m.readWriteStructuredBuffers, 1u << 3);
+	EXPECT_EQ(m.structuredBuffers, 1u << 5 | 1u << 9);
+	EXPECT_EQ(m.readWriteStructuredBuffers, 1u << 3 | 1u << 7);
 	EXPECT_EQ(warnings, (std::vector<std::string>{"", "Check this"}));
 }
 

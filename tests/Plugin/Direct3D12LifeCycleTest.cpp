@@ -21,7 +21,7 @@ TEST(PluginLifeCycleD3D12, BothRendererTypesMakeTheDirect3D12PlatformOnTheHostsD
 	{
 		test::LifeCycleLog log;
 		PluginLifeCycle lifeCycle(test::RecordingRendererFactory(log));
-		lifeCycle.PushPath("ShaderBinaryPath", VANTO_SHADER_BINARY_DIR);
+		lifeCycle.PushPath("ShaderBinaryPath", VANTO_DXBC_SHADER_DIR);
 		lifeCycle.SetGraphicsDeviceAndContext(host.GetDevice(), host.GetCommandList(), type, PluginLifeCycle::kDeviceInitialise);
 		EXPECT_EQ(lifeCycle.InitInterface(), RESULT_DONE) << type;
 		auto *platform = dynamic_cast<dx12::RenderPlatform *>(lifeCycle.GetRenderPlatform());

@@ -1,6 +1,9 @@
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "Platform/Vulkan/BindingOffsets.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
+#ifdef VANTO_EKT_DXBC
+#include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
+#endif
 
 #include "Base/BoundedFileRead.h"
 
@@ -274,6 +277,18 @@ namespace vanto::vulkan
 		take("glslang", config.glslang);
 		take("spirvVal", config.spirvVal);
 		take("targetEnvironment", config.targetEnvironment);
+		take("shaderFormat", config.shaderFormat);
+		if (error.empty() && !WritesShaderFormat(config.shaderFormat))
+			error = "configuration " + file + ": this compiler cannot write shaders of format '" + config.shaderFormat + "'";
+		if (json.contains("includeFolders"))
+		{
+			const nlohmann::json &folders = json["includeFolders"];
+			if (!folders.is_array() || !std::all_of(folders.begin(), folders.end(), [](const nlohmann::json &f) { return f.is_string(); }))
+				error = "configuration entry includeFolders must be a list of texts";
+			else
+				for (const nlohmann::json &f : folders)
+					config.includeFolders.push_back((fs::path(file).parent_path() / f.get<std::string>()).lexically_normal().string());
+		}
 		return error.empty();
 	}
 
@@ -294,6 +309,15 @@ namespace vanto::vulkan
 			name += std::string("_") + hex;
 		}
 		return name + ".spv";
+	}
+
+	bool WritesShaderFormat(const std::string &format)
+	{
+#ifdef VANTO_EKT_DXBC
+		if (format == "dxbc")
+			return true;
+#endif
+		return format == "spirv";
 	}
 
 	std::string ResourceUses(const SpirvReflection &reflection)
@@ -470,6 +494,7 @@ namespace vanto::vulkan
 		: options(std::move(o)), config(std::move(c)), log(l)
 	{
 		effectName = fs::path(options.sourceFile).stem().string();
+		options.includePaths.insert(options.includePaths.end(), config.includeFolders.begin(), config.includeFolders.end());
 	}
 
 	void EffectCompiler::Error(int line, const std::string &message)
@@ -523,7 +548,7 @@ namespace vanto::vulkan
 		return true;
 	}
 
-	bool EffectCompiler::CompileShader(const PassKey &key, CompiledShader &out)
+	bool EffectCompiler::CompileShader(const PassKey &key, const std::string &technique, CompiledShader &out)
 	{
 		const ShaderReference &ref = key.shader;
 		std::string stage = ShaderStageOfKey(key.key);
@@ -534,7 +559,8 @@ namespace vanto::vulkan
 			return false;
 		}
 		out.fileName = SpirvFileName(effectName, stage, ref);
-		std::string finalPath = (fs::path(options.outputDir) / out.fileName).string();
+		const bool dxbc = config.shaderFormat == "dxbc";
+		std::string finalPath = (fs::path(dxbc ? options.intermediateDir : options.outputDir) / out.fileName).string();
 		std::string tempPath = finalPath + ".tmp";
 		std::string depPath = (fs::path(options.intermediateDir) / (out.fileName + ".d")).string();
 
@@ -632,8 +658,46 @@ namespace vanto::vulkan
 			if (dep != wrapperPath)
 				dependencies.push_back(fs::absolute(dep).string());
 		dependencies.push_back(fs::absolute(path).string());
+		if (dxbc)
+			return WriteDxbc(key, technique, finalPath, out);
 		outputs.push_back(fs::absolute(finalPath).string());
 		return true;
+	}
+
+	bool EffectCompiler::WriteDxbc(const PassKey &key, const std::string &technique, const std::string &spirvPath, CompiledShader &out)
+	{
+#ifdef VANTO_EKT_DXBC
+		std::string bytes;
+		if (!ReadWholeFile(spirvPath, bytes) || bytes.size() % 4 != 0)
+		{
+			Error(key.line, "cannot read the SPIR-V of " + key.shader.file);
+			return false;
+		}
+		std::vector<uint32_t> words(bytes.size() / 4);
+		std::memcpy(words.data(), bytes.data(), bytes.size());
+		dxbc::Bytes blob;
+		std::string error;
+		if (!dxbc::TranslateSpirv(words, blob, error))
+		{
+			Error(key.line, "technique " + technique + ", " + key.key + " shader " + key.shader.file +
+								(key.shader.entry.empty() ? "" : "(" + key.shader.entry + ")") + ": " + error);
+			return false;
+		}
+		out.fileName = fs::path(out.fileName).replace_extension(".dxbc").string();
+		std::string finalPath = (fs::path(options.outputDir) / out.fileName).string();
+		if (!WriteFileAtomically(finalPath, std::string(blob.begin(), blob.end())))
+		{
+			Error(key.line, "cannot write " + finalPath);
+			return false;
+		}
+		outputs.push_back(fs::absolute(finalPath).string());
+		return true;
+#else
+		(void)spirvPath;
+		(void)out;
+		Error(key.line, "technique " + technique + ": this compiler writes no DXBC");
+		return false;
+#endif
 	}
 
 	int EffectCompiler::Run()
@@ -687,7 +751,7 @@ namespace vanto::vulkan
 							if (done == compiledByName.end())
 							{
 								CompiledShader compiled;
-								if (!CompileShader(k, compiled))
+								if (!CompileShader(k, g.name.empty() ? t.name : g.name + "::" + t.name, compiled))
 									continue;
 								done = compiledByName.emplace(name, compiled).first;
 							}
@@ -742,7 +806,7 @@ namespace vanto::vulkan
 				deps << "out " << o << '\n';
 			if (!WriteFileAtomically(record, deps.str()))
 				Error(0, "cannot write " + record);
-			log << effectName << ": wrote " << ekto << " and " << outputs.size() << " SPIR-V files" << std::endl;
+			log << effectName << ": wrote " << ekto << " and " << outputs.size() << (config.shaderFormat == "dxbc" ? " DXBC" : " SPIR-V") << " files" << std::endl;
 		}
 		else
 			log << effectName << ": up to date" << std::endl;

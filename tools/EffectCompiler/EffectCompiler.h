@@ -30,6 +30,13 @@ namespace vanto::vulkan
 		std::string glslang = "glslangValidator";
 		std::string spirvVal = "spirv-val";
 		std::string targetEnvironment = "vulkan1.0";
+		// "spirv" writes the SPIR-V the ".ekto" names; "dxbc" translates each
+		// stage to Direct3D bytecode (shader model 5.0) and names that,
+		// keeping the SPIR-V in the intermediate folder.
+		std::string shaderFormat = "spirv";
+		// Folders searched after the include paths, relative to the
+		// configuration file (a back end whose shaders live elsewhere).
+		std::vector<std::string> includeFolders;
 	};
 
 	// One compiled shader stage as the ".ekto" names it.
@@ -62,6 +69,9 @@ namespace vanto::vulkan
 	// underscores, one dot, so that the effect reader's pattern takes it whole.
 	std::string SpirvFileName(const std::string &effectName, const std::string &stage, const ShaderReference &ref);
 
+	// True when this build of the compiler can write the format.
+	bool WritesShaderFormat(const std::string &format);
+
 	// The uses text of a module's resources (only those the entry point reaches).
 	std::string ResourceUses(const SpirvReflection &reflection);
 
@@ -83,7 +93,8 @@ namespace vanto::vulkan
 
 	private:
 		bool UpToDate(const std::string &ekto) const;
-		bool CompileShader(const PassKey &key, CompiledShader &out);
+		bool CompileShader(const PassKey &key, const std::string &technique, CompiledShader &out);
+		bool WriteDxbc(const PassKey &key, const std::string &technique, const std::string &spirvPath, CompiledShader &out);
 		std::string FindSource(const std::string &file) const;
 		void Error(int line, const std::string &message);
 

@@ -63,8 +63,14 @@ namespace vanto::dxbc
 			case InputType::ReadWriteStructured:
 				m.readWriteStructuredBuffers |= bit;
 				break;
+			// The engine's structured buffers reach our shaders as byte-address
+			// buffers at their slots: they are bound as structured buffers.
 			case InputType::ByteAddress:
+				m.structuredBuffers |= bit;
+				break;
 			case InputType::ReadWriteByteAddress:
+				m.readWriteStructuredBuffers |= bit;
+				break;
 			case InputType::AppendStructured:
 			case InputType::ConsumeStructured:
 			case InputType::ReadWriteStructuredWithCounter:

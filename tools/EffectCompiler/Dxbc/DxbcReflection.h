@@ -35,9 +35,10 @@ namespace vanto::dxbc
 	};
 
 	// The masks of a shader's bound resources. A constant buffer counts only
-	// when its flags are non-zero; kinds the engine does not bind by slot
-	// add a warning: "Check this" for texture buffers, an empty text for
-	// byte-address, append and consume buffers, "Unknown slot type." for
-	// anything else.
+	// when its flags are non-zero; a byte-address buffer (the form our
+	// translator gives a storage buffer) counts as a structured buffer of its
+	// access. Kinds the engine does not bind by slot add a warning: "Check
+	// this" for texture buffers, an empty text for append, consume and
+	// counter buffers, "Unknown slot type." for anything else.
 	SlotMasks SlotMasksOf(const ResourceDefinitions &defs, std::vector<std::string> &warnings);
 }

@@ -1,0 +1,457 @@
+#include "Platform/Direct3D12/EffectPass.h"
+#include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Direct3D12/Heap.h"
+#include "Platform/Direct3D12/PlatformConstantBuffer.h"
+#include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/Shader.h"
+
+#include "Base/Reports.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/PlatformStructuredBuffer.h"
+#include "Platform/CrossPlatform/SamplerState.h"
+#include "Platform/CrossPlatform/Texture.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vanto::dx12
+{
+	using namespace crossplatform;
+
+	uint64_t HashRenderTargetFormats(const D3D12_RENDER_TARGET_FORMAT_DESC &desc)
+	{
+		uint64_t hash = 0;
+		for (int i = 0; i < 8; ++i)
+			hash |= uint64_t(int64_t(int32_t(desc.formats[i]))) << (8 * i);
+		return hash ^ uint64_t(int64_t(desc.count));
+	}
+
+	namespace
+	{
+		std::wstring Wide(const std::string &text) { return std::wstring(text.begin(), text.end()); }
+
+		D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(D3D_PRIMITIVE_TOPOLOGY t)
+		{
+			switch (t)
+			{
+			case D3D_PRIMITIVE_TOPOLOGY_UNDEFINED:
+				return D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
+			case D3D_PRIMITIVE_TOPOLOGY_POINTLIST:
+				return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
+			case D3D_PRIMITIVE_TOPOLOGY_LINELIST:
+			case D3D_PRIMITIVE_TOPOLOGY_LINESTRIP:
+			case D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ:
+			case D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ:
+				return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
+			case D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+			case D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+			case D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ:
+			case D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ:
+				return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+			default:
+				return D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
+			}
+		}
+
+		D3D12_SHADER_BYTECODE Bytecode(crossplatform::Shader *s)
+		{
+			auto *shader = static_cast<Shader *>(s);
+			if (!shader || !shader->HasBytecode())
+				return {nullptr, 0};
+			return {shader->GetBytecode().data(), shader->GetBytecode().size()};
+		}
+
+		std::string CurrentTechniqueName(DeviceContext &deviceContext)
+		{
+			EffectTechnique *t = deviceContext.contextState.currentTechnique;
+			return t ? t->name : std::string();
+		}
+	}
+
+	EffectPass::~EffectPass()
+	{
+		ReleasePipelineStates();
+	}
+
+	RenderPlatform &EffectPass::Platform() const
+	{
+		return *static_cast<RenderPlatform *>(renderPlatform);
+	}
+
+	void EffectPass::ReleasePipelineStates()
+	{
+		for (auto &[key, state] : pipelineStates)
+			if (state)
+				state->Release();
+		pipelineStates.clear();
+		if (computePipelineState)
+			computePipelineState->Release();
+		computePipelineState = nullptr;
+	}
+
+	void EffectPass::Apply(DeviceContext &deviceContext, bool)
+	{
+		auto *list = static_cast<ID3D12GraphicsCommandList *>(Platform().AsD3D12CommandList());
+		if (shaders[SHADERTYPE_COMPUTE])
+		{
+			if (!computePipelineState)
+				MakeComputePipeline(deviceContext);
+			if (list && computePipelineState)
+				list->SetPipelineState(computePipelineState);
+			return;
+		}
+		uint64_t key = FindGraphicsPipeline(deviceContext);
+		auto it = pipelineStates.find(key);
+		if (list && it != pipelineStates.end() && it->second)
+			list->SetPipelineState(it->second);
+	}
+
+	void EffectPass::MakeComputePipeline(DeviceContext &deviceContext)
+	{
+		techniqueName = CurrentTechniqueName(deviceContext);
+		if (!shaders[SHADERTYPE_COMPUTE])
+		{
+			VANTO_WARN << "The pass " << techniqueName << " does not have valid shaders!!! \n";
+			return;
+		}
+		isCompute = true;
+		auto *device = static_cast<ID3D12Device *>(Platform().AsD3D12Device());
+		D3D12_COMPUTE_PIPELINE_STATE_DESC desc = {};
+		desc.pRootSignature = Platform().GetRootSignature();
+		desc.CS = Bytecode(shaders[SHADERTYPE_COMPUTE]);
+		if (!device || !desc.CS.pShaderBytecode ||
+			device->CreateComputePipelineState(&desc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&computePipelineState)) != S_OK)
+		{
+			computePipelineState = nullptr;
+			VANTO_WARN << "Failed check: res == S_OK (compute pipeline state of " << techniqueName << ")" << std::endl;
+			return;
+		}
+		computePipelineState->SetName(Wide("ComputePSO_" + techniqueName).c_str());
+	}
+
+	uint64_t EffectPass::FindGraphicsPipeline(DeviceContext &deviceContext)
+	{
+		techniqueName = CurrentTechniqueName(deviceContext);
+		if (!shaders[SHADERTYPE_VERTEX] && !shaders[SHADERTYPE_PIXEL])
+		{
+			VANTO_WARN << "The pass " << techniqueName << " does not have valid shaders!!! \n";
+			return kNoPipeline;
+		}
+		RenderPlatform &platform = Platform();
+		auto *blendOwn = static_cast<RenderState *>(blendState);
+		auto *depthState = static_cast<RenderState *>(depthStencilState);
+		auto *rasterState = static_cast<RenderState *>(rasterizerState);
+		const D3D12_BLEND_DESC *blend = platform.GetBlendOverride()		 ? platform.GetBlendOverride()
+										: blendOwn						 ? &blendOwn->blendDesc
+																		 : &platform.GetDefaultBlendDesc();
+		const D3D12_DEPTH_STENCIL_DESC *depth = platform.GetDepthStencilOverride() ? platform.GetDepthStencilOverride()
+												: depthState					   ? &depthState->depthStencilDesc
+																				   : &platform.GetDefaultDepthStencilDesc();
+		const D3D12_RASTERIZER_DESC *raster = platform.GetRasterizerOverride() ? platform.GetRasterizerOverride()
+											  : rasterState					   ? &rasterState->rasterizerDesc
+																			   : &platform.GetDefaultRasterizerDesc();
+		const DXGI_SAMPLE_DESC sample = platform.IsMsaaEnabled() ? platform.GetCurrentSampleDesc() : DXGI_SAMPLE_DESC{1, 0};
+		const TargetsAndViewport &targets = BaseFramebuffer::GetCurrentTargets();
+
+		const D3D12_RENDER_TARGET_FORMAT_DESC *formats = nullptr;
+		if (auto *formatState = static_cast<RenderState *>(renderTargetFormatState))
+		{
+			formats = &formatState->renderTargetFormats;
+			for (int i = 0; i < formats->count && i < 8; ++i)
+				if (ToDxgiFormat(targets.rtFormats[i]) != formats->formats[i])
+					VANTO_WARN << "Current applied render target idx(" << i << ")"
+							   << " does not match the format specified by the effect (" << techniqueName << "). \n";
+		}
+		else
+		{
+			D3D12_RENDER_TARGET_FORMAT_DESC current;
+			current.count = std::clamp(targets.num, 0, 8);
+			for (int i = 0; i < current.count; ++i)
+			{
+				DXGI_FORMAT f = ToDxgiFormat(targets.rtFormats[i]);
+				current.formats[i] = f == DXGI_FORMAT_UNKNOWN ? DXGI_FORMAT_R16G16B16A16_FLOAT : f;
+			}
+			auto &stored = renderTargetFormatDescs[HashRenderTargetFormats(current)];
+			if (!stored)
+				stored = std::make_unique<D3D12_RENDER_TARGET_FORMAT_DESC>(current);
+			formats = stored.get();
+		}
+		const uint64_t identities = uint64_t(reinterpret_cast<uintptr_t>(blend)) ^ uint64_t(reinterpret_cast<uintptr_t>(depth)) ^
+									uint64_t(reinterpret_cast<uintptr_t>(raster));
+		const uint64_t key = HashRenderTargetFormats(*formats) ^ identities ^ uint64_t(uint32_t(sample.Count + sample.Quality));
+
+		const bool hasDepthTarget = targets.m_dt != nullptr;
+		static bool warnedWrite = false, warnedRead = false;
+		if (depth->DepthWriteMask != D3D12_DEPTH_WRITE_MASK_ZERO && !hasDepthTarget && !warnedWrite)
+		{
+			warnedWrite = true;
+			VANTO_WARN << "This pass(" << techniqueName << ") expects a depth target to be bound (write), but there isn't one. \n";
+		}
+		if (depth->DepthEnable && !hasDepthTarget && !warnedRead)
+		{
+			warnedRead = true;
+			VANTO_WARN << "This pass(" << techniqueName << ") expects a depth target to be bound (read), but there isn't one. \n";
+		}
+		if (pipelineStates.count(key))
+			return key;
+
+		isCompute = false;
+		D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
+		desc.pRootSignature = platform.GetRootSignature();
+		desc.VS = Bytecode(shaders[SHADERTYPE_VERTEX]);
+		desc.PS = Bytecode(shaders[SHADERTYPE_PIXEL]);
+		desc.BlendState = *blend;
+		desc.SampleMask = 0xFFFFFFFFu;
+		desc.RasterizerState = *raster;
+		desc.DepthStencilState = *depth;
+		if (const D3D12_INPUT_LAYOUT_DESC *layout = platform.GetCurrentInputLayout())
+			desc.InputLayout = *layout;
+		desc.PrimitiveTopologyType = TopologyType(platform.GetCurrentTopology());
+		desc.NumRenderTargets = UINT(formats->count);
+		for (int i = 0; i < formats->count && i < 8; ++i)
+			desc.RTVFormats[i] = formats->formats[i];
+		desc.DSVFormat = hasDepthTarget ? ToDxgiFormat(targets.depthFormat) : DXGI_FORMAT_UNKNOWN;
+		desc.SampleDesc = sample;
+		ID3D12PipelineState *state = nullptr;
+		auto *device = static_cast<ID3D12Device *>(platform.AsD3D12Device());
+		if (!device || device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&state)) != S_OK)
+		{
+			state = nullptr;
+			VANTO_WARN << "Failed check: res == S_OK (graphics pipeline state of " << techniqueName << ")" << std::endl;
+		}
+		else
+			state->SetName(Wide(techniqueName).c_str());
+		pipelineStates[key] = state;
+		return key;
+	}
+
+	// Resource binding ---------------------------------------------------------
+
+	bool FillsUnusedDescriptors(const RenderPlatform &platform, int upToTier)
+	{
+#ifdef _WIN32
+		return platform.GetResourceBindingLimits().resourceBindingTier <= upToTier;
+#else
+		(void)platform;
+		(void)upToTier;
+		return true;
+#endif
+	}
+
+	void EffectPass::Copy(Heap &heap, D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) const
+	{
+		auto *device = static_cast<ID3D12Device *>(Platform().AsD3D12Device());
+		if (device && source.ptr && heap.GetHeap())
+			device->CopyDescriptorsSimple(1, heap.GetCpuHandle(), source, type);
+	}
+
+	void EffectPass::CheckUnset(uint32_t used, uint32_t set, int slots, const char *kind) const
+	{
+		if (used == set)
+			return;
+		for (int s = 0; s < slots; ++s)
+			if ((used & Bit(s)) && !(set & Bit(s)))
+				VANTO_WARN << "Resource binding error at: " << techniqueName << ". " << kind << " for slot:" << s << " was not set!\n";
+	}
+
+	void EffectPass::BindSamplers(DeviceContext &deviceContext, const SlotMap<crossplatform::SamplerState *> &effectSamplers, Heap &heap)
+	{
+		RenderPlatform &platform = Platform();
+		const ContextState &state = deviceContext.contextState;
+		D3D12_CPU_DESCRIPTOR_HANDLE staged[kRootSamplers] = {};
+		uint32_t set = 0;
+		for (int i = 0; i < samplerSlotList.count; ++i)
+		{
+			const int slot = samplerSlotList.slots[i];
+			if (slot >= kRootSamplers)
+				continue;
+			crossplatform::SamplerState *s = state.samplerStateOverrides.usesSlot(slot) ? state.samplerStateOverrides.at(slot) : nullptr;
+			if (!s)
+				s = effectSamplers.at(slot);
+			if (s && s->AsD3D12SamplerState())
+			{
+				staged[slot] = *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(s->AsD3D12SamplerState());
+				set |= Bit(slot);
+			}
+			else
+			{
+				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Sampler slot " << slot << " is invalid." << std::endl;
+				staged[slot] = platform.GetDummySampler();
+			}
+		}
+		const bool tier1 = FillsUnusedDescriptors(platform, 1);
+		for (int j = 0; j < kRootSamplers; ++j)
+		{
+			if (usesSamplerSlot(j))
+				Copy(heap, staged[j], D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+			else if (tier1)
+				Copy(heap, platform.GetDummySampler(), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+			heap.Offset(1);
+		}
+		CheckUnset(samplerSlots, set, kRootSamplers, "Sampler");
+	}
+
+	void EffectPass::BindConstantBuffers(DeviceContext &deviceContext, Heap &heap)
+	{
+		RenderPlatform &platform = Platform();
+		const ContextState &state = deviceContext.contextState;
+		std::fill(std::begin(cbvHandles), std::end(cbvHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
+		uint32_t set = 0;
+		for (int i = 0; i < constantBufferSlotList.count; ++i)
+		{
+			const int slot = constantBufferSlotList.slots[i];
+			if (slot >= kRootConstantBuffers)
+				continue;
+			ConstantBufferBase *buffer = state.applyBuffers.usesSlot(slot) ? state.applyBuffers.at(slot) : nullptr;
+			auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
+			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot)
+			{
+				cbvHandles[slot] = platformBuffer->AsD3D12ConstantBuffer();
+				set |= Bit(slot);
+			}
+			else
+			{
+				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Constant buffer slot " << slot << " is invalid." << std::endl;
+				cbvHandles[slot] = platform.GetNullConstantBufferView();
+			}
+		}
+		const bool nullUnused = FillsUnusedDescriptors(platform, 2);
+		for (int j = 0; j < kRootConstantBuffers; ++j)
+		{
+			if (usesConstantBufferSlot(j))
+				Copy(heap, cbvHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			else if (nullUnused)
+				Copy(heap, platform.GetNullConstantBufferView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			heap.Offset(1);
+		}
+		CheckUnset(constantBufferSlots, set, kRootConstantBuffers, "Constant Buffer");
+	}
+
+	namespace
+	{
+		// The assignment's texture, or the dummy of its dimension when it has none.
+		crossplatform::Texture *TextureOrDummy(const RenderPlatform &platform, const TextureAssignment &a)
+		{
+			if (a.texture && a.texture->IsValid())
+				return a.texture;
+			return a.dimension == 3 ? platform.GetDummy3D() : platform.GetDummy2D();
+		}
+
+		D3D12_CPU_DESCRIPTOR_HANDLE HandleOf(void *view)
+		{
+			return view ? *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(view) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+		}
+	}
+
+	void EffectPass::BindShaderResources(DeviceContext &deviceContext, Heap &heap)
+	{
+		RenderPlatform &platform = Platform();
+		const ContextState &state = deviceContext.contextState;
+		std::fill(std::begin(srvHandles), std::end(srvHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
+		std::fill(std::begin(srvSlotTaken), std::end(srvSlotTaken), false);
+		uint32_t texturesSet = 0, buffersSet = 0;
+		for (int i = 0; i < textureSlotList.count; ++i)
+		{
+			const int slot = textureSlotList.slots[i];
+			if (slot >= kRootShaderResources)
+				continue;
+			const TextureAssignment &a = state.textureAssignmentMap.at(slot);
+			crossplatform::Texture *t = TextureOrDummy(platform, a);
+			srvHandles[slot] = t ? HandleOf(t->AsD3D12ShaderResourceView(a.resourceType, a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+			if (!srvHandles[slot].ptr)
+				srvHandles[slot] = platform.GetNullShaderResourceView();
+			srvSlotTaken[slot] = true;
+			texturesSet |= Bit(slot);
+		}
+		for (int i = 0; i < structuredBufferSlotList.count; ++i)
+		{
+			const int slot = structuredBufferSlotList.slots[i];
+			if (slot >= kRootShaderResources)
+				continue;
+			if (srvSlotTaken[slot])
+				VANTO_WARN << "The slot: " << slot << " at pass: " << techniqueName << ", has already being used by a texture. \n";
+			PlatformStructuredBuffer *b = state.applyStructuredBuffers.usesSlot(slot) ? state.applyStructuredBuffers.at(slot) : nullptr;
+			D3D12_CPU_DESCRIPTOR_HANDLE h = b ? HandleOf(b->AsD3D12ShaderResourceView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+			if (h.ptr)
+			{
+				srvHandles[slot] = h;
+				srvSlotTaken[slot] = true;
+				buffersSet |= Bit(slot);
+			}
+			else
+			{
+				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Structured buffer slot " << slot << " is invalid." << std::endl;
+				srvHandles[slot] = platform.GetNullShaderResourceView();
+			}
+		}
+		const bool tier1 = FillsUnusedDescriptors(platform, 1);
+		for (int j = 0; j < kRootShaderResources; ++j)
+		{
+			if (usesTextureSlot(j) || usesStructuredBufferSlot(j))
+				Copy(heap, srvHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			else if (tier1)
+				Copy(heap, platform.GetNullShaderResourceView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			heap.Offset(1);
+		}
+		CheckUnset(textureSlots, texturesSet, kRootShaderResources, "Texture");
+		CheckUnset(structuredBufferSlots, buffersSet, kRootShaderResources, "Structured Buffer");
+	}
+
+	void EffectPass::BindUnorderedAccess(DeviceContext &deviceContext, Heap &heap)
+	{
+		RenderPlatform &platform = Platform();
+		const ContextState &state = deviceContext.contextState;
+		constexpr int kStaged = 16;
+		std::fill(std::begin(uavHandles), std::end(uavHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
+		std::fill(std::begin(uavSlotTaken), std::end(uavSlotTaken), false);
+		uint32_t texturesSet = 0, buffersSet = 0;
+		for (int i = 0; i < rwTextureSlotList.count; ++i)
+		{
+			const int slot = rwTextureSlotList.slots[i];
+			if (slot >= kStaged)
+				continue;
+			const TextureAssignment &a = state.rwTextureAssignmentMap.at(slot);
+			crossplatform::Texture *t = TextureOrDummy(platform, a);
+			uavHandles[slot] = t ? HandleOf(t->AsD3D12UnorderedAccessView(a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+			if (!uavHandles[slot].ptr)
+				uavHandles[slot] = platform.GetNullUnorderedAccessView();
+			uavSlotTaken[slot] = true;
+			texturesSet |= Bit(slot);
+		}
+		for (int i = 0; i < rwStructuredBufferSlotList.count; ++i)
+		{
+			const int slot = rwStructuredBufferSlotList.slots[i];
+			if (slot >= kStaged)
+				continue;
+			if (uavSlotTaken[slot])
+				VANTO_WARN << "The slot: " << slot << " at pass: " << techniqueName << ", has already being used by a RWTexture. \n";
+			PlatformStructuredBuffer *b = state.applyRwStructuredBuffers.usesSlot(slot) ? state.applyRwStructuredBuffers.at(slot) : nullptr;
+			D3D12_CPU_DESCRIPTOR_HANDLE h = b ? HandleOf(b->AsD3D12UnorderedAccessView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+			if (h.ptr)
+			{
+				uavHandles[slot] = h;
+				uavSlotTaken[slot] = true;
+				buffersSet |= Bit(slot);
+			}
+			else
+			{
+				VANTO_WARN << "Resource binding error at: " << techniqueName << ". RWStructured buffer slot " << slot << " is invalid." << std::endl;
+				uavHandles[slot] = platform.GetNullUnorderedAccessView();
+			}
+		}
+		const bool nullUnused = FillsUnusedDescriptors(platform, 2);
+		for (int j = 0; j < kRootUnorderedAccess; ++j)
+		{
+			if (j < kStaged && (usesRwTextureSlot(j) || usesRwStructuredBufferSlot(j)))
+				Copy(heap, uavHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			else if (nullUnused)
+				Copy(heap, platform.GetNullUnorderedAccessView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+			heap.Offset(1);
+		}
+		CheckUnset(rwTextureSlots, texturesSet, kStaged, "RWTexture");
+		CheckUnset(rwStructuredBufferSlots, buffersSet, kStaged, "RWStructured Buffer");
+	}
+}
