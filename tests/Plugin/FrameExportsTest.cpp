@@ -101,6 +101,7 @@ namespace
 			LifeCycleRenderer *owner = GetPluginLifeCycle().GetRenderer();
 			renderer = owner ? owner->GetPluginRenderer() : nullptr;
 			ASSERT_NE(renderer, nullptr);
+			UseSmallWorleyVolume();
 		}
 		void TearDown() override
 		{
@@ -108,6 +109,11 @@ namespace
 			StaticSetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, kDeviceShutdown);
 			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
+
+		// The smallest Worley volume for the renderer made last: its generation
+		// at the default size is most of a first frame on lavapipe, and no test
+		// here looks at the clouds' shapes.
+		static void UseSmallWorleyVolume() { StaticSetRenderInt("worleytexturesize", 16); }
 
 		// Records one frame of a view, submits it and waits; the export's answer.
 		int Draw(int viewId, int frameNumber, const float *view = nullptr, const float *projection = nullptr)
@@ -212,6 +218,7 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 	}
 	EXPECT_EQ(answers, 2);
 	renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
+	UseSmallWorleyVolume();
 	const int viewAgain = StaticGetOrAddView(&key);
 	ASSERT_GE(viewAgain, 0);
 	renderer->profilingEnabled = true;
@@ -291,6 +298,7 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 			StaticSetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, kDeviceInitialise);
 			ASSERT_EQ(StaticInitInterface(), RESULT_DONE);
 			renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
+			UseSmallWorleyVolume();
 		}
 		else
 			EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE) << "a good frame after it";

@@ -50,6 +50,8 @@ TEST(HostSoak, StillFramesMapNoNewCodeAndKeepTheirMemoryFlat)
 	// large as this allows whatever the view's size: small faces keep the
 	// frames cheap and run every pass all the same.
 	run.library.Exports().SetRenderInt("maximumcubemapresolution", 32);
+	// Likewise the smallest Worley volume, made once in the first frame.
+	run.library.Exports().SetRenderInt("worleytexturesize", 16);
 
 	const Matrix view = MakeTurningViewMatrix(0);
 	const Matrix projection = MakeHostProjection(1.0f, 1.0f, 0.1f);

@@ -72,7 +72,15 @@ namespace vanto::test
 		{
 			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
 			weather->RestoreDeviceObjects(&platform);
+			UseSmallWorleyVolume();
 		}
+
+		// The smallest Worley volume the clouds take, set once the restore has
+		// made the cloud renderer: at the default size its generation is most
+		// of a first frame on lavapipe, and these tests look at where clouds,
+		// their shadows and the sky are, not at the clouds' fine shape (the
+		// noise tests check the volumes themselves).
+		void UseSmallWorleyVolume() { weather->GetCloudRenderer()->worleySize = 16; }
 
 		// The view's float target and its depth, which every frame sets to the
 		// surfaces placed (none at first: the far plane of reversed depth,

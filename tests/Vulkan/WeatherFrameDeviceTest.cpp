@@ -94,6 +94,7 @@ namespace
 			weather = std::make_unique<AnsweringWeatherRenderer>(&environment, nullptr);
 			weather->SetMaxCubemapResolution(64);
 			weather->RestoreDeviceObjects(&platform);
+			UseSmallWorleyVolume();
 			answering = static_cast<AnsweringWeatherRenderer *>(weather.get());
 			MakeTargets(kWeatherFrameWidth, kWeatherFrameHeight);
 		}
