@@ -110,10 +110,14 @@ namespace
 			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
 
-		// The smallest Worley volume for the renderer made last: its generation
-		// at the default size is most of a first frame on lavapipe, and no test
-		// here looks at the clouds' shapes.
-		static void UseSmallWorleyVolume() { StaticSetRenderInt("worleytexturesize", 16); }
+		// The smallest Worley volume and small cloud faces for the renderer
+		// made last: at the default sizes their work is most of a frame on
+		// lavapipe, and no test here looks at the clouds' shapes.
+		static void UseSmallWorleyVolume()
+		{
+			StaticSetRenderInt("worleytexturesize", 16);
+			StaticSetRenderInt("maximumcubemapresolution", 32);
+		}
 
 		// Records one frame of a view, submits it and waits; the export's answer.
 		int Draw(int viewId, int frameNumber, const float *view = nullptr, const float *projection = nullptr)

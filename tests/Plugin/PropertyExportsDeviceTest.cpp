@@ -165,9 +165,11 @@ TEST_F(PropertyExports, APointQueryIsValidAfterThreeFrames)
 	PluginCelvaneRenderer *renderer = GetPluginRenderer();
 	ASSERT_NE(renderer, nullptr);
 	test::HostFrame frame(device, *renderer, 64, 32, 10.0f, 60.0f);
-	// The smallest Worley volume keeps the first frames cheap on lavapipe;
-	// the answers are checked for their timing and range, not the clouds' shape.
+	// The smallest Worley volume and small cloud faces keep the first frames
+	// cheap on lavapipe; the answers are checked for their timing and range,
+	// not the clouds' shape.
 	StaticSetRenderInt("worleytexturesize", 16);
+	StaticSetRenderInt("maximumcubemapresolution", 32);
 	const float position[3] = {0.0f, 0.0f, 1500.0f};
 	clouds::VolumeQueryResult result;
 	result.valid = 5;
