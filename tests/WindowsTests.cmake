@@ -19,11 +19,11 @@ vanto_test(test_crossplatform DIRS CrossPlatform LIBS VantoCrossPlatform_MD EXCL
 vanto_test(test_sky DIRS Sky LIBS VantoSky_MD)
 vanto_test(test_clouds DIRS Clouds LIBS VantoClouds_MD)
 target_compile_definitions(test_clouds PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures")
-# The plug-in without a device: its tests that hand over a Vulkan device stay
-# on Linux, and so do the Unity glue's, whose stand-in Direct3D 11 device this
-# build's Direct3D 11 platform would take for a real one.
+# The plug-in without a device: its tests that hand over a Vulkan or a
+# Direct3D 12 device stay on Linux, and so do the Unity glue's, whose stand-in
+# Direct3D 11 device this build's Direct3D 11 platform would take for a real one.
 vanto_test(test_plugin DIRS Plugin LIBS vanto_plugin vanto_frame vanto_weather vanto_scene ${VANTO_BACK_ENDS} VantoClouds_MD
-           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|ProfileReportTest|UnityGlueTest)\\.cpp$")
+           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|Direct3D12LifeCycleTest|ProfileReportTest|UnityGlueTest)\\.cpp$")
 add_dependencies(test_plugin CelvanePluginRender)
 target_compile_definitions(test_plugin PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures"
                            VANTO_PLUGIN_LIBRARY="$<TARGET_FILE:CelvanePluginRender>")
@@ -60,6 +60,16 @@ if(VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc AND VANTO
   target_compile_definitions(test_dx11 PRIVATE VANTO_D3D11_TEST_SHADERS="${shaderDir}")
 else()
   message(STATUS "No native EktDxbc (VANTO_NATIVE_TOOLS_DIR): the Direct3D 11 tests that draw with shaders are skipped")
+endif()
+
+# The Direct3D 12 back end without a device: conversion tables, render
+# states, the DDS reader, the effect rebuild's command line and the Windows
+# Imaging Component's decoding. Its device tests run on Linux only (vkd3d on
+# lavapipe): Wine's Direct3D 12 drops descriptor tables.
+if(TARGET vanto_dx12)
+  vanto_test(test_d3d12 DIRS Direct3D12 LIBS vanto_dx12 VantoCrossPlatform_MD EXCLUDE "(DeviceTest|D3D12DeviceFixture|D3D12TestHost)\\.cpp$")
+  target_compile_definitions(test_d3d12 PRIVATE VANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_tests_properties(test_d3d12 PROPERTIES TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
 endif()
 
 foreach(test test_base test_math test_crossplatform test_sky test_clouds test_plugin test_dx11 test_dx11_gl)

@@ -1,9 +1,25 @@
-# The Direct3D 12 back end, built natively over libvkd3d (Direct3D 12 on
-# Vulkan) where no Windows SDK is there. Its headers are system headers: their
-# warnings are not ours. The root signature "GFX.cso" is serialised at build
-# time into the compiled-shader folder by RootSignatureWriter. Its effects are
-# the shared effect sources with the same GLSL, written as DXBC by the effect
-# compiler (HLSL/HLSL12.json names the format and the GLSL folder).
+# The Direct3D 12 back end. In the Windows build it is built over the cross
+# compiler's Direct3D 12 and DXGI headers and import libraries, decodes
+# non-DDS texture files through the Windows Imaging Component and reflects
+# shaders with the effect compiler's DXBC reader alone; elsewhere natively over
+# libvkd3d (Direct3D 12 on Vulkan), decoding images with its stand-in. Its
+# headers are system headers: their warnings are not ours. The root signature
+# "GFX.cso" is serialised at build time into the compiled-shader folder by
+# RootSignatureWriter. Its effects are the shared effect sources with the same
+# GLSL, written as DXBC by the effect compiler (HLSL/HLSL12.json names the
+# format and the GLSL folder).
+set(VANTO_D3D12_NO_VPTR_CHECK)
+if(WIN32)
+  set(dxbcReader ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc)
+  add_library(vanto_dxbc_reader STATIC ${dxbcReader}/DxbcReflection.cpp ${dxbcReader}/DxbcResourceDefinitions.cpp
+              ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
+  target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
+  vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/ImageDecoderStb\\.cpp$"
+                LIBS vanto_crossplatform vanto_dxbc_reader d3d12 ole32 windowscodecs uuid)
+  target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
+  list(APPEND VANTO_BACK_ENDS vanto_dx12)
+  return()
+endif()
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(VKD3D IMPORTED_TARGET libvkd3d)
@@ -16,14 +32,13 @@ if(NOT VKD3D_FOUND OR NOT VKD3D_UTILS_FOUND OR NOT VKD3D_SHADER_FOR_D3D12_FOUND)
   message(STATUS "libvkd3d (with vkd3d-shader) not found: the Direct3D 12 back end is not built")
   return()
 endif()
-vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
+vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/ImageDecoderWic\\.cpp$" LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
 target_include_directories(vanto_dx12 SYSTEM PUBLIC ${VKD3D_INCLUDE_DIRS})
 # Shaders are reflected with the effect compiler's DXBC reader (tools/).
 target_link_libraries(vanto_dx12 PUBLIC vanto_dxbc)
 target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
 # vkd3d's interfaces are C objects with vtables of their own, which the
 # sanitizer's vptr check cannot read: code that calls them goes without it.
-set(VANTO_D3D12_NO_VPTR_CHECK)
 if(VANTO_SANITIZE OR VANTO_FUZZ)
   set(VANTO_D3D12_NO_VPTR_CHECK -fno-sanitize=vptr)
 endif()

@@ -1,8 +1,8 @@
 // The interface identifiers of the Direct3D 12 headers are defined here, once
-// for the process; on Windows the SDK's dxguid library holds them.
-#ifndef _WIN32
+// for the process: neither libvkd3d nor the cross compiler's dxguid library
+// holds them (the definitions are "selectany" on Windows, so one that a
+// library also defines is kept once).
 #define INITGUID
-#endif
 #include "Platform/Direct3D12/D3D12Api.h"
 
 #include "Base/Reports.h"

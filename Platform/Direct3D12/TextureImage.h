@@ -1,8 +1,8 @@
 #pragma once
 // The top image of a texture file, decoded: files whose name contains ".dds"
-// through our DDS reader, all others through the image decoder (the stand-in
-// for the Windows Imaging Component: 8-bit RGBA from PNG, JPEG, TGA, BMP and
-// the other formats it reads).
+// through our DDS reader, all others through the image decoder (ImageDecoder.h:
+// 8-bit RGBA from PNG and the other formats the Windows Imaging Component, or
+// its stand-in, reads).
 #include "Platform/Direct3D12/D3D12Api.h"
 
 #include <cstddef>

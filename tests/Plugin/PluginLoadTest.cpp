@@ -66,7 +66,9 @@ TEST(PluginLibrary, LoadingTouchesNothingAndTheLifeCycleAnswersWithoutADevice)
 	auto *handOver = Export<void(void *, void *, int, int)>(library, "StaticSetGraphicsDeviceAndContext");
 	ASSERT_TRUE(init && shutDown && handOver);
 	EXPECT_EQ(init(), vanto::RESULT_FAILED);
-	// A Direct3D device of a version this build has no back end for: it is only stored.
+	// A Direct3D device of a version this build has no back end for: it is
+	// only stored (the Windows build has both versions).
+#if !(VANTO_WITH_D3D11 && VANTO_WITH_D3D12)
 #if VANTO_WITH_D3D11
 	constexpr int kUnbuiltDirect3D = vanto::RENDERER_D3D12;
 #else
@@ -75,6 +77,7 @@ TEST(PluginLibrary, LoadingTouchesNothingAndTheLifeCycleAnswersWithoutADevice)
 	int direct3dDevice = 0;
 	handOver(&direct3dDevice, nullptr, kUnbuiltDirect3D, 0);
 	EXPECT_EQ(init(), vanto::RESULT_FAILED);
+#endif
 	EXPECT_EQ(shutDown(), vanto::RESULT_DONE);
 	EXPECT_EQ(shutDown(), vanto::RESULT_DONE);
 	handOver(nullptr, nullptr, vanto::RENDERER_NONE, 1);

@@ -1,0 +1,44 @@
+// The stand-in for the Windows Imaging Component outside the Windows build.
+#include "Platform/Direct3D12/ImageDecoder.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Platform/CrossPlatform/StbImageDecoder.h"
+
+namespace vanto::dx12
+{
+	bool DecodeImage(const uint8_t *bytes, size_t size, TextureImage &image, std::string &problem)
+	{
+		if (!bytes || size == 0 || size > size_t(INT_MAX))
+		{
+			problem = "the file is empty or too large";
+			return false;
+		}
+		int w = 0, h = 0, channels = 0;
+		// The header first: a small file must not make the decoder allocate
+		// more than the device could hold as one texture.
+		if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels))
+		{
+			problem = stbi_failure_reason();
+			return false;
+		}
+		problem = ImageSizeProblem(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0)));
+		if (!problem.empty())
+			return false;
+		stbi_uc *texels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
+		if (!texels)
+		{
+			problem = stbi_failure_reason();
+			return false;
+		}
+		image.width = uint32_t(w);
+		image.height = uint32_t(h);
+		image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
+		image.rowPitch = size_t(w) * 4;
+		image.rowCount = uint32_t(h);
+		image.pixels.assign(texels, texels + image.rowPitch * size_t(h));
+		stbi_image_free(texels);
+		return true;
+	}
+}
