@@ -1,7 +1,9 @@
 cmake_policy(SET CMP0057 NEW)
 # Fails unless the plug-in library exports exactly its C interface, every name
 # below and nothing else: the ELF library's dynamic symbols (nm), or with
-# OBJDUMP the names of the DLL's export table.
+# OBJDUMP the names of the DLL's export table. A DLL must also import no
+# graphics API's DLL: its back ends work on the host's device, and one such
+# import would keep the plug-in from loading where that API is missing.
 set(interface
   CloudSphereInteraction GetInterpolatedCloudKeyframeUniqueId GetInterpolatedSkyKeyframeUniqueId
   GetNumStorms GetStormAtTime GetStormByIndex GetVantoVersion StaticCloudLineQuery
@@ -37,6 +39,13 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not read the exports of ${LIBRARY}")
 endif()
 if(OBJDUMP)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${symbols}")
+  foreach(import ${imports})
+    string(TOLOWER "${import}" import)
+    if(import MATCHES "(d3d1[12]|dxgi|vulkan-1)\\.dll")
+      message(FATAL_ERROR "the plug-in imports ${CMAKE_MATCH_0}")
+    endif()
+  endforeach()
   # The names are in the name pointer table, after the address table.
   string(FIND "${symbols}" "[Ordinal/Name Pointer] Table" names)
   if(names EQUAL -1)

@@ -14,8 +14,11 @@ if(WIN32)
   add_library(vanto_dxbc_reader STATIC ${dxbcReader}/DxbcReflection.cpp ${dxbcReader}/DxbcResourceDefinitions.cpp
               ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
   target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
-  vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/ImageDecoderStb\\.cpp$"
-                LIBS vanto_crossplatform vanto_dxbc_reader d3d12 ole32 windowscodecs uuid)
+  # The root signature's serialiser serves only the build-time writer: the
+  # plug-in imports nothing from d3d12.dll, so it still loads where there is
+  # none (a Direct3D 11 host on an older Windows).
+  vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/(ImageDecoderStb|RootSignature)\\.cpp$"
+                LIBS vanto_crossplatform vanto_dxbc_reader ole32 windowscodecs uuid)
   target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
   list(APPEND VANTO_BACK_ENDS vanto_dx12)
   return()
