@@ -1,6 +1,7 @@
 #include "Platform/Direct3D12/Buffer.h"
 #include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/Layout.h"
@@ -46,6 +47,7 @@ namespace vanto::dx12
 			return false;
 		}
 		SetDebugName(resource, debugName);
+		BookVideoMemory(device, resource, renderPlatform->GetMemoryInterface(), debugName);
 		size = uint32_t(bytes);
 		if (data)
 		{

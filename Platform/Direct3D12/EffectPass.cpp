@@ -1,4 +1,5 @@
 #include "Platform/Direct3D12/EffectPass.h"
+#include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/Direct3D12/Conversions.h"
 #include "Platform/Direct3D12/Heap.h"
 #include "Platform/Direct3D12/PlatformConstantBuffer.h"
@@ -307,7 +308,11 @@ namespace vanto::dx12
 				continue;
 			ConstantBufferBase *buffer = state.applyBuffers.usesSlot(slot) ? state.applyBuffers.at(slot) : nullptr;
 			auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
-			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot)
+			// A buffer set in an earlier frame is uploaded again with its current
+			// contents: its views of that frame are gone round the ring.
+			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot && !platformBuffer->IsAppliedThisFrame())
+				platformBuffer->Apply(deviceContext, size_t(buffer->GetSize()), buffer->GetAddr());
+			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot && platformBuffer->IsAppliedThisFrame())
 			{
 				cbvHandles[slot] = platformBuffer->AsD3D12ConstantBuffer();
 				set |= Bit(slot);
@@ -337,7 +342,9 @@ namespace vanto::dx12
 		{
 			if (a.texture && a.texture->IsValid())
 				return a.texture;
-			return a.dimension == 3 ? platform.GetDummy3D() : platform.GetDummy2D();
+			if (a.dimension == 3)
+				return platform.GetDummy3D();
+			return (a.resourceType & crossplatform::SRT_TEXTURE_CUBE) && platform.GetDummyCube() ? platform.GetDummyCube() : platform.GetDummy2D();
 		}
 
 		D3D12_CPU_DESCRIPTOR_HANDLE HandleOf(void *view)

@@ -1,6 +1,7 @@
 #include "Platform/Direct3D12/PlatformConstantBuffer.h"
 #include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/Reports.h"
 
@@ -40,6 +41,7 @@ namespace vanto::dx12
 				uploadBuffers[f] = nullptr;
 				continue;
 			}
+			BookVideoMemory(device, uploadBuffers[f], r->GetMemoryInterface(), "ConstantBufferUpload");
 			const D3D12_GPU_VIRTUAL_ADDRESS base = uploadBuffers[f]->GetGPUVirtualAddress();
 			for (uint32_t k = 0; k < maxApplies; ++k)
 			{
@@ -100,6 +102,12 @@ namespace vanto::dx12
 			buffer->Unmap(0, &written);
 		}
 		applies++;
+	}
+
+	bool PlatformConstantBuffer::IsAppliedThisFrame() const
+	{
+		const int frameIndex = renderPlatform ? renderPlatform->GetFrameIndex() : 0;
+		return applies > 0 && frameIndex == currentFrameIndex && views[frameIndex % kFrames].size() >= applies;
 	}
 
 	D3D12_CPU_DESCRIPTOR_HANDLE PlatformConstantBuffer::AsD3D12ConstantBuffer()

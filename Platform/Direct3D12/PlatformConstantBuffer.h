@@ -32,6 +32,8 @@ namespace vanto::dx12
 		// The view of the last Apply of this frame; a null handle, with a
 		// warning, when nothing was applied since the frame index changed.
 		D3D12_CPU_DESCRIPTOR_HANDLE AsD3D12ConstantBuffer();
+		// Whether this frame has an Apply whose view AsD3D12ConstantBuffer gives.
+		bool IsAppliedThisFrame() const;
 
 		uint32_t GetSlotSize() const { return kAlignment * units; }
 		uint32_t GetMaxAppliesPerFrame() const { return maxApplies; }

@@ -1,6 +1,7 @@
 #include "Platform/Direct3D12/PlatformStructuredBuffer.h"
 #include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -37,6 +38,7 @@ namespace vanto::dx12
 																  reinterpret_cast<void **>(&buffer))))
 			return nullptr;
 		SetDebugName(buffer, debugName);
+		BookVideoMemory(device, buffer, renderPlatform->GetMemoryInterface(), debugName);
 		return buffer;
 	}
 

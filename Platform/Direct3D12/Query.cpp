@@ -2,6 +2,7 @@
 #include "Platform/Direct3D12/Conversions.h"
 #include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +45,7 @@ namespace vanto::dx12
 																   nullptr, IID_ID3D12Resource, reinterpret_cast<void **>(&readBuffer))))
 			readBuffer = nullptr;
 		SetDebugName(readBuffer, "QueryReadBuffer");
+		BookVideoMemory(device, readBuffer, r->GetMemoryInterface(), "QueryReadBuffer");
 	}
 
 	void Query::InvalidateDeviceObjects()

@@ -1,6 +1,7 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
 #include "Platform/Direct3D12/Buffer.h"
 #include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/Effect.h"
 #include "Platform/Direct3D12/EffectPass.h"
 #include "Platform/Direct3D12/Framebuffer.h"
@@ -13,6 +14,7 @@
 #include "Platform/Direct3D12/SamplerState.h"
 #include "Platform/Direct3D12/Shader.h"
 #include "Platform/Direct3D12/Texture.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/FileLoader.h"
 #include "Base/Reports.h"
@@ -36,6 +38,8 @@ namespace vanto::dx12
 		constexpr int kSamplerHeapDescriptors = 64;
 		constexpr int kTargetHeapDescriptors = 32;
 		constexpr int kNullHeapDescriptors = 16;
+		// The largest constant buffer a shader can declare.
+		constexpr UINT kZeroConstantBytes = D3D12_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16;
 		constexpr int kBarrierGrowth = 16;
 		constexpr int kVertexShader = 0;
 		constexpr int kComputeShader = 5;
@@ -97,9 +101,13 @@ namespace vanto::dx12
 		if (rootSignature)
 			DeferRelease(rootSignature, "GraphicsRootSignature");
 		rootSignature = nullptr;
+		if (zeroConstants)
+			DeferRelease(zeroConstants, "ZeroConstants");
+		zeroConstants = nullptr;
 		delete dummy2D;
 		delete dummy3D;
-		dummy2D = dummy3D = nullptr;
+		delete dummyCube;
+		dummy2D = dummy3D = dummyCube = nullptr;
 	}
 
 	void RenderPlatform::RestoreDeviceObjects(void *d)
@@ -142,6 +150,12 @@ namespace vanto::dx12
 		if (dummy3D)
 			dummy3D->ensureTexture3DSizeAndFormat(this, 1, 1, 1, PixelFormat::RGBA_8_UNORM, true, 1, false);
 
+		// Cubemap slots with nothing assigned read a cube: a view of another
+		// shape there is refused by the device.
+		dummyCube = CreateTexture("DummyCube");
+		if (dummyCube)
+			dummyCube->ensureTextureArraySizeAndFormat(this, 1, 1, 1, 1, PixelFormat::RGBA_8_UNORM, false, false, true);
+
 		dummyTexelsPending = true;
 
 		CreateNullDescriptors();
@@ -170,8 +184,30 @@ namespace vanto::dx12
 	{
 		if (!nullHeap.GetHeap() || !samplerHeap.GetHeap())
 			return;
+		// The null constant-buffer view reads zeros from a buffer of its own: a
+		// view of no buffer is left empty by vkd3d, and a shader that declares
+		// the block (set or not) then read through nothing and crashed the device.
 		nullCbv = nullHeap.GetCpuHandle();
-		const D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {};
+		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {};
+		const CD3DX12_HEAP_PROPERTIES upload(D3D12_HEAP_TYPE_UPLOAD);
+		const CD3DX12_RESOURCE_DESC zerosDesc = CD3DX12_RESOURCE_DESC::Buffer(kZeroConstantBytes);
+		if (VANTO_D3D12_SUCCEEDED(device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &zerosDesc, D3D12_RESOURCE_STATE_GENERIC_READ,
+																  nullptr, IID_ID3D12Resource, reinterpret_cast<void **>(&zeroConstants))))
+		{
+			SetDebugName(zeroConstants, "ZeroConstants");
+			BookVideoMemory(device, zeroConstants, GetMemoryInterface(), "ZeroConstants");
+			void *mapped = nullptr;
+			const CD3DX12_RANGE nothing(0, 0);
+			if (SUCCEEDED(zeroConstants->Map(0, &nothing, &mapped)) && mapped)
+			{
+				std::memset(mapped, 0, kZeroConstantBytes);
+				zeroConstants->Unmap(0, nullptr);
+			}
+			cbv.BufferLocation = zeroConstants->GetGPUVirtualAddress();
+			cbv.SizeInBytes = kZeroConstantBytes;
+		}
+		else
+			zeroConstants = nullptr;
 		device->CreateConstantBufferView(&cbv, nullCbv);
 		nullHeap.Offset(1);
 
@@ -311,6 +347,11 @@ namespace vanto::dx12
 			const uint8_t texel[4] = {1, 1, 1, 1};
 			dummy2D->setTexels(deviceContext, texel, 0, 1);
 			dummy3D->setTexels(deviceContext, texel, 0, 1);
+			if (dummyCube)
+			{
+				const uint8_t faces[6 * 4] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+				dummyCube->setTexels(deviceContext, faces, 0, 6);
+			}
 		}
 		AgeReleaseList();
 	}

@@ -105,6 +105,7 @@ namespace vanto::dx12
 		D3D12_CPU_DESCRIPTOR_HANDLE GetDummySampler() const { return dummySampler; }
 		crossplatform::Texture *GetDummy2D() const { return dummy2D; }
 		crossplatform::Texture *GetDummy3D() const { return dummy3D; }
+		crossplatform::Texture *GetDummyCube() const { return dummyCube; }
 		void SetCurrentInputLayout(const D3D12_INPUT_LAYOUT_DESC *layout) { currentInputLayout = layout; }
 		const D3D12_INPUT_LAYOUT_DESC *GetCurrentInputLayout() const { return currentInputLayout; }
 		D3D_PRIMITIVE_TOPOLOGY GetCurrentTopology() const { return currentTopology; }
@@ -161,8 +162,10 @@ namespace vanto::dx12
 		Heap depthStencilHeap;
 		Heap nullHeap;
 		ID3D12RootSignature *rootSignature = nullptr;
+		ID3D12Resource *zeroConstants = nullptr; // what the null constant-buffer view reads
 		crossplatform::Texture *dummy2D = nullptr;
 		crossplatform::Texture *dummy3D = nullptr;
+		crossplatform::Texture *dummyCube = nullptr;
 		bool dummyTexelsPending = false;
 		const D3D12_INPUT_LAYOUT_DESC *currentInputLayout = nullptr;
 		D3D_PRIMITIVE_TOPOLOGY currentTopology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;

@@ -2,6 +2,7 @@
 #include "Platform/Direct3D12/Conversions.h"
 #include "Platform/Direct3D12/D3DX12.h"
 #include "Platform/Direct3D12/RenderPlatform.h"
+#include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -229,7 +230,7 @@ namespace vanto::dx12
 		FreeRTVTables();
 		FreeUAVTables();
 		FreeSRVTables();
-		mainView = cubeAsArrayView = depthStencilView = {kNoHandle};
+		mainView = cubeAsArrayView = cubeArrayView = depthStencilView = {kNoHandle};
 		arraySize = 0;
 		mips = 0;
 		ReleaseResources();
@@ -279,6 +280,7 @@ namespace vanto::dx12
 			return false;
 		}
 		SetDebugName(mainResource, "GPU_" + name);
+		BookVideoMemory(device, mainResource, renderPlatform ? renderPlatform->GetMemoryInterface() : nullptr, name.c_str());
 		return true;
 	}
 
@@ -294,6 +296,7 @@ namespace vanto::dx12
 																  reinterpret_cast<void **>(&buffer))))
 			return nullptr;
 		SetDebugName(buffer, debugName);
+		BookVideoMemory(device, buffer, renderPlatform ? renderPlatform->GetMemoryInterface() : nullptr, debugName);
 		return buffer;
 	}
 
@@ -327,7 +330,7 @@ namespace vanto::dx12
 			return;
 		}
 		const int layers = isCubemap ? layersOrArray * 6 : layersOrArray;
-		const int count = 1 + (isCubemap ? 1 : 0) + (mipViews.empty() ? 0 : mipCount) + (layerViews.empty() ? 0 : layers) +
+		const int count = 1 + (isCubemap ? 2 : 0) + (mipViews.empty() ? 0 : mipCount) + (layerViews.empty() ? 0 : layers) +
 						  (layerMipViews.empty() ? 0 : layers * mipCount);
 		srvHeap.Restore(renderPlatform, count, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "TextureSRVHeap", false);
 		auto write = [&](const D3D12_SHADER_RESOURCE_VIEW_DESC &d)
@@ -366,7 +369,14 @@ namespace vanto::dx12
 		}
 		mainView = write(main);
 		if (isCubemap)
+		{
 			cubeAsArrayView = write(arrayView(0, UINT(layers), 0, allMips));
+			// A shader's cubemap array of one cube: its view must be an array too.
+			D3D12_SHADER_RESOURCE_VIEW_DESC cubes = base;
+			cubes.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
+			cubes.TextureCubeArray = {0, allMips, 0, UINT(layersOrArray), 0.0f};
+			cubeArrayView = write(cubes);
+		}
 		for (size_t m = 0; m < mipViews.size(); ++m)
 		{
 			D3D12_SHADER_RESOURCE_VIEW_DESC d = base;
@@ -414,6 +424,8 @@ namespace vanto::dx12
 		}
 		if (cubemap && type == kTexture2DArrayType && cubeAsArrayView.ptr != kNoHandle)
 			return &cubeAsArrayView;
+		if (cubemap && type == kTextureCubeArrayType && cubeArrayView.ptr != kNoHandle)
+			return &cubeArrayView;
 		return &mainView;
 	}
 
@@ -748,8 +760,31 @@ namespace vanto::dx12
 		return true;
 	}
 
+	void Texture::SetImageLayout(int resourceState)
+	{
+		hostStateKnown = external && mainResource && uint32_t(resourceState) != 0xFFFFu;
+		if (!hostStateKnown)
+			return;
+		hostState = D3D12_RESOURCE_STATES(resourceState);
+		SetCurrentState(hostState);
+	}
+
+	void Texture::RestoreImageLayout(crossplatform::DeviceContext &deviceContext)
+	{
+		RenderPlatform *platform = Platform();
+		if (!hostStateKnown || !platform || !mainResource)
+			return;
+		platform->TakeCommandList(deviceContext);
+		// The host's state exactly: a state that merely contains it is not it.
+		const D3D12_RESOURCE_STATES current = GetCurrentState(-1, -1);
+		if (current != hostState)
+			platform->ResourceTransition(mainResource, current, hostState, false);
+		SetCurrentState(hostState);
+		platform->FlushBarriers();
+	}
+
 	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *r, void *texture, void *view, bool makeRenderTarget, int, int,
-											PixelFormat, bool)
+											PixelFormat hostFormat, bool)
 	{
 		auto *resource = static_cast<ID3D12Resource *>(texture);
 		const auto *handle = static_cast<const D3D12_CPU_DESCRIPTOR_HANDLE *>(view);
@@ -775,7 +810,8 @@ namespace vanto::dx12
 			cubemap = layers == 6;
 			arraySize = cubemap ? 1 : layers;
 			resourceFormat = desc.Format;
-			pixelFormat = FromDxgiFormat(desc.Format);
+			// A typeless resource (a host's depth) says nothing of its use: the host's format does.
+			pixelFormat = hostFormat != PixelFormat::UNKNOWN ? hostFormat : FromDxgiFormat(desc.Format);
 			width = int(desc.Width);
 			length = int(desc.Height);
 			sampleCount = int(std::max(desc.SampleDesc.Count, 1u));

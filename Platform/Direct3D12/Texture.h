@@ -24,6 +24,8 @@ namespace vanto::dx12
 		// The shader-resource type of a 2D-array declaration: a cubemap is then
 		// seen as its six faces.
 		static constexpr int kTexture2DArrayType = 18;
+		// A cubemap-array declaration: the cubemap is seen as an array of its cubes.
+		static constexpr int kTextureCubeArrayType = 66;
 
 		explicit Texture(const char *name = nullptr);
 		~Texture() override;
@@ -47,6 +49,11 @@ namespace vanto::dx12
 		// host's D3D12_CPU_DESCRIPTOR_HANDLE of a shader-resource view of it.
 		void InitFromExternalTexture2D(crossplatform::RenderPlatform *renderPlatform, void *texture, void *view, bool makeRenderTarget = false,
 									   int width = 0, int length = 0, crossplatform::PixelFormat format = {}, bool cubemap = false) override;
+		// The state the host leaves a wrapped resource in, as the frame record
+		// gives it: the tracked state from now on, and what RestoreImageLayout
+		// returns the resource to. 0xFFFF (not known) changes nothing.
+		void SetImageLayout(int resourceState) override;
+		void RestoreImageLayout(crossplatform::DeviceContext &deviceContext) override;
 		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
 										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
 										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
@@ -127,8 +134,11 @@ namespace vanto::dx12
 		Heap dsvHeap;
 		bool loadedFromFile = false;
 		bool external = false;
+		bool hostStateKnown = false;
+		D3D12_RESOURCE_STATES hostState = D3D12_RESOURCE_STATE_COMMON;
 		D3D12_CPU_DESCRIPTOR_HANDLE mainView = {SIZE_T(-1)};
 		D3D12_CPU_DESCRIPTOR_HANDLE cubeAsArrayView = {SIZE_T(-1)};
+		D3D12_CPU_DESCRIPTOR_HANDLE cubeArrayView = {SIZE_T(-1)};
 		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> layerViews;
 		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> mipViews;
 		std::vector<std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>> layerMipViews;

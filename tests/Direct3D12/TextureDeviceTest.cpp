@@ -3,6 +3,7 @@
 #include "D3D12DeviceFixture.h"
 #include "TextureRoundTrip.h"
 
+#include "Base/MemoryInterface.h"
 #include "Platform/Direct3D12/Buffer.h"
 #include "Platform/Direct3D12/Layout.h"
 #include "Platform/Direct3D12/PlatformStructuredBuffer.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 
@@ -237,6 +240,107 @@ namespace vanto::test
 		// The wrapper let go of it without releasing it: the host's two references remain.
 		EXPECT_EQ(host->Release(), 1u);
 		host->Release();
+	}
+
+	// A typeless depth resource of the host, as a real frame hands it over in a
+	// state of the host's: read by the frame, then given back in that state.
+	TEST_F(D3D12Texture, AHostResourceReturnsToTheStateTheHostGave)
+	{
+		const dx12::CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
+		const dx12::CD3DX12_RESOURCE_DESC desc =
+			dx12::CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_TYPELESS, 8, 8, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+		ID3D12Resource *host = nullptr;
+		ASSERT_EQ(device.GetDevice()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE, nullptr,
+															  IID_ID3D12Resource, reinterpret_cast<void **>(&host)),
+				  S_OK);
+		const auto kShaderRead = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+		{
+			dx12::Texture wrapper("host depth");
+			// Each frame's state in turn; the resource is really in it at each step.
+			for (D3D12_RESOURCE_STATES state : {D3D12_RESOURCE_STATE_DEPTH_WRITE, kShaderRead, D3D12_RESOURCE_STATE_DEPTH_WRITE})
+			{
+				wrapper.InitFromExternalTexture2D(&platform, host, nullptr, false, 8, 8, PixelFormat::D_32_FLOAT);
+				EXPECT_EQ(wrapper.GetFormat(), PixelFormat::D_32_FLOAT) << "the host's format, not the typeless resource's";
+				EXPECT_EQ(wrapper.GetViewFormat(), DXGI_FORMAT_R32_FLOAT);
+				wrapper.SetImageLayout(int(state));
+				EXPECT_EQ(wrapper.GetCurrentState(), state);
+				ASSERT_NE(wrapper.AsD3D12ShaderResourceView(), nullptr);
+				wrapper.RestoreImageLayout(context);
+				EXPECT_EQ(wrapper.GetCurrentState(), state);
+				EXPECT_EQ(platform.GetPendingBarrierCount(), 0);
+				ASSERT_TRUE(device.Execute());
+				// The host moves it on to the next frame's state itself.
+				const D3D12_RESOURCE_STATES next = state == kShaderRead ? D3D12_RESOURCE_STATE_DEPTH_WRITE : kShaderRead;
+				D3D12_RESOURCE_BARRIER barrier = {};
+				barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+				barrier.Transition = {host, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, state, next};
+				device.GetCommandList()->ResourceBarrier(1, &barrier);
+			}
+			// An unknown state moves nothing.
+			wrapper.SetImageLayout(0xFFFF);
+			const D3D12_RESOURCE_STATES before = wrapper.GetCurrentState();
+			wrapper.RestoreImageLayout(context);
+			EXPECT_EQ(wrapper.GetCurrentState(), before);
+			wrapper.InvalidateDeviceObjects();
+		}
+		ASSERT_TRUE(device.Execute());
+		host->Release();
+	}
+
+	namespace
+	{
+		// The host's books of video memory: bytes and resources still live.
+		class VideoBooks final : public base::MemoryInterface
+		{
+		public:
+			void *Allocate(size_t bytes, size_t, const char *) override { return std::malloc(bytes); }
+			void Deallocate(void *p) override { std::free(p); }
+			void RecordVideoAllocation(void *resource, int bytes, const char *) override
+			{
+				live[resource] = bytes;
+				total += bytes;
+			}
+			void RecordVideoDeallocation(void *resource) override
+			{
+				auto found = live.find(resource);
+				if (found == live.end())
+				{
+					++unknown;
+					return;
+				}
+				total -= found->second;
+				live.erase(found);
+			}
+			std::map<void *, int> live;
+			long long total = 0;
+			int unknown = 0;
+		};
+	}
+
+	TEST_F(D3D12Texture, ResourcesAreBookedWithTheHostsMemoryUntilTheyAreReleased)
+	{
+		VideoBooks books;
+		platform.SetMemoryInterface(&books);
+		{
+			dx12::Texture texture("booked");
+			ASSERT_TRUE(texture.ensureTexture2DSizeAndFormat(&platform, 64, 32, PixelFormat::RGBA_16_FLOAT, true, true));
+			ASSERT_EQ(books.live.count(texture.AsD3D12Resource()), 1u);
+			EXPECT_GE(books.total, 64 * 32 * 8);
+			std::unique_ptr<PlatformStructuredBuffer> buffer(platform.CreatePlatformStructuredBuffer());
+			buffer->RestoreDeviceObjects(&platform, 16, 16, true, true, nullptr);
+			EXPECT_GT(books.live.size(), 1u);
+			buffer->InvalidateDeviceObjects();
+			texture.InvalidateDeviceObjects();
+			// Released only once the GPU can no longer use them.
+			EXPECT_FALSE(books.live.empty());
+		}
+		ASSERT_TRUE(device.Execute());
+		for (int frame = 0; frame < dx12::RenderPlatform::kReleaseAge; ++frame)
+			platform.StartRender(context);
+		EXPECT_TRUE(books.live.empty()) << books.live.size() << " resources still booked";
+		EXPECT_EQ(books.total, 0);
+		EXPECT_EQ(books.unknown, 0);
+		platform.SetMemoryInterface(nullptr);
 	}
 
 	TEST_F(D3D12Texture, BuffersAndLayoutsAreShapedByTheirArguments)

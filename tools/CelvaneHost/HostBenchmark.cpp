@@ -17,17 +17,6 @@ namespace vanto::host
 		// renderer's scope show where the frame's time goes.
 		constexpr int kReportedDepth = 4;
 
-		struct Configuration
-		{
-			Configuration(const char *n, bool c) : name(n), clouds(c) {}
-			const char *name;
-			bool clouds;
-			std::vector<double> frameMilliseconds, cpuMilliseconds, gpuMilliseconds;
-			ProfileReport profile;
-			std::string unmeasured; // the profiler's line naming scopes it could not measure
-			bool measured = false;
-		};
-
 		double Median(std::vector<double> values)
 		{
 			if (values.empty())
@@ -37,38 +26,43 @@ namespace vanto::host
 			return values[middle];
 		}
 
-		bool Measure(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, Configuration &c, std::string &error)
+	}
+
+	bool MeasureBenchmarkColumn(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, BenchmarkColumn &c, std::string &error)
+	{
+		// The sequence's clouds are on unless switched off.
+		if (!session.SetCloudsEnabled(c.clouds) && !c.clouds)
 		{
-			// The sequence's clouds are on unless switched off.
-			if (!session.SetCloudsEnabled(c.clouds) && !c.clouds)
-			{
-				std::printf("%s: not measured, the plug-in cannot switch its clouds off (no StaticSetRenderBool or StaticSetRenderInt)\n", c.name);
-				return true;
-			}
-			for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
-			{
-				FrameTiming timing;
-				const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
-				if (result != 0)
-				{
-					error = std::string(c.name) + ": StaticRenderFrame2 answered " + std::to_string(result);
-					return false;
-				}
-				if (f < kWarmUpFrames)
-					continue;
-				c.frameMilliseconds.push_back(timing.milliseconds);
-				c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
-				if (timing.gpuMilliseconds >= 0.0)
-					c.gpuMilliseconds.push_back(timing.gpuMilliseconds);
-			}
-			const std::string text = session.GetProfilingText();
-			c.profile = ParseProfileReport(text);
-			if (const size_t at = text.find("Not measured"); at != std::string::npos)
-				c.unmeasured = text.substr(at, text.find('\n', at) - at);
-			c.measured = true;
+			std::printf("%s: not measured, the plug-in cannot switch its clouds off (no StaticSetRenderBool or StaticSetRenderInt)\n",
+						c.name.c_str());
 			return true;
 		}
+		for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
+		{
+			FrameTiming timing;
+			const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
+			if (result != 0)
+			{
+				error = c.name + ": StaticRenderFrame2 answered " + std::to_string(result);
+				return false;
+			}
+			if (f < kWarmUpFrames)
+				continue;
+			c.frameMilliseconds.push_back(timing.milliseconds);
+			c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
+			if (timing.gpuMilliseconds >= 0.0)
+				c.gpuMilliseconds.push_back(timing.gpuMilliseconds);
+		}
+		const std::string text = session.GetProfilingText();
+		c.profile = ParseProfileReport(text);
+		if (const size_t at = text.find("Not measured"); at != std::string::npos)
+			c.unmeasured = text.substr(at, text.find('\n', at) - at);
+		c.measured = true;
+		return true;
+	}
 
+	namespace
+	{
 		std::optional<double> Milliseconds(const ScopeTime *scope)
 		{
 			return scope ? std::optional<double>(scope->milliseconds) : std::nullopt;
@@ -83,60 +77,65 @@ namespace vanto::host
 				std::printf(" %16s", "-");
 		}
 
-		void PrintReport(const BenchmarkSetup &setup, const Configuration (&configurations)[2])
+	}
+
+	void PrintBenchmarkReport(const BenchmarkSetup &setup, const std::vector<BenchmarkColumn> &configurations)
+	{
+		std::printf("\nBenchmark: %dx%d, %d frames after %d unmeasured, %s (%.2f h)\n", setup.width, setup.height, setup.frames, kWarmUpFrames,
+					setup.hourName.c_str(), double(setup.hours));
+		std::printf("%-44s", "");
+		for (const BenchmarkColumn &c : configurations)
+			std::printf(" %16s", c.name.c_str());
+		auto row = [&](const char *label, auto value)
 		{
-			std::printf("\nBenchmark: %dx%d, %d frames after %d unmeasured, %s (%.2f h)\n", setup.width, setup.height, setup.frames,
-						kWarmUpFrames, setup.hourName.c_str(), double(setup.hours));
-			std::printf("%-44s", "");
-			for (const Configuration &c : configurations)
-				std::printf(" %16s", c.name);
-			auto row = [&](const char *label, auto value) {
-				std::printf("\n%-44s", label);
-				for (const Configuration &c : configurations)
-					PrintCell(c.measured ? value(c) : std::nullopt);
-			};
-			row("median frame time (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
-			row("median CPU time of the frame call (ms)", [](const Configuration &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
-			row("CPU time of the update per frame (ms)", [](const Configuration &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
-			// The device's time for the frame, from the host's own timestamps
-			// around the export, against what the plug-in's scopes account for.
-			row("median GPU time of the frame (ms)", [](const Configuration &c) {
-				return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(Median(c.gpuMilliseconds));
-			});
-			row("GPU time in the passes (ms, smoothed)", [](const Configuration &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
-			std::printf("\nGPU time of each pass (ms, smoothed):\n");
-			// The passes of either configuration, in the order of the first that has them.
-			std::vector<ScopeTime> rows;
-			for (const Configuration &c : configurations)
-				for (const ScopeTime &scope : c.profile.gpu)
-					if (scope.depth >= 1 && scope.depth <= kReportedDepth && !FindScopeAt(rows, scope.path))
-						rows.push_back(scope);
-			for (const ScopeTime &pass : rows)
-			{
-				std::printf("  %*s%-*s", 2 * (pass.depth - 1), "", 42 - 2 * (pass.depth - 1), pass.name.c_str());
-				for (const Configuration &c : configurations)
-					PrintCell(c.measured ? Milliseconds(FindScopeAt(c.profile.gpu, pass.path)) : std::nullopt);
-				std::printf("\n");
-			}
-			for (const Configuration &c : configurations)
-				if (!c.unmeasured.empty())
-					std::printf("%s: %s\n", c.name, c.unmeasured.c_str());
+			std::printf("\n%-44s", label);
+			for (const BenchmarkColumn &c : configurations)
+				PrintCell(c.measured ? value(c) : std::nullopt);
+		};
+		row("median frame time (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
+		row("median CPU time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
+		row("CPU time of the update per frame (ms)",
+			[](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
+		// The device's time for the frame, from the host's own timestamps
+		// around the export, against what the plug-in's scopes account for.
+		row("median GPU time of the frame (ms)",
+			[](const BenchmarkColumn &c) { return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(Median(c.gpuMilliseconds)); });
+		row("GPU time in the passes (ms, smoothed)", [](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
+		std::printf("\nGPU time of each pass (ms, smoothed):\n");
+		// The passes of either configuration, in the order of the first that has them.
+		std::vector<ScopeTime> rows;
+		for (const BenchmarkColumn &c : configurations)
+			for (const ScopeTime &scope : c.profile.gpu)
+				if (scope.depth >= 1 && scope.depth <= kReportedDepth && !FindScopeAt(rows, scope.path))
+					rows.push_back(scope);
+		for (const ScopeTime &pass : rows)
+		{
+			std::printf("  %*s%-*s", 2 * (pass.depth - 1), "", 42 - 2 * (pass.depth - 1), pass.name.c_str());
+			for (const BenchmarkColumn &c : configurations)
+				PrintCell(c.measured ? Milliseconds(FindScopeAt(c.profile.gpu, pass.path)) : std::nullopt);
+			std::printf("\n");
 		}
+		for (const BenchmarkColumn &c : configurations)
+			if (!c.unmeasured.empty())
+				std::printf("%s: %s\n", c.name.c_str(), c.unmeasured.c_str());
 	}
 
 	bool RunBenchmark(PluginSession &session, const BenchmarkSetup &setup, const PictureWriter &writePicture, const Matrix &projection,
 					  std::string &error)
 	{
 		session.SetTimeOfDay(setup.hours);
-		Configuration configurations[2] = {{"sky and clouds", true}, {"sky only", false}};
-		for (Configuration &c : configurations)
+		std::vector<BenchmarkColumn> configurations(2);
+		configurations[0].name = "sky and clouds";
+		configurations[1].name = "sky only";
+		configurations[1].clouds = false;
+		for (BenchmarkColumn &c : configurations)
 		{
-			if (!Measure(session, setup, projection, c, error))
+			if (!MeasureBenchmarkColumn(session, setup, projection, c, error))
 				return false;
 			if (c.measured && !writePicture(std::string("benchmark-") + (c.clouds ? "clouds" : "sky"), error))
 				return false;
 		}
-		PrintReport(setup, configurations);
+		PrintBenchmarkReport(setup, configurations);
 		return true;
 	}
 }

@@ -3,9 +3,11 @@
 // with the sky alone (both cloud layers off) in one run, so that the cost
 // of the clouds shows beside the rest.
 #include "tools/CelvaneHost/HostCamera.h"
+#include "tools/CelvaneHost/ProfileReport.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vanto::host
 {
@@ -22,10 +24,26 @@ namespace vanto::host
 	// Writes the target as a picture named name; false with the reason.
 	using PictureWriter = std::function<bool(const std::string &name, std::string &error)>;
 
+	// The figures of one column of the report: one API, with or without clouds.
+	struct BenchmarkColumn
+	{
+		std::string name;
+		bool clouds = true;
+		std::vector<double> frameMilliseconds, cpuMilliseconds, gpuMilliseconds;
+		ProfileReport profile;  // of the last measurement
+		std::string unmeasured; // the profiler's line naming scopes it could not measure
+		bool measured = false;
+	};
+
 	// Draws a few unmeasured frames (the driver compiles pipelines on first
 	// use), then setup.frames timed ones for each configuration; prints the
 	// median frame time, the frame call's CPU time, the update's CPU time and
 	// each pass's GPU time side by side. False with the reason when a frame fails.
 	bool RunBenchmark(PluginSession &session, const BenchmarkSetup &setup, const PictureWriter &writePicture, const Matrix &projection,
 					  std::string &error);
+	// One measurement of a column on a session: its clouds switched, the
+	// unmeasured frames, then setup.frames timed ones added to the column's.
+	bool MeasureBenchmarkColumn(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, BenchmarkColumn &column,
+								std::string &error);
+	void PrintBenchmarkReport(const BenchmarkSetup &setup, const std::vector<BenchmarkColumn> &columns);
 }

@@ -64,6 +64,8 @@ namespace vanto::host
 			   "  --sequence FILE    sequence text to load (default: the built-in sequence)\n"
 			   "  --output FOLDER    folder for the pictures (default celvane-pictures)\n"
 			   "  --library FILE     the render plug-in (default libCelvanePluginRender.so beside this program)\n"
+			   "  --api API          the graphics API: vulkan (default) or d3d12 (Direct3D 12 through vkd3d);\n"
+			   "                     vulkan,d3d12 with --benchmark measures both, alternately, side by side\n"
 			   "  --no-validation    without the Vulkan validation layer\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
@@ -94,16 +96,21 @@ namespace vanto::host
 		};
 		// The options that take a value, each with what it does with it.
 		const std::pair<const char *, std::function<bool(const std::string &)>> valued[] = {
-			{"--size", [&](const std::string &v) {
-				 return ParseTargetSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
-			 }},
-			{"--frames", [&](const std::string &v) {
-				 return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'");
-			 }},
+			{"--size", [&](const std::string &v)
+			 { return ParseTargetSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'"); }},
+			{"--frames", [&](const std::string &v)
+			 { return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'"); }},
 			{"--times", setTimes},
 			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
 			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
 			{"--library", [&](const std::string &v) { return !(options.library = v).empty() || refuse("--library names no file"); }},
+			{"--api",
+			 [&](const std::string &v)
+			 {
+				 const bool known = v == "vulkan" || v == "d3d12" || v == "vulkan,d3d12" || v == "d3d12,vulkan";
+				 return (known && !(options.api = v).empty()) ||
+						refuse("--api wants vulkan, d3d12 or (with --benchmark) vulkan,d3d12, not '" + v + "'");
+			 }},
 		};
 		std::vector<std::string> given;
 		for (int i = 1; i < argc; ++i)
@@ -133,6 +140,8 @@ namespace vanto::host
 				return false;
 			given.push_back(option);
 		}
+		if (!options.benchmark && options.api.find(',') != std::string::npos)
+			return refuse("--api " + options.api + ": two APIs are for --benchmark, which measures them alternately");
 		// The benchmark's own defaults, where the command line left them.
 		auto isGiven = [&](const char *option) { return std::find(given.begin(), given.end(), option) != given.end(); };
 		if (options.benchmark && !isGiven("--size"))

@@ -17,6 +17,8 @@ namespace vanto::host
 		std::string outputFolder = "celvane-pictures";
 		std::string library;	  // empty: libCelvanePluginRender.so beside the program
 		bool validation = true;
+		// The graphics API the plug-in draws on: "vulkan" or "d3d12".
+		std::string api = "vulkan";
 		// Timed frames at one time of day, with and without clouds, instead of pictures.
 		bool benchmark = false;
 		bool help = false;

@@ -1,9 +1,10 @@
 // celvane-host: stands in for a game engine. It opens the render plug-in
 // with dlopen and drives it through its exported C interface alone: a Vulkan
-// device of its own (lavapipe where there is no GPU) handed over, RGBA16F
-// colour and depth images as the view's targets, the day's frames drawn
-// with a turning camera, and each time of day's last frame read back,
-// tone-mapped and written as a PNG.
+// device of its own (lavapipe where there is no GPU), or with --api d3d12 a
+// Direct3D 12 device through vkd3d, handed over, RGBA16F colour and depth
+// targets for the view, the day's frames drawn with a turning camera, and
+// each time of day's last frame read back, tone-mapped and written as a PNG.
+#include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostOptions.h"
@@ -11,14 +12,19 @@
 #include "tools/CelvaneHost/PluginLibrary.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/CelvaneHost/ProfileReport.h"
-#include "tools/CelvaneHost/HostBenchmark.h"
+#include "tools/CelvaneHost/VulkanHostGraphics.h"
+#if VANTO_HOST_D3D12
+#include "tools/CelvaneHost/D3D12HostGraphics.h"
+#endif
 #include "tools/HeadlessHost/HeadlessDevice.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 using namespace vanto;
 using namespace vanto::host;
@@ -39,9 +45,9 @@ namespace
 	}
 
 	// Reads the colour back, tone-maps it and writes it as name.png.
-	bool WritePicture(HostTargets &targets, const HostOptions &options, const std::string &name, std::string &error)
+	bool WritePicture(HostGraphics &graphics, const HostOptions &options, const std::string &name, std::string &error)
 	{
-		std::vector<float> radiance = targets.ReadColour();
+		std::vector<float> radiance = graphics.ReadColour();
 		std::vector<unsigned char> picture = vulkan::ToneMap(radiance, vulkan::ChooseExposure(radiance));
 		const std::string path = (std::filesystem::path(options.outputFolder) / (name + ".png")).string();
 		std::string why;
@@ -68,7 +74,7 @@ namespace
 
 	// Draws the frames of one time of day, prints their times and the GPU
 	// time of each pass, and writes the last frame as a PNG.
-	bool DrawTimeOfDay(PluginSession &session, HostTargets &targets, const HostOptions &options, size_t index, std::string &error)
+	bool DrawTimeOfDay(PluginSession &session, HostGraphics &graphics, const HostOptions &options, size_t index, std::string &error)
 	{
 		const float hours = options.hours[index];
 		session.SetTimeOfDay(hours);
@@ -86,7 +92,161 @@ namespace
 			}
 		}
 		PrintGpuPasses(session.GetProfilingText());
-		return WritePicture(targets, options, options.hourNames[index], error);
+		return WritePicture(graphics, options, options.hourNames[index], error);
+	}
+
+	// The host's device and targets on one API (Vulkan's are two objects of
+	// their own) and the compiled-shader folder of its back end.
+	struct HostDevice
+	{
+		std::unique_ptr<vulkan::HeadlessDevice> vulkanDevice;
+		std::unique_ptr<HostTargets> vulkanTargets;
+		std::unique_ptr<HostGraphics> graphics;
+		std::string shaderFolder = VANTO_SHADER_BINARY_DIR;
+		std::string apiName = "Vulkan";
+	};
+
+	bool MakeHostDevice(const std::string &api, const HostOptions &options, HostDevice &d, std::string &error)
+	{
+		if (api == "d3d12")
+		{
+#if VANTO_HOST_D3D12
+			d.graphics = std::make_unique<D3D12HostGraphics>(options.width, options.height);
+			d.shaderFolder = VANTO_DXBC_SHADER_DIR;
+			d.apiName = "D3D12";
+#else
+			error = "this celvane-host is built without Direct3D 12 (no libvkd3d)";
+			return false;
+#endif
+		}
+		else
+		{
+			d.vulkanDevice = std::make_unique<vulkan::HeadlessDevice>(options.validation);
+			if (!d.vulkanDevice->IsValid())
+			{
+				error = "no Vulkan device: " + d.vulkanDevice->GetFailure();
+				return false;
+			}
+			d.vulkanTargets = std::make_unique<HostTargets>(*d.vulkanDevice, options.width, options.height);
+			d.graphics = std::make_unique<VulkanHostGraphics>(*d.vulkanDevice, *d.vulkanTargets);
+		}
+		if (!d.graphics->IsValid())
+		{
+			error =
+				"cannot make the " + std::to_string(options.width) + "x" + std::to_string(options.height) + " targets: " + d.graphics->GetFailure();
+			return false;
+		}
+		std::printf("Device: %s%s\n", d.graphics->GetDeviceName().c_str(),
+					api == "d3d12"       ? " (vkd3d's errors checked)"
+					: options.validation ? " (validation on)"
+										 : "");
+		return true;
+	}
+
+	// Reports what the API's checking layer said; false when it said anything.
+	bool ReportValidation(HostGraphics &graphics)
+	{
+		const std::vector<std::string> messages = graphics.GetValidationMessages();
+		for (const std::string &m : messages)
+			std::cerr << "celvane-host: validation: " << m << std::endl;
+		return messages.empty();
+	}
+
+	// Starts a session: its sequence, its time of day, profiling on.
+	bool StartSession(PluginSession &session, const HostDevice &d, const HostOptions &options, const std::string &sequence, std::string &error)
+	{
+		if (!session.Start(d.shaderFolder, VANTO_TEXTURE_DIR, error))
+			return false;
+		if (!sequence.empty() && !session.LoadSequence(sequence, error))
+		{
+			error = "cannot load the sequence " + options.sequenceFile + ": " + error;
+			return false;
+		}
+		if (!session.SetTimeOfDay(options.hours.front()))
+			std::printf("The plug-in takes no time of day (no StaticSetRenderFloat): every frame shows the sequence's own time\n");
+		// Reading the profiling text switches profiling on.
+		session.GetProfilingText();
+		return true;
+	}
+
+	int RunOnOneApi(PluginLibrary &library, const HostOptions &options, const std::string &sequence, HostMemoryTracker &memory)
+	{
+		std::string error;
+		HostDevice d;
+		if (!MakeHostDevice(options.api, options, d, error))
+			return Fail(error);
+		int status = 0;
+		{
+			PluginSession session(library.Exports(), *d.graphics, memory);
+			if (!StartSession(session, d, options, sequence, error))
+				status = Fail(error);
+			if (status == 0 && options.benchmark)
+			{
+				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front()};
+				if (!RunBenchmark(
+						session, setup, [&](const std::string &name, std::string &why) { return WritePicture(*d.graphics, options, name, why); },
+						MakeFrameProjection(options), error))
+					status = Fail(error);
+			}
+			for (size_t i = 0; status == 0 && !options.benchmark && i < options.hours.size(); ++i)
+				if (!DrawTimeOfDay(session, *d.graphics, options, i, error))
+					status = Fail(error);
+			session.Stop();
+		}
+		if (!ReportValidation(*d.graphics) && status == 0)
+			status = 1;
+		return status;
+	}
+
+	// The benchmark on each API of the list, alternately in rounds (a fresh
+	// device and session each time), so that the machine's load falls on
+	// every column alike; the columns side by side.
+	int RunApiBenchmark(PluginLibrary &library, const HostOptions &options, const std::string &sequence, HostMemoryTracker &memory)
+	{
+		constexpr int kRounds = 2;
+		std::vector<std::string> apis;
+		for (size_t at = 0; at <= options.api.size();)
+		{
+			const size_t comma = std::min(options.api.find(',', at), options.api.size());
+			apis.push_back(options.api.substr(at, comma - at));
+			at = comma + 1;
+		}
+		BenchmarkSetup setup{options.width, options.height, std::max(1, options.frames / kRounds), options.hours.front(), options.hourNames.front()};
+		std::vector<BenchmarkColumn> columns(apis.size() * 2);
+		std::string error;
+		for (int round = 0; round < kRounds; ++round)
+			for (size_t a = 0; a < apis.size(); ++a)
+			{
+				HostDevice d;
+				if (!MakeHostDevice(apis[a], options, d, error))
+					return Fail(error);
+				int status = 0;
+				{
+					PluginSession session(library.Exports(), *d.graphics, memory);
+					if (!StartSession(session, d, options, sequence, error))
+						status = Fail(error);
+					session.SetTimeOfDay(setup.hours);
+					for (int c = 0; status == 0 && c < 2; ++c)
+					{
+						BenchmarkColumn &column = columns[a * 2 + size_t(c)];
+						column.name = d.apiName + (c == 0 ? " clouds" : " sky only");
+						column.clouds = c == 0;
+						if (!MeasureBenchmarkColumn(session, setup, MakeFrameProjection(options), column, error))
+							status = Fail(error);
+						else if (round == kRounds - 1 &&
+								 !WritePicture(*d.graphics, options, "benchmark-" + apis[a] + (c == 0 ? "-clouds" : "-sky"), error))
+							status = Fail(error);
+					}
+					session.Stop();
+				}
+				if (!ReportValidation(*d.graphics) && status == 0)
+					status = 1;
+				if (status != 0)
+					return status;
+			}
+		setup.frames *= kRounds;
+		PrintBenchmarkReport(setup, columns);
+		return 0;
 	}
 
 	int Run(int argc, char **argv)
@@ -116,48 +276,13 @@ namespace
 		if (!library.Open(options.library, error))
 			return Fail("cannot use the render plug-in " + options.library + ": " + error);
 
-		vulkan::HeadlessDevice device(options.validation);
-		if (!device.IsValid())
-			return Fail("no Vulkan device: " + device.GetFailure());
-		std::printf("Device: %s%s\n", device.GetDeviceName().c_str(), options.validation ? " (validation on)" : "");
-
-		int status = 0;
 		HostMemoryTracker memory;
-		{
-			HostTargets targets(device, options.width, options.height);
-			if (!targets.IsValid())
-				return Fail("cannot make the " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-							" targets: " + targets.GetFailure());
-			PluginSession session(library.Exports(), device, targets, memory);
-			if (!session.Start(VANTO_SHADER_BINARY_DIR, VANTO_TEXTURE_DIR, error))
-				status = Fail(error);
-			else if (!sequence.empty() && !session.LoadSequence(sequence, error))
-				status = Fail("cannot load the sequence " + options.sequenceFile + ": " + error);
-			else if (!session.SetTimeOfDay(options.hours.front()))
-				std::printf("The plug-in takes no time of day (no StaticSetRenderFloat): every frame shows the sequence's own time\n");
-			// Reading the profiling text switches profiling on.
-			if (status == 0)
-				session.GetProfilingText();
-			if (status == 0 && options.benchmark)
-			{
-				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front()};
-				if (!RunBenchmark(session, setup, [&](const std::string &name, std::string &why) { return WritePicture(targets, options, name, why); },
-								  MakeFrameProjection(options), error))
-					status = Fail(error);
-			}
-			for (size_t i = 0; status == 0 && !options.benchmark && i < options.hours.size(); ++i)
-				if (!DrawTimeOfDay(session, targets, options, i, error))
-					status = Fail(error);
-			session.Stop();
-		}
+		int status = options.benchmark && options.api.find(',') != std::string::npos ? RunApiBenchmark(library, options, sequence, memory)
+																					 : RunOnOneApi(library, options, sequence, memory);
 		library.Close();
 		if (memory.GetCurrentVideoBytes() != 0 || memory.GetLiveResourceCount() != 0)
 			status = Fail("the plug-in left " + std::to_string(memory.GetCurrentVideoBytes()) + " bytes of GPU memory in " +
 						  std::to_string(memory.GetLiveResourceCount()) + " resources behind at shut-down");
-		for (const std::string &m : device.GetValidationMessages())
-			std::cerr << "celvane-host: validation: " << m << std::endl;
-		if (!device.GetValidationMessages().empty() && status == 0)
-			status = 1;
 		return status;
 	}
 }

@@ -2,8 +2,7 @@
 
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
-#include "tools/CelvaneHost/HostTargets.h"
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#include "tools/CelvaneHost/VulkanHostGraphics.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,25 +24,31 @@ namespace vanto::host
 		}
 	}
 
-	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
-									const Matrix &projection, int frameNumber)
+	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, HostTargets &targets, int viewId, const Matrix &view, const Matrix &projection,
+									int frameNumber)
+	{
+		VulkanHostGraphics graphics(device, targets);
+		return DescribeFrame(graphics, viewId, view, projection, frameNumber);
+	}
+
+	RenderFrameStruct DescribeFrame(HostGraphics &graphics, int viewId, const Matrix &view, const Matrix &projection, int frameNumber)
 	{
 		RenderFrameStruct frame;
 		frame.version = RenderFrameStruct::kResourceStateVersion;
-		frame.device = device.GetDeviceRecord();
-		frame.context = device.GetCommandBufferPointer();
+		frame.device = graphics.GetDeviceRecord();
+		frame.context = graphics.GetContextRecord();
 		frame.viewId = viewId;
 		frame.viewMatrices = view.data();
 		frame.projectionMatrices = projection.data();
-		frame.colourTexture = targets.DescribeColour();
-		frame.depthTexture = targets.DescribeDepth();
+		frame.colourTexture = graphics.DescribeColour();
+		frame.depthTexture = graphics.DescribeDepth();
 		frame.nativeDepthTexture = frame.depthTexture.texture;
 		frame.unused = nullptr;
-		frame.colourTarget = frame.colourTexture.texture;
+		frame.colourTarget = graphics.GetColourTarget();
 		frame.nativeColourFormat = frame.colourTexture.pixelFormat;
 		frame.nativeColourTexture = frame.colourTexture.texture;
 		frame.hasOverlayColour = false;
-		const HostViewport whole{0, 0, targets.GetWidth(), targets.GetHeight()};
+		const HostViewport whole{0, 0, graphics.GetWidth(), graphics.GetHeight()};
 		for (int eye = 0; eye < 3; ++eye)
 			frame.depthViewports[eye] = frame.targetViewports[eye] = whole;
 		frame.frameFlags = 0;
@@ -55,8 +60,10 @@ namespace vanto::host
 		return frame;
 	}
 
+	PluginSession::PluginSession(const PluginExports &e, HostGraphics &g, HostMemoryTracker &m) : exports(e), graphics(g), memory(m) {}
+
 	PluginSession::PluginSession(const PluginExports &e, vulkan::HeadlessDevice &d, HostTargets &t, HostMemoryTracker &m)
-		: exports(e), device(d), targets(t), memory(m)
+		: exports(e), ownGraphics(std::make_unique<VulkanHostGraphics>(d, t)), graphics(*ownGraphics), memory(m)
 	{
 	}
 
@@ -70,7 +77,7 @@ namespace vanto::host
 		exports.SetMemoryInterface(&memory);
 		exports.PushPath("ShaderBinaryPath", shaderFolder.c_str());
 		exports.PushPath("TexturePath", textureFolder.c_str());
-		exports.SetGraphicsDeviceAndContext(device.GetDeviceRecord(), device.GetCommandBufferPointer(), RENDERER_VULKAN, kDeviceInitialise);
+		exports.SetGraphicsDeviceAndContext(graphics.GetDeviceRecord(), graphics.GetContextRecord(), graphics.GetRendererType(), kDeviceInitialise);
 		started = true;
 		const int result = exports.InitInterface();
 		if (result != RESULT_DONE)
@@ -121,19 +128,14 @@ namespace vanto::host
 	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing)
 	{
 		const auto start = std::chrono::steady_clock::now();
-		RenderFrameStruct frame = DescribeFrame(device, targets, viewId, view, projection, ++frameNumber);
-		device.Begin();
-		targets.RecordClear(*device.GetCommandBufferPointer());
-		if (!timestamps)
-			timestamps = std::make_unique<FrameTimestamps>(device.device, device.physicalDevice);
-		timestamps->RecordStart(*device.GetCommandBufferPointer());
+		RenderFrameStruct frame = DescribeFrame(graphics, viewId, view, projection, ++frameNumber);
+		graphics.BeginFrame();
 		const double cpuStart = ThreadCpuMilliseconds();
 		const int result = exports.RenderFrame2(&frame);
 		timing.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
-		timestamps->RecordEnd(*device.GetCommandBufferPointer());
-		if (!device.SubmitAndWait() && result == RESULT_DONE)
+		if (!graphics.EndFrame() && result == RESULT_DONE)
 			return RESULT_FAILED;
-		timing.gpuMilliseconds = timestamps->ReadMilliseconds();
+		timing.gpuMilliseconds = graphics.GetFrameGpuMilliseconds();
 		timing.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return result;
 	}
@@ -160,7 +162,7 @@ namespace vanto::host
 			exports.RemoveView(viewId);
 		viewId = -1;
 		const int result = exports.ShutDownInterface();
-		exports.SetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, kDeviceShutdown);
+		exports.SetGraphicsDeviceAndContext(nullptr, nullptr, graphics.GetRendererType(), kDeviceShutdown);
 		return result;
 	}
 }

@@ -4,7 +4,7 @@
 // into the host's command buffer and submitted by the host, and everything
 // released again.
 #include "tools/CelvaneHost/HostCamera.h"
-#include "tools/CelvaneHost/FrameTimestamps.h"
+#include "tools/CelvaneHost/HostGraphics.h"
 #include "tools/CelvaneHost/PluginLibrary.h"
 
 #include <memory>
@@ -21,9 +21,11 @@ namespace vanto::host
 	class HostMemoryTracker;
 
 	// The record of one frame of a view into the host's targets: version 5,
-	// whole-target viewports, the targets' states, the device's command buffer.
-	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, const HostTargets &targets, int viewId, const Matrix &view,
-									const Matrix &projection, int frameNumber);
+	// whole-target viewports, the targets' states, the device's command list.
+	RenderFrameStruct DescribeFrame(HostGraphics &graphics, int viewId, const Matrix &view, const Matrix &projection, int frameNumber);
+	// The same on a Vulkan device and its targets.
+	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, HostTargets &targets, int viewId, const Matrix &view, const Matrix &projection,
+									int frameNumber);
 
 	struct FrameTiming
 	{
@@ -35,6 +37,8 @@ namespace vanto::host
 	class PluginSession
 	{
 	public:
+		PluginSession(const PluginExports &exports, HostGraphics &graphics, HostMemoryTracker &memory);
+		// On a Vulkan device and its targets.
 		PluginSession(const PluginExports &exports, vulkan::HeadlessDevice &device, HostTargets &targets, HostMemoryTracker &memory);
 		// Shuts the plug-in down if Stop was not called.
 		~PluginSession();
@@ -61,10 +65,9 @@ namespace vanto::host
 
 	private:
 		const PluginExports &exports;
-		vulkan::HeadlessDevice &device;
-		HostTargets &targets;
+		std::unique_ptr<HostGraphics> ownGraphics; // the Vulkan constructor's
+		HostGraphics &graphics;
 		HostMemoryTracker &memory;
-		std::unique_ptr<FrameTimestamps> timestamps;
 		int viewKey = 0; // its address is the host's view key
 		int viewId = -1;
 		int frameNumber = 0;

@@ -1,0 +1,331 @@
+// The interface identifiers of vkd3d's headers, defined once for the program.
+#define INITGUID
+#include "tools/CelvaneHost/D3D12HostGraphics.h"
+
+#include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/Direct3D12/D3D12Api.h"
+#include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "tools/CelvaneHost/ErrorLineWatch.h"
+#include "tools/HeadlessHost/ImageFiles.h"
+
+#include <vkd3d.h>
+#include <vkd3d_utils.h>
+#include <vulkan/vulkan.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vanto::host
+{
+	namespace
+	{
+		constexpr DXGI_FORMAT kColourFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
+		// Typeless, so that the plug-in can read the depth as R32_FLOAT.
+		constexpr DXGI_FORMAT kDepthResourceFormat = DXGI_FORMAT_R32_TYPELESS;
+		constexpr DXGI_FORMAT kDepthViewFormat = DXGI_FORMAT_D32_FLOAT;
+		constexpr int kColourTexelBytes = 8;
+		constexpr auto kWaitLimit = std::chrono::seconds(120);
+
+		template <typename T>
+		void Release(T *&object)
+		{
+			if (object)
+				object->Release();
+			object = nullptr;
+		}
+
+		ExternalTexture Describe(ID3D12Resource *resource, int width, int height, crossplatform::PixelFormat format, D3D12_RESOURCE_STATES state)
+		{
+			ExternalTexture t;
+			t.version = 1;
+			t.texture = resource;
+			t.width = width;
+			t.height = height;
+			t.pixelFormat = int(format);
+			t.stateWord = uint32_t(state) << 16;
+			return t;
+		}
+	}
+
+	struct D3D12HostGraphics::Objects
+	{
+		// Made first: vkd3d reports from the device's creation on.
+		ErrorLineWatch errors{"err:"};
+		ID3D12Device *device = nullptr;
+		ID3D12CommandQueue *queue = nullptr;
+		ID3D12CommandAllocator *allocator = nullptr;
+		ID3D12GraphicsCommandList *list = nullptr;
+		ID3D12Fence *fence = nullptr;
+		UINT64 fenceValue = 0;
+		ID3D12Resource *colour = nullptr;
+		ID3D12Resource *depth = nullptr;
+		ID3D12DescriptorHeap *rtvHeap = nullptr;
+		ID3D12DescriptorHeap *dsvHeap = nullptr;
+		D3D12_CPU_DESCRIPTOR_HANDLE rtv = {};
+		D3D12_CPU_DESCRIPTOR_HANDLE dsv = {};
+		ID3D12QueryHeap *timestamps = nullptr;
+		ID3D12Resource *timestampReadBack = nullptr;
+		UINT64 timestampFrequency = 0;
+		bool timestampsRecorded = false;
+
+		~Objects()
+		{
+			// Nothing of the host's may still run when its objects go.
+			if (list && queue && fence)
+				Execute();
+			Release(timestampReadBack);
+			Release(timestamps);
+			Release(dsvHeap);
+			Release(rtvHeap);
+			Release(depth);
+			Release(colour);
+			Release(list);
+			Release(allocator);
+			Release(fence);
+			Release(queue);
+			Release(device);
+		}
+
+		ID3D12Resource *Committed(D3D12_HEAP_TYPE heap, const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE *clear)
+		{
+			D3D12_HEAP_PROPERTIES properties = {};
+			properties.Type = heap;
+			ID3D12Resource *resource = nullptr;
+			if (FAILED(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, clear, IID_ID3D12Resource,
+													   reinterpret_cast<void **>(&resource))))
+				return nullptr;
+			return resource;
+		}
+
+		ID3D12Resource *Buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state)
+		{
+			D3D12_RESOURCE_DESC desc = {};
+			desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+			desc.Width = bytes;
+			desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
+			desc.SampleDesc.Count = 1;
+			desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+			return Committed(heap, desc, state, nullptr);
+		}
+
+		ID3D12Resource *Target(int width, int height, DXGI_FORMAT format, D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
+							   const D3D12_CLEAR_VALUE &clear)
+		{
+			D3D12_RESOURCE_DESC desc = {};
+			desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+			desc.Width = UINT64(width);
+			desc.Height = UINT(height);
+			desc.DepthOrArraySize = 1;
+			desc.MipLevels = 1;
+			desc.Format = format;
+			desc.SampleDesc.Count = 1;
+			desc.Flags = flags;
+			return Committed(D3D12_HEAP_TYPE_DEFAULT, desc, state, &clear);
+		}
+
+		ID3D12DescriptorHeap *OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE type, D3D12_CPU_DESCRIPTOR_HANDLE &handle)
+		{
+			const D3D12_DESCRIPTOR_HEAP_DESC desc = {type, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+			ID3D12DescriptorHeap *heap = nullptr;
+			if (FAILED(device->CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, reinterpret_cast<void **>(&heap))))
+				return nullptr;
+			heap->GetCPUDescriptorHandleForHeapStart(&handle);
+			return heap;
+		}
+
+		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
+		{
+			D3D12_RESOURCE_BARRIER barrier = {};
+			barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+			barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
+			list->ResourceBarrier(1, &barrier);
+		}
+
+		// Closes the list, runs it, waits for it and opens it again.
+		bool Execute()
+		{
+			if (FAILED(list->Close()))
+				return false;
+			ID3D12CommandList *lists[] = {list};
+			queue->ExecuteCommandLists(1, lists);
+			if (FAILED(queue->Signal(fence, ++fenceValue)))
+				return false;
+			// Polled: vkd3d signals the fence from a thread of its own.
+			const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+			while (fence->GetCompletedValue() < fenceValue)
+			{
+				if (std::chrono::steady_clock::now() > deadline)
+					return false;
+				std::this_thread::sleep_for(std::chrono::microseconds(100));
+			}
+			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+		}
+	};
+
+	D3D12HostGraphics::D3D12HostGraphics(int w, int h) : width(w), height(h), objects(std::make_unique<Objects>())
+	{
+		Objects &o = *objects;
+		if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&o.device))))
+		{
+			o.device = nullptr;
+			failure = "vkd3d made no Direct3D 12 device";
+			return;
+		}
+		const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
+		if (FAILED(o.device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&o.queue))) ||
+			FAILED(o.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
+													reinterpret_cast<void **>(&o.allocator))) ||
+			FAILED(o.device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&o.fence))) ||
+			FAILED(o.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, o.allocator, nullptr, IID_ID3D12GraphicsCommandList,
+											   reinterpret_cast<void **>(&o.list))))
+		{
+			o.list = nullptr;
+			failure = "no queue, allocator, fence or command list on the Direct3D 12 device";
+			return;
+		}
+		D3D12_CLEAR_VALUE black = {};
+		black.Format = kColourFormat;
+		D3D12_CLEAR_VALUE far = {};
+		far.Format = kDepthViewFormat;
+		far.DepthStencil.Depth = 0.0f;
+		o.colour = o.Target(width, height, kColourFormat, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
+							D3D12_RESOURCE_STATE_RENDER_TARGET, black);
+		o.depth = o.Target(width, height, kDepthResourceFormat, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE, far);
+		o.rtvHeap = o.OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, o.rtv);
+		o.dsvHeap = o.OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, o.dsv);
+		if (!o.colour || !o.depth || !o.rtvHeap || !o.dsvHeap)
+		{
+			failure = "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
+			Release(o.list);
+			return;
+		}
+		D3D12_RENDER_TARGET_VIEW_DESC rtvDesc = {};
+		rtvDesc.Format = kColourFormat;
+		rtvDesc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+		o.device->CreateRenderTargetView(o.colour, &rtvDesc, o.rtv);
+		D3D12_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
+		dsvDesc.Format = kDepthViewFormat;
+		dsvDesc.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+		o.device->CreateDepthStencilView(o.depth, &dsvDesc, o.dsv);
+
+		const D3D12_QUERY_HEAP_DESC queries = {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
+		if (FAILED(o.queue->GetTimestampFrequency(&o.timestampFrequency)) || o.timestampFrequency == 0 ||
+			FAILED(o.device->CreateQueryHeap(&queries, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&o.timestamps))))
+			o.timestamps = nullptr;
+		if (o.timestamps)
+			o.timestampReadBack = o.Buffer(D3D12_HEAP_TYPE_READBACK, 2 * sizeof(UINT64), D3D12_RESOURCE_STATE_COPY_DEST);
+	}
+
+	D3D12HostGraphics::~D3D12HostGraphics() = default;
+
+	bool D3D12HostGraphics::IsValid() const { return objects->list != nullptr; }
+
+	const std::string &D3D12HostGraphics::GetFailure() const { return failure; }
+
+	std::string D3D12HostGraphics::GetDeviceName() const
+	{
+		std::string name = "Direct3D 12 through vkd3d";
+		if (!objects->device)
+			return name;
+		VkPhysicalDeviceProperties properties{};
+		if (VkPhysicalDevice physical = vkd3d_get_vk_physical_device(objects->device))
+		{
+			vkGetPhysicalDeviceProperties(physical, &properties);
+			name += std::string(" on ") + properties.deviceName;
+		}
+		return name;
+	}
+
+	int D3D12HostGraphics::GetRendererType() const { return RENDERER_D3D12; }
+
+	void *D3D12HostGraphics::GetDeviceRecord() { return objects->device; }
+
+	void *D3D12HostGraphics::GetContextRecord() { return objects->list; }
+
+	void *D3D12HostGraphics::GetColourTarget() { return &objects->rtv; }
+
+	void D3D12HostGraphics::BeginFrame()
+	{
+		Objects &o = *objects;
+		const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+		o.list->ClearRenderTargetView(o.rtv, black, 0, nullptr);
+		o.list->ClearDepthStencilView(o.dsv, D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
+		o.timestampsRecorded = false;
+		if (o.timestamps)
+			o.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0);
+	}
+
+	bool D3D12HostGraphics::EndFrame()
+	{
+		Objects &o = *objects;
+		if (o.timestamps && o.timestampReadBack)
+		{
+			o.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 1);
+			o.list->ResolveQueryData(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, o.timestampReadBack, 0);
+			o.timestampsRecorded = true;
+		}
+		lastGpuMilliseconds = -1.0;
+		if (!o.Execute())
+			return false;
+		void *mapped = nullptr;
+		const D3D12_RANGE read = {0, 2 * sizeof(UINT64)};
+		if (o.timestampsRecorded && SUCCEEDED(o.timestampReadBack->Map(0, &read, &mapped)) && mapped)
+		{
+			UINT64 ticks[2];
+			std::memcpy(ticks, mapped, sizeof(ticks));
+			const D3D12_RANGE none = {0, 0};
+			o.timestampReadBack->Unmap(0, &none);
+			if (ticks[1] >= ticks[0])
+				lastGpuMilliseconds = double(ticks[1] - ticks[0]) * 1e3 / double(o.timestampFrequency);
+		}
+		return true;
+	}
+
+	double D3D12HostGraphics::GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
+
+	ExternalTexture D3D12HostGraphics::DescribeColour() const
+	{
+		return Describe(objects->colour, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+	}
+
+	ExternalTexture D3D12HostGraphics::DescribeDepth() const
+	{
+		return Describe(objects->depth, width, height, crossplatform::PixelFormat::D_32_FLOAT, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+	}
+
+	std::vector<float> D3D12HostGraphics::ReadColour()
+	{
+		Objects &o = *objects;
+		D3D12_RESOURCE_DESC desc;
+		o.colour->GetDesc(&desc);
+		D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
+		UINT64 total = 0;
+		o.device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+		ID3D12Resource *readBack = o.Buffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
+		if (!readBack)
+			return {};
+		o.Transition(o.colour, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+		D3D12_TEXTURE_COPY_LOCATION from = {o.colour, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+		D3D12_TEXTURE_COPY_LOCATION to = {readBack, D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {}};
+		to.PlacedFootprint = footprint;
+		o.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+		o.Transition(o.colour, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+		std::vector<unsigned char> bytes;
+		void *mapped = nullptr;
+		if (o.Execute() && SUCCEEDED(readBack->Map(0, nullptr, &mapped)) && mapped)
+		{
+			const size_t row = size_t(width) * kColourTexelBytes;
+			bytes.resize(row * size_t(height));
+			for (int y = 0; y < height; ++y)
+				std::memcpy(bytes.data() + size_t(y) * row, static_cast<const unsigned char *>(mapped) + size_t(y) * footprint.Footprint.RowPitch,
+							row);
+			const D3D12_RANGE none = {0, 0};
+			readBack->Unmap(0, &none);
+		}
+		readBack->Release();
+		return vulkan::HalfTexelsToFloats(bytes);
+	}
+
+	std::vector<std::string> D3D12HostGraphics::GetValidationMessages() const { return objects->errors.GetLines(); }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The host on Direct3D 12: a device through vkd3d (Direct3D 12 on the
+// machine's Vulkan driver, lavapipe where there is no GPU), a direct queue,
+// an allocator, a graphics command list open for the plug-in to record into
+// and a fence to wait on; RGBA16F colour and 32-bit float depth targets kept
+// in the render-target and depth-write states between frames; timestamps
+// around the plug-in's commands. vkd3d's error lines ("err:") on standard
+// error are its validation messages.
+#include "tools/CelvaneHost/HostGraphics.h"
+
+#include <memory>
+
+namespace vanto::host
+{
+	class D3D12HostGraphics final : public HostGraphics
+	{
+	public:
+		D3D12HostGraphics(int width, int height);
+		~D3D12HostGraphics() override;
+
+		bool IsValid() const override;
+		const std::string &GetFailure() const override;
+		std::string GetDeviceName() const override;
+		int GetRendererType() const override;
+		void *GetDeviceRecord() override;
+		void *GetContextRecord() override;
+		void *GetColourTarget() override;
+		void BeginFrame() override;
+		bool EndFrame() override;
+		double GetFrameGpuMilliseconds() const override;
+		ExternalTexture DescribeColour() const override;
+		ExternalTexture DescribeDepth() const override;
+		int GetWidth() const override { return width; }
+		int GetHeight() const override { return height; }
+		std::vector<float> ReadColour() override;
+		std::vector<std::string> GetValidationMessages() const override;
+
+	private:
+		struct Objects;
+		int width, height;
+		std::unique_ptr<Objects> objects;
+		std::string failure;
+		double lastGpuMilliseconds = -1.0;
+	};
+}
