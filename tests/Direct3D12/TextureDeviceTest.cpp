@@ -196,7 +196,15 @@ namespace vanto::test
 		dx12::Texture cubes("cubes");
 		ASSERT_TRUE(cubes.ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 3, PixelFormat::RGBA_16_FLOAT, true, false, true));
 		EXPECT_EQ(cubes.GetLayerCount(), 12);
-		EXPECT_EQ(cubes.GetShaderResourceHeap().GetCapacity(), 1 + 1 + 3 + 12 + 36);
+		// The main view, the faces as a 2D array, the cubes as a cube array, then mips, layers and both.
+		EXPECT_EQ(cubes.GetShaderResourceHeap().GetCapacity(), 1 + 2 + 3 + 12 + 36);
+		// A shader's cubemap array seen through one cube: an array view of it, not the cube's own.
+		dx12::Texture one("one cube");
+		ASSERT_TRUE(one.ensureTextureArraySizeAndFormat(&platform, 4, 4, 1, 1, PixelFormat::RGBA_8_UNORM, false, false, true));
+		const auto *asCubeArray = static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(one.AsD3D12ShaderResourceView(dx12::Texture::kTextureCubeArrayType));
+		ASSERT_NE(asCubeArray, nullptr);
+		EXPECT_NE(asCubeArray->ptr, one.GetMainView().ptr);
+		EXPECT_EQ(static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(one.AsD3D12ShaderResourceView(0))->ptr, one.GetMainView().ptr);
 		EXPECT_EQ(cubes.GetUnorderedAccessHeap().GetCapacity(), 3 + 36);
 		const auto *main = cubes.ShaderResourceView(false, 0, -1, -1);
 		const auto *asArray = cubes.ShaderResourceView(false, dx12::Texture::kTexture2DArrayType, -1, -1);
@@ -319,7 +327,11 @@ namespace vanto::test
 
 	TEST_F(D3D12Texture, ResourcesAreBookedWithTheHostsMemoryUntilTheyAreReleased)
 	{
-		VideoBooks books;
+		// Outlives the platform: what stays booked books back into it later.
+		static VideoBooks books;
+		books = {};
+		// The platform's first frame writes its dummies' texels; that is not what is looked at.
+		platform.StartRender(context);
 		platform.SetMemoryInterface(&books);
 		{
 			dx12::Texture texture("booked");
