@@ -158,6 +158,9 @@ namespace vanto::clouds
 									  const crossplatform::Viewport &depthViewport, float exposure, float gamma);
 		void SetViewResolution(int viewId);
 		void RenderTransparentTest(crossplatform::DeviceContext &deviceContext);
+		// The sun's lens flare over the current target, with the sunlight at
+		// the camera times the exposure; the direct path draws it after the sky.
+		void RenderLensFlare(crossplatform::DeviceContext &deviceContext, float exposure);
 		// Draws view 0 through its camera into a width x height texture (0 means
 		// 1920 x 1080) and has the platform save it to the named file. False,
 		// with a report, when there is no view 0, no camera for it, the renderer
@@ -184,6 +187,8 @@ namespace vanto::clouds
 		bool infraRed = false;
 		crossplatform::vec3 infraRedParameters = {1000.0f, 2000.0f, 1000.0f};
 		bool renderTerrain = true;
+		// Off for a host that draws a lens flare of its own.
+		bool renderLensFlare = true;
 		bool useHdr = true;
 		bool showHdrDebug = false;
 		bool showCubemaps = false;

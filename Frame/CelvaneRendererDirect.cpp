@@ -1,8 +1,9 @@
 // The frame owner's direct path: a whole view drawn from the camera that was
 // registered for it (terrain and scene into the view's HDR framebuffer, the
-// sky, clouds and weather over them, a transparent test object, tone mapping
-// into the current target) and a screenshot of view 0. Hosts that bring their
-// own targets draw through the plug-in renderer instead.
+// sky, clouds and weather over them, a transparent test object, the sun's
+// lens flare, tone mapping into the current target) and a screenshot of
+// view 0. Hosts that bring their own targets draw through the plug-in
+// renderer instead.
 #include "Frame/CelvaneRenderer.h"
 
 #include "Base/Debugger.h"
@@ -177,6 +178,8 @@ namespace vanto::clouds
 			RenderMixedResolutionSky(deviceContext, depthTexture, renderPlatform->GetViewport(deviceContext, 0), exposure, gamma);
 			RenderTransparentTest(deviceContext);
 		}
+		// In the lens, over everything the view holds, before tone mapping.
+		RenderLensFlare(deviceContext, exposure);
 		if (hdr)
 		{
 			hdrFramebuffer->Deactivate(deviceContext);

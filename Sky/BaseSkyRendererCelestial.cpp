@@ -34,6 +34,15 @@ namespace vanto::sky
 	{
 		constexpr float kPi = 3.1415927f;
 
+		// The format of the colour target drawn into, UNKNOWN when none is known.
+		crossplatform::PixelFormat CurrentTargetFormat()
+		{
+			const crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
+			if (const Texture *t = targets.textureTargets[0].texture)
+				return t->GetFormat();
+			return targets.rtFormats[0];
+		}
+
 		bool IsMultisampled(const Texture *t)
 		{
 			return t && t->GetSampleCount() > 1;
@@ -300,7 +309,7 @@ namespace vanto::sky
 		if (!SetConstantsForPlanet(skyConstants, view, toSun, radius, 4.0f, disc.colour, toSun, viewport))
 			return;
 		skyConstants.sunDiscBrightness = disc.discBrightness;
-		skyConstants.sunDiscClamp = CalcSunDiscClamp(disc.discBrightness, brightness);
+		skyConstants.sunDiscClamp = SunDiscTargetClamp(CurrentTargetFormat(), disc.discBrightness, brightness);
 		skyConstants.brightness = brightness;
 		BindLossFade(deviceContext);
 		const bool ms = IsMultisampled(depthTexture);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vanto::sky
 {
@@ -35,6 +36,45 @@ namespace vanto::sky
 	float CalcSunDiscClamp(float discBrightness, float brightness)
 	{
 		return discBrightness * brightness >= 1.0f ? 1.0f / brightness : discBrightness;
+	}
+
+	float LargestTargetValue(crossplatform::PixelFormat format)
+	{
+		using crossplatform::PixelFormat;
+		switch (format)
+		{
+		case PixelFormat::RGBA_32_FLOAT:
+		case PixelFormat::RGB_32_FLOAT:
+		case PixelFormat::RG_32_FLOAT:
+		case PixelFormat::R_32_FLOAT:
+		case PixelFormat::R_32_FLOAT_ALT1:
+		case PixelFormat::R_32_FLOAT_ALT2:
+			return std::numeric_limits<float>::max();
+		case PixelFormat::R11G11B10_FLOAT:
+			return 65024.0f;
+		case PixelFormat::RGBA_8_SNORM:
+		case PixelFormat::RGBA_8_UNORM:
+		case PixelFormat::BC7_UNORM:
+		case PixelFormat::RGBA_8_UNORM_SRGB:
+		case PixelFormat::BGRA_8_UNORM:
+		case PixelFormat::RGB_8_UNORM:
+		case PixelFormat::RGB_8_SNORM:
+		case PixelFormat::R_8_UNORM:
+		case PixelFormat::R_8_SNORM:
+			return 1.0f;
+		default:
+			return 65504.0f;
+		}
+	}
+
+	float SunDiscTargetClamp(crossplatform::PixelFormat format, float discBrightness, float brightness)
+	{
+		const float largest = LargestTargetValue(format);
+		if (!(brightness > 0.0f))
+			return discBrightness;
+		if (largest <= 1.0f)
+			return CalcSunDiscClamp(discBrightness, brightness);
+		return std::min(largest / brightness, std::numeric_limits<float>::max());
 	}
 
 	float SunLimbDarkening(float r)

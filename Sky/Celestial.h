@@ -7,6 +7,7 @@
 // per pixel; these are their CPU twins, used by the renderer to fill its
 // constants and by the tests to check what the device drew.
 #include "Math/Matrix4x4.h"
+#include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 
 namespace vanto::sky
@@ -33,8 +34,20 @@ namespace vanto::sky
 	// maxRadiance; with adjustRadius a capped disc grows so that it sends the
 	// same light.
 	SunDisc CalcSunDisc(const crossplatform::vec3 &irradiance, float maxRadiance, bool adjustRadius);
-	// The sun's disc brightness limit for a drawing brightness.
+	// The sun's disc brightness limit for a drawing brightness: the disc
+	// brightness at which the disc drawn at that brightness reaches 1.
 	float CalcSunDiscClamp(float discBrightness, float brightness);
+	// The largest value a colour target of the format keeps: 1 for the
+	// formats that saturate there (display-referred), the largest finite
+	// value of a small float format, FLT_MAX for 32-bit floats. A format not
+	// known gets the half float's, finite in every float target.
+	float LargestTargetValue(crossplatform::PixelFormat format);
+	// The largest radiance of a disc pixel, before the brightness, drawn into
+	// a target of the format: the disc's clamp where the target saturates at
+	// 1 (the exposed disc keeps its colour instead of clipping to white),
+	// else the target's largest value over the brightness, so that a disc
+	// brighter than a half-float target holds is not written as infinity.
+	float SunDiscTargetClamp(crossplatform::PixelFormat format, float discBrightness, float brightness);
 	// Radiance at fraction r of the disc's radius, relative to the disc's
 	// mean: 1 - u (1 - mu) over its mean 1 - u / 3, with mu the cosine at the
 	// sun's surface. Zero outside the disc.

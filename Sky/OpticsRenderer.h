@@ -4,8 +4,8 @@
 // artifacts along the line from the light through the centre of the view,
 // each with the sprite of its type ("<type name>.png"). The flare fades in
 // and out over a few draws and vanishes when the light leaves the 45-degree
-// cone about the look direction. Nothing in the frame composition draws it
-// yet: the frame calls Render after the scene, with the light's visibility.
+// cone about the look direction. The frame owner's direct path draws it for
+// the sun after the sky, with the sunlight at the camera.
 //
 // Life cycle: construct, RestoreDeviceObjects (loads the textures and the
 // effect), Render per view, InvalidateDeviceObjects.

@@ -405,6 +405,41 @@ namespace vanto::vulkan
 		d->SetLayout(commandBuffer, dstLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : dstLayout);
 	}
 
+	void RenderPlatform::Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src)
+	{
+		if (!dest || !src)
+		{
+			std::cerr << __FILE__ << "(" << __LINE__ << "): warning B0001: Passed a null texture to Resolve(), ignoring call.\n";
+			return;
+		}
+		if (dest->width != src->width || dest->length != src->length || dest->GetFormat() != src->GetFormat() ||
+			dest->GetSampleCount() > 1 || src->GetSampleCount() <= 1 || dest->arraySize != src->arraySize || dest->cubemap != src->cubemap)
+		{
+			std::cerr << __FILE__ << "(" << __LINE__
+					  << "): warning B0001: Resolve() needs a multisampled source and a one-sample destination of the same size and format, "
+						 "ignoring call.\n";
+			return;
+		}
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		auto *d = static_cast<Texture *>(dest);
+		auto *s = static_cast<Texture *>(src);
+		if (!commandBuffer || !d->IsValid() || !s->IsValid())
+			return;
+		VkImageResolve region{};
+		region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, uint32_t(src->cubemap ? src->arraySize * 6 : src->arraySize)};
+		region.dstSubresource = region.srcSubresource;
+		region.extent = {uint32_t(src->width), uint32_t(src->length), 1};
+		EndRenderPass(commandBuffer);
+		VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
+		s->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+		d->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+		vkCmdResolveImage(commandBuffer, s->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+						  &region);
+		// An undefined layout cannot be returned to; such textures stay readable.
+		s->SetLayout(commandBuffer, srcLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : srcLayout);
+		d->SetLayout(commandBuffer, dstLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : dstLayout);
+	}
+
 	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameOrName)
 	{
 		auto *texture = new Texture();

@@ -90,7 +90,9 @@ namespace vanto::vulkan
 		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;
 		void SetStandardRenderState(crossplatform::DeviceContext &deviceContext, crossplatform::StandardRenderState s) override;
 		void PopRenderTargets(crossplatform::DeviceContext &) override {}
-		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
+		// Averages the samples of mip 0 of every layer into a one-sample
+		// texture of the same size and format; anything else is refused with a report.
+		void Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		// Records a copy of the texture's top mip into the immediate context's
 		// command buffer; the file is written once the host has finished that
 		// frame (when its frame slot comes round again), or at

@@ -692,6 +692,14 @@ TEST_F(CelestialRecordingTest, TheSunsConstantsFollowItsIrradianceAndItsRadiance
 	// The brightness limit: 1 / brightness once the disc reaches 1 at that brightness.
 	EXPECT_FLOAT_EQ(sky::CalcSunDiscClamp(10.0f, 0.5f), 2.0f);
 	EXPECT_FLOAT_EQ(sky::CalcSunDiscClamp(10.0f, 0.05f), 10.0f);
+	// Drawn into a target, the clamp is that limit where the target saturates
+	// at 1, else what the target's float holds over the brightness.
+	using crossplatform::PixelFormat;
+	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::RGBA_8_UNORM_SRGB, 10.0f, 0.5f), 2.0f);
+	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::BGRA_8_UNORM, 10.0f, 0.05f), 10.0f);
+	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::RGBA_16_FLOAT, 150000.0f, 2.0f), 32752.0f);
+	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::UNKNOWN, 150000.0f, 1.0f), 65504.0f);
+	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::RGBA_32_FLOAT, 150000.0f, 0.5f), std::numeric_limits<float>::max());
 }
 
 TEST_F(CelestialRecordingTest, PlanetsChooseTheirTechniqueByTextureLightingAndDepth)

@@ -4,6 +4,7 @@
 // radiance, the moon's lit fraction against the ephemeris' phase, and the
 // sun occlusion query behind a depth quad. PNGs of each view are written
 // beside the test program.
+#include "PackedTexels.h"
 #include "RendererDeviceFixture.h"
 
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -70,7 +71,7 @@ namespace
 		}
 
 		// A camera at sea level looking along direction with the given horizontal field of view.
-		void Look(const vec3 &direction, float horizontalFov, int width, int height)
+		void Look(const vec3 &direction, float horizontalFov, int width, int height, PixelFormat format = PixelFormat::RGBA_32_FLOAT)
 		{
 			const float eye[3] = {0.0f, 0.0f, 0.0f};
 			const float verticalFov = 2.0f * std::atan(std::tan(horizontalFov / 2.0f) * float(height) / float(width));
@@ -78,7 +79,7 @@ namespace
 			width_ = width;
 			height_ = height;
 			target.reset(platform.CreateTexture("celestial target"));
-			target->ensureTexture2DSizeAndFormat(&platform, width, height, PixelFormat::RGBA_32_FLOAT, true, true);
+			target->ensureTexture2DSizeAndFormat(&platform, width, height, format, true, true);
 		}
 
 		// Where a world direction lands in the window.
@@ -110,14 +111,29 @@ namespace
 			target->activateRenderTarget(context, -1, 0);
 		}
 
-		// Ends the frame and reads the target back as RGBA floats.
+		// Ends the frame and reads the target back as RGBA floats (from 32- or
+		// 16-bit floats or 8-bit unsigned normalised texels).
 		std::vector<float> EndFrame()
 		{
 			target->deactivateRenderTarget(context);
+			return SubmitAndReadTarget();
+		}
+
+		std::vector<float> SubmitAndReadTarget()
+		{
 			EXPECT_TRUE(device.SubmitAndWait());
-			std::vector<unsigned char> bytes = Read(target.get(), 16);
-			std::vector<float> rgba(bytes.size() / 4);
-			std::memcpy(rgba.data(), bytes.data(), bytes.size());
+			const PixelFormat format = target->GetFormat();
+			const int texelBytes = format == PixelFormat::RGBA_16_FLOAT ? 8 : format == PixelFormat::RGBA_8_UNORM ? 4 : 16;
+			std::vector<unsigned char> bytes = Read(target.get(), texelBytes);
+			std::vector<float> rgba(bytes.size() * 4 / size_t(texelBytes));
+			if (texelBytes == 16)
+				std::memcpy(rgba.data(), bytes.data(), bytes.size());
+			else if (texelBytes == 8)
+				for (size_t i = 0; i < rgba.size(); i++)
+					rgba[i] = test::HalfToFloat(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+			else
+				for (size_t i = 0; i < rgba.size(); i++)
+					rgba[i] = float(bytes[i]) / 255.0f;
 			return rgba;
 		}
 
@@ -306,6 +322,53 @@ TEST_P(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadian
 	const float irradiance = float(sum) / (PixelsPerRadian() * PixelsPerRadian());
 	EXPECT_NEAR(irradiance, keyframer.GetSunIrradiance().x * loss.x, 0.03f * keyframer.GetSunIrradiance().x * loss.x);
 	Write("celestial-sun.png", rgba, meanRadiance * 1.3f, 1.0f);
+}
+
+// The sun at its default radiance cap (150000, beyond a half float's 65504)
+// drawn at brightness 1: a float target keeps its radiance, a half-float
+// one its brightest value a half float holds (never infinity), and an 8-bit
+// one display white with the disc's colour, not clipped to white.
+TEST_P(CelestialDevice, TheSunDiscIsHeldToWhatItsTargetKeepsWithItsColour)
+{
+	SetTime(0.45f);
+	const vec3 toSun = keyframer.GetDirectionToSun();
+	ASSERT_GT(toSun.z, 0.2f);
+	const sky::SunDisc disc = sky::CalcSunDisc(keyframer.GetSunIrradiance(), keyframer.GetMaxSunRadiance(), keyframer.GetAdjustSunRadius());
+	ASSERT_GT(disc.discBrightness, 65504.0f);
+	const float farKm = std::pow((float(keyframer.GetNumDistances()) - 0.5f) / float(keyframer.GetNumDistances()), 2.0f) * keyframer.GetMaxDistanceKm();
+	const sky::float4 loss = keyframer.LookupLoss(0.0f, std::asin(toSun.z), farKm);
+	// The disc's centre before any clamp: its hue, and its brightest channel.
+	const vec3 centre(disc.colour.x * loss.x, disc.colour.y * loss.y, disc.colour.z * loss.z);
+	const float brightest = std::max({centre.x, centre.y, centre.z});
+	const float unclamped = brightest * disc.discBrightness * sky::SunLimbDarkening(0.0f);
+	struct Case
+	{
+		PixelFormat format;
+		float peak;		 // the centre's brightest channel
+		float tolerance; // relative
+	};
+	const Case cases[] = {{PixelFormat::RGBA_32_FLOAT, unclamped, 0.03f}, {PixelFormat::RGBA_16_FLOAT, 65504.0f, 0.001f}, {PixelFormat::RGBA_8_UNORM, 1.0f, 0.0f}};
+	int frame = 1;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(int(c.format));
+		Look(toSun, 2.0f * kPi / 180.0f, 64, 64, c.format);
+		ASSERT_NO_FATAL_FAILURE(BeginFrame(frame++));
+		renderer.RenderSun(context, context.viewStruct, nullptr, Viewport(), 1.0f);
+		const std::vector<float> rgba = EndFrame();
+		const float *p = &rgba[(size_t(height_ / 2) * size_t(width_) + size_t(width_ / 2)) * 4];
+		for (float v : rgba)
+			ASSERT_TRUE(std::isfinite(v));
+		std::cout << "sun disc centre in format " << int(c.format) << ": (" << p[0] << ", " << p[1] << ", " << p[2] << ")" << std::endl;
+		const float peak = std::max({p[0], p[1], p[2]});
+		EXPECT_NEAR(peak, c.peak, c.tolerance * c.peak + 1e-6f);
+		// The hue survives the clamp: 8 bits round each channel by up to half a step.
+		const float step = c.format == PixelFormat::RGBA_8_UNORM ? 0.5f / 255.0f : 0.0f;
+		for (int i = 0; i < 3; i++)
+			EXPECT_NEAR(p[i] / peak, (&centre.x)[i] / brightest, 0.01f + 2.0f * step) << "channel " << i;
+		if (c.format == PixelFormat::RGBA_8_UNORM)
+			Write("celestial-sun-8-bit.png", rgba, 1.0f, 1.0f);
+	}
 }
 
 TEST_P(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
@@ -600,6 +663,83 @@ TEST_P(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 	const std::vector<float> rgba = EndFrame();
 	ExpectOnlyTheRightHalfLit(rgba);
 	scene->InvalidateDeviceObjects();
+}
+
+// The background and the stars drawn into a four-sample target over the
+// host's four-sample depth, resolved: where the host's scene stands nothing
+// shows, elsewhere the same light as the one-sample draw without depth.
+TEST_P(CelestialDevice, TheMultisampledBackgroundAndStarsResolveToTheOneSampleSky)
+{
+	keyframer.SetBackgroundTexture("MilkyWay.png");
+	keyframer.SetBackgroundBrightness(1.0f);
+	SetTime(0.9f);
+	ASSERT_GE(keyframer.GetCurrentBackgroundBrightness(), 0.005f);
+	ASSERT_GE(keyframer.GetCurrentStarBrightness(), 0.05f);
+	// A wide view of the high night sky: the galaxy's glow and some hundred stars.
+	Look(vec3(0.3f, 0.4f, 0.85f), 60.0f * kPi / 180.0f, 64, 64, PixelFormat::RGBA_16_FLOAT);
+	auto drawSky = [&](crossplatform::Texture *depth) {
+		renderer.RenderCosmicBackground(context, context.viewStruct, depth, Viewport(), 1.0f);
+		renderer.RenderPointStars(context, context.viewStruct, depth, Viewport(), 1.0f, 0.0f);
+	};
+	// The background texture is made on the first call and drawn from the next.
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
+	drawSky(nullptr);
+	EndFrame();
+	ASSERT_NO_FATAL_FAILURE(BeginFrame(2));
+	drawSky(nullptr);
+	const std::vector<float> single = EndFrame();
+
+	auto makeFramebuffer = [&](const char *name, PixelFormat depthFormat) {
+		std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer(name));
+		fb->SetFormat(PixelFormat::RGBA_16_FLOAT);
+		fb->SetDepthFormat(depthFormat);
+		fb->SetAntialiasing(4);
+		fb->SetWidthAndHeight(width_, height_, 1);
+		fb->RestoreDeviceObjects(&platform);
+		return fb;
+	};
+	std::unique_ptr<crossplatform::BaseFramebuffer> scene = makeFramebuffer("msaa scene", PixelFormat::D_32_FLOAT);
+	std::unique_ptr<crossplatform::BaseFramebuffer> sky = makeFramebuffer("msaa sky", PixelFormat::UNKNOWN);
+	context.frameNumber = 3;
+	device.Begin();
+	renderer.PreRenderUpdate(context);
+	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+	scene->Activate(context);
+	scene->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+	ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+	scene->Deactivate(context);
+	sky->Activate(context);
+	sky->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+	ASSERT_GT(sky->GetTexture()->GetSampleCount(), 1);
+	drawSky(scene->GetDepthTexture());
+	sky->Deactivate(context);
+	platform.Resolve(context, target.get(), sky->GetTexture());
+	const std::vector<float> resolved = SubmitAndReadTarget();
+	sky->InvalidateDeviceObjects();
+	scene->InvalidateDeviceObjects();
+
+	double left = 0.0, right = 0.0, reference = 0.0, largestDifference = 0.0, brightest = 0.0;
+	for (int y = 0; y < height_; y++)
+		for (int x = 0; x < width_; x++)
+		{
+			const float v = Red(resolved, x, y), r = Red(single, x, y);
+			brightest = std::max(brightest, double(r));
+			if (x < width_ / 2)
+				left += v;
+			else
+			{
+				right += v;
+				reference += r;
+				largestDifference = std::max(largestDifference, double(std::fabs(v - r)));
+			}
+		}
+	std::cout << "multisampled sky: right half " << right << " against " << reference << " one-sample, largest difference " << largestDifference
+			  << " of the brightest " << brightest << std::endl;
+	EXPECT_EQ(left, 0.0);
+	ASSERT_GT(reference, 0.0);
+	EXPECT_NEAR(right / reference, 1.0, 0.01);
+	EXPECT_LE(largestDifference, 0.01 * brightest);
+	Write("celestial-msaa-sky.png", resolved, float(brightest) * 0.5f);
 }
 
 VANTO_DEVICE_SUITE(CelestialDevice, test::kDrawing | test::Needs::VulkanObjects);

@@ -241,15 +241,20 @@ void PS_Stars()
 	outColour = vec4(starCentre.z * brightness * weight * Loss(starWorldDirection), 0.0);
 }
 
-// The sun: the disc's mean radiance colour x sunDiscBrightness, limb-darkened.
+// The sun: the disc's mean radiance colour x sunDiscBrightness, limb-darkened
+// and dimmed by the loss, its brightest channel held to sunDiscClamp (the
+// most the target keeps, before the brightness) with its hue unchanged.
 void PS_Sun()
 {
 	float r = length(texCoords);
 	float coverage = DiscCoverage(r);
 	if (coverage <= 0.0 || !SkyVisible())
 		discard;
-	vec3 radiance = colour.rgb * sunDiscBrightness * SunLimbDarkening(min(r, 1.0)) * brightness;
-	outColour = vec4(radiance * Loss(PixelDirection()) * coverage, 0.0);
+	vec3 radiance = colour.rgb * sunDiscBrightness * SunLimbDarkening(min(r, 1.0)) * Loss(PixelDirection());
+	float peak = max(radiance.r, max(radiance.g, radiance.b));
+	if (peak > sunDiscClamp)
+		radiance *= sunDiscClamp / peak;
+	outColour = vec4(radiance * brightness * coverage, 0.0);
 }
 
 // The samples of the disc that pass the target's depth test are counted.
