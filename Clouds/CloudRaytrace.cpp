@@ -130,15 +130,12 @@ namespace vanto::clouds
 		return direct * sum;
 	}
 
-	float DitherOffset(uint32_t x, uint32_t y, uint32_t z)
+	float DitherOffset(uint32_t x, uint32_t y, uint32_t)
 	{
-		uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (z * 83492791u);
-		h ^= h >> 16;
-		h *= 0x7feb352du;
-		h ^= h >> 15;
-		h *= 0x846ca68bu;
-		h ^= h >> 16;
-		return float(h >> 8) * (1.0f / 16777216.0f);
+		// The 4x4 ordered (Bayer) pattern: bits of x ^ y and y interleaved, reversed.
+		const uint32_t a = (x ^ y) & 3u, b = y & 3u;
+		const uint32_t rank = (a & 1u) << 3 | (b & 1u) << 2 | (a & 2u) | (b & 2u) >> 1;
+		return (float(rank) + 0.5f) / 16.0f;
 	}
 
 	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1)

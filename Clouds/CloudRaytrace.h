@@ -61,7 +61,11 @@ namespace vanto::clouds
 	float DualLobePhase(float g, float cosine);
 	// Per unit of the sun's irradiance and of scattering, after sunOpticalDepth of cloud toward the sun.
 	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect);
-	float DitherOffset(uint32_t x, uint32_t y, uint32_t z);
+	// The first sample's offset in a texel of a face, in (0, 1), the same on
+	// every frame: a 4x4 ordered pattern, so that any 2x2 texels spread their
+	// offsets over the step and a filter over them averages the march's
+	// error out, where white noise left single-texel speckles at thin edges.
+	float DitherOffset(uint32_t x, uint32_t y, uint32_t face);
 	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1);
 	float NaturalStepKm(vec3 direction, vec3 stepScalesKm);
 	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps);

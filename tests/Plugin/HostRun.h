@@ -1,6 +1,6 @@
 #pragma once
 // The built plug-in driven as celvane-host drives it: the library opened
-// with dlopen, a lavapipe device, the host's allocator and square targets,
+// with dlopen, a lavapipe device, the host's allocator and its targets,
 // and a session started on them. Ready() tells whether every step worked;
 // GetFailure() says which did not.
 #include "tools/CelvaneHost/HostMemoryTracker.h"
@@ -17,7 +17,8 @@ namespace vanto::test
 	class HostRun
 	{
 	public:
-		HostRun(bool validation, int size) : device(validation)
+		HostRun(bool validation, int size) : HostRun(validation, size, size) {}
+		HostRun(bool validation, int width, int height) : device(validation)
 		{
 			if (!library.Open(VANTO_PLUGIN_LIBRARY, failure))
 				return;
@@ -26,7 +27,7 @@ namespace vanto::test
 				failure = device.GetFailure();
 				return;
 			}
-			targets = std::make_unique<host::HostTargets>(device, size, size);
+			targets = std::make_unique<host::HostTargets>(device, width, height);
 			if (!targets->IsValid())
 			{
 				failure = targets->GetFailure();

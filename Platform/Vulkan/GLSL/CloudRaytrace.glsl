@@ -76,16 +76,14 @@ float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, 
 	return direct * sum;
 }
 
-// A per-texel offset in [0, 1) of the first sample, the same on every frame.
+// A per-texel offset in (0, 1) of the first sample, the same on every frame:
+// the 4x4 ordered pattern of Clouds/CloudRaytrace.cpp, whose 2x2 texels
+// spread their offsets over the step for the composite's filter to average.
 float DitherOffset(uvec3 texel)
 {
-	uint h = texel.x * 73856093u ^ texel.y * 19349663u ^ texel.z * 83492791u;
-	h ^= h >> 16;
-	h *= 0x7feb352du;
-	h ^= h >> 15;
-	h *= 0x846ca68bu;
-	h ^= h >> 16;
-	return float(h >> 8) * (1.0 / 16777216.0);
+	uint a = (texel.x ^ texel.y) & 3u, b = texel.y & 3u;
+	uint rank = (a & 1u) << 3 | (b & 1u) << 2 | (a & 2u) | (b & 2u) >> 1;
+	return (float(rank) + 0.5) / 16.0;
 }
 
 // The part of the ray (km from the camera) inside the slab between base and

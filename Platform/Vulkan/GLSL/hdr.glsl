@@ -131,9 +131,30 @@ float ReadDepth(vec2 uv)
 #endif
 }
 
+// The clouds' cube in a direction, as a tent over the 3x3 texels about it:
+// four bilinear taps half a texel apart on the face. The march's per-texel
+// dither makes neighbouring texels of a thin cloud edge differ by much more
+// than the cloud does; read one texel to a pixel, each showed as a speckle.
+vec4 FilteredClouds(vec3 view, float layer)
+{
+	vec3 a = abs(view);
+	float major = max(a.x, max(a.y, a.z));
+	// The face's two axes, and half a texel in the face's units (it spans 2).
+	vec3 u = a.x >= a.y && a.x >= a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+	vec3 v = a.z >= a.x && a.z >= a.y ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);
+	float halfTexel = 1.0 / float(max(textureSize(imageCubeArrayTex, 0).x, 1));
+	vec3 d = view / max(major, 1e-9);
+	vec3 du = u * halfTexel, dv = v * halfTexel;
+	vec4 sum = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(d - du - dv, layer));
+	sum += texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(d + du - dv, layer));
+	sum += texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(d - du + dv, layer));
+	sum += texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(d + du + dv, layer));
+	return 0.25 * sum;
+}
+
 vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 {
-	vec4 far = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 0.0));
+	vec4 far = FilteredClouds(view, 0.0);
 #if defined(NEAR_INTERP) && DEPTH_MODE != 0
 	// Layer 1 holds the clouds up to the texel's nearest surface: blend
 	// toward it as the pixel's surface comes nearer than the texel's farthest.
@@ -141,7 +162,7 @@ vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 	float nearFraction = DepthToDistanceFraction(nf.x), farFraction = DepthToDistanceFraction(nf.y);
 	if (farFraction - nearFraction > nearInterpolation)
 	{
-		vec4 near = texture(samplerCubeArray(imageCubeArrayTex, clampSamplerState), vec4(view, 1.0));
+		vec4 near = FilteredClouds(view, 1.0);
 		far = mix(near, far, clamp((distanceFraction - nearFraction) / (farFraction - nearFraction), 0.0, 1.0));
 	}
 #endif
