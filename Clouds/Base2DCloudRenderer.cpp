@@ -46,10 +46,6 @@ namespace vanto::clouds
 			return t && t->ensureTexture2DSizeAndFormat(r, width, length, format, computable, renderTarget, false, 1, 0, true, kClearColour, 1.0f, 0);
 		}
 
-		int Groups(unsigned texels)
-		{
-			return int((texels + unsigned(Base2DCloudRenderer::kGroupEdge) - 1) / unsigned(Base2DCloudRenderer::kGroupEdge));
-		}
 	}
 
 	Base2DCloudRenderer::Base2DCloudRenderer(CloudKeyframer *keyframer, base::MemoryInterface *m) : BaseCloudRenderer(keyframer, m) {}
@@ -287,10 +283,9 @@ namespace vanto::clouds
 		SetDetail2DConstants();
 		const bool coverage = coverageTexture && coverageTexture->IsValid();
 		if (!madeAnew && drawnDetail && drawnDetail->coverageDrawn == coverage &&
-			std::memcmp(&drawnDetail->detail, static_cast<const Detail2DConstants *>(&detail2DConstants), sizeof(Detail2DConstants)) == 0 &&
-			(!coverage || std::memcmp(&drawnDetail->coverage, static_cast<const Cloud2DConstants *>(&cloud2DConstants), sizeof(Cloud2DConstants)) == 0))
+			std::memcmp(&drawnDetail->detail, static_cast<const Detail2DConstants *>(&detail2DConstants), sizeof(Detail2DConstants)) == 0)
 			return;
-		drawnDetail = DetailInputs{detail2DConstants, cloud2DConstants, coverage};
+		drawnDetail = DetailInputs{detail2DConstants, coverage};
 		ProfileScope scope(deviceContext, "Base2DCloudRenderer::RenderDetailTexture");
 		{
 			ProfileScope pass(deviceContext, "detail_density");
@@ -456,8 +451,8 @@ namespace vanto::clouds
 		cloud2DConstants.targetDims = int2(target->GetWidth(), target->GetLength());
 		SetCloud2DConstants(view, exposure, viewportRegion, vec4(0.0f, 0.0f, 0.0f, 0.0f));
 
-		uint2 maxGrid(0, 0);
-		int k = 0;
+		uint2 grids[TwoResFramebuffer::kFaces];
+		bool anyFace = false;
 		for (int face = 0; face < TwoResFramebuffer::kFaces; face++)
 		{
 			const int4 r = framebuffer->GetFaceTargetRange(face);
@@ -466,10 +461,8 @@ namespace vanto::clouds
 				grid.x = 0;
 			if (grid.y > uint32_t(r.w))
 				grid.y = 0;
-			cloud2DConstants.activeFaces[face] = uint4(0, 0, 0, 0);
-			if (grid.x * grid.y != 0)
-				cloud2DConstants.activeFaces[k++] = uint4(uint32_t(face), 0, 0, 0);
-			maxGrid = uint2(std::max(maxGrid.x, grid.x), std::max(maxGrid.y, grid.y));
+			grids[face] = grid;
+			anyFace = anyFace || grid.x * grid.y != 0;
 			cloud2DConstants.faceTargetRanges[face] = uint4(uint32_t(r.x), uint32_t(r.y), uint32_t(r.z), uint32_t(r.w));
 		}
 
@@ -484,16 +477,25 @@ namespace vanto::clouds
 		cloud2DConstants.targetDims2 = uint2(uint32_t(target->GetWidth()), uint32_t(target->GetLength()));
 		effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
 
-		if (maxGrid.x > 0 && maxGrid.y > 0)
+		if (anyFace)
 		{
 			const bool fill = amortization && amortization->GetAmortization() > 1 && !cubemap;
 			// Without a depth texture there is nothing to hide the layer behind.
 			const char *passName = depthTexture && (useDepth || cubemap) ? "depth" : "no_depth";
 			for (int i = fill ? 0 : 1; i <= 1; i++)
 			{
+				// The fill runs a texel an invocation, the layer an amortization
+				// cell; each face gets the groups of its own range.
+				const unsigned sx = i == 0 ? 1u : unsigned(std::max(scale.x, 1)), sy = i == 0 ? 1u : unsigned(std::max(scale.y, 1));
+				FaceDispatch dispatch;
+				for (int face = 0; face < TwoResFramebuffer::kFaces; face++)
+					dispatch.AddFace(unsigned(face), (grids[face].x + sx - 1) / sx, (grids[face].y + sy - 1) / sy, unsigned(kGroupEdge));
+				for (int k = 0; k < 6; k++)
+					cloud2DConstants.activeFaces[k] = dispatch.entries[k];
+				effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
 				effect2D->Apply(deviceContext, i == 0 ? fillTechnique : layerTechnique, passName);
 				ProfileScope pass(deviceContext, i == 0 ? "Main" : "Edge");
-				renderPlatform->DispatchCompute(deviceContext, Groups(maxGrid.x), Groups(maxGrid.y), k);
+				renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
 				effect2D->Unapply(deviceContext);
 			}
 		}

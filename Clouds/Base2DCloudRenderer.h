@@ -95,11 +95,12 @@ namespace vanto::clouds
 			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;
 		// What the detail, lighting and coverage textures were last drawn
-		// from: they are drawn again only when it changes or a texture is made anew.
+		// from: they are drawn again only when it changes or a texture is made
+		// anew. Their passes read none of the per-view constants, which change
+		// whenever the view turns.
 		struct DetailInputs
 		{
 			Detail2DConstants detail;
-			Cloud2DConstants coverage;
 			bool coverageDrawn = false;
 		};
 		std::optional<DetailInputs> drawnDetail;

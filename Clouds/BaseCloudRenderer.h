@@ -9,6 +9,7 @@
 #include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudQueryResults.h"
 #include "Clouds/CloudQueryTable.h"
+#include "Clouds/FaceDispatch.h"
 #include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolume.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
@@ -130,11 +131,11 @@ namespace vanto::clouds
 		};
 		static RaytraceTechniques ChooseRaytraceTechniques(bool cubemap, bool useDepth, int targetWidth, bool gridRendering, float rainEffect);
 		// A raytrace pass's dispatch over the non-empty face ranges: thread
-		// groups of 8 x 8 texels (main pass: amortization cells), one slice a face.
+		// groups of 8 x 8 texels (main pass: amortization cells), each face's
+		// groups numbered on from the previous face's.
 		struct RaytraceDispatch
 		{
-			int activeFaces[6] = {0, 0, 0, 0, 0, 0};
-			int faceCount = 0;
+			FaceDispatch faces;
 			unsigned groups[3] = {0, 0, 0};
 		};
 		static RaytraceDispatch GetRaytraceDispatch(const int4 ranges[6], int3 amortizationScale, bool edge);

@@ -57,7 +57,8 @@ namespace vanto::clouds
 	BaseCloudRenderer::RaytraceDispatch BaseCloudRenderer::GetRaytraceDispatch(const int4 ranges[6], int3 amortizationScale, bool edge)
 	{
 		RaytraceDispatch d;
-		unsigned maxGrid[2] = {0, 0};
+		const unsigned sx = edge ? 1u : unsigned(std::max(amortizationScale.x, 1));
+		const unsigned sy = edge ? 1u : unsigned(std::max(amortizationScale.y, 1));
 		for (int i = 0; i < 6; i++)
 		{
 			const int4 &r = ranges[i];
@@ -67,16 +68,11 @@ namespace vanto::clouds
 				gx = 0;
 			if (gy > unsigned(r.w))
 				gy = 0;
-			if (gx * gy != 0)
-				d.activeFaces[d.faceCount++] = i;
-			maxGrid[0] = std::max(maxGrid[0], gx);
-			maxGrid[1] = std::max(maxGrid[1], gy);
+			d.faces.AddFace(unsigned(i), Groups(gx, sx), Groups(gy, sy), kGroupEdge);
 		}
-		const unsigned sx = edge ? 1u : unsigned(std::max(amortizationScale.x, 1));
-		const unsigned sy = edge ? 1u : unsigned(std::max(amortizationScale.y, 1));
-		d.groups[0] = Groups(Groups(maxGrid[0], sx), kGroupEdge);
-		d.groups[1] = Groups(Groups(maxGrid[1], sy), kGroupEdge);
-		d.groups[2] = unsigned(d.faceCount);
+		d.groups[0] = d.faces.GroupsX();
+		d.groups[1] = d.faces.GroupsY();
+		d.groups[2] = d.faces.totalGroups ? 1u : 0u;
 		return d;
 	}
 
@@ -158,7 +154,7 @@ namespace vanto::clouds
 				for (int i = 0; i < 6; i++)
 				{
 					pv.faceRegions[i] = ranges[i];
-					pv.activeFaces[i] = int4(i < d.faceCount ? d.activeFaces[i] : 0, 0, 0, 0);
+					pv.activeFaces[i] = int4(int(d.faces.entries[i].x), int(d.faces.entries[i].y), int(d.faces.entries[i].z), 0);
 				}
 				effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 				effect->Apply(deviceContext, technique, 0);

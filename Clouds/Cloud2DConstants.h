@@ -21,7 +21,7 @@ namespace vanto::clouds
 	{
 		static constexpr int bindingIndex = 11;
 		uint4 faceTargetRanges[6]; // per cube face (x0, y0, x1, y1) of framebuffer 3
-		uint4 activeFaces[6];	   // (face, 0, 0, 0) of each face with a non-empty range, packed
+		uint4 activeFaces[6];	   // (face, first group, groups per row, 0), as FaceDispatch packs them
 		vec4 viewportScaleOffset;
 		mat4 viewProj;
 		mat4 invViewProj; // the view's, as the device context holds it (row-major)

@@ -96,7 +96,7 @@ namespace vanto::clouds
 		uint2 targetSize2;
 		int3 amortizationScale;
 		float maxCloudDistanceKm;
-		int4 activeFaces[6]; // (face, 0, 0, 0) of each face with a non-empty region, packed
+		int4 activeFaces[6]; // (face, first group, groups per row, 0), as FaceDispatch packs them
 	};
 
 	struct CloudLightpassConstants

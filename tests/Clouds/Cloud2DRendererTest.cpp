@@ -7,6 +7,8 @@
 #include "CrossPlatform/ProfileScopeRecorder.h"
 #include "support/Cloud2DLayerSetUp.h"
 #include "support/RecordingRenderPlatform.h"
+#include "Math/Matrix4x4.h"
+#include "Platform/CrossPlatform/ViewStruct.h"
 #include "Sky/ScatteringVolume.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 using namespace vanto;
 using clouds::Cloud2DConstants;
+using crossplatform::uint4;
 using crossplatform::vec4;
 using test::RecordedCall;
 
@@ -105,7 +108,10 @@ namespace
 
 TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepthOrCubemapsTakeTheDepthPass)
 {
-	// Face 1 wholly in view, face 4 in part: the dispatch covers the larger in 8 x 8 groups, one slice a face.
+	// Face 1 wholly in view, face 4 in part: each face gets the 8 x 8 groups of
+	// its own range, face 4's after face 1's; the amortized layer pass one
+	// invocation per 3 x 2 cell. A texel an invocation: 4 x 4 groups for face 1,
+	// 3 x 2 for face 4; a cell: 2 x 2 and 1 x 1.
 	framebuffer.SetFaceViewRegion(1, vec4(0.0f, 0.0f, 1.0f, 1.0f));
 	framebuffer.SetFaceViewRegion(4, vec4(0.0f, 0.0f, 0.5f, 0.25f));
 	struct Case
@@ -115,16 +121,25 @@ TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepth
 		std::vector<std::string> techniques;
 		const char *pass;
 		const char *scopes;
+		std::vector<int> groups; // each dispatch's groups, face 1's first
 	};
 	const Case cases[] = {
-		{0, 1, true, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{0, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
-		{2048, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "depth", "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}"},
-		{2048, 1, true, {"clouds_2d_quad"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{2048, 1, false, {"clouds_2d_quad"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{1, 4, true, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{1, 1, true, {"clouds_2d_cubemap"}, "depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
-		{1, 1, false, {"clouds_2d_cubemap"}, "no_depth", "2DCloudRenderer{Edge{[DispatchCompute]}}"},
+		{0, 1, true, {"clouds_2d_quad"}, "no_depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {22}},
+		{0, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "no_depth",
+		 "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}", {22, 5}},
+		{2048, 4, true, {"clouds_2d_fill", "clouds_2d_quad"}, "depth",
+		 "2DCloudRenderer{Main{[DispatchCompute]}Edge{[DispatchCompute]}}", {22, 5}},
+		{2048, 1, true, {"clouds_2d_quad"}, "depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {22}},
+		{2048, 1, false, {"clouds_2d_quad"}, "no_depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {22}},
+		{1, 4, true, {"clouds_2d_cubemap"}, "depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {5}},
+		{1, 1, true, {"clouds_2d_cubemap"}, "depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {22}},
+		{1, 1, false, {"clouds_2d_cubemap"}, "no_depth",
+		 "2DCloudRenderer{Edge{[DispatchCompute]}}", {22}},
 	};
 	test::RecordingTexture depth;
 	depth.ensureTexture2DSizeAndFormat(&platform, 32, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 1, 0, false, vec4(), 0.0f, 0);
@@ -150,12 +165,14 @@ TEST_F(Cloud2DRendererTest, AmortizationAddsTheFillPassExceptForCubemapsAndDepth
 			EXPECT_EQ(d.kind, "DispatchCompute");
 			EXPECT_EQ(test::TechniqueName(d), c.techniques[i]);
 			EXPECT_EQ(test::PassName(d), c.pass);
-			EXPECT_EQ(d.args[0], 4);
-			EXPECT_EQ(d.args[1], 4);
-			EXPECT_EQ(d.args[2], 2);
+			EXPECT_EQ(d.args[0], c.groups[i]);
+			EXPECT_EQ(d.args[1], 1);
+			EXPECT_EQ(d.args[2], 1);
 			const auto constants = test::RecordedConstants<Cloud2DConstants>(d);
-			EXPECT_EQ(constants.activeFaces[0].x, 1u);
+			const unsigned face1Groups = c.groups[i] == 22 ? 16u : 4u, face1Row = c.groups[i] == 22 ? 4u : 2u;
+			EXPECT_EQ(constants.activeFaces[0], uint4(1, 0, face1Row, 0));
 			EXPECT_EQ(constants.activeFaces[1].x, 4u);
+			EXPECT_EQ(constants.activeFaces[1].y, face1Groups);
 			EXPECT_EQ(constants.faceTargetRanges[4].z, 17u) << "half the face and the margin of a pixel and a half";
 			EXPECT_EQ(constants.faceTargetRanges[4].w, 9u);
 			EXPECT_EQ(constants.amortizationScale.x, framebuffer.GetAmortizationStruct().GetScale().x);
@@ -282,6 +299,16 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 	EXPECT_EQ(uploaded(), 1);
 	EXPECT_EQ(detailDraws(), 0) << "nothing changed";
 	EXPECT_EQ(uploaded(), 0) << "nothing changed";
+	// A view drawn, turned, and drawn again changes the per-view constants,
+	// which the detail passes do not read.
+	framebuffer.SetFaceViewRegion(1, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	for (float yaw : {0.0f, 0.7f})
+	{
+		context.viewStruct.view = math::Matrix4x4::RotationZ(yaw);
+		crossplatform::ViewStruct::Init(context.viewStruct);
+		renderer.Render(context, 1.0f, 0, 2, nullptr, nullptr, false, nullptr, &framebuffer.GetAmortizationStruct(), &framebuffer, nullptr);
+		EXPECT_EQ(detailDraws(), 0) << "the view turned";
+	}
 	sky.sun = crossplatform::vec3(0.0f, 0.6f, 0.8f); // the light moved
 	EXPECT_EQ(detailDraws(), first) << "the light moved";
 	EXPECT_EQ(detailDraws(), 0);

@@ -29,6 +29,7 @@ using vanto::test::kPiF;
 using clouds::BaseCloudRenderer;
 using crossplatform::int3;
 using crossplatform::int4;
+using crossplatform::uint4;
 using crossplatform::vec3;
 using crossplatform::vec4;
 
@@ -129,38 +130,47 @@ TEST_F(CloudRaytraceTest, TheEdgePassRunsFromAmortizationTwoAndTheMainPassCovers
 {
 	for (int f = 0; f < 6; f++)
 		framebuffer.SetFaceViewRegion(f, f == 1 || f == 4 ? vec4(0.0f, 0.0f, 1.0f, 1.0f) : vec4(0.0f, 0.0f, 0.0f, 0.0f));
-	// A 64-texel face in groups of 8: the main pass divides it by the amortization cell.
+	// Two 64-texel faces in groups of 8, one after the other in a row: the
+	// main pass divides each by the amortization cell.
 	auto one = RenderView(0, 1);
 	ASSERT_EQ(one.size(), 1u);
 	EXPECT_EQ(one[0].first, "no_rain_no_depth");
-	EXPECT_EQ(one[0].second, (std::array<int, 3>{8, 8, 2}));
+	EXPECT_EQ(one[0].second, (std::array<int, 3>{128, 1, 1}));
 
 	auto four = RenderView(2048, 4);
 	ASSERT_EQ(four.size(), 2u);
 	EXPECT_EQ(four[0].first, "edge");
-	EXPECT_EQ(four[0].second, (std::array<int, 3>{8, 8, 2}));
+	EXPECT_EQ(four[0].second, (std::array<int, 3>{128, 1, 1}));
 	EXPECT_EQ(four[1].first, "no_rain_compute");
-	// Amortization 4 raytraces one texel of each 3 x 2 cell a frame.
-	EXPECT_EQ(four[1].second, (std::array<int, 3>{3, 4, 2}));
+	// Amortization 4 raytraces one texel of each 3 x 2 cell a frame: 22 x 32
+	// cells, 3 x 4 groups a face.
+	EXPECT_EQ(four[1].second, (std::array<int, 3>{24, 1, 1}));
 
 	auto cube = RenderView(1, 4);
 	ASSERT_EQ(cube.size(), 1u);
 	EXPECT_EQ(cube[0].first, "skylight");
 }
 
-TEST(CloudRaytraceDispatch, NoActiveFaceGivesNoSlicesAndAnInvertedRangeCountsAsEmpty)
+TEST(CloudRaytraceDispatch, EachFaceGetsTheGroupsOfItsOwnRangeAndAnEmptyOrInvertedRangeNone)
 {
 	int4 ranges[6] = {};
 	BaseCloudRenderer::RaytraceDispatch d = BaseCloudRenderer::GetRaytraceDispatch(ranges, int3(1, 1, 1), false);
 	EXPECT_EQ(d.groups[2], 0u);
-	EXPECT_EQ(d.faceCount, 0);
+	EXPECT_EQ(d.faces.faceCount, 0);
+	ranges[1] = int4(0, 0, 64, 64);
 	ranges[3] = int4(64, 64, 0, 0);
 	ranges[5] = int4(10, 20, 30, 21);
 	d = BaseCloudRenderer::GetRaytraceDispatch(ranges, int3(3, 2, 1), false);
-	EXPECT_EQ(d.faceCount, 1);
-	EXPECT_EQ(d.activeFaces[0], 5);
-	EXPECT_EQ(d.groups[0], 1u); // 20 texels in cells of 3: 7 cells, one group
-	EXPECT_EQ(d.groups[1], 1u);
+	ASSERT_EQ(d.faces.faceCount, 2);
+	// Face 1: 22 x 32 cells of 3 x 2 texels, 3 x 4 groups; face 5: 20 texels
+	// in cells of 3, 7 cells, one group, not face 1's twelve.
+	EXPECT_EQ(d.faces.entries[0], uint4(1, 0, 3, 0));
+	EXPECT_EQ(d.faces.entries[1], uint4(5, 12, 1, 0));
+	EXPECT_EQ(d.groups[0] * d.groups[1], 13u);
+	EXPECT_EQ(d.groups[2], 1u);
+	// The edge pass runs a texel an invocation: 8 x 8 groups for face 1.
+	d = BaseCloudRenderer::GetRaytraceDispatch(ranges, int3(3, 2, 1), true);
+	EXPECT_EQ(d.faces.entries[1], uint4(5, 64, 3, 0));
 }
 
 TEST_F(CloudRaytraceTest, ALightsReachIsWhereItsIrradianceFallsToTheThreshold)

@@ -7,7 +7,7 @@
 CONSTANT_BUFFER(Cloud2DConstants, 11)
 {
 	uvec4 faceTargetRanges[6];      // 0: per face (x0, y0, x1, y1)
-	uvec4 activeFaces[6];           // 96: (face, 0, 0, 0), packed
+	uvec4 activeFaces[6];           // 96: (face, first group, groups per row, 0)
 	vec4 viewportScaleOffset;       // 192
 	mat4 viewProj;                  // 208
 	mat4 invViewProj;               // 272

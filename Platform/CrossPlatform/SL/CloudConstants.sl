@@ -89,7 +89,7 @@ CONSTANT_BUFFER(CloudPerViewConstants, 13)
 	uvec2 targetSize2;             // 264
 	ivec3 amortizationScale;       // 272
 	float maxCloudDistanceKm;      // 284
-	ivec4 activeFaces[6];          // 288: (face, 0, 0, 0), packed
+	ivec4 activeFaces[6];          // 288: (face, first group, groups per row, 0), as FaceDispatch packs them
 };
 
 #endif

@@ -242,6 +242,7 @@ vec3 AerialPerspective(CloudRay r, vec3 direction)
 #endif
 
 #if defined(CS_Raytrace)
+#include "FaceDispatch.glsl"
 // Runs every frame: no branch of the march rests on the constant blocks
 // alone (lavapipe would compile the pass anew, with those values folded in,
 // each time a frame binds it, and keep the code).
@@ -250,17 +251,20 @@ layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 RW_TEXTURE_BINDING(1, rgba16f) uniform writeonly image2DArray outputTexture1;
 RW_TEXTURE_BINDING(2, rgba16f) uniform writeonly image2DArray outputTexture3;
 
-// Slice z of the dispatch is the z-th active face. The main pass runs one
-// invocation per amortization cell, the frame's jitter choosing its texel;
-// the edge pass one per texel.
+// Each face's groups follow the previous face's (FaceDispatch.glsl). The
+// main pass runs one invocation per amortization cell, the frame's jitter
+// choosing its texel; the edge pass one per texel.
 bool TexelOfInvocation(out ivec3 pos)
 {
-	int face = activeFaces[gl_WorkGroupID.z].x;
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	int face = int(entry.x);
 	ivec4 range = faceRegions[face];
+	ivec2 local = ivec2(FaceDispatchInvocation(entry, 8u));
 #ifdef EDGE
-	ivec2 p = range.xy + ivec2(gl_GlobalInvocationID.xy);
+	ivec2 p = range.xy + local;
 #else
-	ivec2 p = range.xy + ivec2(gl_GlobalInvocationID.xy) * max(amortizationScale.xy, ivec2(1)) + jitterOffset.xy;
+	ivec2 p = range.xy + local * max(amortizationScale.xy, ivec2(1)) + jitterOffset.xy;
 #endif
 	pos = ivec3(p, face);
 	return all(lessThan(p, range.zw)) && all(lessThan(uvec2(p), targetSize));

@@ -328,6 +328,7 @@ vec4 Cloud2DLayer(vec3 d)
 }
 
 #ifdef VANTO_COMPUTE_SHADER
+#include "FaceDispatch.glsl"
 RW_TEXTURE_BINDING(0, rgba16f) uniform writeonly image2DArray outputTexture;
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
@@ -375,19 +376,22 @@ void WriteLayer(ivec2 pixel, uint face)
 	imageStore(outputTexture, ivec3(pixel, int(face)), result);
 }
 
-// Every texel of each active face's range.
+// Every texel of each active face's range, each face's groups following the
+// previous face's (FaceDispatch.glsl).
 void CS_Fill()
 {
-	uint face = activeFaces[gl_WorkGroupID.z].x;
-	WriteLayer(ivec2(faceTargetRanges[face].xy + gl_GlobalInvocationID.xy), face);
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	WriteLayer(ivec2(faceTargetRanges[entry.x].xy + FaceDispatchInvocation(entry, 8u)), entry.x);
 }
 
 // One texel per cell of the amortization grid, the frame's jitter choosing it.
 void CS_Layer()
 {
-	uint face = activeFaces[gl_WorkGroupID.z].x;
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
 	ivec2 scale = max(amortizationScale, ivec2(1));
-	WriteLayer(ivec2(faceTargetRanges[face].xy) + ivec2(gl_GlobalInvocationID.xy) * scale + jitterOffset, face);
+	WriteLayer(ivec2(faceTargetRanges[entry.x].xy) + ivec2(FaceDispatchInvocation(entry, 8u)) * scale + jitterOffset, entry.x);
 }
 #endif
 
