@@ -8,6 +8,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/EarthShadow.h"
+#include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -116,6 +117,10 @@ namespace vanto::sky
 			ids.push_back(id);
 		}
 		if (!effect || !lightingQueriesTechnique || !lightTable2DTexture || !lightTable2DTexture->IsValid())
+			return;
+		// Light the two blended slots do not hold yet is no answer: the queries keep
+		// what they had (a new one stays invalid) until the generator has made both.
+		if (!gpuSkyGenerator || !gpuSkyGenerator->IsLightTableMade(cycle) || !gpuSkyGenerator->IsLightTableMade((cycle + 1) % kNumSlots))
 			return;
 		if (skyKeyframer)
 		{

@@ -71,9 +71,11 @@ namespace vanto::sky
 				gpuSkyGenerator->MakeSkyTables(&deviceContext, wavelengths, (cycle + i) % kNumSlots, skyKeyframer->GetAtmosphereInterface(),
 											   parameters, tables, infrared);
 			}
-		if (lightTableTexture && lightTable2DTexture && lightTableTexture->GetWidth() > 0)
+		if (lightTableTexture && lightTable2DTexture && lightTableTexture->GetWidth() > 0 &&
 			lightTable2DTexture->ensureTexture2DSizeAndFormat(renderPlatform, lightTableTexture->GetWidth(), kLightTableRows,
-															  PixelFormat::RGBA_32_FLOAT, true, false, false, 1, 0, false);
+															  PixelFormat::RGBA_32_FLOAT, true, false, false, 1, 0, false))
+			// Defined before the first blend, which a missing technique may skip.
+			renderPlatform->ClearTexture(deviceContext, lightTable2DTexture, vec4(0.0f, 0.0f, 0.0f, 0.0f));
 		InterpolateLightTable(deviceContext);
 	}
 

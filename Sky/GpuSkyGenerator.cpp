@@ -125,6 +125,9 @@ namespace vanto::sky
 			targetInsc[i] = insc ? insc[i] : nullptr;
 			targetSkyl[i] = skyl ? skyl[i] : nullptr;
 		}
+		if (lightTable != targetLightTable)
+			for (bool &made : lightTableMade)
+				made = false;
 		targetLightTable = lightTable;
 	}
 
@@ -212,7 +215,7 @@ namespace vanto::sky
 				continue;
 			// New tables hold nothing yet: they start again from zero.
 			keyframeChecksums[s] = 0;
-			fillProgress[s] = 0;
+			RestartSlot(s);
 			for (Texture *t : {targetLoss[s], targetInsc[s], targetSkyl[s]})
 				if (t)
 					renderPlatform->ClearTexture(deviceContext, t, vec4(0.0f, 0.0f, 0.0f, 0.0f));
@@ -220,17 +223,40 @@ namespace vanto::sky
 		if (p.keyframeChecksum != keyframeChecksums[slot])
 		{
 			keyframeChecksums[slot] = p.keyframeChecksum;
-			fillProgress[slot] = 0;
+			RestartSlot(slot);
 		}
 		if (p.fillLimit < 1)
 			return;
-		if (targetLightTable)
-			targetLightTable->ensureTexture3DSizeAndFormat(renderPlatform, LightTableWidth(p.numAltitudes), kLightTableSlots,
-														   kLightTableRows, PixelFormat::RGBA_32_FLOAT, true, 1, false);
+		EnsureLightTable(deviceContext, p.numAltitudes);
 		EnsureAtmosphereTextures(tables.tableSize);
-		if (DispatchTables(deviceContext, atmosphere, p, tables, infrared, fillProgress[slot], targetLoss[slot], targetInsc[slot],
-						   targetSkyl[slot], slot))
-			fillProgress[slot] = p.fillLimit;
+		if (!DispatchTables(deviceContext, atmosphere, p, tables, infrared, fillProgress[slot], targetLoss[slot], targetInsc[slot],
+							targetSkyl[slot], slot))
+			return;
+		fillProgress[slot] = p.fillLimit;
+		if (targetLightTable && slot < kLightTableSlots)
+		{
+			const int width = targetLightTable->GetWidth();
+			const GpuSkyWorkRanges done = GetWorkRanges(p.numAltitudes, p.numElevations, p.numDistances, width, 0, fillProgress[slot]);
+			lightTableMade[slot] = width > 0 && done.count[3] == width;
+		}
+	}
+
+	void GpuSkyGenerator::EnsureLightTable(crossplatform::DeviceContext &deviceContext, int numAltitudes)
+	{
+		if (!targetLightTable || !targetLightTable->ensureTexture3DSizeAndFormat(renderPlatform, LightTableWidth(numAltitudes), kLightTableSlots,
+																				kLightTableRows, PixelFormat::RGBA_32_FLOAT, true, 1, false))
+			return;
+		// The slices are made at the end of each slot's fill: until then the
+		// sky's blend and the lighting queries read this, not the memory's leftovers.
+		renderPlatform->ClearTexture(deviceContext, targetLightTable, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+		for (bool &made : lightTableMade)
+			made = false;
+	}
+
+	void GpuSkyGenerator::RestartSlot(int slot)
+	{
+		fillProgress[slot] = 0;
+		lightTableMade[slot] = false;
 	}
 
 	void GpuSkyGenerator::EnsureAtmosphereTextures(int tableSize)
@@ -426,7 +452,7 @@ namespace vanto::sky
 	{
 		for (int i = 0; i < NumSlots; i++)
 		{
-			fillProgress[i] = 0;
+			RestartSlot(i);
 			keyframeChecksums[i] = 0;
 		}
 	}

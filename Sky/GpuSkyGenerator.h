@@ -90,6 +90,9 @@ namespace vanto::sky
 
 		int GetProgress(int slot) const { return IsSlot(slot) ? fillProgress[slot] : 0; }
 		int GetSlotChecksum(int slot) const { return IsSlot(slot) ? keyframeChecksums[slot] : 0; }
+		// Whether the light table's slice of the slot holds light worked out for
+		// the slot's keyframe; until then it holds zeros (or an older keyframe's light).
+		bool IsLightTableMade(int slot) const { return IsSlot(slot) && lightTableMade[slot]; }
 		crossplatform::Texture *GetTargetLoss(int slot) const { return IsSlot(slot) ? targetLoss[slot] : nullptr; }
 		crossplatform::RenderPlatform *GetRenderPlatform() const { return renderPlatform; }
 		crossplatform::Texture *GetDensityTexture() const { return densityTexture; }
@@ -108,6 +111,7 @@ namespace vanto::sky
 
 		int fillProgress[NumSlots] = {0, 0, 0};
 		int keyframeChecksums[NumSlots] = {0, 0, 0};
+		bool lightTableMade[NumSlots] = {false, false, false};
 		crossplatform::Texture *targetLoss[NumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *targetInsc[NumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *targetSkyl[NumSlots] = {nullptr, nullptr, nullptr};
@@ -121,6 +125,9 @@ namespace vanto::sky
 		// Sizes the slot's three tables; true when any was created or resized.
 		bool EnsureSlotTables(int slot, const SkyGeneratorParameters &parameters);
 		void EnsureAtmosphereTextures(int tableSize);
+		// Sizes the light table; a new one is cleared, as no slot's slice is made yet.
+		void EnsureLightTable(crossplatform::DeviceContext &deviceContext, int numAltitudes);
+		void RestartSlot(int slot);
 		void UploadAtmosphereTables(crossplatform::DeviceContext &deviceContext, const AtmosphereTables &tables);
 		void FillConstants(AtmosphereInterface *atmosphere, const SkyGeneratorParameters &parameters,
 						   const AtmosphereTables &tables, const InfraredParameters &infrared);

@@ -6,8 +6,10 @@
 //   bench_PluginSoak --benchmark_filter=Day/2000   (2,000 frames over a day)
 //   bench_PluginSoak --benchmark_filter=Still      (time and view held still)
 // The second argument, when not 0, bounds the cube faces the clouds are
-// drawn into: Day/300/32 is cheap enough for a sanitizer build and Day/20/32
-// for Valgrind (runs of fewer than 100 frames print every frame).
+// drawn into and takes the smallest Worley volume: Day/300/32 is cheap enough
+// for a sanitizer build and Day/20/32 for Valgrind (runs of fewer than 100
+// frames print every frame; scripts/valgrind-soak.supp holds what Valgrind
+// reports of the loader and the driver).
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostTargets.h"
@@ -58,7 +60,12 @@ namespace
 			return;
 		}
 		if (cubeResolution > 0)
+		{
 			library.Exports().SetRenderInt("maximumcubemapresolution", cubeResolution);
+			// Likewise the smallest Worley volume: at the default size its
+			// generation is most of a first frame on lavapipe, hours under Valgrind.
+			library.Exports().SetRenderInt("worleytexturesize", 16);
+		}
 		const Matrix view = MakeTurningViewMatrix(0);
 		const Matrix projection = MakeHostProjection(1.0f, 1.0f, 0.1f);
 		size_t anonymousAt200 = 0, anonymous = 0;

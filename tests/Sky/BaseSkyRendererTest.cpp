@@ -142,13 +142,14 @@ namespace
 		return text + "}\n";
 	}
 
-	std::string GpuSkyEffect()
+	std::string GpuSkyEffect(bool withLightTable = true)
 	{
 		std::string text = "texture density_texture 2d read 0\ntexture optical_depth_texture 2d read 1\n"
 						   "texture multiple_scattering_texture 3d read 2\ntexture targetTexture 3d read_write 1000\n{\n";
 		for (const char *t : {"gpu_loss_compute", "gpu_insc_compute", "gpu_skyl_compute", "gpu_light_table_compute",
 							  "gpu_multiple_scattering_compute"})
-			text += TechniqueText(t, "compute: gs.spv(main),(c:(8),t:(0,1,2),u:(1000))");
+			if (withLightTable || std::string(t) != "gpu_light_table_compute")
+				text += TechniqueText(t, "compute: gs.spv(main),(c:(8),t:(0,1,2),u:(1000))");
 		return text + "}\n";
 	}
 
@@ -473,6 +474,13 @@ namespace
 	// position dispatched in input i with sunlight (x, 0, 0), valid.
 	struct QueryTest : BaseSkyRendererTest
 	{
+		// The generator makes the light table the queries read once the
+		// model's light paths, made in the background, are in.
+		void SetUp() override
+		{
+			BaseSkyRendererTest::SetUp();
+			ASSERT_NE(keyframer.GetAtmosphere().GetLightPathTable(), nullptr);
+		}
 		RecordingPlatformStructuredBuffer *Results() { return Of(renderer.Results()); }
 		RecordingPlatformStructuredBuffer *Inputs() { return Of(renderer.Inputs()); }
 		template <class T>
@@ -528,6 +536,31 @@ TEST_F(QueryTest, ResultsArriveForTheirOwnIdsInAscendingOrder)
 	Frame(3);
 	EXPECT_EQ(Query(4, 40.0f).sunlight.x, 40.0f);
 	EXPECT_EQ(Query(5, 50.0f).sunlight.x, 50.0f);
+}
+
+// A light table the generator has not made holds zeros (or, before they were
+// cleared, whatever its memory held): a query read from it would come back
+// valid with no light. None is dispatched until both blended slots are made.
+TEST_F(QueryTest, NoQueryIsAnsweredBeforeTheGeneratorHasMadeTheLightTable)
+{
+	folder.WriteRaw("vanto_gpu_sky.ekto", GpuSkyEffect(false));
+	renderer.GetGpuSkyGenerator()->RecompileShaders();
+	Query(3, 30.0f);
+	for (int frame = 1; frame <= 3; frame++)
+	{
+		Frame(frame);
+		Compute();
+	}
+	EXPECT_EQ(Query(3, 30.0f).valid, 0);
+	EXPECT_EQ(Query(3, 30.0f).sunlight.x, 0.0f);
+
+	folder.WriteRaw("vanto_gpu_sky.ekto", GpuSkyEffect());
+	renderer.GetGpuSkyGenerator()->RecompileShaders();
+	Frame(4);
+	Compute();
+	Frame(5);
+	EXPECT_EQ(Query(3, 30.0f).valid, 1);
+	EXPECT_EQ(Query(3, 30.0f).sunlight.x, 30.0f);
 }
 
 TEST_F(QueryTest, BuffersGrowToTwiceTheIdsAndKeepThePreviousResults)

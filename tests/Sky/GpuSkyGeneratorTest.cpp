@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -258,13 +259,13 @@ TEST_F(GpuSkyGeneratorTest, ResizingTheTablesClearsThemAndRestartsEverySlot)
 {
 	for (int s = 0; s < 3; s++)
 		Make(s);
-	EXPECT_EQ(platform.cleared.size(), 9u); // created: cleared once each
+	EXPECT_EQ(platform.cleared.size(), 10u); // created: the nine tables and the light table cleared once each
 	platform.cleared.clear();
 	platform.calls.clear();
 	p.numAltitudes = 2;
 	p.fillLimit = 2 * 32 * 32;
 	Make(0);
-	EXPECT_EQ(platform.cleared.size(), 9u);
+	EXPECT_EQ(platform.cleared.size(), 10u);
 	for (int s = 0; s < 3; s++)
 		EXPECT_EQ(loss[s]->GetWidth(), 2);
 	EXPECT_EQ(generator.GetProgress(0), 2048);
@@ -273,6 +274,46 @@ TEST_F(GpuSkyGeneratorTest, ResizingTheTablesClearsThemAndRestartsEverySlot)
 	EXPECT_EQ(lightTable.GetWidth(), 512);
 	using D = std::array<int, 3>;
 	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 8, 0}, {1, 8, 0}, {2, 8, 0}, {3, 64, 0}}));
+}
+
+// The light table's slice of a slot is written last, at the end of the slot's
+// fill: until then it must read as not made, and a new table holds zeros, not
+// whatever its memory held.
+TEST_F(GpuSkyGeneratorTest, ALightTableSliceIsMadeOnlyOnceTheSlotsFillHasWrittenIt)
+{
+	auto cleared = [&] { return std::count(platform.cleared.begin(), platform.cleared.end(), &lightTable); };
+	p.fillLimit = 3072; // the three tables of four altitudes, not the light table
+	Make(0);
+	EXPECT_EQ(cleared(), 1);
+	EXPECT_FALSE(generator.IsLightTableMade(0));
+	p.fillLimit = 4096;
+	Make(0);
+	Make(1);
+	EXPECT_TRUE(generator.IsLightTableMade(0));
+	EXPECT_TRUE(generator.IsLightTableMade(1));
+	EXPECT_FALSE(generator.IsLightTableMade(2));
+	EXPECT_FALSE(generator.IsLightTableMade(3));
+	EXPECT_EQ(cleared(), 1);
+
+	// A new keyframe restarts the slot: its slice holds the old keyframe's light.
+	p.keyframeChecksum = 18;
+	p.fillLimit = 3072;
+	Make(1);
+	EXPECT_FALSE(generator.IsLightTableMade(1));
+	EXPECT_TRUE(generator.IsLightTableMade(0));
+
+	// A resized light table is cleared and no slice of it is made.
+	p.numAltitudes = 2;
+	p.fillLimit = 2 * 32 * 32 * 3 / 4;
+	Make(0);
+	EXPECT_EQ(cleared(), 2);
+	EXPECT_FALSE(generator.IsLightTableMade(0));
+	EXPECT_FALSE(generator.IsLightTableMade(1));
+	p.fillLimit = 2 * 32 * 32;
+	Make(0);
+	EXPECT_TRUE(generator.IsLightTableMade(0));
+	generator.ResetProgress();
+	EXPECT_FALSE(generator.IsLightTableMade(0));
 }
 
 TEST_F(GpuSkyGeneratorTest, ARingIndexOutsideTheRingSkipsTheLightTable)
