@@ -3,13 +3,14 @@
 // the time of day turning once round over the run or held still. Prints the
 // process's memory every 100 frames; a frame that leaks shows as
 // a steady climb of its anonymous memory (resident or swapped out). Run by hand:
-//   bench_PluginSoak --benchmark_filter=Day/2000   (2,000 frames over a day)
+//   bench_PluginSoak --benchmark_filter=Day/2000/0 (2,000 frames over a day)
 //   bench_PluginSoak --benchmark_filter=Still      (time and view held still)
 // The second argument, when not 0, bounds the cube faces the clouds are
-// drawn into and takes the smallest Worley volume: Day/300/32 is cheap enough
-// for a sanitizer build and Day/20/32 for Valgrind (runs of fewer than 100
-// frames print every frame; scripts/valgrind-soak.supp holds what Valgrind
-// reports of the loader and the driver).
+// drawn into and takes the smallest Worley volume: Day/2000/32 is the long
+// run for a busy machine, Day/300/32 cheap enough for a sanitizer build and
+// Day/20/32 for Valgrind (runs of fewer than 100 frames print every frame;
+// scripts/valgrind-soak.supp holds what Valgrind reports of the loader and
+// the driver).
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostTargets.h"
@@ -103,5 +104,5 @@ namespace
 	void BM_SoakStill(benchmark::State &state) { Soak(state, false); }
 }
 
-BENCHMARK(BM_SoakDay)->Args({2000, 0})->Args({300, 32})->Args({20, 32})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SoakDay)->Args({2000, 0})->Args({2000, 32})->Args({300, 32})->Args({20, 32})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SoakStill)->Args({500, 0})->Iterations(1)->Unit(benchmark::kSecond);
