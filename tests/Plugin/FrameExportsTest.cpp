@@ -8,6 +8,7 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
 #include "Plugins/UE4/PluginRenderInterface/PropertyExports.h"
+#include "Plugins/UE4/PluginRenderInterface/SequenceExports.h"
 #include "Plugins/Unity/UnityExports.h"
 
 #include "Platform/CrossPlatform/GpuProfiler.h"
@@ -26,11 +27,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,7 +237,8 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 namespace
 {
 	// One hostile call of a host before a frame: what it does to the frame's
-	// record (or calls), the frame's documented answer and the report.
+	// record (or calls), the frame's documented answer and the report (null:
+	// the call is silent).
 	struct HostileCase
 	{
 		const char *what;
@@ -241,10 +246,72 @@ namespace
 		int answer;
 		const char *report;
 	};
+
+	// The shipped sequence with every quoted number replaced by one past the
+	// float range (and the double's), which would read as infinity. (No
+	// std::regex: GCC 12 warns inside it under the sanitizers.)
+	std::string SequenceAtTheFloatLimit()
+	{
+		std::ifstream in(VANTO_CLOUDS_FIXTURES_DIR "/sequence.txt");
+		std::stringstream stream;
+		stream << in.rdbuf();
+		const std::string text = stream.str();
+		// A decimal number, blanks before it allowed, and nothing else.
+		const auto isNumber = [](const std::string &v) {
+			size_t i = v.find_first_not_of(" \t");
+			const auto digits = [&] {
+				const size_t from = i;
+				while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+					i++;
+				return i > from;
+			};
+			if (i == std::string::npos)
+				return false;
+			if (v[i] == '-')
+				i++;
+			if (!digits() || (i < v.size() && v[i] == '.' && (i++, !digits())))
+				return false;
+			if (i < v.size() && (v[i] == 'e' || v[i] == 'E'))
+			{
+				i++;
+				if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+					i++;
+				if (!digits())
+					return false;
+			}
+			return i == v.size();
+		};
+		std::string huge;
+		size_t at = 0;
+		for (size_t open; (open = text.find('"', at)) != std::string::npos;)
+		{
+			const size_t close = text.find('"', open + 1);
+			if (close == std::string::npos)
+				break;
+			const std::string inside = text.substr(open + 1, close - open - 1);
+			huge.append(text, at, open - at);
+			huge += '"' + (isNumber(inside) ? std::string("1e400") : inside) + '"';
+			at = close + 1;
+		}
+		huge.append(text, at, std::string::npos);
+		EXPECT_NE(huge, text);
+		return huge;
+	}
+
+	// The lighting and sun values a host reads back, none of which may be
+	// anything but a finite number.
+	void ExpectFiniteReadBack()
+	{
+		for (const char *name : {"time", "sunelevationdegrees", "sunazimuthdegrees", "moonelevationdegrees", "maxsunradiance",
+								 "sunirradiancered", "sunirradiancegreen", "sunirradianceblue", "moonirradiancered",
+								 "ambientradiancered", "ambientradiancegreen", "ambientradianceblue", "cloudshadowrange"})
+			EXPECT_TRUE(std::isfinite(StaticGetRenderFloat(name))) << name << " = " << StaticGetRenderFloat(name);
+	}
 }
 
-// Each row answers its code with a report, and a good frame draws after it;
-// the fixture's tear-down fails on any validation message.
+// Each row answers its code with a report (or says nothing), a good frame
+// draws after it and every value read back stays finite; the fixture's
+// tear-down fails on any validation message.
 TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithAReport)
 {
 	auto viewport = [](RenderFrameStruct &f, HostViewport v) { f.targetViewports[0] = v; };
@@ -275,6 +342,15 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		 RESULT_DONE, "is outside 8 to 256, 256 is used"},
 		{"a negative cloud shadow size", [](RenderFrameStruct &) { StaticSetRenderInt("cloudshadowresolution", -5); }, RESULT_DONE,
 		 "\"cloudshadowresolution\": -5 is outside 16 to 4096, 16 is used"},
+		// Unity's lowest event id lies below the first view's; subtracting would overflow.
+		{"Unity's render event of the lowest id", [](RenderFrameStruct &) { UnityRenderEvent(std::numeric_limits<int32_t>::min(), 0, nullptr); },
+		 RESULT_DONE, nullptr},
+		{"a sequence text whose every number is 1e400",
+		 [huge = SequenceAtTheFloatLimit()](RenderFrameStruct &) {
+			 // The text holds the keyframers, so it replaces the sequence; the reader clamps each number.
+			 EXPECT_EQ(StaticSetSequenceTxt(huge.c_str()), RESULT_DONE);
+		 },
+		 RESULT_DONE, "Number out of float range in settings text, clamped: 1e400"},
 		{"a hand-over of renderer type 0", handOver(0), RESULT_NOT_READY, "renderer type 0 is not that of the running"},
 		{"a hand-over of renderer type -1", handOver(-1), RESULT_NOT_READY, "renderer type -1 is not that of the running"},
 		{"a hand-over of Direct3D 11", handOver(RENDERER_D3D11), RESULT_NOT_READY, "renderer type 2 is not that of the running"},
@@ -294,7 +370,12 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		targets.RecordClear(*device.GetCommandBufferPointer());
 		EXPECT_EQ(StaticRenderFrame2(&frame), c.answer);
 		EXPECT_TRUE(device.SubmitAndWait());
-		EXPECT_NE(err.str().find(c.report), std::string::npos) << err.str();
+		if (c.report)
+		{
+			EXPECT_NE(err.str().find(c.report), std::string::npos) << err.str();
+		}
+		else
+			EXPECT_EQ(err.str(), "");
 		if (c.answer == RESULT_NOT_READY)
 		{
 			// The renderer went; the host hands its Vulkan device over again.
@@ -306,6 +387,7 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		}
 		else
 			EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE) << "a good frame after it";
+		ExpectFiniteReadBack();
 		if (std::string(c.what).find("by code") != std::string::npos)
 		{
 			EXPECT_EQ(StaticGetRenderInt("godraysgrid.x", 0, nullptr), 256);
@@ -314,8 +396,6 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 	}
 	// The renderer made after the last hand-over draws.
 	EXPECT_EQ(Draw(StaticGetOrAddView(&key), ++frameNumber), RESULT_DONE);
-	// Unity's event of the lowest id lies below the first view's: nothing to do.
-	UnityRenderEvent(std::numeric_limits<int>::min(), 0, nullptr);
 }
 
 namespace
