@@ -23,7 +23,7 @@ target_compile_definitions(test_clouds PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAK
 # Direct3D 12 device stay on Linux, and so do the Unity glue's, whose stand-in
 # Direct3D 11 device this build's Direct3D 11 platform would take for a real one.
 vanto_test(test_plugin DIRS Plugin LIBS vanto_plugin vanto_frame vanto_weather vanto_scene ${VANTO_BACK_ENDS} VantoClouds_MD
-           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|HostCloudEdgeSpeckleTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|Direct3D12LifeCycleTest|ProfileReportTest|UnityGlueTest)\\.cpp$")
+           EXCLUDE "(DeviceTest|HostEndToEndTest|HostSoakTest|HostCloudEdgesTest|BackEndTableTest|FrameExportsTest|PluginLifeCycleTest|Direct3D12LifeCycleTest|ProfileReportTest|UnityGlueTest)\\.cpp$")
 add_dependencies(test_plugin CelvanePluginRender)
 target_compile_definitions(test_plugin PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Clouds/fixtures"
                            VANTO_PLUGIN_LIBRARY="$<TARGET_FILE:CelvanePluginRender>")
