@@ -19,6 +19,13 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 	ASSERT_TRUE(run.Ready()) << run.GetFailure();
 	PluginSession &session = *run.session;
 	HostTargets &targets = *run.targets;
+	// The smallest Worley volume and small cloud faces, set as a host sets
+	// them: at the default sizes their work is most of the first frame on
+	// lavapipe, and this test looks at the interface and the books, not at
+	// the clouds' shape (the cloud-edge test draws them at full size).
+	ASSERT_NE(run.library.Exports().SetRenderInt, nullptr);
+	run.library.Exports().SetRenderInt("worleytexturesize", 16);
+	run.library.Exports().SetRenderInt("maximumcubemapresolution", 32);
 	const Matrix projection = MakeHostProjection(1.0f, 1.0f, 0.1f);
 	const float hours[] = {6.5f, 12.0f, 18.25f, 23.0f};
 	for (int f = 0; f < 8; ++f)

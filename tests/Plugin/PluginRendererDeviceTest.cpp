@@ -9,8 +9,10 @@
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginLifeCycle.h"
 
+#include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Sky/SkyKeyframer.h"
+#include "Weather/BaseWeatherRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,11 @@ TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
 	sky->SetBrightnessPower(1.0f);
 	sky->OverrideSunDirection(180.0f * kDegrees, 60.0f * kDegrees);
 	environment->cloudKeyframer->SetVisible(false);
+	// The smallest Worley volume and small cloud faces: at the default sizes
+	// their work is most of the first frame on lavapipe, and the clouds are
+	// hidden here.
+	renderer->GetWeatherRenderer()->GetCloudRenderer()->worleySize = 16;
+	renderer->GetWeatherRenderer()->SetMaxCubemapResolution(32);
 	sky->Reset();
 	environment->Update();
 	sky->FinishTables();
