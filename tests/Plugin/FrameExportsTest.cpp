@@ -226,7 +226,12 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 	}
 	EXPECT_EQ(answers, 2);
 	renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
+	// The renderer made by a frame has no cloud renderer until its device
+	// objects are restored, which the next frame does first: restored here,
+	// it takes the small volume, where the frame would make the default one.
+	renderer->RestoreDeviceObjects(GetPluginLifeCycle().GetRenderPlatform());
 	UseSmallWorleyVolume();
+	ASSERT_EQ(StaticGetRenderInt("worleytexturesize", 0, nullptr), 16);
 	const int viewAgain = StaticGetOrAddView(&key);
 	ASSERT_GE(viewAgain, 0);
 	renderer->profilingEnabled = true;
