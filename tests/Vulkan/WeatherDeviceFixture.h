@@ -71,6 +71,10 @@ namespace vanto::test
 		void RestoreWeather()
 		{
 			weather = std::make_unique<clouds::BaseWeatherRenderer>(&environment, nullptr);
+			// Cloud faces of 128 texels keep about a texel to a pixel of the
+			// small views here; at the default 512 the faces were most of a
+			// frame's work on lavapipe.
+			weather->SetMaxCubemapResolution(128);
 			weather->RestoreDeviceObjects(&platform);
 			UseSmallWorleyVolume();
 		}
