@@ -1,5 +1,12 @@
 # The Direct3D 11 back end, built only for Windows, over the Windows headers
 # and import libraries of the cross compiler.
-vanto_objects(vanto_dx11 DIRS Platform/Direct3D11 LIBS vanto_crossplatform d3d11 dxguid)
+# The effect runtime in Effects11 reflects shaders with the effect compiler's DXBC reader.
+if(NOT TARGET vanto_dxbc_reader)
+  set(dxbcReader ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc)
+  add_library(vanto_dxbc_reader STATIC ${dxbcReader}/DxbcReflection.cpp ${dxbcReader}/DxbcResourceDefinitions.cpp
+              ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
+  target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
+endif()
+vanto_objects(vanto_dx11 DIRS Platform/Direct3D11 Platform/Direct3D11/Effects11 LIBS vanto_crossplatform vanto_dxbc_reader d3d11 dxguid)
 target_compile_definitions(vanto_dx11 PUBLIC VANTO_WITH_D3D11=1)
 list(APPEND VANTO_BACK_ENDS vanto_dx11)

@@ -1,5 +1,7 @@
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/Conversions.h"
+#include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/PlatformConstantBuffer.h"
 #include "Platform/Direct3D11/Query.h"
 #include "Platform/Direct3D11/RenderState.h"
 #include "Platform/Direct3D11/SamplerState.h"
@@ -247,5 +249,15 @@ namespace vanto::dx11
 	{
 		if (canSaveAndRestore)
 			storedStates.Restore(ContextOf(deviceContext));
+	}
+
+	crossplatform::Effect *RenderPlatform::CreateEffect()
+	{
+		return new Effect;
+	}
+
+	crossplatform::PlatformConstantBuffer *RenderPlatform::CreatePlatformConstantBuffer()
+	{
+		return new PlatformConstantBuffer;
 	}
 }

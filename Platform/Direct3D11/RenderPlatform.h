@@ -3,8 +3,9 @@
 // records on the immediate context each DeviceContext carries; it saves the
 // host's pipeline state around each view (unless the host chose the type
 // without saving) and marks named event ranges for graphics debuggers.
-// Effects, textures, framebuffers, buffers and layouts of this API are not
-// built yet: their factories make nothing.
+// Effects come from our effect runtime through the compiled-effect cache.
+// Textures, framebuffers, buffers and layouts of this API are not built yet:
+// their factories make nothing.
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/Direct3D11/StoredState.h"
 
@@ -57,9 +58,9 @@ namespace vanto::dx11
 		crossplatform::Texture *CreateTexture(const char *) override { return nullptr; }
 		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *) override { return nullptr; }
 		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
-		crossplatform::Effect *CreateEffect() override { return nullptr; }
+		crossplatform::Effect *CreateEffect() override;
 		using crossplatform::RenderPlatform::CreateEffect;
-		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override { return nullptr; }
+		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
 		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override { return nullptr; }
 		crossplatform::Buffer *CreateBuffer() override { return nullptr; }
 		crossplatform::Layout *CreateLayout(int, const crossplatform::LayoutDesc *) override { return nullptr; }

@@ -3,6 +3,7 @@
 // Wine: its Direct3D on Vulkan, lavapipe here), with small render targets
 // and read-back of their texels.
 #include "Platform/Direct3D11/D3D11Api.h"
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,21 @@ namespace vanto::dx11::test
 #endif
 		}
 
+		// The ".fxo" of one of our effects, packed from the native build's
+		// DXBC output (empty when the build has none).
+		static std::vector<uint8_t> NativeEffect(const char *name)
+		{
+#ifdef VANTO_D3D11_NATIVE_EFFECTS
+			FxoContents contents;
+			std::string error;
+			if (PackFxo(std::string(VANTO_D3D11_NATIVE_EFFECTS) + "/" + name + ".ekto", contents, error))
+				return WriteFxo(contents);
+#else
+			(void)name;
+#endif
+			return {};
+		}
+
 		Com<ID3D11Device> device;
 		Com<ID3D11DeviceContext> context;
 	};
@@ -138,3 +154,8 @@ namespace vanto::dx11::test
 	const std::string blob = ShaderBlob(name); \
 	if (blob.empty()) \
 		GTEST_SKIP() << "no DXBC of " << name << ": the Windows build needs the native tools (VANTO_NATIVE_TOOLS_DIR)";
+// Skips a test that needs one of our compiled effects when the build has none.
+#define VANTO_REQUIRE_EFFECT(fxo, name) \
+	const std::vector<uint8_t> fxo = NativeEffect(name); \
+	if (fxo.empty()) \
+		GTEST_SKIP() << "no compiled effect " << name << ": the Windows build needs a native build (VANTO_NATIVE_TOOLS_DIR)";

@@ -1,0 +1,234 @@
+#include "Platform/Direct3D11/EffectCompile.h"
+
+#include "Base/RunCommandLine.h"
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace vanto::dx11
+{
+	namespace
+	{
+		class Blob final : public ID3DBlob
+		{
+		public:
+			Blob(const void *data, size_t size) : bytes(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size) {}
+			HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override
+			{
+				if (!out)
+					return E_POINTER;
+				if (id == __uuidof(IUnknown) || id == __uuidof(ID3D10Blob))
+				{
+					AddRef();
+					*out = this;
+					return S_OK;
+				}
+				*out = nullptr;
+				return E_NOINTERFACE;
+			}
+			ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+			ULONG STDMETHODCALLTYPE Release() override
+			{
+				const ULONG left = --references;
+				if (left == 0)
+					delete this;
+				return left;
+			}
+			LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return bytes.data(); }
+			SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return bytes.size(); }
+
+		private:
+			virtual ~Blob() = default;
+			std::vector<uint8_t> bytes;
+			std::atomic<ULONG> references{1};
+		};
+
+		struct CompilerSetting
+		{
+			std::mutex lock;
+			EffectCompilerFunction function;
+			std::string program, configFile;
+		};
+		CompilerSetting &Setting()
+		{
+			static CompilerSetting setting;
+			return setting;
+		}
+
+		// The default compiler: the program on the source file, into a fresh
+		// folder that is packed and removed.
+		bool RunProgram(const std::string &program, const std::string &configFile, const EffectCompileRequest &request,
+						std::vector<uint8_t> &code, std::string &messages)
+		{
+			namespace fs = std::filesystem;
+			if (program.empty())
+			{
+				messages += request.sourceName + "(0,0): error: no effect compiler program is set\n";
+				return false;
+			}
+			static std::atomic<int> counter{0};
+			std::error_code ec;
+			const fs::path out = fs::temp_directory_path(ec) / ("celvane-fx-" + std::to_string(counter++) + "-" +
+																 std::to_string(reinterpret_cast<uintptr_t>(&request)));
+			fs::create_directories(out, ec);
+			std::vector<std::string> args = {program, request.sourceName, "-I" + fs::path(request.sourceName).parent_path().string(),
+											 "-P" + configFile, "-O" + out.string(), "-M" + out.string(), "-F"};
+			for (const auto &[name, value] : request.defines)
+				args.push_back("-D" + name + "=" + value);
+			std::string text;
+			const bool ran = base::RunCommandLine(args, [&text](const std::string &chunk) { text += chunk; });
+			messages += text;
+			bool ok = false;
+			if (ran)
+			{
+				FxoContents contents;
+				std::string error;
+				const std::string ekto = (out / (fs::path(request.sourceName).stem().string() + ".ekto")).string();
+				ok = PackFxo(ekto, contents, error);
+				if (ok)
+					code = WriteFxo(contents);
+				else
+					messages += request.sourceName + "(0,0): error: " + error + "\n";
+			}
+			fs::remove_all(out, ec);
+			return ok;
+		}
+
+		void SetBlob(ID3DBlob **into, const std::string &text)
+		{
+			if (into)
+				*into = text.empty() ? nullptr : CreateBlob(text.data(), text.size());
+		}
+
+		HRESULT Preprocess(const std::string &text, const std::string &name, ID3DInclude *include, int depth, std::string &out,
+						   std::string &errors)
+		{
+			std::istringstream lines(text);
+			int lineNumber = 0;
+			for (std::string line; std::getline(lines, line);)
+			{
+				++lineNumber;
+				size_t at = line.find_first_not_of(" \t");
+				if (at == std::string::npos || line[at] != '#')
+				{
+					out += line + "\n";
+					continue;
+				}
+				at = line.find_first_not_of(" \t", at + 1);
+				if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+				{
+					out += line + "\n";
+					continue;
+				}
+				const size_t open = line.find_first_of("\"<", at + 7);
+				const size_t close = open == std::string::npos ? std::string::npos : line.find(line[open] == '"' ? '"' : '>', open + 1);
+				const std::string where = name + "(" + std::to_string(lineNumber) + "): ";
+				if (close == std::string::npos)
+				{
+					errors += where + "error: malformed #include\n";
+					return E_FAIL;
+				}
+				const std::string file = line.substr(open + 1, close - open - 1);
+				if (!include)
+				{
+					errors += where + "error: no include handler for " + file + "\n";
+					return E_FAIL;
+				}
+				if (depth >= 64)
+				{
+					errors += where + "error: includes nested too deeply at " + file + "\n";
+					return E_FAIL;
+				}
+				LPCVOID data = nullptr;
+				UINT bytes = 0;
+				if (FAILED(include->Open(line[open] == '"' ? D3D_INCLUDE_LOCAL : D3D_INCLUDE_SYSTEM, file.c_str(), nullptr, &data, &bytes)))
+				{
+					errors += where + "error: cannot open include file " + file + "\n";
+					return E_FAIL;
+				}
+				const std::string nested(static_cast<const char *>(data), bytes);
+				include->Close(data);
+				const HRESULT hr = Preprocess(nested, file, include, depth + 1, out, errors);
+				if (FAILED(hr))
+					return hr;
+			}
+			return S_OK;
+		}
+	}
+
+	ID3DBlob *CreateBlob(const void *data, size_t size)
+	{
+		return new Blob(data, size);
+	}
+
+	void SetEffectCompiler(EffectCompilerFunction compiler)
+	{
+		std::lock_guard<std::mutex> hold(Setting().lock);
+		Setting().function = std::move(compiler);
+	}
+
+	void SetEffectCompilerProgram(const std::string &program, const std::string &configFile)
+	{
+		std::lock_guard<std::mutex> hold(Setting().lock);
+		Setting().program = program;
+		Setting().configFile = configFile;
+	}
+
+	HRESULT D3DCompile(const void *source, SIZE_T size, LPCSTR sourceName, const D3D_SHADER_MACRO *defines, ID3DInclude *,
+					   LPCSTR, LPCSTR target, UINT flags1, UINT, ID3DBlob **code, ID3DBlob **errors)
+	{
+		if (code)
+			*code = nullptr;
+		if (errors)
+			*errors = nullptr;
+		if (!source || !code)
+			return E_INVALIDARG;
+		if (!target || std::strcmp(target, "fx_5_0") != 0)
+			return E_NOTIMPL;
+		EffectCompileRequest request;
+		request.source.assign(static_cast<const char *>(source), size);
+		request.sourceName = sourceName ? sourceName : "";
+		request.flags = flags1;
+		for (const D3D_SHADER_MACRO *m = defines; m && m->Name; ++m)
+			request.defines.emplace_back(m->Name, m->Definition ? m->Definition : "");
+		EffectCompilerFunction function;
+		std::string program, configFile;
+		{
+			std::lock_guard<std::mutex> hold(Setting().lock);
+			function = Setting().function;
+			program = Setting().program;
+			configFile = Setting().configFile;
+		}
+		std::vector<uint8_t> bytes;
+		std::string messages;
+		const bool ok = function ? function(request, bytes, messages) : RunProgram(program, configFile, request, bytes, messages);
+		SetBlob(errors, messages);
+		if (!ok)
+			return E_FAIL;
+		*code = CreateBlob(bytes.data(), bytes.size());
+		return S_OK;
+	}
+
+	HRESULT D3DPreprocess(const void *source, SIZE_T size, LPCSTR sourceName, const D3D_SHADER_MACRO *, ID3DInclude *include,
+						  ID3DBlob **text, ID3DBlob **errors)
+	{
+		if (text)
+			*text = nullptr;
+		if (errors)
+			*errors = nullptr;
+		if (!source)
+			return E_INVALIDARG;
+		std::string out, messages;
+		const HRESULT hr =
+			Preprocess(std::string(static_cast<const char *>(source), size), sourceName ? sourceName : "", include, 0, out, messages);
+		SetBlob(errors, messages);
+		if (SUCCEEDED(hr))
+			SetBlob(text, out);
+		return hr;
+	}
+}

@@ -1,0 +1,228 @@
+// The back end's effects on a device: an effect of ours loaded through the
+// compiled-effect cache, its groups and techniques, the apply counting, a
+// constant buffer uploaded and bound by its slot, and the draw through the
+// platform; the constant buffer's sizes.
+#include "CapturedErrors.h"
+#include "D3D11Device.h"
+#include "PngFile.h"
+
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/HdrConstants.h"
+#include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/EffectSetters.h"
+#include "Platform/Direct3D11/PlatformConstantBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+using namespace vanto;
+using namespace vanto::dx11;
+using namespace vanto::dx11::test;
+
+namespace
+{
+	class Dx11Effect : public D3D11PlatformTest
+	{
+	protected:
+		// The HDR composite as a shipped system has it: only its ".fxo".
+		std::unique_ptr<crossplatform::Effect> LoadHdr(const std::vector<uint8_t> &fxo)
+		{
+			const std::filesystem::path folder = std::filesystem::temp_directory_path() / "celvane-dx11-effects";
+			std::filesystem::create_directories(folder);
+			std::ofstream(folder / "hdr.fxo", std::ios::binary).write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
+			platform.SetShaderBinaryPath(folder.string().c_str());
+			platform.SetShaderBuildMode(0);
+			return std::unique_ptr<crossplatform::Effect>(platform.CreateEffect("hdr"));
+		}
+	};
+}
+
+TEST_F(Dx11Effect, LoadsTheCompiledEffectIntoGroupsTechniquesAndPasses)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
+	ASSERT_NE(effect, nullptr);
+	auto *d3d = static_cast<Effect *>(effect.get());
+	ASSERT_NE(d3d->Runtime(), nullptr);
+	// Found nowhere, the source keeps its bare name.
+	EXPECT_EQ(d3d->GetSourcePath(), "hdr.ekt");
+	// Techniques outside any group are in the group with the empty name.
+	ASSERT_EQ(effect->groups.count(""), 1u);
+	crossplatform::EffectTechniqueGroup *group = effect->groups[""];
+	ASSERT_EQ(group->techniques.count("exposure_gamma"), 1u);
+	crossplatform::EffectTechnique *technique = group->techniques["exposure_gamma"];
+	EXPECT_EQ(technique->NumPasses(), 2);
+	EXPECT_NE(technique->GetPass("msaa"), nullptr);
+	EXPECT_EQ(static_cast<EffectTechnique *>(technique)->GetPassCount(), 2);
+
+	// Two pointers to equal text: each is served from the group and cached.
+	char first[] = "exposure_gamma", second[] = "exposure_gamma";
+	EXPECT_EQ(effect->GetTechniqueByName(first), technique);
+	EXPECT_EQ(effect->GetTechniqueByName(second), technique);
+	EXPECT_EQ(effect->techniqueCharMap.size(), 2u);
+	EXPECT_EQ(effect->GetTechniqueByIndex(0), group->techniques_by_index[0]);
+	{
+		CapturedErrors errors;
+		EXPECT_EQ(effect->GetTechniqueByName("no_such_technique"), nullptr);
+		EXPECT_NE(errors.Text().find("Invalid Effect technique no_such_technique in effect hdr"), std::string::npos) << errors.Text();
+		EXPECT_NE(errors.Text().find("hdr.ekt(0): warning B0001: See effect file."), std::string::npos) << errors.Text();
+	}
+	EXPECT_EQ(effect->GetTechniqueByIndex(100000), nullptr);
+
+	// Names: a texture, and a name the effect lacks warns once per pointer.
+	const crossplatform::ShaderResource image = effect->GetShaderResource("imageTexture");
+	EXPECT_TRUE(image.valid);
+	EXPECT_EQ(image.slot, 1);
+	static const char *const missing = "noSuchTexture";
+	CapturedErrors errors;
+	effect->SetTexture(deviceContext, missing, nullptr);
+	const std::string once = errors.Text();
+	effect->SetTexture(deviceContext, missing, nullptr);
+	EXPECT_NE(once.find("Invalid shader variable noSuchTexture"), std::string::npos) << once;
+	EXPECT_EQ(errors.Text(), once);
+}
+
+TEST_F(Dx11Effect, AppliesCountAndWarnAsTheyPair)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
+	ASSERT_NE(effect, nullptr);
+	// A technique of another effect's runtime it is not: one without a runtime technique.
+	EffectTechnique invalid(&platform, effect.get());
+	invalid.name = "broken";
+	CapturedErrors errors;
+	effect->Apply(deviceContext, &invalid, "main");
+	EXPECT_EQ(effect->apply_count, 0);
+	EXPECT_NE(errors.Text().find("Invalid technique broken of shader hdr"), std::string::npos);
+	// Unapply has a current technique, so it counts down past zero and warns.
+	effect->Unapply(deviceContext);
+	EXPECT_EQ(effect->apply_count, -1);
+	EXPECT_NE(errors.Text().find("Effect::Unapply without a corresponding Apply! Effect: hdr"), std::string::npos);
+	// The next Apply warns and restarts the count.
+	crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("exposure_gamma");
+	effect->Apply(deviceContext, technique, "main");
+	EXPECT_EQ(effect->apply_count, 1);
+	EXPECT_NE(errors.Text().find("Effect::Apply without a corresponding Unapply!"), std::string::npos);
+	effect->Unapply(deviceContext);
+	EXPECT_EQ(effect->apply_count, 0);
+	effect->Reapply(deviceContext);
+	EXPECT_NE(errors.Text().find("Effect::Reapply can only be called after Apply and before Unapply. Effect: hdr"), std::string::npos);
+	// A null technique by index does nothing.
+	effect->Apply(deviceContext, static_cast<crossplatform::EffectTechnique *>(nullptr), 0);
+	EXPECT_EQ(effect->apply_count, 0);
+}
+
+TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
+	ASSERT_NE(effect, nullptr);
+	auto *d3d = static_cast<Effect *>(effect.get());
+
+	constexpr int size = 16;
+	std::vector<float> image(size_t(size * size * 4), 0.25f);
+	D3D11_TEXTURE2D_DESC d = {};
+	d.Width = d.Height = size;
+	d.MipLevels = d.ArraySize = 1;
+	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+	d.SampleDesc.Count = 1;
+	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(size * 16), 0};
+	Com<ID3D11Texture2D> input;
+	Com<ID3D11ShaderResourceView> view;
+	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
+	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &view)));
+	ASSERT_TRUE(setTexture(d3d->Runtime(), "imageTexture", view));
+
+	Target target;
+	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+	ID3D11RenderTargetView *rtv = target.rtv;
+	context->OMSetRenderTargets(1, &rtv, nullptr);
+	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
+	context->RSSetViewports(1, &viewport);
+
+	crossplatform::ConstantBuffer<crossplatform::HdrConstants> constants;
+	constants.RestoreDeviceObjects(&platform);
+	constants.exposure = 2.0f;
+	constants.gamma = 1.0f;
+	EXPECT_NE(d3d->GetConstantBufferBySlot(12), nullptr);
+	EXPECT_EQ(d3d->GetConstantBufferBySlot(3), nullptr);
+
+	crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("exposure_gamma");
+	effect->Apply(deviceContext, technique, "main");
+	// After Apply a constant buffer takes effect at once: it re-applies the pass.
+	effect->SetConstantBuffer(deviceContext, &constants);
+	platform.DrawQuad(deviceContext);
+	effect->Unapply(deviceContext);
+	ID3D11PixelShader *pixelShader = nullptr;
+	context->PSGetShader(&pixelShader, nullptr, nullptr);
+	EXPECT_EQ(pixelShader, nullptr) << "Unapply clears the shaders";
+	SafeRelease(pixelShader);
+
+	const std::vector<uint8_t> texels = ReadBack(target, 4);
+	ASSERT_EQ(texels.size(), size_t(size * size * 4));
+	EXPECT_TRUE(WritePng("dx11-effect-constant-buffer.png", texels, size, size));
+	for (size_t i = 0; i < texels.size(); i += 4)
+		for (size_t c = 0; c < 3; ++c)
+			ASSERT_NEAR(texels[i + c], 128, 1) << "texel " << i / 4 << " channel " << c; // 0.25 x 2, to the power 1
+
+	// UnbindTextures leaves constant buffers bound.
+	effect->Apply(deviceContext, technique, "main");
+	effect->UnbindTextures(deviceContext);
+	ID3D11Buffer *bound = nullptr;
+	context->PSGetConstantBuffers(12, 1, &bound);
+	EXPECT_NE(bound, nullptr);
+	SafeRelease(bound);
+	ID3D11ShaderResourceView *srv = nullptr;
+	context->PSGetShaderResources(0, 1, &srv);
+	EXPECT_EQ(srv, nullptr);
+	SafeRelease(srv);
+	effect->Unapply(deviceContext);
+}
+
+TEST_F(Dx11Effect, AConstantBufferRoundsItsSizeUpTo16Bytes)
+{
+	const std::pair<size_t, unsigned> rows[] = {{1, 16}, {16, 16}, {17, 32}, {348, 352}};
+	for (const auto &[dataSize, bytes] : rows)
+	{
+		PlatformConstantBuffer buffer;
+		buffer.RestoreDeviceObjects(&platform, dataSize, nullptr);
+		ASSERT_NE(buffer.GetD3D11Buffer(), nullptr) << dataSize;
+		D3D11_BUFFER_DESC desc = {};
+		buffer.GetD3D11Buffer()->GetDesc(&desc);
+		EXPECT_EQ(desc.ByteWidth, bytes) << dataSize;
+		EXPECT_EQ(desc.Usage, D3D11_USAGE_DYNAMIC) << dataSize;
+		// A null platform releases the buffer and leaves it empty.
+		buffer.RestoreDeviceObjects(nullptr, dataSize, nullptr);
+		EXPECT_EQ(buffer.GetD3D11Buffer(), nullptr);
+		CapturedErrors errors;
+		const float data[4] = {};
+		buffer.Apply(deviceContext, sizeof(data), data);
+		EXPECT_NE(errors.Text().find("Attempting to apply an uninitialized Constant Buffer"), std::string::npos);
+	}
+	// Without state saving the buffer has default usage and is written by an update.
+	platform.SetCanSaveAndRestore(false);
+	PlatformConstantBuffer buffer;
+	buffer.RestoreDeviceObjects(&platform, 20, nullptr);
+	ASSERT_NE(buffer.GetD3D11Buffer(), nullptr);
+	D3D11_BUFFER_DESC desc = {};
+	buffer.GetD3D11Buffer()->GetDesc(&desc);
+	EXPECT_EQ(desc.Usage, D3D11_USAGE_DEFAULT);
+	const float data[5] = {1, 2, 3, 4, 5};
+	buffer.Apply(deviceContext, sizeof(data), data);
+	platform.SetCanSaveAndRestore(true);
+}
+
+TEST(Dx11FormatSizes, BytesPerTexelFollowsTheFormatNumbers)
+{
+	const std::pair<unsigned, int> rows[] = {{0, 0},  {1, 16}, {4, 16}, {6, 12}, {10, 8},	{22, 8},  {23, 4}, {28, 4}, {47, 4}, {49, 2},
+											 {59, 2}, {61, 1}, {65, 1}, {66, 8}, {67, 4},	{71, 8},  {74, 16}, {80, 8}, {83, 16}, {85, 2},
+											 {86, 2}, {87, 4}, {88, 4}, {89, 0}, {98, 0}};
+	for (const auto &[format, bytes] : rows)
+		EXPECT_EQ(BytesPerTexel(format), bytes) << format;
+}

@@ -1,0 +1,196 @@
+// Our effect runtime on a device: a real effect (the HDR composite) made
+// from its ".fxo", its variables found by name and register, bound by name
+// and drawn, with the texels read back against the shader's formula.
+#include "D3D11Device.h"
+#include "PngFile.h"
+
+#include "Platform/Direct3D11/EffectSetters.h"
+#include "Platform/Direct3D11/Effects11/Effects11.h"
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace vanto;
+using namespace vanto::dx11;
+using namespace vanto::dx11::test;
+
+namespace
+{
+	struct EffectHolder
+	{
+		ID3DX11Effect *p = nullptr;
+		~EffectHolder()
+		{
+			if (p)
+				p->Release();
+		}
+	};
+
+	class Dx11EffectRuntime : public D3D11DeviceTest
+	{
+	};
+}
+
+TEST_F(Dx11EffectRuntime, RefusesBytesThatAreNotACompiledEffect)
+{
+	FxoContents contents;
+	contents.description = "{\n\ttechnique t\n\t{\n\t\tpass p\n\t\t{\n\t\t\tpixel: missing.dxbc(main)\n\t\t}\n\t}\n}\n";
+	const std::vector<uint8_t> lacksShader = WriteFxo(contents);
+	std::vector<uint8_t> cut = lacksShader;
+	cut.resize(cut.size() - 3);
+	std::vector<uint8_t> otherKind = lacksShader;
+	otherKind[0] = 'X';
+	std::vector<uint8_t> lengthPastEnd = lacksShader;
+	lengthPastEnd[16] = 0xff; // the description's byte count
+	lengthPastEnd[17] = 0xff;
+	struct Row
+	{
+		const char *what;
+		const std::vector<uint8_t> *bytes;
+	};
+	const std::vector<uint8_t> empty;
+	const Row rows[] = {{"empty", &empty},
+						{"another kind", &otherKind},
+						{"cut short", &cut},
+						{"a length past the end", &lengthPastEnd},
+						{"a shader it lacks", &lacksShader}};
+	for (const Row &row : rows)
+	{
+		ID3DX11Effect *effect = reinterpret_cast<ID3DX11Effect *>(1);
+		EXPECT_EQ(D3DX11CreateEffectFromMemory(row.bytes->data(), row.bytes->size(), 0, device, &effect), E_FAIL) << row.what;
+		EXPECT_EQ(effect, nullptr) << row.what;
+	}
+	ID3DX11Effect *effect = nullptr;
+	EXPECT_EQ(D3DX11CreateEffectFromMemory(lacksShader.data(), lacksShader.size(), 0, nullptr, &effect), E_INVALIDARG);
+}
+
+TEST_F(Dx11EffectRuntime, FindsTechniquesPassesAndVariablesByNameAndRegister)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	EffectHolder effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
+	ASSERT_TRUE(effect.p->IsValid());
+	D3DX11_EFFECT_DESC desc = {};
+	ASSERT_EQ(effect.p->GetDesc(&desc), S_OK);
+	EXPECT_GE(desc.Techniques, 5u);
+	ASSERT_GE(desc.Groups, 1u);
+
+	ID3DX11EffectTechnique *technique = effect.p->GetTechniqueByName("exposure_gamma");
+	ASSERT_TRUE(technique->IsValid());
+	D3DX11_TECHNIQUE_DESC td = {};
+	ASSERT_EQ(technique->GetDesc(&td), S_OK);
+	EXPECT_STREQ(td.Name, "exposure_gamma");
+	EXPECT_EQ(td.Passes, 2u);
+	EXPECT_TRUE(technique->GetPassByName("msaa")->IsValid());
+	EXPECT_FALSE(technique->GetPassByName("none")->IsValid());
+	EXPECT_FALSE(technique->GetPassByIndex(2)->IsValid());
+	EXPECT_EQ(technique->GetPassByIndex(2)->Apply(0, context), E_FAIL);
+	EXPECT_FALSE(effect.p->GetTechniqueByName("no_such_technique")->IsValid());
+	EXPECT_FALSE(effect.p->GetTechniqueByIndex(desc.Techniques)->IsValid());
+	EXPECT_FALSE(effect.p->GetGroupByIndex(desc.Groups)->IsValid());
+
+	// The kinds, and invalid objects for the wrong kind or an unknown name.
+	EXPECT_TRUE(effect.p->GetVariableByName("imageTexture")->AsShaderResource()->IsValid());
+	EXPECT_FALSE(effect.p->GetVariableByName("imageTexture")->AsSampler()->IsValid());
+	EXPECT_TRUE(effect.p->GetVariableByName("clampSamplerState")->AsSampler()->IsValid());
+	EXPECT_TRUE(effect.p->GetVariableByName("exposure")->AsScalar()->IsValid());
+	EXPECT_FALSE(effect.p->GetVariableByName("exposure")->AsVector()->IsValid());
+	EXPECT_TRUE(effect.p->GetVariableByName("invViewProj")->AsMatrix()->IsValid());
+	EXPECT_FALSE(effect.p->GetVariableByName("noSuchVariable")->IsValid());
+	EXPECT_EQ(effect.p->GetVariableByName("noSuchVariable")->AsScalar()->SetFloat(1.0f), E_FAIL);
+
+	// Constant buffers by register: HdrConstants sits at b12.
+	ID3DX11EffectConstantBuffer *atTwelve = nullptr;
+	for (UINT i = 0; i < 32; ++i)
+	{
+		ID3DX11EffectConstantBuffer *cb = effect.p->GetConstantBufferByIndex(i);
+		D3DX11_EFFECT_VARIABLE_DESC vd = {};
+		if (cb->IsValid() && cb->GetDesc(&vd) == S_OK && vd.ExplicitBindPoint == 12)
+			atTwelve = cb;
+	}
+	ASSERT_NE(atTwelve, nullptr);
+	EXPECT_EQ(atTwelve, effect.p->GetConstantBufferByName("HdrConstants"));
+	D3DX11_EFFECT_VARIABLE_DESC exposure = {};
+	ASSERT_EQ(effect.p->GetVariableByName("exposure")->GetDesc(&exposure), S_OK);
+	EXPECT_EQ(exposure.BufferOffset, 200u);
+
+	// The setters: a constant is no texture; a null view on a valid variable clears it.
+	EXPECT_FALSE(setTexture(effect.p, "exposure", nullptr));
+	EXPECT_TRUE(setTexture(effect.p, "imageTexture", nullptr));
+	EXPECT_FALSE(setTexture(nullptr, "imageTexture", nullptr));
+	EXPECT_FALSE(setUnorderedAccessView(effect.p, "imageTexture", nullptr));
+
+	// The effect keeps the device while it lives.
+	effect.p->AddRef();
+	EXPECT_EQ(effect.p->Release(), 1u);
+}
+
+TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	EffectHolder effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
+
+	// An input image with red growing across and green down, blue from both.
+	constexpr int size = 32;
+	std::vector<float> image(size_t(size * size * 4));
+	for (int y = 0; y < size; ++y)
+		for (int x = 0; x < size; ++x)
+		{
+			float *t = &image[size_t(y * size + x) * 4];
+			t[0] = float(x) / float(size);
+			t[1] = float(y) / float(size);
+			t[2] = float(x + y) / float(4 * size);
+			t[3] = 1.0f;
+		}
+	D3D11_TEXTURE2D_DESC d = {};
+	d.Width = d.Height = size;
+	d.MipLevels = d.ArraySize = 1;
+	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+	d.SampleDesc.Count = 1;
+	d.Usage = D3D11_USAGE_DEFAULT;
+	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(size * 16), 0};
+	Com<ID3D11Texture2D> input;
+	Com<ID3D11ShaderResourceView> inputView;
+	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
+	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &inputView)));
+
+	Target target;
+	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+	ID3D11RenderTargetView *rtv = target.rtv;
+	context->OMSetRenderTargets(1, &rtv, nullptr);
+	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
+	context->RSSetViewports(1, &viewport);
+
+	const float exposure = 1.5f, gamma = 1.0f / 2.2f;
+	ASSERT_TRUE(setTexture(effect.p, "imageTexture", inputView));
+	setParameter(effect.p, "exposure", exposure);
+	setParameter(effect.p, "gamma", gamma);
+	setParameter(effect.p, "offset", 0.0f, 0.0f);
+	ID3DX11EffectPass *pass = effect.p->GetTechniqueByName("exposure_gamma")->GetPassByName("main");
+	ASSERT_EQ(pass->Apply(0, context), S_OK);
+	context->IASetInputLayout(nullptr);
+	context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+	context->Draw(4, 0);
+
+	const std::vector<uint8_t> texels = ReadBack(target, 4);
+	ASSERT_EQ(texels.size(), size_t(size * size * 4));
+	EXPECT_TRUE(WritePng("dx11-effect-hdr-exposure-gamma.png", texels, size, size));
+	// The same texels as the Vulkan back end draws: the input's texel at each
+	// place, times the exposure, to the power gamma, within one 8-bit step.
+	for (int y = 0; y < size; ++y)
+		for (int x = 0; x < size; ++x)
+		{
+			const uint8_t *t = &texels[size_t(y * size + x) * 4];
+			const float *in = &image[size_t(y * size + x) * 4];
+			for (int c = 0; c < 3; ++c)
+			{
+				const float expected = std::pow(std::max(in[c] * exposure, 0.0f), gamma);
+				ASSERT_NEAR(t[c], std::lround(std::clamp(expected, 0.0f, 1.0f) * 255.0f), 1) << x << ", " << y << " channel " << c;
+			}
+			ASSERT_EQ(t[3], 255) << x << ", " << y;
+		}
+}
