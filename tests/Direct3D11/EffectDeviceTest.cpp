@@ -29,16 +29,18 @@ namespace
 	class Dx11Effect : public D3D11PlatformTest
 	{
 	protected:
-		// The HDR composite as a shipped system has it: only its ".fxo".
-		std::unique_ptr<crossplatform::Effect> LoadHdr(const std::vector<uint8_t> &fxo)
+		// An effect as a shipped system has it: only its ".fxo".
+		std::unique_ptr<crossplatform::Effect> Load(const char *name, const std::vector<uint8_t> &fxo)
 		{
 			const std::filesystem::path folder = std::filesystem::temp_directory_path() / "celvane-dx11-effects";
 			std::filesystem::create_directories(folder);
-			std::ofstream(folder / "hdr.fxo", std::ios::binary).write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
+			std::ofstream(folder / (std::string(name) + ".fxo"), std::ios::binary)
+				.write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
 			platform.SetShaderBinaryPath(folder.string().c_str());
 			platform.SetShaderBuildMode(0);
-			return std::unique_ptr<crossplatform::Effect>(platform.CreateEffect("hdr"));
+			return std::unique_ptr<crossplatform::Effect>(platform.CreateEffect(name));
 		}
+		std::unique_ptr<crossplatform::Effect> LoadHdr(const std::vector<uint8_t> &fxo) { return Load("hdr", fxo); }
 	};
 }
 
@@ -216,6 +218,63 @@ TEST_F(Dx11Effect, AConstantBufferRoundsItsSizeUpTo16Bytes)
 	const float data[5] = {1, 2, 3, 4, 5};
 	buffer.Apply(deviceContext, sizeof(data), data);
 	platform.SetCanSaveAndRestore(true);
+}
+
+namespace
+{
+	struct AtSlotTen
+	{
+		static constexpr int bindingIndex = 10;
+		float values[4];
+	};
+	struct AtSlotThree
+	{
+		static constexpr int bindingIndex = 3;
+		float values[4];
+	};
+}
+
+TEST_F(Dx11Effect, ConstantBuffersAreFoundByRegisterElseByName)
+{
+	// The lightning effect has two constant buffers, at b8 and b10.
+	VANTO_REQUIRE_EFFECT(fxo, "lightning");
+	std::unique_ptr<crossplatform::Effect> effect = Load("lightning", fxo);
+	ASSERT_NE(effect, nullptr);
+	auto *d3d = static_cast<Effect *>(effect.get());
+	ASSERT_NE(d3d->Runtime(), nullptr);
+	ID3DX11EffectConstantBuffer *perView = d3d->Runtime()->GetConstantBufferByName("LightningPerViewConstants");
+	ID3DX11EffectConstantBuffer *lightning = d3d->Runtime()->GetConstantBufferByName("LightningConstants");
+	ASSERT_TRUE(perView->IsValid());
+	ASSERT_TRUE(lightning->IsValid());
+
+	// A slot that matches no register: found by the name it was linked with.
+	crossplatform::ConstantBuffer<AtSlotThree> byName;
+	byName.RestoreDeviceObjects(&platform);
+	byName.LinkToEffect(effect.get(), "LightningConstants");
+	for (int i = 0; i < 2; ++i)
+	{
+		lightning->SetConstantBuffer(nullptr);
+		effect->SetConstantBuffer(deviceContext, &byName);
+		EXPECT_EQ(lightning->boundBuffer, static_cast<PlatformConstantBuffer *>(byName.GetPlatformConstantBuffer())->GetD3D11Buffer());
+	}
+
+	// Two buffers at one register: both warnings on every lookup, nothing
+	// kept for the slot, and the buffer found by its name instead.
+	perView->bindPoint = 10;
+	crossplatform::ConstantBuffer<AtSlotTen> twice;
+	twice.RestoreDeviceObjects(&platform);
+	twice.LinkToEffect(effect.get(), "LightningConstants");
+	for (int i = 0; i < 2; ++i)
+	{
+		CapturedErrors errors;
+		lightning->SetConstantBuffer(nullptr);
+		effect->SetConstantBuffer(deviceContext, &twice);
+		EXPECT_NE(errors.Text().find("Constant buffer slot 10 used twice in effect lightning, for LightningConstants and LightningPerViewConstants"),
+				  std::string::npos)
+			<< errors.Text();
+		EXPECT_NE(errors.Text().find("Constant buffer slot used more than once"), std::string::npos) << errors.Text();
+		EXPECT_EQ(lightning->boundBuffer, static_cast<PlatformConstantBuffer *>(twice.GetPlatformConstantBuffer())->GetD3D11Buffer());
+	}
 }
 
 TEST(Dx11FormatSizes, BytesPerTexelFollowsTheFormatNumbers)
