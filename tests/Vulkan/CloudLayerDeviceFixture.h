@@ -35,6 +35,11 @@ namespace vanto::test
 		{
 			keyframer.GetCloudGridInterface()->SetWrap(true);
 			renderer.SetSkyInterface(&sky);
+			// The large Worley volume feeds only the cloud generator, which
+			// this renderer has not (the test uploads the volumes): the
+			// smallest keeps the first frame from spending most of its time
+			// on one nothing reads.
+			renderer.worleySize = 16;
 			renderer.RestoreDeviceObjects(&platform);
 		}
 
