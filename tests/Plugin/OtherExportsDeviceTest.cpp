@@ -149,6 +149,11 @@ TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyW
 	copy.pixelFormat = int(crossplatform::PixelFormat::RGBA_16_FLOAT);
 
 	// Frames of a small view; the skylight is drawn in each frame's update.
+	// The smallest Worley volume and small cloud faces keep the first frames
+	// cheap on lavapipe: what arrives is checked, not the clouds' shape.
+	StaticSetRenderInt("worleytexturesize", 16);
+	StaticSetRenderInt("maximumcubemapresolution", 32);
+	ASSERT_EQ(StaticGetRenderInt("worleytexturesize", 0, nullptr), 16);
 	host::HostTargets targets(device, 32, 16);
 	ASSERT_TRUE(targets.IsValid()) << targets.GetFailure();
 	int key = 0;
