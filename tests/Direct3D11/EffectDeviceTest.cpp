@@ -4,10 +4,12 @@
 // platform; the constant buffer's sizes.
 #include "CapturedErrors.h"
 #include "D3D11Device.h"
+#include "MemoryFileLoader.h"
 #include "PngFile.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
+#include "Platform/Direct3D11/CreateEffect.h"
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/EffectSetters.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
@@ -275,6 +277,45 @@ TEST_F(Dx11Effect, ConstantBuffersAreFoundByRegisterElseByName)
 		EXPECT_NE(errors.Text().find("Constant buffer slot used more than once"), std::string::npos) << errors.Text();
 		EXPECT_EQ(lightning->boundBuffer, static_cast<PlatformConstantBuffer *>(twice.GetPlatformConstantBuffer())->GetD3D11Buffer());
 	}
+}
+
+TEST_F(Dx11Effect, FindsItsSourceAsFxElseEktOnTheShaderPaths)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	struct Row
+	{
+		const char *name;
+		std::vector<const char *> sources; // on the shader path "shaders"
+		const char *sourcePath;
+	};
+	const Row rows[] = {
+		{"sky", {"sky.fx", "sky.ekt"}, "shaders/sky.fx"},
+		{"sky", {"sky.ekt"}, "shaders/sky.ekt"},
+		{"sky.ekt", {"sky.ekt"}, "shaders/sky.ekt"},
+		{"sky.fx", {"sky.ekt"}, "sky.fx"}, // with its extension: looked up twice unchanged
+		{"sky", {}, "sky.ekt"},
+	};
+	for (const Row &row : rows)
+	{
+		MemoryFileLoader files;
+		for (const char *source : row.sources)
+			files.Put(std::string("shaders//") + source, "source\n", 1);
+		files.Put("bin/sky.fxo", std::string(fxo.begin(), fxo.end()), 2);
+		crossplatform::RenderPlatform &r = platform;
+		r.PushShaderPath("shaders");
+		r.SetShaderBinaryPath("bin");
+		r.SetShaderBuildMode(0);
+		Effect effect;
+		effect.name = row.name;
+		effect.Load(&platform, row.name);
+		r.PopShaderPath();
+		EXPECT_EQ(effect.GetSourcePath(), row.sourcePath) << row.name;
+		EXPECT_NE(effect.Runtime(), nullptr) << row.name;
+	}
+	// The two sources that must not be optimised, and one that only ends like them.
+	EXPECT_EQ(Effect::CompileFlagsFor("atmospherics_far.fx"), kSkipOptimization);
+	EXPECT_EQ(Effect::CompileFlagsFor("spherical_harmonics.ekt"), kSkipOptimization);
+	EXPECT_EQ(Effect::CompileFlagsFor("my_atmospherics.fx"), kOptimizationLevel3);
 }
 
 TEST(Dx11FormatSizes, BytesPerTexelFollowsTheFormatNumbers)
