@@ -97,6 +97,36 @@ TEST(SpirvToDxbc, RegistersFollowTheEngineSlots)
 	EXPECT_EQ(r.inputs[0].systemValue, SystemValue::VertexId);
 }
 
+// A uniform block the entry point declares but never reads is not declared
+// in the DXBC and leaves no bit in the slot masks (as on Vulkan): the pass
+// does not ask for it, and setting it is no one's duty.
+TEST(SpirvToDxbc, OnlyTheConstantBuffersReadAreDeclared)
+{
+	std::string file = WriteSource("dxbc-unread-blocks.glsl",
+								   "#include \"Bindings.glsl\"\n"
+								   "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
+								   "CONSTANT_BUFFER(ReadConstants, 2) { vec4 tint; };\n"
+								   "CONSTANT_BUFFER(UnreadConstants, 7) { vec4 unused; };\n"
+								   "CONSTANT_BUFFER(AlsoUnread, 9) { vec4 unusedToo; };\n"
+								   "layout(local_size_x = 8, local_size_y = 8) in;\n"
+								   "void CS() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), tint); }\n");
+	std::vector<uint32_t> words = Compile(file, "comp", "CS");
+	fs::remove(fs::temp_directory_path() / file);
+	ASSERT_FALSE(words.empty());
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
+	ShaderReflection r;
+	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
+	std::vector<std::string> warnings;
+	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBuffers, 1u << 2);
+	ASSERT_EQ(r.resources.constantBuffers.size(), 1u);
+	EXPECT_EQ(r.resources.constantBuffers[0].name, "ReadConstants");
+	test::Vkd3dResult v = test::CompileWithVkd3d(blob);
+	ASSERT_TRUE(v.compiled) << v.messages;
+	EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+}
+
 // What is not covered, and words that are not SPIR-V, give a message that
 // names the cause and no blob.
 TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)

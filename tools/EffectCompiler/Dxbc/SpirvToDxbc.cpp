@@ -751,6 +751,7 @@ namespace vanto::dxbc
 					if (c + p.count > 4)
 						throw Refusal("a constant-buffer member that straddles a 16-byte row");
 					auto cl = [&](uint32_t i) { return uint8_t(c + std::min(p.count - 1, i)); };
+					readConstantBuffers.insert(p.slot);
 					return Operand::Src(OperandType::ConstantBuffer, {{p.slot}, RowIndex(p, p.offset / 16)}, cl(0), cl(1), cl(2), cl(3));
 				}
 				default:
@@ -2664,6 +2665,10 @@ namespace vanto::dxbc
 				program.Declare(Op::DclGlobalFlags, {}, kRefactoringAllowed);
 				for (auto &[id, r] : constantBuffers)
 				{
+					// A block the entry point never reads is left out, as from the
+					// other back ends' reflection: its slot needs no binding.
+					if (!readConstantBuffers.count(r.slot))
+						continue;
 					const Instruction &block = Type(r.type);
 					uint32_t members = uint32_t(block.ArgCount());
 					// The block's size up to the end of its last member, in rows of 16 bytes.
@@ -2776,6 +2781,7 @@ namespace vanto::dxbc
 			std::map<uint32_t, Value> values;
 			std::set<uint32_t> phiIds;
 			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers, buffers, rwBuffers;
+			mutable std::set<uint32_t> readConstantBuffers; // the slots of the blocks the code reads
 			std::vector<uint32_t> groupShared; // bytes of each g register
 			std::vector<uint32_t> indexables;  // rows of each x register
 			std::deque<Value> variableRegisters; // the registers of aggregate variables
