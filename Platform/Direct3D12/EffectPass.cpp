@@ -84,12 +84,22 @@ namespace vanto::dx12
 
 	void EffectPass::ReleasePipelineStates()
 	{
-		for (auto &[key, state] : pipelineStates)
-			if (state)
+		// A list recorded with these states may not have run yet (an effect is
+		// reloaded, or goes, in the frame that drew with it): the platform keeps
+		// them until no frame in flight can use them.
+		auto *platform = dynamic_cast<RenderPlatform *>(renderPlatform);
+		auto release = [&](ID3D12PipelineState *state) {
+			if (!state)
+				return;
+			if (platform)
+				platform->DeferRelease(state, "PipelineState");
+			else
 				state->Release();
+		};
+		for (auto &[key, state] : pipelineStates)
+			release(state);
 		pipelineStates.clear();
-		if (computePipelineState)
-			computePipelineState->Release();
+		release(computePipelineState);
 		computePipelineState = nullptr;
 	}
 

@@ -50,6 +50,15 @@ namespace vanto::dx12
 
 	void Query::InvalidateDeviceObjects()
 	{
+		// The host's list may still hold this frame's timestamp and its resolve
+		// into the read buffer: both stay until no frame in flight can use them.
+		if (auto *platform = dynamic_cast<RenderPlatform *>(renderPlatform))
+		{
+			platform->DeferRelease(queryHeap, "QueryHeap");
+			platform->DeferRelease(readBuffer, "QueryReadBuffer");
+			queryHeap = nullptr;
+			readBuffer = nullptr;
+		}
 		SafeRelease(queryHeap);
 		SafeRelease(readBuffer);
 		mapped = nullptr;

@@ -101,6 +101,26 @@ namespace vanto::test
 		EXPECT_EQ(ReadTexels(device, context, computed, kTexels, 16), pattern);
 	}
 
+	// An effect that goes while its dispatch still waits in the list leaves
+	// its pipeline state (and sampler heap) to the platform: the list runs and
+	// copies.
+	TEST_F(D3D12EffectCopy, APipelineStateOutlivesItsEffectWhileTheListWaits)
+	{
+		dx12::Texture computed("computed");
+		ASSERT_TRUE(computed.ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_32_FLOAT, true));
+		effect->SetTexture(context, "sourceTexture", &source);
+		effect->SetUnorderedAccessView(context, "targetTexture", &computed);
+		effect->Apply(context, "copy_compute", 0);
+		platform.DispatchCompute(context, 1, 1, 1);
+		effect->Unapply(context);
+		effect->UnbindTextures(context);
+		ASSERT_EQ(PassOf(*effect, "copy_compute")->GetPipelineStateCount(), 1u);
+		const size_t before = platform.GetReleaseListSize();
+		effect.reset();
+		EXPECT_EQ(platform.GetReleaseListSize(), before + 2);
+		EXPECT_EQ(ReadTexels(device, context, computed, kTexels, 16), pattern);
+	}
+
 	TEST_F(D3D12EffectCopy, CopiesByDrawWithOnePipelineState)
 	{
 		dx12::Texture drawn("drawn");

@@ -40,6 +40,25 @@ namespace vanto::test
 			EXPECT_GT(times[i], times[i - 1]) << i;
 	}
 
+	// A query made again, or destroyed, while its timestamp and resolve still
+	// wait in the list: its heap and read buffer outlive the list's run.
+	TEST_F(D3D12Query, WhatTheListStillUsesOutlivesTheQuery)
+	{
+		const size_t before = platform.GetReleaseListSize();
+		{
+			dx12::Query query(crossplatform::QUERY_TIMESTAMP);
+			query.RestoreDeviceObjects(&platform);
+			query.Begin(context);
+			query.End(context);
+			query.RestoreDeviceObjects(&platform);
+			EXPECT_EQ(platform.GetReleaseListSize(), before + 2) << "the heap and the read buffer wait";
+			query.Begin(context);
+			query.End(context);
+		}
+		EXPECT_EQ(platform.GetReleaseListSize(), before + 4);
+		EXPECT_TRUE(device.Execute());
+	}
+
 	TEST_F(D3D12Query, TheDisjointQueryAnswersTheFrequencyAtOnce)
 	{
 		dx12::Query disjoint(crossplatform::QUERY_TIMESTAMP_DISJOINT);
