@@ -276,19 +276,31 @@ namespace vanto::sky
 			renderPlatform->ClearTexture(deviceContext, volume->worldspaceLossTexture, vec4(1.0f, 1.0f, 1.0f, 1.0f));
 			volume->valid = false;
 		}
+		const bool hadGodrays = volume->godrays;
 		volume->godrays = godraysWanted && !smallCubemap && cloudShadow.cloudTexture;
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeResource, volume->worldspaceInscatterTexture);
 
 		earthShadowConstants.sunDirection = atmosphericsUniforms.directionToSun;
 		earthShadowConstants.reserved.x = kPlanetRadiusKm;
 
-		// Amortization: nothing moves (the sun, the camera's height), the update spreads over more frames.
+		int3 r = godraysGridSize;
+		if (smallCubemap)
+		{
+			r = kSmallGodraysGridSize;
+			volume->godrays = false;
+		}
+		const bool godraysRan = volume->godrays && cloudShadow.cloudTexture && godraysVolumeTechnique && godraysAccumulationTechnique &&
+								volume->lightspaceGodraysTexture && volume->tempTexture;
+
+		// Amortization: nothing moves (the sun, the camera's height), the
+		// update spreads over more frames. Not with god rays: the volume then
+		// also follows the clouds, which the change vector does not watch.
 		const vec3 &camera = deviceContext.viewStruct.cam_pos;
 		const vec4 change(1000.0f * atmosphericsUniforms.directionToSun.z, camera.z * 0.001f * 10.0f, 0.0f, 0.0f);
 		const vec4 &last = volume->previousChangeVector;
 		const float d = std::sqrt((change.x - last.x) * (change.x - last.x) + (change.y - last.y) * (change.y - last.y) +
 								  (change.z - last.z) * (change.z - last.z) + (change.w - last.w) * (change.w - last.w));
-		const int factor = volume->amortize ? AmortizationFactor(d) : 1;
+		const int factor = volume->amortize && !godraysRan ? AmortizationFactor(d) : 1;
 		volume->amortization.SetAmortization(factor);
 		volume->amortization.NextFrame(0, 0, 0, 0);
 		volume->previousChangeVector = change;
@@ -313,9 +325,11 @@ namespace vanto::sky
 		pv.cloudiness = cloudShadow.cloudiness;
 		pv.scatteringGridSize = g;
 
-		// A changed sky makes the whole volume stale.
+		// A changed sky makes the whole volume stale, and so do god rays
+		// switched on or off: the texels of earlier frames hold the cloud
+		// shadow, or lack it.
 		const int skyChange = skyKeyframer ? skyKeyframer->GetSubdivisionGeneration() : 0;
-		if (skyChange != volume->skyChangeCount)
+		if (skyChange != volume->skyChangeCount || godraysRan != hadGodrays)
 			volume->valid = false;
 		volume->skyChangeCount = skyChange;
 		if (!volume->valid)
@@ -326,19 +340,11 @@ namespace vanto::sky
 		pv.amortizationOffset = offset;
 		pv.amortizationScale = scale;
 
-		int3 r = godraysGridSize;
-		if (smallCubemap)
-		{
-			r = kSmallGodraysGridSize;
-			volume->godrays = false;
-		}
 		if (volume->tempTexture &&
 			volume->tempTexture->ensureTexture2DSizeAndFormat(renderPlatform, r.x, r.y, PixelFormat::R_16_FLOAT, true, false, false, 1, 0, false))
 			renderPlatform->ClearTexture(deviceContext, volume->tempTexture, vec4(1.0f, 1.0f, 1.0f, 1.0f));
 		effect->SetConstantBuffer(deviceContext, &atmosphericsUniforms);
 
-		const bool godraysRan = volume->godrays && cloudShadow.cloudTexture && godraysVolumeTechnique && godraysAccumulationTechnique &&
-								volume->lightspaceGodraysTexture && volume->tempTexture;
 		volume->godrays = godraysRan;
 		if (godraysRan)
 			RenderGodrays(deviceContext, *volume, r);

@@ -33,8 +33,11 @@ namespace vanto::sky
 		// Whether the last update ran the god-ray passes: the inscatter then
 		// holds the cloud shadow.
 		bool godrays = true;
-		// Without it the update is never spread over frames.
-		bool amortize = false;
+		// Without it the update is never spread over frames. On: a frame in
+		// which neither the sun nor the camera's height moves and no god rays
+		// run fills only one cell of the grid, the rest stays as the earlier
+		// frames filled it.
+		bool amortize = true;
 		int skyChangeCount = 0;
 		int64_t lastUsedFrame = 0;
 		crossplatform::AmortizationPattern amortization;

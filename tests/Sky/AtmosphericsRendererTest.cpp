@@ -235,6 +235,7 @@ TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFr
 	sky::ScatteringVolume *v = renderer.GetScatteringVolume(3);
 	EXPECT_TRUE(v->valid);
 	// Without amortization every frame updates the whole volume.
+	v->amortize = false;
 	Frame(2, {3});
 	std::vector<Dispatch> d = Dispatches();
 	EXPECT_EQ(d.back().groups[0], 8);
@@ -267,6 +268,36 @@ TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFr
 	Frame(10, {3});
 	d = Dispatches();
 	EXPECT_EQ(d.back().groups[0], 8);
+}
+
+TEST_F(AtmosphericsRendererTest, WithGodRaysTheVolumeIsFilledWholeAndSwitchingThemOffFillsItWholeOnce)
+{
+	clouds::CloudShadowStruct record;
+	record.cloudTexture = &cloudVolume;
+	record.baseKm = 1.0f;
+	record.topKm = 3.0f;
+	record.shadowRangeMetres = 50000.0f;
+	renderer.SetCloudShadow(record);
+	// The volume then follows the clouds too: whole while nothing else moves.
+	for (int64_t frame = 1; frame <= 3; frame++)
+	{
+		Frame(frame, {3});
+		const std::vector<Dispatch> d = Dispatches();
+		ASSERT_FALSE(d.empty());
+		EXPECT_EQ(d.back().technique, "scattering_volume_godrays");
+		EXPECT_EQ(d.back().perView.amortizationScale, crossplatform::uint3(1, 1, 1)) << frame;
+	}
+	// The texels of the earlier frames hold the clouds' shadow: the first
+	// frame without god rays replaces all of them, the next is amortized.
+	for (int64_t frame = 4; frame <= 5; frame++)
+	{
+		context.frameNumber = frame;
+		renderer.Render(context, false, &fades, nullptr, nullptr, false);
+		const std::vector<Dispatch> d = Dispatches();
+		ASSERT_EQ(d.size(), 1u);
+		EXPECT_EQ(d[0].technique, "scattering_volume");
+		EXPECT_EQ(d[0].perView.amortizationScale, frame == 4 ? crossplatform::uint3(1, 1, 1) : crossplatform::uint3(3, 2, 1)) << frame;
+	}
 }
 
 TEST_F(AtmosphericsRendererTest, NothingRunsWithoutFadesOrTechniques)

@@ -67,6 +67,8 @@ namespace vanto::host
 			   "  --api API          the graphics API: vulkan (default) or d3d12 (Direct3D 12 through vkd3d);\n"
 			   "                     vulkan,d3d12 with --benchmark measures both, alternately, side by side\n"
 			   "  --no-validation    without the Vulkan validation layer\n"
+			   "  --amortization N   the clouds' amortization factor (1 to 64): each frame traces one cell of a\n"
+			   "                     grid of N or more texels (default: the plug-in's own, 1)\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
 			   "                     (default 640x360, 60 frames)\n";
@@ -101,6 +103,8 @@ namespace vanto::host
 			{"--frames", [&](const std::string &v)
 			 { return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'"); }},
 			{"--times", setTimes},
+			{"--amortization", [&](const std::string &v)
+			 { return ParseCount(v, 1, 64, options.amortization) || refuse("--amortization wants a factor from 1 to 64, not '" + v + "'"); }},
 			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
 			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
 			{"--library", [&](const std::string &v) { return !(options.library = v).empty() || refuse("--library names no file"); }},

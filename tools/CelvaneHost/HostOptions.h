@@ -19,6 +19,9 @@ namespace vanto::host
 		bool validation = true;
 		// The graphics API the plug-in draws on: "vulkan" or "d3d12".
 		std::string api = "vulkan";
+		// The clouds' amortization factor set on every frame's view (1 to
+		// 64); 0 leaves the plug-in's own.
+		int amortization = 0;
 		// Timed frames at one time of day, with and without clouds, instead of pictures.
 		bool benchmark = false;
 		bool help = false;

@@ -162,6 +162,7 @@ namespace
 			error = "cannot load the sequence " + options.sequenceFile + ": " + error;
 			return false;
 		}
+		session.SetAmortization(options.amortization);
 		if (!session.SetTimeOfDay(options.hours.front()))
 			std::printf("The plug-in takes no time of day (no StaticSetRenderFloat): every frame shows the sequence's own time\n");
 		// Reading the profiling text switches profiling on.

@@ -128,6 +128,8 @@ namespace vanto::host
 	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing)
 	{
 		const auto start = std::chrono::steady_clock::now();
+		if (amortization > 0 && exports.SetRenderInt)
+			exports.SetRenderInt("amortization", amortization);
 		RenderFrameStruct frame = DescribeFrame(graphics, viewId, view, projection, ++frameNumber);
 		graphics.BeginFrame();
 		const double cpuStart = ThreadCpuMilliseconds();

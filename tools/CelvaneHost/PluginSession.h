@@ -54,6 +54,9 @@ namespace vanto::host
 		bool SetTimeOfDay(float hours);
 		// The 3D and the 2D cloud layers together.
 		bool SetCloudsEnabled(bool enabled);
+		// The clouds' amortization factor, set before every frame (the
+		// plug-in sets it only on views it already draws); 0: the plug-in's own.
+		void SetAmortization(int factor) { amortization = factor; }
 		// Clears the targets, records one frame of the view, submits and
 		// waits. Answers the frame export's code, and its times.
 		int DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing);
@@ -71,6 +74,7 @@ namespace vanto::host
 		int viewKey = 0; // its address is the host's view key
 		int viewId = -1;
 		int frameNumber = 0;
+		int amortization = 0;
 		bool started = false;
 	};
 }
