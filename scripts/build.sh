@@ -12,6 +12,10 @@
 # and line tables only in the sanitizer builds, which compile at -O1 (their
 # runs look for faults, not speed). A fault's report still names the function
 # (and, in the sanitizer builds, the line).
+# The sanitizer builds take the compiled effects of the release build in
+# build/ when there is one (or of the build folder VANTO_EFFECTS_BUILD_DIR
+# names; empty: none), bringing them up to date there, instead of compiling
+# the same shaders again.
 # VANTO_JOBS sets how many compile jobs run at once (default: one a core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +39,13 @@ if [ -n "${CI:-}" ]; then
   if [ "$config" = sanitize ] || [ "$config" = tsan ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
+fi
+if [ "$config" = sanitize ] || [ "$config" = tsan ]; then
+  effects_from=${VANTO_EFFECTS_BUILD_DIR-$here/build}
+  if [ -n "$effects_from" ] && [ ! -f "$effects_from/build.ninja" ]; then
+    effects_from=
+  fi
+  flags+=("-DVANTO_EFFECTS_BUILD_DIR=$effects_from")
 fi
 for target in "$@"; do targets+=(--target "$target"); done
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null

@@ -47,8 +47,22 @@ if(VANTO_SANITIZE OR VANTO_FUZZ)
 endif()
 target_compile_options(vanto_dx12 PRIVATE ${VANTO_D3D12_NO_VPTR_CHECK})
 list(APPEND VANTO_BACK_ENDS vanto_dx12)
-list(APPEND VANTO_EFFECT_BUILDS "${CMAKE_CURRENT_LIST_DIR}/HLSL|HLSL12.json|${CMAKE_BINARY_DIR}/Platform/Direct3D12/ekt_intermediate|${VANTO_DXBC_SHADER_DIR}")
+# Where the Vulkan back end is built, its effect build has compiled the same
+# GLSL already: the effect compiler translates that SPIR-V (the row's fifth
+# field) instead of compiling every shader a second time.
+set(spirvFrom)
+if(VANTO_BACKEND_VULKAN)
+  set(spirvFrom ${VANTO_SHADER_BINARY_DIR})
+endif()
+list(APPEND VANTO_EFFECT_BUILDS "${CMAKE_CURRENT_LIST_DIR}/HLSL|HLSL12.json|${CMAKE_BINARY_DIR}/Platform/Direct3D12/ekt_intermediate|${VANTO_DXBC_SHADER_DIR}|${spirvFrom}")
 
+# With the effects of another build (VANTO_EFFECTS_BUILD_DIR), its root
+# signature comes with them.
+if(VANTO_EFFECTS_BUILD_DIR)
+  add_custom_target(vanto_dx12_root_signature)
+  add_dependencies(vanto_dx12_root_signature vanto_effects)
+  return()
+endif()
 # The writer needs only the layout and libvkd3d's serialiser.
 add_executable(RootSignatureWriter ${CMAKE_CURRENT_LIST_DIR}/tools/RootSignatureWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/RootSignature.cpp)
 target_include_directories(RootSignatureWriter PRIVATE ${PROJECT_SOURCE_DIR})

@@ -330,3 +330,51 @@ TEST_F(EktRun, GivesSourcesWithoutAVersionTheDialectAndKeepsASourcesOwnVersion)
 	EXPECT_EQ(broken.exitCode, 1);
 	EXPECT_THAT(broken.output, HasSubstr((dir / "broken.glsl").string() + ":5:"));
 }
+
+#ifdef VANTO_EKT_DXBC
+TEST_F(EktRun, TranslatesASpirvBuildsShadersToTheDxbcThatCompilingThemAgainWrites)
+{
+	const std::string fixture = VANTO_TEST_EFFECTS_DIR "/fixture.ekt";
+	const std::string dxbcConfig = std::string("-P") + VANTO_SOURCE_DIR "/Platform/Direct3D12/HLSL/HLSL12.json";
+	const fs::path spirv = dir / "spirv", compiled = dir / "compiled", translated = dir / "translated";
+	ASSERT_EQ(Run(fixture, {"-O" + spirv.string()}).exitCode, 0);
+	ProgramResult direct = Run(fixture, {dxbcConfig, "-O" + compiled.string(), "-M" + (dir / "m1").string()});
+	ASSERT_EQ(direct.exitCode, 0) << direct.output;
+	ProgramResult taken = Run(fixture, {dxbcConfig, "-O" + translated.string(), "-M" + (dir / "m2").string(), "--spirv-from", spirv.string()});
+	ASSERT_EQ(taken.exitCode, 0) << taken.output;
+
+	std::vector<std::string> names;
+	for (auto &entry : fs::directory_iterator(compiled))
+		names.push_back(entry.path().filename().string());
+	std::vector<std::string> takenNames;
+	for (auto &entry : fs::directory_iterator(translated))
+		takenNames.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	std::sort(takenNames.begin(), takenNames.end());
+	EXPECT_EQ(takenNames, names);
+	EXPECT_GE(names.size(), 4u);
+	for (const std::string &name : names)
+		EXPECT_EQ(ReadFile(translated / name), ReadFile(compiled / name)) << name;
+	// The translation depends on the SPIR-V it read.
+	EXPECT_THAT(ReadFile(dir / "m2" / "fixture.deps"), HasSubstr("in  " + (spirv / "fixture_fixture_VS_Main_vert.spv").string()));
+
+	fs::create_directories(dir / "empty");
+	struct Case
+	{
+		std::vector<std::string> extra;
+		std::string report;
+	} cases[] = {
+		{{"--spirv-from", spirv.string(), "-O" + (dir / "out").string()}, "--spirv-from serves a DXBC build; this configuration writes spirv"},
+		{{dxbcConfig, "--spirv-from", (dir / "empty").string(), "-O" + (dir / "out").string()}, "error: no SPIR-V of fixture.glsl to translate"},
+		{{dxbcConfig, "--spirv-from", spirv.string(), "-O" + spirv.string()}, "names the output folder"},
+	};
+	for (const Case &c : cases)
+	{
+		ProgramResult r = Run(fixture, c.extra);
+		EXPECT_EQ(r.exitCode, 1) << c.report << "\n" << r.output;
+		EXPECT_THAT(r.output, HasSubstr(c.report));
+	}
+	EXPECT_FALSE(fs::exists(dir / "out" / "fixture.ekto"));
+	EXPECT_EQ(ReadFile(spirv / "fixture.ekto").find("dxbc"), std::string::npos);
+}
+#endif

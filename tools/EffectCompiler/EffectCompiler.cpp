@@ -216,6 +216,8 @@ namespace vanto::vulkan
 			};
 			if (a == "--depfile")
 				options.depFile = value(a.size());
+			else if (a == "--spirv-from")
+				options.spirvFrom = value(a.size());
 			else if (a == "-F")
 				options.force = true;
 			else if (a.rfind("-I", 0) == 0)
@@ -621,32 +623,11 @@ namespace vanto::vulkan
 			RemoveQuietly(tempPath);
 			return false;
 		}
-		std::string bytes;
-		if (!ReadWholeFile(tempPath, bytes) || bytes.size() % 4 != 0)
-		{
-			Error(key.line, "cannot read the SPIR-V of " + ref.file);
-			return false;
-		}
-		std::vector<uint32_t> words(bytes.size() / 4);
-		std::memcpy(words.data(), bytes.data(), bytes.size());
-		std::string error;
-		if (!ReflectSpirv(words, out.reflection, error))
-		{
-			Error(key.line, ref.file + ": " + error);
-			return false;
-		}
-		bool ok = true;
-		for (const std::string &fault : CheckBindings(out.reflection))
-		{
-			Error(key.line, ref.file + " for " + stage + ": " + fault);
-			ok = false;
-		}
-		if (!ok)
+		if (!Reflect(key, tempPath, out))
 		{
 			RemoveQuietly(tempPath);
 			return false;
 		}
-		out.uses = ResourceUses(out.reflection);
 		std::error_code ec;
 		fs::rename(tempPath, finalPath, ec);
 		if (ec)
@@ -662,6 +643,50 @@ namespace vanto::vulkan
 			return WriteDxbc(key, technique, finalPath, out);
 		outputs.push_back(fs::absolute(finalPath).string());
 		return true;
+	}
+
+	bool EffectCompiler::Reflect(const PassKey &key, const std::string &spirvPath, CompiledShader &out)
+	{
+		const ShaderReference &ref = key.shader;
+		std::string bytes;
+		if (!ReadWholeFile(spirvPath, bytes) || bytes.size() % 4 != 0)
+		{
+			Error(key.line, "cannot read the SPIR-V of " + ref.file);
+			return false;
+		}
+		std::vector<uint32_t> words(bytes.size() / 4);
+		std::memcpy(words.data(), bytes.data(), bytes.size());
+		std::string error;
+		if (!ReflectSpirv(words, out.reflection, error))
+		{
+			Error(key.line, ref.file + ": " + error);
+			return false;
+		}
+		bool ok = true;
+		for (const std::string &fault : CheckBindings(out.reflection))
+		{
+			Error(key.line, ref.file + " for " + ShaderStageOfKey(key.key) + ": " + fault);
+			ok = false;
+		}
+		if (ok)
+			out.uses = ResourceUses(out.reflection);
+		return ok;
+	}
+
+	bool EffectCompiler::TakeShader(const PassKey &key, const std::string &technique, CompiledShader &out)
+	{
+		out.fileName = SpirvFileName(effectName, ShaderStageOfKey(key.key), key.shader);
+		std::string path = (fs::path(options.spirvFrom) / out.fileName).string();
+		std::error_code ec;
+		if (!fs::is_regular_file(path, ec))
+		{
+			Error(key.line, "no SPIR-V of " + key.shader.file + " to translate: " + path + " (the SPIR-V build of the effect comes first)");
+			return false;
+		}
+		if (!Reflect(key, path, out))
+			return false;
+		dependencies.push_back(fs::absolute(path).string());
+		return WriteDxbc(key, technique, path, out);
 	}
 
 	bool EffectCompiler::WriteDxbc(const PassKey &key, const std::string &technique, const std::string &spirvPath, CompiledShader &out)
@@ -726,6 +751,22 @@ namespace vanto::vulkan
 			Error(0, why);
 			return 1;
 		}
+		if (!options.spirvFrom.empty())
+		{
+			// Translating needs a DXBC build, and its effect file must not
+			// replace the SPIR-V build's own.
+			std::error_code ec;
+			if (config.shaderFormat != "dxbc")
+			{
+				Error(0, "--spirv-from serves a DXBC build; this configuration writes " + config.shaderFormat);
+				return 1;
+			}
+			if (fs::equivalent(options.spirvFrom, options.outputDir, ec))
+			{
+				Error(0, "--spirv-from names the output folder " + options.outputDir + ", whose effect file is the SPIR-V build's");
+				return 1;
+			}
+		}
 
 		if (!UpToDate(ekto))
 		{
@@ -751,7 +792,8 @@ namespace vanto::vulkan
 							if (done == compiledByName.end())
 							{
 								CompiledShader compiled;
-								if (!CompileShader(k, g.name.empty() ? t.name : g.name + "::" + t.name, compiled))
+								const std::string technique = g.name.empty() ? t.name : g.name + "::" + t.name;
+								if (!(options.spirvFrom.empty() ? CompileShader(k, technique, compiled) : TakeShader(k, technique, compiled)))
 									continue;
 								done = compiledByName.emplace(name, compiled).first;
 							}

@@ -21,6 +21,10 @@ namespace vanto::vulkan
 		std::string outputDir;                 // ".ekto" and ".spv" files
 		std::string intermediateDir;           // dependency records
 		std::string depFile;                   // optional Makefile-style depfile for the build system
+		// A DXBC build's SPIR-V taken from this folder, where a SPIR-V build of
+		// the same effect from the same shader sources wrote it, instead of
+		// compiling every shader a second time.
+		std::string spirvFrom;
 		bool force = false;                    // rebuild even when up to date
 	};
 
@@ -94,6 +98,8 @@ namespace vanto::vulkan
 	private:
 		bool UpToDate(const std::string &ekto) const;
 		bool CompileShader(const PassKey &key, const std::string &technique, CompiledShader &out);
+		bool TakeShader(const PassKey &key, const std::string &technique, CompiledShader &out);
+		bool Reflect(const PassKey &key, const std::string &spirvPath, CompiledShader &out);
 		bool WriteDxbc(const PassKey &key, const std::string &technique, const std::string &spirvPath, CompiledShader &out);
 		std::string FindSource(const std::string &file) const;
 		void Error(int line, const std::string &message);
