@@ -59,7 +59,9 @@ namespace vanto::sky
 		virtual float4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm, const HazeStruct &haze,
 							   bool fadeBelowGround, int steps, bool extraAbsorption, float extraAbsorptionPerKm) = 0;
 		// Sun- and moonlight scattered into a view ray (inscatter true), or
-		// skylight (false); w = 0.
+		// skylight (false). w: the Mie part of red of the sun- and moonlight
+		// (inscatter) or of blue (skylight), for the phase functions; 0 where
+		// unknown, and green and blue then follow red's share.
 		virtual float4 GetInscatter(bool inscatter, float altitudeKm, float elevation, float startKm, float endKm,
 									const float4 &irradiance, const vec3 &moonColour, const float4 &ambient,
 									const vec3 &sunDirection, const vec3 &moonDirection, const HazeStruct &haze,

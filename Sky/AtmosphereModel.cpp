@@ -67,7 +67,8 @@ namespace vanto::sky
 										 false, 1);
 		const float4 sky = GetSkylight(altitudeKm, kUp, 0.0f, kWholeColumnKm, irradiance, moonColour, ambient,
 									   sunDirection, moonDirection, haze, wavelengthsNm, overcastLayer, false, 1);
-		return insc * GetPhaseRatio(0.0f, insc.w, haze) + sky;
+		// The skylight's w (the Mie part of blue of the direct light) is not light.
+		return insc * GetPhaseRatio(0.0f, insc.w, haze) + float4(sky.x, sky.y, sky.z, 0.0f);
 	}
 
 	float AtmosphereModel::GetLayerFactor(const vec3 &layer, float altitudeKm)

@@ -136,6 +136,38 @@ namespace vanto::sky
 		return eccentricity * eccentricity;
 	}
 
+	namespace
+	{
+		// Mie over Rayleigh light from a channel's light and its Mie part;
+		// all Mie: large enough that the Mie phase alone remains.
+		float MieOverRayleighLight(float light, float mieLight)
+		{
+			if (!(mieLight > 0.0f))
+				return 0.0f;
+			return light - mieLight > 1e-6f * light ? mieLight / (light - mieLight) : 1e6f;
+		}
+	}
+
+	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float mieBlue, float cosine,
+											   const crossplatform::vec2 &mieRatioOverRed, float eccentricity)
+	{
+		const float red = MieOverRayleighLight(inscatter.x, inscatter.w), blue = MieOverRayleighLight(inscatter.z, mieBlue);
+		float m[3] = {red, red * mieRatioOverRed.x, red * mieRatioOverRed.y};
+		const bool between = mieRatioOverRed.x > 0.0f && mieRatioOverRed.y > 0.0f && std::fabs(std::log(mieRatioOverRed.y)) > 1e-3f;
+		if (red > 0.0f && blue > 0.0f && between)
+		{
+			const float t = std::log(mieRatioOverRed.x) / std::log(mieRatioOverRed.y);
+			m[1] = red * std::pow(blue / red, t);
+			m[2] = blue;
+		}
+		const float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
+		const float light[3] = {inscatter.x, inscatter.y, inscatter.z};
+		float out[3];
+		for (int c = 0; c < 3; c++)
+			out[c] = light[c] * (m[c] * mie + rayleigh) / (m[c] + 1.0f);
+		return crossplatform::vec3(out[0], out[1], out[2]);
+	}
+
 	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float cosine, const crossplatform::vec2 &mieRatioOverRed,
 											   float eccentricity)
 	{

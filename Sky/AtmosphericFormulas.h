@@ -62,6 +62,14 @@ namespace vanto::sky
 	// over that of red. The shaders' twin is Phase.glsl's.
 	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float cosine, const crossplatform::vec2 &mieRatioOverRed,
 											   float eccentricity);
+	// The same with the Mie part of blue of the once-scattered light, which
+	// the skylight's w holds: along long low paths the channels' Mie and
+	// Rayleigh light are dimmed very differently, so the Mie to Rayleigh
+	// light of blue is taken as it is and that of green between red's and
+	// blue's, geometrically, as far as its coefficients' ratio lies between
+	// theirs. Without a Mie part of blue, green and blue follow red's.
+	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float mieBlue, float cosine,
+											   const crossplatform::vec2 &mieRatioOverRed, float eccentricity);
 
 	// Planck's spectral radiance in W / (m2 sr nm). The denominator's
 	// exponential is clipped like ClampedExp, so at short wavelengths and low

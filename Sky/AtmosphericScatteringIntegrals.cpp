@@ -134,7 +134,25 @@ namespace vanto::sky
 			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
 			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
 
-			float4 light(0.0f, 0.0f, 0.0f, 0.0f);
+			// The sun- and moonlight at the sample, each over the sample's own
+			// horizon: the ray heads north (+y), so the sample lies that far
+			// round the planet. The overcast shades it over the stretch of the
+			// layer the segment crosses at this sample's height.
+			auto directLight = [&]() {
+				const vec3 at(0.0f, s.distanceKm * cosE, altitudeKm + s.distanceKm * sinE);
+				const float4 toMoon = GetTransmittance(at, moonDirection, haze);
+				const float4 toSun = GetTransmittance(at, sunDirection, haze);
+				const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
+				const vec3 moon(toMoon.x * moonPhase * moonColour.x * irradiance.x,
+								toMoon.y * moonPhase * moonColour.y * irradiance.y,
+								toMoon.z * moonPhase * moonColour.z * irradiance.z);
+				const vec3 sun(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
+				const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
+				const float h1 = std::sqrt(startKm * cosE * startKm * cosE + v * v) - planetRadiusKm;
+				const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+				return FromVec3(moon + sun, 0.0f) * (1.0f - GetLayerAverage(overcastLayer, h1, h2));
+			};
+			float4 light(0.0f, 0.0f, 0.0f, 0.0f), direct(0.0f, 0.0f, 0.0f, 0.0f);
 			if (mode == IntegrationMode::Skylight)
 			{
 				// The light scattered at the sample, with the sun and moon over
@@ -153,40 +171,24 @@ namespace vanto::sky
 				scattered *= 1.0f - GetLayerFactor(overcastLayer, s.altitudeKm);
 				light = scattered + ambient;
 				light.w = 0.0f;
+				direct = directLight();
 			}
 			else if (mode == IntegrationMode::Inscatter)
-			{
-				// Each sample sees the sun and moon over its own horizon: the ray
-				// heads north (+y), so the sample lies that far round the planet.
-				const vec3 at(0.0f, s.distanceKm * cosE, altitudeKm + s.distanceKm * sinE);
-				const float4 toMoon = GetTransmittance(at, moonDirection, haze);
-				const float4 toSun = GetTransmittance(at, sunDirection, haze);
-				const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
-				const vec3 moon(toMoon.x * moonPhase * moonColour.x * irradiance.x,
-								toMoon.y * moonPhase * moonColour.y * irradiance.y,
-								toMoon.z * moonPhase * moonColour.z * irradiance.z);
-				const vec3 sun(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
-				light = FromVec3(moon + sun, 0.0f);
-				// The overcast shades the light over the stretch of the layer the
-				// segment crosses at this sample's height.
-				const float v = planetRadiusKm + altitudeKm + s.distanceKm * sinE;
-				const float h1 = std::sqrt(startKm * cosE * startKm * cosE + v * v) - planetRadiusKm;
-				const float h2 = std::sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
-				light *= 1.0f - GetLayerAverage(overcastLayer, h1, h2);
-			}
+				direct = light = directLight();
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
 			// The once-scattered light keeps what the haze scatters forward; the
 			// skylight's isotropic source already holds that part of its own light.
-			const float4 loss =
-				mode == IntegrationMode::Inscatter
-					? ExpV(-(extinctionPerKm - haze.mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm)
-					: ExpV(-extinctionPerKm * s.lengthKm);
-			// w carries the Mie part of red (ExpV leaves loss.w 0, so it is kept apart).
-			const float mieRed = scatteringPerKm.x > 0.0f
-									 ? light.x * scatteredFraction.x * (haze.mie.x * density.haze * haze.haze) /
-										   scatteringPerKm.x
-									 : 0.0f;
-			const float mieSoFar = radiance.w * loss.x + mieRed;
+			const float4 beamLoss =
+				ExpV(-(extinctionPerKm - haze.mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm);
+			const float4 loss = mode == IntegrationMode::Inscatter ? beamLoss : ExpV(-extinctionPerKm * s.lengthKm);
+			// w carries the Mie part of the once-scattered light: of red in the
+			// inscatter, of blue in the skylight (ExpV leaves the losses' w 0,
+			// so it is kept apart).
+			const int c = mode == IntegrationMode::Inscatter ? 0 : 2;
+			const float mieHere = scatteringPerKm[c] > 0.0f ? direct[c] * scatteredFraction[c] *
+																  (haze.mie[c] * density.haze * haze.haze) / scatteringPerKm[c]
+															: 0.0f;
+			const float mieSoFar = radiance.w * beamLoss[c] + mieHere;
 			radiance = radiance * loss + light * scatteredFraction;
 			radiance.w = mieSoFar;
 			if (mode == IntegrationMode::Emission)
@@ -199,7 +201,7 @@ namespace vanto::sky
 				radiance = radiance * transparency + blackBody * (1.0f - transparency);
 			}
 		}
-		if (mode != IntegrationMode::Inscatter)
+		if (mode == IntegrationMode::Emission)
 			radiance.w = 0.0f;
 		return radiance;
 	}
@@ -340,14 +342,18 @@ namespace vanto::sky
 			FloatLanes beamLoss = ClampedExpLanes(-(extinctionPerKm - mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm);
 			loss[3] = unscattered[3] = beamLoss[3] = 0.0f;
 			const FloatLanes scatteredFraction = 1.0f - unscattered;
-			const float mieRed = scatteringPerKm[0] > 0.0f ? inscLight[0] * scatteredFraction[0] *
-																 (haze.mie.x * density.haze * haze.haze) / scatteringPerKm[0]
-														   : 0.0f;
-			const float mieSoFar = insc[3] * beamLoss[0] + mieRed;
+			// The Mie parts of red and blue of the once-scattered light, in the
+			// inscatter's w and the skylight's, as Integrate keeps them.
+			auto mieHere = [&](int c) {
+				return scatteringPerKm[c] > 0.0f
+						   ? inscLight[c] * scatteredFraction[c] * (haze.mie[c] * density.haze * haze.haze) / scatteringPerKm[c]
+						   : 0.0f;
+			};
+			const float mieRed = insc[3] * beamLoss[0] + mieHere(0), mieBlue = skyl[3] * beamLoss[2] + mieHere(2);
 			insc = insc * beamLoss + inscLight * scatteredFraction;
-			insc[3] = mieSoFar;
+			insc[3] = mieRed;
 			skyl = skyl * loss + skylLight * scatteredFraction;
-			skyl[3] = 0.0f;
+			skyl[3] = mieBlue;
 			transmittance *= loss;
 		}
 		if (lossAlong)

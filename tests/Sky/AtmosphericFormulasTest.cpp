@@ -172,3 +172,39 @@ TEST(BlackBody, ClippedExponentialMakesColdAirWavelengthOnly)
 	EXPECT_NEAR(BlackBodyRadiance(288.0f, 550.0f), 107.45f, 0.05f);
 	EXPECT_FLOAT_EQ(BlackBodyRadiance(200.0f, 550.0f), BlackBodyRadiance(288.0f, 550.0f));
 }
+
+// Green's and blue's Mie to Rayleigh light from red's and blue's: blue's as
+// the skylight's w gives it, green's between them as its coefficients'
+// ratio lies between theirs; with no Mie part of blue, both follow red's.
+TEST(PhaseWeightedInscatter, MiePartOfBlueSetsBlueAndGreen)
+{
+	const crossplatform::vec2 ratio(0.72f, 0.5f);
+	const float g = 0.82f, cosine = 0.9f;
+	// Each channel's radiance from its Mie to Rayleigh light m.
+	auto radiance = [&](float light, float m) {
+		return light * (m * HenyeyGreenstein(g, cosine) + RayleighPhase(cosine)) / (m + 1.0f);
+	};
+	const float4 insc(1.0f, 2.0f, 3.0f, 0.2f); // red's Mie over Rayleigh light: 0.25
+	struct Case
+	{
+		const char *what;
+		float mieBlue, expectedGreen, expectedBlue;
+	} cases[] = {
+		{"as the coefficients scale red's", 3.0f * 0.125f / 1.125f, 0.25f * 0.72f, 0.125f},
+		{"as much as red's", 3.0f * 0.2f, 0.25f, 0.25f},
+		{"twice red's", 3.0f * 0.5f / 1.5f, 0.25f * std::pow(2.0f, std::log(0.72f) / std::log(0.5f)), 0.5f},
+		{"none: red's scaled", 0.0f, 0.25f * 0.72f, 0.125f},
+	};
+	for (const Case &c : cases)
+	{
+		const crossplatform::vec3 got = PhaseWeightedInscatter(insc, c.mieBlue, cosine, ratio, g);
+		EXPECT_NEAR(got.x, radiance(1.0f, 0.25f), 1e-5f) << c.what;
+		EXPECT_NEAR(got.y, radiance(2.0f, c.expectedGreen), 1e-5f) << c.what;
+		EXPECT_NEAR(got.z, radiance(3.0f, c.expectedBlue), 1e-5f) << c.what;
+	}
+	// Without a Mie part of blue it is the reconstruction from red's alone.
+	const crossplatform::vec3 alone = PhaseWeightedInscatter(insc, cosine, ratio, g);
+	const crossplatform::vec3 none = PhaseWeightedInscatter(insc, 0.0f, cosine, ratio, g);
+	EXPECT_FLOAT_EQ(alone.y, none.y);
+	EXPECT_FLOAT_EQ(alone.z, none.z);
+}

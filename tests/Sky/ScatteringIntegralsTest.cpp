@@ -129,6 +129,10 @@ TEST_F(ScatteringIntegrals, InscatterGrowsFromNothingAndCarriesItsMiePart)
 	EXPECT_GT(near.w, 0.0f);
 	EXPECT_LT(far.w, far.x);
 	EXPECT_GT(far.w, near.w);
+	// The skylight's w is the Mie part of blue of the same light.
+	const float mieBlue = Skylight(0.0f, 0.1f, 0.0f, 50.0f, noAmbient).w;
+	EXPECT_GT(mieBlue, 0.0f);
+	EXPECT_LT(mieBlue, far.z);
 	haze.haze = 0.0f;
 	EXPECT_EQ(Inscatter(0.0f, 0.1f, 0.0f, 50.0f).w, 0.0f);
 	EXPECT_EQ(Skylight(0.0f, 0.1f, 0.0f, 50.0f, noAmbient).w, 0.0f);

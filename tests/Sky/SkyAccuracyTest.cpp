@@ -162,8 +162,9 @@ TEST(SkyAccuracy, SkyRadianceByDayAndInTwilight)
 namespace
 {
 	// The renderer's radiance: the inscatter reconstructed per channel with
-	// each part's own phase function from the table's Mie part of red, as the
-	// shaders do, plus the skylight.
+	// each part's own phase function from the Mie parts of red and blue (the
+	// inscatter's and the skylight's w), as the sky's shader does, plus the
+	// skylight.
 	struct SplitRadiance
 	{
 		test::Rgb total, skylight;
@@ -187,7 +188,7 @@ namespace
 		const float4 ratio = haze.mie / haze.rayleigh;
 		const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
 		const float cosine = float(std::sin(viewElevation) * sun.z + std::cos(viewElevation) * sun.y);
-		const crossplatform::vec3 p = PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, haze.hazeEccentricity);
+		const crossplatform::vec3 p = PhaseWeightedInscatter(insc, skyl.w, cosine, mieRatioOverRed, haze.hazeEccentricity);
 		return {{p.x + skyl.x, p.y + skyl.y, p.z + skyl.z}, {skyl.x, skyl.y, skyl.z}};
 	}
 
@@ -246,7 +247,7 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	struct Bound
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
-	} bounds[3] = {{0.02, 0.10, 0.50, 0.02, 0.04}, {0.025, 0.10, 0.38, 0.025, 0.05}, {0.028, 0.14, 0.32, 0.027, 0.055}};
+	} bounds[3] = {{0.02, 0.10, 0.50, 0.02, 0.04}, {0.025, 0.10, 0.38, 0.025, 0.042}, {0.028, 0.10, 0.32, 0.027, 0.045}};
 	// The instrumented build's coarser reference moves the figures by a few per cent.
 	const double slack = Sanitized() ? 1.5 : 1.0;
 	for (int c = 0; c < 3; c++)
@@ -264,6 +265,6 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	}
 	const auto [low, high] = std::minmax_element(redOverBlue.begin(), redOverBlue.end());
 	std::printf("red over blue toward a sun 5 degrees up on the horizon: %.3f to %.3f of the reference\n", *low, *high);
-	EXPECT_GE(*low, 0.90);
-	EXPECT_LE(*high, 1.50);
+	EXPECT_GE(*low, 1.0 - 0.10 * slack);
+	EXPECT_LE(*high, 1.0 + 0.10 * slack);
 }

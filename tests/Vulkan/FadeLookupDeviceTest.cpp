@@ -89,7 +89,7 @@ namespace
 						continue;
 					const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " (" +
 										   std::to_string(elevation / kFadeLookupDegrees) + " degrees, " + std::to_string(distanceKm) + " km)";
-					const vec3 model = test::ModelAirRadiance(*sky, altitudeKm, direction, distanceKm);
+					const vec3 model = test::ModelCompositeAirRadiance(*sky, altitudeKm, direction, distanceKm);
 					const float *gpu = &added[size_t(y * kFadeLookupWidth + x) * 4];
 					const float scale = std::max({model.x, model.y, model.z, 1e-30f});
 					band->Add(std::max({std::fabs(gpu[0] - model.x), std::fabs(gpu[1] - model.y), std::fabs(gpu[2] - model.z)}) / scale, at);

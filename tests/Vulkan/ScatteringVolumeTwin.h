@@ -1,6 +1,7 @@
 #pragma once
 // What the scattering-volume device tests hold the GPU to: the sky model's
 // own lookups of the air along a ray.
+#include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/AtmosphericsConstants.h"
 #include "Sky/AtmosphericsMaths.h"
@@ -25,6 +26,21 @@ namespace vanto::test
 		const sky::HazeStruct haze = keyframer.MakeHazeStruct(keyframer.GetInterpolatedSkyKeyframe());
 		const sky::float4 phase = keyframer.GetPhaseRatio(cosine, sky::AtmosphericScattering::GetMieMultiplier(insc, haze));
 		return crossplatform::vec3(insc.x * phase.x + skyl.x, insc.y * phase.y + skyl.y, insc.z * phase.z + skyl.z);
+	}
+
+	// The same as the composite shows it from the fades: green's and blue's
+	// Mie light from red's and from the skylight's Mie part of blue.
+	inline crossplatform::vec3 ModelCompositeAirRadiance(sky::SkyKeyframer &keyframer, float altitudeKm,
+														 const crossplatform::vec3 &direction, float distanceKm)
+	{
+		const float elevation = std::asin(std::clamp(direction.z, -1.0f, 1.0f));
+		const sky::float4 insc = keyframer.LookupInscatter(true, altitudeKm, elevation, distanceKm);
+		const sky::float4 skyl = keyframer.LookupSkylight(altitudeKm, elevation, distanceKm);
+		const float cosine = dot(direction, keyframer.GetDirectionToLight());
+		const sky::float4 ratio = keyframer.GetMieRayleighRatio();
+		const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
+		const crossplatform::vec3 p = sky::PhaseWeightedInscatter(insc, skyl.w, cosine, mieRatioOverRed, keyframer.GetHazeEccentricity());
+		return crossplatform::vec3(p.x + skyl.x, p.y + skyl.y, p.z + skyl.z);
 	}
 }
 

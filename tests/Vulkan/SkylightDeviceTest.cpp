@@ -107,7 +107,7 @@ namespace
 			const sky::float4 skyl = sky->LookupSkylight(0.0f, e, km);
 			const sky::float4 insc = sky->LookupInscatter(true, 0.0f, e, km);
 			const float cosine = d.x * toSun.x + d.y * toSun.y + d.z * toSun.z;
-			const vec3 air = clouds::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
+			const vec3 air = clouds::PhaseWeightedInscatter(insc, skyl.w, cosine, mieRatioOverRed, sky->GetHazeEccentricity()) + vec3(skyl.x, skyl.y, skyl.z);
 			if (!(d.z < 0.0f))
 				return air;
 			// From the ground itself the ground lies at no distance: no loss.

@@ -171,7 +171,7 @@ namespace
 			const crossplatform::vec2 mieRatioOverRed(ratio.y / ratio.x, ratio.z / ratio.x);
 			const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
 			const sky::float4 skyl = sky->LookupSkylight(altitudeKm, elevation, maxKm);
-			const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, elevation, maxKm), cosine,
+			const vec3 insc = clouds::PhaseWeightedInscatter(sky->LookupInscatter(true, altitudeKm, elevation, maxKm), skyl.w, cosine,
 															 mieRatioOverRed, sky->GetHazeEccentricity());
 			const vec4 c =
 				clouds::CompositeOver(vec4(0.0f, 0.0f, 0.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), insc + vec3(skyl.x, skyl.y, skyl.z), false, 1.0f);

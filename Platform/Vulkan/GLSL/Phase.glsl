@@ -38,4 +38,29 @@ vec3 PhaseWeightedInscatter(vec4 inscatter, float cosine, vec2 mieRatioOverRed, 
 	return inscatter.rgb * (mieOverRayleigh * mie + rayleigh) / (mieOverRayleigh + 1.0);
 }
 
+// Mie over Rayleigh light from a channel's light and its Mie part; all Mie:
+// large enough that the Mie phase alone remains.
+float MieOverRayleighLight(float light, float mieLight)
+{
+	if (!(mieLight > 0.0))
+		return 0.0;
+	return light - mieLight > 1e-6 * light ? mieLight / (light - mieLight) : 1e6;
+}
+
+// The same with the Mie part of blue of the once-scattered light, which the
+// skylight's w holds: blue's Mie to Rayleigh light as it is, green's between
+// red's and blue's, geometrically, as far as its coefficients' ratio lies
+// between theirs. Without a Mie part of blue, green and blue follow red's.
+// The C++ twin is in Sky/AtmosphericFormulas.cpp.
+vec3 PhaseWeightedInscatter(vec4 inscatter, float mieBlue, float cosine, vec2 mieRatioOverRed, float eccentricity)
+{
+	float red = MieOverRayleighLight(inscatter.x, inscatter.w), blue = MieOverRayleighLight(inscatter.z, mieBlue);
+	vec3 m = red * vec3(1.0, mieRatioOverRed);
+	bool between = mieRatioOverRed.x > 0.0 && mieRatioOverRed.y > 0.0 && abs(log(mieRatioOverRed.y)) > 1e-3;
+	if (red > 0.0 && blue > 0.0 && between)
+		m.yz = vec2(red * pow(blue / red, log(mieRatioOverRed.x) / log(mieRatioOverRed.y)), blue);
+	float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
+	return inscatter.rgb * (m * mie + rayleigh) / (m + 1.0);
+}
+
 #endif

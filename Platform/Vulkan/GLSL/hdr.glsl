@@ -198,8 +198,8 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 		return;
 	}
 	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
-	vec3 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade).rgb;
-	inscatter = PhaseWeightedInscatter(insc, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl;
+	vec4 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade);
+	inscatter = PhaseWeightedInscatter(insc, skyl.w, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl.rgb;
 }
 
 void PS_Composite()

@@ -282,11 +282,12 @@ vec4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm)
 const int kInscatter = 0, kSkylight = 1;
 
 // The light scattered into a segment of a view ray: the sun- and moonlight
-// (with the Mie part of red in w) or the skylight; the mean over the two
-// table azimuths' sun and moon directions. The sum is linear in the light,
-// so the mean of the lights in one march is the mean of the C++ marches.
-// The cloud deck shades the direct light over the stretch of the layer from
-// the sample's height to the ray's end, and the scattered light at the sample.
+// (with the Mie part of red in w) or the skylight (with the Mie part of blue
+// of the sun- and moonlight in w); the mean over the two table azimuths' sun
+// and moon directions. The sum is linear in the light, so the mean of the
+// lights in one march is the mean of the C++ marches. The cloud deck shades
+// the direct light over the stretch of the layer from the sample's height to
+// the ray's end, and the scattered light at the sample.
 vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float endKm, vec3 suns[2], vec3 moons[2])
 {
 	int n = IntegrationSteps();
@@ -295,7 +296,9 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		return vec4(0.0);
 	float sinE = sin(elevation), cosE = cos(elevation);
 	vec3 radiance = vec3(0.0);
-	float mieRed = 0.0;
+	float mieOnce = 0.0;
+	// The channel whose Mie part w keeps: red in the inscatter, blue in the skylight.
+	bool red = mode == kInscatter;
 	float forwardMie = ForwardPeakFraction(hazeEccentricity);
 	// Far to near: each new sample lies in front of everything gathered so far.
 	for (int i = 0; i < n; i++)
@@ -304,29 +307,30 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		float h = GetSampleAltitude(s.x, altitudeKm, sinE, cosE, planetRadiusKm);
 		Density d = LookupDensity(h);
 		vec3 at = SamplePosition(s.x, altitudeKm, sinE, cosE);
-		vec3 light = vec3(0.0);
+		vec3 direct = vec3(0.0), sky = vec3(0.0);
 		for (int k = 0; k < 2; k++)
-			light += mode == kInscatter ? GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]) : ScatteredSkylight(at, h, suns[k], moons[k]);
-		light *= 0.5;
-		if (mode == kInscatter)
 		{
-			float v = planetRadiusKm + at.z;
-			float rayEndKm = sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
-			light *= 1.0 - GetLayerAverage(v - planetRadiusKm, rayEndKm);
+			direct += GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]);
+			if (mode != kInscatter)
+				sky += ScatteredSkylight(at, h, suns[k], moons[k]);
 		}
-		else
-			light = light * (1.0 - GetLayerFactor(h)) + secondaryIrradiance;
+		float v = planetRadiusKm + at.z;
+		float rayEndKm = sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
+		direct *= 0.5 * (1.0 - GetLayerAverage(v - planetRadiusKm, rayEndKm));
+		vec3 light = mode == kInscatter ? direct : 0.5 * sky * (1.0 - GetLayerFactor(h)) + secondaryIrradiance;
 		vec3 scatteringPerKm = ScatteringPerKm(d);
 		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
 		// The once-scattered light keeps what the haze scatters forward; the
 		// skylight's isotropic source already holds that part of its own light.
-		vec3 beamExtinction = ExtinctionPerKm(d) - hazeMie * (d.haze * (mode == kInscatter ? forwardMie : 0.0));
-		vec3 loss = ExpV(-beamExtinction * s.y);
-		float mieRedHere = scatteringPerKm.x > 0.0 ? light.x * scattered.x * (hazeMie.x * d.haze) / scatteringPerKm.x : 0.0;
-		mieRed = mieRed * loss.x + mieRedHere;
+		vec3 beamLoss = ExpV(-(ExtinctionPerKm(d) - hazeMie * (d.haze * forwardMie)) * s.y);
+		vec3 loss = mode == kInscatter ? beamLoss : ExpV(-ExtinctionPerKm(d) * s.y);
+		vec4 channel = red ? vec4(scatteringPerKm.x, direct.x * scattered.x, hazeMie.x, beamLoss.x)
+						   : vec4(scatteringPerKm.z, direct.z * scattered.z, hazeMie.z, beamLoss.z);
+		float mieHere = channel.x > 0.0 ? channel.y * (channel.z * d.haze) / channel.x : 0.0;
+		mieOnce = mieOnce * channel.w + mieHere;
 		radiance = radiance * loss + light * scattered;
 	}
-	return vec4(radiance, mode == kInscatter ? mieRed : 0.0);
+	return vec4(radiance, mieOnce);
 }
 
 ivec3 TableTexels()
