@@ -10,13 +10,12 @@
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Topology.h"
+#include "Platform/Dxgi/PixelFormats.h"
 
 namespace vanto::dx11
 {
-	// DXGI_FORMAT_UNKNOWN for a format this back end does not create.
-	DXGI_FORMAT ToDxgiFormat(crossplatform::PixelFormat format);
-	// The engine's format of a host's texture; UNKNOWN for formats it has none of.
-	crossplatform::PixelFormat FromDxgiFormat(DXGI_FORMAT format);
+	using dxgi::FromDxgiFormat;
+	using dxgi::ToDxgiFormat;
 	D3D11_PRIMITIVE_TOPOLOGY ToD3D11Topology(crossplatform::Topology topology);
 	// Less for every comparison without a Direct3D form of its own.
 	D3D11_COMPARISON_FUNC ToD3D11Comparison(crossplatform::DepthComparison comparison);

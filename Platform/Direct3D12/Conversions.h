@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/RenderState.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Topology.h"
+#include "Platform/Dxgi/PixelFormats.h"
 
 #include <cstdint>
 
@@ -22,8 +23,8 @@ namespace vanto::dx12
 	D3D12_FILTER ToD3D12Filter(crossplatform::Filtering filtering);
 	D3D12_TEXTURE_ADDRESS_MODE ToD3D12AddressMode(crossplatform::AddressMode mode);
 	D3D_PRIMITIVE_TOPOLOGY ToD3D12Topology(crossplatform::Topology topology);
-	DXGI_FORMAT ToDxgiFormat(crossplatform::PixelFormat format);
-	crossplatform::PixelFormat FromDxgiFormat(DXGI_FORMAT format);
+	using dxgi::FromDxgiFormat;
+	using dxgi::ToDxgiFormat;
 	// A render-target format state's pixel output format (0 none, 1 to 8).
 	DXGI_FORMAT RenderTargetFormatToDxgi(int pixelOutputFormat);
 	// Bytes per element, or per 4 by 4 block of a block-compressed format.
