@@ -259,11 +259,29 @@ namespace vanto::crossplatform
 	{
 		if (!s)
 			return;
+		PlatformConstantBuffer *p = s->GetPlatformConstantBuffer();
+		if (p)
+			p->Apply(deviceContext, size_t(s->GetSize()), s->GetAddr());
 		ContextState &state = RenderPlatform::GetContextState(deviceContext);
 		state.applyBuffers[s->GetIndex()] = s;
 		state.buffersValid = false;
-		if (PlatformConstantBuffer *p = s->GetPlatformConstantBuffer())
+		if (p)
 			p->changed = true;
+	}
+
+	void Effect::Reapply(DeviceContext &deviceContext)
+	{
+		if (apply_count != 1)
+		{
+			VANTO_WARN << "Effect::Reapply can only be called after Apply and before Unapply. Effect: " << name << std::endl;
+			static bool broke = false;
+			if (!broke)
+				base::detail::BreakIfDebugging();
+			broke = true;
+		}
+		apply_count--;
+		InvalidateBindingsForReapply(deviceContext);
+		Effect::Apply(deviceContext, currentTechnique, currentPass);
 	}
 
 	void Effect::BeginApply(EffectTechnique *technique)

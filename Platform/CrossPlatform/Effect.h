@@ -46,12 +46,14 @@ namespace vanto::crossplatform
 		virtual void SetTexture(DeviceContext &deviceContext, const ShaderResource &res, Texture *t, int index = -1, int mip = -1);
 		virtual void SetSamplerState(DeviceContext &deviceContext, const ShaderResource &res, SamplerState *s);
 		virtual void SetSamplerState(DeviceContext &deviceContext, const char *name, SamplerState *s);
+		// Hands the buffer's contents to its platform buffer and binds it for the next Apply.
 		virtual void SetConstantBuffer(DeviceContext &deviceContext, ConstantBufferBase *s);
 		virtual void Apply(DeviceContext &deviceContext, EffectTechnique *technique, const char *pass);
 		virtual void Apply(DeviceContext &deviceContext, EffectTechnique *technique, int pass = 0);
 		virtual void Apply(DeviceContext &deviceContext, const char *techname, int pass = 0);
 		virtual void Apply(DeviceContext &deviceContext, const char *techname, const char *passname);
-		virtual void Reapply(DeviceContext &deviceContext) = 0;
+		// Applies the current pass again, between an Apply and its Unapply, after bindings changed.
+		virtual void Reapply(DeviceContext &deviceContext);
 		virtual void Unapply(DeviceContext &deviceContext);
 		virtual void UnbindTextures(DeviceContext &deviceContext);
 
@@ -103,6 +105,8 @@ namespace vanto::crossplatform
 	protected:
 		void DeleteTextureResources();
 		void DeleteRenderStates();
+		// What the back end's binding caches must forget before Reapply binds the pass again.
+		virtual void InvalidateBindingsForReapply(DeviceContext &deviceContext) { (void)deviceContext; }
 
 	private:
 		// The bookkeeping shared by every Apply form: one Apply per Unapply.

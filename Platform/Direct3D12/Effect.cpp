@@ -13,16 +13,6 @@
 
 namespace vanto::dx12
 {
-	crossplatform::EffectPass *EffectTechnique::AddPass(const char *passName, int index)
-	{
-		auto *pass = new EffectPass(renderPlatform, this);
-		pass->SetName(passName);
-		owned.emplace_back(pass);
-		passes_by_index[index] = pass;
-		passes_by_name[pass->name] = pass;
-		return pass;
-	}
-
 	Effect::~Effect()
 	{
 		ReleasePipelineStates();
@@ -167,26 +157,5 @@ namespace vanto::dx12
 			return nullptr;
 		auto t = group->second->techniques_by_index.find(index);
 		return t == group->second->techniques_by_index.end() ? nullptr : t->second;
-	}
-
-	void Effect::SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s)
-	{
-		if (s && s->GetPlatformConstantBuffer())
-			s->GetPlatformConstantBuffer()->Apply(deviceContext, size_t(s->GetSize()), s->GetAddr());
-		crossplatform::Effect::SetConstantBuffer(deviceContext, s);
-	}
-
-	void Effect::Reapply(crossplatform::DeviceContext &deviceContext)
-	{
-		if (apply_count != 1)
-		{
-			VANTO_WARN << "Effect::Reapply can only be called after Apply and before Unapply. Effect: " << name << std::endl;
-			static bool broke = false;
-			if (!broke)
-				base::detail::BreakIfDebugging();
-			broke = true;
-		}
-		apply_count--;
-		crossplatform::Effect::Apply(deviceContext, currentTechnique, currentPass);
 	}
 }

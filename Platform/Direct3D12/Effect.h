@@ -6,7 +6,7 @@
 #include "Platform/Direct3D12/Heap.h"
 
 #include "Platform/CrossPlatform/Effect.h"
-#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/PassOwningTechnique.h"
 
 #include <memory>
 #include <string>
@@ -14,15 +14,8 @@
 
 namespace vanto::dx12
 {
-	class EffectTechnique : public crossplatform::EffectTechnique
-	{
-	public:
-		using crossplatform::EffectTechnique::EffectTechnique;
-		crossplatform::EffectPass *AddPass(const char *name, int index) override;
-
-	private:
-		std::vector<std::unique_ptr<crossplatform::EffectPass>> owned;
-	};
+	class EffectPass;
+	using EffectTechnique = crossplatform::PassOwningTechnique<EffectPass>;
 
 	class Effect : public crossplatform::Effect
 	{
@@ -35,8 +28,6 @@ namespace vanto::dx12
 		crossplatform::EffectTechnique *CreateTechnique() override;
 		crossplatform::EffectTechnique *GetTechniqueByName(const char *name) override;
 		crossplatform::EffectTechnique *GetTechniqueByIndex(int index) override;
-		void SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s) override;
-		void Reapply(crossplatform::DeviceContext &deviceContext) override;
 
 		// Runs the effect compiler on the effect's source when the build
 		// mode and VANTO ask for it (nothing otherwise).

@@ -14,16 +14,6 @@
 
 namespace vanto::vulkan
 {
-	crossplatform::EffectPass *EffectTechnique::AddPass(const char *passName, int index)
-	{
-		auto *pass = new EffectPass(renderPlatform, this);
-		pass->SetName(passName);
-		owned.emplace_back(pass);
-		passes_by_index[index] = pass;
-		passes_by_name[pass->name] = pass;
-		return pass;
-	}
-
 	bool Effect::RebuildEffect(crossplatform::RenderPlatform *renderPlatform, const char *filename)
 	{
 		if (!renderPlatform || !filename)
@@ -110,26 +100,9 @@ namespace vanto::vulkan
 		return it == techniques_by_index.end() ? nullptr : it->second;
 	}
 
-	void Effect::SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s)
+	void Effect::InvalidateBindingsForReapply(crossplatform::DeviceContext &deviceContext)
 	{
-		if (s && s->GetPlatformConstantBuffer())
-			s->GetPlatformConstantBuffer()->Apply(deviceContext, size_t(s->GetSize()), s->GetAddr());
-		crossplatform::Effect::SetConstantBuffer(deviceContext, s);
-	}
-
-	void Effect::Reapply(crossplatform::DeviceContext &deviceContext)
-	{
-		if (apply_count != 1)
-		{
-			VANTO_WARN << "Effect::Reapply can only be called after Apply and before Unapply. Effect: " << name << std::endl;
-			static bool broke = false;
-			if (!broke)
-				base::detail::BreakIfDebugging();
-			broke = true;
-		}
-		apply_count--;
 		deviceContext.contextState.textureAssignmentMapValid = false;
 		deviceContext.contextState.rwTextureAssignmentMapValid = false;
-		crossplatform::Effect::Apply(deviceContext, currentTechnique, currentPass);
 	}
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Effects and techniques on Vulkan: the cross-platform effect with Vulkan
-// passes, and constant buffers that take their data when they are set.
+// passes.
 #include "Platform/CrossPlatform/Effect.h"
-#include "Platform/CrossPlatform/EffectTechnique.h"
+#include "Platform/CrossPlatform/PassOwningTechnique.h"
 
 #include <memory>
 #include <string>
@@ -10,16 +10,8 @@
 
 namespace vanto::vulkan
 {
-	class EffectTechnique : public crossplatform::EffectTechnique
-	{
-	public:
-		using crossplatform::EffectTechnique::EffectTechnique;
-		crossplatform::EffectPass *AddPass(const char *name, int index) override;
-
-	private:
-		// Every pass made, also those a later pass replaced under its name or index.
-		std::vector<std::unique_ptr<crossplatform::EffectPass>> owned;
-	};
+	class EffectPass;
+	using EffectTechnique = crossplatform::PassOwningTechnique<EffectPass>;
 
 	class Effect : public crossplatform::Effect
 	{
@@ -36,7 +28,9 @@ namespace vanto::vulkan
 		static void SetDefaultSourceRoot(const std::string &root);
 		crossplatform::EffectTechnique *CreateTechnique() override;
 		crossplatform::EffectTechnique *GetTechniqueByIndex(int index) override;
-		void SetConstantBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::ConstantBufferBase *s) override;
-		void Reapply(crossplatform::DeviceContext &deviceContext) override;
+
+	protected:
+		// Its texture bindings are cached per context: a Reapply binds them all again.
+		void InvalidateBindingsForReapply(crossplatform::DeviceContext &deviceContext) override;
 	};
 }
