@@ -378,11 +378,6 @@ namespace vanto::vulkan
 						 "level, ignoring call.\n";
 			return;
 		}
-		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
-		auto *d = static_cast<Texture *>(dest);
-		auto *s = static_cast<Texture *>(src);
-		if (!commandBuffer || !d->IsValid() || !s->IsValid())
-			return;
 		std::vector<VkImageCopy> regions;
 		uint32_t layers = uint32_t(src->cubemap ? src->arraySize * 6 : src->arraySize);
 		for (int m = 0; m < src->mips; ++m)
@@ -394,15 +389,10 @@ namespace vanto::vulkan
 						uint32_t(std::max(1, dest->depth >> m))};
 			regions.push_back(r);
 		}
-		EndRenderPass(commandBuffer);
-		VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
-		s->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-		d->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-		vkCmdCopyImage(commandBuffer, s->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-					   uint32_t(regions.size()), regions.data());
-		// An undefined layout cannot be returned to; such textures stay readable.
-		s->SetLayout(commandBuffer, srcLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : srcLayout);
-		d->SetLayout(commandBuffer, dstLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : dstLayout);
+		RecordTransfer(deviceContext, dest, src, [&](VkCommandBuffer commandBuffer, VkImage source, VkImage destination) {
+			vkCmdCopyImage(commandBuffer, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+						   uint32_t(regions.size()), regions.data());
+		});
 	}
 
 	void RenderPlatform::Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src)
@@ -420,24 +410,32 @@ namespace vanto::vulkan
 						 "ignoring call.\n";
 			return;
 		}
+		VkImageResolve region{};
+		region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, uint32_t(src->cubemap ? src->arraySize * 6 : src->arraySize)};
+		region.dstSubresource = region.srcSubresource;
+		region.extent = {uint32_t(src->width), uint32_t(src->length), 1};
+		RecordTransfer(deviceContext, dest, src, [&](VkCommandBuffer commandBuffer, VkImage source, VkImage destination) {
+			vkCmdResolveImage(commandBuffer, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+		});
+	}
+
+	void RenderPlatform::RecordTransfer(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src,
+										const std::function<void(VkCommandBuffer, VkImage, VkImage)> &record)
+	{
 		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
 		auto *d = static_cast<Texture *>(dest);
 		auto *s = static_cast<Texture *>(src);
 		if (!commandBuffer || !d->IsValid() || !s->IsValid())
 			return;
-		VkImageResolve region{};
-		region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, uint32_t(src->cubemap ? src->arraySize * 6 : src->arraySize)};
-		region.dstSubresource = region.srcSubresource;
-		region.extent = {uint32_t(src->width), uint32_t(src->length), 1};
 		EndRenderPass(commandBuffer);
-		VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
+		const VkImageLayout srcLayout = s->GetLayout(), dstLayout = d->GetLayout();
 		s->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
 		d->SetLayout(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-		vkCmdResolveImage(commandBuffer, s->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->GetImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
-						  &region);
+		record(commandBuffer, s->GetImage(), d->GetImage());
 		// An undefined layout cannot be returned to; such textures stay readable.
-		s->SetLayout(commandBuffer, srcLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : srcLayout);
-		d->SetLayout(commandBuffer, dstLayout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : dstLayout);
+		auto restored = [](VkImageLayout layout) { return layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : layout; };
+		s->SetLayout(commandBuffer, restored(srcLayout));
+		d->SetLayout(commandBuffer, restored(dstLayout));
 	}
 
 	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameOrName)

@@ -7,6 +7,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -200,6 +201,12 @@ namespace vanto::vulkan
 		std::vector<Attachment> GetActiveAttachments();
 
 	private:
+		// Ends the open render pass and records a transfer from src to dest
+		// (handed the command buffer and both images, in the transfer layouts),
+		// then returns each image to the layout it had; nothing without a
+		// command buffer or with an image not made.
+		void RecordTransfer(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src,
+							const std::function<void(VkCommandBuffer, VkImage, VkImage)> &record);
 		// The render pass and framebuffer of an activated list of several
 		// colour targets or of targets with depth; the list's record points
 		// at it through its first native target.
