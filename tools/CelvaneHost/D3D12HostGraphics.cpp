@@ -282,8 +282,6 @@ namespace vanto::host
 		return true;
 	}
 
-	double D3D12HostGraphics::GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
-
 	ExternalTexture D3D12HostGraphics::DescribeColour() const
 	{
 		return Describe(objects->colour, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT, D3D12_RESOURCE_STATE_RENDER_TARGET);

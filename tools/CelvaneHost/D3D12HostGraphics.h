@@ -27,7 +27,6 @@ namespace vanto::host
 		void *GetColourTarget() override;
 		void BeginFrame() override;
 		bool EndFrame() override;
-		double GetFrameGpuMilliseconds() const override;
 		ExternalTexture DescribeColour() const override;
 		ExternalTexture DescribeDepth() const override;
 		int GetWidth() const override { return width; }
@@ -40,6 +39,5 @@ namespace vanto::host
 		int width, height;
 		std::unique_ptr<Objects> objects;
 		std::string failure;
-		double lastGpuMilliseconds = -1.0;
 	};
 }

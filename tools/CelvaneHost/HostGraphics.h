@@ -33,7 +33,7 @@ namespace vanto::host
 		// The timestamp after them; submits and waits. False when the device failed.
 		virtual bool EndFrame() = 0;
 		// Milliseconds between the two timestamps of the last frame; negative when unknown.
-		virtual double GetFrameGpuMilliseconds() const = 0;
+		double GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
 
 		virtual ExternalTexture DescribeColour() const = 0;
 		virtual ExternalTexture DescribeDepth() const = 0;
@@ -43,5 +43,9 @@ namespace vanto::host
 		virtual std::vector<float> ReadColour() = 0;
 		// What the API's checking layer reported, warnings and errors.
 		virtual std::vector<std::string> GetValidationMessages() const = 0;
+
+	protected:
+		// EndFrame sets it from the frame's timestamps.
+		double lastGpuMilliseconds = -1.0;
 	};
 }

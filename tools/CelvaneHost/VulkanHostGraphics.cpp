@@ -41,8 +41,6 @@ namespace vanto::host
 		return submitted;
 	}
 
-	double VulkanHostGraphics::GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
-
 	ExternalTexture VulkanHostGraphics::DescribeColour() const { return targets.DescribeColour(); }
 
 	ExternalTexture VulkanHostGraphics::DescribeDepth() const { return targets.DescribeDepth(); }

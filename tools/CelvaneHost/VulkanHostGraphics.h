@@ -30,7 +30,6 @@ namespace vanto::host
 		void *GetColourTarget() override;
 		void BeginFrame() override;
 		bool EndFrame() override;
-		double GetFrameGpuMilliseconds() const override;
 		ExternalTexture DescribeColour() const override;
 		ExternalTexture DescribeDepth() const override;
 		int GetWidth() const override;
@@ -42,6 +41,5 @@ namespace vanto::host
 		vulkan::HeadlessDevice &device;
 		HostTargets &targets;
 		std::unique_ptr<FrameTimestamps> timestamps; // made at the first frame
-		double lastGpuMilliseconds = -1.0;
 	};
 }
