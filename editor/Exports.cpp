@@ -1,6 +1,7 @@
 // The editor's C interface beyond opening and closing windows: events, views,
 // values by name, the sequence transfer, callbacks and logging.
 #include "Base/Reports.h"
+#include "Base/Version.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
@@ -251,19 +252,6 @@ extern "C"
 
 	void GetVantoVersion(int *major, int *minor, int *build)
 	{
-		if (!major)
-		{
-			VANTO_WARN_ONCE << "Null sent to GetVantoVersion" << std::endl;
-			return;
-		}
-		*major = 4;
-		if (!minor)
-		{
-			VANTO_WARN_ONCE << "Null sent to GetVantoVersion" << std::endl;
-			return;
-		}
-		*minor = 1;
-		if (build)
-			*build = 3014;
+		base::WriteVersion(major, minor, build);
 	}
 }

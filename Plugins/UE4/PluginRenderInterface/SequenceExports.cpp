@@ -2,6 +2,7 @@
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/RendererExport.h"
 
+#include "Base/Version.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 
 using vanto::PluginCelvaneRenderer;
@@ -51,20 +52,5 @@ VANTO_PLUGIN_EXPORT PluginCelvaneRenderer *StaticGetRenderInterfaceInstance()
 
 VANTO_PLUGIN_EXPORT void GetVantoVersion(int *major, int *minor, int *build)
 {
-	vanto::GuardExport("GetVantoVersion", [&] {
-		if (!major)
-		{
-			VANTO_WARN_ONCE << "Null sent to GetVantoVersion" << std::endl;
-			return;
-		}
-		*major = 4;
-		if (!minor)
-		{
-			VANTO_WARN_ONCE << "Null sent to GetVantoVersion" << std::endl;
-			return;
-		}
-		*minor = 1;
-		if (build)
-			*build = 3014;
-	});
+	vanto::GuardExport("GetVantoVersion", [&] { vanto::base::WriteVersion(major, minor, build); });
 }
