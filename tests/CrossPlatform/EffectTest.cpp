@@ -1,7 +1,11 @@
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
 #include "support/RecordingRenderPlatform.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace vanto::crossplatform;
 using namespace vanto::test;
@@ -320,4 +324,62 @@ TEST_F(EffectTest, DefineOptionHelpers)
 	EXPECT_EQ(o.name, "QUALITY");
 	EXPECT_EQ(o.options, (std::vector<std::string>{"LOW", "MEDIUM", "HIGH"}));
 	EXPECT_EQ(CreateDefineOptions("A", "1").options.size(), 1u);
+}
+
+namespace
+{
+	// The shared Reapply, with the back end's hook counted.
+	struct ReapplyingEffect : RecordingEffect
+	{
+		void Reapply(DeviceContext &deviceContext) override { Effect::Reapply(deviceContext); }
+		int invalidations = 0;
+
+	protected:
+		void InvalidateBindingsForReapply(DeviceContext &) override { invalidations++; }
+	};
+}
+
+TEST_F(EffectTest, ReapplyForgetsTheBackEndsBindingsAndAppliesTheCurrentPassAgain)
+{
+	FakeDebugger debugger;
+	StreamCapture err(std::cerr);
+	ReapplyingEffect e;
+	e.renderPlatform = &platform;
+	EffectTechnique *t = e.EnsureTechniqueExists("", "t");
+	t->AddPass("p0", 0);
+	t->AddPass("p1", 1);
+
+	e.Apply(ctx, t, 1);
+	ctx.contextState.effectPassValid = true;
+	e.Reapply(ctx);
+	EXPECT_EQ(e.invalidations, 1);
+	EXPECT_EQ(e.apply_count, 1);
+	EXPECT_EQ(ctx.contextState.currentEffectPass, t->GetPass(1));
+	EXPECT_FALSE(ctx.contextState.effectPassValid);
+	EXPECT_EQ(err.str(), "");
+	e.Unapply(ctx);
+
+	e.Reapply(ctx);
+	EXPECT_EQ(CountOf(err.str(), "Effect::Reapply can only be called after Apply and before Unapply. Effect: "), 1);
+	e.apply_count = 0;
+}
+
+TEST_F(EffectTest, SettingAConstantBufferHandsOverItsContentsAndBindsIt)
+{
+	ConstantBuffer<DebugConstants> debug;
+	debug.RestoreDeviceObjects(&platform);
+	auto *p = static_cast<RecordingPlatformConstantBuffer *>(debug.GetPlatformConstantBuffer());
+	ASSERT_NE(p, nullptr);
+	p->changed = false;
+	debug.latitudes = 12;
+	ctx.contextState.buffersValid = true;
+	effect.SetConstantBuffer(ctx, &debug);
+	EXPECT_EQ(p->applyCount, 1);
+	ASSERT_EQ(p->contents.size(), size_t(debug.GetSize()));
+	EXPECT_EQ(std::memcmp(p->contents.data(), debug.GetAddr(), p->contents.size()), 0);
+	EXPECT_TRUE(p->changed);
+	EXPECT_EQ(ctx.contextState.applyBuffers[DebugConstants::bindingIndex], &debug);
+	EXPECT_FALSE(ctx.contextState.buffersValid);
+	effect.SetConstantBuffer(ctx, nullptr);
+	EXPECT_EQ(p->applyCount, 1);
 }
