@@ -7,6 +7,10 @@ if(NOT TARGET vanto_dxbc_reader)
               ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
   target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
 endif()
+# Input layouts are made against a vertex shader that the effect compiler's
+# DXBC writer writes at run time.
+target_sources(vanto_dxbc_reader PRIVATE ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc/DxbcProgram.cpp
+               ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc/DxbcShader.cpp)
 vanto_objects(vanto_dx11 DIRS Platform/Direct3D11 Platform/Direct3D11/Effects11 LIBS vanto_crossplatform vanto_dxbc_reader d3d11 dxguid)
 target_compile_definitions(vanto_dx11 PUBLIC VANTO_WITH_D3D11=1)
 list(APPEND VANTO_BACK_ENDS vanto_dx11)

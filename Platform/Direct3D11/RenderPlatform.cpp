@@ -1,6 +1,9 @@
 #include "Platform/Direct3D11/RenderPlatform.h"
+#include "Platform/Direct3D11/Buffer.h"
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/InputSignatureShader.h"
+#include "Platform/Direct3D11/Layout.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
 #include "Platform/Direct3D11/Query.h"
 #include "Platform/Direct3D11/RenderState.h"
@@ -14,6 +17,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vanto::dx11
 {
@@ -179,6 +183,96 @@ namespace vanto::dx11
 	{
 		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
 			context->IASetPrimitiveTopology(ToD3D11Topology(topology));
+	}
+
+	crossplatform::Buffer *RenderPlatform::CreateBuffer()
+	{
+		return new Buffer;
+	}
+
+	crossplatform::Layout *RenderPlatform::CreateLayout(int count, const crossplatform::LayoutDesc *desc)
+	{
+		std::vector<D3D11_INPUT_ELEMENT_DESC> elements;
+		for (int i = 0; desc && i < count; ++i)
+		{
+			const crossplatform::LayoutDesc &d = desc[i];
+			D3D11_INPUT_ELEMENT_DESC e = {};
+			e.SemanticName = d.semanticName;
+			e.SemanticIndex = UINT(d.semanticIndex);
+			e.Format = ToDxgiFormat(d.format);
+			e.InputSlot = UINT(d.inputSlot);
+			e.AlignedByteOffset = UINT(d.alignedByteOffset);
+			e.InputSlotClass = d.perInstance ? D3D11_INPUT_PER_INSTANCE_DATA : D3D11_INPUT_PER_VERTEX_DATA;
+			e.InstanceDataStepRate = UINT(d.instanceDataStepRate);
+			elements.push_back(e);
+		}
+		auto *layout = new Layout;
+		layout->SetDesc(desc, count);
+		for (const D3D11_INPUT_ELEMENT_DESC &e : elements)
+			if (!*InputTypeName(e.Format))
+				VANTO_WARN << "Unhandled type " << std::endl;
+		std::vector<uint8_t> bytecode;
+		std::string error;
+		if (!WriteInputSignatureShader(elements, bytecode, error))
+		{
+			VANTO_WARN << "No input layout: " << error << std::endl;
+			return layout;
+		}
+		layout->Release();
+		if (device)
+			device->CreateInputLayout(elements.data(), UINT(elements.size()), bytecode.data(), bytecode.size(), &layout->inputLayout);
+		return layout;
+	}
+
+	void RenderPlatform::SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
+										  const crossplatform::Layout *layout)
+	{
+		crossplatform::RenderPlatform::SetVertexBuffers(deviceContext, slot, count, buffers, layout);
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context || count <= 0)
+			return;
+		constexpr int kMost = 10;
+		const int n = count < kMost ? count : kMost;
+		ID3D11Buffer *d3d[kMost] = {};
+		UINT strides[kMost] = {}, offsets[kMost] = {};
+		for (int i = 0; i < n; ++i)
+		{
+			crossplatform::Buffer *b = buffers ? buffers[i] : nullptr;
+			d3d[i] = b ? static_cast<ID3D11Buffer *>(b->AsD3D11Buffer()) : nullptr;
+			strides[i] = b && b->stride > 0 ? UINT(b->stride) : 0;
+		}
+		context->IASetVertexBuffers(0, UINT(n), d3d, strides, offsets);
+	}
+
+	void RenderPlatform::SetStreamOutTarget(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer, int startIndex)
+	{
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context)
+			return;
+		ID3D11Buffer *target = buffer ? static_cast<ID3D11Buffer *>(buffer->AsD3D11Buffer()) : nullptr;
+		const UINT offset = target && startIndex > 0 && buffer->stride > 0 ? UINT(startIndex) * UINT(buffer->stride) : 0;
+		context->SOSetTargets(1, &target, &offset);
+	}
+
+	void RenderPlatform::SetIndexBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer)
+	{
+		crossplatform::RenderPlatform::SetIndexBuffer(deviceContext, buffer);
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context)
+			return;
+		if (!buffer)
+		{
+			context->IASetIndexBuffer(nullptr, DXGI_FORMAT_R32_UINT, 0);
+			return;
+		}
+		DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+		if (buffer->stride == 2)
+			format = DXGI_FORMAT_R16_UINT;
+		else if (buffer->stride == 4)
+			format = DXGI_FORMAT_R32_UINT;
+		else
+			VANTO_WARN << "Can't use DXGI_FORMAT_UNKNOWN for an index buffer." << std::endl;
+		context->IASetIndexBuffer(static_cast<ID3D11Buffer *>(buffer->AsD3D11Buffer()), format, 0);
 	}
 
 	crossplatform::SamplerState *RenderPlatform::CreateSamplerState(const crossplatform::SamplerStateDesc *desc)

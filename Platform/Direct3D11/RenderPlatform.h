@@ -62,12 +62,21 @@ namespace vanto::dx11
 		using crossplatform::RenderPlatform::CreateEffect;
 		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
 		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override { return nullptr; }
-		crossplatform::Buffer *CreateBuffer() override { return nullptr; }
-		crossplatform::Layout *CreateLayout(int, const crossplatform::LayoutDesc *) override { return nullptr; }
+		crossplatform::Buffer *CreateBuffer() override;
+		// Against the input-signature shader of the elements; an element
+		// whose format has no shader type leaves it without a Direct3D 11 layout.
+		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
 		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
 		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
 		crossplatform::Shader *CreateShader() override { return new Shader; }
-		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
+		// Up to ten buffers from input slot 0 (the first-slot argument is not
+		// used), each with its own stride and offset 0; no buffers unbind them.
+		void SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
+							  const crossplatform::Layout *layout = nullptr) override;
+		// The stream-output target from element startIndex on.
+		void SetStreamOutTarget(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer, int startIndex = 0) override;
+		// 16-bit indices for stride 2, 32-bit for 4 (and for no buffer).
+		void SetIndexBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer) override;
 		void ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *) override {}
 		using crossplatform::RenderPlatform::ActivateRenderTargets;
 		void DeactivateRenderTargets(crossplatform::DeviceContext &) override {}
