@@ -5,6 +5,7 @@
 #include "Platform/Direct3D11/InputSignatureShader.h"
 #include "Platform/Direct3D11/Layout.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
+#include "Platform/Direct3D11/PlatformStructuredBuffer.h"
 #include "Platform/Direct3D11/Query.h"
 #include "Platform/Direct3D11/RenderState.h"
 #include "Platform/Direct3D11/SamplerState.h"
@@ -188,6 +189,11 @@ namespace vanto::dx11
 	crossplatform::Buffer *RenderPlatform::CreateBuffer()
 	{
 		return new Buffer;
+	}
+
+	crossplatform::PlatformStructuredBuffer *RenderPlatform::CreatePlatformStructuredBuffer()
+	{
+		return new PlatformStructuredBuffer;
 	}
 
 	crossplatform::Layout *RenderPlatform::CreateLayout(int count, const crossplatform::LayoutDesc *desc)

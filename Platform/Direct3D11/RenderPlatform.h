@@ -61,7 +61,7 @@ namespace vanto::dx11
 		crossplatform::Effect *CreateEffect() override;
 		using crossplatform::RenderPlatform::CreateEffect;
 		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
-		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override { return nullptr; }
+		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
 		crossplatform::Buffer *CreateBuffer() override;
 		// Against the input-signature shader of the elements; an element
 		// whose format has no shader type leaves it without a Direct3D 11 layout.

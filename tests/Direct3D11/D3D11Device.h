@@ -4,13 +4,16 @@
 // and read-back of their texels.
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/Direct3D11/Effects11/FxoFile.h"
+#include "Platform/CrossPlatform/Effect.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,18 @@ namespace vanto::dx11::test
 			deviceContext = platform.GetImmediateContext();
 		}
 		void TearDown() override { platform.InvalidateDeviceObjects(); }
+
+		// An effect as a shipped system has it: only its ".fxo", loaded in mode 0.
+		std::unique_ptr<crossplatform::Effect> LoadShippedEffect(const char *name, const std::vector<uint8_t> &fxo)
+		{
+			const std::filesystem::path folder = std::filesystem::temp_directory_path() / "celvane-dx11-effects";
+			std::filesystem::create_directories(folder);
+			std::ofstream(folder / (std::string(name) + ".fxo"), std::ios::binary)
+				.write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
+			platform.SetShaderBinaryPath(folder.string().c_str());
+			platform.SetShaderBuildMode(0);
+			return std::unique_ptr<crossplatform::Effect>(platform.CreateEffect(name));
+		}
 
 		RenderPlatform platform;
 		crossplatform::DeviceContext deviceContext;

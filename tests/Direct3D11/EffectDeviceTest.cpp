@@ -31,17 +31,7 @@ namespace
 	class Dx11Effect : public D3D11PlatformTest
 	{
 	protected:
-		// An effect as a shipped system has it: only its ".fxo".
-		std::unique_ptr<crossplatform::Effect> Load(const char *name, const std::vector<uint8_t> &fxo)
-		{
-			const std::filesystem::path folder = std::filesystem::temp_directory_path() / "celvane-dx11-effects";
-			std::filesystem::create_directories(folder);
-			std::ofstream(folder / (std::string(name) + ".fxo"), std::ios::binary)
-				.write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
-			platform.SetShaderBinaryPath(folder.string().c_str());
-			platform.SetShaderBuildMode(0);
-			return std::unique_ptr<crossplatform::Effect>(platform.CreateEffect(name));
-		}
+		std::unique_ptr<crossplatform::Effect> Load(const char *name, const std::vector<uint8_t> &fxo) { return LoadShippedEffect(name, fxo); }
 		std::unique_ptr<crossplatform::Effect> LoadHdr(const std::vector<uint8_t> &fxo) { return Load("hdr", fxo); }
 	};
 }
