@@ -1,5 +1,6 @@
 #include "Platform/Direct3D11/EffectCompile.h"
 
+#include "Base/EnvironmentVariables.h"
 #include "Base/RunCommandLine.h"
 #include "Platform/Direct3D11/Effects11/FxoFile.h"
 
@@ -52,7 +53,7 @@ namespace vanto::dx11
 		{
 			std::mutex lock;
 			EffectCompilerFunction function;
-			std::string program, configFile;
+			EffectCompilerProgram program;
 		};
 		CompilerSetting &Setting()
 		{
@@ -62,13 +63,19 @@ namespace vanto::dx11
 
 		// The default compiler: the program on the source file, into a fresh
 		// folder that is packed and removed.
-		bool RunProgram(const std::string &program, const std::string &configFile, const EffectCompileRequest &request,
-						std::vector<uint8_t> &code, std::string &messages)
+		bool RunProgram(const EffectCompilerProgram &compiler, const EffectCompileRequest &request, std::vector<uint8_t> &code,
+						std::string &messages)
 		{
 			namespace fs = std::filesystem;
-			if (program.empty())
+			// One line for a load that needs a compile and has no compiler:
+			// the older ".fxo", where there is one, is loaded after it.
+			std::error_code exists;
+			if (compiler.program.empty() || !fs::is_regular_file(compiler.program, exists))
 			{
-				messages += request.sourceName + "(0,0): error: no effect compiler program is set\n";
+				messages += request.sourceName + "(0,0): error: " +
+							(compiler.program.empty() ? std::string("no effect compiler is set, and VANTO names no source tree to find one in")
+													  : "no effect compiler at " + compiler.program) +
+							"; the effect is not compiled\n";
 				return false;
 			}
 			static std::atomic<int> counter{0};
@@ -76,8 +83,11 @@ namespace vanto::dx11
 			const fs::path out = fs::temp_directory_path(ec) / ("celvane-fx-" + std::to_string(counter++) + "-" +
 																 std::to_string(reinterpret_cast<uintptr_t>(&request)));
 			fs::create_directories(out, ec);
-			std::vector<std::string> args = {program, request.sourceName, "-I" + fs::path(request.sourceName).parent_path().string(),
-											 "-P" + configFile, "-O" + out.string(), "-M" + out.string(), "-F"};
+			std::string includes = fs::path(request.sourceName).parent_path().string();
+			for (const std::string &folder : compiler.includeFolders)
+				includes += ";" + folder;
+			std::vector<std::string> args = {compiler.program, request.sourceName, "-I" + includes, "-P" + compiler.configFile,
+											 "-O" + out.string(), "-M" + out.string(), "-F"};
 			for (const auto &[name, value] : request.defines)
 				args.push_back("-D" + name + "=" + value);
 			std::string text;
@@ -172,11 +182,21 @@ namespace vanto::dx11
 		Setting().function = std::move(compiler);
 	}
 
-	void SetEffectCompilerProgram(const std::string &program, const std::string &configFile)
+	EffectCompilerProgram EffectCompilerInSourceTree(const std::string &sourceRoot)
+	{
+		if (sourceRoot.empty())
+			return {};
+		std::string root = sourceRoot;
+		if (root.back() == '/' || root.back() == '\\')
+			root.pop_back();
+		const std::string hlsl = root + "\\Platform\\Direct3D12\\HLSL";
+		return {root + "\\Tools\\bin\\Ekt.exe", hlsl + "\\HLSL12.json", {hlsl, root + "\\Platform\\CrossPlatform\\SL"}};
+	}
+
+	void SetEffectCompilerProgram(const EffectCompilerProgram &program)
 	{
 		std::lock_guard<std::mutex> hold(Setting().lock);
 		Setting().program = program;
-		Setting().configFile = configFile;
 	}
 
 	HRESULT D3DCompile(const void *source, SIZE_T size, LPCSTR sourceName, const D3D_SHADER_MACRO *defines, ID3DInclude *,
@@ -197,16 +217,19 @@ namespace vanto::dx11
 		for (const D3D_SHADER_MACRO *m = defines; m && m->Name; ++m)
 			request.defines.emplace_back(m->Name, m->Definition ? m->Definition : "");
 		EffectCompilerFunction function;
-		std::string program, configFile;
+		EffectCompilerProgram program;
 		{
 			std::lock_guard<std::mutex> hold(Setting().lock);
 			function = Setting().function;
 			program = Setting().program;
-			configFile = Setting().configFile;
 		}
 		std::vector<uint8_t> bytes;
 		std::string messages;
-		const bool ok = function ? function(request, bytes, messages) : RunProgram(program, configFile, request, bytes, messages);
+		// Without a program set, the one in the source tree that VANTO names,
+		// where the effect rebuild finds its compiler.
+		if (!function && program.program.empty())
+			program = EffectCompilerInSourceTree(base::EnvironmentVariables::GetVantoEnvironmentVariable("VANTO"));
+		const bool ok = function ? function(request, bytes, messages) : RunProgram(program, request, bytes, messages);
 		SetBlob(errors, messages);
 		if (!ok)
 			return E_FAIL;

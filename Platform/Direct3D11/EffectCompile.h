@@ -32,11 +32,25 @@ namespace vanto::dx11
 	// thread). An empty function restores the default: the effect compiler
 	// program set below.
 	void SetEffectCompiler(EffectCompilerFunction compiler);
-	// The effect compiler program and its configuration file (Direct3D's
-	// DXBC format), run with arguments as a list, without a shell; its
-	// output folder is packed into the ".fxo". Without a program the compile
-	// fails with a message saying so.
-	void SetEffectCompilerProgram(const std::string &program, const std::string &configFile);
+	// The effect compiler program, its configuration file (Direct3D's DXBC
+	// format) and the folders its shader sources are found in, after the
+	// effect source's own.
+	struct EffectCompilerProgram
+	{
+		std::string program;
+		std::string configFile;
+		std::vector<std::string> includeFolders;
+	};
+	// Where the rebuild's settings put the compiler in the engine's source
+	// tree (the root VANTO names): Tools/bin/Ekt.exe, with the Direct3D
+	// effects' configuration and shader folders.
+	EffectCompilerProgram EffectCompilerInSourceTree(const std::string &sourceRoot);
+	// The program D3DCompile runs, with arguments as a list, without a shell;
+	// its output folder is packed into the ".fxo". Without one set, the one
+	// in the source tree that VANTO names; where there is none (no Windows
+	// build of the compiler exists here), the compile fails with one message
+	// line saying so.
+	void SetEffectCompilerProgram(const EffectCompilerProgram &program);
 
 	// E_INVALIDARG for a null source or code pointer, E_NOTIMPL for any
 	// target but "fx_5_0", E_FAIL for a failed compile (its messages in the

@@ -48,6 +48,7 @@ namespace
 		void TearDown() override
 		{
 			SetEffectCompiler({});
+			SetEffectCompilerProgram({});
 			os::SetDebuggerHooks({});
 		}
 	};
@@ -201,4 +202,61 @@ TEST_F(Dx11EffectCache, CompilerMessageLinesKeepADriveLetterAndGetTheSourceFolde
 	ASSERT_NE(effect, nullptr);
 	effect->Release();
 	EXPECT_NE(log.find("Performance warning: failed to save bin/sky.fxo to disk. Check file permissions?"), std::string::npos) << log;
+}
+
+TEST_F(Dx11EffectCache, WithoutACompilerEachLoadThatNeedsOneReportsOneLine)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	// The effect rebuild's compiler in a source tree.
+	const EffectCompilerProgram inTree = EffectCompilerInSourceTree("C:\\src\\");
+	EXPECT_EQ(inTree.program, "C:\\src\\Tools\\bin\\Ekt.exe");
+	EXPECT_EQ(inTree.configFile, "C:\\src\\Platform\\Direct3D12\\HLSL\\HLSL12.json");
+	EXPECT_EQ(inTree.includeFolders,
+			  (std::vector<std::string>{"C:\\src\\Platform\\Direct3D12\\HLSL", "C:\\src\\Platform\\CrossPlatform\\SL"}));
+	EXPECT_EQ(EffectCompilerInSourceTree("").program, "");
+
+	struct Row
+	{
+		const char *what;
+		const char *sourceRoot; // null: the process's VANTO (none in the tests)
+		unsigned mode;
+		double fxoDate;
+		HRESULT result;
+		const char *line; // the one error line, or null for none
+	};
+	const Row rows[] = {
+		{"none set, mode 1: fails with one line", nullptr, 1, 20, E_FAIL, "no effect compiler is set"},
+		{"none set, mode 2 with an older .fxo: one line, then the old .fxo", nullptr, 2, 5, S_OK, "no effect compiler is set"},
+		{"a tree without the program: one line naming where it looked", "C:\\nowhere", 1, 20, E_FAIL,
+		 "error: no effect compiler at C:\\nowhere\\Tools\\bin\\Ekt.exe"},
+		{"mode 2 with a newer .fxo needs no compile: no line", nullptr, 2, 20, S_OK, nullptr},
+	};
+	for (const Row &row : rows)
+	{
+		SCOPED_TRACE(row.what);
+		MemoryFileLoader files;
+		files.Put("src/sky.fx", "sky\n", 10);
+		files.Put("bin/sky.fxo", std::string(fxo.begin(), fxo.end()), row.fxoDate);
+		SetEffectCompilerProgram(row.sourceRoot ? EffectCompilerInSourceTree(row.sourceRoot) : EffectCompilerProgram{});
+		ID3DX11Effect *effect = nullptr;
+		std::string log;
+		HRESULT hr;
+		{
+			CapturedErrors errors;
+			hr = CreateEffect(device, &effect, "sky.fx", {}, 0, row.mode, {"src"}, "bin/");
+			log = errors.Text();
+		}
+		EXPECT_EQ(hr, row.result) << log;
+		EXPECT_EQ(effect != nullptr, row.result == S_OK);
+		if (effect)
+			effect->Release();
+		size_t errorLines = 0;
+		for (size_t at = log.find("error:"); at != std::string::npos; at = log.find("error:", at + 1))
+			++errorLines;
+		EXPECT_EQ(errorLines, row.line ? 1u : 0u) << log;
+		if (row.line)
+		{
+			EXPECT_NE(log.find(row.line), std::string::npos) << log;
+		}
+	}
 }
