@@ -6,6 +6,7 @@
 #include "D3D11Device.h"
 #include "MemoryFileLoader.h"
 #include "PngFile.h"
+#include "support/ToneMapOracle.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
@@ -118,8 +119,15 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 	ASSERT_NE(effect, nullptr);
 	auto *d3d = static_cast<Effect *>(effect.get());
 
+	// The ramp the Vulkan device test draws through the same pass, checked
+	// against the same formula.
 	constexpr int size = 16;
-	std::vector<float> image(size_t(size * size * 4), 0.25f);
+	constexpr float exposure = 0.8f, gamma = 1.0f / 2.2f;
+	std::vector<float> image;
+	for (int y = 0; y < size; ++y)
+		for (int x = 0; x < size; ++x)
+			for (float v : vanto::test::ToneMapRampTexel(x, y))
+				image.push_back(v);
 	D3D11_TEXTURE2D_DESC d = {};
 	d.Width = d.Height = size;
 	d.MipLevels = d.ArraySize = 1;
@@ -142,8 +150,8 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 
 	crossplatform::ConstantBuffer<crossplatform::HdrConstants> constants;
 	constants.RestoreDeviceObjects(&platform);
-	constants.exposure = 2.0f;
-	constants.gamma = 1.0f;
+	constants.exposure = exposure;
+	constants.gamma = gamma;
 	EXPECT_NE(d3d->GetConstantBufferBySlot(12), nullptr);
 	EXPECT_EQ(d3d->GetConstantBufferBySlot(3), nullptr);
 
@@ -162,8 +170,12 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 	ASSERT_EQ(texels.size(), size_t(size * size * 4));
 	EXPECT_TRUE(WritePng("dx11-effect-constant-buffer.png", texels, size, size));
 	for (size_t i = 0; i < texels.size(); i += 4)
-		for (size_t c = 0; c < 3; ++c)
-			ASSERT_NEAR(texels[i + c], 128, 1) << "texel " << i / 4 << " channel " << c; // 0.25 x 2, to the power 1
+		for (size_t c = 0; c < 4; ++c)
+		{
+			const float in = image[i + c];
+			const int want = vanto::test::ToUnormByte(c == 3 ? in : vanto::test::ToneMapped(in, exposure, gamma));
+			ASSERT_NEAR(texels[i + c], want, 1) << "texel " << i / 4 << " channel " << c;
+		}
 
 	// UnbindTextures leaves constant buffers bound.
 	effect->Apply(deviceContext, technique, "main");

@@ -3,6 +3,7 @@
 // the exposure-and-gamma formula and the infra-red grey levels.
 #include "RendererDeviceFixture.h"
 #include "support/StreamCapture.h"
+#include "support/ToneMapOracle.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -23,21 +24,15 @@ namespace
 	// At least 35 x 35 so that the 1/35-size glow target is not empty.
 	constexpr int kHdrRendererWidth = 72, kHdrRendererHeight = 40;
 
-	// Ramps with values above 1 and a few negative ones, distinct per pixel.
 	vec4 ImageTexel(int x, int y)
 	{
-		return vec4(0.075f * float(x) - 0.5f, 0.05f * float(y), 0.001f * float(x * y), 0.25f + 0.01f * float(x));
+		const std::array<float, 4> t = test::ToneMapRampTexel(x, y);
+		return vec4(t[0], t[1], t[2], t[3]);
 	}
 
-	int ToByte(float v)
-	{
-		return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-	}
+	int ToByte(float v) { return test::ToUnormByte(v); }
 
-	float ToneMapped(float c, float exposure, float gamma)
-	{
-		return std::pow(std::max(c * exposure, 0.0f), gamma);
-	}
+	using test::ToneMapped;
 
 	class HdrDevice : public test::RendererDeviceTest
 	{

@@ -1,0 +1,27 @@
+#pragma once
+// The exposure-and-gamma tone map as the CPU computes it, and the ramp image
+// that the back ends' device tests draw through the HDR effect's pass: every
+// back end meets this one oracle, within a step of its 8-bit target.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vanto::test
+{
+	// Ramps with values above 1 and a few negative ones, distinct per pixel (RGBA).
+	inline std::array<float, 4> ToneMapRampTexel(int x, int y)
+	{
+		return {0.075f * float(x) - 0.5f, 0.05f * float(y), 0.001f * float(x * y), 0.25f + 0.01f * float(x)};
+	}
+
+	inline float ToneMapped(float c, float exposure, float gamma)
+	{
+		return std::pow(std::max(c * exposure, 0.0f), gamma);
+	}
+
+	// An 8-bit unsigned-normalised channel of a value.
+	inline int ToUnormByte(float v)
+	{
+		return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+	}
+}
