@@ -226,10 +226,10 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 	}
 	EXPECT_EQ(answers, 2);
 	renderer = GetPluginLifeCycle().GetRenderer()->GetPluginRenderer();
-	// The renderer made by a frame has no cloud renderer until its device
-	// objects are restored, which the next frame does first: restored here,
-	// it takes the small volume, where the frame would make the default one.
-	renderer->RestoreDeviceObjects(GetPluginLifeCycle().GetRenderPlatform());
+	// The renderer made by a frame has no cloud renderer until the next frame
+	// restores its device objects: the size set now is kept for it, reads
+	// back as set, and is the size of the volume that frame makes.
+	ASSERT_EQ(renderer->GetWeatherRenderer()->GetCloudRenderer(), nullptr);
 	UseSmallWorleyVolume();
 	ASSERT_EQ(StaticGetRenderInt("worleytexturesize", 0, nullptr), 16);
 	const int viewAgain = StaticGetOrAddView(&key);
@@ -237,6 +237,12 @@ TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 	renderer->profilingEnabled = true;
 	ASSERT_EQ(Draw(viewAgain, 1), RESULT_DONE);
 	EXPECT_EQ(ViewsProfiledThisFrame(), 1);
+	const clouds::BaseCloudRenderer *cloudRenderer = renderer->GetWeatherRenderer()->GetCloudRenderer();
+	ASSERT_NE(cloudRenderer, nullptr);
+	const crossplatform::Texture *worley = cloudRenderer->GetNoiseVolumes().GetWorleyTexture();
+	ASSERT_NE(worley, nullptr);
+	EXPECT_EQ(worley->GetWidth(), 16);
+	EXPECT_EQ(worley->GetDepth(), 16);
 }
 
 namespace

@@ -127,6 +127,15 @@ namespace vanto
 		skylightTextures.clear();
 	}
 
+	void PluginCelvaneRenderer::RestoreDeviceObjects(RenderPlatform *platform)
+	{
+		CelvaneRenderer::RestoreDeviceObjects(platform);
+		// The volume is made on the first frame, after this.
+		clouds::BaseCloudRenderer *cloudRenderer = weatherRenderer ? weatherRenderer->GetCloudRenderer() : nullptr;
+		if (cloudRenderer && worleyTextureSize)
+			cloudRenderer->worleySize = *worleyTextureSize;
+	}
+
 	void PluginCelvaneRenderer::InvalidateDeviceObjects()
 	{
 		CelvaneRenderer::InvalidateDeviceObjects();

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vanto
@@ -38,6 +39,8 @@ namespace vanto
 		PluginCelvaneRenderer();
 		~PluginCelvaneRenderer() override;
 
+		// Also gives a cloud renderer made here the Worley volume size the host set.
+		void RestoreDeviceObjects(crossplatform::RenderPlatform *platform) override;
 		void InvalidateDeviceObjects() override;
 		void RecompileShaders() override;
 		// One view of one frame. The two viewport pointers each address three
@@ -164,6 +167,9 @@ namespace vanto
 		void CloudSphereInteraction(int, void *, void *, float) {}
 		void ExportCloudLayerToGeometry(void *) {}
 
+		// The Worley volume size the host set, clamped; kept because the cloud
+		// renderer may not exist yet (or be made again), and given to it when made.
+		std::optional<int> worleyTextureSize;
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;
 		// The frame number at which the profiling text was last rebuilt.

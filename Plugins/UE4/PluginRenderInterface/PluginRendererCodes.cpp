@@ -84,7 +84,7 @@ namespace vanto
 			case 5003:
 				return o.sky ? (o.sky->gradualUpdate ? 0 : 1) : 0;
 			case 5004:
-				return o.cloudRenderer ? o.cloudRenderer->worleySize : 128;
+				return o.cloudRenderer ? o.cloudRenderer->worleySize : r.worleyTextureSize.value_or(128);
 			case 5005:
 				return o.clouds ? o.clouds->GetDefaultNumSlices() : 0;
 			case 5006:

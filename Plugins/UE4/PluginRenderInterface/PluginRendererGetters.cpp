@@ -120,8 +120,8 @@ namespace vanto
 		const Entry<int> kInts[] = {
 			VANTO_INT("cloudsteps", clouds, x.GetDefaultNumSlices()),
 			{"WorleyTextureSize",
-			 [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<int> {
-				 return o.cloudRenderer ? o.cloudRenderer->worleySize : 128;
+			 [](PluginCelvaneRenderer &r, const Owners &o, const float *) -> std::optional<int> {
+				 return o.cloudRenderer ? o.cloudRenderer->worleySize : r.worleyTextureSize.value_or(128);
 			 }},
 			{"numskykeyframes", [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<int> { return KeyframeCount(o, 0); }},
 			{"numcloudkeyframes", [](PluginCelvaneRenderer &, const Owners &o, const float *) -> std::optional<int> { return KeyframeCount(o, 1); }},

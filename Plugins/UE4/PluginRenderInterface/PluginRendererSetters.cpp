@@ -103,9 +103,10 @@ namespace vanto
 		const Setter<int> kInts[] = {
 			VANTO_SET_OWN(int, "interpolationmode", r.SetInterpolationMode(value)),
 			{"worleytexturesize",
-			 [](PluginCelvaneRenderer &, const Owners &o, int value) {
+			 [](PluginCelvaneRenderer &r, const Owners &o, int value) {
+				 r.worleyTextureSize = std::clamp(value, 16, 256);
 				 if (o.cloudRenderer)
-					 o.cloudRenderer->worleySize = std::clamp(value, 16, 256);
+					 o.cloudRenderer->worleySize = *r.worleyTextureSize;
 				 return true;
 			 }},
 			VANTO_SET(int, "cloudsteps|raytracesteps", clouds, x->SetDefaultNumSlices(std::clamp(value, 32, 512))),
