@@ -2,6 +2,11 @@
 
 #include <spirv-tools/libspirv.h>
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 namespace vanto::vulkan
 {
 	namespace
@@ -33,6 +38,52 @@ namespace vanto::vulkan
 			default:
 				return SPV_ENV_VULKAN_1_3;
 			}
+		}
+
+		// 64-bit FNV-1a over the words.
+		uint64_t ContentHash(const uint32_t *words, size_t count)
+		{
+			uint64_t h = 0xcbf29ce484222325ull;
+			for (size_t i = 0; i < count; ++i)
+			{
+				h ^= words[i];
+				h *= 0x100000001b3ull;
+			}
+			return h;
+		}
+
+		// The modules the validator accepted in this process, kept whole: every
+		// effect loads the same modules again, and the validator is most of
+		// their cost. A module is known by its whole content, not a hash a
+		// crafted file could share. A rejected module is not kept, so it is
+		// validated and reported each time.
+		class ValidatedModules
+		{
+		public:
+			bool Contains(uint64_t hash, const uint32_t *words, size_t count)
+			{
+				std::lock_guard<std::mutex> guard(mutex);
+				auto [begin, end] = modules.equal_range(hash);
+				for (auto i = begin; i != end; ++i)
+					if (i->second.size() == count && std::equal(words, words + count, i->second.begin()))
+						return true;
+				return false;
+			}
+			void Add(uint64_t hash, const uint32_t *words, size_t count)
+			{
+				std::lock_guard<std::mutex> guard(mutex);
+				modules.emplace(hash, std::vector<uint32_t>(words, words + count));
+			}
+
+		private:
+			std::mutex mutex;
+			std::unordered_multimap<uint64_t, std::vector<uint32_t>> modules;
+		};
+
+		ValidatedModules &Validated()
+		{
+			static ValidatedModules modules;
+			return modules;
 		}
 	}
 
@@ -87,6 +138,9 @@ namespace vanto::vulkan
 	{
 		if (!CheckSpirvStructure(words, count, error))
 			return false;
+		const uint64_t hash = ContentHash(words, count);
+		if (Validated().Contains(hash, words, count))
+			return true;
 		spv_context context = spvContextCreate(VulkanEnvironment(MinorVersion(words[1])));
 		spv_const_binary_t binary{words, count};
 		spv_diagnostic diagnostic = nullptr;
@@ -95,6 +149,9 @@ namespace vanto::vulkan
 			error = diagnostic && diagnostic->error ? diagnostic->error : "rejected by the SPIR-V validator";
 		spvDiagnosticDestroy(diagnostic);
 		spvContextDestroy(context);
-		return result == SPV_SUCCESS;
+		if (result != SPV_SUCCESS)
+			return false;
+		Validated().Add(hash, words, count);
+		return true;
 	}
 }

@@ -15,6 +15,9 @@ namespace vanto::vulkan
 	bool CheckSpirvStructure(const uint32_t *words, size_t count, std::string &error);
 
 	// The structure, then the SPIR-V validator for the Vulkan environment of
-	// the module's SPIR-V version. False with the first fault in error.
+	// the module's SPIR-V version. False with the first fault in error. A
+	// module whose very words the validator accepted before in this process
+	// is not given to it again; the structure is checked every time. Safe to
+	// call from any thread.
 	bool ValidateSpirv(const uint32_t *words, size_t count, std::string &error);
 }

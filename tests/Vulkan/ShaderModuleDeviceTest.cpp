@@ -49,6 +49,11 @@ TEST_P(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 	write("partial.spv", good.substr(0, good.size() - 2));
 	write("magic.spv", wrongMagic);
 	write("short.spv", good.substr(0, 16));
+	// The last word of the last instruction (OpFunctionEnd, one word) becomes an
+	// opcode SPIR-V lacks: the structure holds, the validator refuses it.
+	std::string tail = good;
+	tail.replace(tail.size() - 4, 4, std::string("\xff\xff\x01\x00", 4));
+	write("tail.spv", tail);
 
 	platform.SetShaderBinaryPath(dir.string().c_str());
 	struct Case
@@ -63,6 +68,12 @@ TEST_P(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 		{"garbage.spv", "Not a SPIR-V file: garbage.spv: "},
 		{"overlong.spv", "Not a SPIR-V file: overlong.spv: the instruction at word 5 runs past the end"},
 		{"bound.spv", "Not a SPIR-V file: bound.spv: id bound 4294967295"},
+		// Loaded again: an accepted module is accepted again, a rejected one is
+		// rejected and reported again, and one that differs from an accepted
+		// module only in its last word is validated for itself.
+		{"good.spv", nullptr},
+		{"garbage.spv", "Not a SPIR-V file: garbage.spv: "},
+		{"tail.spv", "Not a SPIR-V file: tail.spv: "},
 	};
 	for (const Case &c : cases)
 	{
