@@ -2,6 +2,9 @@
 // Ekt program on fixture effects.
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
+#ifdef VANTO_EKT_DXBC
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -163,6 +166,102 @@ TEST(EffectCompilerArguments, ParsesBothOptionFormsAndRejectsStrays)
 	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt"}, o, error));
 	EXPECT_FALSE(ParseCompilerArguments({"fx.ekt", "-O"}, o, error));
 }
+
+TEST(EffectCompilerArguments, TakesDefinesAsTheDirect3DCompileEntryPassesThem)
+{
+	struct Row
+	{
+		std::vector<std::string> args;
+		std::vector<std::string> defines; // empty with an error expected
+	};
+	const Row rows[] = {
+		{{"-DA=1", "-D", "B", "-DC="}, {"A=1", "B", "C="}},
+		{{"-DPATH=a b;c"}, {"PATH=a b;c"}},
+		{{"-D1A=1"}, {}},
+		{{"-D=1"}, {}},
+		{{"-DA-B=1"}, {}},
+		{{"-DA=1\n#error"}, {}},
+		{{"-D"}, {}},
+		{{"-DA=1", "--spirv-from", "vulkan"}, {}},
+	};
+	for (const Row &row : rows)
+	{
+		std::vector<std::string> args = {"fx.ekt", "-Oout"};
+		args.insert(args.end(), row.args.begin(), row.args.end());
+		CompilerOptions o;
+		std::string error;
+		const bool parsed = ParseCompilerArguments(args, o, error);
+		EXPECT_EQ(parsed, !row.defines.empty()) << row.args[0] << ": " << error;
+		if (parsed)
+		{
+			EXPECT_EQ(o.defines, row.defines);
+		}
+	}
+	// The Direct3D 11 cache's names: each define's name and value in name order.
+	EXPECT_EQ(FxoFileName("clouds", {"USE_RAIN=0", "REVERSE_DEPTH=1"}), "cloudsREVERSE_DEPTH1USE_RAIN0.fxo");
+	EXPECT_EQ(FxoFileName("hdr", {}), "hdr.fxo");
+}
+
+TEST_F(EktRun, GivesTheCommandLinesDefinesToEveryShaderAndNamesItsFilesByThem)
+{
+	// The shader compiles only when WANTED is 3, so each run shows whether
+	// the define and its value reached glslang.
+	std::ofstream(dir / "gate.glsl") << "#include \"Bindings.glsl\"\nlayout(local_size_x = 1) in;\n"
+									 << "#if !defined(WANTED) || WANTED != 3\n#error WANTED must be 3\n#endif\nvoid CS_Gate()\n{\n}\n";
+	std::ofstream(dir / "gate.ekt") << "technique t\n{\n\tpass p\n\t{\n\t\tcompute: gate.glsl(CS_Gate)\n\t}\n}\n";
+	const std::string source = (dir / "gate.ekt").string();
+	ProgramResult none = Run(source);
+	EXPECT_EQ(none.exitCode, 1);
+	EXPECT_THAT(none.output, HasSubstr("WANTED must be 3"));
+	EXPECT_EQ(Run(source, {"-DWANTED=2"}).exitCode, 1);
+	ProgramResult given = Run(source, {"-DWANTED=3", "-DOTHER"});
+	ASSERT_EQ(given.exitCode, 0) << given.output;
+	// Files of one define set do not overwrite another's in a shared folder.
+	const std::string ekto = ReadFile(dir / "gate.ekto");
+	const size_t at = ekto.find("compute: gate_gate_CS_Gate_comp_");
+	ASSERT_NE(at, std::string::npos) << ekto;
+	EXPECT_TRUE(fs::exists(dir / ekto.substr(at + 9, std::string("gate_gate_CS_Gate_comp_").size() + 8 + 4)));
+	EXPECT_FALSE(fs::exists(dir / "gate_gate_CS_Gate_comp.spv"));
+}
+
+#ifdef VANTO_EKT_DXBC
+TEST_F(EktRun, ADxbcBuildPacksEachEffectIntoTheDirect3D11FxoBesideIt)
+{
+	// The build's DXBC configuration on a small effect of two shaders, with
+	// a define set: the ".fxo" takes the cache's name for it.
+	std::ofstream(dir / "two.glsl") << "#include \"Bindings.glsl\"\nlayout(local_size_x = 1) in;\n"
+									<< "void CS_A()\n{\n}\nvoid CS_B()\n{\n}\n";
+	std::ofstream(dir / "two.ekt") << "technique a\n{\n\tpass p\n\t{\n\t\tcompute: two.glsl(CS_A)\n\t}\n}\n"
+								   << "technique b\n{\n\tpass p\n\t{\n\t\tcompute: two.glsl(CS_B)\n\t}\n}\n";
+	const std::vector<std::string> argv = {VANTO_EKT_PATH, (dir / "two.ekt").string(), "-I" + dir.string(),
+										   std::string("-P") + VANTO_SOURCE_DIR "/Platform/Direct3D12/HLSL/HLSL12.json", "-O" + dir.string(),
+										   "-M" + (dir / "intermediate").string(), "-DUSE_RAIN=0", "-DREVERSE_DEPTH=1"};
+	ProgramResult r = RunProgram(argv);
+	ASSERT_EQ(r.exitCode, 0) << r.output;
+	const fs::path fxoPath = dir / "twoREVERSE_DEPTH1USE_RAIN0.fxo";
+	const std::string fxo = ReadFile(fxoPath);
+	vanto::dx11::FxoContents contents;
+	std::string error;
+	ASSERT_TRUE(vanto::dx11::ReadFxo(reinterpret_cast<const uint8_t *>(fxo.data()), fxo.size(), contents, error)) << error;
+	EXPECT_EQ(contents.description, ReadFile(dir / "two.ekto"));
+	size_t blobs = 0;
+	for (auto &entry : fs::directory_iterator(dir))
+		if (entry.path().extension() == ".dxbc")
+		{
+			++blobs;
+			auto packed = contents.shaders.find(entry.path().filename().string());
+			ASSERT_NE(packed, contents.shaders.end()) << entry.path();
+			EXPECT_EQ(std::string(packed->second.begin(), packed->second.end()), ReadFile(entry.path())) << entry.path();
+		}
+	EXPECT_EQ(blobs, 2u);
+	EXPECT_EQ(contents.shaders.size(), blobs);
+	// The record names the ".fxo" among the outputs: without it the effect is built again.
+	EXPECT_THAT(RunProgram(argv).output, HasSubstr("up to date"));
+	fs::remove(fxoPath);
+	EXPECT_THAT(RunProgram(argv).output, HasSubstr("wrote"));
+	EXPECT_TRUE(fs::exists(fxoPath));
+}
+#endif
 
 TEST_F(EktRun, WritesTheEffectFileWithDeclarationsUsesAndVariants)
 {

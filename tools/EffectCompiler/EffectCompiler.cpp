@@ -2,6 +2,7 @@
 #include "Platform/Vulkan/BindingOffsets.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 #ifdef VANTO_EKT_DXBC
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 #endif
 
@@ -168,6 +169,18 @@ namespace vanto::vulkan
 			}
 		}
 
+		// A define as glslang and the preprocessor take it: an identifier,
+		// then optionally "=" and a value on one line.
+		bool IsDefine(const std::string &d)
+		{
+			const size_t equals = d.find('=');
+			const std::string name = d.substr(0, equals);
+			if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) ||
+				!std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+				return false;
+			return d.find_first_of("\r\n") == std::string::npos;
+		}
+
 		bool SameDeclaration(const SpirvResource &a, const SpirvResource &b)
 		{
 			return a.binding == b.binding && a.kind == b.kind && a.dim == b.dim && a.arrayed == b.arrayed &&
@@ -220,6 +233,14 @@ namespace vanto::vulkan
 				options.spirvFrom = value(a.size());
 			else if (a == "-F")
 				options.force = true;
+			else if (a.rfind("-D", 0) == 0)
+			{
+				std::string define = value(2);
+				if (error.empty() && !IsDefine(define))
+					error = "bad define '" + define + "': a name of letters, digits and underscores, then optionally = and a value";
+				else if (error.empty())
+					options.defines.push_back(define);
+			}
 			else if (a.rfind("-I", 0) == 0)
 			{
 				for (const std::string &p : SplitList(value(2), ';'))
@@ -240,7 +261,10 @@ namespace vanto::vulkan
 			if (!error.empty())
 				return false;
 		}
-		if (options.sourceFile.empty())
+		// SPIR-V taken from another build was compiled without the defines.
+		if (!options.defines.empty() && !options.spirvFrom.empty())
+			error = "-D defines cannot be combined with --spirv-from, whose SPIR-V was compiled without them";
+		else if (options.sourceFile.empty())
 			error = "no effect source given";
 		else if (options.outputDir.empty())
 			error = "no output folder given (-O)";
@@ -311,6 +335,20 @@ namespace vanto::vulkan
 			name += std::string("_") + hex;
 		}
 		return name + ".spv";
+	}
+
+	std::string FxoFileName(const std::string &effectName, const std::vector<std::string> &defines)
+	{
+		std::map<std::string, std::string> byName;
+		for (const std::string &d : defines)
+		{
+			const size_t equals = d.find('=');
+			byName[d.substr(0, equals)] = equals == std::string::npos ? std::string() : d.substr(equals + 1);
+		}
+		std::string name = effectName;
+		for (const auto &[define, value] : byName)
+			name += define + value;
+		return name + ".fxo";
 	}
 
 	bool WritesShaderFormat(const std::string &format)
@@ -560,7 +598,7 @@ namespace vanto::vulkan
 			Error(key.line, "shader source " + ref.file + " not found on the include paths");
 			return false;
 		}
-		out.fileName = SpirvFileName(effectName, stage, ref);
+		out.fileName = SpirvFileName(effectName, stage, WithCommandLineDefines(ref));
 		const bool dxbc = config.shaderFormat == "dxbc";
 		std::string finalPath = (fs::path(dxbc ? options.intermediateDir : options.outputDir) / out.fileName).string();
 		std::string tempPath = finalPath + ".tmp";
@@ -596,7 +634,7 @@ namespace vanto::vulkan
 			argv.push_back("-D" + ref.entry + "=main");
 		for (const bindings::GlslDefine &d : bindings::kGlslBindingDefines)
 			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
-		for (const std::string &d : ref.defines)
+		for (const std::string &d : WithCommandLineDefines(ref).defines)
 			argv.push_back("-D" + d);
 		if (!wrapperPath.empty())
 		{
@@ -725,6 +763,40 @@ namespace vanto::vulkan
 #endif
 	}
 
+	ShaderReference EffectCompiler::WithCommandLineDefines(const ShaderReference &ref) const
+	{
+		ShaderReference with = ref;
+		with.defines.insert(with.defines.end(), options.defines.begin(), options.defines.end());
+		return with;
+	}
+
+	bool EffectCompiler::WriteFxo(const std::string &ekto)
+	{
+#ifdef VANTO_EKT_DXBC
+		// The Direct3D 11 back end loads one file: the description and every
+		// blob it names, packed from what was just written.
+		dx11::FxoContents contents;
+		std::string error;
+		const std::string fxo = (fs::path(options.outputDir) / FxoFileName(effectName, options.defines)).string();
+		if (!dx11::PackFxo(ekto, contents, error))
+		{
+			Error(0, "cannot pack " + fxo + ": " + error);
+			return false;
+		}
+		const std::vector<uint8_t> bytes = dx11::WriteFxo(contents);
+		if (!WriteFileAtomically(fxo, std::string(bytes.begin(), bytes.end())))
+		{
+			Error(0, "cannot write " + fxo);
+			return false;
+		}
+		outputs.push_back(fs::absolute(fxo).string());
+		return true;
+#else
+		(void)ekto;
+		return true;
+#endif
+	}
+
 	int EffectCompiler::Run()
 	{
 		std::string ekto = (fs::path(options.outputDir) / (effectName + ".ekto")).string();
@@ -787,7 +859,7 @@ namespace vanto::vulkan
 						{
 							if (!k.isShader)
 								continue;
-							std::string name = SpirvFileName(effectName, ShaderStageOfKey(k.key), k.shader);
+							std::string name = SpirvFileName(effectName, ShaderStageOfKey(k.key), WithCommandLineDefines(k.shader));
 							auto done = compiledByName.find(name);
 							if (done == compiledByName.end())
 							{
@@ -836,6 +908,9 @@ namespace vanto::vulkan
 				Error(0, "cannot write " + ekto);
 				return 1;
 			}
+			const size_t shaderFiles = outputs.size();
+			if (config.shaderFormat == "dxbc" && !WriteFxo(ekto))
+				return 1;
 			std::ostringstream deps;
 			std::set<std::string> seen;
 			dependencies.push_back(fs::absolute(options.sourceFile).string());
@@ -848,7 +923,8 @@ namespace vanto::vulkan
 				deps << "out " << o << '\n';
 			if (!WriteFileAtomically(record, deps.str()))
 				Error(0, "cannot write " + record);
-			log << effectName << ": wrote " << ekto << " and " << outputs.size() << (config.shaderFormat == "dxbc" ? " DXBC" : " SPIR-V") << " files" << std::endl;
+			log << effectName << ": wrote " << ekto << " and " << shaderFiles << (config.shaderFormat == "dxbc" ? " DXBC files and the .fxo" : " SPIR-V files")
+				<< std::endl;
 		}
 		else
 			log << effectName << ": up to date" << std::endl;

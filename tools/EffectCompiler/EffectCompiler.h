@@ -25,6 +25,7 @@ namespace vanto::vulkan
 		// the same effect from the same shader sources wrote it, instead of
 		// compiling every shader a second time.
 		std::string spirvFrom;
+		std::vector<std::string> defines;      // "NAME" or "NAME=VALUE", given to every shader
 		bool force = false;                    // rebuild even when up to date
 	};
 
@@ -73,6 +74,11 @@ namespace vanto::vulkan
 	// underscores, one dot, so that the effect reader's pattern takes it whole.
 	std::string SpirvFileName(const std::string &effectName, const std::string &stage, const ShaderReference &ref);
 
+	// The compiled Direct3D 11 effect beside a DXBC ".ekto": the effect's
+	// name, each define's name and value (in name order) written together,
+	// ".fxo", as the Direct3D 11 effect cache names it.
+	std::string FxoFileName(const std::string &effectName, const std::vector<std::string> &defines);
+
 	// True when this build of the compiler can write the format.
 	bool WritesShaderFormat(const std::string &format);
 
@@ -101,6 +107,9 @@ namespace vanto::vulkan
 		bool TakeShader(const PassKey &key, const std::string &technique, CompiledShader &out);
 		bool Reflect(const PassKey &key, const std::string &spirvPath, CompiledShader &out);
 		bool WriteDxbc(const PassKey &key, const std::string &technique, const std::string &spirvPath, CompiledShader &out);
+		bool WriteFxo(const std::string &ekto);
+		// The shader with the command line's defines after its own.
+		ShaderReference WithCommandLineDefines(const ShaderReference &ref) const;
 		std::string FindSource(const std::string &file) const;
 		void Error(int line, const std::string &message);
 

@@ -1,6 +1,6 @@
 // Ekt: the effect compiler. Builds one effect source into its ".ekto" file and
-// SPIR-V shaders:
-//   Ekt effect.ekt -I"dir;dir" -Pconfig.json -Ooutput [-Mintermediate] [-F] [--depfile file] [--spirv-from folder]
+// SPIR-V shaders (or DXBC ones and the Direct3D 11 ".fxo"):
+//   Ekt effect.ekt -I"dir;dir" -Pconfig.json -Ooutput [-Mintermediate] [-F] [-DNAME[=VALUE]]... [--depfile file] [--spirv-from folder]
 #include "tools/EffectCompiler/EffectCompiler.h"
 
 #include <exception>
@@ -15,7 +15,8 @@ int main(int argc, char **argv)
 	std::string error;
 	if (!ParseCompilerArguments(args, options, error) || !ReadCompilerConfig(options.configFile, config, error))
 	{
-		std::cerr << "Ekt: error: " << error << "\nusage: Ekt effect.ekt -I\"dir;dir\" -Pconfig.json -Ooutput [-Mintermediate] [-F] [--depfile file] [--spirv-from folder]"
+		std::cerr << "Ekt: error: " << error
+				  << "\nusage: Ekt effect.ekt -I\"dir;dir\" -Pconfig.json -Ooutput [-Mintermediate] [-F] [-DNAME[=VALUE]]... [--depfile file] [--spirv-from folder]"
 				  << std::endl;
 		return 2;
 	}
