@@ -57,10 +57,11 @@ if(VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc AND VANTO
   endforeach()
   add_custom_target(dx11_test_shaders DEPENDS ${blobs})
   add_dependencies(test_dx11 dx11_test_shaders)
-  # The effect runtime's tests load real effects of ours: the native build's
-  # DXBC effects (.ekto and blobs), packed into ".fxo" by the tests.
+  # The effect runtime's tests load real effects of ours: the ".fxo" files
+  # that the native build's effect compiler wrote beside its DXBC effects.
   get_filename_component(nativeEffects ${VANTO_NATIVE_TOOLS_DIR}/../shaderbin/dxbc ABSOLUTE)
-  target_compile_definitions(test_dx11 PRIVATE VANTO_D3D11_TEST_SHADERS="${shaderDir}" VANTO_D3D11_NATIVE_EFFECTS="${nativeEffects}")
+  target_compile_definitions(test_dx11 PRIVATE VANTO_D3D11_TEST_SHADERS="${shaderDir}" VANTO_D3D11_NATIVE_EFFECTS="${nativeEffects}"
+                             VANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 else()
   message(STATUS "No native EktDxbc (VANTO_NATIVE_TOOLS_DIR): the Direct3D 11 tests that draw with shaders are skipped")
 endif()

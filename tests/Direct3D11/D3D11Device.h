@@ -3,7 +3,6 @@
 // Wine: its Direct3D on Vulkan, lavapipe here), with small render targets
 // and read-back of their texels.
 #include "Platform/Direct3D11/D3D11Api.h"
-#include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,19 +114,17 @@ namespace vanto::dx11::test
 #endif
 		}
 
-		// The ".fxo" of one of our effects, packed from the native build's
-		// DXBC output (empty when the build has none).
+		// The ".fxo" of one of our effects as the native build's effect
+		// compiler wrote it beside its DXBC effects (empty when the build has none).
 		static std::vector<uint8_t> NativeEffect(const char *name)
 		{
 #ifdef VANTO_D3D11_NATIVE_EFFECTS
-			FxoContents contents;
-			std::string error;
-			if (PackFxo(std::string(VANTO_D3D11_NATIVE_EFFECTS) + "/" + name + ".ekto", contents, error))
-				return WriteFxo(contents);
+			std::ifstream in(std::string(VANTO_D3D11_NATIVE_EFFECTS) + "/" + name + ".fxo", std::ios::binary);
+			return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 #else
 			(void)name;
-#endif
 			return {};
+#endif
 		}
 
 		Com<ID3D11Device> device;

@@ -12,6 +12,7 @@
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/Direct3D11/CreateEffect.h"
 #include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/EffectCompile.h"
 #include "Platform/Direct3D11/EffectSetters.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
 
@@ -80,6 +81,38 @@ TEST_F(Dx11Effect, LoadsTheCompiledEffectIntoGroupsTechniquesAndPasses)
 	effect->SetTexture(deviceContext, missing, nullptr);
 	EXPECT_NE(once.find("Invalid shader variable noSuchTexture"), std::string::npos) << once;
 	EXPECT_EQ(errors.Text(), once);
+}
+
+TEST_F(Dx11Effect, ModeTwoLoadsTheFxoTheBuildWroteWithoutCompiling)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+#ifdef VANTO_SOURCE_DIR
+	// As a development setup has it: the sources on the shader paths, the
+	// build's compiled effects as the binary folder, dates compared.
+	int compiles = 0;
+	SetEffectCompiler([&compiles](const EffectCompileRequest &, std::vector<uint8_t> &, std::string &) {
+		++compiles;
+		return false;
+	});
+	platform.PushShaderPath(VANTO_SOURCE_DIR "/Platform/CrossPlatform/EKT");
+	platform.SetShaderBinaryPath(VANTO_D3D11_NATIVE_EFFECTS "/");
+	platform.SetShaderBuildMode(2);
+	std::unique_ptr<crossplatform::Effect> effect;
+	std::string log;
+	{
+		CapturedErrors errors;
+		effect.reset(platform.CreateEffect("hdr"));
+		log = errors.Text();
+	}
+	SetEffectCompiler({});
+	platform.PopShaderPath();
+	ASSERT_NE(effect, nullptr);
+	EXPECT_NE(static_cast<Effect *>(effect.get())->Runtime(), nullptr) << log;
+	EXPECT_EQ(compiles, 0) << log;
+	EXPECT_EQ(log.find("Rebuilding DX11 shader"), std::string::npos) << log;
+	EXPECT_NE(static_cast<Effect *>(effect.get())->GetSourcePath().find("CrossPlatform/EKT/hdr.ekt"), std::string::npos);
+	EXPECT_NE(effect->GetTechniqueByName("exposure_gamma"), nullptr);
+#endif
 }
 
 TEST_F(Dx11Effect, AppliesCountAndWarnAsTheyPair)
