@@ -178,7 +178,7 @@ TEST(BlackBody, ClippedExponentialMakesColdAirWavelengthOnly)
 // ratio lies between theirs; with no Mie part of blue, both follow red's.
 TEST(PhaseWeightedInscatter, MiePartOfBlueSetsBlueAndGreen)
 {
-	const crossplatform::vec2 ratio(0.72f, 0.5f);
+	const vanto::crossplatform::vec2 ratio(0.72f, 0.5f);
 	const float g = 0.82f, cosine = 0.9f;
 	// Each channel's radiance from its Mie to Rayleigh light m.
 	auto radiance = [&](float light, float m) {
@@ -197,14 +197,14 @@ TEST(PhaseWeightedInscatter, MiePartOfBlueSetsBlueAndGreen)
 	};
 	for (const Case &c : cases)
 	{
-		const crossplatform::vec3 got = PhaseWeightedInscatter(insc, c.mieBlue, cosine, ratio, g);
+		const vanto::crossplatform::vec3 got = PhaseWeightedInscatter(insc, c.mieBlue, cosine, ratio, g);
 		EXPECT_NEAR(got.x, radiance(1.0f, 0.25f), 1e-5f) << c.what;
 		EXPECT_NEAR(got.y, radiance(2.0f, c.expectedGreen), 1e-5f) << c.what;
 		EXPECT_NEAR(got.z, radiance(3.0f, c.expectedBlue), 1e-5f) << c.what;
 	}
 	// Without a Mie part of blue it is the reconstruction from red's alone.
-	const crossplatform::vec3 alone = PhaseWeightedInscatter(insc, cosine, ratio, g);
-	const crossplatform::vec3 none = PhaseWeightedInscatter(insc, 0.0f, cosine, ratio, g);
+	const vanto::crossplatform::vec3 alone = PhaseWeightedInscatter(insc, cosine, ratio, g);
+	const vanto::crossplatform::vec3 none = PhaseWeightedInscatter(insc, 0.0f, cosine, ratio, g);
 	EXPECT_FLOAT_EQ(alone.y, none.y);
 	EXPECT_FLOAT_EQ(alone.z, none.z);
 }
