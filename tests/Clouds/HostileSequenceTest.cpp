@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "Sky/SequenceLimits.h"
 #include "SequenceFixture.h"
+#include "support/QuotedNumbers.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,63 +40,6 @@ namespace
 		vanto::test::HumidityProfileKeeper humidityProfile;
 	};
 
-	// True for a decimal number: an optional minus, digits, an optional
-	// fraction and an optional exponent, and nothing else.
-	bool IsNumber(std::string_view v)
-	{
-		size_t i = 0;
-		const auto digits = [&] {
-			const size_t from = i;
-			while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-				i++;
-			return i > from;
-		};
-		if (i < v.size() && v[i] == '-')
-			i++;
-		if (!digits())
-			return false;
-		if (i < v.size() && v[i] == '.' && (i++, !digits()))
-			return false;
-		if (i < v.size() && (v[i] == 'e' || v[i] == 'E'))
-		{
-			i++;
-			if (i < v.size() && (v[i] == '-' || v[i] == '+'))
-				i++;
-			if (!digits())
-				return false;
-		}
-		return i == v.size();
-	}
-
-	// The text with every quoted number (after optional blanks) replaced by the quoted value.
-	std::string ReplaceQuotedNumbers(const std::string &text, const std::string &value)
-	{
-		std::string out;
-		size_t at = 0;
-		while (at < text.size())
-		{
-			const size_t open = text.find('"', at);
-			const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-			if (close == std::string::npos)
-				break;
-			std::string_view inside(text.data() + open + 1, close - open - 1);
-			while (!inside.empty() && std::isspace(static_cast<unsigned char>(inside.front())))
-				inside.remove_prefix(1);
-			out.append(text, at, open - at);
-			if (IsNumber(inside))
-			{
-				out += '"' + value + '"';
-				at = close + 1;
-			}
-			else
-			{
-				out += '"';
-				at = open + 1;
-			}
-		}
-		out.append(text, at, std::string::npos);
-		return out;
-	}
 
 
 	bool LoadText(Environment &env, const std::string &text)
@@ -368,7 +312,7 @@ TEST_F(HostileSequenceTest, EveryNumberAtTheFloatLimitLeavesTheOutputsFinite)
 	std::ifstream file(vanto::test::FixturePath("sequence.txt"), std::ios::binary);
 	ASSERT_TRUE(file);
 	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	const std::string huge = ReplaceQuotedNumbers(text, "1e400");
+	const std::string huge = vanto::test::ReplaceQuotedNumbers(text, "1e400");
 	ASSERT_NE(huge, text);
 	Environment env;
 	StreamCapture err(std::cerr);

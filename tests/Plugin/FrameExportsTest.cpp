@@ -18,6 +18,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/QuotedNumbers.h"
 #include "support/StreamCapture.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostTargets.h"
@@ -267,44 +268,7 @@ namespace
 		std::stringstream stream;
 		stream << in.rdbuf();
 		const std::string text = stream.str();
-		// A decimal number, blanks before it allowed, and nothing else.
-		const auto isNumber = [](const std::string &v) {
-			size_t i = v.find_first_not_of(" \t");
-			const auto digits = [&] {
-				const size_t from = i;
-				while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-					i++;
-				return i > from;
-			};
-			if (i == std::string::npos)
-				return false;
-			if (v[i] == '-')
-				i++;
-			if (!digits() || (i < v.size() && v[i] == '.' && (i++, !digits())))
-				return false;
-			if (i < v.size() && (v[i] == 'e' || v[i] == 'E'))
-			{
-				i++;
-				if (i < v.size() && (v[i] == '-' || v[i] == '+'))
-					i++;
-				if (!digits())
-					return false;
-			}
-			return i == v.size();
-		};
-		std::string huge;
-		size_t at = 0;
-		for (size_t open; (open = text.find('"', at)) != std::string::npos;)
-		{
-			const size_t close = text.find('"', open + 1);
-			if (close == std::string::npos)
-				break;
-			const std::string inside = text.substr(open + 1, close - open - 1);
-			huge.append(text, at, open - at);
-			huge += '"' + (isNumber(inside) ? std::string("1e400") : inside) + '"';
-			at = close + 1;
-		}
-		huge.append(text, at, std::string::npos);
+		const std::string huge = vanto::test::ReplaceQuotedNumbers(text, "1e400");
 		EXPECT_NE(huge, text);
 		return huge;
 	}
