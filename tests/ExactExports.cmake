@@ -1,0 +1,22 @@
+# Fails unless the names that the lines of SYMBOLS give through ENTRY (its first
+# group is the name) are exactly those of EXPECTED; says how many there were.
+# The including script sets policy CMP0057 (if IN_LIST).
+function(check_exact_exports symbols entry expected what)
+  string(REPLACE "\n" ";" lines "${symbols}")
+  set(found)
+  foreach(line ${lines})
+    if(line MATCHES "${entry}")
+      if(NOT CMAKE_MATCH_1 IN_LIST expected)
+        message(FATAL_ERROR "unexpected export: ${CMAKE_MATCH_1}")
+      endif()
+      list(APPEND found ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(name ${expected})
+    if(NOT name IN_LIST found)
+      message(FATAL_ERROR "missing export: ${name}")
+    endif()
+  endforeach()
+  list(LENGTH found count)
+  message(STATUS "${count} exports, ${what}")
+endfunction()
