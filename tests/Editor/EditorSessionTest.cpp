@@ -1,6 +1,6 @@
 // Undo, the clipboard, settings, style sheets and the language switch of an
 // editor window opened by the stand-in host, offscreen.
-#include "EditorHost.h"
+#include "EditorWindowTest.h"
 
 #include "Clouds/CloudKeyframer.h"
 #include "Sky/SkyKeyframer.h"
@@ -34,36 +34,9 @@ namespace
 {
 	constexpr uintptr_t WindowId = 0x301;
 
-	class EditorSession : public ::testing::Test
+	class EditorSession : public EditorWindowTest<WindowId>
 	{
 	protected:
-		void SetUp() override
-		{
-			editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
-			editor.SetCelvaneUILogCallback(HostLog::Collect);
-			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, SettingsFolder().path());
-			Open();
-			HostInbox::Clear();
-			HostLog::Clear();
-		}
-		void TearDown() override { editor.CloseUI(Handle(WindowId)); }
-
-		static QTemporaryDir &SettingsFolder()
-		{
-			static QTemporaryDir folder;
-			return folder;
-		}
-
-		void Open(const char *style = "")
-		{
-			editor.OpenUI(Handle(WindowId), nullptr, nullptr, nullptr, 0, style);
-			ASSERT_EQ(MainWindows().size(), 1u);
-			window = MainWindows()[0];
-			window->resize(1280, 800);
-			timeline = window->findChild<SkyTimelineWidget *>("skyTimelineWidget");
-			ASSERT_NE(timeline, nullptr);
-		}
-
 		std::string Sequence()
 		{
 			char *text = editor.StaticGetSequence(Handle(WindowId), [](int bytes) { return static_cast<char *>(std::malloc(size_t(bytes))); });
@@ -89,18 +62,6 @@ namespace
 			QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, modifiers);
 			QApplication::sendEvent(window, &release);
 		}
-
-		template <typename T>
-		T *Child(const char *name)
-		{
-			T *found = window->findChild<T *>(name);
-			EXPECT_NE(found, nullptr) << name;
-			return found;
-		}
-
-		EditorLibrary &editor = EditorLibrary::Get();
-		QWidget *window = nullptr;
-		SkyTimelineWidget *timeline = nullptr;
 	};
 }
 

@@ -1,6 +1,6 @@
 // The editor window's widgets driven as a user would, offscreen, through a
 // window opened by the stand-in host.
-#include "EditorHost.h"
+#include "EditorWindowTest.h"
 
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
@@ -32,40 +32,8 @@ namespace
 {
 	constexpr uintptr_t WidgetsWindowId = 0x201;
 
-	class EditorWidgets : public ::testing::Test
+	class EditorWidgets : public EditorWindowTest<WidgetsWindowId>
 	{
-	protected:
-		void SetUp() override
-		{
-			editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
-			editor.SetOnTimeChangedCallback(HostInbox::OnTime);
-			editor.SetCelvaneUILogCallback(HostLog::Collect);
-			static QTemporaryDir settingsFolder;
-			QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
-			editor.OpenUI(Handle(WidgetsWindowId), nullptr, nullptr, nullptr, 0, "");
-			ASSERT_EQ(MainWindows().size(), 1u);
-			window = MainWindows()[0];
-			window->resize(1280, 800);
-			PumpEvents(editor);
-			timeline = window->findChild<SkyTimelineWidget *>("skyTimelineWidget");
-			ASSERT_NE(timeline, nullptr);
-			ASSERT_NE(timeline->GetSkyKeyframer(), nullptr);
-			HostInbox::Clear();
-			HostLog::Clear();
-		}
-		void TearDown() override { editor.CloseUI(Handle(WidgetsWindowId)); }
-
-		template <typename T>
-		T *Child(const char *name)
-		{
-			T *found = window->findChild<T *>(name);
-			EXPECT_NE(found, nullptr) << name;
-			return found;
-		}
-
-		EditorLibrary &editor = EditorLibrary::Get();
-		QWidget *window = nullptr;
-		SkyTimelineWidget *timeline = nullptr;
 	};
 }
 
