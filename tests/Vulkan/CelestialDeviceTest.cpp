@@ -155,6 +155,33 @@ namespace
 			platform.SetViewports(context, 1, &full);
 		}
 
+		// A four-sample framebuffer of the view's size.
+		std::unique_ptr<crossplatform::BaseFramebuffer> MultisampledFramebuffer(const char *name, PixelFormat colour, PixelFormat depth)
+		{
+			std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer(name));
+			fb->SetFormat(colour);
+			fb->SetDepthFormat(depth);
+			fb->SetAntialiasing(4);
+			fb->SetWidthAndHeight(width_, height_, 1);
+			fb->RestoreDeviceObjects(&platform);
+			return fb;
+		}
+
+		// Begins a frame as BeginFrame does, but draws the host's scene (black,
+		// at the nearest depth over the left half) into the given framebuffer
+		// and binds no target.
+		void DrawHostScene(int64_t frame, crossplatform::BaseFramebuffer &scene)
+		{
+			context.frameNumber = frame;
+			device.Begin();
+			renderer.PreRenderUpdate(context);
+			ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
+			scene.Activate(context);
+			scene.Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+			scene.Deactivate(context);
+		}
+
 		float Red(const std::vector<float> &rgba, int x, int y) const { return rgba[(size_t(y) * size_t(width_) + size_t(x)) * 4]; }
 
 		// The host's scene covers the left half: nothing of the sky shows there.
@@ -642,20 +669,8 @@ TEST_P(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 	SetTime(0.45f);
 	Look(keyframer.GetDirectionToSun(), 2.0f * kPi / 180.0f, 128, 128);
 	// The host's scene, drawn into a four-sample framebuffer, covers the left half.
-	std::unique_ptr<crossplatform::BaseFramebuffer> scene(platform.CreateFramebuffer("msaa scene"));
-	scene->SetFormat(PixelFormat::RGBA_8_UNORM);
-	scene->SetDepthFormat(PixelFormat::D_32_FLOAT);
-	scene->SetAntialiasing(4);
-	scene->SetWidthAndHeight(width_, height_, 1);
-	scene->RestoreDeviceObjects(&platform);
-	context.frameNumber = 1;
-	device.Begin();
-	renderer.PreRenderUpdate(context);
-	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
-	scene->Activate(context);
-	scene->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-	ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(0.0f, 0.0f, 0.0f, 1.0f)));
-	scene->Deactivate(context);
+	std::unique_ptr<crossplatform::BaseFramebuffer> scene = MultisampledFramebuffer("msaa scene", PixelFormat::RGBA_8_UNORM, PixelFormat::D_32_FLOAT);
+	ASSERT_NO_FATAL_FAILURE(DrawHostScene(1, *scene));
 	ASSERT_GT(scene->GetDepthTexture()->GetSampleCount(), 1);
 	platform.ClearTexture(context, target.get(), vec4(0.0f, 0.0f, 0.0f, 0.0f));
 	target->activateRenderTarget(context, -1, 0);
@@ -689,25 +704,9 @@ TEST_P(CelestialDevice, TheMultisampledBackgroundAndStarsResolveToTheOneSampleSk
 	drawSky(nullptr);
 	const std::vector<float> single = EndFrame();
 
-	auto makeFramebuffer = [&](const char *name, PixelFormat depthFormat) {
-		std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer(name));
-		fb->SetFormat(PixelFormat::RGBA_16_FLOAT);
-		fb->SetDepthFormat(depthFormat);
-		fb->SetAntialiasing(4);
-		fb->SetWidthAndHeight(width_, height_, 1);
-		fb->RestoreDeviceObjects(&platform);
-		return fb;
-	};
-	std::unique_ptr<crossplatform::BaseFramebuffer> scene = makeFramebuffer("msaa scene", PixelFormat::D_32_FLOAT);
-	std::unique_ptr<crossplatform::BaseFramebuffer> sky = makeFramebuffer("msaa sky", PixelFormat::UNKNOWN);
-	context.frameNumber = 3;
-	device.Begin();
-	renderer.PreRenderUpdate(context);
-	ASSERT_TRUE(renderer.Render2DFades(context, 0, 0));
-	scene->Activate(context);
-	scene->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-	ASSERT_NO_FATAL_FAILURE(DrawNearDepthOverLeftHalf(vec4(0.0f, 0.0f, 0.0f, 1.0f)));
-	scene->Deactivate(context);
+	std::unique_ptr<crossplatform::BaseFramebuffer> scene = MultisampledFramebuffer("msaa scene", PixelFormat::RGBA_16_FLOAT, PixelFormat::D_32_FLOAT);
+	std::unique_ptr<crossplatform::BaseFramebuffer> sky = MultisampledFramebuffer("msaa sky", PixelFormat::RGBA_16_FLOAT, PixelFormat::UNKNOWN);
+	ASSERT_NO_FATAL_FAILURE(DrawHostScene(3, *scene));
 	sky->Activate(context);
 	sky->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 	ASSERT_GT(sky->GetTexture()->GetSampleCount(), 1);
