@@ -92,6 +92,17 @@ namespace
 		}
 
 		EffectFolder folder;
+		// Clouds from 1 to 3 km over 50 km, whose shadow is the cloud volume: god rays run.
+		void SetCloudShadowFromTheVolume()
+		{
+			clouds::CloudShadowStruct record;
+			record.cloudTexture = &cloudVolume;
+			record.baseKm = 1.0f;
+			record.topKm = 3.0f;
+			record.shadowRangeMetres = 50000.0f;
+			renderer.SetCloudShadow(record);
+		}
+
 		RecordingRenderPlatform platform;
 		crossplatform::DeviceContext context;
 		sky::LocalFadeTextures fades;
@@ -189,12 +200,7 @@ TEST_F(AtmosphericsRendererTest, WithoutACloudVolumeOnlyThePlainScatteringRuns)
 
 TEST_F(AtmosphericsRendererTest, GodRaysRunWithACloudVolumeAndNotInSmallCubemaps)
 {
-	clouds::CloudShadowStruct record;
-	record.cloudTexture = &cloudVolume;
-	record.baseKm = 1.0f;
-	record.topKm = 3.0f;
-	record.shadowRangeMetres = 50000.0f;
-	renderer.SetCloudShadow(record);
+	SetCloudShadowFromTheVolume();
 	Frame(1, {3});
 	std::vector<Dispatch> d = Dispatches();
 	ASSERT_EQ(d.size(), 3u);
@@ -272,12 +278,7 @@ TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFr
 
 TEST_F(AtmosphericsRendererTest, WithGodRaysTheVolumeIsFilledWholeAndSwitchingThemOffFillsItWholeOnce)
 {
-	clouds::CloudShadowStruct record;
-	record.cloudTexture = &cloudVolume;
-	record.baseKm = 1.0f;
-	record.topKm = 3.0f;
-	record.shadowRangeMetres = 50000.0f;
-	renderer.SetCloudShadow(record);
+	SetCloudShadowFromTheVolume();
 	// The volume then follows the clouds too: whole while nothing else moves.
 	for (int64_t frame = 1; frame <= 3; frame++)
 	{
