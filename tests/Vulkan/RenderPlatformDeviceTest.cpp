@@ -44,6 +44,14 @@ namespace
 		int r, g, b, a;
 	};
 
+	void ExpectColour(Rgba got, Rgba want, const char *where)
+	{
+		EXPECT_NEAR(got.r, want.r, 1) << where;
+		EXPECT_NEAR(got.g, want.g, 1) << where;
+		EXPECT_NEAR(got.b, want.b, 1) << where;
+		EXPECT_NEAR(got.a, want.a, 1) << where;
+	}
+
 	class VulkanDevice : public test::DeviceTest
 	{
 	protected:
@@ -86,19 +94,21 @@ namespace
 			return {p[0], p[1], p[2], p[3]};
 		}
 
+		// The 64-pixel target's quadrants red, green / blue, white, each named by what drew it.
+		static void ExpectRedGreenBlueWhiteQuadrants(const std::vector<unsigned char> &pixels, const char *topLeft, const char *topRight,
+											  const char *bottomLeft, const char *bottomRight)
+		{
+			ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, topLeft);
+			ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, topRight);
+			ExpectColour(At(pixels, 8, 56), {0, 0, 255, 255}, bottomLeft);
+			ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, bottomRight);
+		}
+
 		static constexpr int kSize = 64;
 		std::unique_ptr<crossplatform::Effect> debug;
 		crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
 		std::unique_ptr<vulkan::Texture> target;
 	};
-
-	void ExpectColour(Rgba got, Rgba want, const char *where)
-	{
-		EXPECT_NEAR(got.r, want.r, 1) << where;
-		EXPECT_NEAR(got.g, want.g, 1) << where;
-		EXPECT_NEAR(got.b, want.b, 1) << where;
-		EXPECT_NEAR(got.a, want.a, 1) << where;
-	}
 }
 
 TEST_P(VulkanDevice, ClearsThenDrawsIntoATextureAndKeepsWhatEarlierDrawsWrote)
@@ -177,10 +187,8 @@ TEST_P(VulkanDevice, DrawsToUnchangedTargetsShareARenderPassThatEndsWhenTargetsO
 	ASSERT_TRUE(device.SubmitAndWait());
 
 	std::vector<unsigned char> pixels = ReadTarget();
-	ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, "top left keeps the clear");
-	ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, "top right drawn green");
-	ExpectColour(At(pixels, 8, 56), {0, 0, 255, 255}, "bottom left samples the uploaded texel");
-	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right samples the inner target");
+	ExpectRedGreenBlueWhiteQuadrants(pixels, "top left keeps the clear", "top right drawn green", "bottom left samples the uploaded texel",
+									 "bottom right samples the inner target");
 }
 
 TEST_P(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploadedOne)
@@ -208,10 +216,7 @@ TEST_P(VulkanDevice, BindsTheDummyTextureWhereNoTextureIsSetAndSamplesAnUploaded
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 	std::vector<unsigned char> pixels = ReadTarget();
-	ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, "top left");
-	ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, "top right");
-	ExpectColour(At(pixels, 8, 56), {0, 0, 255, 255}, "bottom left");
-	ExpectColour(At(pixels, 56, 56), {255, 255, 255, 255}, "bottom right");
+	ExpectRedGreenBlueWhiteQuadrants(pixels, "top left", "top right", "bottom left", "bottom right");
 }
 
 TEST_P(VulkanDevice, AdvancesTheFrameRingOncePerNewFrameNumber)
