@@ -4,52 +4,19 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace vanto::test
 {
-	D3D12Device::D3D12Device()
+	namespace
 	{
-		if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&device))))
-			return;
-		const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
-		if (FAILED(device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&queue))) ||
-			FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-												  reinterpret_cast<void **>(&allocator))) ||
-			FAILED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&fence))))
-			return;
-		if (FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_ID3D12GraphicsCommandList,
-											 reinterpret_cast<void **>(&list))))
-			list = nullptr;
-	}
-
-	D3D12Device::~D3D12Device()
-	{
-		dx12::SafeRelease(list);
-		dx12::SafeRelease(allocator);
-		dx12::SafeRelease(fence);
-		dx12::SafeRelease(queue);
-		dx12::SafeRelease(device);
-	}
-
-	bool D3D12Device::Execute()
-	{
-		if (FAILED(list->Close()))
-			return false;
-		ID3D12CommandList *lists[] = {list};
-		queue->ExecuteCommandLists(1, lists);
-		if (FAILED(queue->Signal(fence, ++fenceValue)))
-			return false;
-		// Polled: the device signals the fence from its own thread.
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (fence->GetCompletedValue() < fenceValue)
+		ID3D12Device *CreateDevice()
 		{
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			std::this_thread::sleep_for(std::chrono::microseconds(200));
+			ID3D12Device *created = nullptr;
+			return SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))) ? created : nullptr;
 		}
-		return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
 	}
+
+	D3D12Device::D3D12Device() : D3D12Queue(CreateDevice(), std::chrono::seconds(30)) {}
 
 	void D3D12DeviceTest::SetUp()
 	{

@@ -9,6 +9,7 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
 
 #include "Platform/CrossPlatform/DeviceContext.h"
+#include "support/D3D12Queue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,16 @@
 
 namespace vanto::test
 {
-	class D3D12Device
+	class D3D12Device : private D3D12Queue
 	{
 	public:
 		D3D12Device();
-		~D3D12Device();
-		D3D12Device(const D3D12Device &) = delete;
-		D3D12Device &operator=(const D3D12Device &) = delete;
 
-		bool IsValid() const { return list != nullptr; }
+		using D3D12Queue::Execute;
+		using D3D12Queue::IsValid;
 		ID3D12Device *GetDevice() const { return device; }
 		ID3D12GraphicsCommandList *GetCommandList() const { return list; }
 		ID3D12CommandQueue *GetQueue() const { return queue; }
-		// Closes the list, executes it, waits for it and reopens it.
-		bool Execute();
-
-	private:
-		ID3D12Device *device = nullptr;
-		ID3D12CommandQueue *queue = nullptr;
-		ID3D12CommandAllocator *allocator = nullptr;
-		ID3D12GraphicsCommandList *list = nullptr;
-		ID3D12Fence *fence = nullptr;
-		UINT64 fenceValue = 0;
 	};
 
 	class D3D12DeviceTest : public ::testing::Test

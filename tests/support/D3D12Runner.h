@@ -5,47 +5,28 @@
 // table, and one submission waited for. The program that includes it
 // defines the interface identifiers (INITGUID before D3D12Api.h, once).
 #include "Platform/Direct3D12/D3D12Api.h"
+#include "support/D3D12Queue.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace vanto::test
 {
-	class D3D12Runner
+	class D3D12Runner : public D3D12Queue
 	{
 	public:
-		D3D12Runner()
-		{
-			if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&device))))
-				return;
-			const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
-			if (FAILED(device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&queue))) ||
-				FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-													  reinterpret_cast<void **>(&allocator))) ||
-				FAILED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&fence))) ||
-				FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_ID3D12GraphicsCommandList,
-												 reinterpret_cast<void **>(&list))))
-				list = nullptr;
-		}
+		D3D12Runner() : D3D12Queue(CreateDevice(), std::chrono::seconds(60)) {}
 		~D3D12Runner()
 		{
 			for (IUnknown *&o : owned)
 				if (o)
 					o->Release();
-			for (IUnknown **o : {reinterpret_cast<IUnknown **>(&list), reinterpret_cast<IUnknown **>(&allocator),
-								 reinterpret_cast<IUnknown **>(&fence), reinterpret_cast<IUnknown **>(&queue),
-								 reinterpret_cast<IUnknown **>(&device)})
-				if (*o)
-					(*o)->Release();
 		}
 		D3D12Runner(const D3D12Runner &) = delete;
 		D3D12Runner &operator=(const D3D12Runner &) = delete;
-
-		bool IsValid() const { return list != nullptr; }
 
 		// Released with the runner.
 		template <typename T>
@@ -220,32 +201,13 @@ namespace vanto::test
 			return h;
 		}
 
-		// Closes the list, runs it and waits.
-		bool Execute()
+	private:
+		static ID3D12Device *CreateDevice()
 		{
-			if (FAILED(list->Close()))
-				return false;
-			ID3D12CommandList *lists[] = {list};
-			queue->ExecuteCommandLists(1, lists);
-			if (FAILED(queue->Signal(fence, ++fenceValue)))
-				return false;
-			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-			while (fence->GetCompletedValue() < fenceValue)
-			{
-				if (std::chrono::steady_clock::now() > deadline)
-					return false;
-				std::this_thread::sleep_for(std::chrono::microseconds(200));
-			}
-			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+			ID3D12Device *created = nullptr;
+			return SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))) ? created : nullptr;
 		}
 
-		ID3D12Device *device = nullptr;
-		ID3D12CommandQueue *queue = nullptr;
-		ID3D12CommandAllocator *allocator = nullptr;
-		ID3D12GraphicsCommandList *list = nullptr;
-		ID3D12Fence *fence = nullptr;
-
-	private:
 		ID3D12Resource *Committed(D3D12_HEAP_TYPE heap, const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state)
 		{
 			D3D12_HEAP_PROPERTIES properties = {};
@@ -258,6 +220,5 @@ namespace vanto::test
 		}
 
 		std::vector<IUnknown *> owned;
-		UINT64 fenceValue = 0;
 	};
 }
