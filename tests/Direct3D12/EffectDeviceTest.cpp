@@ -75,6 +75,20 @@ namespace vanto::test
 			effect.reset();
 			D3D12DeviceTest::TearDown();
 		}
+		// The source copied into the target by the compute pass.
+		void DispatchCopy(dx12::Texture &target)
+		{
+			effect->SetTexture(context, "sourceTexture", &source);
+			effect->SetUnorderedAccessView(context, "targetTexture", &target);
+			effect->Apply(context, "copy_compute", 0);
+			platform.DispatchCompute(context, 1, 1, 1);
+			effect->Unapply(context);
+		}
+		static void ExpectNoBindingErrors(const std::string &err)
+		{
+			EXPECT_EQ(CountOf(err, "Resource binding error"), 0) << err;
+			EXPECT_EQ(CountOf(err, "Failed check"), 0) << err;
+		}
 		const std::vector<uint8_t> pattern = Pattern(kTexels);
 		std::unique_ptr<crossplatform::Effect> effect;
 		dx12::Texture source{"source"};
@@ -87,15 +101,10 @@ namespace vanto::test
 		StreamCapture err(std::cerr);
 		for (int i = 0; i < 2; ++i)
 		{
-			effect->SetTexture(context, "sourceTexture", &source);
-			effect->SetUnorderedAccessView(context, "targetTexture", &computed);
-			effect->Apply(context, "copy_compute", 0);
-			platform.DispatchCompute(context, 1, 1, 1);
-			effect->Unapply(context);
+			DispatchCopy(computed);
 		}
 		effect->UnbindTextures(context);
-		EXPECT_EQ(CountOf(err.str(), "Resource binding error"), 0) << err.str();
-		EXPECT_EQ(CountOf(err.str(), "Failed check"), 0) << err.str();
+		ExpectNoBindingErrors(err.str());
 		EXPECT_EQ(PassOf(*effect, "copy_compute")->GetPipelineStateCount(), 1u);
 		EXPECT_TRUE(PassOf(*effect, "copy_compute")->IsCompute());
 		EXPECT_EQ(ReadTexels(device, context, computed, kTexels, 16), pattern);
@@ -108,11 +117,7 @@ namespace vanto::test
 	{
 		dx12::Texture computed("computed");
 		ASSERT_TRUE(computed.ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_32_FLOAT, true));
-		effect->SetTexture(context, "sourceTexture", &source);
-		effect->SetUnorderedAccessView(context, "targetTexture", &computed);
-		effect->Apply(context, "copy_compute", 0);
-		platform.DispatchCompute(context, 1, 1, 1);
-		effect->Unapply(context);
+		DispatchCopy(computed);
 		effect->UnbindTextures(context);
 		ASSERT_EQ(PassOf(*effect, "copy_compute")->GetPipelineStateCount(), 1u);
 		const size_t before = platform.GetReleaseListSize();
@@ -137,8 +142,7 @@ namespace vanto::test
 		}
 		platform.DeactivateRenderTargets(context);
 		effect->UnbindTextures(context);
-		EXPECT_EQ(CountOf(err.str(), "Resource binding error"), 0) << err.str();
-		EXPECT_EQ(CountOf(err.str(), "Failed check"), 0) << err.str();
+		ExpectNoBindingErrors(err.str());
 		EXPECT_EQ(PassOf(*effect, "copy")->GetPipelineStateCount(), 1u);
 		EXPECT_FALSE(PassOf(*effect, "copy")->IsCompute());
 		EXPECT_EQ(ReadTexels(device, context, drawn, kTexels, 16), pattern);
