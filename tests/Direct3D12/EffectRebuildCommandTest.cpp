@@ -6,6 +6,19 @@
 
 using namespace vanto::dx12;
 
+namespace
+{
+	EffectRebuildSettings SkySettings(int buildMode, const char *root, const char *shaderFolder)
+	{
+		EffectRebuildSettings s;
+		s.buildMode = buildMode;
+		s.sourceRoot = root;
+		s.shaderBinaryPath = shaderFolder;
+		s.effectName = "sky";
+		return s;
+	}
+}
+
 TEST(D3D12EffectRebuildCommand, WritesTheCompilerLineForEachStyleAndMode)
 {
 	struct Case
@@ -32,11 +45,7 @@ TEST(D3D12EffectRebuildCommand, WritesTheCompilerLineForEachStyleAndMode)
 	};
 	for (const Case &c : cases)
 	{
-		EffectRebuildSettings s;
-		s.buildMode = c.buildMode;
-		s.sourceRoot = c.root;
-		s.shaderBinaryPath = c.shaderFolder;
-		s.effectName = "sky";
+		const EffectRebuildSettings s = SkySettings(c.buildMode, c.root, c.shaderFolder);
 		EffectRebuildCommand command = BuildEffectRebuildCommand(s, c.style);
 		EXPECT_EQ(command.program, c.program) << c.what;
 		EXPECT_EQ(command.commandLine, c.commandLine) << c.what;
@@ -65,11 +74,7 @@ TEST(D3D12EffectRebuildCommand, RunsNothingWithoutTheFlagOrTheRootOrWithAQuoteIn
 	};
 	for (const Case &c : cases)
 	{
-		EffectRebuildSettings s;
-		s.buildMode = c.buildMode;
-		s.sourceRoot = c.root;
-		s.shaderBinaryPath = c.shaderFolder;
-		s.effectName = "sky";
+		const EffectRebuildSettings s = SkySettings(c.buildMode, c.root, c.shaderFolder);
 		EffectRebuildCommand command = BuildEffectRebuildCommand(s, PathStyle::Windows);
 		EXPECT_TRUE(command.Empty()) << c.what;
 		EXPECT_TRUE(command.commandLine.empty()) << c.what;
