@@ -9,12 +9,15 @@
 #include "Platform/Direct3D11/Query.h"
 #include "Platform/Direct3D11/RenderState.h"
 #include "Platform/Direct3D11/SamplerState.h"
+#include "Platform/Direct3D11/Texture.h"
 #include "Platform/Direct3D11/Utilities.h"
 
 #include "Base/Reports.h"
 #include "Base/StringToWString.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -359,5 +362,134 @@ namespace vanto::dx11
 	crossplatform::PlatformConstantBuffer *RenderPlatform::CreatePlatformConstantBuffer()
 	{
 		return new PlatformConstantBuffer;
+	}
+
+	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameUtf8)
+	{
+		auto *texture = new Texture;
+		if (fileNameUtf8 && std::string(fileNameUtf8).find('.') != std::string::npos)
+			texture->LoadFromFile(this, fileNameUtf8);
+		texture->SetName(fileNameUtf8);
+		return texture;
+	}
+
+	namespace
+	{
+		// Binds a record's targets and its viewport, once per target.
+		void BindTargets(ID3D11DeviceContext *context, const crossplatform::TargetsAndViewport &targets)
+		{
+			const int count = std::clamp(targets.num, 0, 8);
+			ID3D11RenderTargetView *views[8] = {};
+			for (int i = 0; i < count; ++i)
+				views[i] = static_cast<ID3D11RenderTargetView *>(targets.m_rt[i]);
+			context->OMSetRenderTargets(UINT(count), views, static_cast<ID3D11DepthStencilView *>(targets.m_dt));
+			const crossplatform::Viewport &v = targets.viewport;
+			D3D11_VIEWPORT viewports[8];
+			for (int i = 0; i < std::max(count, 1); ++i)
+				viewports[i] = {FLOAT(v.x), FLOAT(v.y), FLOAT(v.w), FLOAT(v.h), 0.0f, 1.0f};
+			context->RSSetViewports(UINT(std::max(count, 1)), viewports);
+		}
+	}
+
+	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
+											   crossplatform::Texture *depth)
+	{
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!context)
+			return;
+		VANTO_ASSERT_WARN(count <= 8, "");
+		count = targets ? std::clamp(count, 0, 8) : 0;
+		crossplatform::Texture *first = count > 0 ? targets[0] : depth;
+		if (!first)
+		{
+			VANTO_WARN << "ActivateRenderTargets: no target and no depth texture; nothing is bound" << std::endl;
+			return;
+		}
+		auto *record = new crossplatform::TargetsAndViewport;
+		record->temporary = true;
+		record->num = count;
+		for (int i = 0; i < count; ++i)
+			if (targets[i] && targets[i]->IsValid())
+			{
+				record->m_rt[i] = targets[i]->AsD3D11RenderTargetView(-1, -1);
+				record->textureTargets[i] = {targets[i], 0, 0};
+				record->rtFormats[i] = targets[i]->GetFormat();
+			}
+		if (depth)
+		{
+			record->m_dt = depth->AsD3D11DepthStencilView();
+			record->depthTarget = {depth, 0, 0};
+			record->depthFormat = depth->GetFormat();
+		}
+		record->viewport = {0, 0, first->GetWidth(), first->GetLength()};
+		ID3D11RenderTargetView *views[8] = {};
+		for (int i = 0; i < count; ++i)
+			views[i] = static_cast<ID3D11RenderTargetView *>(record->m_rt[i]);
+		context->OMSetRenderTargets(UINT(count), views, static_cast<ID3D11DepthStencilView *>(record->m_dt));
+		PushRenderTargets(deviceContext, record);
+		crossplatform::Viewport viewports[8];
+		for (int i = 0; i < std::max(count, 1); ++i)
+			viewports[i] = record->viewport;
+		SetViewports(deviceContext, std::max(count, 1), viewports);
+	}
+
+	void RenderPlatform::DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext)
+	{
+		PopRenderTargets(deviceContext);
+	}
+
+	void RenderPlatform::PopRenderTargets(crossplatform::DeviceContext &deviceContext)
+	{
+		crossplatform::RenderTargetStack &stack = crossplatform::BaseFramebuffer::GetFrameBufferStack();
+		if (stack.empty())
+		{
+			VANTO_WARN << "PopRenderTargets: no targets were activated" << std::endl;
+			return;
+		}
+		// The stack deletes a temporary record as it pops it.
+		stack.pop();
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			BindTargets(context, crossplatform::BaseFramebuffer::GetCurrentTargets());
+	}
+
+	void RenderPlatform::SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports)
+	{
+		if (!viewports || count <= 0)
+			return;
+		VANTO_ASSERT_WARN(count <= 8, "");
+		count = std::min(count, 8);
+		D3D11_VIEWPORT converted[8];
+		for (int i = 0; i < count; ++i)
+			converted[i] = {FLOAT(viewports[i].x), FLOAT(viewports[i].y), FLOAT(viewports[i].w), FLOAT(viewports[i].h), 0.0f, 1.0f};
+		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
+			context->RSSetViewports(UINT(count), converted);
+		crossplatform::RenderPlatform::SetViewports(deviceContext, count, viewports);
+	}
+
+	void RenderPlatform::CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src)
+	{
+		auto *to = dest ? static_cast<ID3D11Resource *>(dest->AsD3D11Texture()) : nullptr;
+		auto *from = src ? static_cast<ID3D11Resource *>(src->AsD3D11Texture()) : nullptr;
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!to || !from)
+		{
+			VANTO_BREAK_ONCE("Can't copy null texture");
+			return;
+		}
+		if (context)
+			context->CopyResource(to, from);
+	}
+
+	void RenderPlatform::Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src)
+	{
+		auto *to = dest ? static_cast<ID3D11Resource *>(dest->AsD3D11Resource()) : nullptr;
+		auto *from = src ? static_cast<ID3D11Resource *>(src->AsD3D11Resource()) : nullptr;
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (!to || !from || !context)
+		{
+			VANTO_WARN << "Resolve: a texture has no resource; nothing is resolved" << std::endl;
+			return;
+		}
+		context->ResolveSubresource(to, 0, from, 0, ToDxgiFormat(dest->GetFormat()));
 	}
 }

@@ -4,8 +4,7 @@
 // host's pipeline state around each view (unless the host chose the type
 // without saving) and marks named event ranges for graphics debuggers.
 // Effects come from our effect runtime through the compiled-effect cache.
-// Textures, framebuffers, buffers and layouts of this API are not built yet:
-// their factories make nothing.
+// Framebuffers of this API are not built yet: their factory makes nothing.
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/Direct3D11/StoredState.h"
 
@@ -55,7 +54,8 @@ namespace vanto::dx11
 		using crossplatform::RenderPlatform::DrawQuad;
 		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
 		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
-		crossplatform::Texture *CreateTexture(const char *) override { return nullptr; }
+		// An image file is loaded when the name has a "."; the name is the texture's.
+		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
 		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *) override { return nullptr; }
 		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
 		crossplatform::Effect *CreateEffect() override;
@@ -77,17 +77,27 @@ namespace vanto::dx11
 		void SetStreamOutTarget(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer, int startIndex = 0) override;
 		// 16-bit indices for stride 2, 32-bit for 4 (and for no buffer).
 		void SetIndexBuffer(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer) override;
-		void ActivateRenderTargets(crossplatform::DeviceContext &, int, crossplatform::Texture **, crossplatform::Texture *) override {}
+		// The default view of each target (at most 8) and the depth texture's
+		// depth view, pushed as a temporary record; every viewport is the first
+		// target's size. No targets bind the depth view alone.
+		void ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,
+								   crossplatform::Texture *depth) override;
 		using crossplatform::RenderPlatform::ActivateRenderTargets;
-		void DeactivateRenderTargets(crossplatform::DeviceContext &) override {}
+		void DeactivateRenderTargets(crossplatform::DeviceContext &deviceContext) override;
+		// At most 8; the first is also the current record's viewport.
+		void SetViewports(crossplatform::DeviceContext &deviceContext, int count, const crossplatform::Viewport *viewports) override;
+		// Whole resources; a null texture is reported and nothing is copied.
+		void CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		void SetTopology(crossplatform::DeviceContext &deviceContext, crossplatform::Topology topology) override;
 		// Around each view: the host's state is read out and written back
 		// unless the platform's state-save flag is off.
 		void StoreRenderState(crossplatform::DeviceContext &deviceContext) override;
 		void RestoreRenderState(crossplatform::DeviceContext &deviceContext) override;
 		void SetRenderState(crossplatform::DeviceContext &deviceContext, const crossplatform::RenderState *state) override;
-		void PopRenderTargets(crossplatform::DeviceContext &) override {}
-		void Resolve(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *) override {}
+		// Binds the record under the top, or the default targets when none is left.
+		void PopRenderTargets(crossplatform::DeviceContext &deviceContext) override;
+		// Subresource 0 of the multisampled source into subresource 0 of the destination.
+		void Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		void SaveTexture(crossplatform::Texture *, const char *) override {}
 
 		ID3D11Buffer *GetCubeVertexBuffer() const { return cubeVertexBuffer; }

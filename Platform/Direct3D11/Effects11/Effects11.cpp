@@ -223,6 +223,20 @@ namespace vanto::dx11
 			 &ID3D11DeviceContext::VSSetConstantBuffers);
 		Bind(pixelBindings, context, &ID3D11DeviceContext::PSSetShaderResources, &ID3D11DeviceContext::PSSetSamplers,
 			 &ID3D11DeviceContext::PSSetConstantBuffers);
+		// Pixel shaders share the output-merger slots with the render targets:
+		// their read-write views go in one call that keeps the targets bound.
+		ID3D11UnorderedAccessView *pixelViews[D3D11_PS_CS_UAV_REGISTER_COUNT] = {};
+		UINT firstView = D3D11_PS_CS_UAV_REGISTER_COUNT, endView = 0;
+		for (const EffectBinding &b : pixelBindings)
+			if (b.kind == EffectVariableKind::UnorderedAccessView && b.slot < D3D11_PS_CS_UAV_REGISTER_COUNT)
+			{
+				pixelViews[b.slot] = b.variable->view;
+				firstView = std::min(firstView, UINT(b.slot));
+				endView = std::max(endView, UINT(b.slot) + 1);
+			}
+		if (firstView < endView)
+			context->OMSetRenderTargetsAndUnorderedAccessViews(D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL, nullptr, nullptr, firstView,
+															   endView - firstView, pixelViews + firstView, nullptr);
 		return S_OK;
 	}
 
