@@ -44,7 +44,7 @@ find_program(VANTO_GLSLANG glslangValidator)
 if(VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc AND VANTO_GLSLANG)
   set(shaderDir ${CMAKE_CURRENT_BINARY_DIR}/dx11-shaders)
   set(blobs)
-  foreach(source fullscreen.vert gradient.frag texels.comp)
+  foreach(source fullscreen.vert gradient.frag marks.frag texels.comp)
     string(REPLACE "." "_" name ${source})
     set(src ${CMAKE_CURRENT_SOURCE_DIR}/Direct3D11/shaders/${source})
     add_custom_command(OUTPUT ${shaderDir}/${name}.dxbc

@@ -10,6 +10,7 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "Platform/Direct3D11/Texture.h"
 
 #include <cstring>
@@ -43,6 +44,31 @@ namespace
 		}
 
 		std::unique_ptr<Texture> Make() { return std::unique_ptr<Texture>(static_cast<Texture *>(platform.CreateTexture("t"))); }
+
+		// One layer and mip of a 2D texture, rows packed.
+		std::vector<uint8_t> ReadSubresource(Texture &t, int layer, int mip, int bytesPerTexel)
+		{
+			D3D11_TEXTURE2D_DESC d = {};
+			static_cast<ID3D11Texture2D *>(t.AsD3D11Texture())->GetDesc(&d);
+			d.Usage = D3D11_USAGE_STAGING;
+			d.BindFlags = d.MiscFlags = 0;
+			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			Com<ID3D11Texture2D> staging;
+			std::vector<uint8_t> texels;
+			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
+				return texels;
+			context->CopyResource(staging, static_cast<ID3D11Resource *>(t.AsD3D11Texture()));
+			const UINT sub = D3D11CalcSubresource(UINT(mip), UINT(layer), d.MipLevels);
+			D3D11_MAPPED_SUBRESOURCE mapped = {};
+			if (FAILED(context->Map(staging, sub, D3D11_MAP_READ, 0, &mapped)))
+				return texels;
+			const size_t w = std::max(d.Width >> mip, 1u), h = std::max(d.Height >> mip, 1u), row = w * size_t(bytesPerTexel);
+			texels.resize(row * h);
+			for (size_t y = 0; y < h; ++y)
+				std::memcpy(&texels[y * row], static_cast<const uint8_t *>(mapped.pData) + y * mapped.RowPitch, row);
+			context->Unmap(staging, sub);
+			return texels;
+		}
 
 		void HostTexture2D(Com<ID3D11Texture2D> &t, int w, int h, UINT bind, const void *texels, int bytesPerTexel, DXGI_FORMAT format)
 		{
@@ -258,21 +284,11 @@ TEST_F(Dx11Texture, OneLayerAndMipBecomesTheRenderTargetUntilDeactivated)
 		platform.CopyTexture(deviceContext, copy.get(), nullptr);
 		EXPECT_NE(errors.Text().find("Can't copy null texture"), std::string::npos);
 	}
-	D3D11_TEXTURE2D_DESC d = {};
-	static_cast<ID3D11Texture2D *>(copy->AsD3D11Texture())->GetDesc(&d);
-	d.Usage = D3D11_USAGE_STAGING;
-	d.BindFlags = d.MiscFlags = 0;
-	d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-	Com<ID3D11Texture2D> staging;
-	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, nullptr, &staging)));
-	context->CopyResource(staging, static_cast<ID3D11Resource *>(copy->AsD3D11Texture()));
-	D3D11_MAPPED_SUBRESOURCE mapped = {};
-	ASSERT_TRUE(SUCCEEDED(context->Map(staging, D3D11CalcSubresource(1, 2, 2), D3D11_MAP_READ, 0, &mapped)));
-	const auto *texels = static_cast<const uint8_t *>(mapped.pData);
+	const std::vector<uint8_t> texels = ReadSubresource(*copy, 2, 1, 4);
+	ASSERT_EQ(texels.size(), 32u * 16u * 4u);
 	EXPECT_EQ(texels[0], 0);
 	EXPECT_EQ(texels[1], 255);
-	EXPECT_EQ(texels[15 * mapped.RowPitch + 31 * 4 + 1], 255);
-	context->Unmap(staging, D3D11CalcSubresource(1, 2, 2));
+	EXPECT_EQ(texels[(15 * 32 + 31) * 4 + 1], 255);
 }
 
 TEST_F(Dx11Texture, TheHdrEffectDrawsATextureBoundByNameIntoATexture)
@@ -316,4 +332,126 @@ TEST_F(Dx11Texture, TheHdrEffectDrawsATextureBoundByNameIntoATexture)
 			ASSERT_NEAR(texels[i + c], want, 1) << "texel " << i / 4 << " channel " << c;
 		}
 	constants.InvalidateDeviceObjects();
+}
+
+TEST_F(Dx11Texture, TheCopyEffectReadsATextureAndWritesAReadWriteTextureBoundByName)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "copy");
+	std::unique_ptr<crossplatform::Effect> effect = LoadShippedEffect("copy", fxo);
+	ASSERT_NE(effect, nullptr);
+	// Not a multiple of the 8 × 8 groups: the threads past the edge write nothing.
+	constexpr int w = 20, l = 12;
+	const std::vector<uint8_t> texels = Pattern(w * l, 16);
+	std::unique_ptr<Texture> source = Make(), target = Make();
+	ASSERT_TRUE(source->InitFromTexels(&platform, w, l, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, texels.data()));
+	ASSERT_TRUE(target->ensureTexture2DSizeAndFormat(&platform, w, l, PixelFormat::RGBA_32_FLOAT, true));
+	{
+		CapturedErrors errors;
+		effect->SetUnorderedAccessView(deviceContext, "targetTexture", source.get());
+		EXPECT_NE(errors.Text().find("Unordered access view not found."), std::string::npos);
+	}
+	effect->SetTexture(deviceContext, "sourceTexture", source.get());
+	effect->SetUnorderedAccessView(deviceContext, "targetTexture", target.get());
+	effect->Apply(deviceContext, effect->GetTechniqueByName("copy_compute"), 0);
+	platform.DispatchCompute(deviceContext, 3, 2, 1);
+	effect->Unapply(deviceContext);
+	effect->UnbindTextures(deviceContext);
+	std::vector<uint8_t> got(texels.size(), 0);
+	target->copyToMemory(deviceContext, got.data(), 0, w * l);
+	EXPECT_EQ(got, texels);
+}
+
+TEST_F(Dx11Texture, APixelShaderWritesAReadWriteTextureBesideItsTarget)
+{
+	VANTO_REQUIRE_SHADER(vs, "fullscreen_vert");
+	VANTO_REQUIRE_SHADER(ps, "marks_frag");
+	FxoContents contents;
+	contents.description = "{\n\ttechnique marks\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tvertex: fullscreen_vert.dxbc(main)\n"
+						   "\t\t\tpixel: marks_frag.dxbc(main)\n\t\t}\n\t}\n}\n";
+	contents.shaders["fullscreen_vert.dxbc"].assign(vs.begin(), vs.end());
+	contents.shaders["marks_frag.dxbc"].assign(ps.begin(), ps.end());
+	std::unique_ptr<crossplatform::Effect> effect = LoadShippedEffect("marks", WriteFxo(contents));
+	ASSERT_NE(effect, nullptr);
+
+	constexpr int size = 16;
+	std::unique_ptr<Texture> colour = Make(), marks = Make();
+	ASSERT_TRUE(colour->ensureTexture2DSizeAndFormat(&platform, size, size, PixelFormat::RGBA_8_UNORM, false, true));
+	ASSERT_TRUE(marks->ensureTexture2DSizeAndFormat(&platform, size, size, PixelFormat::RGBA_32_FLOAT, true));
+	colour->activateRenderTarget(deviceContext);
+	// The read-write view takes the slot after the one target.
+	effect->SetUnorderedAccessView(deviceContext, "marks", marks.get());
+	effect->Apply(deviceContext, effect->GetTechniqueByName("marks"), 0);
+	platform.DrawQuad(deviceContext);
+	effect->Unapply(deviceContext);
+	colour->deactivateRenderTarget(deviceContext);
+
+	std::vector<float> got(size_t(size * size * 4), -1.0f);
+	marks->copyToMemory(deviceContext, got.data(), 0, size * size);
+	for (int y = 0; y < size; ++y)
+		for (int x = 0; x < size; ++x)
+		{
+			const float *t = &got[size_t(y * size + x) * 4];
+			ASSERT_EQ(t[0], float(x)) << x << ", " << y;
+			ASSERT_EQ(t[1], float(y)) << x << ", " << y;
+			ASSERT_EQ(t[2], 2.0f) << x << ", " << y;
+		}
+	// The target stayed bound for the draw: the gradient is there too.
+	std::vector<uint8_t> drawn(size_t(size * size * 4), 0);
+	colour->copyToMemory(deviceContext, drawn.data(), 0, size * size);
+	EXPECT_TRUE(WritePng("dx11-texture-pixel-shader-marks.png", drawn, size, size));
+	EXPECT_EQ(drawn[2], 128);
+	EXPECT_EQ(drawn[3], 255);
+}
+
+TEST_F(Dx11Texture, MipsComeFromTheTopSamplesResolveAndSingleTexelsReadBack)
+{
+	// Two colours in halves: the 1 × 1 mip is their mean.
+	std::unique_ptr<Texture> t = Make();
+	ASSERT_TRUE(t->ensureTextureArraySizeAndFormat(&platform, 4, 4, 1, 3, PixelFormat::RGBA_8_UNORM, false, true));
+	std::vector<uint8_t> top;
+	for (int i = 0; i < 16; ++i)
+		for (uint8_t c : (i % 4 < 2 ? std::array<uint8_t, 4>{200, 0, 0, 255} : std::array<uint8_t, 4>{0, 100, 0, 255}))
+			top.push_back(c);
+	t->setTexels(deviceContext, top.data(), 0, 16);
+	t->GenerateMips(deviceContext);
+	const std::vector<uint8_t> last = ReadSubresource(*t, 0, 2, 4);
+	ASSERT_EQ(last.size(), 4u);
+	EXPECT_NEAR(last[0], 100, 1);
+	EXPECT_NEAR(last[1], 50, 1);
+	EXPECT_EQ(last[3], 255);
+	std::unique_ptr<Texture> plain = Make();
+	plain->ensureTexture2DSizeAndFormat(&platform, 4, 4, PixelFormat::RGBA_32_FLOAT);
+	{
+		CapturedErrors errors;
+		plain->GenerateMips(deviceContext);
+		EXPECT_NE(errors.Text().find("Can't use GenerateMips on texture "), std::string::npos);
+	}
+
+	// GetTexel wraps (1.25, -0.25) to (0.25, 0.75): texel (2, 3) of 8 × 4.
+	std::vector<float> values;
+	for (int y = 0; y < 4; ++y)
+		for (int x = 0; x < 8; ++x)
+			for (float v : {float(x), float(y), 0.0f, 1.0f})
+				values.push_back(v);
+	std::unique_ptr<Texture> single = Make();
+	single->ensureTexture2DSizeAndFormat(&platform, 8, 4, PixelFormat::RGBA_32_FLOAT);
+	single->setTexels(deviceContext, values.data(), 0, 32);
+	const crossplatform::vec4 texel = single->GetTexel(deviceContext, {1.25f, -0.25f}, true);
+	EXPECT_EQ(texel.x, 2.0f);
+	EXPECT_EQ(texel.y, 3.0f);
+	EXPECT_EQ(single->GetTexel(deviceContext, {1.25f, -0.25f}, false).y, 0.0f);
+
+	// Four samples cleared green resolve into one.
+	std::unique_ptr<Texture> multi = Make(), resolved = Make();
+	ASSERT_TRUE(multi->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_8_UNORM, false, true, false, 4));
+	EXPECT_EQ(multi->GetSampleCount(), 4);
+	resolved->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_8_UNORM, false, true);
+	multi->activateRenderTarget(deviceContext);
+	platform.Clear(deviceContext, {0.0f, 1.0f, 0.0f, 1.0f});
+	multi->deactivateRenderTarget(deviceContext);
+	platform.Resolve(deviceContext, resolved.get(), multi.get());
+	std::vector<uint8_t> got(8 * 8 * 4, 0);
+	resolved->copyToMemory(deviceContext, got.data(), 0, 64);
+	for (size_t i = 0; i < got.size(); i += 4)
+		ASSERT_EQ((std::array<uint8_t, 4>{got[i], got[i + 1], got[i + 2], got[i + 3]}), (std::array<uint8_t, 4>{0, 255, 0, 255})) << i / 4;
 }
