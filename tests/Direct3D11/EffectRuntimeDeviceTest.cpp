@@ -194,3 +194,38 @@ TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 			ASSERT_EQ(t[3], 255) << x << ", " << y;
 		}
 }
+
+TEST_F(Dx11EffectRuntime, ADepthStencilStateSetByNameIsWhatItsPassesApply)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "copy");
+	EffectHolder effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
+	ID3DX11EffectVariable *declared = effect.p->GetVariableByName("DisableDepth")->AsDepthStencil();
+	ASSERT_TRUE(declared->IsValid());
+	EXPECT_FALSE(effect.p->GetVariableByName("sourceTexture")->AsDepthStencil()->IsValid());
+	ID3DX11EffectPass *pass = effect.p->GetTechniqueByName("copy")->GetPassByIndex(0);
+
+	const auto applied = [&]() {
+		EXPECT_EQ(pass->Apply(0, context), S_OK);
+		ID3D11DepthStencilState *state = nullptr;
+		UINT ref = 0;
+		context->OMGetDepthStencilState(&state, &ref);
+		D3D11_DEPTH_STENCIL_DESC d = {};
+		if (state)
+			state->GetDesc(&d);
+		SafeRelease(state);
+		return d;
+	};
+	EXPECT_FALSE(applied().DepthEnable) << "the declared state";
+	D3D11_DEPTH_STENCIL_DESC greater = {};
+	greater.DepthEnable = TRUE;
+	greater.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+	greater.DepthFunc = D3D11_COMPARISON_GREATER;
+	Com<ID3D11DepthStencilState> replacement;
+	ASSERT_TRUE(SUCCEEDED(device->CreateDepthStencilState(&greater, &replacement)));
+	EXPECT_EQ(setDepthStencilState(effect.p, "DisableDepth", replacement), S_OK);
+	const D3D11_DEPTH_STENCIL_DESC now = applied();
+	EXPECT_TRUE(now.DepthEnable);
+	EXPECT_EQ(now.DepthFunc, D3D11_COMPARISON_GREATER);
+	EXPECT_EQ(setDepthStencilState(effect.p, "sourceTexture", replacement), E_FAIL);
+}

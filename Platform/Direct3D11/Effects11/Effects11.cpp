@@ -29,6 +29,7 @@ namespace vanto::dx11
 		SafeRelease(resource);
 		SafeRelease(view);
 		SafeRelease(sampler);
+		SafeRelease(depthState);
 		SafeRelease(boundBuffer);
 		SafeRelease(ownBuffer);
 	}
@@ -65,11 +66,6 @@ namespace vanto::dx11
 		return effect ? &effect->invalidVariable : this;
 	}
 
-	ID3DX11EffectVariable *ID3DX11EffectVariable::AsDepthStencil()
-	{
-		return effect ? &effect->invalidVariable : this;
-	}
-
 	namespace
 	{
 		template <typename T>
@@ -98,9 +94,9 @@ namespace vanto::dx11
 		return kind == EffectVariableKind::Sampler && index == 0 ? Hold(sampler, s) : E_FAIL;
 	}
 
-	HRESULT ID3DX11EffectVariable::SetDepthStencilState(UINT, ID3D11DepthStencilState *)
+	HRESULT ID3DX11EffectVariable::SetDepthStencilState(UINT index, ID3D11DepthStencilState *s)
 	{
-		return E_FAIL;
+		return kind == EffectVariableKind::DepthStencil && index == 0 ? Hold(depthState, s) : E_FAIL;
 	}
 
 	HRESULT ID3DX11EffectVariable::SetConstantBuffer(ID3D11Buffer *b)
@@ -216,7 +212,7 @@ namespace vanto::dx11
 		context->DSSetShader(nullptr, nullptr, 0);
 		context->PSSetShader(pixelShader, nullptr, 0);
 		context->RSSetState(rasterizer);
-		context->OMSetDepthStencilState(depthStencil, 0);
+		context->OMSetDepthStencilState(depthStencilVariable ? depthStencilVariable->depthState : depthStencil, 0);
 		const FLOAT factor[4] = {1, 1, 1, 1};
 		context->OMSetBlendState(blend, factor, 0xffffffffu);
 		Bind(vertexBindings, context, &ID3D11DeviceContext::VSSetShaderResources, &ID3D11DeviceContext::VSSetSamplers,
@@ -575,7 +571,20 @@ namespace vanto::dx11
 					const D3D11_DEPTH_STENCIL_DESC d = ToD3D11DepthStencilDesc(desc);
 					ID3D11DepthStencilState *s = nullptr;
 					if (SUCCEEDED(effect.device->CreateDepthStencilState(&d, &s)))
+					{
 						depthStates[name] = s;
+						if (!effect.GetVariableByName(name.c_str())->IsValid())
+						{
+							ID3DX11EffectVariable &v = effect.variables.emplace_back();
+							v.effect = &effect;
+							v.kind = EffectVariableKind::DepthStencil;
+							v.name = name;
+							v.type.desc.TypeName = v.name.c_str();
+							v.type.desc.Class = D3D_SVC_OBJECT;
+							v.type.desc.Type = D3D_SVT_DEPTHSTENCIL;
+							v.SetDepthStencilState(0, s);
+						}
+					}
 				}
 				else if (word == "BlendState")
 					DeclareBlend(name, props);
@@ -640,7 +649,11 @@ namespace vanto::dx11
 				if (key == "rasterizer")
 					Take(rasterizers, stateName, pass.rasterizer);
 				else if (key == "depthstencil")
+				{
 					Take(depthStates, stateName, pass.depthStencil);
+					ID3DX11EffectVariable *v = effect.GetVariableByName(stateName.c_str())->AsDepthStencil();
+					pass.depthStencilVariable = v->IsValid() ? v : nullptr;
+				}
 				else if (key == "blend")
 					Take(blendStates, stateName, pass.blend);
 				else if (key == "vertex" || key == "pixel" || key == "compute")

@@ -65,7 +65,8 @@ namespace vanto::dx11
 		UnorderedAccessView,
 		Sampler,
 		Constant,
-		ConstantBuffer
+		ConstantBuffer,
+		DepthStencil
 	};
 
 	class ID3DX11EffectType
@@ -95,8 +96,9 @@ namespace vanto::dx11
 		ID3DX11EffectVariable *AsScalar() { return AsConstant(D3D_SVC_SCALAR); }
 		ID3DX11EffectVariable *AsVector() { return AsConstant(D3D_SVC_VECTOR); }
 		ID3DX11EffectVariable *AsMatrix();
-		// Depth-stencil variables are not made by this runtime: always invalid.
-		ID3DX11EffectVariable *AsDepthStencil();
+		// Each depth-stencil state the effect declares is a variable of its name;
+		// passes that name it use whatever state it holds when they are applied.
+		ID3DX11EffectVariable *AsDepthStencil() { return As(EffectVariableKind::DepthStencil); }
 
 		HRESULT SetResource(ID3D11ShaderResourceView *view);
 		HRESULT SetUnorderedAccessView(ID3D11UnorderedAccessView *view);
@@ -115,6 +117,7 @@ namespace vanto::dx11
 		ID3D11ShaderResourceView *resource = nullptr;
 		ID3D11UnorderedAccessView *view = nullptr;
 		ID3D11SamplerState *sampler = nullptr;
+		ID3D11DepthStencilState *depthState = nullptr;
 		ID3D11Buffer *boundBuffer = nullptr; // for constant buffers: set by SetConstantBuffer
 		ID3D11Buffer *ownBuffer = nullptr;	 // for constant buffers: made from the constants
 		std::vector<uint8_t> constants;		 // for constant buffers: the constants' bytes
@@ -165,6 +168,7 @@ namespace vanto::dx11
 		ID3D11ComputeShader *computeShader = nullptr;
 		ID3D11RasterizerState *rasterizer = nullptr;
 		ID3D11DepthStencilState *depthStencil = nullptr;
+		ID3DX11EffectVariable *depthStencilVariable = nullptr; // the effect's, when the state has one
 		ID3D11BlendState *blend = nullptr;
 		std::vector<EffectBinding> vertexBindings, pixelBindings, computeBindings;
 	};
