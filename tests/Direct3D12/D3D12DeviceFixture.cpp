@@ -12,11 +12,13 @@ namespace vanto::test
 		ID3D12Device *CreateDevice()
 		{
 			ID3D12Device *created = nullptr;
-			return SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))) ? created : nullptr;
+			if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))))
+				return nullptr;
+			return created;
 		}
 	}
 
-	D3D12Device::D3D12Device() : D3D12Queue(CreateDevice(), std::chrono::seconds(30)) {}
+	D3D12Device::D3D12Device() : D3D12Queue(std::chrono::seconds(30)) { Open(CreateDevice()); }
 
 	void D3D12DeviceTest::SetUp()
 	{

@@ -9,7 +9,7 @@
 #include "Platform/Direct3D12/RenderPlatform.h"
 
 #include "Platform/CrossPlatform/DeviceContext.h"
-#include "support/D3D12Queue.h"
+#include "tools/CelvaneHost/D3D12Queue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace vanto::test
 {
-	class D3D12Device : private D3D12Queue
+	class D3D12Device : private host::D3D12Queue
 	{
 	public:
 		D3D12Device();

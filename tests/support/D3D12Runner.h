@@ -5,7 +5,7 @@
 // table, and one submission waited for. The program that includes it
 // defines the interface identifiers (INITGUID before D3D12Api.h, once).
 #include "Platform/Direct3D12/D3D12Api.h"
-#include "support/D3D12Queue.h"
+#include "tools/CelvaneHost/D3D12Queue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 
 namespace vanto::test
 {
-	class D3D12Runner : public D3D12Queue
+	class D3D12Runner : public host::D3D12Queue
 	{
 	public:
-		D3D12Runner() : D3D12Queue(CreateDevice(), std::chrono::seconds(60)) {}
+		D3D12Runner() : D3D12Queue(std::chrono::seconds(60)) { Open(CreateDevice()); }
 		~D3D12Runner()
 		{
 			for (IUnknown *&o : owned)
@@ -134,14 +134,6 @@ namespace vanto::test
 			return out;
 		}
 
-		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-		{
-			D3D12_RESOURCE_BARRIER barrier = {};
-			barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-			barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
-			list->ResourceBarrier(1, &barrier);
-		}
-
 		// A root signature of one table, or null with a test failure.
 		ID3D12RootSignature *RootSignature(const std::vector<D3D12_DESCRIPTOR_RANGE> &ranges, const std::vector<D3D12_DESCRIPTOR_RANGE> &samplers = {},
 										   D3D12_ROOT_SIGNATURE_FLAGS flags = D3D12_ROOT_SIGNATURE_FLAG_NONE)
@@ -205,7 +197,9 @@ namespace vanto::test
 		static ID3D12Device *CreateDevice()
 		{
 			ID3D12Device *created = nullptr;
-			return SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))) ? created : nullptr;
+			if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))))
+				return nullptr;
+			return created;
 		}
 
 		ID3D12Resource *Committed(D3D12_HEAP_TYPE heap, const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state)

@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
+#include "tools/CelvaneHost/D3D12Queue.h"
 #include "tools/CelvaneHost/ErrorLineWatch.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace vanto::host
 {
@@ -52,12 +52,7 @@ namespace vanto::host
 	{
 		// Made first: vkd3d reports from the device's creation on.
 		ErrorLineWatch errors{"err:"};
-		ID3D12Device *device = nullptr;
-		ID3D12CommandQueue *queue = nullptr;
-		ID3D12CommandAllocator *allocator = nullptr;
-		ID3D12GraphicsCommandList *list = nullptr;
-		ID3D12Fence *fence = nullptr;
-		UINT64 fenceValue = 0;
+		D3D12Queue gpu{kWaitLimit};
 		ID3D12Resource *colour = nullptr;
 		ID3D12Resource *depth = nullptr;
 		ID3D12DescriptorHeap *rtvHeap = nullptr;
@@ -72,19 +67,14 @@ namespace vanto::host
 		~Objects()
 		{
 			// Nothing of the host's may still run when its objects go.
-			if (list && queue && fence)
-				Execute();
+			if (gpu.IsValid())
+				gpu.Execute();
 			Release(timestampReadBack);
 			Release(timestamps);
 			Release(dsvHeap);
 			Release(rtvHeap);
 			Release(depth);
 			Release(colour);
-			Release(list);
-			Release(allocator);
-			Release(fence);
-			Release(queue);
-			Release(device);
 		}
 
 		ID3D12Resource *Committed(D3D12_HEAP_TYPE heap, const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE *clear)
@@ -92,8 +82,8 @@ namespace vanto::host
 			D3D12_HEAP_PROPERTIES properties = {};
 			properties.Type = heap;
 			ID3D12Resource *resource = nullptr;
-			if (FAILED(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, clear, IID_ID3D12Resource,
-													   reinterpret_cast<void **>(&resource))))
+			if (FAILED(gpu.device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, clear, IID_ID3D12Resource,
+														   reinterpret_cast<void **>(&resource))))
 				return nullptr;
 			return resource;
 		}
@@ -128,59 +118,24 @@ namespace vanto::host
 		{
 			const D3D12_DESCRIPTOR_HEAP_DESC desc = {type, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
 			ID3D12DescriptorHeap *heap = nullptr;
-			if (FAILED(device->CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, reinterpret_cast<void **>(&heap))))
+			if (FAILED(gpu.device->CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, reinterpret_cast<void **>(&heap))))
 				return nullptr;
 			heap->GetCPUDescriptorHandleForHeapStart(&handle);
 			return heap;
-		}
-
-		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-		{
-			D3D12_RESOURCE_BARRIER barrier = {};
-			barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-			barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
-			list->ResourceBarrier(1, &barrier);
-		}
-
-		// Closes the list, runs it, waits for it and opens it again.
-		bool Execute()
-		{
-			if (FAILED(list->Close()))
-				return false;
-			ID3D12CommandList *lists[] = {list};
-			queue->ExecuteCommandLists(1, lists);
-			if (FAILED(queue->Signal(fence, ++fenceValue)))
-				return false;
-			// Polled: vkd3d signals the fence from a thread of its own.
-			const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-			while (fence->GetCompletedValue() < fenceValue)
-			{
-				if (std::chrono::steady_clock::now() > deadline)
-					return false;
-				std::this_thread::sleep_for(std::chrono::microseconds(100));
-			}
-			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
 		}
 	};
 
 	D3D12HostGraphics::D3D12HostGraphics(int w, int h) : width(w), height(h), objects(std::make_unique<Objects>())
 	{
 		Objects &o = *objects;
-		if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&o.device))))
+		ID3D12Device *device = nullptr;
+		if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&device))))
 		{
-			o.device = nullptr;
 			failure = "vkd3d made no Direct3D 12 device";
 			return;
 		}
-		const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
-		if (FAILED(o.device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&o.queue))) ||
-			FAILED(o.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-													reinterpret_cast<void **>(&o.allocator))) ||
-			FAILED(o.device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&o.fence))) ||
-			FAILED(o.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, o.allocator, nullptr, IID_ID3D12GraphicsCommandList,
-											   reinterpret_cast<void **>(&o.list))))
+		if (!o.gpu.Open(device))
 		{
-			o.list = nullptr;
 			failure = "no queue, allocator, fence or command list on the Direct3D 12 device";
 			return;
 		}
@@ -197,21 +152,21 @@ namespace vanto::host
 		if (!o.colour || !o.depth || !o.rtvHeap || !o.dsvHeap)
 		{
 			failure = "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
-			Release(o.list);
+			Release(o.gpu.list);
 			return;
 		}
 		D3D12_RENDER_TARGET_VIEW_DESC rtvDesc = {};
 		rtvDesc.Format = kColourFormat;
 		rtvDesc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
-		o.device->CreateRenderTargetView(o.colour, &rtvDesc, o.rtv);
+		o.gpu.device->CreateRenderTargetView(o.colour, &rtvDesc, o.rtv);
 		D3D12_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
 		dsvDesc.Format = kDepthViewFormat;
 		dsvDesc.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
-		o.device->CreateDepthStencilView(o.depth, &dsvDesc, o.dsv);
+		o.gpu.device->CreateDepthStencilView(o.depth, &dsvDesc, o.dsv);
 
 		const D3D12_QUERY_HEAP_DESC queries = {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
-		if (FAILED(o.queue->GetTimestampFrequency(&o.timestampFrequency)) || o.timestampFrequency == 0 ||
-			FAILED(o.device->CreateQueryHeap(&queries, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&o.timestamps))))
+		if (FAILED(o.gpu.queue->GetTimestampFrequency(&o.timestampFrequency)) || o.timestampFrequency == 0 ||
+			FAILED(o.gpu.device->CreateQueryHeap(&queries, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&o.timestamps))))
 			o.timestamps = nullptr;
 		if (o.timestamps)
 			o.timestampReadBack = o.Buffer(D3D12_HEAP_TYPE_READBACK, 2 * sizeof(UINT64), D3D12_RESOURCE_STATE_COPY_DEST);
@@ -219,17 +174,17 @@ namespace vanto::host
 
 	D3D12HostGraphics::~D3D12HostGraphics() = default;
 
-	bool D3D12HostGraphics::IsValid() const { return objects->list != nullptr; }
+	bool D3D12HostGraphics::IsValid() const { return objects->gpu.list != nullptr; }
 
 	const std::string &D3D12HostGraphics::GetFailure() const { return failure; }
 
 	std::string D3D12HostGraphics::GetDeviceName() const
 	{
 		std::string name = "Direct3D 12 through vkd3d";
-		if (!objects->device)
+		if (!objects->gpu.device)
 			return name;
 		VkPhysicalDeviceProperties properties{};
-		if (VkPhysicalDevice physical = vkd3d_get_vk_physical_device(objects->device))
+		if (VkPhysicalDevice physical = vkd3d_get_vk_physical_device(objects->gpu.device))
 		{
 			vkGetPhysicalDeviceProperties(physical, &properties);
 			name += std::string(" on ") + properties.deviceName;
@@ -239,9 +194,9 @@ namespace vanto::host
 
 	int D3D12HostGraphics::GetRendererType() const { return RENDERER_D3D12; }
 
-	void *D3D12HostGraphics::GetDeviceRecord() { return objects->device; }
+	void *D3D12HostGraphics::GetDeviceRecord() { return objects->gpu.device; }
 
-	void *D3D12HostGraphics::GetContextRecord() { return objects->list; }
+	void *D3D12HostGraphics::GetContextRecord() { return objects->gpu.list; }
 
 	void *D3D12HostGraphics::GetColourTarget() { return &objects->rtv; }
 
@@ -249,11 +204,11 @@ namespace vanto::host
 	{
 		Objects &o = *objects;
 		const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-		o.list->ClearRenderTargetView(o.rtv, black, 0, nullptr);
-		o.list->ClearDepthStencilView(o.dsv, D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
+		o.gpu.list->ClearRenderTargetView(o.rtv, black, 0, nullptr);
+		o.gpu.list->ClearDepthStencilView(o.dsv, D3D12_CLEAR_FLAG_DEPTH, 0.0f, 0, 0, nullptr);
 		o.timestampsRecorded = false;
 		if (o.timestamps)
-			o.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0);
+			o.gpu.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0);
 	}
 
 	bool D3D12HostGraphics::EndFrame()
@@ -261,12 +216,12 @@ namespace vanto::host
 		Objects &o = *objects;
 		if (o.timestamps && o.timestampReadBack)
 		{
-			o.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 1);
-			o.list->ResolveQueryData(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, o.timestampReadBack, 0);
+			o.gpu.list->EndQuery(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 1);
+			o.gpu.list->ResolveQueryData(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, o.timestampReadBack, 0);
 			o.timestampsRecorded = true;
 		}
 		lastGpuMilliseconds = -1.0;
-		if (!o.Execute())
+		if (!o.gpu.Execute())
 			return false;
 		void *mapped = nullptr;
 		const D3D12_RANGE read = {0, 2 * sizeof(UINT64)};
@@ -299,19 +254,19 @@ namespace vanto::host
 		o.colour->GetDesc(&desc);
 		D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
 		UINT64 total = 0;
-		o.device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+		o.gpu.device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
 		ID3D12Resource *readBack = o.Buffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
 		if (!readBack)
 			return {};
-		o.Transition(o.colour, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+		o.gpu.Transition(o.colour, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
 		D3D12_TEXTURE_COPY_LOCATION from = {o.colour, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
 		D3D12_TEXTURE_COPY_LOCATION to = {readBack, D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {}};
 		to.PlacedFootprint = footprint;
-		o.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-		o.Transition(o.colour, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+		o.gpu.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+		o.gpu.Transition(o.colour, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
 		std::vector<unsigned char> bytes;
 		void *mapped = nullptr;
-		if (o.Execute() && SUCCEEDED(readBack->Map(0, nullptr, &mapped)) && mapped)
+		if (o.gpu.Execute() && SUCCEEDED(readBack->Map(0, nullptr, &mapped)) && mapped)
 		{
 			const size_t row = size_t(width) * kColourTexelBytes;
 			bytes.resize(row * size_t(height));

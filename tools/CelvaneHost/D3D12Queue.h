@@ -1,32 +1,20 @@
 #pragma once
 // A Direct3D 12 device with a direct queue, an allocator, a graphics command
-// list open for recording and a fence to wait on. Execute closes and runs the
-// list, waits for it and opens it again. The caller makes the device (each
-// program through the vkd3d entry it links) and the queue owns it.
+// list open for recording and a fence to wait on, as a host holds them.
+// Execute closes and runs the list, waits for it and opens it again. The
+// caller makes the device (each program through the vkd3d entry it links) and
+// hands it to Open; the queue then owns it.
 #include "Platform/Direct3D12/D3D12Api.h"
 
 #include <chrono>
 #include <thread>
 
-namespace vanto::test
+namespace vanto::host
 {
 	class D3D12Queue
 	{
 	public:
-		// A null device gives a queue that is not valid.
-		D3D12Queue(ID3D12Device *d, std::chrono::seconds limit) : device(d), waitLimit(limit)
-		{
-			if (!device)
-				return;
-			const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
-			if (FAILED(device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&queue))) ||
-				FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-													  reinterpret_cast<void **>(&allocator))) ||
-				FAILED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&fence))) ||
-				FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_ID3D12GraphicsCommandList,
-												 reinterpret_cast<void **>(&list))))
-				list = nullptr;
-		}
+		explicit D3D12Queue(std::chrono::seconds limit) : waitLimit(limit) {}
 		~D3D12Queue()
 		{
 			dx12::SafeRelease(list);
@@ -37,6 +25,24 @@ namespace vanto::test
 		}
 		D3D12Queue(const D3D12Queue &) = delete;
 		D3D12Queue &operator=(const D3D12Queue &) = delete;
+
+		// Takes the device over and makes the rest on it; false when the device
+		// is null or a creation fails, and the queue is then not valid.
+		bool Open(ID3D12Device *d)
+		{
+			device = d;
+			if (!device)
+				return false;
+			const D3D12_COMMAND_QUEUE_DESC queueDesc = {};
+			if (FAILED(device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, reinterpret_cast<void **>(&queue))) ||
+				FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
+													  reinterpret_cast<void **>(&allocator))) ||
+				FAILED(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, reinterpret_cast<void **>(&fence))) ||
+				FAILED(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_ID3D12GraphicsCommandList,
+												 reinterpret_cast<void **>(&list))))
+				list = nullptr;
+			return list != nullptr;
+		}
 
 		bool IsValid() const { return list != nullptr; }
 
@@ -55,9 +61,18 @@ namespace vanto::test
 			{
 				if (std::chrono::steady_clock::now() > deadline)
 					return false;
-				std::this_thread::sleep_for(std::chrono::microseconds(200));
+				std::this_thread::sleep_for(std::chrono::microseconds(100));
 			}
 			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+		}
+
+		// Records a barrier that moves all of the resource's subresources between the states.
+		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
+		{
+			D3D12_RESOURCE_BARRIER barrier = {};
+			barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+			barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
+			list->ResourceBarrier(1, &barrier);
 		}
 
 		ID3D12Device *device = nullptr;
