@@ -96,7 +96,7 @@ namespace
 
 		// The 64-pixel target's quadrants red, green / blue, white, each named by what drew it.
 		static void ExpectRedGreenBlueWhiteQuadrants(const std::vector<unsigned char> &pixels, const char *topLeft, const char *topRight,
-											  const char *bottomLeft, const char *bottomRight)
+													 const char *bottomLeft, const char *bottomRight)
 		{
 			ExpectColour(At(pixels, 8, 8), {255, 0, 0, 255}, topLeft);
 			ExpectColour(At(pixels, 56, 8), {0, 255, 0, 255}, topRight);
