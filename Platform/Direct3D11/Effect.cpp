@@ -505,6 +505,20 @@ namespace vanto::dx11
 			context->CSSetShaderResources(0, 32, views);
 			ID3D11UnorderedAccessView *uavs[8] = {};
 			context->CSSetUnorderedAccessViews(0, 8, uavs, nullptr);
+			// Pixel shaders' read-write views sit in the output merger after its
+			// targets; left there, their textures could not be read next.
+			ID3D11RenderTargetView *targets[8] = {};
+			context->OMGetRenderTargets(8, targets, nullptr);
+			UINT targetCount = 0;
+			for (UINT i = 0; i < 8; ++i)
+				if (targets[i])
+				{
+					targetCount = i + 1;
+					targets[i]->Release();
+				}
+			if (targetCount < 8)
+				context->OMSetRenderTargetsAndUnorderedAccessViews(D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL, nullptr, nullptr, targetCount,
+																   8 - targetCount, uavs, nullptr);
 		}
 		crossplatform::Effect::UnbindTextures(deviceContext);
 	}

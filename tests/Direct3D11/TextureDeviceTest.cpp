@@ -7,14 +7,19 @@
 #include "PngFile.h"
 #include "support/ToneMapOracle.h"
 
+#include "Base/MemoryInterface.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "Platform/Direct3D11/Texture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 
 using namespace vanto;
 using namespace vanto::dx11;
@@ -383,6 +388,15 @@ TEST_F(Dx11Texture, APixelShaderWritesAReadWriteTextureBesideItsTarget)
 	effect->Apply(deviceContext, effect->GetTechniqueByName("marks"), 0);
 	platform.DrawQuad(deviceContext);
 	effect->Unapply(deviceContext);
+	// Unbinding takes the read-write view out of the output merger and leaves the target.
+	effect->UnbindTextures(deviceContext);
+	ID3D11RenderTargetView *target = nullptr;
+	ID3D11UnorderedAccessView *view = nullptr;
+	context->OMGetRenderTargetsAndUnorderedAccessViews(1, &target, nullptr, 1, 1, &view);
+	EXPECT_EQ(target, colour->AsD3D11RenderTargetView());
+	EXPECT_EQ(view, nullptr);
+	SafeRelease(target);
+	SafeRelease(view);
 	colour->deactivateRenderTarget(deviceContext);
 
 	std::vector<float> got(size_t(size * size * 4), -1.0f);
@@ -454,4 +468,49 @@ TEST_F(Dx11Texture, MipsComeFromTheTopSamplesResolveAndSingleTexelsReadBack)
 	resolved->copyToMemory(deviceContext, got.data(), 0, 64);
 	for (size_t i = 0; i < got.size(); i += 4)
 		ASSERT_EQ((std::array<uint8_t, 4>{got[i], got[i + 1], got[i + 2], got[i + 3]}), (std::array<uint8_t, 4>{0, 255, 0, 255})) << i / 4;
+}
+
+TEST_F(Dx11Texture, RecordsTheVideoMemoryOfWhatItMakesAndCopiesAHostTextureAgain)
+{
+	struct Ledger : base::DefaultMemoryInterface
+	{
+		std::map<void *, std::pair<int, std::string>> live;
+		void RecordVideoAllocation(void *resource, int bytes, const char *label) override { live[resource] = {bytes, label ? label : ""}; }
+		void RecordVideoDeallocation(void *resource) override { live.erase(resource); }
+	} ledger;
+	platform.SetMemoryInterface(&ledger);
+	{
+		std::unique_ptr<Texture> t = Make();
+		t->ensureTextureArraySizeAndFormat(&platform, 8, 4, 3, 2, PixelFormat::RGBA_8_UNORM);
+		ASSERT_EQ(ledger.live.size(), 1u);
+		EXPECT_EQ(ledger.live.begin()->first, t->AsD3D11Texture());
+		EXPECT_EQ(ledger.live.begin()->second, std::make_pair((8 * 4 + 4 * 2) * 3 * 4, std::string("t")));
+		t->ensureTexture3DSizeAndFormat(&platform, 4, 4, 4, PixelFormat::RGBA_32_FLOAT);
+		ASSERT_EQ(ledger.live.size(), 1u) << "the array is released as the volume replaces it";
+		EXPECT_EQ(ledger.live.begin()->second.first, 4 * 4 * 4 * 16);
+		std::vector<uint8_t> texels(4 * 4 * 4 * 16);
+		t->copyToMemory(deviceContext, texels.data(), 0, 64);
+		EXPECT_EQ(ledger.live.size(), 2u) << "with its staging copy";
+
+		// A host texture that shaders cannot read is copied, and copied again
+		// when it is handed over again; what the host owns is not recorded.
+		std::vector<uint8_t> host = Pattern(6 * 2, 4);
+		Com<ID3D11Texture2D> hostTarget;
+		HostTexture2D(hostTarget, 6, 2, D3D11_BIND_RENDER_TARGET, host.data(), 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+		t->InitFromExternalTexture2D(&platform, hostTarget.p, nullptr);
+		EXPECT_TRUE(ledger.live.empty());
+		EXPECT_TRUE(t->IsExternal());
+		void *own = t->AsD3D11Texture();
+		ASSERT_NE(own, nullptr);
+		EXPECT_NE(own, static_cast<void *>(hostTarget.p));
+		std::reverse(host.begin(), host.end());
+		context->UpdateSubresource(hostTarget, 0, nullptr, host.data(), 6 * 4, 0);
+		t->InitFromExternalTexture2D(&platform, hostTarget.p, nullptr);
+		EXPECT_EQ(t->AsD3D11Texture(), own);
+		std::vector<uint8_t> got(host.size(), 0);
+		t->copyToMemory(deviceContext, got.data(), 0, 12);
+		EXPECT_EQ(got, host);
+	}
+	EXPECT_TRUE(ledger.live.empty());
+	platform.SetMemoryInterface(nullptr);
 }
