@@ -12,6 +12,7 @@
 
 #include "Vulkan/DeviceTestFixture.h"
 #include "BuiltShader.h"
+#include "support/BytesAs.h"
 #include "support/D3D12Runner.h"
 #include "support/GpuSkySetUp.h"
 #include "Sky/CpuSkyGenerator.h"
@@ -39,10 +40,7 @@ namespace
 
 		std::vector<float4> ReadTable(crossplatform::Texture *t)
 		{
-			std::vector<unsigned char> bytes = device.ReadTexture(t);
-			std::vector<float4> texels(bytes.size() / sizeof(float4));
-			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float4));
-			return texels;
+			return test::BytesAs<float4>(device.ReadTexture(t));
 		}
 
 		// One table made from the DXBC of a technique's shader with the

@@ -7,6 +7,7 @@
 #include "CloudLayerDeviceFixture.h"
 
 #include "Clouds/CloudVolumeMath.h"
+#include "support/BytesAs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,10 +75,7 @@ namespace
 		std::vector<float> ReadShadow()
 		{
 			crossplatform::Texture *t = renderer.GetCloudShadowTexture();
-			std::vector<unsigned char> bytes = device.ReadTexture(t);
-			std::vector<float> texels(bytes.size() / sizeof(float));
-			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float));
-			return texels;
+			return test::BytesAs<float>(device.ReadTexture(t));
 		}
 
 		// The transmittance channel, white for clear sky.

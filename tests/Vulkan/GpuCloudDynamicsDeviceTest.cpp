@@ -6,6 +6,7 @@
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/BaseGpuCloudGenerator.h"
+#include "support/BytesAs.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,10 +89,7 @@ namespace
 
 		std::vector<vec4> Read(BaseGpuCloudGenerator::DynamicsTexture which)
 		{
-			std::vector<unsigned char> bytes = device.ReadTexture(generator.GetDynamicsTexture(which));
-			std::vector<vec4> texels(bytes.size() / sizeof(vec4));
-			std::memcpy(texels.data(), bytes.data(), bytes.size());
-			return texels;
+			return test::BytesAs<vec4>(device.ReadTexture(generator.GetDynamicsTexture(which)));
 		}
 
 		static size_t At(int x, int y, int z)

@@ -10,6 +10,7 @@
 #include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/GpuCloudDensity.h"
+#include "support/BytesAs.h"
 #include "support/CloudGeneratorSetUp.h"
 
 #include <algorithm>
@@ -99,10 +100,7 @@ namespace
 
 		std::vector<float> ReadDensity()
 		{
-			std::vector<unsigned char> bytes = ReadVolume(generator.GetDensityTexture());
-			std::vector<float> d(bytes.size() / 4);
-			std::memcpy(d.data(), bytes.data(), bytes.size());
-			return d;
+			return test::BytesAs<float>(ReadVolume(generator.GetDensityTexture()));
 		}
 
 		// The GPU density against an oracle at every cell: 1 % of the density's range.

@@ -8,6 +8,7 @@
 
 #include "Sky/CpuSkyGenerator.h"
 #include "Sky/SkyLightTable.h"
+#include "support/BytesAs.h"
 #include "support/GpuSkySetUp.h"
 
 #include <algorithm>
@@ -113,10 +114,7 @@ namespace
 
 		std::vector<float4> ReadTable(crossplatform::Texture *t)
 		{
-			std::vector<unsigned char> bytes = device.ReadTexture(t);
-			std::vector<float4> texels(bytes.size() / sizeof(float4));
-			std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(float4));
-			return texels;
+			return test::BytesAs<float4>(device.ReadTexture(t));
 		}
 
 		// Inscatter at the lowest altitude, elevation down the rows and

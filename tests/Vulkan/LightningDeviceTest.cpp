@@ -13,6 +13,7 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "support/BytesAs.h"
 #include "support/FixedSkyInterface.h"
 #include "support/ReversedView.h"
 
@@ -100,10 +101,7 @@ namespace
 					renderer.GetVertexBuffer(level).CopyToReadBuffer(context);
 				EXPECT_TRUE(device.SubmitAndWait());
 			}
-			std::vector<unsigned char> bytes = Read(fb->GetTexture(), 16);
-			std::vector<float> rgba(bytes.size() / 4);
-			std::memcpy(rgba.data(), bytes.data(), bytes.size());
-			return rgba;
+			return test::BytesAs<float>(Read(fb->GetTexture(), 16));
 		}
 
 		// Over a dark night sky, exposed so that the channel's pixels saturate, sRGB.

@@ -17,6 +17,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/BytesAs.h"
 #include "support/ReversedView.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,7 @@ namespace
 				EXPECT_TRUE(device.SubmitAndWait());
 				context.frameNumber++;
 			}
-			std::vector<unsigned char> bytes = Read(fb->GetTexture(), 16);
-			rgba.resize(bytes.size() / 4);
-			std::memcpy(rgba.data(), bytes.data(), bytes.size());
+			rgba = test::BytesAs<float>(Read(fb->GetTexture(), 16));
 			return rgba;
 		}
 

@@ -12,6 +12,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Terrain/BaseTerrainRenderer.h"
 #include "Terrain/TerrainHeightMap.h"
+#include "support/BytesAs.h"
 
 #include <gtest/gtest.h>
 
@@ -135,10 +136,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 		fb->Deactivate(context);
 		EXPECT_TRUE(device.SubmitAndWait());
 		context.frameNumber++;
-		std::vector<unsigned char> bytes = Read(fb->GetTexture(), 16);
-		std::vector<float> rgba(bytes.size() / 4);
-		std::memcpy(rgba.data(), bytes.data(), bytes.size());
-		return rgba;
+		return test::BytesAs<float>(Read(fb->GetTexture(), 16));
 	};
 	const std::vector<float> groundOnly = draw(false);
 	const std::vector<float> pixels = draw(true);

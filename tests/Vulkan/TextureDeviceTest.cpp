@@ -6,6 +6,7 @@
 
 #include "Platform/Vulkan/Texture.h"
 #include "Platform/Vulkan/TextureFile.h"
+#include "support/BytesAs.h"
 #include "support/StreamCapture.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 
@@ -222,9 +223,7 @@ namespace
 
 	std::vector<float> AsFloats(const std::vector<unsigned char> &bytes)
 	{
-		std::vector<float> f(bytes.size() / 4);
-		std::memcpy(f.data(), bytes.data(), f.size() * 4);
-		return f;
+		return test::BytesAs<float>(bytes);
 	}
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/BytesAs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,8 +203,7 @@ namespace vanto::test
 			p.width = width;
 			p.height = height;
 			p.exposure = exposure;
-			p.rgba.resize(bytes.size() / 4);
-			std::memcpy(p.rgba.data(), bytes.data(), bytes.size());
+			p.rgba = BytesAs<float>(bytes);
 			double sum = 0.0;
 			for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
 				sum += Luminance(crossplatform::vec3(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]));
