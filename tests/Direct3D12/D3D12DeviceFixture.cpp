@@ -52,6 +52,18 @@ namespace vanto::test
 		return buffer;
 	}
 
+	void D3D12DeviceTest::CopyToReadBack(ID3D12Resource *texture, ID3D12Resource *readBack, UINT width, UINT height, UINT rowPitch)
+	{
+		D3D12_TEXTURE_COPY_LOCATION to = {};
+		to.pResource = readBack;
+		to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+		to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, width, height, 1, rowPitch};
+		D3D12_TEXTURE_COPY_LOCATION from = {};
+		from.pResource = texture;
+		from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+		device.GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+	}
+
 	std::vector<uint8_t> D3D12DeviceTest::ReadBack(ID3D12Resource *buffer, size_t bytes)
 	{
 		std::vector<uint8_t> out(bytes);

@@ -39,6 +39,9 @@ namespace vanto::test
 		crossplatform::ContextState &State() { return crossplatform::RenderPlatform::GetContextState(context); }
 		// A committed buffer on the given heap, or null with a test failure.
 		ID3D12Resource *MakeBuffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state);
+		// Records a copy of an RGBA8 texture's first subresource into a buffer on
+		// the read-back heap, rows rowPitch bytes apart.
+		void CopyToReadBack(ID3D12Resource *texture, ID3D12Resource *readBack, UINT width, UINT height, UINT rowPitch);
 		// The bytes of a buffer on the read-back heap, after the GPU is done with it.
 		std::vector<uint8_t> ReadBack(ID3D12Resource *buffer, size_t bytes);
 

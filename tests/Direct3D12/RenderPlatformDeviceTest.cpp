@@ -256,14 +256,7 @@ namespace vanto::test
 		device.GetCommandList()->ClearRenderTargetView(rtv, colour, 0, nullptr);
 		device.GetCommandList()->ClearRenderTargetView(rtv, left, 1, &half);
 		platform.ResourceTransition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE, true);
-		D3D12_TEXTURE_COPY_LOCATION to = {};
-		to.pResource = readBack;
-		to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-		to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, rowPitch};
-		D3D12_TEXTURE_COPY_LOCATION from = {};
-		from.pResource = target;
-		from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-		device.GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+		CopyToReadBack(target, readBack, kSize, kSize, rowPitch);
 		ASSERT_TRUE(device.Execute());
 
 		const std::vector<uint8_t> texels = ReadBack(readBack, size_t(rowPitch) * kSize);

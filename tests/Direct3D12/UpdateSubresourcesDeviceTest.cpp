@@ -37,14 +37,7 @@ namespace vanto::test
 		ID3D12Resource *readBack = MakeBuffer(D3D12_HEAP_TYPE_READBACK, UINT64(readPitch) * kHeight, D3D12_RESOURCE_STATE_COPY_DEST);
 		ASSERT_NE(readBack, nullptr);
 		platform.ResourceTransition(texture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE, true);
-		D3D12_TEXTURE_COPY_LOCATION to = {};
-		to.pResource = readBack;
-		to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-		to.PlacedFootprint.Footprint = {DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, 1, readPitch};
-		D3D12_TEXTURE_COPY_LOCATION from = {};
-		from.pResource = texture;
-		from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-		device.GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+		CopyToReadBack(texture, readBack, kWidth, kHeight, readPitch);
 		ASSERT_TRUE(device.Execute());
 
 		const std::vector<uint8_t> texels = ReadBack(readBack, size_t(readPitch) * kHeight);
