@@ -1221,16 +1221,4 @@ namespace vanto::dx11
 		else
 			crossplatform::BaseFramebuffer::GetFrameBufferStack().pop();
 	}
-
-	bool Texture::LoadFromFile(crossplatform::RenderPlatform *, const char *filename)
-	{
-		VANTO_WARN << "Texture " << name << ": no image-file decoding on this back end for " << (filename ? filename : "(null)") << std::endl;
-		return false;
-	}
-
-	bool Texture::LoadTextureArray(crossplatform::RenderPlatform *, const std::vector<std::string> &filenames)
-	{
-		VANTO_WARN << "Texture " << name << ": no image-file decoding on this back end for " << filenames.size() << " files" << std::endl;
-		return false;
-	}
 }
