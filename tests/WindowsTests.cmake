@@ -37,6 +37,8 @@ target_compile_definitions(test_plugin PRIVATE VANTO_CLOUDS_FIXTURES_DIR="${CMAK
 # runs every other test a second time.
 vanto_test(test_dx11 DIRS Direct3D11 LIBS vanto_dx11 VantoCrossPlatform_MD FILTER -*Queries*)
 vanto_test_environment(test_dx11 "WINE_D3D_CONFIG=renderer=vulkan" "LP_NUM_THREADS=2")
+# Its image-file fixtures.
+target_compile_definitions(test_dx11 PRIVATE VANTO_D3D11_TEST_SOURCES="${CMAKE_CURRENT_SOURCE_DIR}/Direct3D11")
 add_test(NAME test_dx11_gl COMMAND test_dx11 --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(test_dx11_gl PROPERTIES ENVIRONMENT "WINE_D3D_CONFIG=renderer=gl;LP_NUM_THREADS=2")
 set(VANTO_NATIVE_TOOLS_DIR "" CACHE PATH "bin folder of a native build, for its EktDxbc")

@@ -11,6 +11,11 @@ endif()
 # DXBC writer writes at run time.
 target_sources(vanto_dxbc_reader PRIVATE ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc/DxbcProgram.cpp
                ${PROJECT_SOURCE_DIR}/tools/EffectCompiler/Dxbc/DxbcShader.cpp)
-vanto_objects(vanto_dx11 DIRS Platform/Direct3D11 Platform/Direct3D11/Effects11 LIBS vanto_crossplatform vanto_dxbc_reader d3d11 dxguid)
+# Image files are decoded and encoded through the Windows Imaging Component
+# layer that the Direct3D 12 back end shares; DirectXTex/ is our stand-in for
+# that kit over it.
+include(${PROJECT_SOURCE_DIR}/Platform/Wic/Wic.cmake)
+vanto_objects(vanto_dx11 DIRS Platform/Direct3D11 Platform/Direct3D11/Effects11 Platform/Direct3D11/DirectXTex
+              LIBS vanto_crossplatform vanto_dxbc_reader vanto_wic d3d11 dxguid)
 target_compile_definitions(vanto_dx11 PUBLIC VANTO_WITH_D3D11=1)
 list(APPEND VANTO_BACK_ENDS vanto_dx11)

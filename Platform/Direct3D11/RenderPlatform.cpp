@@ -10,12 +10,14 @@
 #include "Platform/Direct3D11/RenderState.h"
 #include "Platform/Direct3D11/SamplerState.h"
 #include "Platform/Direct3D11/Texture.h"
+#include "Platform/Direct3D11/TextureFiles.h"
 #include "Platform/Direct3D11/Utilities.h"
 
 #include "Base/Reports.h"
 #include "Base/StringToWString.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
+#include "Platform/CrossPlatform/Texture.h"
 
 #include <algorithm>
 #include <deque>
@@ -236,6 +238,12 @@ namespace vanto::dx11
 	void RenderPlatform::SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
 										  const crossplatform::Layout *layout)
 	{
+		SetVertexBuffers(deviceContext, slot, count, buffers, layout, nullptr);
+	}
+
+	void RenderPlatform::SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
+										  const crossplatform::Layout *layout, const int *vertexSteps)
+	{
 		crossplatform::RenderPlatform::SetVertexBuffers(deviceContext, slot, count, buffers, layout);
 		ID3D11DeviceContext *context = ContextOf(deviceContext);
 		if (!context || count <= 0)
@@ -249,6 +257,8 @@ namespace vanto::dx11
 			crossplatform::Buffer *b = buffers ? buffers[i] : nullptr;
 			d3d[i] = b ? static_cast<ID3D11Buffer *>(b->AsD3D11Buffer()) : nullptr;
 			strides[i] = b && b->stride > 0 ? UINT(b->stride) : 0;
+			if (vertexSteps && vertexSteps[i] > 0)
+				strides[i] *= UINT(vertexSteps[i]);
 		}
 		context->IASetVertexBuffers(0, UINT(n), d3d, strides, offsets);
 	}
@@ -491,5 +501,10 @@ namespace vanto::dx11
 			return;
 		}
 		context->ResolveSubresource(to, 0, from, 0, ToDxgiFormat(dest->GetFormat()));
+	}
+
+	void RenderPlatform::SaveTexture(crossplatform::Texture *texture, const char *fileName)
+	{
+		dx11::SaveTexture(device, texture ? static_cast<ID3D11Resource *>(texture->AsD3D11Resource()) : nullptr, fileName);
 	}
 }

@@ -70,9 +70,12 @@ namespace vanto::dx11
 		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
 		crossplatform::Shader *CreateShader() override { return new Shader; }
 		// Up to ten buffers from input slot 0 (the first-slot argument is not
-		// used), each with its own stride and offset 0; no buffers unbind them.
+		// used), each with its own stride, times its vertex step where one
+		// above 0 is given, and offset 0; no buffers unbind them.
 		void SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
 							  const crossplatform::Layout *layout = nullptr) override;
+		void SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,
+							  const crossplatform::Layout *layout, const int *vertexSteps);
 		// The stream-output target from element startIndex on.
 		void SetStreamOutTarget(crossplatform::DeviceContext &deviceContext, crossplatform::Buffer *buffer, int startIndex = 0) override;
 		// 16-bit indices for stride 2, 32-bit for 4 (and for no buffer).
@@ -98,7 +101,8 @@ namespace vanto::dx11
 		void PopRenderTargets(crossplatform::DeviceContext &deviceContext) override;
 		// Subresource 0 of the multisampled source into subresource 0 of the destination.
 		void Resolve(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
-		void SaveTexture(crossplatform::Texture *, const char *) override {}
+		// Through the back end's texture saving: a PNG of 24-bit BGR pixels.
+		void SaveTexture(crossplatform::Texture *texture, const char *fileName) override;
 
 		ID3D11Buffer *GetCubeVertexBuffer() const { return cubeVertexBuffer; }
 		ID3DUserDefinedAnnotation *GetAnnotation() const { return annotation; }

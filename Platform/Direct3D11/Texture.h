@@ -28,8 +28,11 @@ namespace vanto::dx11
 		Texture();
 		~Texture() override;
 
-		// Image files are decoded by the image-file layer, which hands the
-		// pixels to InitFromTexels; without it nothing is loaded.
+		// Image files found in the platform's texture search paths, decoded
+		// through the Windows Imaging Component to 8-bit RGBA (no DDS) and
+		// made by InitFromTexels; an array's files fill one layer each, all of
+		// the first one's size, with the whole mip chain generated. A failed
+		// load leaves the texture empty and one line says why.
 		bool LoadFromFile(crossplatform::RenderPlatform *renderPlatform, const char *filename) override;
 		bool LoadTextureArray(crossplatform::RenderPlatform *renderPlatform, const std::vector<std::string> &filenames) override;
 		bool IsValid() const override { return mainView != nullptr; }

@@ -17,8 +17,9 @@ if(WIN32)
   # The root signature's serialiser serves only the build-time writer: the
   # plug-in imports nothing from d3d12.dll, so it still loads where there is
   # none (a Direct3D 11 host on an older Windows).
+  include(${PROJECT_SOURCE_DIR}/Platform/Wic/Wic.cmake)
   vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/(ImageDecoderStb|RootSignature)\\.cpp$"
-                LIBS vanto_crossplatform vanto_dxbc_reader ole32 windowscodecs uuid)
+                LIBS vanto_crossplatform vanto_dxbc_reader vanto_wic)
   target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
   list(APPEND VANTO_BACK_ENDS vanto_dx12)
   return()

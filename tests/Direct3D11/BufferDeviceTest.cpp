@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <utility>
 
 using namespace vanto;
 using namespace vanto::dx11;
@@ -123,6 +124,15 @@ TEST_F(Dx11Buffer, VertexBuffersTakeTheirSizeUsageAndContentsAsAsked)
 		EXPECT_EQ(stride, 32u);
 		EXPECT_EQ(offset, 0u);
 		SafeRelease(bound);
+		// A vertex step above 0 multiplies the stride; others leave it.
+		const std::pair<int, UINT> steps[] = {{0, 32}, {-3, 32}, {1, 32}, {4, 128}};
+		for (const auto &[step, stepped] : steps)
+		{
+			platform.SetVertexBuffers(deviceContext, 0, 1, list, &layout, &step);
+			context->IAGetVertexBuffers(0, 1, &bound, &stride, &offset);
+			EXPECT_EQ(stride, stepped) << "step " << step;
+			SafeRelease(bound);
+		}
 		platform.SetVertexBuffers(deviceContext, 0, 1, nullptr);
 		context->IAGetVertexBuffers(0, 1, &bound, &stride, &offset);
 		EXPECT_EQ(bound, nullptr);

@@ -1,0 +1,55 @@
+#include "Platform/Direct3D11/TextureArrayResource.h"
+
+#include "Base/Reports.h"
+#include "Platform/Direct3D11/TextureFiles.h"
+
+namespace vanto::dx11
+{
+	bool TextureArrayResource::CreateFromFiles(ID3D11Device *device, const std::vector<std::string> &names, const std::vector<std::string> &paths)
+	{
+		Release();
+		return LoadTextureArrayFromPaths(device, names, paths, &texture, &shaderResourceView);
+	}
+
+	bool TextureArrayResource::Create(ID3D11Device *device, int width, int height, int arraySize, DXGI_FORMAT format)
+	{
+		Release();
+		if (!device || width <= 0 || height <= 0 || arraySize <= 0)
+		{
+			VANTO_WARN << "TextureArrayResource: no array of " << width << "x" << height << " and " << arraySize << " slices" << std::endl;
+			return false;
+		}
+		D3D11_TEXTURE2D_DESC desc = {};
+		desc.Width = UINT(width);
+		desc.Height = UINT(height);
+		desc.MipLevels = ArrayMipCount(desc.Width, desc.Height);
+		desc.ArraySize = UINT(arraySize);
+		desc.Format = format;
+		desc.SampleDesc.Count = 1;
+		desc.Usage = D3D11_USAGE_DEFAULT;
+		desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS;
+		desc.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS;
+		HRESULT res = device->CreateTexture2D(&desc, nullptr, &texture);
+		V_CHECK(res);
+		if (SUCCEEDED(res))
+		{
+			res = device->CreateShaderResourceView(texture, nullptr, &shaderResourceView);
+			V_CHECK(res);
+		}
+		if (SUCCEEDED(res))
+		{
+			res = device->CreateUnorderedAccessView(texture, nullptr, &unorderedAccessView);
+			V_CHECK(res);
+		}
+		if (FAILED(res))
+			Release();
+		return SUCCEEDED(res);
+	}
+
+	void TextureArrayResource::Release()
+	{
+		SafeRelease(unorderedAccessView);
+		SafeRelease(shaderResourceView);
+		SafeRelease(texture);
+	}
+}
