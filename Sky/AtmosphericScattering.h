@@ -101,11 +101,18 @@ namespace vanto::sky
 		// Mean radiance of the light scattered once or more at an altitude with
 		// the light at an elevation of the given sine, per unit irradiance (w
 		// 0): the source of the skylight. Each scattering after the first is
-		// taken as isotropic, and the orders sum as a geometric series of the
-		// fraction of light that the air around the point scatters back to it.
+		// taken as isotropic. The table is made in two passes: the first sums
+		// the orders at each cell as a geometric series of the fraction of
+		// light that the air around the point scatters back to it; the second
+		// adds to the light scattered once the light that the air all around
+		// scatters toward the point from the first pass's cells at each
+		// point's own altitude and light elevation, so that a point in the
+		// planet's shadow (twilight) gets the light of the lit air above it.
 		float4 GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
-		// The same integrated directly, without the table (what a cell holds).
-		float4 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
+		// The same integrated directly, without the table: with firstPass
+		// null the first pass's cell, else the second pass's from that table.
+		float4 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze,
+										 const Texture2D4 *firstPass = nullptr);
 		// One cell of the sky tables: the loss, inscatter and skylight of the
 		// view ray from the viewer out to distanceKm, the last two the mean
 		// over `lights` pairs of sun and moon directions. One march along the
@@ -287,6 +294,8 @@ namespace vanto::sky
 		// The table of the haze record, made when make is set; null when not at hand and not made.
 		const Texture2D4 *FindMultipleScattering(const HazeStruct &haze, bool make, int threads);
 		MultipleScatteringShelf::Settings GetShelfSettings() const;
+		// A multiple-scattering table's light at an altitude and light elevation, blended between cells.
+		float4 MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation) const;
 		template <typename Source>
 		float4 AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
 								const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,

@@ -425,7 +425,7 @@ namespace vanto::sky
 	}
 
 	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,
-															const HazeStruct &haze)
+															const HazeStruct &haze, const Texture2D4 *firstPass)
 	{
 		// Directions over the sphere (midpoints in the cosine of the zenith
 		// angle and in azimuth, the half toward +y mirrored), each marched to
@@ -435,7 +435,7 @@ namespace vanto::sky
 		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
 		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
 		const float weight = (2.0f / kZenith) * (2.0f * kPi / kAzimuth) / (4.0f * kPi);
-		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f);
+		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f), gathered(0.0f, 0.0f, 0.0f, 0.0f);
 		for (int iz = 0; iz < kZenith; iz++)
 		{
 			const float mu = -1.0f + (float(iz) + 0.5f) * 2.0f / kZenith;
@@ -484,11 +484,15 @@ namespace vanto::sky
 					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
 						kHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
 					once += view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
+					if (firstPass)
+						gathered += view * (rayleigh + mie) * MultipleScatteringFrom(*firstPass, h, sinLight);
 				}
 				back += view * (rayleigh + mie) * float(kAzimuth);
 				depth += halfDepth;
 			}
 		}
+		if (firstPass)
+			return {once.x + gathered.x, once.y + gathered.y, once.z + gathered.z, 0.0f};
 		// Every further order adds the fraction back of the one before.
 		auto sum = [](float first, float fraction) { return first / (1.0f - std::min(fraction, 0.99f)); };
 		return {sum(once.x, back.x), sum(once.y, back.y), sum(once.z, back.z), 0.0f};
@@ -574,8 +578,14 @@ namespace vanto::sky
 			m.table = *lent;
 		else
 		{
-			float4 *cells = m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-			// Cells are independent and only read the tables made above.
+			// The first pass into its own table, the second from it into the
+			// model's. Cells of a pass are independent and only read the
+			// tables made before it.
+			Texture2D4 firstPass;
+			float4 *firstCells = firstPass.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			float4 *cells = firstCells ? m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)) : nullptr;
+			const Texture2D4 *from = nullptr;
+			float4 *to = firstCells;
 			auto rows = [&](int first, int end) {
 				for (int j = first; cells && j < end; j++)
 				{
@@ -583,14 +593,20 @@ namespace vanto::sky
 					for (int i = 0; i < X; i++)
 					{
 						const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
-						cells[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze);
+						to[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze, from);
 					}
 				}
 			};
-			if (threads > 1)
-				base::ThreadPool::Shared().ParallelFor(Y, 1, threads, rows);
-			else
-				rows(0, Y);
+			// Further passes change the light by well under a per cent.
+			for (int pass = 0; pass < 2; pass++)
+			{
+				if (threads > 1)
+					base::ThreadPool::Shared().ParallelFor(Y, 1, threads, rows);
+				else
+					rows(0, Y);
+				from = &firstPass;
+				to = cells;
+			}
 			if (shelf && cells)
 				shelf->Add(haze, GetShelfSettings(), std::make_shared<const Texture2D4>(m.table));
 		}
@@ -599,14 +615,18 @@ namespace vanto::sky
 		return &m.table;
 	}
 
-	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)
+	float4 AtmosphericScattering::MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation) const
 	{
-		const Texture2D4 &table = EnsureMultipleScattering(haze);
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
 		float4 r = table.Bilinear(MultipleScatteringSineCoordinate(sinLightElevation, X, kMultipleScatteringMinSine),
 								  MultipleScatteringAltitudeCoordinate(altitudeKm, Y, atmosphereThicknessKm));
 		r.w = 0.0f;
 		return r;
+	}
+
+	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)
+	{
+		return MultipleScatteringFrom(EnsureMultipleScattering(haze), altitudeKm, sinLightElevation);
 	}
 
 	template <typename Source>

@@ -62,7 +62,8 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::DeleteOwnedTextures()
 	{
-		crossplatform::InvalidateAndDelete(densityTexture, opticalDepthTexture, blackbodyTexture, inscatterColourTexture, multipleScatteringTexture);
+		crossplatform::InvalidateAndDelete(densityTexture, opticalDepthTexture, blackbodyTexture, inscatterColourTexture, multipleScatteringTexture,
+										 firstPassScatteringTexture);
 	}
 
 	void GpuSkyGenerator::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
@@ -79,6 +80,7 @@ namespace vanto::sky
 			// so nothing sizes or binds this one.
 			inscatterColourTexture = renderPlatform->CreateTexture("inscColourTexture");
 			multipleScatteringTexture = renderPlatform->CreateTexture("ms_tex");
+			firstPassScatteringTexture = renderPlatform->CreateTexture("ms_first_pass_tex");
 		}
 		multipleScatteringInputs.clear();
 		gpuSkyConstants.RestoreDeviceObjects(renderPlatform);
@@ -349,12 +351,13 @@ namespace vanto::sky
 
 	void GpuSkyGenerator::EnsureMultipleScattering(crossplatform::DeviceContext &deviceContext)
 	{
-		if (!multipleScatteringTexture)
+		if (!multipleScatteringTexture || !firstPassScatteringTexture)
 			return;
-		if (multipleScatteringTexture->ensureTexture3DSizeAndFormat(renderPlatform, AtmosphericScattering::kMultipleScatteringElevations,
-																	AtmosphericScattering::kMultipleScatteringAltitudes, 1,
-																	PixelFormat::RGBA_32_FLOAT, true, 1, false))
-			multipleScatteringInputs.clear();
+		for (Texture *t : {firstPassScatteringTexture, multipleScatteringTexture})
+			if (t->ensureTexture3DSizeAndFormat(renderPlatform, AtmosphericScattering::kMultipleScatteringElevations,
+												AtmosphericScattering::kMultipleScatteringAltitudes, 1,
+												PixelFormat::RGBA_32_FLOAT, true, 1, false))
+				multipleScatteringInputs.clear();
 		const GpuSkyConstants &c = gpuSkyConstants;
 		const std::vector<float> inputs = {c.rayleigh.x, c.rayleigh.y, c.rayleigh.z, c.hazeMie.x, c.hazeMie.y, c.hazeMie.z,
 										   c.ozone.x, c.ozone.y, c.ozone.z, c.hazeEccentricity, c.hazeBaseKm, c.hazeScaleKm,
@@ -363,7 +366,10 @@ namespace vanto::sky
 		if (inputs == multipleScatteringInputs)
 			return;
 		const int cells = multipleScatteringTexture->GetWidth() * multipleScatteringTexture->GetLength();
+		// As the model makes its table: the first pass, then the second from it.
 		gpuSkyConstants.threadOffset = uint3(0, 0, 0);
+		RunPass(deviceContext, multipleScatteringTechnique, firstPassScatteringTexture, (cells + GroupSize - 1) / GroupSize);
+		gpuSkyConstants.threadOffset = uint3(0, 1, 0);
 		RunPass(deviceContext, multipleScatteringTechnique, multipleScatteringTexture, (cells + GroupSize - 1) / GroupSize);
 		multipleScatteringInputs = inputs;
 	}
@@ -374,9 +380,12 @@ namespace vanto::sky
 		BindIfDeclared(deviceContext, "density_texture", densityTexture);
 		BindIfDeclared(deviceContext, "optical_depth_texture", opticalDepthTexture);
 		BindIfDeclared(deviceContext, "blackbody_texture", blackbodyTexture);
-		// The pass that makes the multiple-scattering table does not read it.
-		BindIfDeclared(deviceContext, "multiple_scattering_texture",
-					   target == multipleScatteringTexture ? nullptr : multipleScatteringTexture);
+		// The multiple-scattering passes read the first pass's table (the first
+		// reads nothing); every other pass reads the finished table.
+		Texture *scattering = target == firstPassScatteringTexture ? nullptr
+							  : target == multipleScatteringTexture ? firstPassScatteringTexture
+																	: multipleScatteringTexture;
+		BindIfDeclared(deviceContext, "multiple_scattering_texture", scattering);
 		effect->SetUnorderedAccessView(deviceContext, "targetTexture", target);
 		effect->Apply(deviceContext, technique, 0);
 		effect->SetConstantBuffer(deviceContext, &gpuSkyConstants);

@@ -154,6 +154,8 @@ namespace vanto::sky
 		crossplatform::Texture *blackbodyTexture = nullptr;
 		crossplatform::Texture *inscatterColourTexture = nullptr;
 		crossplatform::Texture *multipleScatteringTexture = nullptr;
+		// The multiple-scattering table's first pass, which the second reads.
+		crossplatform::Texture *firstPassScatteringTexture = nullptr;
 		int uploadedTablesVersion = 0;
 		// What the multiple-scattering texture was made from; empty: nothing yet.
 		std::vector<float> multipleScatteringInputs;

@@ -168,8 +168,8 @@ TEST_F(GpuSkyGeneratorTest, AFullFillDispatchesEveryStageAndLeavesNoTargetBound)
 {
 	Make(1);
 	using D = std::array<int, 3>;
-	// 32 x 16 multiple-scattering cells in 64 groups, made before the skylight reads them.
-	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {2, 16, 0}, {3, 128, 0}}));
+	// 32 x 16 multiple-scattering cells in 64 groups, in two passes, made before the skylight reads them.
+	EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {4, 64, 0}, {2, 16, 0}, {3, 128, 0}}));
 	EXPECT_EQ(generator.GetProgress(1), 4096);
 	EXPECT_EQ(generator.GetSlotChecksum(1), 17);
 	EXPECT_EQ(loss[1]->GetWidth(), 4);
@@ -181,18 +181,28 @@ TEST_F(GpuSkyGeneratorTest, AFullFillDispatchesEveryStageAndLeavesNoTargetBound)
 	// Each pass writes its own table; the light-table pass writes this slot's slice.
 	EXPECT_EQ(platform.calls[0].state.rwTextureAssignmentMap.at(0).texture, loss[1].get());
 	EXPECT_EQ(platform.calls[1].state.rwTextureAssignmentMap.at(0).texture, insc[1].get());
-	EXPECT_EQ(platform.calls[2].state.rwTextureAssignmentMap.at(0).texture, generator.GetMultipleScatteringTexture());
-	EXPECT_EQ(platform.calls[3].state.rwTextureAssignmentMap.at(0).texture, skyl[1].get());
-	EXPECT_EQ(platform.calls[4].state.rwTextureAssignmentMap.at(0).texture, &lightTable);
+	// The first multiple-scattering pass writes a table of its own, which the second reads (pass 1 in threadOffset.y).
+	crossplatform::Texture *firstPass = platform.calls[2].state.rwTextureAssignmentMap.at(0).texture;
+	ASSERT_NE(firstPass, nullptr);
+	EXPECT_NE(firstPass, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(platform.calls[3].state.rwTextureAssignmentMap.at(0).texture, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(platform.calls[3].state.textureAssignmentMap.at(2).texture, firstPass);
+	EXPECT_EQ(platform.calls[4].state.rwTextureAssignmentMap.at(0).texture, skyl[1].get());
+	EXPECT_EQ(platform.calls[5].state.rwTextureAssignmentMap.at(0).texture, &lightTable);
 	EXPECT_EQ(platform.calls[0].state.textureAssignmentMap.at(0).texture, generator.GetDensityTexture());
 	EXPECT_EQ(platform.calls[0].state.textureAssignmentMap.at(1).texture, generator.GetOpticalDepthTexture());
-	EXPECT_EQ(platform.calls[3].state.textureAssignmentMap.at(2).texture, generator.GetMultipleScatteringTexture());
 	EXPECT_EQ(platform.calls[4].state.textureAssignmentMap.at(2).texture, generator.GetMultipleScatteringTexture());
+	EXPECT_EQ(platform.calls[5].state.textureAssignmentMap.at(2).texture, generator.GetMultipleScatteringTexture());
+	GpuSkyConstants first, second;
+	std::memcpy(&first, platform.calls[2].constantBuffers.at(8).data(), sizeof(first));
+	std::memcpy(&second, platform.calls[3].constantBuffers.at(8).data(), sizeof(second));
+	EXPECT_EQ(first.threadOffset, crossplatform::uint3(0, 0, 0));
+	EXPECT_EQ(second.threadOffset, crossplatform::uint3(0, 1, 0));
 	EXPECT_EQ(generator.GetMultipleScatteringTexture()->GetWidth(), 32);
 	EXPECT_EQ(generator.GetMultipleScatteringTexture()->GetLength(), 16);
 	GpuSkyConstants c, light;
 	std::memcpy(&c, platform.calls[1].constantBuffers.at(8).data(), sizeof(c));
-	std::memcpy(&light, platform.calls[4].constantBuffers.at(8).data(), sizeof(light));
+	std::memcpy(&light, platform.calls[5].constantBuffers.at(8).data(), sizeof(light));
 	EXPECT_EQ(c.tableDimensions, crossplatform::uint3(4, 32, 32));
 	// The keyframe's own eccentricity, not 1.
 	EXPECT_EQ(c.hazeEccentricity, 0.76f);
@@ -232,7 +242,7 @@ TEST_F(GpuSkyGeneratorTest, FillLimitsProgressAndChecksumsDecideWhatIsDispatched
 	EXPECT_TRUE(Dispatches().empty());
 	p.fillLimit = 2100; // 263 columns: seven of the skylight stage, one group
 	Make(2);
-	EXPECT_EQ(Dispatches(), (std::vector<D>{{1, 16, 0}, {4, 64, 0}, {2, 1, 0}}));
+	EXPECT_EQ(Dispatches(), (std::vector<D>{{1, 16, 0}, {4, 64, 0}, {4, 64, 0}, {2, 1, 0}}));
 	EXPECT_EQ(generator.GetProgress(2), 2100);
 
 	// A new keyframe restarts the slot although the limit is unchanged; its
@@ -251,7 +261,7 @@ TEST_F(GpuSkyGeneratorTest, FillLimitsProgressAndChecksumsDecideWhatIsDispatched
 		change(*this);
 		p.keyframeChecksum++;
 		Make(2);
-		EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {2, 1, 0}}));
+		EXPECT_EQ(Dispatches(), (std::vector<D>{{0, 16, 0}, {1, 16, 0}, {4, 64, 0}, {4, 64, 0}, {2, 1, 0}}));
 	}
 }
 
@@ -338,6 +348,6 @@ TEST_F(GpuSkyGeneratorTest, AMissingTechniqueIsReportedOnceAndKeepsTheProgress)
 	folder.WriteRaw("vanto_gpu_sky.ekto", EffectText(kAllTechniques));
 	generator.RecompileShaders();
 	Make(0);
-	EXPECT_EQ(Dispatches().size(), 5u);
+	EXPECT_EQ(Dispatches().size(), 6u);
 	EXPECT_EQ(generator.GetProgress(0), 4096);
 }

@@ -274,11 +274,14 @@ TEST_F(ScatteringIntegrals, AmbientLight)
 											 noOvercast);
 	EXPECT_GT(day.z, 0.0f);
 	EXPECT_EQ(day.w, 0.0f);
-	// Night without moon or ambient light: dark.
+	// Night without moon or ambient light: dark (the air gathered from far off
+	// leaves rounding's trace of light).
 	moonColour = vec3(0.0f, 0.0f, 0.0f);
 	const float4 night = model.GetAmbientLight(wavelengths, 0.5f, irradiance, moonColour, noAmbient,
 											   Direction(0.0, -0.5), moon, haze, noOvercast);
-	ExpectFloat4(night, 0, 0, 0, 0);
+	for (int c = 0; c < 3; c++)
+		EXPECT_LT(static_cast<const float *>(night)[c], 1e-9f * static_cast<const float *>(day)[c]) << c;
+	EXPECT_EQ(night.w, 0.0f);
 }
 
 TEST_F(ScatteringIntegrals, MultipleScatteringHasNoStepAtTheGround)
@@ -331,8 +334,9 @@ TEST_F(ScatteringIntegrals, ATableCellIsTheMeanOfTheMarchesOfItsLights)
 
 // Models of the same settings on one shelf make each multiple-scattering
 // table once: the second borrows the first's, value for value; a model of
-// other settings does not. Integrated at the point, the light agrees with
-// the table to its interpolation.
+// other settings does not. Integrated at the point (the first pass alone:
+// orders after the first from the point itself), the light agrees with the
+// table within a few per cent.
 TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 {
 	auto shelf = std::make_shared<MultipleScatteringShelf>();
@@ -351,7 +355,7 @@ TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 	const float4 point = model.ComputeAmbientLight(1.0f, irradiance, moonColour, noAmbient, sun, moon, haze, noOvercast);
 	for (int c = 0; c < 3; c++)
 		EXPECT_NEAR(static_cast<const float *>(table)[c], static_cast<const float *>(point)[c],
-					0.02f * static_cast<const float *>(point)[c]);
+					0.05f * static_cast<const float *>(point)[c]);
 }
 
 // A table column works out the light along its ray once and interpolates it

@@ -48,7 +48,8 @@ namespace
 				res.sunElevations = 20;
 				res.zenithNodes = 5;
 				res.azimuths = 5;
-				res.orders = 3;
+				// Every order the full reference has: the twilight sky is mostly light scattered three times or more.
+				res.orders = 5;
 				res.viewSteps = 60;
 			}
 			return test::SkyReference(test::ReferenceAtmosphere::From(test::DefaultAir()), res);
@@ -247,7 +248,7 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	struct Bound
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
-	} bounds[3] = {{0.02, 0.10, 0.50, 0.02, 0.04}, {0.025, 0.10, 0.38, 0.025, 0.042}, {0.028, 0.10, 0.32, 0.027, 0.045}};
+	} bounds[3] = {{0.02, 0.10, 0.47, 0.02, 0.036}, {0.022, 0.10, 0.335, 0.023, 0.036}, {0.0235, 0.10, 0.32, 0.0235, 0.033}};
 	// The instrumented build's coarser reference moves the figures by a few per cent.
 	const double slack = Sanitized() ? 1.5 : 1.0;
 	for (int c = 0; c < 3; c++)

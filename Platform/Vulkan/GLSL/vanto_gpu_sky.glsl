@@ -148,15 +148,21 @@ int IntegrationSteps()
 // the sphere (midpoints in the cosine of the zenith angle and in azimuth,
 // the half toward +y mirrored), each marched to space or the ground with
 // steps crowding toward the point; the orders after the first are taken as
-// isotropic. The C++ twin is AtmosphericScattering::ComputeMultipleScattering.
-vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation)
+// isotropic. The first pass (gathers false) sums the orders as a geometric
+// series of the fraction scattered back to the point; the second adds to the
+// light scattered once what the air all around scatters toward the point
+// from the first pass's table (bound as multiple_scattering_texture) at each
+// point's own altitude and light elevation. The C++ twin is
+// AtmosphericScattering::ComputeMultipleScattering.
+vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation);
+vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool gathers)
 {
 	const int kZenith = 8, kAzimuth = 4, kSteps = 10;
 	const float kPi = 3.1415927;
 	float sinL = clamp(sinLightElevation, -1.0, 1.0);
 	vec3 light = vec3(sqrt(1.0 - sinL * sinL), 0.0, sinL);
 	float weight = (2.0 / float(kZenith)) * (2.0 * kPi / float(kAzimuth)) / (4.0 * kPi);
-	vec3 once = vec3(0.0), back = vec3(0.0);
+	vec3 once = vec3(0.0), back = vec3(0.0), gathered = vec3(0.0);
 	for (int iz = 0; iz < kZenith; iz++)
 	{
 		float mu = -1.0 + (float(iz) + 0.5) * 2.0 / float(kZenith);
@@ -192,11 +198,13 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation)
 				vec3 sun = GetTransmittanceAt(kHalfPi - acos(clamp(sinLight, -1.0, 1.0)), h).xyz;
 				once += view * (rayleighHere * phaseR + mieHere * phaseM) * sun * (weight * ds);
 				back += view * (rayleighHere + mieHere) * (weight * ds);
+				if (gathers)
+					gathered += view * (rayleighHere + mieHere) * GetMultipleScattering(h, sinLight) * (weight * ds);
 				depth += halfDepth;
 			}
 		}
 	}
-	return SumScatteringOrders(once, back);
+	return gathers ? once + gathered : SumScatteringOrders(once, back);
 }
 
 // The multiple-scattering table, read clamped to its edges.
@@ -389,7 +397,8 @@ void CS_Skylight()
 	WalkColumn(2);
 }
 #elif defined(CS_MultipleScattering)
-// One cell of the multiple-scattering table (its size is the target's) per thread.
+// One cell of the multiple-scattering table (its size is the target's) per
+// thread; threadOffset.y is the pass (1: the second, from the first's table).
 void CS_MultipleScattering()
 {
 	ivec2 n = imageSize(targetTexture).xy;
@@ -399,7 +408,7 @@ void CS_MultipleScattering()
 	int i = cell % n.x, j = cell / n.x;
 	float sine = MultipleScatteringCellSine(i, n.x, texCoordRange.w);
 	float altitudeKm = MultipleScatteringCellAltitudeKm(j, n.y, atmosphereThicknessKm);
-	imageStore(targetTexture, ivec3(i, j, 0), vec4(ComputeMultipleScattering(altitudeKm, sine), 0.0));
+	imageStore(targetTexture, ivec3(i, j, 0), vec4(ComputeMultipleScattering(altitudeKm, sine, threadOffset.y != 0u), 0.0));
 }
 #elif defined(CS_LightTable)
 // Rows: 0 sunlight, 1 moonlight, 2 ambient light, 3 transmittance toward the
