@@ -68,7 +68,11 @@ namespace vanto::clouds
 				gx = 0;
 			if (gy > unsigned(r.w))
 				gy = 0;
-			d.faces.AddFace(unsigned(i), Groups(gx, sx), Groups(gy, sy), kGroupEdge);
+			// The main pass's cells lie on a grid fixed to the face (see clouds.glsl):
+			// from the cell holding the range's first texel to the one holding its last.
+			const unsigned cx = gx ? Groups(unsigned(r.z), sx) - unsigned(r.x) / sx : 0u;
+			const unsigned cy = gy ? Groups(unsigned(r.w), sy) - unsigned(r.y) / sy : 0u;
+			d.faces.AddFace(unsigned(i), cx, cy, kGroupEdge);
 		}
 		d.groups[0] = d.faces.GroupsX();
 		d.groups[1] = d.faces.GroupsY();
@@ -154,6 +158,9 @@ namespace vanto::clouds
 				for (int i = 0; i < 6; i++)
 				{
 					pv.faceRegions[i] = ranges[i];
+					// A cube view's faces are traced by turns, as it asks; a view's
+					// texels that came into its range since its last trace are traced whole.
+					pv.previousRegions[i] = cubemap ? ranges[i] : framebuffer->GetTracedRange(i);
 					pv.activeFaces[i] = int4(int(d.faces.entries[i].x), int(d.faces.entries[i].y), int(d.faces.entries[i].z), 0);
 				}
 				effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
@@ -168,6 +175,9 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture1", nullptr);
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture3", nullptr);
 			framebuffer->SetFramebufferCleared(0, false);
+			if (main)
+				for (int i = 0; i < 6; i++)
+					framebuffer->SetTracedRange(i, ranges[i]);
 
 			if (!cubemap)
 				lightDrawn = RenderLights(deviceContext, framebuffer, exposure, amortization, useDepth, depthTexture, cameraKm);

@@ -97,6 +97,9 @@ namespace vanto::clouds
 		int3 amortizationScale;
 		float maxCloudDistanceKm;
 		int4 activeFaces[6]; // (face, first group, groups per row, 0), as FaceDispatch packs them
+		// Per face, the range the view's last raytrace traced: an amortized
+		// pass traces whole each cell with a texel outside it.
+		int4 previousRegions[6];
 	};
 
 	struct CloudLightpassConstants

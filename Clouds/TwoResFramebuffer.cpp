@@ -89,7 +89,7 @@ namespace vanto::clouds
 		const float s = float(size);
 		for (int f = 0; f < kFaces; f++)
 		{
-			targetRanges[f] = previousTargetRanges[f] = olderTargetRanges[f] = updateRanges[f] = int4(size, size, 0, 0);
+			targetRanges[f] = previousTargetRanges[f] = olderTargetRanges[f] = updateRanges[f] = tracedRanges[f] = int4(size, size, 0, 0);
 			faceViewRegions[f] = vec4(s, s, 0.0f, 0.0f);
 		}
 	}
@@ -242,6 +242,17 @@ namespace vanto::clouds
 	int4 TwoResFramebuffer::GetUpdateRange(int face) const
 	{
 		return IsFace(face) ? updateRanges[face] : int4();
+	}
+
+	int4 TwoResFramebuffer::GetTracedRange(int face) const
+	{
+		return IsFace(face) ? tracedRanges[face] : int4();
+	}
+
+	void TwoResFramebuffer::SetTracedRange(int face, const int4 &range)
+	{
+		if (IsFace(face))
+			tracedRanges[face] = range;
 	}
 
 	void TwoResFramebuffer::EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index)

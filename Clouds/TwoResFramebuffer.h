@@ -101,6 +101,9 @@ namespace vanto::clouds
 		int4 GetPreviousTargetRanges(int face) const;
 		void SetUpdateRange(int face, const int4 &range);
 		int4 GetUpdateRange(int face) const;
+		// The face's range that the view's last raytrace traced (empty before the first).
+		int4 GetTracedRange(int face) const;
+		void SetTracedRange(int face, const int4 &range);
 
 		// Clears the framebuffer to (0, 0, 0, 1) unless it holds that already.
 		void EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index);
@@ -118,6 +121,7 @@ namespace vanto::clouds
 		int4 previousTargetRanges[kFaces];
 		int4 olderTargetRanges[kFaces];
 		int4 updateRanges[kFaces];
+		int4 tracedRanges[kFaces];
 		mat4 projection;
 		AmortizationStruct amortizationStruct;
 		int activeVolumeIndex = 0;

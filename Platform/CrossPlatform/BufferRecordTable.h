@@ -29,7 +29,7 @@ namespace vanto::crossplatform
 		{"GpuCloudConstants", 308, 8},
 		{"CloudConstants", 320, 9},
 		{"CloudLightpassConstants", 48, 10},
-		{"CloudPerViewConstants", 384, 13},
+		{"CloudPerViewConstants", 480, 13},
 		{"CloudStaticConstants", 384, 12},
 		{"RendernoiseConstants", 32, 10},
 		{"Cloud2DConstants", 664, 11},

@@ -146,7 +146,7 @@ TEST_F(CloudRendererTest, RestoreMakesTheRingTheStatesAndLinksTheFourConstantBuf
 	const Link links[] = {{&renderer.GetCloudConstants(), "CloudConstants", 9, 320},
 						  {&renderer.GetCloudLightpassConstants(), "CloudLightpassConstants", 10, 48},
 						  {&renderer.GetCloudStaticConstants(), "CloudStaticConstants", 12, 384},
-						  {&renderer.GetCloudPerViewConstants(), "CloudPerViewConstants", 13, 384}};
+						  {&renderer.GetCloudPerViewConstants(), "CloudPerViewConstants", 13, 480}};
 	for (const Link &l : links)
 	{
 		auto *cb = static_cast<test::RecordingPlatformConstantBuffer *>(l.buffer->GetPlatformConstantBuffer());

@@ -2,7 +2,8 @@
 // background attenuated by Beer's law and, with no light scattered, nothing
 // else; a thin cloud shines brighter toward the sun than away from it; the
 // march converges with its step count; amortization 4 converges to the whole
-// update; the faces of a lumpy layer match the CPU twin of the march texel
+// update, and a turning view's amortized frames match it in the view's
+// range; the faces of a lumpy layer match the CPU twin of the march texel
 // for texel; the air in front of an opaque deck is the sky model's
 // inscatter with its phase functions; a point light in the cloud lights the
 // light pass. Writes
@@ -298,6 +299,56 @@ TEST_P(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
 	}
 	EXPECT_LE(difference / total, 0.02) << "mean absolute difference over the mean value";
 	std::cout << "amortization 4 after 16 frames: mean absolute difference " << 100.0 * difference / total << " % of the mean" << std::endl;
+}
+
+TEST_P(CloudRaytraceDevice, AnAmortizedViewThatTurnsMatchesTheWholeTraceInItsRange)
+{
+	// A view turning across face 1: its range slides two texels a frame, so
+	// that texels come into view every frame and the range's corner moves
+	// off the amortization grid's. Each frame's picture in the range is the
+	// whole trace's, not a cleared texel where the jitter has not been yet.
+	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
+	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	sky.sun = vec3(0.5f, 0.3f, 0.81f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
+	const std::vector<vec4> whole = ReadFace(1);
+	ClearFaces();
+	for (int f = 0; f < 6; f++)
+	{
+		view.framebuffer.SetFaceViewRegion(f, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+		// A view's first frame: nothing traced before.
+		view.framebuffer.SetTracedRange(f, crossplatform::int4(0, 0, 0, 0));
+	}
+	clouds::AmortizationStruct amortization;
+	amortization.SetAmortization(4);
+	double worst = 0.0, difference = 0.0, total = 0.0;
+	for (int frame = 0; frame < 12; frame++)
+	{
+		const float x0 = 0.5f - 2.0f * float(frame) / float(kCloudRaytraceFace);
+		view.framebuffer.SetFaceViewRegion(1, vec4(x0, 0.25f, x0 + 0.4f, 0.75f));
+		ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy, &amortization));
+		amortization.NextFrame(0, 0, kCloudRaytraceFace, kCloudRaytraceFace);
+		const crossplatform::int4 r = view.framebuffer.GetFaceTargetRange(1);
+		const std::vector<vec4> amortized = ReadFace(1);
+		for (int y = r.y; y < r.w; y++)
+			for (int x = r.x; x < r.z; x++)
+			{
+				const size_t i = size_t(y * kCloudRaytraceFace + x);
+				for (int c = 0; c < 4; c++)
+				{
+					const double d = std::fabs(amortized[i][c] - whole[i][c]);
+					worst = std::max(worst, d);
+					difference += d;
+					total += std::fabs(whole[i][c]);
+				}
+			}
+	}
+	WriteFacesPng("cloud-raytrace-turning-amortized.png");
+	EXPECT_LE(difference / total, 0.02) << "mean absolute difference over the mean value";
+	EXPECT_LE(worst, 0.05) << "the worst texel's channel";
+	std::cout << "a turning view amortized by 4: mean absolute difference " << 100.0 * difference / total << " % of the mean, worst texel "
+			  << worst << std::endl;
 }
 
 TEST_P(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)

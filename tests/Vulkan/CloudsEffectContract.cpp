@@ -54,7 +54,7 @@ namespace
 			cornerKm),
 		VANTO_FIELD_AS(CloudPerViewConstants, reserved204, "perViewReserved204"),
 		VANTO_FIELDS(CloudPerViewConstants, viewPosKm, crossSectionSelector, shadowRangeMetres, shadowTextureSize, gridWraps,
-			face, jitterOffset, exposure, targetSize, targetSize2, amortizationScale, maxCloudDistanceKm, activeFaces),
+			face, jitterOffset, exposure, targetSize, targetSize2, amortizationScale, maxCloudDistanceKm, activeFaces, previousRegions),
 	}));
 
 	const bool kCloudStaticConstantsLayout = RegisterRecordLayout(

@@ -90,6 +90,7 @@ CONSTANT_BUFFER(CloudPerViewConstants, 13)
 	ivec3 amortizationScale;       // 272
 	float maxCloudDistanceKm;      // 284
 	ivec4 activeFaces[6];          // 288: (face, first group, groups per row, 0), as FaceDispatch packs them
+	ivec4 previousRegions[6];      // 384: per face, the range the view's last raytrace traced
 };
 
 #endif

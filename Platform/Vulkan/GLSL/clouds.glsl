@@ -252,39 +252,20 @@ RW_TEXTURE_BINDING(1, rgba16f) uniform writeonly image2DArray outputTexture1;
 RW_TEXTURE_BINDING(2, rgba16f) uniform writeonly image2DArray outputTexture3;
 
 // Each face's groups follow the previous face's (FaceDispatch.glsl). The
-// main pass runs one invocation per amortization cell, the frame's jitter
-// choosing its texel; the edge pass one per texel.
-bool TexelOfInvocation(out ivec3 pos)
+// edge pass runs one invocation per texel of its face's range.
+bool EdgeTexelOfInvocation(out ivec3 pos)
 {
 	uvec4 entry;
 	FACE_DISPATCH_ENTRY(activeFaces, entry);
 	int face = int(entry.x);
 	ivec4 range = faceRegions[face];
-	ivec2 local = ivec2(FaceDispatchInvocation(entry, 8u));
-#ifdef EDGE
-	ivec2 p = range.xy + local;
-#else
-	ivec2 p = range.xy + local * max(amortizationScale.xy, ivec2(1)) + jitterOffset.xy;
-#endif
+	ivec2 p = range.xy + ivec2(FaceDispatchInvocation(entry, 8u));
 	pos = ivec3(p, face);
 	return all(lessThan(p, range.zw)) && all(lessThan(uvec2(p), targetSize));
 }
 
-void CS_Raytrace()
+void TraceTexel(ivec3 pos)
 {
-	ivec3 pos;
-	if (!TexelOfInvocation(pos))
-		return;
-#ifdef EDGE
-	// Only where the host's geometry has an edge: elsewhere the main pass's
-	// amortized result stands, and without depth there are no edges.
-#ifdef DEPTH
-	if (texelFetch(depthTexture, pos, 0).z < 0.5)
-		return;
-#else
-	return;
-#endif
-#endif
 	vec2 st = (vec2(pos.xy) + 0.5) / vec2(targetSize) * 2.0 - 1.0;
 	vec3 direction = normalize(FaceDirection(pos.z, st));
 	int maxSteps = stepCount;
@@ -319,6 +300,42 @@ void CS_Raytrace()
 	}
 #ifndef CUBEMAP
 	imageStore(outputTexture3, pos, vec4(r.nearKm, r.meanKm, 0.0, 1.0 - r.transmittance));
+#endif
+}
+
+void CS_Raytrace()
+{
+#ifdef EDGE
+	ivec3 pos;
+	if (!EdgeTexelOfInvocation(pos))
+		return;
+	// Only where the host's geometry has an edge: elsewhere the main pass's
+	// amortized result stands, and without depth there are no edges.
+#ifdef DEPTH
+	if (texelFetch(depthTexture, pos, 0).z >= 0.5)
+		TraceTexel(pos);
+#endif
+#else
+	// One invocation per amortization cell. The cells lie on a grid fixed to
+	// the face, not to the range, which moves as the view turns: the jitter
+	// then visits every texel of a cell in turn. A cell with a texel the last
+	// trace's range did not hold (it came into view since) is traced whole,
+	// so that no texel waits for its turn with nothing in it.
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	int face = int(entry.x);
+	ivec4 range = faceRegions[face];
+	ivec2 scale = max(amortizationScale.xy, ivec2(1));
+	ivec2 cell = (range.xy / scale + ivec2(FaceDispatchInvocation(entry, 8u))) * scale;
+	ivec2 lo = max(cell, range.xy), hi = min(min(cell + scale, range.zw), ivec2(targetSize));
+	if (any(greaterThanEqual(lo, hi)))
+		return;
+	ivec4 traced = previousRegions[face];
+	bool whole = any(lessThan(lo, traced.xy)) || any(greaterThan(hi, traced.zw));
+	for (int y = lo.y; y < hi.y; y++)
+		for (int x = lo.x; x < hi.x; x++)
+			if (whole || all(equal(ivec2(x, y) - cell, jitterOffset.xy)))
+				TraceTexel(ivec3(x, y, face));
 #endif
 }
 #endif
