@@ -2,6 +2,7 @@
 #include "Platform/Direct3D11/Buffer.h"
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/Framebuffer.h"
 #include "Platform/Direct3D11/InputSignatureShader.h"
 #include "Platform/Direct3D11/Layout.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
@@ -373,6 +374,8 @@ namespace vanto::dx11
 	{
 		return new PlatformConstantBuffer;
 	}
+
+	crossplatform::BaseFramebuffer *RenderPlatform::CreateFramebuffer(const char *name) { return new Framebuffer(name); }
 
 	crossplatform::Texture *RenderPlatform::CreateTexture(const char *fileNameUtf8)
 	{

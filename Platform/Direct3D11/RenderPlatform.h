@@ -4,7 +4,6 @@
 // host's pipeline state around each view (unless the host chose the type
 // without saving) and marks named event ranges for graphics debuggers.
 // Effects come from our effect runtime through the compiled-effect cache.
-// Framebuffers of this API are not built yet: their factory makes nothing.
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/Direct3D11/StoredState.h"
 
@@ -56,7 +55,7 @@ namespace vanto::dx11
 		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
 		// An image file is loaded when the name has a "."; the name is the texture's.
 		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
-		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *) override { return nullptr; }
+		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name) override;
 		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
 		crossplatform::Effect *CreateEffect() override;
 		using crossplatform::RenderPlatform::CreateEffect;
