@@ -1,30 +1,55 @@
-# Translates every SPIR-V shader of the build to DXBC (EktDxbc) and has
-# Debian's vkd3d-compiler turn each blob back into SPIR-V that spirv-val
-# accepts. Shaders the translator does not cover yet are refused by name and
-# left out; fewer than MIN blobs means coverage went back.
+# Translates every SPIR-V shader of the build to DXBC (EktDxbc), which must
+# take them all, and has Debian's vkd3d-compiler turn each blob back into
+# SPIR-V that spirv-val accepts. Where the build writes DXBC effects (BUILT),
+# every shader must have its blob there, and those blobs, which the Direct3D
+# back ends load, are the ones checked. Fewer than MIN shaders means the
+# effects went missing.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 file(GLOB shaders ${SHADERS}/*.spv)
+list(LENGTH shaders shaderCount)
+if(shaderCount LESS MIN)
+  message(FATAL_ERROR "only ${shaderCount} SPIR-V shaders in ${SHADERS}, fewer than the ${MIN} expected")
+endif()
 execute_process(COMMAND ${EKTDXBC} -O${SCRATCH} --root-signature ${SCRATCH}/GFX.cso ${shaders}
-                OUTPUT_VARIABLE out ERROR_VARIABLE refused)
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE refused)
 message(STATUS "${out}")
-file(GLOB blobs ${SCRATCH}/*.dxbc)
-list(LENGTH blobs count)
-if(count LESS MIN)
-  message(FATAL_ERROR "only ${count} shaders translated, fewer than the ${MIN} expected:\n${refused}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "EktDxbc refused shaders of the build:\n${refused}")
 endif()
 if(NOT EXISTS ${SCRATCH}/GFX.cso)
   message(FATAL_ERROR "no root signature was written")
 endif()
+set(blobs)
+set(missing)
+foreach(shader ${shaders})
+  get_filename_component(stem ${shader} NAME_WE)
+  if(BUILT)
+    set(blob ${BUILT}/${stem}.dxbc)
+  else()
+    set(blob ${SCRATCH}/${stem}.dxbc)
+  endif()
+  if(EXISTS ${blob})
+    list(APPEND blobs ${blob})
+  else()
+    list(APPEND missing ${stem})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "no DXBC blob of these shaders: ${missing}")
+endif()
 foreach(blob ${blobs})
-  execute_process(COMMAND vkd3d-compiler -x dxbc-tpf -b spirv-binary -o ${blob}.spv ${blob}
+  get_filename_component(stem ${blob} NAME_WE)
+  set(spirv ${SCRATCH}/${stem}.back.spv)
+  execute_process(COMMAND vkd3d-compiler -x dxbc-tpf -b spirv-binary -o ${spirv} ${blob}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "vkd3d-compiler refused ${blob}: ${o}${e}")
   endif()
-  execute_process(COMMAND spirv-val --target-env vulkan1.0 ${blob}.spv RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  execute_process(COMMAND spirv-val --target-env vulkan1.0 ${spirv} RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the SPIR-V vkd3d-compiler made of ${blob} is not valid: ${o}${e}")
   endif()
 endforeach()
-message(STATUS "${count} DXBC blobs pass vkd3d-compiler and spirv-val")
+list(LENGTH blobs count)
+message(STATUS "${count} DXBC blobs, one for each of the ${shaderCount} shaders, pass vkd3d-compiler and spirv-val")

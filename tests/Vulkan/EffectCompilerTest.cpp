@@ -476,4 +476,52 @@ TEST_F(EktRun, TranslatesASpirvBuildsShadersToTheDxbcThatCompilingThemAgainWrite
 	EXPECT_FALSE(fs::exists(dir / "out" / "fixture.ekto"));
 	EXPECT_EQ(ReadFile(spirv / "fixture.ekto").find("dxbc"), std::string::npos);
 }
+
+// The DXBC step of the build fails, with a report naming the effect, and for
+// what the writer does not cover the technique and the cause, on SPIR-V it
+// cannot translate; it writes no effect file.
+TEST_F(EktRun, FailsTheDxbcStepOnSpirvItCannotTranslate)
+{
+	const std::string dxbcConfig = std::string("-P") + VANTO_SOURCE_DIR "/Platform/Direct3D12/HLSL/HLSL12.json";
+	{
+		std::ofstream(dir / "groups.ekt") << "technique count_groups\n{\n\tpass p0\n\t{\n\t\tcompute: groups.glsl(CS_Groups)\n\t}\n}\n";
+		std::ofstream(dir / "groups.glsl") << "#include \"Bindings.glsl\"\nRW_STRUCTURED_BUFFER_BINDING(0) Out { uint outValues[]; };\n"
+											  "#ifdef VANTO_COMPUTE_SHADER\nlayout(local_size_x = 8) in;\n"
+											  "void CS_Groups() { outValues[gl_LocalInvocationIndex] = gl_NumWorkGroups.x; }\n#endif\n";
+	}
+	const std::string include = std::string("-I") + VANTO_SOURCE_DIR "/Platform/Vulkan/GLSL;" VANTO_TEST_EFFECTS_DIR ";" + dir.string();
+	const fs::path spirv = dir / "spirv";
+	ProgramResult groups = Run((dir / "groups.ekt").string(), {include, "-O" + spirv.string()});
+	ASSERT_EQ(groups.exitCode, 0) << groups.output;
+	ASSERT_EQ(Run(VANTO_TEST_EFFECTS_DIR "/fixture.ekt", {"-O" + spirv.string()}).exitCode, 0);
+	const std::string vertex = ReadFile(spirv / "fixture_fixture_VS_Main_vert.spv");
+	ASSERT_GT(vertex.size(), 40u);
+	const std::string header = vertex.substr(0, 20), zeroLength(4, '\0');
+
+	struct Case
+	{
+		const char *what;
+		std::string effect, vertexSpirv;
+		std::vector<std::string> reports;
+	} cases[] = {
+		{"an instruction it does not cover", (dir / "groups.ekt").string(), vertex, {"groups.ekt", "technique count_groups", "built-in variable 24"}},
+		{"another magic", VANTO_TEST_EFFECTS_DIR "/fixture.ekt", std::string(8, 'x') + vertex.substr(8), {"fixture.ekt", "fixture.glsl"}},
+		{"a module cut short", VANTO_TEST_EFFECTS_DIR "/fixture.ekt", vertex.substr(0, vertex.size() / 2 & ~size_t(3)), {"fixture.ekt", "fixture.glsl"}},
+		{"an instruction of length 0", VANTO_TEST_EFFECTS_DIR "/fixture.ekt", header + zeroLength, {"fixture.ekt", "fixture.glsl"}},
+		{"not whole words", VANTO_TEST_EFFECTS_DIR "/fixture.ekt", vertex.substr(0, 21), {"fixture.ekt", "cannot read the SPIR-V of fixture.glsl"}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::ofstream(spirv / "fixture_fixture_VS_Main_vert.spv", std::ios::binary | std::ios::trunc) << c.vertexSpirv;
+		const fs::path out = dir / "out";
+		fs::remove_all(out);
+		ProgramResult r = Run(c.effect, {include, dxbcConfig, "-O" + out.string(), "-M" + (dir / "m").string(), "--spirv-from", spirv.string()});
+		EXPECT_EQ(r.exitCode, 1) << r.output;
+		EXPECT_THAT(r.output, HasSubstr("error: "));
+		for (const std::string &report : c.reports)
+			EXPECT_THAT(r.output, HasSubstr(report));
+		EXPECT_FALSE(fs::exists(out / (fs::path(c.effect).stem().string() + ".ekto")));
+	}
+}
 #endif
