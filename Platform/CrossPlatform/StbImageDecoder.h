@@ -1,18 +1,22 @@
 #pragma once
-// The image decoder (stb_image, from memory only), compiled into the source
-// file that includes this with internal linkage, so that the copies of
-// several libraries in one process never clash. One source file of a library
-// includes it.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+// The image decoder (stb_image, from memory only) of the back ends that read
+// image files without the system's codecs. It is compiled once, in
+// StbImageDecoder.cpp with internal linkage, so that the copies of several
+// libraries in one process never clash; these are its only ways in.
+#include <cstdint>
+
+namespace vanto::crossplatform
+{
+	namespace StbImage
+	{
+		// The size and channel count from the header alone, without decoding.
+		bool Info(const uint8_t *bytes, int size, int *width, int *height, int *channels);
+		// Texels of wantedChannels 8-bit (Load) or float (LoadFloat) channels,
+		// or null; freed with Free.
+		uint8_t *Load(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels);
+		float *LoadFloat(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels);
+		void Free(void *texels);
+		// Why the last call on this thread failed.
+		const char *FailureReason();
+	}
+}

@@ -18,18 +18,18 @@ namespace vanto::dx12
 		int w = 0, h = 0, channels = 0;
 		// The header first: a small file must not make the decoder allocate
 		// more than the device could hold as one texture.
-		if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels))
+		if (!crossplatform::StbImage::Info(bytes, int(size), &w, &h, &channels))
 		{
-			problem = stbi_failure_reason();
+			problem = crossplatform::StbImage::FailureReason();
 			return false;
 		}
 		problem = ImageSizeProblem(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0)));
 		if (!problem.empty())
 			return false;
-		stbi_uc *texels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
+		uint8_t *texels = crossplatform::StbImage::Load(bytes, int(size), &w, &h, &channels, 4);
 		if (!texels)
 		{
-			problem = stbi_failure_reason();
+			problem = crossplatform::StbImage::FailureReason();
 			return false;
 		}
 		image.width = uint32_t(w);
@@ -38,7 +38,7 @@ namespace vanto::dx12
 		image.rowPitch = size_t(w) * 4;
 		image.rowCount = uint32_t(h);
 		image.pixels.assign(texels, texels + image.rowPitch * size_t(h));
-		stbi_image_free(texels);
+		crossplatform::StbImage::Free(texels);
 		return true;
 	}
 }

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "Platform/CrossPlatform/StbImageDecoder.h"
-// The encoder likewise.
+// The encoder, with internal linkage as the decoder has.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -28,7 +28,7 @@ namespace vanto::vulkan
 	namespace
 	{
 		// Decodes the file's texels to four channels of T (8-bit or float);
-		// the caller frees them with stbi_image_free.
+		// the caller frees them with StbImage::Free.
 		template <typename T, typename Load>
 		T *DecodeFile(const std::string &path, int &w, int &h, std::string *problem, Load load)
 		{
@@ -48,7 +48,7 @@ namespace vanto::vulkan
 			w = h = 0;
 			// The header first: a small file must not make the decoder allocate
 			// more than any device could hold as one texture.
-			if (stbi_info_from_memory(static_cast<const stbi_uc *>(contents), int(bytes), &w, &h, &channels) &&
+			if (crossplatform::StbImage::Info(static_cast<const uint8_t *>(contents), int(bytes), &w, &h, &channels) &&
 				(w > kMaxTextureFileSize || h > kMaxTextureFileSize))
 			{
 				loader->FreeFileContents(contents);
@@ -57,13 +57,13 @@ namespace vanto::vulkan
 							   " texels a side";
 				return nullptr;
 			}
-			T *texels = load(static_cast<const stbi_uc *>(contents), int(bytes), &w, &h, &channels, 4);
+			T *texels = load(static_cast<const uint8_t *>(contents), int(bytes), &w, &h, &channels, 4);
 			loader->FreeFileContents(contents);
 			if (!texels || w <= 0 || h <= 0)
 			{
 				if (problem)
-					*problem = texels ? "the image is empty" : stbi_failure_reason();
-				stbi_image_free(texels);
+					*problem = texels ? "the image is empty" : crossplatform::StbImage::FailureReason();
+				crossplatform::StbImage::Free(texels);
 				return nullptr;
 			}
 			return texels;
@@ -80,19 +80,19 @@ namespace vanto::vulkan
 			image.width = w;
 			image.height = h;
 			image.texels.assign(texels, texels + size_t(w) * size_t(h) * 4);
-			stbi_image_free(texels);
+			crossplatform::StbImage::Free(texels);
 			return true;
 		}
 	}
 
 	bool DecodeTextureFile(const std::string &path, TextureFileImage &image, std::string *problem)
 	{
-		return DecodeInto(path, image, problem, stbi_load_from_memory);
+		return DecodeInto(path, image, problem, crossplatform::StbImage::Load);
 	}
 
 	bool DecodeFloatTextureFile(const std::string &path, FloatTextureFileImage &image, std::string *problem)
 	{
-		return DecodeInto(path, image, problem, stbi_loadf_from_memory);
+		return DecodeInto(path, image, problem, crossplatform::StbImage::LoadFloat);
 	}
 
 	SavedImageKind SavedImageKindOf(const std::string &filename)
