@@ -98,7 +98,8 @@ endfunction()
 # vanto_test(name DIRS dir... LIBS lib... [FILTER pattern] [EXCLUDE regex] [SHARDS n] [OWN_PCH]):
 # one test executable per subsystem; FILTER runs only the matching tests,
 # EXCLUDE drops the sources whose path matches.
-# OWN_PCH precompiles the headers for this program alone, for one whose
+# OWN_PCH precompiles the headers for this program alone (unless it is one
+# unity batch), for one whose
 # libraries bring flags of their own (Qt's -fPIC) or lack the engine's
 # definitions (VANTO_DATA_DIR), which a shared header must match. SHARDS
 # registers the program n times, each running its share of the tests
@@ -121,7 +122,12 @@ function(vanto_test name)
   vanto_test_compile(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vanto_test_support GTest::gmock_main GTest::gmock GTest::gtest)
   if(A_OWN_PCH)
-    vanto_precompile(${name} own ${VANTO_PCH_TEST_HEADERS})
+    # Compiled as one unity batch, the program parses its headers once
+    # anyway: a header of its own would add a compile twice that size.
+    list(LENGTH srcs count)
+    if(VANTO_UNITY_TESTS STREQUAL "" OR (VANTO_UNITY_TESTS GREATER 0 AND count GREATER VANTO_UNITY_TESTS))
+      vanto_precompile(${name} own ${VANTO_PCH_TEST_HEADERS})
+    endif()
   else()
     vanto_precompile(${name} tests ${VANTO_PCH_TEST_HEADERS})
   endif()
