@@ -407,11 +407,13 @@ namespace vanto::dx12
 				{
 					commandList->SetComputeRootDescriptorTable(0, frameHeap.GetGpuHandle());
 					commandList->SetComputeRootDescriptorTable(1, samplers.GetGpuHandle());
+					commandList->SetComputeRoot32BitConstant(kZeroRootParameter, 0, 0);
 				}
 				else
 				{
 					commandList->SetGraphicsRootDescriptorTable(0, frameHeap.GetGpuHandle());
 					commandList->SetGraphicsRootDescriptorTable(1, samplers.GetGpuHandle());
+					commandList->SetGraphicsRoot32BitConstant(kZeroRootParameter, 0, 0);
 				}
 			}
 			if (ownPass)

@@ -14,7 +14,7 @@ namespace vanto::dx12
 		const D3D12_DESCRIPTOR_RANGE samplers[] = {
 			{D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kRootSamplers, 0, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND},
 		};
-		D3D12_ROOT_PARAMETER parameters[2] = {};
+		D3D12_ROOT_PARAMETER parameters[3] = {};
 		parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
 		parameters[0].DescriptorTable.NumDescriptorRanges = UINT(std::size(resources));
 		parameters[0].DescriptorTable.pDescriptorRanges = resources;
@@ -23,6 +23,9 @@ namespace vanto::dx12
 		parameters[1].DescriptorTable.NumDescriptorRanges = UINT(std::size(samplers));
 		parameters[1].DescriptorTable.pDescriptorRanges = samplers;
 		parameters[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+		parameters[kZeroRootParameter].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+		parameters[kZeroRootParameter].Constants = {UINT(kZeroRootConstantRegister), 0, 1};
+		parameters[kZeroRootParameter].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
 
 		D3D12_ROOT_SIGNATURE_DESC desc = {};
 		desc.NumParameters = UINT(std::size(parameters));

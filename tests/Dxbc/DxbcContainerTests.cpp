@@ -144,7 +144,7 @@ TEST(RootSignature, SerializesTheEngineLayout)
 	vkd3d_shader_versioned_root_signature_desc desc = {};
 	vkd3d_shader_code code = {blob.data(), blob.size()};
 	ASSERT_GE(vkd3d_shader_parse_root_signature(&code, &desc, nullptr), 0);
-	ASSERT_EQ(desc.u.v_1_0.parameter_count, 2u);
+	ASSERT_EQ(desc.u.v_1_0.parameter_count, 3u);
 	const vkd3d_shader_root_descriptor_table &views = desc.u.v_1_0.parameters[0].u.descriptor_table;
 	ASSERT_EQ(views.descriptor_range_count, 3u);
 	EXPECT_EQ(views.descriptor_ranges[0].range_type, VKD3D_SHADER_DESCRIPTOR_TYPE_CBV);
@@ -153,5 +153,10 @@ TEST(RootSignature, SerializesTheEngineLayout)
 	EXPECT_EQ(views.descriptor_ranges[2].range_type, VKD3D_SHADER_DESCRIPTOR_TYPE_UAV);
 	EXPECT_EQ(views.descriptor_ranges[2].descriptor_table_offset, 38u);
 	EXPECT_EQ(desc.u.v_1_0.parameters[1].u.descriptor_table.descriptor_ranges[0].descriptor_count, 16u);
+	// The zero the translator adds to the rows that branches read.
+	const vkd3d_shader_root_parameter &zero = desc.u.v_1_0.parameters[kZeroRootParameter];
+	EXPECT_EQ(zero.parameter_type, VKD3D_SHADER_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS);
+	EXPECT_EQ(zero.u.constants.shader_register, kZeroRootConstantRegister);
+	EXPECT_EQ(zero.u.constants.value_count, 1u);
 	vkd3d_shader_free_root_signature(&desc);
 }

@@ -5,7 +5,9 @@
 #include "Platform/Vulkan/BindingOffsets.h"
 #include "SpirvCompile.h"
 #include "Vkd3dCheck.h"
+#include "tools/EffectCompiler/Dxbc/DxbcContainer.h"
 #include "tools/EffectCompiler/Dxbc/DxbcReflection.h"
+#include "tools/EffectCompiler/Dxbc/RootSignature.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
@@ -30,6 +32,52 @@ namespace
 	{
 		std::ofstream(fs::temp_directory_path() / name) << text;
 		return name;
+	}
+
+	// How the shader program reads constant buffer cb: its operands with a
+	// computed row and with a fixed one, and whether it is declared. The
+	// scan looks at every word of an instruction for an operand token of a
+	// two-index constant-buffer register followed by cb's number.
+	struct ConstantBufferReads
+	{
+		int computed = 0, fixed = 0;
+		bool declared = false;
+	};
+
+	ConstantBufferReads ReadsOf(const Bytes &blob, uint32_t cb)
+	{
+		ConstantBufferReads r;
+		std::vector<Chunk> chunks;
+		std::string error;
+		EXPECT_TRUE(ParseContainer(blob.data(), blob.size(), chunks, error)) << error;
+		for (const Chunk &c : chunks)
+		{
+			if (c.tag != FourCC("SHEX"))
+				continue;
+			std::vector<uint32_t> w(c.data.size() / 4);
+			std::memcpy(w.data(), c.data.data(), w.size() * 4);
+			for (size_t at = 2; at < w.size();)
+			{
+				uint32_t length = (w[at] >> 24) & 0x7f;
+				if (!length)
+					break;
+				bool declaration = (w[at] & 0x7ff) == 89;
+				for (size_t k = at + 1; k + 1 < at + length && k + 1 < w.size(); ++k)
+				{
+					uint32_t t = w[k];
+					if (((t >> 12) & 0xff) != 8 || ((t >> 20) & 3) != 2 || w[k + 1] != cb)
+						continue;
+					if (declaration)
+						r.declared = true;
+					else if (((t >> 25) & 7) == 3)
+						++r.computed;
+					else
+						++r.fixed;
+				}
+				at += length;
+			}
+		}
+		return r;
 	}
 }
 
@@ -69,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 					  TranslatedStage{"test_pattern.glsl", "vert", "VS_Pattern", {"BuiltIn Position"}},
 					  TranslatedStage{"dxbc_coverage.glsl", "comp", "CS_Coverage", {"OpLoopMerge", "OpUDiv", "OpImageWrite"}},
 					  TranslatedStage{"debug.glsl", "frag", "PS_CubemapSphere", {"BuiltIn FrontFacing", "OpKill"}},
-					  TranslatedStage{"dxbc_memory.glsl", "comp", "CS_Memory", {"OpControlBarrier", "Workgroup", "OpImageQuerySize", "Function"}}),
+					  TranslatedStage{"dxbc_memory.glsl", "comp", "CS_Memory", {"OpControlBarrier", "Workgroup", "OpImageQuerySize", "Function"}},
+					  TranslatedStage{"dxbc_branches.glsl", "comp", "CS_Branches", {"OpLoopMerge", "cb14"}}),
 	[](const ::testing::TestParamInfo<TranslatedStage> &i) { return std::string(i.param.entry); });
 
 // The copy shader's registers and signatures follow the engine's slots:
@@ -125,6 +174,31 @@ TEST(SpirvToDxbc, OnlyTheConstantBuffersReadAreDeclared)
 	test::Vkd3dResult v = test::CompileWithVkd3d(blob);
 	ASSERT_TRUE(v.compiled) << v.messages;
 	EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+}
+
+// The constant-buffer words that branch and loop conditions depend on (through
+// a function, a local variable, a select) are read through a row computed
+// from the zero in b14, which stays out of the resource definitions; a word
+// that only arithmetic reads keeps its fixed row, and a shader that branches
+// on no constant declares no b14.
+TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
+{
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(Compile("dxbc_branches.glsl", "comp", "CS_Branches"), blob, error)) << error;
+	ConstantBufferReads cb10 = ReadsOf(blob, 10), zero = ReadsOf(blob, kZeroRootConstantRegister);
+	EXPECT_TRUE(cb10.declared);
+	EXPECT_GE(cb10.computed, 5) << "steps, threshold, mode, bias, scale.w";
+	EXPECT_GE(cb10.fixed, 1) << "offset is read by arithmetic only";
+	EXPECT_TRUE(zero.declared);
+	EXPECT_EQ(zero.fixed, cb10.computed) << "one zero row read for each computed read";
+	ShaderReflection r;
+	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
+	std::vector<std::string> warnings;
+	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBuffers, 1u << 10);
+
+	ASSERT_TRUE(TranslateSpirv(Compile("copy.glsl", "comp", "CS_Copy"), blob, error)) << error;
+	EXPECT_FALSE(ReadsOf(blob, kZeroRootConstantRegister).declared);
 }
 
 // What is not covered, and words that are not SPIR-V, give a message that

@@ -3,7 +3,10 @@
 // matrices and an array from a constant buffer indexed by a computed value,
 // group-shared memory across a barrier, a local array and a vector's
 // components at computed indices, a matrix's inverse,
-// the length of a read-write buffer) give what the CPU computes.
+// the length of a read-write buffer) give what the CPU computes; branches and
+// a loop on the words of a constant buffer behind thirteen others run (lavapipe
+// collected such words for inlining into a table too small for them and
+// crashed while making the pipeline) and take the sides the CPU takes.
 #ifdef VANTO_DXBC_DEVICE_TEST
 // The interface identifiers, defined in this program's one user of them.
 #define INITGUID
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace vanto::dxbc;
 
@@ -32,6 +36,50 @@ namespace
 		float pad[20]; // a constant-buffer view is a multiple of 256 bytes
 	};
 	constexpr uint32_t kThreads = 16;
+
+	struct BranchConstants
+	{
+		float scale[4];
+		int32_t steps;
+		float threshold;
+		uint32_t mode;
+		float bias;
+		float offset[4];
+		float pad[52]; // a constant-buffer view is a multiple of 256 bytes
+	};
+
+	// What CS_Branches computes for thread i.
+	void ExpectedBranches(const BranchConstants &c, uint32_t i, float v[4])
+	{
+		const float start[4] = {float(i), float(i) * 0.5f, 1.0f, 2.0f};
+		for (int k = 0; k < 4; ++k)
+			v[k] = start[k] + c.offset[k];
+		for (int s = 0; s < c.steps; ++s)
+		{
+			const float add[4] = {float(s), 1.0f, -1.0f, 0.25f};
+			for (int k = 0; k < 4; ++k)
+				v[k] = v[k] * c.scale[k] + add[k];
+		}
+		v[0] += 0.5f > c.threshold ? 10.0f : -10.0f;
+		if (c.mode == 2u)
+			v[1] *= 3.0f;
+		if (c.bias < 0.0f)
+			v[2] = -v[2];
+		else if (c.scale[3] > 1.0f)
+			v[3] += c.bias;
+		if ((i & 3) == 1)
+			std::swap(v[0], v[1]);
+		else if ((i & 3) == 2)
+			for (int k = 0; k < 4; ++k)
+				v[k] *= 0.5f;
+		const float weights[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+		for (int n = 0; n < 6; ++n)
+		{
+			const float w[4] = {v[0], v[1], v[2], v[3]};
+			for (int k = 0; k < 4; ++k)
+				v[k] = w[(k + 1) % 4] * 0.5f + w[k] * weights[k];
+		}
+	}
 
 	// What the shader computes for thread i.
 	void Expected(const Item *items, const Constants &c, uint32_t i, float out[4])
@@ -118,6 +166,7 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 	d.list->SetComputeRootSignature(root);
 	d.list->SetDescriptorHeaps(1, &heap);
 	d.list->SetComputeRootDescriptorTable(0, R::Gpu(heap));
+	d.SetZeroRootConstant(true);
 	d.list->Dispatch(kThreads / 8, 1, 1);
 	d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
 	d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
@@ -131,6 +180,71 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 		Expected(items, c, i, expected);
 		for (int j = 0; j < 4; ++j)
 			EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "thread " << i << " component " << j;
+	}
+}
+
+// The engine's table of fourteen constant-buffer views puts cb10 at lavapipe's
+// uniform buffer 11. Both sets of constants take every branch one way and
+// then the other.
+TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSides)
+{
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl("dxbc_branches.glsl", "comp", "CS_Branches"), blob, error)) << error;
+	vanto::test::D3D12Runner d;
+	ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
+	using R = vanto::test::D3D12Runner;
+	constexpr UINT kViews = 14;
+	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kViews, 0, 0), R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, kViews)});
+	ASSERT_NE(root, nullptr);
+	D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc = {};
+	psoDesc.pRootSignature = root;
+	psoDesc.CS = {blob.data(), blob.size()};
+	ID3D12PipelineState *pso = nullptr;
+	ASSERT_EQ(d.device->CreateComputePipelineState(&psoDesc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&pso)), S_OK);
+	d.Own(pso);
+
+	BranchConstants cases[2] = {};
+	cases[0] = {{1.5f, 0.5f, 2.0f, 1.25f}, 3, 0.25f, 2u, 0.75f, {0.5f, -1.0f, 0.25f, 2.0f}, {}};
+	cases[1] = {{0.75f, 2.0f, -1.0f, 0.5f}, 1, 0.75f, 1u, -2.0f, {-0.5f, 1.0f, 0.0f, -3.0f}, {}};
+	for (BranchConstants &c : cases)
+	{
+		ID3D12Resource *cb = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(c), D3D12_RESOURCE_STATE_GENERIC_READ);
+		ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
+		ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
+		ASSERT_TRUE(R::Map(cb, &c, sizeof(c), true));
+		ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViews + 1);
+		ASSERT_NE(heap, nullptr);
+		// Every view valid: the others read the same constants.
+		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {cb->GetGPUVirtualAddress(), UINT(sizeof(c))};
+		for (UINT v = 0; v < kViews; ++v)
+			d.device->CreateConstantBufferView(&cbv, d.Cpu(heap, v));
+		D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
+		uav.Format = DXGI_FORMAT_R32_TYPELESS;
+		uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+		uav.Buffer.NumElements = kThreads * 4;
+		uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+		d.device->CreateUnorderedAccessView(out, nullptr, &uav, d.Cpu(heap, kViews));
+
+		d.list->SetPipelineState(pso);
+		d.list->SetComputeRootSignature(root);
+		d.list->SetDescriptorHeaps(1, &heap);
+		d.list->SetComputeRootDescriptorTable(0, R::Gpu(heap));
+		d.SetZeroRootConstant(true);
+		d.list->Dispatch(kThreads / 8, 1, 1);
+		d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
+		d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
+		ASSERT_TRUE(d.Execute());
+
+		float results[kThreads][4];
+		ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
+		for (uint32_t i = 0; i < kThreads; ++i)
+		{
+			float expected[4];
+			ExpectedBranches(c, i, expected);
+			for (int j = 0; j < 4; ++j)
+				EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "mode " << c.mode << " thread " << i << " component " << j;
+		}
 	}
 }
 #endif

@@ -95,6 +95,7 @@ namespace
 			d.list->SetComputeRootSignature(root);
 			d.list->SetDescriptorHeaps(1, &heap);
 			d.list->SetComputeRootDescriptorTable(0, R::Gpu(heap));
+			d.SetZeroRootConstant(true);
 			d.list->Dispatch((kAltitudes * kElevations + 7) / 8, 1, 1);
 			d.Transition(target, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
 			R::ReadBack back = d.CopyOut(target, 16);

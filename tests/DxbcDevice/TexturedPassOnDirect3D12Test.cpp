@@ -104,6 +104,7 @@ namespace
 		d.list->SetDescriptorHeaps(2, heaps);
 		d.list->SetGraphicsRootDescriptorTable(0, R::Gpu(heap));
 		d.list->SetGraphicsRootDescriptorTable(1, R::Gpu(samplers));
+		d.SetZeroRootConstant(false, {R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 1, 0)});
 		d.list->OMSetRenderTargets(1, &rtv, FALSE, nullptr);
 		const D3D12_VIEWPORT viewport = {0.0f, 0.0f, float(kTarget), float(kTarget), 0.0f, 1.0f};
 		const D3D12_RECT scissor = {0, 0, kTarget, kTarget};

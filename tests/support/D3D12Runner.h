@@ -134,11 +134,14 @@ namespace vanto::test
 			return out;
 		}
 
-		// A root signature of one table, or null with a test failure.
+		// A root signature of one table (and a table of samplers when there are
+		// any), or null with a test failure. Its last parameter is the root
+		// constant at b14 that translated shaders read their zero row from:
+		// ZeroRootParameter names it and SetZeroRootConstant sets it.
 		ID3D12RootSignature *RootSignature(const std::vector<D3D12_DESCRIPTOR_RANGE> &ranges, const std::vector<D3D12_DESCRIPTOR_RANGE> &samplers = {},
 										   D3D12_ROOT_SIGNATURE_FLAGS flags = D3D12_ROOT_SIGNATURE_FLAG_NONE)
 		{
-			D3D12_ROOT_PARAMETER parameters[2] = {};
+			D3D12_ROOT_PARAMETER parameters[3] = {};
 			for (int i = 0; i < 2; ++i)
 			{
 				const std::vector<D3D12_DESCRIPTOR_RANGE> &r = i ? samplers : ranges;
@@ -147,7 +150,12 @@ namespace vanto::test
 				parameters[i].DescriptorTable.pDescriptorRanges = r.data();
 				parameters[i].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
 			}
-			D3D12_ROOT_SIGNATURE_DESC desc = {samplers.empty() ? 1u : 2u, parameters, 0, nullptr, flags};
+			const UINT zero = ZeroRootParameter(samplers);
+			parameters[zero] = {};
+			parameters[zero].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+			parameters[zero].Constants = {14, 0, 1};
+			parameters[zero].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+			D3D12_ROOT_SIGNATURE_DESC desc = {zero + 1, parameters, 0, nullptr, flags};
 			ID3DBlob *serialized = nullptr, *messages = nullptr;
 			ID3D12RootSignature *root = nullptr;
 			EXPECT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &serialized, &messages), S_OK);
@@ -161,6 +169,16 @@ namespace vanto::test
 				if (b)
 					b->Release();
 			return root ? Own(root) : nullptr;
+		}
+
+		static UINT ZeroRootParameter(const std::vector<D3D12_DESCRIPTOR_RANGE> &samplers) { return samplers.empty() ? 1u : 2u; }
+
+		void SetZeroRootConstant(bool compute, const std::vector<D3D12_DESCRIPTOR_RANGE> &samplers = {})
+		{
+			if (compute)
+				list->SetComputeRoot32BitConstant(ZeroRootParameter(samplers), 0, 0);
+			else
+				list->SetGraphicsRoot32BitConstant(ZeroRootParameter(samplers), 0, 0);
 		}
 
 		static D3D12_DESCRIPTOR_RANGE Range(D3D12_DESCRIPTOR_RANGE_TYPE type, UINT count, UINT firstRegister, UINT offset)

@@ -50,6 +50,7 @@ namespace vanto::dxbc
 	constexpr uint32_t kSaturate = 1u << 13;
 	constexpr uint32_t kTestNonZero = 1u << 18;
 	constexpr uint32_t kRefactoringAllowed = 1u << 11;
+	constexpr uint32_t kDynamicIndexed = 1u << 11; // a constant buffer read through computed rows
 	constexpr uint32_t kResInfoUint = 2u << 11, kSampleInfoUint = 1u << 11;
 	constexpr uint32_t kSyncThreadsInGroup = 1u << 11, kSyncGroupSharedMemory = 2u << 11, kSyncUavGroup = 4u << 11,
 					   kSyncUavGlobal = 8u << 11;

@@ -22,17 +22,20 @@ namespace vanto::dxbc
 		samplers.range_type = VKD3D_SHADER_DESCRIPTOR_TYPE_SAMPLER;
 		samplers.descriptor_count = kRootSamplers;
 
-		vkd3d_shader_root_parameter parameters[2] = {};
+		vkd3d_shader_root_parameter parameters[3] = {};
 		parameters[0].parameter_type = VKD3D_SHADER_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
 		parameters[0].u.descriptor_table = {3, views};
 		parameters[0].shader_visibility = VKD3D_SHADER_VISIBILITY_ALL;
 		parameters[1].parameter_type = VKD3D_SHADER_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
 		parameters[1].u.descriptor_table = {1, &samplers};
 		parameters[1].shader_visibility = VKD3D_SHADER_VISIBILITY_ALL;
+		parameters[kZeroRootParameter].parameter_type = VKD3D_SHADER_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+		parameters[kZeroRootParameter].u.constants = {kZeroRootConstantRegister, 0, 1};
+		parameters[kZeroRootParameter].shader_visibility = VKD3D_SHADER_VISIBILITY_ALL;
 
 		vkd3d_shader_versioned_root_signature_desc desc = {};
 		desc.version = VKD3D_SHADER_ROOT_SIGNATURE_VERSION_1_0;
-		desc.u.v_1_0.parameter_count = 2;
+		desc.u.v_1_0.parameter_count = 3;
 		desc.u.v_1_0.parameters = parameters;
 		desc.u.v_1_0.flags = VKD3D_SHADER_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
 

@@ -1,5 +1,6 @@
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 #include "Platform/Vulkan/BindingOffsets.h"
+#include "tools/EffectCompiler/Dxbc/BranchFeeds.h"
 #include "tools/EffectCompiler/Dxbc/DxbcShader.h"
 #include "tools/EffectCompiler/Dxbc/RootSignature.h"
 #include "tools/EffectCompiler/Dxbc/SpirvModule.h"
@@ -120,6 +121,7 @@ namespace vanto::dxbc
 			{
 				parts.resources.stage = StageOf(m.model);
 				FindComputedBases();
+				branchFeeds = FindBranchFeedingLoads(m);
 				for (const Instruction *g : m.globals)
 					DeclareGlobal(*g);
 				const FunctionBody &entry = m.functions.at(m.entryFunction);
@@ -752,6 +754,8 @@ namespace vanto::dxbc
 						throw Refusal("a constant-buffer member that straddles a 16-byte row");
 					auto cl = [&](uint32_t i) { return uint8_t(c + std::min(p.count - 1, i)); };
 					readConstantBuffers.insert(p.slot);
+					if (p.computed)
+						computedConstantBuffers.insert(p.slot);
 					return Operand::Src(OperandType::ConstantBuffer, {{p.slot}, RowIndex(p, p.offset / 16)}, cl(0), cl(1), cl(2), cl(3));
 				}
 				default:
@@ -964,7 +968,26 @@ namespace vanto::dxbc
 					return;
 				}
 				Place p = ptr.place;
+				if (p.kind == Place::Kind::ConstantBuffer && branchFeeds.count(in.result))
+					p = ThroughZeroRow(p);
 				values[in.result] = LoadPlace(p);
+			}
+
+			// The place read through a computed row that adds the zero the back
+			// end keeps in a root constant: a value a branch depends on is then
+			// not at a fixed offset for lavapipe to collect (BranchFeeds.h).
+			Place ThroughZeroRow(Place p)
+			{
+				Value z = TempValue(1);
+				Operand zero = Operand::Src(OperandType::ConstantBuffer, {{kZeroRootConstantRegister}, {0}}, 0, 0, 0, 0);
+				if (p.computed)
+					program.Emit(Op::IAdd, {Dst(z), Scalar1(TempOf(p.dynamic)), zero});
+				else
+					program.Emit(Op::Mov, {Dst(z), zero});
+				readsZeroRow = true;
+				p.computed = true;
+				p.dynamic = z.reg;
+				return p;
 			}
 
 			void MarkRead(const Place &p)
@@ -2694,7 +2717,8 @@ namespace vanto::dxbc
 					}
 					cb.size = (end + 15) / 16 * 16;
 					parts.resources.constantBuffers.push_back(cb);
-					program.Declare(Op::DclConstantBuffer, {Operand::Src(OperandType::ConstantBuffer, {{r.slot}, {cb.size / 16}})});
+					program.Declare(Op::DclConstantBuffer, {Operand::Src(OperandType::ConstantBuffer, {{r.slot}, {cb.size / 16}})},
+									computedConstantBuffers.count(r.slot) ? kDynamicIndexed : 0);
 					BoundResource b;
 					b.name = cb.name;
 					b.type = InputType::ConstantBuffer;
@@ -2702,6 +2726,10 @@ namespace vanto::dxbc
 					b.flags = kUserPacked;
 					parts.resources.boundResources.push_back(b);
 				}
+				// The root constant is the back end's, not a slot: it stays out of
+				// the resource definitions, so no slot mask asks for it.
+				if (readsZeroRow)
+					program.Declare(Op::DclConstantBuffer, {Operand::Src(OperandType::ConstantBuffer, {{kZeroRootConstantRegister}, {1}})});
 				for (auto &[id, r] : samplers)
 				{
 					if (!r.used)
@@ -2782,6 +2810,9 @@ namespace vanto::dxbc
 			std::set<uint32_t> phiIds;
 			std::map<uint32_t, Resource> constantBuffers, textures, uavs, samplers, buffers, rwBuffers;
 			mutable std::set<uint32_t> readConstantBuffers; // the slots of the blocks the code reads
+			mutable std::set<uint32_t> computedConstantBuffers; // those read through a computed row
+			std::set<uint32_t> branchFeeds;						// loads a branch condition depends on
+			bool readsZeroRow = false;
 			std::vector<uint32_t> groupShared; // bytes of each g register
 			std::vector<uint32_t> indexables;  // rows of each x register
 			std::deque<Value> variableRegisters; // the registers of aggregate variables
