@@ -29,6 +29,7 @@ namespace vanto::host
 		std::string prefix;
 		int originalError = -1;
 		int readEnd = -1;
+		int stopRead = -1, stopWrite = -1; // wakes the reader when the watch ends
 		std::thread reader;
 		mutable std::mutex mutex;
 		std::vector<std::string> lines;
