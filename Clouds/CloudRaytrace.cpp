@@ -272,9 +272,10 @@ namespace vanto::clouds
 		const vec2 mieRatioOverRed =
 			c.mieRayleighRatio.x > 0.0f ? vec2(c.mieRayleighRatio.y / c.mieRayleighRatio.x, c.mieRayleighRatio.z / c.mieRayleighRatio.x) : vec2(0.0f, 0.0f);
 		const vec4 insc = scene.inscatter.Sample(uv);
-		const vec3 path = PhaseWeightedInscatter(sky::float4(insc.x, insc.y, insc.z, insc.w), dot(direction, light), mieRatioOverRed,
-												 c.hazeEccentricity) +
-						  Xyz(scene.skylight.Sample(uv));
+		const vec4 skyl = scene.skylight.Sample(uv);
+		const vec3 path = PhaseWeightedInscatter(sky::float4(insc.x, insc.y, insc.z, insc.w), skyl.w, dot(direction, light),
+												 mieRatioOverRed, c.hazeEccentricity) +
+						  Xyz(skyl);
 		return r.radiance * loss + path * (1.0f - r.transmittance);
 	}
 

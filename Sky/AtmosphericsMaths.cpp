@@ -72,23 +72,14 @@ namespace vanto::sky
 					(w * float(g.z - 1) + 0.5f) / float(g.z));
 	}
 
-	vec3 InscatterPhaseRatio(const float4 &inscatter, float cosine, const vec3 &mieRayleighRatio, float hazeEccentricity)
-	{
-		// The Mie multiplier: Mie over Rayleigh light in red, relative to the coefficients' ratio.
-		float multiplier = 0.0f;
-		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
-		if (mieLight > 0.0f && mieRayleighRatio.x > 0.0f)
-			multiplier = (rayleighLight > 1e-6f * inscatter.x ? mieLight / rayleighLight : 1e6f) / mieRayleighRatio.x;
-		const float hg = HenyeyGreenstein(hazeEccentricity, cosine), rayleigh = RayleighPhase(cosine);
-		auto ratio = [&](float r) { return (r * multiplier * hg + rayleigh) / (r * multiplier + 1.0f); };
-		return vec3(ratio(mieRayleighRatio.x), ratio(mieRayleighRatio.y), ratio(mieRayleighRatio.z));
-	}
-
 	vec3 InscatterRadiance(const float4 &inscatter, const float4 &skylight, float cosine, const vec3 &mieRayleighRatio,
 						   float hazeEccentricity)
 	{
-		const vec3 phase = InscatterPhaseRatio(inscatter, cosine, mieRayleighRatio, hazeEccentricity);
-		return vec3(inscatter.x * phase.x + skylight.x, inscatter.y * phase.y + skylight.y, inscatter.z * phase.z + skylight.z);
+		const vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0f ? vec2(mieRayleighRatio.y / mieRayleighRatio.x,
+																	  mieRayleighRatio.z / mieRayleighRatio.x)
+															   : vec2(0.0f, 0.0f);
+		const vec3 p = PhaseWeightedInscatter(inscatter, skylight.w, cosine, mieRatioOverRed, hazeEccentricity);
+		return vec3(p.x + skylight.x, p.y + skylight.y, p.z + skylight.z);
 	}
 
 	float DeckDirectTransmittance(float slantDepth, float g)

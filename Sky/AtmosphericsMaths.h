@@ -63,12 +63,11 @@ namespace vanto::sky
 	// direction and a distance.
 	vec3 ScatteringVolumeTexCoord(const vec3 &direction, float distanceKm, float maxDistanceKm, const int3 &g);
 
-	// The inscatter table's light (x, y, z Rayleigh and Mie together, w the
-	// Mie part of x) through the phase functions, per channel, at the cosine
-	// of the angle between the view and the light; the sky model's
-	// GetPhaseRatio with its Mie multiplier for that inscatter.
-	vec3 InscatterPhaseRatio(const float4 &inscatter, float cosine, const vec3 &mieRayleighRatio, float hazeEccentricity);
-	// The radiance scattered in: inscatter through the phase functions plus skylight.
+	// The radiance scattered in: the inscatter table's light (x, y, z Rayleigh
+	// and Mie together, w the Mie part of x) through the phase functions at
+	// the cosine of the angle between the view and the light, each channel's
+	// Mie part from red's and from blue's in the skylight's w
+	// (PhaseWeightedInscatter), plus the skylight.
 	vec3 InscatterRadiance(const float4 &inscatter, const float4 &skylight, float cosine, const vec3 &mieRayleighRatio,
 						   float hazeEccentricity);
 

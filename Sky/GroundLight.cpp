@@ -42,7 +42,7 @@ namespace vanto::sky
 			{
 				const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kAzimuthSteps);
 				const vec3 view(c * std::cos(a), c * std::sin(a), s);
-				ring = ring + PhaseWeightedInscatter(insc, Dot(view, toLight), mieRatioOverRed, g) * (2.0f * kPi / float(kAzimuthSteps));
+				ring = ring + PhaseWeightedInscatter(insc, skyl.w, Dot(view, toLight), mieRatioOverRed, g) * (2.0f * kPi / float(kAzimuthSteps));
 			}
 			sum = sum + ring * (s / float(kSineSteps));
 		}

@@ -100,7 +100,7 @@ TEST(GroundLight, TheSkysIrradianceIsItsRadianceOverTheHemisphere)
 			const float a = 2.0f * kPiF * (float(j) + 0.5f) / float(kSteps);
 			const vec3 view(std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e));
 			const float cosine = view.x * toSun.x + view.y * toSun.y + view.z * toSun.z;
-			const vec3 radiance = sky::PhaseWeightedInscatter(insc, cosine, mieRatioOverRed, k.GetHazeEccentricity()) +
+			const vec3 radiance = sky::PhaseWeightedInscatter(insc, skyl.w, cosine, mieRatioOverRed, k.GetHazeEccentricity()) +
 								  vec3(skyl.x, skyl.y, skyl.z);
 			// dw = cos(e) de da, weighted by the cosine from the zenith, sin(e).
 			fine = fine + radiance * (std::sin(e) * std::cos(e) * (kPiF / 2.0f / kSteps) * (2.0f * kPiF / kSteps));

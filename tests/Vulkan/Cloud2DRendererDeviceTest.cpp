@@ -113,7 +113,7 @@ namespace
 		{
 			const clouds::Cloud2DConstants &c = renderer.GetCloud2DConstants();
 			const vec2 mieRatioOverRed(c.mieRayleighRatio.y / c.mieRayleighRatio.x, c.mieRayleighRatio.z / c.mieRayleighRatio.x);
-			return clouds::PhaseWeightedInscatter(sky::float4(inscatter.x, inscatter.y, inscatter.z, inscatter.w),
+			return clouds::PhaseWeightedInscatter(sky::float4(inscatter.x, inscatter.y, inscatter.z, inscatter.w), skylight.w,
 												  dot(d, c.directionToLight) / length(c.directionToLight), mieRatioOverRed, c.hazeEccentricity) +
 				   vec3(skylight.x, skylight.y, skylight.z);
 		}

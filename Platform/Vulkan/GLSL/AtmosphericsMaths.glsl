@@ -40,19 +40,10 @@ vec3 ScatteringVolumeTexCoord(vec3 direction, float distanceKm, float maxDistanc
 				(w * float(g.z - 1) + 0.5) / float(g.z));
 }
 
-vec3 InscatterPhaseRatio(vec4 inscatter, float cosine, vec3 mieRayleighRatio, float hazeEccentricity)
-{
-	float multiplier = 0.0;
-	float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;
-	if (mieLight > 0.0 && mieRayleighRatio.x > 0.0)
-		multiplier = (rayleighLight > 1e-6 * inscatter.x ? mieLight / rayleighLight : 1e6) / mieRayleighRatio.x;
-	float hg = HenyeyGreenstein(hazeEccentricity, cosine), rayleigh = RayleighPhase(cosine);
-	return (mieRayleighRatio * multiplier * hg + rayleigh) / (mieRayleighRatio * multiplier + 1.0);
-}
-
 vec3 InscatterRadiance(vec4 inscatter, vec4 skylight, float cosine, vec3 mieRayleighRatio, float hazeEccentricity)
 {
-	return inscatter.xyz * InscatterPhaseRatio(inscatter, cosine, mieRayleighRatio, hazeEccentricity) + skylight.xyz;
+	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);
+	return PhaseWeightedInscatter(inscatter, skylight.w, cosine, mieRatioOverRed, hazeEccentricity) + skylight.xyz;
 }
 
 float DeckDirectTransmittance(float slantDepth, float g)

@@ -235,8 +235,9 @@ vec3 AerialPerspective(CloudRay r, vec3 direction)
 	vec4 insc = textureLod(sampler2D(inscTexture, clampSamplerState), uv, 0.0);
 	vec2 ratio = mieRayleighRatio.yz / mieRayleighRatio.x;
 	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? ratio : vec2(0.0);
-	vec3 path = PhaseWeightedInscatter(insc, dot(direction, AirLightDirection()), mieRatioOverRed, hazeEccentricity) +
-				textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0).rgb;
+	vec4 skyl = textureLod(sampler2D(skylTexture, clampSamplerState), uv, 0.0);
+	vec3 path = PhaseWeightedInscatter(insc, skyl.w, dot(direction, AirLightDirection()), mieRatioOverRed, hazeEccentricity) +
+				skyl.rgb;
 	return r.radiance * loss + path * (1.0 - r.transmittance);
 }
 #endif

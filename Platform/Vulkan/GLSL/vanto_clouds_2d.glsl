@@ -304,9 +304,10 @@ void Cloud2DAir(vec3 d, float t, out vec3 loss, out vec3 inscatter)
 	vec2 fade = FadeTexelCoordinates(FadeCoordinates(t, maxFadeDistance, d.z), textureSize(lossTexture, 0));
 	loss = textureLod(sampler2D(lossTexture, clampSamplerState), fade, 0.0).rgb;
 	vec4 insc = textureLod(sampler2D(inscatterTexture, clampSamplerState), fade, 0.0);
-	vec3 skylight = textureLod(sampler2D(skylightTexture, clampSamplerState), fade, 0.0).rgb;
+	vec4 skylight = textureLod(sampler2D(skylightTexture, clampSamplerState), fade, 0.0);
 	vec2 mieRatioOverRed = mieRayleighRatio.x > 0.0 ? mieRayleighRatio.yz / mieRayleighRatio.x : vec2(0.0);
-	inscatter = PhaseWeightedInscatter(insc, dot(d, normalize(directionToLight)), mieRatioOverRed, hazeEccentricity) + skylight;
+	inscatter = PhaseWeightedInscatter(insc, skylight.w, dot(d, normalize(directionToLight)), mieRatioOverRed, hazeEccentricity) +
+				skylight.rgb;
 }
 
 // (radiance, transmittance) of the layer seen in the unit direction d.
