@@ -144,6 +144,18 @@ TEST_F(Dx11States, QueriesAnswerAfterTheRingComesRound)
 	static_cast<Query *>(event.get())->queries[0]->GetDesc(&desc);
 	EXPECT_EQ(desc.Query, D3D11_QUERY_EVENT);
 
+	// Waits, within a bound, until the entry a ring reads next has its answer.
+	auto entryAnswers = [this](crossplatform::Query *ring, UINT size) {
+		ID3D11Query *next = static_cast<Query *>(ring)->queries[(ring->currFrame + 1) % 6];
+		alignas(8) unsigned char pending[sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT)] = {};
+		for (int wait = 0; wait < 10000; ++wait)
+		{
+			if (context->GetData(next, pending, size, 0) == S_OK)
+				return true;
+			Sleep(1);
+		}
+		return false;
+	};
 	int disjointAnswers = 0, timestampAnswers = 0;
 	UINT64 lastTime = 0;
 	for (int cycle = 0; cycle < 12; ++cycle)
@@ -157,11 +169,10 @@ TEST_F(Dx11States, QueriesAnswerAfterTheRingComesRound)
 		// were never issued and answer nothing.
 		if (cycle >= 5)
 		{
-			// Let the device finish what that entry measured.
-			ID3D11Query *next = static_cast<Query *>(disjoint.get())->queries[(disjoint->currFrame + 1) % 6];
-			D3D11_QUERY_DATA_TIMESTAMP_DISJOINT pending = {};
-			for (int wait = 0; wait < 1000 && context->GetData(next, &pending, sizeof(pending), 0) != S_OK; ++wait)
-				Sleep(1);
+			// Let the device finish the entries both rings read next: a slow
+			// renderer may answer the disjoint query before the timestamp.
+			ASSERT_TRUE(entryAnswers(disjoint.get(), sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT))) << "cycle " << cycle;
+			ASSERT_TRUE(entryAnswers(timestamp.get(), sizeof(UINT64))) << "cycle " << cycle;
 		}
 		D3D11_QUERY_DATA_TIMESTAMP_DISJOINT d = {};
 		UINT64 time = 0;
