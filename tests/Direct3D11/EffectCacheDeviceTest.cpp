@@ -37,6 +37,7 @@ namespace
 		int compiles;
 		const char *written; // the ".fxo" written, or null
 		std::vector<const char *> lines, absentLines;
+		const char *messages = nullptr; // what a compile that succeeds says
 	};
 
 	bool DebuggerPresent() { return true; }
@@ -88,6 +89,11 @@ TEST_F(Dx11EffectCache, LoadsOrCompilesAsTheModeAndTheDatesSay)
 		 {"to target bin/skyA1.fxo"}, {}},
 		{"two defines, in key order, name and value together", 2, 10, 10, 10, 20, 0, {{"USE_RAIN", "0"}, {"REVERSE_DEPTH", "1"}}, false, S_OK,
 		 1, "bin/skyREVERSE_DEPTH1USE_RAIN0.fxo", {}, {}},
+		{"compiler messages: a line with a drive letter as it stands, a bare one after the source folder, no unended line", 1, 10, 10, 10,
+		 20, 0, {}, false, S_OK, 1, "bin/sky.fxo",
+		 {"\nC:/src/x.fx(10,5): warning X3206: implicit truncation\n", "src/x.fx(10,5): warning X3557: loop unrolled\n"},
+		 {"\nx.fx(10,5)", "no line end"},
+		 "C:/src/x.fx(10,5): warning X3206: implicit truncation\nx.fx(10,5): warning X3557: loop unrolled\nno line end"},
 	};
 	for (const CacheRow &row : rows)
 	{
@@ -114,6 +120,8 @@ TEST_F(Dx11EffectCache, LoadsOrCompilesAsTheModeAndTheDatesSay)
 				messages = "sky.fx(3,1): error X3000: syntax error\n";
 				return false;
 			}
+			if (row.messages)
+				messages = row.messages;
 			code = fxo;
 			return true;
 		});
@@ -163,36 +171,18 @@ TEST_F(Dx11EffectCache, LoadsOrCompilesAsTheModeAndTheDatesSay)
 	}
 }
 
-TEST_F(Dx11EffectCache, CompilerMessageLinesKeepADriveLetterAndGetTheSourceFolderOtherwise)
+// A write failure only warns: the effect made from the compile is kept.
+TEST_F(Dx11EffectCache, AFxoThatCannotBeWrittenOnlyWarns)
 {
 	VANTO_REQUIRE_EFFECT(fxo, "hdr");
 	MemoryFileLoader files;
 	files.Put("src/sky.fx", "sky\n", 10);
-	SetEffectCompiler([&fxo](const EffectCompileRequest &, std::vector<uint8_t> &code, std::string &messages) {
-		messages = "C:/src/x.fx(10,5): warning X3206: implicit truncation\nx.fx(10,5): warning X3557: loop unrolled\nno line end";
+	SetEffectCompiler([&fxo](const EffectCompileRequest &, std::vector<uint8_t> &code, std::string &) {
 		code = fxo;
 		return true;
 	});
 	ID3DX11Effect *effect = nullptr;
 	std::string log;
-	{
-		CapturedErrors errors;
-		EXPECT_EQ(CreateEffect(device, &effect, "sky.fx", {}, 0, 1, {"src"}, "bin/"), S_OK);
-		log = errors.Text();
-	}
-	ASSERT_NE(effect, nullptr);
-	effect->Release();
-	// Written even though the compile succeeded.
-	EXPECT_NE(log.find("\nC:/src/x.fx(10,5): warning X3206: implicit truncation\n"), std::string::npos) << log;
-	const size_t bare = log.find("/x.fx(10,5): warning X3557: loop unrolled\n");
-	ASSERT_NE(bare, std::string::npos) << log;
-	const size_t lineStart = log.rfind('\n', bare) + 1;
-	const std::string prefix = log.substr(lineStart, bare - lineStart);
-	EXPECT_NE(prefix, "") << log;
-	EXPECT_NE(prefix.find("src"), std::string::npos) << "the absolute source folder: " << prefix;
-	EXPECT_EQ(log.find("no line end"), std::string::npos) << "text after the last line end is not written";
-
-	// A write failure only warns: the effect made from the compile is kept.
 	files.refuseWrites = true;
 	{
 		CapturedErrors errors;
