@@ -201,6 +201,33 @@ TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
 	EXPECT_FALSE(ReadsOf(blob, kZeroRootConstantRegister).declared);
 }
 
+// Each inlined call's registers are free again after it returns: the 512
+// calls of a small function here would take some 7000 registers, past the
+// 4096 a shader may have, if every call kept its own.
+TEST(SpirvToDxbc, InlinedCallsShareTheirRegisters)
+{
+	std::string file = WriteSource("dxbc-many-calls.glsl",
+								   "#include \"Bindings.glsl\"\n"
+								   "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
+								   "layout(local_size_x = 8) in;\n"
+								   "float F(float x) { float p = x * 0.5 + 0.25; p = p * x - 0.125; p = p * x + 1.0;\n"
+								   "  p = p * x - 2.0; p = p * x + 3.0; p = p * x - 4.0; return p * sqrt(abs(x)); }\n"
+								   "#define EIGHT(f, x) (f(x) + f(x + 1.0) + f(x + 2.0) + f(x + 3.0) + f(x + 4.0) + f(x + 5.0) + f(x + 6.0) + f(x + 7.0))\n"
+								   "float G(float x) { return EIGHT(F, x); }\n"
+								   "float H(float x) { return EIGHT(G, x); }\n"
+								   "void CS() { float x = float(gl_GlobalInvocationID.x);\n"
+								   "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(EIGHT(H, x))); }\n");
+	std::vector<uint32_t> words = Compile(file, "comp", "CS");
+	fs::remove(fs::temp_directory_path() / file);
+	ASSERT_FALSE(words.empty());
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
+	test::Vkd3dResult v = test::CompileWithVkd3d(blob);
+	ASSERT_TRUE(v.compiled) << v.messages;
+	EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+}
+
 // What is not covered, and words that are not SPIR-V, give a message that
 // names the cause and no blob.
 TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)

@@ -129,7 +129,7 @@ namespace vanto::dxbc
 				if (program.LastOp() != Op::Ret)
 					program.Emit(Op::Ret);
 				Declare();
-				parts.temps = nextTemp;
+				parts.temps = TempsUsed();
 				return WriteShader(parts, program);
 			}
 
@@ -308,7 +308,14 @@ namespace vanto::dxbc
 
 			// Values ---------------------------------------------------------
 
-			uint32_t NewTemp() { return nextTemp++; }
+			uint32_t NewTemp()
+			{
+				if (nextTemp >= kMaxRows)
+					throw Refusal("more than " + std::to_string(kMaxRows) + " registers");
+				return nextTemp++;
+			}
+
+			uint32_t TempsUsed() const { return std::max(nextTemp, mostTemps); }
 
 			Value TempValue(uint32_t count)
 			{
@@ -2514,6 +2521,12 @@ namespace vanto::dxbc
 				const Instruction &voidType = Type(in.resultType);
 				if (voidType.opcode != OpTypeVoid)
 					returned = Fresh(in.resultType);
+				// Every register the inlined body takes from here on is its own
+				// (SPIR-V ids are local to a function, and the caller's values and
+				// variables are older): they are free again once it returns, so a
+				// shader that calls small functions in many places stays within
+				// the registers a shader may have.
+				const uint32_t calleeTemps = nextTemp;
 				depth = 0;
 				inlined = true;
 				bool saveWrapped = wrapped;
@@ -2537,6 +2550,8 @@ namespace vanto::dxbc
 				returnFlag = saveFlag;
 				if (voidType.opcode != OpTypeVoid)
 					values[in.result] = returned;
+				mostTemps = std::max(mostTemps, nextTemp);
+				nextTemp = calleeTemps;
 				loops.swap(saveLoops);
 				inlined = saveInlined;
 				depth = saveDepth;
@@ -2797,8 +2812,8 @@ namespace vanto::dxbc
 					program.Declare(Op::DclOutput, {o});
 					parts.outputs.push_back({"SV_Depth", 0, SystemValue::Depth, ComponentType::Float32, ~0u, 0x1, 0x0e});
 				}
-				if (nextTemp)
-					program.Declare(Op::DclTemps, {}, 0, {nextTemp});
+				if (TempsUsed())
+					program.Declare(Op::DclTemps, {}, 0, {TempsUsed()});
 				if (m.model == GLCompute)
 					program.Declare(Op::DclThreadGroup, {}, 0, {m.localSize[0], m.localSize[1], m.localSize[2]});
 			}
@@ -2822,6 +2837,7 @@ namespace vanto::dxbc
 			std::set<uint32_t> threadInputs;
 			bool writesDepth = false;
 			uint32_t nextTemp = 0;
+			uint32_t mostTemps = 0; // the high-water mark of nextTemp over inlined calls
 			int callDepth = 0;
 		};
 	}
