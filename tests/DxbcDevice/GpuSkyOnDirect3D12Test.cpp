@@ -1,12 +1,9 @@
 // The GPU sky generator's loss and inscatter techniques, translated to DXBC
 // and run on Direct3D 12 (vkd3d over lavapipe), against the same techniques
-// on the Vulkan back end from the same constants and atmosphere tables, and
-// against the CPU twin. DXBC has no inverse trigonometry: the translation
-// brings its own acos, asin and atan (good to 1e-7), while the driver's own,
-// which the Vulkan shaders use, are coarser. So the two agree to
-// about 1e-3 (loss) and 5e-3 (inscatter) relative, not 1e-5, and the
-// translated tables are the closer to the CPU's: the check is that they are
-// no further from it than Vulkan's, and within 1 % of Vulkan's.
+// on the Vulkan back end from the same constants and atmosphere tables. The
+// shaders bring their own inverse trigonometry (the drivers' built-ins differ
+// by up to 1e-3), so both back ends run the same arithmetic and agree to
+// 1e-5 relative; the error of each against the CPU twin is printed.
 #define INITGUID
 #include "Platform/Direct3D12/D3D12Api.h"
 
@@ -170,8 +167,8 @@ TEST_P(GpuSkyOnDirect3D12, LossAndInscatterAgreeWithVulkanAndTheCpu)
 					}
 		std::cout << t.shader << ": worst relative error against the CPU: Vulkan " << vulkanError << ", Direct3D 12 " << direct3DError
 				  << "; between the two " << between << std::endl;
-		EXPECT_LE(direct3DError, vulkanError);
-		EXPECT_LE(between, 0.01);
+		EXPECT_LT(direct3DError, 0.01);
+		EXPECT_LE(between, 1e-5);
 	}
 }
 

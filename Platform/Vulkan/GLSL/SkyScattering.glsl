@@ -4,6 +4,7 @@
 // km, radians, coefficients per km. Nothing here reads a resource.
 #ifndef VANTO_SKY_SCATTERING_GLSL
 #define VANTO_SKY_SCATTERING_GLSL
+#include "InverseTrigonometry.glsl"
 
 const float kHalfPi = 1.5707963;
 
@@ -106,7 +107,7 @@ float HorizonElevation(float planetRadiusKm, float altitudeKm)
 {
 	if (!(altitudeKm > 0.0))
 		return 0.0;
-	return -acos(min(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0));
+	return -ArcCos(min(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0));
 }
 
 // The part of a light's disc above the horizon, a linear fade over its diameter.
@@ -244,8 +245,8 @@ vec3 SumScatteringOrders(vec3 first, vec3 fraction)
 // CpuSkyGenerator::GetTableLightDirections).
 void GetTableLightDirections(vec3 sun, vec3 moon, out vec3 suns[2], out vec3 moons[2])
 {
-	// atan2, with the zenith (where GLSL's atan is undefined) at azimuth 0.
-	float sunAzimuth = (sun.x != 0.0 || sun.y != 0.0) ? atan(sun.x, sun.y) : 0.0;
+	// The zenith (where atan2 is undefined) at azimuth 0.
+	float sunAzimuth = ArcTan2(sun.x, sun.y);
 	const float relative[2] = float[2](0.78539816, 2.3561945);
 	for (int k = 0; k < 2; k++)
 	{
@@ -268,7 +269,7 @@ float GetMoonIlluminationFactor(vec3 moonDirection, vec3 sunDirection, float moo
 vec3 TableCellRay(ivec3 ijk, ivec3 n, float maxDistanceKm, float minAltitudeKm, float maxAltitudeKm)
 {
 	float u = float(ijk.x) / float(n.x), v = float(ijk.y) / float(n.y), w = float(ijk.z) / float(n.z);
-	return vec3(u * u * maxDistanceKm, asin(clamp(1.0 - 2.0 * v, -1.0, 1.0)),
+	return vec3(u * u * maxDistanceKm, ArcSin(clamp(1.0 - 2.0 * v, -1.0, 1.0)),
 				minAltitudeKm + w * w * (maxAltitudeKm - minAltitudeKm));
 }
 

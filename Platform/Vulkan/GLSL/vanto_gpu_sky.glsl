@@ -101,7 +101,7 @@ vec4 GetTransmittance(vec3 positionKm, vec3 direction)
 {
 	vec3 up = LocalUp(positionKm);
 	float altitudeKm = dot(vec3(positionKm.xy, positionKm.z + planetRadiusKm), up) - planetRadiusKm;
-	float elevation = kHalfPi - acos(clamp(dot(up, direction), -1.0, 1.0));
+	float elevation = kHalfPi - ArcCos(clamp(dot(up, direction), -1.0, 1.0));
 	return GetTransmittanceAt(elevation, altitudeKm);
 }
 
@@ -167,7 +167,7 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool g
 	{
 		float mu = -1.0 + (float(iz) + 0.5) * 2.0 / float(kZenith);
 		float sinZ = sqrt(1.0 - mu * mu);
-		float elevation = asin(mu);
+		float elevation = ArcSin(mu);
 		float lengthKm = GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm);
 		// From a point on the ground a ray down meets it at once.
 		float groundKm = altitudeKm > 0.0 ? GetDistanceToSphere(elevation, altitudeKm, 0.0, planetRadiusKm) : 0.0;
@@ -195,7 +195,7 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool g
 				depth += halfDepth;
 				vec3 view = ExpV(-depth);
 				float sinLight = (at.x * light.x + at.y * light.y + vertical * light.z) / (h + planetRadiusKm);
-				vec3 sun = GetTransmittanceAt(kHalfPi - acos(clamp(sinLight, -1.0, 1.0)), h).xyz;
+				vec3 sun = GetTransmittanceAt(kHalfPi - ArcCos(clamp(sinLight, -1.0, 1.0)), h).xyz;
 				once += view * (rayleighHere * phaseR + mieHere * phaseM) * sun * (weight * ds);
 				back += view * (rayleighHere + mieHere) * (weight * ds);
 				if (gathers)
