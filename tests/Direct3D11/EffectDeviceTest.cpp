@@ -1,7 +1,8 @@
 // The back end's effects on a device: an effect of ours loaded through the
 // compiled-effect cache, its groups and techniques, the apply counting, a
 // constant buffer uploaded and bound by its slot, and the draw through the
-// platform; the constant buffer's sizes.
+// platform; samplers bound by name sampling the draw; the constant buffer's
+// sizes.
 #include "CapturedErrors.h"
 #include "D3D11Device.h"
 #include "MemoryFileLoader.h"
@@ -10,6 +11,7 @@
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
+#include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/Direct3D11/CreateEffect.h"
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/EffectCompile.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -221,6 +224,166 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 	context->PSGetShaderResources(0, 1, &srv);
 	EXPECT_EQ(srv, nullptr);
 	SafeRelease(srv);
+	effect->Unapply(deviceContext);
+}
+
+namespace
+{
+	// What a 2D sampler returns at a place, after the Direct3D 11 rules:
+	// point takes the texel the place falls in, linear blends the four
+	// whose centres surround it; the address mode brings indices past an
+	// edge back into the texture.
+	struct SamplerOracle
+	{
+		const std::vector<float> &texels; // RGBA
+		int width, height;
+
+		static int Address(int i, int n, crossplatform::AddressMode mode)
+		{
+			return mode == crossplatform::WRAP ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+		}
+		float Texel(int x, int y, int c, crossplatform::AddressMode mode) const
+		{
+			return texels[size_t(Address(y, height, mode) * width + Address(x, width, mode)) * 4 + size_t(c)];
+		}
+		float Sample(float u, float v, int c, const crossplatform::SamplerStateDesc &d) const
+		{
+			const float x = u * float(width), y = v * float(height);
+			if (d.filtering == crossplatform::POINT)
+				return Texel(int(std::floor(x)), int(std::floor(y)), c, d.addressU);
+			const float fx = x - 0.5f, fy = y - 0.5f;
+			const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+			const float ax = fx - float(x0), ay = fy - float(y0);
+			const auto row = [&](int ty) { return (1 - ax) * Texel(x0, ty, c, d.addressU) + ax * Texel(x0 + 1, ty, c, d.addressU); };
+			return (1 - ay) * row(y0) + ay * row(y0 + 1);
+		}
+	};
+}
+
+TEST_F(Dx11Effect, ASamplerSetByNameIsTheOneThePassSamplesWith)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
+	ASSERT_NE(effect, nullptr);
+	auto *d3d = static_cast<Effect *>(effect.get());
+	ASSERT_NE(d3d->Runtime(), nullptr);
+
+	// A 4 x 4 texture magnified to 16 x 16: red grows across, green down,
+	// blue a checker, so point and linear filtering differ inside and
+	// clamp and wrap along the edges.
+	constexpr int texSize = 4, size = 16;
+	std::vector<float> image;
+	for (int y = 0; y < texSize; ++y)
+		for (int x = 0; x < texSize; ++x)
+			for (float v : {float(x) / 3.0f, float(y) / 3.0f, float((x + y) % 2), 1.0f})
+				image.push_back(v);
+	D3D11_TEXTURE2D_DESC d = {};
+	d.Width = d.Height = texSize;
+	d.MipLevels = d.ArraySize = 1;
+	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+	d.SampleDesc.Count = 1;
+	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(texSize * 16), 0};
+	Com<ID3D11Texture2D> input;
+	Com<ID3D11ShaderResourceView> view;
+	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
+	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &view)));
+	ASSERT_TRUE(setTexture(d3d->Runtime(), "imageTexture", view));
+	// Exposure and gamma of one: the target holds what the sampler returned.
+	setParameter(d3d->Runtime(), "exposure", 1.0f);
+	setParameter(d3d->Runtime(), "gamma", 1.0f);
+
+	Target target;
+	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+	ID3D11RenderTargetView *rtv = target.rtv;
+	context->OMSetRenderTargets(1, &rtv, nullptr);
+	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
+	context->RSSetViewports(1, &viewport);
+
+	const auto descOf = [](crossplatform::Filtering filtering, crossplatform::AddressMode address) {
+		crossplatform::SamplerStateDesc desc;
+		desc.filtering = filtering;
+		desc.addressU = desc.addressV = desc.addressW = address;
+		return desc;
+	};
+	const crossplatform::SamplerStateDesc declared = descOf(crossplatform::LINEAR, crossplatform::CLAMP); // clampSamplerState's
+	const crossplatform::SamplerStateDesc pointClampDesc = descOf(crossplatform::POINT, crossplatform::CLAMP);
+	const crossplatform::SamplerStateDesc linearWrapDesc = descOf(crossplatform::LINEAR, crossplatform::WRAP);
+	const crossplatform::SamplerStateDesc pointWrapDesc = descOf(crossplatform::POINT, crossplatform::WRAP);
+	const std::unique_ptr<crossplatform::SamplerState> pointClamp(platform.CreateSamplerState(&pointClampDesc));
+	const std::unique_ptr<crossplatform::SamplerState> linearWrap(platform.CreateSamplerState(&linearWrapDesc));
+	const std::unique_ptr<crossplatform::SamplerState> pointWrap(platform.CreateSamplerState(&pointWrapDesc));
+	static const char *const samplerName = "clampSamplerState";
+	const crossplatform::ShaderResource record = effect->GetShaderResource(samplerName);
+	ASSERT_TRUE(record.valid);
+
+	enum class Way
+	{
+		None,
+		ByName,
+		ByRecord,
+		BySetterAfterApply // the runtime setter between Apply and Reapply
+	};
+	struct Row
+	{
+		const char *what;
+		Way way;
+		crossplatform::SamplerState *sampler;
+		crossplatform::SamplerStateDesc expected;
+	};
+	// One effect through all rows: each sampler differs from the one before,
+	// so a row passes only if its own sampler replaced the last.
+	const Row rows[] = {
+		{"the declared sampler", Way::None, nullptr, declared},
+		{"point clamp by name", Way::ByName, pointClamp.get(), pointClampDesc},
+		{"linear wrap by record", Way::ByRecord, linearWrap.get(), linearWrapDesc},
+		{"a null sampler by name keeps the last", Way::ByName, nullptr, linearWrapDesc},
+		{"point wrap after Apply, reapplied", Way::BySetterAfterApply, pointWrap.get(), pointWrapDesc},
+	};
+	const SamplerOracle oracle{image, texSize, texSize};
+	crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("exposure_gamma");
+	for (const Row &row : rows)
+	{
+		if (row.way == Way::ByName)
+			effect->SetSamplerState(deviceContext, samplerName, row.sampler);
+		else if (row.way == Way::ByRecord)
+			effect->SetSamplerState(deviceContext, record, row.sampler);
+		effect->Apply(deviceContext, technique, "main");
+		if (row.way == Way::BySetterAfterApply)
+		{
+			EXPECT_EQ(setSamplerState(d3d->Runtime(), samplerName, static_cast<ID3D11SamplerState *>(row.sampler->AsD3D11SamplerState())), S_OK);
+			effect->Reapply(deviceContext);
+		}
+		platform.DrawQuad(deviceContext);
+		effect->Unapply(deviceContext);
+
+		const std::vector<uint8_t> texels = ReadBack(target, 4);
+		ASSERT_EQ(texels.size(), size_t(size * size * 4)) << row.what;
+		EXPECT_TRUE(WritePng(std::string("dx11-effect-sampler-") + std::to_string(&row - rows) + ".png", texels, size, size));
+		int wrong = 0;
+		std::ostringstream first;
+		for (int y = 0; y < size; ++y)
+			for (int x = 0; x < size; ++x)
+				for (int c = 0; c < 4; ++c)
+				{
+					const float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+					const int want = vanto::test::ToUnormByte(oracle.Sample(u, v, c, row.expected));
+					const int got = texels[size_t(y * size + x) * 4 + size_t(c)];
+					if (std::abs(got - want) > 1 && wrong++ == 0)
+						first << " first at " << x << ", " << y << " channel " << c << ": " << got << " for " << want;
+				}
+		EXPECT_EQ(wrong, 0) << row.what << first.str();
+	}
+
+	// UnbindTextures leaves the sampler bound at its register.
+	D3DX11_EFFECT_VARIABLE_DESC samplerDesc = {};
+	ASSERT_EQ(d3d->Runtime()->GetVariableByName(samplerName)->GetDesc(&samplerDesc), S_OK);
+	effect->Apply(deviceContext, technique, "main");
+	effect->UnbindTextures(deviceContext);
+	ID3D11SamplerState *bound = nullptr;
+	context->PSGetSamplers(samplerDesc.ExplicitBindPoint, 1, &bound);
+	EXPECT_EQ(bound, pointWrap->AsD3D11SamplerState());
+	SafeRelease(bound);
 	effect->Unapply(deviceContext);
 }
 
