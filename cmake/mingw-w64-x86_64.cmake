@@ -13,6 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian's wine64 package keeps its loader out of PATH.
 find_program(VANTO_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+# CTest runs each test program through scripts/wine-run.sh, which keeps
+# the Wine processes a test leaves behind off CTest's output pipe.
 if(VANTO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ${VANTO_WINE})
 endif()

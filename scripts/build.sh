@@ -8,12 +8,11 @@
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
 # can: precompiled common headers, lld, the test programs in unity batches
 # at -Og (half the compile time of -O1 under the sanitizers; the engine they
-# test keeps its own flags, and the Windows build, which .ci/run does not run,
-# keeps -O1), only what the tests run (no benchmarks, no generators run by
-# hand), no debug information in release
-# and line tables only in the sanitizer builds, which compile at -O1 (their
-# runs look for faults, not speed). A fault's report still names the function
-# (and, in the sanitizer builds, the line).
+# test keeps its own flags), only what the tests run (no benchmarks, no
+# generators run by hand), no debug information in release and Windows
+# and line tables only in the sanitizer builds, which compile at -O1 like the
+# Windows build (their runs look for faults, not speed). A fault's report
+# still names the function (and, in the sanitizer builds, the line).
 # The sanitizer builds take the compiled effects of the release build in
 # build/ when there is one (or of the build folder VANTO_EFFECTS_BUILD_DIR
 # names; empty: none), bringing them up to date there, instead of compiling
@@ -37,10 +36,9 @@ case "$config" in
 esac
 if [ -n "${CI:-}" ]; then
   test_optimize=-Og
-  [ "$config" = windows ] && test_optimize=-O1
   flags+=(-DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize)
-  if [ "$config" = sanitize ] || [ "$config" = tsan ]; then
+  if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
 fi

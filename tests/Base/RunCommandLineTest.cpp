@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,21 +97,26 @@ TEST(RunCommandLine, FailuresAreReportedAsFailures)
 	}
 }
 
+// The time-out leaves room for the start of the program: under Wine on a busy
+// machine that alone took up to 1.2 s.
 TEST(RunCommandLine, SilentProgramTimesOutAndIsStopped)
 {
 	std::string output;
 	StreamCapture err(std::cerr);
 	EXPECT_FALSE(RunCommandLine((child + " print started sleep 30000").c_str(),
-								[&output](const std::string &chunk) { output += chunk; }, 300));
+								[&output](const std::string &chunk) { output += chunk; }, 2500));
 	EXPECT_EQ(output, "started");
-	EXPECT_NE(err.str().find("no end and no output after 300 ms"), std::string::npos);
+	EXPECT_NE(err.str().find("no end and no output after 2500 ms"), std::string::npos);
 }
 
 // A program whose path has blanks and non-ASCII letters, and arguments that
-// need quoting, run from the separated arguments.
+// need quoting, run from the separated arguments. The folder is this run's
+// own: test programs of other builds share the temporary folder.
 TEST(RunCommandLine, RunsProgramsByPathsThatNeedQuoting)
 {
-	std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"vanto run caf\u00e9";
+	std::filesystem::path name = u8"vanto run caf\u00e9 ";
+	name += std::to_string(std::random_device{}());
+	std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
 	std::filesystem::create_directories(folder);
 	std::filesystem::path copy = folder / std::filesystem::path(child).filename();
 	std::filesystem::copy_file(child, copy, std::filesystem::copy_options::overwrite_existing);
