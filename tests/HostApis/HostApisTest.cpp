@@ -16,6 +16,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "support/PictureComparison.h"
 #include "tools/HeadlessHost/ImageFiles.h"
 
 #include <spawn.h>
@@ -54,78 +55,16 @@ namespace
 		return WEXITSTATUS(status);
 	}
 
-	struct Picture
+	vanto::test::Picture LoadPicture(const std::string &path)
 	{
-		int width = 0, height = 0;
-		std::vector<unsigned char> rgba;
-
-		explicit Picture(const std::string &path)
+		vanto::test::Picture p;
+		int channels = 0;
+		if (unsigned char *texels = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4))
 		{
-			int channels = 0;
-			if (unsigned char *texels = stbi_load(path.c_str(), &width, &height, &channels, 4))
-			{
-				rgba.assign(texels, texels + size_t(width) * size_t(height) * 4);
-				stbi_image_free(texels);
-			}
+			p.rgba.assign(texels, texels + size_t(p.width) * size_t(p.height) * 4);
+			stbi_image_free(texels);
 		}
-		int At(int x, int y, int c) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)]; }
-	};
-
-	// Whether a pixel lies on an edge (a cloud's, the sun's, the horizon's):
-	// a neighbour differs by more than a tenth of full scale in either picture,
-	// where a sub-pixel shift of the edge moves the value a long way.
-	bool OnEdge(const Picture &a, const Picture &b, int x, int y)
-	{
-		for (const Picture *p : {&a, &b})
-			for (int dy = -1; dy <= 1; ++dy)
-				for (int dx = -1; dx <= 1; ++dx)
-				{
-					const int nx = std::clamp(x + dx, 0, p->width - 1), ny = std::clamp(y + dy, 0, p->height - 1);
-					for (int c = 0; c < 3; ++c)
-						if (std::abs(p->At(nx, ny, c) - p->At(x, y, c)) > 25)
-							return true;
-				}
-		return false;
-	}
-
-	struct Comparison
-	{
-		double meanValue = 0.0, meanDifference = 0.0;
-		int offPixels = 0, edgePixels = 0;
-		std::string firstOff;
-	};
-
-	// Off: a channel differs by more than 5 % of the larger value, beyond the
-	// two codes that 8-bit rounding of two exposures can part.
-	Comparison Compare(const Picture &a, const Picture &b, std::vector<unsigned char> &difference)
-	{
-		Comparison r;
-		difference.assign(a.rgba.size(), 255);
-		for (int y = 0; y < a.height; ++y)
-			for (int x = 0; x < a.width; ++x)
-			{
-				const bool edge = OnEdge(a, b, x, y);
-				r.edgePixels += edge;
-				for (int c = 0; c < 3; ++c)
-				{
-					const int va = a.At(x, y, c), vb = b.At(x, y, c), d = std::abs(va - vb);
-					r.meanValue += va;
-					r.meanDifference += d;
-					difference[(size_t(y) * size_t(a.width) + size_t(x)) * 4 + size_t(c)] = (unsigned char)std::min(255, 8 * d);
-					if (!edge && d > 2 + 0.05 * std::max(va, vb))
-					{
-						if (r.offPixels == 0)
-							r.firstOff = "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(c) + ": " +
-										 std::to_string(va) + " against " + std::to_string(vb);
-						++r.offPixels;
-						break;
-					}
-				}
-			}
-		const double n = double(a.width) * a.height * 3;
-		r.meanValue /= n;
-		r.meanDifference /= n;
-		return r;
+		return p;
 	}
 }
 
@@ -145,16 +84,15 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 	}
 	for (const char *time : kTimes)
 	{
-		const Picture vulkan((folder / "vulkan" / (std::string(time) + ".png")).string());
-		const Picture d3d12((folder / "d3d12" / (std::string(time) + ".png")).string());
+		const vanto::test::Picture vulkan = LoadPicture((folder / "vulkan" / (std::string(time) + ".png")).string());
+		const vanto::test::Picture d3d12 = LoadPicture((folder / "d3d12" / (std::string(time) + ".png")).string());
 		ASSERT_EQ(vulkan.width, kWidth) << time;
 		ASSERT_EQ(vulkan.height, kHeight) << time;
 		ASSERT_EQ(d3d12.width, kWidth) << time;
 		ASSERT_EQ(d3d12.height, kHeight) << time;
-		std::vector<unsigned char> difference;
-		const Comparison c = Compare(vulkan, d3d12, difference);
+		const vanto::test::PictureComparison c = vanto::test::ComparePictures(vulkan, d3d12);
 		std::string why;
-		EXPECT_TRUE(vanto::vulkan::WritePngFile((folder / (std::string(time) + "-difference.png")).string(), kWidth, kHeight, difference, why))
+		EXPECT_TRUE(vanto::vulkan::WritePngFile((folder / (std::string(time) + "-difference.png")).string(), kWidth, kHeight, c.difference, why))
 			<< why;
 		std::printf("%s: mean %.2f, mean absolute difference %.3f (%.3f %%), %d edge pixels, %d pixels off outside them\n", time,
 					c.meanValue, c.meanDifference, 100.0 * c.meanDifference / std::max(c.meanValue, 1e-9), c.edgePixels, c.offPixels);

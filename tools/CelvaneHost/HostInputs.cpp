@@ -2,10 +2,11 @@
 
 #include "Base/BoundedFileRead.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace vanto::host
 {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace vanto::host
 {
@@ -19,12 +22,21 @@ namespace vanto::host
 		align = std::max(align, alignof(std::max_align_t));
 		// aligned_alloc wants a size that is a multiple of the alignment.
 		const size_t rounded = (std::max<size_t>(nbytes, 1) + align - 1) / align * align;
+#ifdef _WIN32
+		// Windows has no aligned_alloc: its aligned blocks have a free of their own.
+		return _aligned_malloc(rounded, align);
+#else
 		return std::aligned_alloc(align, rounded);
+#endif
 	}
 
 	void HostMemoryTracker::Deallocate(void *address)
 	{
+#ifdef _WIN32
+		_aligned_free(address);
+#else
 		std::free(address);
+#endif
 	}
 
 	int HostMemoryTracker::GetCurrentVideoBytes() const

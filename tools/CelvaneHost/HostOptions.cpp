@@ -65,8 +65,10 @@ namespace vanto::host
 			   "  --output FOLDER    folder for the pictures (default celvane-pictures)\n"
 			   "  --library FILE     the render plug-in (default libCelvanePluginRender.so beside this program)\n"
 			   "  --api API          the graphics API: vulkan (default) or d3d12 (Direct3D 12 through vkd3d);\n"
-			   "                     vulkan,d3d12 with --benchmark measures both, alternately, side by side\n"
-			   "  --no-validation    without the Vulkan validation layer\n"
+			   "                     vulkan,d3d12 with --benchmark measures both, alternately, side by side;\n"
+			   "                     d3d11 (Direct3D 11, renderer type 2) in the Windows build\n"
+			   "  --no-state-save    with --api d3d11: renderer type 1002, the host's state not saved around views\n"
+			   "  --no-validation    without the Vulkan validation layer (the Direct3D 11 debug layer)\n"
 			   "  --amortization N   the clouds' amortization factor (1 to 64): each frame traces one cell of a\n"
 			   "                     grid of N or more texels (default: the plug-in's own, 1)\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
@@ -111,9 +113,9 @@ namespace vanto::host
 			{"--api",
 			 [&](const std::string &v)
 			 {
-				 const bool known = v == "vulkan" || v == "d3d12" || v == "vulkan,d3d12" || v == "d3d12,vulkan";
+				 const bool known = v == "vulkan" || v == "d3d12" || v == "d3d11" || v == "vulkan,d3d12" || v == "d3d12,vulkan";
 				 return (known && !(options.api = v).empty()) ||
-						refuse("--api wants vulkan, d3d12 or (with --benchmark) vulkan,d3d12, not '" + v + "'");
+						refuse("--api wants vulkan, d3d12, d3d11 or (with --benchmark) vulkan,d3d12, not '" + v + "'");
 			 }},
 		};
 		std::vector<std::string> given;
@@ -128,6 +130,11 @@ namespace vanto::host
 			if (option == "--no-validation")
 			{
 				options.validation = false;
+				continue;
+			}
+			if (option == "--no-state-save")
+			{
+				options.saveState = false;
 				continue;
 			}
 			if (option == "--benchmark")
@@ -146,6 +153,8 @@ namespace vanto::host
 		}
 		if (!options.benchmark && options.api.find(',') != std::string::npos)
 			return refuse("--api " + options.api + ": two APIs are for --benchmark, which measures them alternately");
+		if (!options.saveState && options.api != "d3d11")
+			return refuse("--no-state-save is for --api d3d11 (renderer type 1002)");
 		// The benchmark's own defaults, where the command line left them.
 		auto isGiven = [&](const char *option) { return std::find(given.begin(), given.end(), option) != given.end(); };
 		if (options.benchmark && !isGiven("--size"))

@@ -17,8 +17,11 @@ namespace vanto::host
 		std::string outputFolder = "celvane-pictures";
 		std::string library;	  // empty: libCelvanePluginRender.so beside the program
 		bool validation = true;
-		// The graphics API the plug-in draws on: "vulkan" or "d3d12".
+		// The graphics API the plug-in draws on: "vulkan", "d3d12" or "d3d11".
 		std::string api = "vulkan";
+		// Direct3D 11 only: false hands the device over as renderer type 1002,
+		// the host's device-context state neither saved nor restored around views.
+		bool saveState = true;
 		// The clouds' amortization factor set on every frame's view (1 to
 		// 64); 0 leaves the plug-in's own.
 		int amortization = 0;

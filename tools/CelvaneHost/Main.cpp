@@ -4,19 +4,26 @@
 // Direct3D 12 device through vkd3d, handed over, RGBA16F colour and depth
 // targets for the view, the day's frames drawn with a turning camera, and
 // each time of day's last frame read back, tone-mapped and written as a PNG.
+// The Windows build's celvane-host.exe does the same on Direct3D 11
+// (--api d3d11), loading CelvanePluginRender.dll.
 #include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
 #include "tools/CelvaneHost/HostOptions.h"
-#include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginLibrary.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/CelvaneHost/ProfileReport.h"
+#if VANTO_HOST_VULKAN
+#include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/VulkanHostGraphics.h"
+#include "tools/HeadlessHost/HeadlessDevice.h"
+#endif
 #if VANTO_HOST_D3D12
 #include "tools/CelvaneHost/D3D12HostGraphics.h"
 #endif
-#include "tools/HeadlessHost/HeadlessDevice.h"
+#if VANTO_HOST_D3D11
+#include "tools/CelvaneHost/D3D11HostGraphics.h"
+#endif
 #include "tools/HeadlessHost/ImageFiles.h"
 
 #include <algorithm>
@@ -99,8 +106,10 @@ namespace
 	// their own) and the compiled-shader folder of its back end.
 	struct HostDevice
 	{
+#if VANTO_HOST_VULKAN
 		std::unique_ptr<vulkan::HeadlessDevice> vulkanDevice;
 		std::unique_ptr<HostTargets> vulkanTargets;
+#endif
 		std::unique_ptr<HostGraphics> graphics;
 		std::string shaderFolder = VANTO_SHADER_BINARY_DIR;
 		std::string apiName = "Vulkan";
@@ -119,8 +128,20 @@ namespace
 			return false;
 #endif
 		}
+		else if (api == "d3d11")
+		{
+#if VANTO_HOST_D3D11
+			d.graphics = std::make_unique<D3D11HostGraphics>(options.width, options.height, options.saveState, options.validation);
+			d.shaderFolder = VANTO_DXBC_SHADER_DIR;
+			d.apiName = options.saveState ? "D3D11" : "D3D11 (1002)";
+#else
+			error = "Direct3D 11 is in the Windows build's celvane-host.exe only";
+			return false;
+#endif
+		}
 		else
 		{
+#if VANTO_HOST_VULKAN
 			d.vulkanDevice = std::make_unique<vulkan::HeadlessDevice>(options.validation);
 			if (!d.vulkanDevice->IsValid())
 			{
@@ -129,6 +150,10 @@ namespace
 			}
 			d.vulkanTargets = std::make_unique<HostTargets>(*d.vulkanDevice, options.width, options.height);
 			d.graphics = std::make_unique<VulkanHostGraphics>(*d.vulkanDevice, *d.vulkanTargets);
+#else
+			error = "this celvane-host is built without Vulkan: use --api d3d11";
+			return false;
+#endif
 		}
 		if (!d.graphics->IsValid())
 		{
@@ -136,10 +161,14 @@ namespace
 				"cannot make the " + std::to_string(options.width) + "x" + std::to_string(options.height) + " targets: " + d.graphics->GetFailure();
 			return false;
 		}
-		std::printf("Device: %s%s\n", d.graphics->GetDeviceName().c_str(),
-					api == "d3d12"       ? " (vkd3d's errors checked)"
-					: options.validation ? " (validation on)"
-										 : "");
+		std::string checks = options.validation ? " (validation on)" : "";
+		if (api == "d3d12")
+			checks = " (vkd3d's errors checked)";
+#if VANTO_HOST_D3D11
+		if (api == "d3d11" && options.validation && !static_cast<D3D11HostGraphics &>(*d.graphics).HasDebugLayer())
+			checks = " (no debug layer on this system)";
+#endif
+		std::printf("Device: %s%s\n", d.graphics->GetDeviceName().c_str(), checks.c_str());
 		return true;
 	}
 
@@ -277,6 +306,15 @@ namespace
 		if (!library.Open(options.library, error))
 			return Fail("cannot use the render plug-in " + options.library + ": " + error);
 
+#ifdef _WIN32
+		// The DLL sends its reports to the debugger: a copy goes beside the pictures.
+		if (library.Exports().EnableLogging)
+		{
+			const std::string log = (std::filesystem::path(options.outputFolder) / "celvane-plugin.log").string();
+			library.Exports().EnableLogging(log.c_str());
+			std::printf("The plug-in's reports go to %s\n", log.c_str());
+		}
+#endif
 		HostMemoryTracker memory;
 		int status = options.benchmark && options.api.find(',') != std::string::npos ? RunApiBenchmark(library, options, sequence, memory)
 																					 : RunOnOneApi(library, options, sequence, memory);

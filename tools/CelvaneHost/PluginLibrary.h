@@ -1,7 +1,8 @@
 #pragma once
 // The render plug-in as a host sees it: a shared library opened with dlopen
-// and the C functions it exports, found by name. Nothing of the engine is
-// linked; the records that cross the interface are the only shared types.
+// (LoadLibraryW on Windows) and the C functions it exports, found by name.
+// Nothing of the engine is linked; the records that cross the interface are
+// the only shared types.
 #include "Plugins/UE4/PluginRenderInterface/RenderFrameStruct.h"
 
 #include <string>
@@ -29,6 +30,8 @@ namespace vanto::host
 		void (*SetRenderBool)(const char *name, bool value) = nullptr;
 		void (*SetRenderInt)(const char *name, int value) = nullptr;
 		int (*GetRenderString)(const char *name, char *buffer, int bufferSize) = nullptr;
+		// Copies the plug-in's reports into a file as well.
+		void (*EnableLogging)(const char *logFileName) = nullptr;
 	};
 
 	class PluginLibrary

@@ -2,7 +2,10 @@
 
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
+// The Windows build has no Vulkan.
+#ifndef _WIN32
 #include "tools/CelvaneHost/VulkanHostGraphics.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -24,12 +27,14 @@ namespace vanto::host
 		}
 	}
 
+#ifndef _WIN32
 	RenderFrameStruct DescribeFrame(vulkan::HeadlessDevice &device, HostTargets &targets, int viewId, const Matrix &view, const Matrix &projection,
 									int frameNumber)
 	{
 		VulkanHostGraphics graphics(device, targets);
 		return DescribeFrame(graphics, viewId, view, projection, frameNumber);
 	}
+#endif
 
 	RenderFrameStruct DescribeFrame(HostGraphics &graphics, int viewId, const Matrix &view, const Matrix &projection, int frameNumber)
 	{
@@ -62,10 +67,12 @@ namespace vanto::host
 
 	PluginSession::PluginSession(const PluginExports &e, HostGraphics &g, HostMemoryTracker &m) : exports(e), graphics(g), memory(m) {}
 
+#ifndef _WIN32
 	PluginSession::PluginSession(const PluginExports &e, vulkan::HeadlessDevice &d, HostTargets &t, HostMemoryTracker &m)
 		: exports(e), ownGraphics(std::make_unique<VulkanHostGraphics>(d, t)), graphics(*ownGraphics), memory(m)
 	{
 	}
+#endif
 
 	PluginSession::~PluginSession()
 	{
