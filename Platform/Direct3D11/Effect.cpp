@@ -137,10 +137,12 @@ namespace vanto::dx11
 		// The groups, techniques and cached lookups of an earlier load refer
 		// to the effect just released: they go with it.
 		ClearTechniques();
+		DeleteTextureResources();
 		if (!effect)
 			return;
 		D3DX11_EFFECT_DESC desc = {};
 		effect->GetDesc(&desc);
+		DeclareTextures(*effect, desc.GlobalVariables);
 		for (UINT g = 0; g < desc.Groups; ++g)
 		{
 			ID3DX11EffectGroup *group = effect->GetGroupByIndex(g);
@@ -165,6 +167,28 @@ namespace vanto::dx11
 					technique->AddPass(pd.Name, int(p));
 				}
 			}
+		}
+	}
+
+	void Effect::DeclareTextures(ID3DX11Effect &effect, UINT variableCount)
+	{
+		for (UINT v = 0; v < variableCount; ++v)
+		{
+			ID3DX11EffectVariable *var = effect.GetVariableByIndex(v);
+			const bool readWrite = var->AsUnorderedAccessView()->IsValid();
+			if (!readWrite && !var->AsShaderResource()->IsValid())
+				continue;
+			D3DX11_EFFECT_TYPE_DESC type = {};
+			var->GetType()->GetDesc(&type);
+			auto *res = new crossplatform::ShaderResource;
+			res->name = var->name;
+			res->shaderResourceType = ToShaderResourceType(type.Type);
+			res->dimensions = (res->shaderResourceType & crossplatform::SRT_TEXTURE_3D) ? 3 : 2;
+			res->slot = int(var->bindPoint) + (readWrite ? crossplatform::bindings::kReadWriteSlotOffset : 0);
+			delete textureResources[var->name];
+			textureResources[var->name] = res;
+			if (!readWrite && var->bindPoint < 32)
+				textureDetails[var->bindPoint] = res;
 		}
 	}
 

@@ -71,6 +71,10 @@ namespace vanto::dx11
 
 	private:
 		void ApplyCurrentPass(ID3D11DeviceContext *context, bool checked);
+		// Enters the runtime's textures and read-write views as the effect's
+		// declared resources, as the effect file's declarations do on the
+		// other back ends: the renderers look resources up there first.
+		void DeclareTextures(ID3DX11Effect &effect, UINT variableCount);
 
 		ID3DX11EffectPass *currentRuntimePass = nullptr;
 		ID3DX11EffectConstantBuffer *constantBufferSlots[32] = {};

@@ -10,6 +10,7 @@
 #include "support/ToneMapOracle.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/Direct3D11/CreateEffect.h"
@@ -523,4 +524,41 @@ TEST(Dx11FormatSizes, BytesPerTexelFollowsTheFormatNumbers)
 											 {86, 2}, {87, 4}, {88, 4}, {89, 0}, {98, 0}};
 	for (const auto &[format, bytes] : rows)
 		EXPECT_EQ(BytesPerTexel(format), bytes) << format;
+}
+
+// The renderers find their textures and read-write views among the effect's
+// declared resources (DeclaredResource) before they bind them: an effect
+// that declared none bound nothing at all, and the whole sky drew one colour.
+TEST_F(Dx11Effect, DeclaresItsTexturesAndReadWriteViewsWithTheFilesSlots)
+{
+	struct Row
+	{
+		const char *effect, *name;
+		int slot, dimensions;
+	};
+	const Row rows[] = {
+		{"hdr", "imageTexture", 0, 2},
+		{"hdr", "inscatterVolumeTexture", 8, 3},
+		{"atmospherics", "lossTexture", 2, 2},
+		{"atmospherics", "targetVolume", 1000, 3},
+		{"atmospherics", "lossVolume", 1001, 3},
+		{"atmospherics", "targetTexture", 1002, 2},
+	};
+	for (const Row &row : rows)
+	{
+		VANTO_REQUIRE_EFFECT(fxo, row.effect);
+		std::unique_ptr<crossplatform::Effect> effect = Load(row.effect, fxo);
+		ASSERT_NE(effect, nullptr) << row.effect;
+		const crossplatform::ShaderResource *declared = effect->GetTextureDetails(row.name);
+		ASSERT_NE(declared, nullptr) << row.effect << " " << row.name;
+		EXPECT_EQ(declared->slot, row.slot) << row.name;
+		EXPECT_EQ(declared->dimensions, row.dimensions) << row.name;
+		EXPECT_TRUE(crossplatform::DeclaredResource(*effect, row.name).valid) << row.name;
+		if (row.slot < 32)
+		{
+			EXPECT_EQ(effect->GetTextureDetailsForSlot(row.slot), declared) << row.name;
+		}
+		EXPECT_EQ(effect->GetTextureDetails("noSuchTexture"), nullptr);
+		EXPECT_FALSE(crossplatform::DeclaredResource(*effect, "noSuchTexture").valid);
+	}
 }

@@ -307,6 +307,11 @@ namespace vanto::dx11
 		return S_OK;
 	}
 
+	ID3DX11EffectVariable *ID3DX11Effect::GetVariableByIndex(UINT index)
+	{
+		return index < variables.size() ? &variables[index] : &invalidVariable;
+	}
+
 	ID3DX11EffectGroup *ID3DX11Effect::GetGroupByIndex(UINT index)
 	{
 		return index < groups.size() ? &groups[index] : &invalidGroup;

@@ -215,6 +215,8 @@ namespace vanto::dx11
 		ID3DX11EffectTechnique *GetTechniqueByIndex(UINT index);
 		ID3DX11EffectTechnique *GetTechniqueByName(LPCSTR name);
 		ID3DX11EffectVariable *GetVariableByName(LPCSTR name);
+		// Below the description's GlobalVariables; the invalid variable beyond.
+		ID3DX11EffectVariable *GetVariableByIndex(UINT index);
 		ID3DX11EffectConstantBuffer *GetConstantBufferByIndex(UINT index);
 		ID3DX11EffectConstantBuffer *GetConstantBufferByName(LPCSTR name);
 
