@@ -78,6 +78,27 @@ if(TARGET vanto_dx12)
   set_tests_properties(test_d3d12 PROPERTIES TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
 endif()
 
+# celvane-host.exe on Direct3D 11 (Wine's over Vulkan, lavapipe) draws the
+# scene that the native build's celvane-host draws on Vulkan: the native
+# program writes its pictures first (the fixture test, run without Wine), and
+# test_host_d3d11 draws and compares, as type 2 and as type 1002.
+if(TARGET celvane-host AND VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/celvane-host)
+  set(hostPictures ${CMAKE_CURRENT_BINARY_DIR}/host-d3d11)
+  add_test(NAME host_d3d11_vulkan
+           COMMAND ${VANTO_NATIVE_TOOLS_DIR}/celvane-host --api vulkan --size 256x144 --frames 3 --times noon,dusk --output ${hostPictures}/vulkan)
+  set_tests_properties(host_d3d11_vulkan PROPERTIES FIXTURES_SETUP host_d3d11_reference ENVIRONMENT "LP_NUM_THREADS=2"
+                       FAIL_REGULAR_EXPRESSION "celvane-host: validation:" TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
+  vanto_test(test_host_d3d11 DIRS HostD3D11 LIBS VantoBase_MD vanto_wic OWN_PCH)
+  add_dependencies(test_host_d3d11 celvane-host)
+  target_compile_definitions(test_host_d3d11 PRIVATE VANTO_HOST_PATH="$<TARGET_FILE:celvane-host>" VANTO_HOST_PICTURES="${hostPictures}")
+  vanto_test_environment(test_host_d3d11 "WINE_D3D_CONFIG=renderer=vulkan" "LP_NUM_THREADS=2")
+  # Two runs of the host under Wine, each making the sky's tables anew: about 3 minutes on lavapipe.
+  set_tests_properties(test_host_d3d11 PROPERTIES FIXTURES_REQUIRED host_d3d11_reference FAIL_REGULAR_EXPRESSION "celvane-host: validation:"
+                       TIMEOUT 600)
+else()
+  message(STATUS "No native celvane-host (VANTO_NATIVE_TOOLS_DIR): the Direct3D 11 host's pictures are not compared")
+endif()
+
 foreach(test test_base test_math test_crossplatform test_sky test_clouds test_plugin test_dx11 test_dx11_gl)
   set_tests_properties(${test} PROPERTIES TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
 endforeach()

@@ -94,8 +94,9 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 		std::string why;
 		EXPECT_TRUE(vanto::vulkan::WritePngFile((folder / (std::string(time) + "-difference.png")).string(), kWidth, kHeight, c.difference, why))
 			<< why;
-		std::printf("%s: mean %.2f, mean absolute difference %.3f (%.3f %%), %d edge pixels, %d pixels off outside them\n", time,
-					c.meanValue, c.meanDifference, 100.0 * c.meanDifference / std::max(c.meanValue, 1e-9), c.edgePixels, c.offPixels);
+		std::printf("%s: mean %.2f, mean absolute difference %.4f (%.4f %%), %d edge pixels, %d pixels off outside them (worst by %d)\n",
+					time, c.meanValue, c.meanDifference, 100.0 * c.meanDifference / std::max(c.meanValue, 1e-9), c.edgePixels, c.offPixels,
+					c.worstOutsideEdges);
 		EXPECT_GT(c.meanValue, 5.0) << time << ": the picture is black";
 		EXPECT_LT(c.meanDifference, 0.01 * c.meanValue) << time;
 		EXPECT_EQ(c.offPixels, 0) << time << ": first at " << c.firstOff;

@@ -22,6 +22,8 @@ namespace vanto::test
 	{
 		double meanValue = 0.0, meanDifference = 0.0;
 		int offPixels = 0, edgePixels = 0;
+		// The largest difference of a channel outside edges, in 8-bit codes.
+		int worstOutsideEdges = 0;
 		std::string firstOff;
 		// The difference of each channel, amplified eight times; opaque.
 		std::vector<unsigned char> difference;
@@ -60,6 +62,8 @@ namespace vanto::test
 					r.meanValue += va;
 					r.meanDifference += d;
 					r.difference[(size_t(y) * size_t(a.width) + size_t(x)) * 4 + size_t(c)] = (unsigned char)std::min(255, 8 * d);
+					if (!edge)
+						r.worstOutsideEdges = std::max(r.worstOutsideEdges, d);
 					if (!edge && d > 2 + 0.05 * std::max(va, vb))
 					{
 						if (r.offPixels == 0)
