@@ -12,7 +12,6 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
-#include "Platform/Vulkan/Texture.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/Celestial.h"
 #include "Sky/OpticsRenderer.h"
@@ -534,7 +533,7 @@ TEST_P(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 	for (int64_t frame = 1; frame <= 2; frame++)
 	{
 		ASSERT_NO_FATAL_FAILURE(BeginFrame(frame));
-		static_cast<vulkan::Texture *>(file.get())->FinishLoading(context);
+		file->FinishLoading(context);
 		renderer.RenderCosmicBackground(context, context.viewStruct, nullptr, Viewport(), 1.0f);
 		if (frame == 1)
 			EndFrame();
@@ -741,4 +740,4 @@ TEST_P(CelestialDevice, TheMultisampledBackgroundAndStarsResolveToTheOneSampleSk
 	Write("celestial-msaa-sky.png", resolved, float(brightest) * 0.5f);
 }
 
-VANTO_DEVICE_SUITE(CelestialDevice, test::kDrawing | test::Needs::VulkanObjects);
+VANTO_DEVICE_SUITE(CelestialDevice, test::kDrawing);

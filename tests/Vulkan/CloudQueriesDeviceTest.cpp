@@ -220,4 +220,4 @@ TEST_P(CloudQueriesDevice, TheCrossSectionsShowABoxOfCloudWhereItLies)
 	std::cout << "cross sections: worst difference " << worst << " of 255, " << inside << " pixels inside the box" << std::endl;
 }
 
-VANTO_DEVICE_SUITE(CloudQueriesDevice, test::kDrawing | test::Needs::VulkanObjects);
+VANTO_DEVICE_SUITE(CloudQueriesDevice, test::kDrawing);

@@ -37,6 +37,9 @@ namespace vanto::test
 			context.platform_context = device.GetContextRecord();
 			context.renderPlatform = &platform;
 			context.frameNumber = 1;
+			// A fixture's own set-up still runs (and is torn down); the body does not.
+			if (const char *why = KnownFault())
+				GTEST_SKIP() << GetParam()->name << ": " << why;
 		}
 
 		// Fixtures that own device objects release them before calling this.
@@ -63,6 +66,14 @@ namespace vanto::test
 			ASSERT_NO_FATAL_FAILURE(LoadEffect(debug, "debug"));
 			constants.RestoreDeviceObjects(&platform);
 			constants.LinkToEffect(debug.get(), "DebugConstants");
+		}
+
+		// The row's reason for failing this test, if it lists one.
+		const char *KnownFault() const
+		{
+			const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+			const std::string name = info->name();
+			return GetParam()->WhyFails(std::string(info->test_suite_name()) + "." + name.substr(0, name.find('/')));
 		}
 
 		std::unique_ptr<TestHost> testHost;

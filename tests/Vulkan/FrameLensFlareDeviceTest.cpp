@@ -85,4 +85,4 @@ TEST_P(FrameLensFlareDevice, TheSunInViewHasItsFlareAndASunOutOfViewNone)
 	EXPECT_EQ(owner->GetOpticsRenderer()->GetVisibility(), 0.0f);
 }
 
-VANTO_DEVICE_SUITE(FrameLensFlareDevice, test::kDrawing | test::Needs::VulkanObjects);
+VANTO_DEVICE_SUITE(FrameLensFlareDevice, test::kDrawing);

@@ -3,13 +3,11 @@
 // the separable kernel, packed as RGB9E5 in an R_32_UINT texture.
 #include "DeviceTestFixture.h"
 
-#include "Platform/Vulkan/Texture.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
 #include "Platform/CrossPlatform/HdrRenderer.h"
-#include "Platform/Vulkan/PixelFormatVulkan.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +56,8 @@ TEST_P(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 	std::unique_ptr<crossplatform::Effect> gaussian(platform.CreateEffect("gaussian", {}));
 	ASSERT_NE(gaussian, nullptr);
 	const int W = 32, L = 20, cx = 12, cy = 9;
-	std::unique_ptr<vulkan::Texture> bright(static_cast<vulkan::Texture *>(platform.CreateTexture("bright")));
-	std::unique_ptr<vulkan::Texture> glow(static_cast<vulkan::Texture *>(platform.CreateTexture("glow")));
+	std::unique_ptr<crossplatform::Texture> bright(platform.CreateTexture("bright"));
+	std::unique_ptr<crossplatform::Texture> glow(platform.CreateTexture("glow"));
 	bright->ensureTexture2DSizeAndFormat(&platform, W, L, PixelFormat::RGBA_32_FLOAT, false, true);
 	glow->ensureTexture2DSizeAndFormat(&platform, W, L, PixelFormat::R_32_UINT, true, false);
 	std::vector<float> texels(size_t(W * L * 4), 0.0f);
@@ -106,7 +104,7 @@ TEST_P(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 	// The hdr effect adds the packed glow to the image texel for texel.
 	std::unique_ptr<crossplatform::Effect> hdr(platform.CreateEffect("hdr", {}));
 	ASSERT_NE(hdr, nullptr);
-	std::unique_ptr<vulkan::Texture> target(static_cast<vulkan::Texture *>(platform.CreateTexture("target")));
+	std::unique_ptr<crossplatform::Texture> target(platform.CreateTexture("target"));
 	target->ensureTexture2DSizeAndFormat(&platform, W, L, PixelFormat::RGBA_32_FLOAT, false, true);
 	crossplatform::ConstantBuffer<crossplatform::HdrConstants> hdrConstants;
 	hdrConstants.RestoreDeviceObjects(&platform);
@@ -134,4 +132,4 @@ TEST_P(GaussianDevice, ColumnThenRowPassesGiveTheSeparableKernelOfOneBrightTexel
 	}
 }
 
-VANTO_DEVICE_SUITE(GaussianDevice, test::kDrawing | test::Needs::VulkanObjects);
+VANTO_DEVICE_SUITE(GaussianDevice, test::kDrawing);

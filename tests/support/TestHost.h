@@ -74,6 +74,14 @@ namespace vanto::test
 			const char *reason;
 		};
 		std::vector<Missing> missing;
+		// Single tests of suites the back end runs that it fails, and why:
+		// "Suite.Test" as gtest names it without the row.
+		struct KnownFault
+		{
+			const char *test;
+			const char *reason;
+		};
+		std::vector<KnownFault> faults;
 
 		// Why a suite of these needs cannot run on the back end; null when it can.
 		const char *WhyNot(Needs needs) const
@@ -81,6 +89,15 @@ namespace vanto::test
 			for (const Missing &m : missing)
 				if (Any(m.needs, needs))
 					return m.reason;
+			return nullptr;
+		}
+
+		// Why the named test cannot pass on the back end; null when it can.
+		const char *WhyFails(const std::string &test) const
+		{
+			for (const KnownFault &f : faults)
+				if (test == f.test)
+					return f.reason;
 			return nullptr;
 		}
 	};
