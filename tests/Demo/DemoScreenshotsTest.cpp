@@ -16,8 +16,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <algorithm>
 #include <array>
@@ -27,8 +26,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace
 {
 	constexpr int kWidth = 128, kHeight = 64;
@@ -36,23 +33,6 @@ namespace
 	// The demo's camera: facing the sun's azimuth, pitched up 40 degrees,
 	// with a vertical field of 100 degrees.
 	constexpr float kPitch = 40.0f * kDegrees, kHalfField = 50.0f * kDegrees;
-
-	// Runs the demo with these arguments (no shell between); its exit status.
-	int RunDemo(std::vector<std::string> arguments)
-	{
-		arguments.insert(arguments.begin(), VANTO_DEMO_PATH);
-		std::vector<char *> argv;
-		for (std::string &a : arguments)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		pid_t pid = 0;
-		if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-			return -1;
-		int status = 0;
-		if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-			return -1;
-		return WEXITSTATUS(status);
-	}
 
 	struct Picture
 	{
@@ -96,8 +76,8 @@ TEST(DemoScreenshots, NoonHasABlueZenithAndTheSettingSunReddensTheHorizonBelowIt
 {
 	const std::filesystem::path folder = std::filesystem::absolute("demo-screenshots");
 	std::filesystem::remove_all(folder);
-	ASSERT_EQ(RunDemo({"--screenshots", folder.string(), "--times", "noon,sunset", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-					   "--validation"}),
+	ASSERT_EQ(vanto::test::RunProgram(VANTO_DEMO_PATH, {"--screenshots", folder.string(), "--times", "noon,sunset", "--size",
+														std::to_string(kWidth) + "x" + std::to_string(kHeight), "--validation"}),
 			  0);
 	std::vector<std::string> written;
 	for (const auto &entry : std::filesystem::directory_iterator(folder))

@@ -48,6 +48,47 @@ namespace
 		float pad[52]; // a constant-buffer view is a multiple of 256 bytes
 	};
 
+	using Runner = vanto::test::D3D12Runner;
+
+	// The blob's compute pipeline under the root signature, owned by the runner; null when it is refused.
+	ID3D12PipelineState *ComputePipeline(Runner &d, ID3D12RootSignature *root, const Bytes &blob)
+	{
+		D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc = {};
+		psoDesc.pRootSignature = root;
+		psoDesc.CS = {blob.data(), blob.size()};
+		ID3D12PipelineState *pso = nullptr;
+		if (d.device->CreateComputePipelineState(&psoDesc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&pso)) != S_OK)
+			return nullptr;
+		return d.Own(pso);
+	}
+
+	// A raw read-write view of the results buffer (a float4 a thread) at the place given.
+	void ResultsView(Runner &d, ID3D12Resource *out, D3D12_CPU_DESCRIPTOR_HANDLE place)
+	{
+		D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
+		uav.Format = DXGI_FORMAT_R32_TYPELESS;
+		uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+		uav.Buffer.NumElements = kThreads * 4;
+		uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+		d.device->CreateUnorderedAccessView(out, nullptr, &uav, place);
+	}
+
+	// Runs kThreads threads with the heap as the root's table and copies their
+	// results into the read-back buffer; false when the run fails.
+	bool DispatchAndReadBack(Runner &d, ID3D12PipelineState *pso, ID3D12RootSignature *root, ID3D12DescriptorHeap *heap, ID3D12Resource *out,
+							 ID3D12Resource *back)
+	{
+		d.list->SetPipelineState(pso);
+		d.list->SetComputeRootSignature(root);
+		d.list->SetDescriptorHeaps(1, &heap);
+		d.list->SetComputeRootDescriptorTable(0, Runner::Gpu(heap));
+		d.SetZeroRootConstant(true);
+		d.list->Dispatch(kThreads / 8, 1, 1);
+		d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
+		d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
+		return d.Execute();
+	}
+
 	// What CS_Branches computes for thread i.
 	void ExpectedBranches(const BranchConstants &c, uint32_t i, float v[4])
 	{
@@ -119,12 +160,8 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 3, 0), R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 2, 1),
 												 R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 2)});
 	ASSERT_NE(root, nullptr);
-	D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc = {};
-	psoDesc.pRootSignature = root;
-	psoDesc.CS = {blob.data(), blob.size()};
-	ID3D12PipelineState *pso = nullptr;
-	ASSERT_EQ(d.device->CreateComputePipelineState(&psoDesc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&pso)), S_OK);
-	d.Own(pso);
+	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
+	ASSERT_NE(pso, nullptr);
 
 	Item items[kThreads];
 	for (uint32_t i = 0; i < kThreads; ++i)
@@ -155,22 +192,8 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 	srv.Buffer.NumElements = UINT(sizeof(items) / 4);
 	srv.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
 	d.device->CreateShaderResourceView(in, &srv, d.Cpu(heap, 1));
-	D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
-	uav.Format = DXGI_FORMAT_R32_TYPELESS;
-	uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-	uav.Buffer.NumElements = kThreads * 4;
-	uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
-	d.device->CreateUnorderedAccessView(out, nullptr, &uav, d.Cpu(heap, 2));
-
-	d.list->SetPipelineState(pso);
-	d.list->SetComputeRootSignature(root);
-	d.list->SetDescriptorHeaps(1, &heap);
-	d.list->SetComputeRootDescriptorTable(0, R::Gpu(heap));
-	d.SetZeroRootConstant(true);
-	d.list->Dispatch(kThreads / 8, 1, 1);
-	d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
-	d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
-	ASSERT_TRUE(d.Execute());
+	ResultsView(d, out, d.Cpu(heap, 2));
+	ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
 
 	float results[kThreads][4];
 	ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
@@ -197,12 +220,8 @@ TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSi
 	constexpr UINT kViews = 14;
 	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kViews, 0, 0), R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, kViews)});
 	ASSERT_NE(root, nullptr);
-	D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc = {};
-	psoDesc.pRootSignature = root;
-	psoDesc.CS = {blob.data(), blob.size()};
-	ID3D12PipelineState *pso = nullptr;
-	ASSERT_EQ(d.device->CreateComputePipelineState(&psoDesc, IID_ID3D12PipelineState, reinterpret_cast<void **>(&pso)), S_OK);
-	d.Own(pso);
+	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
+	ASSERT_NE(pso, nullptr);
 
 	BranchConstants cases[2] = {};
 	cases[0] = {{1.5f, 0.5f, 2.0f, 1.25f}, 3, 0.25f, 2u, 0.75f, {0.5f, -1.0f, 0.25f, 2.0f}, {}};
@@ -219,22 +238,8 @@ TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSi
 		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {cb->GetGPUVirtualAddress(), UINT(sizeof(c))};
 		for (UINT v = 0; v < kViews; ++v)
 			d.device->CreateConstantBufferView(&cbv, d.Cpu(heap, v));
-		D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
-		uav.Format = DXGI_FORMAT_R32_TYPELESS;
-		uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-		uav.Buffer.NumElements = kThreads * 4;
-		uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
-		d.device->CreateUnorderedAccessView(out, nullptr, &uav, d.Cpu(heap, kViews));
-
-		d.list->SetPipelineState(pso);
-		d.list->SetComputeRootSignature(root);
-		d.list->SetDescriptorHeaps(1, &heap);
-		d.list->SetComputeRootDescriptorTable(0, R::Gpu(heap));
-		d.SetZeroRootConstant(true);
-		d.list->Dispatch(kThreads / 8, 1, 1);
-		d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
-		d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
-		ASSERT_TRUE(d.Execute());
+		ResultsView(d, out, d.Cpu(heap, kViews));
+		ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
 
 		float results[kThreads][4];
 		ASSERT_TRUE(R::Map(back, results, sizeof(results), false));

@@ -17,10 +17,8 @@
 #pragma GCC diagnostic pop
 
 #include "support/PictureComparison.h"
+#include "support/RunProgram.h"
 #include "tools/HeadlessHost/ImageFiles.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,31 +27,10 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace
 {
 	constexpr int kWidth = 256, kHeight = 144;
 	const char *const kTimes[] = {"noon", "dusk"};
-
-	// Runs celvane-host with these arguments (no shell between); its exit
-	// status. Its output goes to the test's, where vkd3d's error lines fail it.
-	int RunHost(std::vector<std::string> arguments)
-	{
-		arguments.insert(arguments.begin(), VANTO_HOST_PATH);
-		std::vector<char *> argv;
-		for (std::string &a : arguments)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		std::fflush(stdout);
-		pid_t pid = 0;
-		if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-			return -1;
-		int status = 0;
-		if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-			return -1;
-		return WEXITSTATUS(status);
-	}
 
 	vanto::test::Picture LoadPicture(const std::string &path)
 	{
@@ -79,7 +56,8 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 	{
 		const std::filesystem::path out = folder / api;
 		std::filesystem::remove_all(out);
-		ASSERT_EQ(RunHost({"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()}), 0)
+		ASSERT_EQ(
+			vanto::test::RunProgram(VANTO_HOST_PATH, {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()}), 0)
 			<< "celvane-host --api " << api << " failed";
 	}
 	for (const char *time : kTimes)
