@@ -6,6 +6,7 @@
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -72,6 +73,7 @@ namespace vanto::dx12
 		gpuBuffer = MakeBuffer(D3D12_HEAP_TYPE_DEFAULT, uint64_t(totalSize), flags, currentState, "GPU_SB");
 		uploadBuffer = MakeBuffer(D3D12_HEAP_TYPE_UPLOAD, uint64_t(totalSize) * kFrames, D3D12_RESOURCE_FLAG_NONE,
 								  D3D12_RESOURCE_STATE_GENERIC_READ, "CPU_SB");
+		std::fill(std::begin(readCopyFrames), std::end(readCopyFrames), int64_t(-1));
 		if (read)
 			for (ID3D12Resource *&buffer : readBuffers)
 				buffer = MakeBuffer(D3D12_HEAP_TYPE_READBACK, uint64_t(copySize), D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_COPY_DEST,
@@ -280,15 +282,21 @@ namespace vanto::dx12
 		if (move)
 			platform->ResourceTransition(gpuBuffer, before, D3D12_RESOURCE_STATE_COPY_SOURCE, true);
 		list->CopyBufferRegion(target, 0, gpuBuffer, uint64_t(LatestCopy()) * uint64_t(copySize), uint64_t(copySize));
+		readCopyFrames[FrameSlot(deviceContext.frameNumber)] = deviceContext.frameNumber;
 		if (move)
 			platform->ResourceTransition(gpuBuffer, D3D12_RESOURCE_STATE_COPY_SOURCE, before, true);
 	}
 
 	const void *PlatformStructuredBuffer::OpenReadBuffer(DeviceContext &deviceContext)
 	{
-		ID3D12Resource *source = readBuffers[FrameSlot(deviceContext.frameNumber + 1)];
+		const size_t slot = FrameSlot(deviceContext.frameNumber + 1);
+		ID3D12Resource *source = readBuffers[slot];
 		if (!source || mappedRead)
 			return mappedRead;
+		// A buffer no copy of an earlier frame has reached holds no results,
+		// only the heap's first contents: nothing to read yet.
+		if (readCopyFrames[slot] < 0 || readCopyFrames[slot] >= deviceContext.frameNumber)
+			return nullptr;
 		const CD3DX12_RANGE all(0, SIZE_T(copySize));
 		if (FAILED(source->Map(0, &all, &mappedRead)))
 			mappedRead = nullptr;

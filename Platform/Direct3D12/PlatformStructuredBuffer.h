@@ -60,6 +60,8 @@ namespace vanto::dx12
 		ID3D12Resource *gpuBuffer = nullptr;
 		ID3D12Resource *uploadBuffer = nullptr;
 		ID3D12Resource *readBuffers[3] = {};
+		// The frame whose copy each read-back buffer was last given; -1: none yet.
+		int64_t readCopyFrames[3] = {-1, -1, -1};
 		void *mappedRead = nullptr;
 		std::vector<uint8_t> cpuData;
 		bool pendingUpload = false;

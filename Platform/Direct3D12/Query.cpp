@@ -62,6 +62,7 @@ namespace vanto::dx12
 		SafeRelease(queryHeap);
 		SafeRelease(readBuffer);
 		mapped = nullptr;
+		counting = false;
 		for (int i = 0; i < kQueryLatency; ++i)
 		{
 			doneQuery[i] = true;
@@ -69,16 +70,30 @@ namespace vanto::dx12
 		}
 	}
 
+	void Query::Begin(crossplatform::DeviceContext &deviceContext)
+	{
+		// A timestamp is written at End; an occlusion query counts from here.
+		auto *commandList = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context);
+		if (d3dQueryType != D3D12_QUERY_TYPE_OCCLUSION || isDisjoint || counting || !commandList || !queryHeap || !readBuffer)
+			return;
+		commandList->BeginQuery(queryHeap, D3D12_QUERY_TYPE_OCCLUSION, UINT(currFrame));
+		counting = true;
+	}
+
 	void Query::End(crossplatform::DeviceContext &deviceContext)
 	{
 		doneQuery[currFrame] = false;
-		gotResults[currFrame] = true;
+		gotResults[currFrame] = false;
 		auto *commandList = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context);
-		if (d3dQueryType != D3D12_QUERY_TYPE_TIMESTAMP || !commandList || !queryHeap || !readBuffer)
+		const bool occlusion = d3dQueryType == D3D12_QUERY_TYPE_OCCLUSION;
+		// An occlusion query ended without its Begin has counted nothing: it
+		// gives no result rather than a count of zero.
+		if (!commandList || !queryHeap || !readBuffer || isDisjoint || (occlusion && !counting))
 			return;
-		commandList->EndQuery(queryHeap, D3D12_QUERY_TYPE_TIMESTAMP, UINT(currFrame));
-		commandList->ResolveQueryData(queryHeap, D3D12_QUERY_TYPE_TIMESTAMP, UINT(currFrame), 1, readBuffer,
-									  UINT64(currFrame) * sizeof(uint64_t));
+		commandList->EndQuery(queryHeap, d3dQueryType, UINT(currFrame));
+		commandList->ResolveQueryData(queryHeap, d3dQueryType, UINT(currFrame), 1, readBuffer, UINT64(currFrame) * sizeof(uint64_t));
+		counting = false;
+		gotResults[currFrame] = true;
 	}
 
 	bool Query::GetData(crossplatform::DeviceContext &, void *data, size_t size)
@@ -93,8 +108,6 @@ namespace vanto::dx12
 				std::memcpy(data, &record, std::min(size, sizeof(record)));
 			return true;
 		}
-		if (d3dQueryType != D3D12_QUERY_TYPE_TIMESTAMP)
-			return true;
 		if (!gotResults[currFrame] || !readBuffer)
 			return false;
 		const CD3DX12_RANGE readRange(currFrame * sizeof(uint64_t), (currFrame + 1) * sizeof(uint64_t));

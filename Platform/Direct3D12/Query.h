@@ -1,5 +1,6 @@
 #pragma once
-// A GPU query over a ring of six: the timestamp written at End is resolved
+// A GPU query over a ring of six: the timestamp written at End, or the
+// samples counted between Begin and End of an occlusion query, is resolved
 // into a read-back buffer and read six GetData calls later, without waiting.
 // The disjoint query answers the device's timestamp frequency at once.
 #include "Platform/Direct3D12/D3D12Api.h"
@@ -18,7 +19,7 @@ namespace vanto::dx12
 
 		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
 		void InvalidateDeviceObjects() override;
-		void Begin(crossplatform::DeviceContext &) override {}
+		void Begin(crossplatform::DeviceContext &deviceContext) override;
 		void End(crossplatform::DeviceContext &deviceContext) override;
 		bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
 		void SetName(const char *name) override;
@@ -31,5 +32,6 @@ namespace vanto::dx12
 		ID3D12Resource *readBuffer = nullptr;
 		void *mapped = nullptr;
 		uint64_t lastValue = 0;
+		bool counting = false; // an occlusion query is begun at the current index
 	};
 }

@@ -1,4 +1,4 @@
-// Timestamp queries over their ring of six, on the GPU.
+// Timestamp and occlusion queries over their ring of six, on the GPU.
 #include "D3D12DeviceFixture.h"
 
 #include "Platform/Direct3D12/Query.h"
@@ -73,12 +73,36 @@ namespace vanto::test
 		EXPECT_EQ(record.frequency, platform.GetTimestampFrequency());
 		EXPECT_GT(record.frequency, 0u);
 		EXPECT_EQ(record.disjoint, 0);
+	}
 
+	// An occlusion query answers its count six frames on, like a timestamp,
+	// and no answer before: a "true" with nothing written read as zero
+	// samples, which hid the sun behind everything. One ended without its
+	// Begin counted nothing and never answers.
+	TEST_F(D3D12Query, OcclusionCountsComeSixFramesLate)
+	{
 		dx12::Query occlusion(crossplatform::QUERY_OCCLUSION);
 		occlusion.RestoreDeviceObjects(&platform);
-		uint64_t untouched = 7;
-		occlusion.End(context);
-		EXPECT_TRUE(occlusion.GetData(context, &untouched, sizeof(untouched)));
-		EXPECT_EQ(untouched, 7u);
+		for (int frame = 0; frame < 8; ++frame)
+		{
+			occlusion.Begin(context);
+			occlusion.End(context); // nothing drawn between
+			ASSERT_TRUE(device.Execute());
+			uint64_t samples = 7;
+			const bool got = occlusion.GetData(context, &samples, sizeof(samples));
+			EXPECT_EQ(got, frame >= 5) << "frame " << frame;
+			EXPECT_EQ(samples, got ? 0u : 7u) << "frame " << frame;
+		}
+
+		dx12::Query unbegun(crossplatform::QUERY_OCCLUSION);
+		unbegun.RestoreDeviceObjects(&platform);
+		for (int frame = 0; frame < 7; ++frame)
+		{
+			unbegun.End(context);
+			ASSERT_TRUE(device.Execute());
+			uint64_t samples = 7;
+			EXPECT_FALSE(unbegun.GetData(context, &samples, sizeof(samples))) << "frame " << frame;
+			EXPECT_EQ(samples, 7u);
+		}
 	}
 }

@@ -80,6 +80,11 @@ namespace vanto::test
 			context.frameNumber = frame;
 			std::vector<Element> data(4, Element{{float(frame), 1, 2, 3}});
 			buffer.SetData(context, data.data());
+			// Until frame 9 the buffer opened holds no copy: no results, not the heap's zeros.
+			if (frame < 9)
+			{
+				EXPECT_EQ(buffer.OpenReadBuffer(context), nullptr) << "frame " << frame;
+			}
 			buffer.CopyToReadBuffer(context);
 			ASSERT_TRUE(device.Execute());
 		}
@@ -88,6 +93,9 @@ namespace vanto::test
 		ASSERT_NE(read, nullptr);
 		EXPECT_EQ(read[3].v[0], 7.0f);
 		buffer.CloseReadBuffer(context);
+		// A restore empties the ring again.
+		buffer.RestoreDeviceObjects(&platform, 4, sizeof(Element), true, true, nullptr);
+		EXPECT_EQ(buffer.OpenReadBuffer(context), nullptr);
 
 		dx12::PlatformStructuredBuffer empty;
 		StreamCapture err(std::cerr);

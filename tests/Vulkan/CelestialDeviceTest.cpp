@@ -10,6 +10,7 @@
 #include "Platform/CrossPlatform/DebugConstants.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
+#include "Platform/CrossPlatform/Query.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Sky/BaseSkyRenderer.h"
@@ -455,7 +456,8 @@ TEST_P(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 	fb->SetWidthAndHeight(width_, height_, 1);
 	fb->RestoreDeviceObjects(&platform);
 	float occlusion = 0.0f, combined = 0.0f;
-	for (int64_t frame = 1; frame <= 5; frame++)
+	// Enough frames for a query's ring on every back end (six on Direct3D 12).
+	for (int64_t frame = 1; frame <= crossplatform::Query::kQueryLatency; frame++)
 	{
 		context.frameNumber = frame;
 		device.Begin();

@@ -92,7 +92,8 @@ TEST_P(CloudQueriesDevice, APointQueryReturnsTheDensityAtItsPositionThreeFramesA
 	ASSERT_NEAR(expected, 48.0f / 255.0f, 1e-4f);
 
 	// Asked before this frame's update: dispatched in it, and read back once
-	// the device has certainly finished it, three frames later.
+	// the device has finished it, as many frames later as the back end's
+	// read-back ring holds (three on Vulkan).
 	const int64_t asked = context.frameNumber;
 	EXPECT_EQ(renderer.GetVolumeQuery(5, inside).valid, 0);
 	EXPECT_EQ(renderer.GetVolumeQuery(5, inside).valid, 0) << "twice in one frame before an update";
@@ -106,7 +107,7 @@ TEST_P(CloudQueriesDevice, APointQueryReturnsTheDensityAtItsPositionThreeFramesA
 		r = renderer.GetVolumeQuery(5, inside);
 	}
 	ASSERT_EQ(r.valid, 1);
-	EXPECT_EQ(answered - asked, 3) << "frames from asking to a valid answer";
+	EXPECT_EQ(answered - asked, GetParam()->bufferReadBackFrames) << "frames from asking to a valid answer";
 	EXPECT_NEAR(r.density, expected, 0.01f * expected);
 	EXPECT_NEAR(r.pos.x, inside.x, 1e-4f);
 	const clouds::VolumeQueryResult outside = renderer.GetVolumeQueryResult(6);

@@ -226,13 +226,14 @@ TEST_P(SkyRendererDevice, LightingQueriesAnswerTheKeyframersLightThreeFramesLate
 {
 	const float altitudesKm[3] = {0.2f, 1.2f, 6.0f};
 	sky::LightingQueryResult r[3];
-	for (int64_t frame = 1; frame <= 5; frame++)
+	// The first dispatch (frame 1) is read back in frame 4's update on Vulkan.
+	const int64_t answered = 2 + GetParam()->bufferReadBackFrames;
+	for (int64_t frame = 1; frame <= answered; frame++)
 	{
 		for (int i = 0; i < 3; i++)
 		{
 			renderer.GetLightingQuery(r[i], 40 + i, crossplatform::vec3(100.0f * float(i), 0.0f, altitudesKm[i] * 1000.0f));
-			// The first dispatch (frame 1) is read back in frame 4's update.
-			EXPECT_EQ(r[i].valid, frame >= 5 ? 1 : 0) << "frame " << frame << " query " << i;
+			EXPECT_EQ(r[i].valid, frame >= answered ? 1 : 0) << "frame " << frame << " query " << i;
 		}
 		Frame(frame);
 		ASSERT_TRUE(device.SubmitAndWait());

@@ -75,15 +75,18 @@ namespace
 			skylight->Render(context, weather.get());
 		}
 
-		// The coefficients of frame 1 arrive with frame 4, when the three frames in flight are done.
+		// The frame the results of frame 1 arrive with: frame 4 on Vulkan, when
+		// the three frames in flight are done.
+		int FirstAnswerFrame() const { return 1 + GetParam()->bufferReadBackFrames; }
+
 		std::vector<vec4> ReadCoefficients()
 		{
 			std::vector<float> c(3 * kBands * kBands, -1.0f);
-			for (int frame = 2; frame <= 4; frame++)
+			for (int frame = 2; frame <= FirstAnswerFrame(); frame++)
 			{
 				context.frameNumber = frame;
 				device.Begin();
-				EXPECT_EQ(skylight->ReadCoefficients(context, c.data(), c.size()), frame == 4) << "frame " << frame;
+				EXPECT_EQ(skylight->ReadCoefficients(context, c.data(), c.size()), frame == FirstAnswerFrame()) << "frame " << frame;
 				EXPECT_TRUE(device.SubmitAndWait());
 			}
 			std::vector<vec4> sh(kBands * kBands);
@@ -207,16 +210,16 @@ TEST_P(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 	EXPECT_NEAR(float(brightest % kFaceSize) + 0.5f, (sunS + 1.0f) * 0.5f * kFaceSize, 2.0f);
 	EXPECT_NEAR(float(brightest / kFaceSize) + 0.5f, (sunT + 1.0f) * 0.5f * kFaceSize, 2.0f);
 
-	// The coefficients of frame 1 arrive with frame 4, when the three frames in flight are done.
+	// The coefficients and probes of frame 1 arrive together.
 	std::vector<float> coefficients(3 * kBands * kBands, -1.0f);
-	for (int frame = 2; frame <= 4; frame++)
+	for (int frame = 2; frame <= FirstAnswerFrame(); frame++)
 	{
 		context.frameNumber = frame;
 		device.Begin();
 		const bool read = skylight->ReadCoefficients(context, coefficients.data(), coefficients.size());
-		EXPECT_EQ(read, frame == 4) << "frame " << frame;
+		EXPECT_EQ(read, frame == FirstAnswerFrame()) << "frame " << frame;
 		const bool probed = skylight->Probe(context, 0, 4, probeOrigin, probeGrid, probes.data());
-		EXPECT_EQ(probed, frame == 4) << "frame " << frame;
+		EXPECT_EQ(probed, frame == FirstAnswerFrame()) << "frame " << frame;
 		ASSERT_TRUE(device.SubmitAndWait());
 	}
 	// Probes are the texels of the +z face as frame 1 left them.

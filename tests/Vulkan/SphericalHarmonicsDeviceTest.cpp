@@ -126,20 +126,22 @@ TEST_P(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 	sh.RecompileShaders(); // registers the effect the queries use
 	ASSERT_TRUE(device.SubmitAndWait());
 
-	// Each query reads back the copy made three frames before it; frame 3's
-	// would be frame 0's, which never ran, so it reports no results.
+	// Each query reads back the copy made the back end's read-back frames
+	// before it (three on Vulkan); until frame 1's comes back there are none,
+	// as frame 0 never ran.
+	const int lag = GetParam()->bufferReadBackFrames;
 	const int face = 3;
 	const crossplatform::int2 start(5, 9), grid(4, 3);
 	std::vector<vec4> results(12, vec4(-7.0f, -7.0f, -7.0f, -7.0f));
-	for (int frame = 1; frame <= 4; frame++)
+	for (int frame = 1; frame <= 1 + lag; frame++)
 	{
 		context.frameNumber = frame;
 		device.Begin();
 		const bool read = sh.RenderProbes(context, cube.get(), 0, face, start, grid, results.data());
-		EXPECT_EQ(read, frame >= 4) << "frame " << frame;
+		EXPECT_EQ(read, frame >= 1 + lag) << "frame " << frame;
 		ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
 	}
-	// The frame-4 call returned the texels queried in frame 1.
+	// The last call returned the texels queried in frame 1.
 	for (int j = 0; j < grid.y; j++)
 		for (int i = 0; i < grid.x; i++)
 		{
@@ -149,24 +151,24 @@ TEST_P(ShDevice, ProbeQueriesReadTheTexelsOfOneFace)
 				EXPECT_FLOAT_EQ(Component(got, c), Component(want, c)) << "probe (" << i << ", " << j << ") channel " << c;
 		}
 	// A host's query that reaches past the face or the layers reads nothing
-	// there and is refused when it comes back, three frames on.
+	// there and is refused when it comes back.
 	struct Case
 	{
 		int layer;
 		crossplatform::int2 start;
 	};
-	int frame = 5;
+	int frame = 2 + lag;
 	for (const Case &c : {Case{face, crossplatform::int2(kShFaceSize - 2, 0)}, Case{face, crossplatform::int2(0, -1)}, Case{6, crossplatform::int2(0, 0)}})
 	{
 		SCOPED_TRACE(c.layer);
 		// The query outside, then queries inside until its copy comes back.
-		for (int k = 0; k < 4; k++, frame++)
+		for (int k = 0; k <= lag; k++, frame++)
 		{
 			context.frameNumber = frame;
 			device.Begin();
 			const bool outside = k == 0;
 			const bool read = sh.RenderProbes(context, cube.get(), 0, outside ? c.layer : face, outside ? c.start : start, grid, results.data());
-			EXPECT_EQ(read, k != 3) << "frame " << frame;
+			EXPECT_EQ(read, k != lag) << "frame " << frame;
 			ASSERT_TRUE(device.SubmitAndWait()) << "frame " << frame;
 		}
 	}

@@ -82,6 +82,10 @@ namespace vanto::test
 			const char *reason;
 		};
 		std::vector<KnownFault> faults;
+		// Frames from a structured buffer's copy to its read-back (the frame of
+		// CopyToReadBuffer to the first OpenReadBuffer that sees it): each back
+		// end keeps its own ring.
+		int bufferReadBackFrames;
 
 		// Why a suite of these needs cannot run on the back end; null when it can.
 		const char *WhyNot(Needs needs) const
