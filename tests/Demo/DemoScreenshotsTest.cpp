@@ -4,19 +4,8 @@
 // the test's folder (demo-screenshots) to be looked at.
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_HDR
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "support/RunProgram.h"
+#include "support/StbImage.h"
 
 #include <algorithm>
 #include <array>

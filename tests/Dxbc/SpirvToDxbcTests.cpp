@@ -34,6 +34,30 @@ namespace
 		return name;
 	}
 
+	// The DXBC of a compute shader's source (entry CS), compiled from a scratch
+	// file of that name; empty, with a failure, where a step refuses it.
+	Bytes TranslatedSource(const std::string &name, const std::string &text)
+	{
+		const std::vector<uint32_t> words = Compile(WriteSource(name, text), "comp", "CS");
+		fs::remove(fs::temp_directory_path() / name);
+		Bytes blob;
+		std::string error;
+		EXPECT_FALSE(words.empty()) << name;
+		if (!words.empty())
+		{
+			EXPECT_TRUE(TranslateSpirv(words, blob, error)) << error;
+		}
+		return blob;
+	}
+
+	// vkd3d-shader compiles the blob and its validator takes it.
+	void ExpectVkd3dTakes(const Bytes &blob)
+	{
+		const test::Vkd3dResult v = test::CompileWithVkd3d(blob);
+		ASSERT_TRUE(v.compiled) << v.messages;
+		EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+	}
+
 	// How the shader program reads constant buffer cb: its operands with a
 	// computed row and with a fixed one, and whether it is declared. The
 	// scan looks at every word of an instruction for an operand token of a
@@ -151,29 +175,22 @@ TEST(SpirvToDxbc, RegistersFollowTheEngineSlots)
 // does not ask for it, and setting it is no one's duty.
 TEST(SpirvToDxbc, OnlyTheConstantBuffersReadAreDeclared)
 {
-	std::string file = WriteSource("dxbc-unread-blocks.glsl",
-								   "#include \"Bindings.glsl\"\n"
-								   "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
-								   "CONSTANT_BUFFER(ReadConstants, 2) { vec4 tint; };\n"
-								   "CONSTANT_BUFFER(UnreadConstants, 7) { vec4 unused; };\n"
-								   "CONSTANT_BUFFER(AlsoUnread, 9) { vec4 unusedToo; };\n"
-								   "layout(local_size_x = 8, local_size_y = 8) in;\n"
-								   "void CS() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), tint); }\n");
-	std::vector<uint32_t> words = Compile(file, "comp", "CS");
-	fs::remove(fs::temp_directory_path() / file);
-	ASSERT_FALSE(words.empty());
-	Bytes blob;
-	std::string error;
-	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
+	const Bytes blob = TranslatedSource("dxbc-unread-blocks.glsl", "#include \"Bindings.glsl\"\n"
+																   "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
+																   "CONSTANT_BUFFER(ReadConstants, 2) { vec4 tint; };\n"
+																   "CONSTANT_BUFFER(UnreadConstants, 7) { vec4 unused; };\n"
+																   "CONSTANT_BUFFER(AlsoUnread, 9) { vec4 unusedToo; };\n"
+																   "layout(local_size_x = 8, local_size_y = 8) in;\n"
+																   "void CS() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), tint); }\n");
+	ASSERT_FALSE(blob.empty());
 	ShaderReflection r;
+	std::string error;
 	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
 	std::vector<std::string> warnings;
 	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBuffers, 1u << 2);
 	ASSERT_EQ(r.resources.constantBuffers.size(), 1u);
 	EXPECT_EQ(r.resources.constantBuffers[0].name, "ReadConstants");
-	test::Vkd3dResult v = test::CompileWithVkd3d(blob);
-	ASSERT_TRUE(v.compiled) << v.messages;
-	EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+	ExpectVkd3dTakes(blob);
 }
 
 // The constant-buffer words that branch and loop conditions depend on (through
@@ -206,26 +223,20 @@ TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
 // 4096 a shader may have, if every call kept its own.
 TEST(SpirvToDxbc, InlinedCallsShareTheirRegisters)
 {
-	std::string file = WriteSource("dxbc-many-calls.glsl",
-								   "#include \"Bindings.glsl\"\n"
-								   "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
-								   "layout(local_size_x = 8) in;\n"
-								   "float F(float x) { float p = x * 0.5 + 0.25; p = p * x - 0.125; p = p * x + 1.0;\n"
-								   "  p = p * x - 2.0; p = p * x + 3.0; p = p * x - 4.0; return p * sqrt(abs(x)); }\n"
-								   "#define EIGHT(f, x) (f(x) + f(x + 1.0) + f(x + 2.0) + f(x + 3.0) + f(x + 4.0) + f(x + 5.0) + f(x + 6.0) + f(x + 7.0))\n"
-								   "float G(float x) { return EIGHT(F, x); }\n"
-								   "float H(float x) { return EIGHT(G, x); }\n"
-								   "void CS() { float x = float(gl_GlobalInvocationID.x);\n"
-								   "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(EIGHT(H, x))); }\n");
-	std::vector<uint32_t> words = Compile(file, "comp", "CS");
-	fs::remove(fs::temp_directory_path() / file);
-	ASSERT_FALSE(words.empty());
-	Bytes blob;
-	std::string error;
-	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
-	test::Vkd3dResult v = test::CompileWithVkd3d(blob);
-	ASSERT_TRUE(v.compiled) << v.messages;
-	EXPECT_TRUE(v.valid) << v.messages << v.disassembly;
+	const Bytes blob =
+		TranslatedSource("dxbc-many-calls.glsl",
+						 "#include \"Bindings.glsl\"\n"
+						 "RW_TEXTURE_BINDING(0, rgba32f) uniform writeonly image2D target;\n"
+						 "layout(local_size_x = 8) in;\n"
+						 "float F(float x) { float p = x * 0.5 + 0.25; p = p * x - 0.125; p = p * x + 1.0;\n"
+						 "  p = p * x - 2.0; p = p * x + 3.0; p = p * x - 4.0; return p * sqrt(abs(x)); }\n"
+						 "#define EIGHT(f, x) (f(x) + f(x + 1.0) + f(x + 2.0) + f(x + 3.0) + f(x + 4.0) + f(x + 5.0) + f(x + 6.0) + f(x + 7.0))\n"
+						 "float G(float x) { return EIGHT(F, x); }\n"
+						 "float H(float x) { return EIGHT(G, x); }\n"
+						 "void CS() { float x = float(gl_GlobalInvocationID.x);\n"
+						 "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(EIGHT(H, x))); }\n");
+	ASSERT_FALSE(blob.empty());
+	ExpectVkd3dTakes(blob);
 }
 
 // What is not covered, and words that are not SPIR-V, give a message that
