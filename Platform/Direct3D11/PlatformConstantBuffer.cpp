@@ -49,13 +49,9 @@ namespace vanto::dx11
 		desc.Usage = Dynamic(r) ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
 		desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
 		desc.CPUAccessFlags = Dynamic(r) ? D3D11_CPU_ACCESS_WRITE : 0;
-		if (initialData)
-		{
-			const D3D11_SUBRESOURCE_DATA data = {initialData, 0, 0};
-			device->CreateBuffer(&desc, &data, &buffer);
-			return;
-		}
-		device->CreateBuffer(&desc, nullptr, &buffer);
+		// A buffer made with its contents is booked like any other.
+		const D3D11_SUBRESOURCE_DATA data = {initialData, 0, 0};
+		device->CreateBuffer(&desc, initialData ? &data : nullptr, &buffer);
 		if (buffer && r->GetMemoryInterface())
 			r->GetMemoryInterface()->RecordVideoAllocation(buffer, int(byteSize), "PlatformConstantBuffer");
 	}

@@ -9,6 +9,7 @@
 #include "PngFile.h"
 #include "support/ToneMapOracle.h"
 
+#include "Base/MemoryInterface.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/EffectLookups.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -419,6 +421,32 @@ TEST_F(Dx11Effect, AConstantBufferRoundsItsSizeUpTo16Bytes)
 	const float data[5] = {1, 2, 3, 4, 5};
 	buffer.Apply(deviceContext, sizeof(data), data);
 	platform.SetCanSaveAndRestore(true);
+}
+
+TEST_F(Dx11Effect, AConstantBufferIsBookedWithTheHostWithOrWithoutItsContents)
+{
+	struct Ledger : base::DefaultMemoryInterface
+	{
+		std::map<void *, int> live;
+		void RecordVideoAllocation(void *resource, int bytes, const char *) override { live[resource] = bytes; }
+		void RecordVideoDeallocation(void *resource) override { live.erase(resource); }
+	} ledger;
+	platform.SetMemoryInterface(&ledger);
+	const float contents[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+	for (const void *initial : {static_cast<const void *>(nullptr), static_cast<const void *>(contents)})
+	{
+		PlatformConstantBuffer buffer;
+		buffer.RestoreDeviceObjects(&platform, sizeof(contents), nullptr);
+		// Made again, with or without its contents: the first buffer's booking goes with it.
+		buffer.CreateBuffers(&platform, initial);
+		ASSERT_NE(buffer.GetD3D11Buffer(), nullptr);
+		EXPECT_EQ(ledger.live.size(), 1u);
+		ASSERT_EQ(ledger.live.count(buffer.GetD3D11Buffer()), 1u) << (initial ? "with contents" : "without");
+		EXPECT_EQ(ledger.live[buffer.GetD3D11Buffer()], int(sizeof(contents)));
+		buffer.InvalidateDeviceObjects();
+		EXPECT_TRUE(ledger.live.empty());
+	}
+	platform.SetMemoryInterface(nullptr);
 }
 
 namespace
