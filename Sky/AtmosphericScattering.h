@@ -111,8 +111,34 @@ namespace vanto::sky
 		float4 GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze);
 		// The same integrated directly, without the table: with firstPass
 		// null the first pass's cell, else the second pass's from that table.
+		// With shape given, it receives the light's shape about the light's
+		// direction (MultipleScatteringShape).
+		struct MultipleScatteringShape;
 		float4 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze,
-										 const Texture2D4 *firstPass = nullptr);
+										 const Texture2D4 *firstPass = nullptr, MultipleScatteringShape *shape = nullptr);
+		// The skylight's source toward a view is not the mean: each phase
+		// function passes on its own share of the light's shape, brighter
+		// toward the light and away from it, and toward the horizon. The light
+		// over the sphere is taken to the second order of spherical harmonics
+		// in the frame of the light (z up, x toward the light's azimuth; the
+		// terms odd in y vanish): a phase function of Legendre coefficients
+		// k_l passes on each term of order l times k_l, k_1 = g and k_2 = g^2
+		// for the haze, 0 and 1/10 for the air. The terms, the phase
+		// functions' shares at the altitude weighed in, per unit irradiance
+		// and per channel (w 0), go with x, z, x z, (3 z^2 - 1) / 2 and
+		// x^2 - y^2 of the view; the source is the mean plus their sum, at least 0.
+		static constexpr int kSkylightShapeTerms = 5;
+		struct MultipleScatteringShape
+		{
+			float4 terms[kSkylightShapeTerms];
+		};
+		// The source toward a view direction (in the frame of the light) from a table's mean and shape.
+		static float4 DirectedSkylightSource(const float4 &mean, const MultipleScatteringShape &shape, const vec3 &view);
+		// A view direction in the frame of a light over the local vertical up.
+		static vec3 InLightFrame(const vec3 &view, const vec3 &up, const vec3 &toLight);
+		// The table's light and shape at an altitude and light elevation, blended between cells.
+		float4 GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze,
+									 MultipleScatteringShape &shape);
 		// One cell of the sky tables: the loss, inscatter and skylight of the
 		// view ray from the viewer out to distanceKm, the last two the mean
 		// over `lights` pairs of sun and moon directions. One march along the
@@ -155,6 +181,8 @@ namespace vanto::sky
 								   const HazeStruct &haze, const vec3 &overcastLayer);
 		// The table's extent: altitudes from 0 to the thickness (square-root
 		// spaced), sines of the light's elevation from this minimum to 1.
+		// The table holds 1 + kSkylightShapeTerms blocks of these rows: the
+		// mean, then the shape's terms.
 		static constexpr int kMultipleScatteringAltitudes = 16;
 		static constexpr int kMultipleScatteringElevations = 32;
 		static constexpr float kMultipleScatteringMinSine = -0.4f;
@@ -295,7 +323,8 @@ namespace vanto::sky
 		const Texture2D4 *FindMultipleScattering(const HazeStruct &haze, bool make, int threads);
 		MultipleScatteringShelf::Settings GetShelfSettings() const;
 		// A multiple-scattering table's light at an altitude and light elevation, blended between cells.
-		float4 MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation) const;
+		float4 MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation,
+									  MultipleScatteringShape *shape = nullptr) const;
 		template <typename Source>
 		float4 AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
 								const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,

@@ -165,9 +165,15 @@ namespace vanto::sky
 				const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
 				const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
 											moonPhase * moonColour.z * irradiance.z, 0.0f);
-				float4 scattered = GetMultipleScattering(s.altitudeKm, sinSun, haze) * irradiance;
+				// Each light's source toward the view, whose cosine to the light is the same all along the ray.
+				auto source = [&](float sine, const vec3 &toLight) {
+					MultipleScatteringShape shape;
+					const float4 mean = GetMultipleScattering(s.altitudeKm, sine, haze, shape);
+					return DirectedSkylightSource(mean, shape, InLightFrame(vec3(0.0f, cosE, sinE), up, toLight));
+				};
+				float4 scattered = source(sinSun, sunDirection) * irradiance;
 				if (moonPhase > 0.0f)
-					scattered += GetMultipleScattering(s.altitudeKm, sinMoon, haze) * moonIrradiance;
+					scattered += source(sinMoon, moonDirection) * moonIrradiance;
 				scattered *= 1.0f - GetLayerFactor(overcastLayer, s.altitudeKm);
 				light = scattered + ambient;
 				light.w = 0.0f;
@@ -237,7 +243,7 @@ namespace vanto::sky
 		l.moonIrradiance = float4(l.moonPhase * moonColour.x * irradiance.x, l.moonPhase * moonColour.y * irradiance.y,
 								  l.moonPhase * moonColour.z * irradiance.z, 0.0f);
 		const Texture2D4 &sources = EnsureMultipleScattering(haze);
-		if (sources.GetWidth() == kMultipleScatteringElevations && sources.GetLength() == kMultipleScatteringAltitudes)
+		if (sources.GetWidth() == kMultipleScatteringElevations && sources.GetLength() == (1 + kSkylightShapeTerms) * kMultipleScatteringAltitudes)
 			l.sourceCells = sources.GetDataPointer();
 		return l;
 	}
@@ -254,15 +260,24 @@ namespace vanto::sky
 		const float4 *row1 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i1, MY, false, false) : nullptr;
 		const float4 *row2 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i2, MY, false, false) : nullptr;
 		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
-		auto source = [&](float sine) {
+		// The source toward the view (heading north, +y) of a light at the sample's sine.
+		const vec3 view(0.0f, cosE, sinE);
+		vec3 skyUp;
+		auto source = [&](float sine, const vec3 &toLight) {
+			const vec3 towardView = InLightFrame(view, skyUp, toLight);
+			MultipleScatteringShape shape;
 			if (!l.sourceCells)
-				return GetMultipleScattering(sampleAltitudeKm, sine, haze);
+				return DirectedSkylightSource(GetMultipleScattering(sampleAltitudeKm, sine, haze, shape), shape, towardView);
 			const detail::AxisSample columns =
 				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
 			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
-			float4 r = lerp2(lerp2(row1[i1], row1[i2], columns.weight), lerp2(row2[i1], row2[i2], columns.weight), rows.weight);
-			r.w = 0.0f;
-			return r;
+			auto blend = [&](int block) {
+				const float4 *a = row1 + block * MX * MY, *b = row2 + block * MX * MY;
+				return lerp2(lerp2(a[i1], a[i2], columns.weight), lerp2(b[i1], b[i2], columns.weight), rows.weight);
+			};
+			for (int t = 0; t < kSkylightShapeTerms; t++)
+				shape.terms[t] = blend(1 + t);
+			return DirectedSkylightSource(blend(0), shape, towardView);
 		};
 		// The sample's own horizon, as GetTransmittance and the skylight find it.
 		const vec3 at(0.0f, distanceKm * cosE, altitudeKm + distanceKm * sinE);
@@ -270,7 +285,7 @@ namespace vanto::sky
 		const vec3 up = P / std::sqrt(Dot(P, P));
 		const float atKm = Dot(P, up) - planetRadiusKm;
 		const vec3 Q(0.0f, distanceKm * cosE, planetRadiusKm + altitudeKm + distanceKm * sinE);
-		const vec3 skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
+		skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
 		auto elevationOf = [&](const vec3 &d) { return kHalfPi - std::acos(std::clamp(Dot(up, d), -1.0f, 1.0f)); };
 		vec3 direct(0.0f, 0.0f, 0.0f);
 		float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
@@ -282,9 +297,9 @@ namespace vanto::sky
 						   toMoon.y * l.moonPhase * moonColour.y * irradiance.y,
 						   toMoon.z * l.moonPhase * moonColour.z * irradiance.z) +
 					  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
-			scattered += source(Dot(skyUp, l.suns[k])) * irradiance;
+			scattered += source(Dot(skyUp, l.suns[k]), l.suns[k]) * irradiance;
 			if (l.moonPhase > 0.0f)
-				scattered += source(Dot(skyUp, l.moons[k])) * l.moonIrradiance;
+				scattered += source(Dot(skyUp, l.moons[k]), l.moons[k]) * l.moonIrradiance;
 		}
 		return {FromVec3(direct * l.share, 0.0f), scattered * l.share};
 	}
@@ -424,8 +439,49 @@ namespace vanto::sky
 			cells[c] = MarchTableCell(altitudeKm, elevation, distancesKm[c], haze, overcastLayer, ambient, lightAt);
 	}
 
+	namespace
+	{
+		// The shape's basis at a direction of the light's frame.
+		void ShapeBasis(const vec3 &d, float basis[AtmosphericScattering::kSkylightShapeTerms])
+		{
+			basis[0] = d.x;
+			basis[1] = d.z;
+			basis[2] = d.x * d.z;
+			basis[3] = 1.5f * d.z * d.z - 0.5f;
+			basis[4] = d.x * d.x - d.y * d.y;
+		}
+		// The mean of each basis function's square over the sphere, and its order.
+		constexpr float kShapeNorm[AtmosphericScattering::kSkylightShapeTerms] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 15.0f,
+																				   1.0f / 5.0f, 4.0f / 15.0f};
+		constexpr int kShapeOrder[AtmosphericScattering::kSkylightShapeTerms] = {1, 1, 2, 2, 2};
+	}
+
+	vec3 AtmosphericScattering::InLightFrame(const vec3 &view, const vec3 &up, const vec3 &toLight)
+	{
+		const float z = Dot(view, up);
+		const float along = Dot(toLight, up);
+		const vec3 across(toLight.x - up.x * along, toLight.y - up.y * along, toLight.z - up.z * along);
+		const float acrossLength = std::sqrt(Dot(across, across));
+		// A light straight overhead has no azimuth; its shape has no terms in x.
+		const float x = acrossLength > 1.0e-6f ? Dot(view, across) / acrossLength : 0.0f;
+		return vec3(x, std::sqrt(std::max(0.0f, 1.0f - x * x - z * z)), z);
+	}
+
+	float4 AtmosphericScattering::DirectedSkylightSource(const float4 &mean, const MultipleScatteringShape &shape,
+														 const vec3 &view)
+	{
+		float basis[kSkylightShapeTerms];
+		ShapeBasis(view, basis);
+		float4 r = mean;
+		for (int t = 0; t < kSkylightShapeTerms; t++)
+			r += shape.terms[t] * basis[t];
+		// A truncated expansion of a light peaked about the sun can dip below 0 away from it.
+		return {std::max(0.0f, r.x), std::max(0.0f, r.y), std::max(0.0f, r.z), 0.0f};
+	}
+
 	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,
-															const HazeStruct &haze, const Texture2D4 *firstPass)
+															const HazeStruct &haze, const Texture2D4 *firstPass,
+															MultipleScatteringShape *shape)
 	{
 		// Directions over the sphere (midpoints in the cosine of the zenith
 		// angle and in azimuth, the half toward +y mirrored), each marched to
@@ -436,6 +492,8 @@ namespace vanto::sky
 		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
 		const float weight = (2.0f / kZenith) * (2.0f * kPi / kAzimuth) / (4.0f * kPi);
 		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f), gathered(0.0f, 0.0f, 0.0f, 0.0f);
+		// The light's moments of the shape's basis.
+		float4 moments[kSkylightShapeTerms] = {};
 		for (int iz = 0; iz < kZenith; iz++)
 		{
 			const float mu = -1.0f + (float(iz) + 0.5f) * 2.0f / kZenith;
@@ -452,7 +510,7 @@ namespace vanto::sky
 			// Along one zenith angle the altitudes, densities and the view's
 			// transmittance are the same at every azimuth; only the light differs.
 			vec3 dirs[kAzimuth];
-			float phaseR[kAzimuth], phaseM[kAzimuth];
+			float phaseR[kAzimuth], phaseM[kAzimuth], basis[kAzimuth][kSkylightShapeTerms];
 			for (int ia = 0; ia < kAzimuth; ia++)
 			{
 				const float phi = (float(ia) + 0.5f) * kPi / kAzimuth;
@@ -460,6 +518,8 @@ namespace vanto::sky
 				const float cosine = dirs[ia].x * light.x + dirs[ia].y * light.y + dirs[ia].z * light.z;
 				phaseR[ia] = RayleighPhase(cosine);
 				phaseM[ia] = HenyeyGreenstein(haze.hazeEccentricity, cosine);
+				// The direction in the light's frame: x toward its azimuth.
+				ShapeBasis(dirs[ia], basis[ia]);
 			}
 			float4 depth(0.0f, 0.0f, 0.0f, 0.0f);
 			for (int k = 0; k < kSteps; k++)
@@ -483,12 +543,37 @@ namespace vanto::sky
 					const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
 					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
 						kHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
-					once += view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
+					float4 here = view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
+					once += here;
 					if (firstPass)
-						gathered += view * (rayleigh + mie) * MultipleScatteringFrom(*firstPass, h, sinLight);
+					{
+						const float4 more = view * (rayleigh + mie) * MultipleScatteringFrom(*firstPass, h, sinLight);
+						gathered += more;
+						here += more;
+					}
+					for (int term = 0; term < kSkylightShapeTerms; term++)
+						moments[term] += here * basis[ia][term];
 				}
 				back += view * (rayleigh + mie) * float(kAzimuth);
 				depth += halfDepth;
+			}
+		}
+		if (shape)
+		{
+			// Each phase function's share of the light scattered at the point.
+			const Density density = LookupDensity(altitudeKm, haze);
+			const float4 rayleigh = haze.rayleigh * density.air, mie = haze.mie * (density.haze * haze.haze);
+			const float g = haze.hazeEccentricity;
+			auto share = [](float part, float all) { return all > 0.0f ? part / all : 0.0f; };
+			for (int m = 0; m < kSkylightShapeTerms; m++)
+			{
+				for (int c = 0; c < 3; c++)
+				{
+					const float mieShare = share(mie[c], rayleigh[c] + mie[c]), airShare = share(rayleigh[c], rayleigh[c] + mie[c]);
+					const float passed = kShapeOrder[m] == 1 ? mieShare * g : mieShare * g * g + airShare * 0.1f;
+					shape->terms[m][c] = passed * moments[m][c] / kShapeNorm[m];
+				}
+				shape->terms[m].w = 0.0f;
 			}
 		}
 		if (firstPass)
@@ -582,8 +667,8 @@ namespace vanto::sky
 			// model's. Cells of a pass are independent and only read the
 			// tables made before it.
 			Texture2D4 firstPass;
-			float4 *firstCells = firstPass.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
-			float4 *cells = firstCells ? m.table.Resize(X, Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)) : nullptr;
+			float4 *firstCells = firstPass.Resize(X, (1 + kSkylightShapeTerms) * Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f));
+			float4 *cells = firstCells ? m.table.Resize(X, (1 + kSkylightShapeTerms) * Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)) : nullptr;
 			const Texture2D4 *from = nullptr;
 			float4 *to = firstCells;
 			auto rows = [&](int first, int end) {
@@ -593,7 +678,10 @@ namespace vanto::sky
 					for (int i = 0; i < X; i++)
 					{
 						const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
-						to[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze, from);
+						MultipleScatteringShape shape;
+						to[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze, from, &shape);
+						for (int t = 0; t < kSkylightShapeTerms; t++)
+							to[((1 + t) * Y + j) * X + i] = shape.terms[t];
 					}
 				}
 			};
@@ -615,18 +703,45 @@ namespace vanto::sky
 		return &m.table;
 	}
 
-	float4 AtmosphericScattering::MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation) const
+	float4 AtmosphericScattering::MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation,
+														MultipleScatteringShape *shape) const
 	{
 		constexpr int X = kMultipleScatteringElevations, Y = kMultipleScatteringAltitudes;
-		float4 r = table.Bilinear(MultipleScatteringSineCoordinate(sinLightElevation, X, kMultipleScatteringMinSine),
-								  MultipleScatteringAltitudeCoordinate(altitudeKm, Y, atmosphereThicknessKm));
-		r.w = 0.0f;
-		return r;
+		const float4 *cells = table.GetDataPointer();
+		if (!cells || table.GetWidth() != X || table.GetLength() != (1 + kSkylightShapeTerms) * Y)
+		{
+			if (shape)
+				*shape = {};
+			return {0.0f, 0.0f, 0.0f, 0.0f};
+		}
+		// Each block blended on its own, clamped to its edges, as the table's rows were.
+		const detail::AxisSample a =
+			detail::FloorIndex(MultipleScatteringSineCoordinate(sinLightElevation, X, kMultipleScatteringMinSine), X);
+		const detail::AxisSample b = detail::FloorIndex(MultipleScatteringAltitudeCoordinate(altitudeKm, Y, atmosphereThicknessKm), Y);
+		const int i1 = detail::Address(a.i1, X, false, false), i2 = detail::Address(a.i2, X, false, false);
+		const int j1 = detail::Address(b.i1, Y, false, false), j2 = detail::Address(b.i2, Y, false, false);
+		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+		auto blend = [&](int block) {
+			const float4 *r1 = cells + (block * Y + j1) * X, *r2 = cells + (block * Y + j2) * X;
+			float4 r = lerp2(lerp2(r1[i1], r1[i2], a.weight), lerp2(r2[i1], r2[i2], a.weight), b.weight);
+			r.w = 0.0f;
+			return r;
+		};
+		if (shape)
+			for (int t = 0; t < kSkylightShapeTerms; t++)
+				shape->terms[t] = blend(1 + t);
+		return blend(0);
 	}
 
 	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)
 	{
 		return MultipleScatteringFrom(EnsureMultipleScattering(haze), altitudeKm, sinLightElevation);
+	}
+
+	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze,
+														MultipleScatteringShape &shape)
+	{
+		return MultipleScatteringFrom(EnsureMultipleScattering(haze), altitudeKm, sinLightElevation, &shape);
 	}
 
 	template <typename Source>

@@ -355,7 +355,8 @@ namespace vanto::sky
 			return;
 		for (Texture *t : {firstPassScatteringTexture, multipleScatteringTexture})
 			if (t->ensureTexture3DSizeAndFormat(renderPlatform, AtmosphericScattering::kMultipleScatteringElevations,
-												AtmosphericScattering::kMultipleScatteringAltitudes, 1,
+												AtmosphericScattering::kMultipleScatteringAltitudes,
+												1 + AtmosphericScattering::kSkylightShapeTerms,
 												PixelFormat::RGBA_32_FLOAT, true, 1, false))
 				multipleScatteringInputs.clear();
 		const GpuSkyConstants &c = gpuSkyConstants;

@@ -337,6 +337,40 @@ TEST_F(ScatteringIntegrals, ATableCellIsTheMeanOfTheMarchesOfItsLights)
 // other settings does not. Integrated at the point (the first pass alone:
 // orders after the first from the point itself), the light agrees with the
 // table within a few per cent.
+TEST_F(ScatteringIntegrals, SkylightShapeMovesLightBetweenViewsWithoutAddingAny)
+{
+	// The shape's terms average to nothing over the views of the sphere, so
+	// the source's mean over them is the table's mean; and a light low in the
+	// sky sends more toward itself and toward the horizon than overhead.
+	for (float sine : {-0.05f, 0.1f, 0.7f})
+	{
+		AtmosphericScattering::MultipleScatteringShape shape;
+		const float4 mean = model.GetMultipleScattering(0.5f, sine, haze, shape);
+		constexpr int kRings = 64, kAzimuths = 64;
+		double sum[3] = {};
+		for (int i = 0; i < kRings; i++)
+			for (int j = 0; j < kAzimuths; j++)
+			{
+				const double z = -1.0 + (i + 0.5) * 2.0 / kRings, phi = (j + 0.5) * 2.0 * 3.14159265358979 / kAzimuths;
+				const double r = std::sqrt(1.0 - z * z);
+				const float4 s = AtmosphericScattering::DirectedSkylightSource(
+					mean, shape, vec3(float(r * std::cos(phi)), float(std::fabs(r * std::sin(phi))), float(z)));
+				for (int c = 0; c < 3; c++)
+					sum[c] += static_cast<const float *>(s)[c] / (kRings * kAzimuths);
+			}
+		for (int c = 0; c < 3; c++)
+			EXPECT_NEAR(sum[c], static_cast<const float *>(mean)[c], 0.01 * static_cast<const float *>(mean)[c])
+				<< "sine " << sine << " channel " << c;
+		if (sine > 0.0f && sine < 0.5f)
+		{
+			const float4 towardLight = AtmosphericScattering::DirectedSkylightSource(mean, shape, vec3(1.0f, 0.0f, 0.0f));
+			const float4 overhead = AtmosphericScattering::DirectedSkylightSource(mean, shape, vec3(0.0f, 0.0f, 1.0f));
+			EXPECT_GT(towardLight.x, overhead.x);
+			EXPECT_GT(towardLight.z, overhead.z);
+		}
+	}
+}
+
 TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 {
 	auto shelf = std::make_shared<MultipleScatteringShelf>();

@@ -17,7 +17,8 @@
 // (air, ozone, 0, temperature ratio) and the light path to space by
 // (elevation, altitude) (air length, visible fraction of the sun, 0, ozone
 // length); and the light scattered more than once by (light elevation's
-// sine, altitude), made by CS_MultipleScattering.
+// sine, altitude), made by CS_MultipleScattering: its mean in layer 0 and
+// its shape's terms in layers 1 to 5.
 TEXTURE_BINDING(0) uniform texture2D density_texture;
 TEXTURE_BINDING(1) uniform texture2D optical_depth_texture;
 TEXTURE_BINDING(2) uniform texture3D multiple_scattering_texture;
@@ -154,8 +155,15 @@ int IntegrationSteps()
 // from the first pass's table (bound as multiple_scattering_texture) at each
 // point's own altitude and light elevation. The C++ twin is
 // AtmosphericScattering::ComputeMultipleScattering.
+// The light's shape, as the C++ MultipleScatteringShape: the terms of the
+// second order of spherical harmonics in the light's frame (z up, x toward
+// its azimuth), each phase function's share passed on.
+struct SkylightShape
+{
+	vec3 x, z, xz, zz, xy;
+};
 vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation);
-vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool gathers)
+vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool gathers, out SkylightShape shape)
 {
 	const int kZenith = 8, kAzimuth = 4, kSteps = 10;
 	const float kPi = 3.1415927;
@@ -163,6 +171,13 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool g
 	vec3 light = vec3(sqrt(1.0 - sinL * sinL), 0.0, sinL);
 	float weight = (2.0 / float(kZenith)) * (2.0 * kPi / float(kAzimuth)) / (4.0 * kPi);
 	vec3 once = vec3(0.0), back = vec3(0.0), gathered = vec3(0.0);
+	// The light's moments of the shape's basis.
+	SkylightShape moments;
+	moments.x = vec3(0.0);
+	moments.z = vec3(0.0);
+	moments.xz = vec3(0.0);
+	moments.zz = vec3(0.0);
+	moments.xy = vec3(0.0);
 	for (int iz = 0; iz < kZenith; iz++)
 	{
 		float mu = -1.0 + (float(iz) + 0.5) * 2.0 / float(kZenith);
@@ -196,41 +211,99 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool g
 				vec3 view = ExpV(-depth);
 				float sinLight = (at.x * light.x + at.y * light.y + vertical * light.z) / (h + planetRadiusKm);
 				vec3 sun = GetTransmittanceAt(kHalfPi - ArcCos(clamp(sinLight, -1.0, 1.0)), h).xyz;
-				once += view * (rayleighHere * phaseR + mieHere * phaseM) * sun * (weight * ds);
+				vec3 here = view * (rayleighHere * phaseR + mieHere * phaseM) * sun * (weight * ds);
+				once += here;
 				back += view * (rayleighHere + mieHere) * (weight * ds);
 				if (gathers)
-					gathered += view * (rayleighHere + mieHere) * GetMultipleScattering(h, sinLight) * (weight * ds);
+				{
+					vec3 more = view * (rayleighHere + mieHere) * GetMultipleScattering(h, sinLight) * (weight * ds);
+					gathered += more;
+					here += more;
+				}
+				moments.x += here * dir.x;
+				moments.z += here * dir.z;
+				moments.xz += here * (dir.x * dir.z);
+				moments.zz += here * (1.5 * dir.z * dir.z - 0.5);
+				moments.xy += here * (dir.x * dir.x - dir.y * dir.y);
 				depth += halfDepth;
 			}
 		}
 	}
+	// Each phase function's share of the light scattered at the point.
+	Density d = LookupDensity(altitudeKm);
+	vec3 air = rayleigh * d.air, haze = hazeMie * d.haze, all = air + haze;
+	vec3 mieShare = vec3(all.x > 0.0 ? haze.x / all.x : 0.0, all.y > 0.0 ? haze.y / all.y : 0.0,
+						 all.z > 0.0 ? haze.z / all.z : 0.0);
+	vec3 airShare = vec3(all.x > 0.0 ? air.x / all.x : 0.0, all.y > 0.0 ? air.y / all.y : 0.0,
+						 all.z > 0.0 ? air.z / all.z : 0.0);
+	float g = hazeEccentricity;
+	vec3 first = mieShare * g, second = mieShare * (g * g) + airShare * 0.1;
+	// Divided by the mean of each basis function's square over the sphere.
+	shape.x = first * moments.x / (1.0 / 3.0);
+	shape.z = first * moments.z / (1.0 / 3.0);
+	shape.xz = second * moments.xz / (1.0 / 15.0);
+	shape.zz = second * moments.zz / (1.0 / 5.0);
+	shape.xy = second * moments.xy / (4.0 / 15.0);
 	return gathers ? once + gathered : SumScatteringOrders(once, back);
 }
 
-// The multiple-scattering table, read clamped to its edges.
-vec4 MultipleScatteringCell(int i, int j, ivec2 n)
+// The multiple-scattering table, read clamped to its edges, in a layer.
+vec4 MultipleScatteringCell(int i, int j, ivec2 n, int layer)
 {
-	return texelFetch(multiple_scattering_texture, ivec3(clamp(ivec2(i, j), ivec2(0), n - 1), 0), 0);
+	return texelFetch(multiple_scattering_texture, ivec3(clamp(ivec2(i, j), ivec2(0), n - 1), layer), 0);
 }
 
 // texCoordRange.w is the sine of the table's lowest light elevation.
-vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation)
+vec3 MultipleScatteringLayer(float altitudeKm, float sinLightElevation, int layer)
 {
 	ivec2 n = textureSize(multiple_scattering_texture, 0).xy;
 	vec2 uv = MultipleScatteringCoordinates(sinLightElevation, altitudeKm, n, texCoordRange.w, atmosphereThicknessKm);
 	AxisSample a = FloorIndex(uv.x, n.x), b = FloorIndex(uv.y, n.y);
-	return BlendCells(MultipleScatteringCell(a.i1, b.i1, n), MultipleScatteringCell(a.i2, b.i1, n),
-					  MultipleScatteringCell(a.i1, b.i2, n), MultipleScatteringCell(a.i2, b.i2, n), a.weight, b.weight)
+	return BlendCells(MultipleScatteringCell(a.i1, b.i1, n, layer), MultipleScatteringCell(a.i2, b.i1, n, layer),
+					  MultipleScatteringCell(a.i1, b.i2, n, layer), MultipleScatteringCell(a.i2, b.i2, n, layer), a.weight,
+					  b.weight)
 		.xyz;
 }
 
+vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation)
+{
+	return MultipleScatteringLayer(altitudeKm, sinLightElevation, 0);
+}
+
+// The skylight's source toward a view from a light over the local vertical
+// up: the mean and the shape's terms at the view's direction in the light's
+// frame, at least 0 (AtmosphericScattering::DirectedSkylightSource).
+vec3 DirectedSkylightSource(float altitudeKm, vec3 view, vec3 up, vec3 toLight)
+{
+	float sine = dot(up, toLight);
+	float z = dot(view, up);
+	vec3 across = toLight - up * sine;
+	float acrossLength = sqrt(dot(across, across));
+	// A light straight overhead has no azimuth; its shape has no terms in x.
+	float x = acrossLength > 1.0e-6 ? dot(view, across) / acrossLength : 0.0;
+	float y2 = max(0.0, 1.0 - x * x - z * z);
+	vec3 r = MultipleScatteringLayer(altitudeKm, sine, 0) + MultipleScatteringLayer(altitudeKm, sine, 1) * x +
+			 MultipleScatteringLayer(altitudeKm, sine, 2) * z + MultipleScatteringLayer(altitudeKm, sine, 3) * (x * z) +
+			 MultipleScatteringLayer(altitudeKm, sine, 4) * (1.5 * z * z - 0.5) +
+			 MultipleScatteringLayer(altitudeKm, sine, 5) * (x * x - y2);
+	return max(r, vec3(0.0));
+}
+
 // The light of every order scattered at a point from the sun and the moon
-// over the point's own horizon.
+// over the point's own horizon: the mean over the sphere.
 vec3 ScatteredSkylight(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
 {
 	vec3 up = LocalUp(positionKm);
 	return GetMultipleScattering(altitudeKm, dot(up, toSun)) * sunIrradiance +
 		   GetMultipleScattering(altitudeKm, dot(up, toMoon)) * moonIrradiance * sunIrradiance;
+}
+
+// The same scattered toward a view.
+vec3 ScatteredSkylightToward(vec3 view, vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
+{
+	vec3 up = LocalUp(positionKm);
+	return DirectedSkylightSource(altitudeKm, view, up, toSun) * sunIrradiance +
+		   DirectedSkylightSource(altitudeKm, view, up, toMoon) * moonIrradiance * sunIrradiance;
 }
 
 // The skylight's source at a point: the scattered light and the secondary light.
@@ -320,7 +393,7 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		{
 			direct += GetSunlight(at, suns[k]) + GetMoonlight(at, moons[k]);
 			if (mode != kInscatter)
-				sky += ScatteredSkylight(at, h, suns[k], moons[k]);
+				sky += ScatteredSkylightToward(vec3(0.0, cosE, sinE), at, h, suns[k], moons[k]);
 		}
 		float v = planetRadiusKm + at.z;
 		float rayEndKm = sqrt(endKm * cosE * endKm * cosE + v * v) - planetRadiusKm;
@@ -408,7 +481,13 @@ void CS_MultipleScattering()
 	int i = cell % n.x, j = cell / n.x;
 	float sine = MultipleScatteringCellSine(i, n.x, texCoordRange.w);
 	float altitudeKm = MultipleScatteringCellAltitudeKm(j, n.y, atmosphereThicknessKm);
-	imageStore(targetTexture, ivec3(i, j, 0), vec4(ComputeMultipleScattering(altitudeKm, sine, threadOffset.y != 0u), 0.0));
+	SkylightShape shape;
+	imageStore(targetTexture, ivec3(i, j, 0), vec4(ComputeMultipleScattering(altitudeKm, sine, threadOffset.y != 0u, shape), 0.0));
+	imageStore(targetTexture, ivec3(i, j, 1), vec4(shape.x, 0.0));
+	imageStore(targetTexture, ivec3(i, j, 2), vec4(shape.z, 0.0));
+	imageStore(targetTexture, ivec3(i, j, 3), vec4(shape.xz, 0.0));
+	imageStore(targetTexture, ivec3(i, j, 4), vec4(shape.zz, 0.0));
+	imageStore(targetTexture, ivec3(i, j, 5), vec4(shape.xy, 0.0));
 }
 #elif defined(CS_LightTable)
 // Rows: 0 sunlight, 1 moonlight, 2 ambient light, 3 transmittance toward the
