@@ -131,11 +131,6 @@ namespace vanto::sky
 		return 0.0596831f * (1.0f + cosine * cosine);
 	}
 
-	float ForwardPeakFraction(float eccentricity)
-	{
-		return eccentricity * eccentricity;
-	}
-
 	namespace
 	{
 		// Mie over Rayleigh light from a channel's light and its Mie part;

@@ -51,11 +51,6 @@ namespace vanto::sky
 	float HenyeyGreenstein(float g, float cosine);
 	// Rayleigh phase function per steradian, 3 (1 + c^2) / (16 pi).
 	float RayleighPhase(float cosine);
-	// The share of the light the haze scatters that goes into the forward
-	// peak of its phase function (the delta-Eddington fraction, g^2). Along a
-	// view that light stays in the beam it left, so the light gathered on
-	// the way to the viewer loses only the rest of the haze's scattering.
-	float ForwardPeakFraction(float eccentricity);
 	// Radiance of the sky tables' inscatter (light before the phase
 	// functions, the Mie part of red in w) toward a view at the cosine from
 	// the light; mieRatioOverRed: the Mie to Rayleigh ratio of green and blue

@@ -124,7 +124,6 @@ namespace vanto::sky
 		if (startKm > endKm)
 			return {0.0f, 0.0f, 0.0f, 0.0f};
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
-		const float forwardMie = ForwardPeakFraction(haze.hazeEccentricity);
 		float4 radiance(0.0f, 0.0f, 0.0f, 0.0f);
 		// Far to near: each new sample lies in front of everything gathered so far.
 		for (int i = 0; i < n; i++)
@@ -182,11 +181,9 @@ namespace vanto::sky
 			else if (mode == IntegrationMode::Inscatter)
 				direct = light = directLight();
 			const float4 scatteredFraction = 1.0f - ExpV(-scatteringPerKm * s.lengthKm);
-			// The once-scattered light keeps what the haze scatters forward; the
-			// skylight's isotropic source already holds that part of its own light.
-			const float4 beamLoss =
-				ExpV(-(extinctionPerKm - haze.mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm);
-			const float4 loss = mode == IntegrationMode::Inscatter ? beamLoss : ExpV(-extinctionPerKm * s.lengthKm);
+			// What the haze scatters forward out of the view leaves it: the
+			// skylight's source, shaped about the light, passes it on.
+			const float4 loss = ExpV(-extinctionPerKm * s.lengthKm);
 			// w carries the Mie part of the once-scattered light: of red in the
 			// inscatter, of blue in the skylight (ExpV leaves the losses' w 0,
 			// so it is kept apart).
@@ -194,7 +191,7 @@ namespace vanto::sky
 			const float mieHere = scatteringPerKm[c] > 0.0f ? direct[c] * scatteredFraction[c] *
 																  (haze.mie[c] * density.haze * haze.haze) / scatteringPerKm[c]
 															: 0.0f;
-			const float mieSoFar = radiance.w * beamLoss[c] + mieHere;
+			const float mieSoFar = radiance.w * loss[c] + mieHere;
 			radiance = radiance * loss + light * scatteredFraction;
 			radiance.w = mieSoFar;
 			if (mode == IntegrationMode::Emission)
@@ -327,7 +324,6 @@ namespace vanto::sky
 		// channel as GetLoss and Integrate do with float4, so the same bits.
 		const FloatLanes rayleigh = Lanes(haze.rayleigh), mie = Lanes(haze.mie), ozone = Lanes(haze.ozone);
 		const FloatLanes ambientLight = Lanes(ambient);
-		const float forwardMie = ForwardPeakFraction(haze.hazeEccentricity);
 		FloatLanes transmittance = {1.0f, 1.0f, 1.0f, 1.0f}, insc = {}, skyl = {};
 		for (int i = 0; endKm >= 0.0f && i < n; i++)
 		{
@@ -353,9 +349,7 @@ namespace vanto::sky
 			skylLight[3] = 0.0f;
 			// ExpV's lanes: w of each exponential is 0.
 			FloatLanes loss = ClampedExpLanes(-extinctionPerKm * s.lengthKm), unscattered = ClampedExpLanes(-scatteringPerKm * s.lengthKm);
-			// As Integrate: the once-scattered light keeps the haze's forward peak.
-			FloatLanes beamLoss = ClampedExpLanes(-(extinctionPerKm - mie * (density.haze * haze.haze * forwardMie)) * s.lengthKm);
-			loss[3] = unscattered[3] = beamLoss[3] = 0.0f;
+			loss[3] = unscattered[3] = 0.0f;
 			const FloatLanes scatteredFraction = 1.0f - unscattered;
 			// The Mie parts of red and blue of the once-scattered light, in the
 			// inscatter's w and the skylight's, as Integrate keeps them.
@@ -364,8 +358,8 @@ namespace vanto::sky
 						   ? inscLight[c] * scatteredFraction[c] * (haze.mie[c] * density.haze * haze.haze) / scatteringPerKm[c]
 						   : 0.0f;
 			};
-			const float mieRed = insc[3] * beamLoss[0] + mieHere(0), mieBlue = skyl[3] * beamLoss[2] + mieHere(2);
-			insc = insc * beamLoss + inscLight * scatteredFraction;
+			const float mieRed = insc[3] * loss[0] + mieHere(0), mieBlue = skyl[3] * loss[2] + mieHere(2);
+			insc = insc * loss + inscLight * scatteredFraction;
 			insc[3] = mieRed;
 			skyl = skyl * loss + skylLight * scatteredFraction;
 			skyl[3] = mieBlue;
@@ -486,7 +480,9 @@ namespace vanto::sky
 		// Directions over the sphere (midpoints in the cosine of the zenith
 		// angle and in azimuth, the half toward +y mirrored), each marched to
 		// space or the ground with steps crowding toward the point.
-		constexpr int kZenith = 8, kAzimuth = 4, kSteps = 10;
+		// Sixteen rings in the cosine: the light near the horizon, bright
+		// after its long path, is narrow in elevation.
+		constexpr int kZenith = 16, kAzimuth = 4, kSteps = 10;
 		constexpr float kPi = 3.1415927f;
 		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
 		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);

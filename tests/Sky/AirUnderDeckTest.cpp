@@ -133,8 +133,7 @@ TEST_F(AirUnderDeck, WithoutADeckTheReferenceIsTheSkyModelsClearAir)
 			const vec3 reference = test::AirUnderDeckRadiance(air, test::CloudDeck(), kAltitudeKm, d, toSun, kMaxKm);
 			const vec3 modelled = air.Radiance(air.Inscatter(kAltitudeKm, d, toSun, 0.0f, kMaxKm, vec3(0.0f, 0.0f, 1.0f), 0), dot(d, toSun));
 			// The view down runs 300 km through air at sea-level density: the
-			// model's 16 steps gather its far light (dimmed only by what the
-			// haze scatters out of its forward peak) more coarsely than 400 segments.
+			// model's 16 steps gather its far light more coarsely than 400 segments.
 			const float tolerance = elevation < 0.0f ? 0.04f : 0.02f;
 			EXPECT_NEAR(Green(reference), Green(modelled), tolerance * Green(modelled)) << "elevation " << elevation << " azimuth " << azimuth;
 		}

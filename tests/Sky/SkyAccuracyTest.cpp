@@ -248,7 +248,7 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	struct Bound
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
-	} bounds[3] = {{0.02, 0.10, 0.37, 0.02, 0.039}, {0.02, 0.10, 0.27, 0.02, 0.036}, {0.02, 0.10, 0.165, 0.02, 0.033}};
+	} bounds[3] = {{0.02, 0.10, 0.28, 0.02, 0.0235}, {0.02, 0.10, 0.22, 0.02, 0.0235}, {0.02, 0.10, 0.15, 0.02, 0.0225}};
 	// The instrumented build's coarser reference moves the figures by a few per cent.
 	const double slack = Sanitized() ? 1.5 : 1.0;
 	for (int c = 0; c < 3; c++)

@@ -108,10 +108,6 @@ namespace vanto::test
 		const float cosine = dot(direction, toSun);
 		crossplatform::vec3 radiance(0.0f, 0.0f, 0.0f);
 		sky::float4 loss(1.0f, 1.0f, 1.0f, 1.0f);
-		// The nearer air takes from the light it carries only what its haze
-		// scatters out of the forward peak.
-		sky::HazeStruct beam = air.haze;
-		beam.mie = beam.mie * (1.0f - sky::ForwardPeakFraction(beam.hazeEccentricity));
 		for (int k = 0; k < segments; k++)
 		{
 			// Finer near the viewer, where the deck's base and top are crossed.
@@ -123,7 +119,7 @@ namespace vanto::test
 			const crossplatform::vec3 diffuse = crossplatform::vec3(insc.x, insc.y, insc.z) * (light.diffuse / kTwoPi);
 			const crossplatform::vec3 segment = direct + diffuse;
 			radiance = radiance + crossplatform::vec3(segment.x * loss.x, segment.y * loss.y, segment.z * loss.z);
-			loss = loss * air.model->GetLoss(altitudeKm, elevation, a, b, beam, false, 2, false, 0.0f);
+			loss = loss * air.model->GetLoss(altitudeKm, elevation, a, b, air.haze, false, 2, false, 0.0f);
 		}
 		return radiance;
 	}

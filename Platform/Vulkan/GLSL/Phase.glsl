@@ -15,13 +15,6 @@ float HenyeyGreenstein(float g, float cosine)
 	return (1.0 - g * g) / (12.566371 * pow(d, 1.5));
 }
 
-// The share of the haze's scattered light in the forward peak of its phase
-// function (delta-Eddington, g^2): along a view it stays in the beam.
-float ForwardPeakFraction(float eccentricity)
-{
-	return eccentricity * eccentricity;
-}
-
 // The sky tables' inscatter holds the light scattered once (Rayleigh and Mie
 // together, before their phase functions) in rgb and the Mie part of red in
 // w. The radiance toward a view at the given cosine from the light: each

@@ -165,7 +165,7 @@ struct SkylightShape
 vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation);
 vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool gathers, out SkylightShape shape)
 {
-	const int kZenith = 8, kAzimuth = 4, kSteps = 10;
+	const int kZenith = 16, kAzimuth = 4, kSteps = 10;
 	const float kPi = 3.1415927;
 	float sinL = clamp(sinLightElevation, -1.0, 1.0);
 	vec3 light = vec3(sqrt(1.0 - sinL * sinL), 0.0, sinL);
@@ -380,7 +380,6 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 	float mieOnce = 0.0;
 	// The channel whose Mie part w keeps: red in the inscatter, blue in the skylight.
 	bool red = mode == kInscatter;
-	float forwardMie = ForwardPeakFraction(hazeEccentricity);
 	// Far to near: each new sample lies in front of everything gathered so far.
 	for (int i = 0; i < n; i++)
 	{
@@ -401,12 +400,11 @@ vec4 Integrate(int mode, float altitudeKm, float elevation, float startKm, float
 		vec3 light = mode == kInscatter ? direct : 0.5 * sky * (1.0 - GetLayerFactor(h)) + secondaryIrradiance;
 		vec3 scatteringPerKm = ScatteringPerKm(d);
 		vec3 scattered = vec3(1.0) - ExpV(-scatteringPerKm * s.y);
-		// The once-scattered light keeps what the haze scatters forward; the
-		// skylight's isotropic source already holds that part of its own light.
-		vec3 beamLoss = ExpV(-(ExtinctionPerKm(d) - hazeMie * (d.haze * forwardMie)) * s.y);
-		vec3 loss = mode == kInscatter ? beamLoss : ExpV(-ExtinctionPerKm(d) * s.y);
-		vec4 channel = red ? vec4(scatteringPerKm.x, direct.x * scattered.x, hazeMie.x, beamLoss.x)
-						   : vec4(scatteringPerKm.z, direct.z * scattered.z, hazeMie.z, beamLoss.z);
+		// What the haze scatters forward out of the view leaves it: the
+		// skylight's source, shaped about the light, passes it on.
+		vec3 loss = ExpV(-ExtinctionPerKm(d) * s.y);
+		vec4 channel = red ? vec4(scatteringPerKm.x, direct.x * scattered.x, hazeMie.x, loss.x)
+						   : vec4(scatteringPerKm.z, direct.z * scattered.z, hazeMie.z, loss.z);
 		float mieHere = channel.x > 0.0 ? channel.y * (channel.z * d.haze) / channel.x : 0.0;
 		mieOnce = mieOnce * channel.w + mieHere;
 		radiance = radiance * loss + light * scattered;
