@@ -22,36 +22,12 @@ namespace
 {
 	constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-	bool Sanitized()
-	{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-		return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-		return true;
-#else
-		return false;
-#endif
-#else
-		return false;
-#endif
-	}
-
 	const test::SkyReference &Reference()
 	{
 		static const test::SkyReference reference = [] {
+			// The instrumented build takes the full reference too: a coarser one
+			// is tens of per cent off at twilight, where the model now is not.
 			test::ReferenceResolution res;
-			if (Sanitized())
-			{
-				// The instrumented build checks the code paths, not the last digit.
-				res.altitudes = 10;
-				res.sunElevations = 20;
-				res.zenithNodes = 5;
-				res.azimuths = 5;
-				// Every order the full reference has: the twilight sky is mostly light scattered three times or more.
-				res.orders = 5;
-				res.viewSteps = 60;
-			}
 			return test::SkyReference(test::ReferenceAtmosphere::From(test::DefaultAir()), res);
 		}();
 		return reference;
@@ -249,8 +225,6 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
 	} bounds[3] = {{0.02, 0.10, 0.28, 0.02, 0.0235}, {0.02, 0.10, 0.22, 0.02, 0.0235}, {0.02, 0.10, 0.15, 0.02, 0.0225}};
-	// The instrumented build's coarser reference moves the figures by a few per cent.
-	const double slack = Sanitized() ? 1.5 : 1.0;
 	for (int c = 0; c < 3; c++)
 	{
 		const Stats a = Of(all[c]), l = Of(logs[c]), t = Of(twilight[c]), d = Of(dayAway[c]);
@@ -258,14 +232,14 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 		std::printf("%-5s all median %.4f p95 %.4f (|ln| p95 %.3f); twilight p95 %.4f; day away from the sun median "
 					"%.4f p95 %.4f; skylight by day median %+.3f\n",
 					kChannel[c], a.median, a.p95, l.p95, t.p95, d.median, d.p95, s.median);
-		EXPECT_LE(a.median, bounds[c].median * slack) << kChannel[c];
-		EXPECT_LE(a.p95, bounds[c].p95 * slack) << kChannel[c];
-		EXPECT_LE(t.p95, bounds[c].twilightP95 * slack) << kChannel[c];
-		EXPECT_LE(d.median, bounds[c].dayMedian * slack) << kChannel[c];
-		EXPECT_LE(d.p95, bounds[c].dayP95 * slack) << kChannel[c];
+		EXPECT_LE(a.median, bounds[c].median) << kChannel[c];
+		EXPECT_LE(a.p95, bounds[c].p95) << kChannel[c];
+		EXPECT_LE(t.p95, bounds[c].twilightP95) << kChannel[c];
+		EXPECT_LE(d.median, bounds[c].dayMedian) << kChannel[c];
+		EXPECT_LE(d.p95, bounds[c].dayP95) << kChannel[c];
 	}
 	const auto [low, high] = std::minmax_element(redOverBlue.begin(), redOverBlue.end());
 	std::printf("red over blue toward a sun 5 degrees up on the horizon: %.3f to %.3f of the reference\n", *low, *high);
-	EXPECT_GE(*low, 1.0 - 0.10 * slack);
-	EXPECT_LE(*high, 1.0 + 0.10 * slack);
+	EXPECT_GE(*low, 1.0 - 0.10);
+	EXPECT_LE(*high, 1.0 + 0.10);
 }
