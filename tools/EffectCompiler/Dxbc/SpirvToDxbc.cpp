@@ -946,6 +946,14 @@ namespace vanto::dxbc
 					return v;
 				}
 				program.Emit(Op::Mov, {Dst(v), PlaceSrc(p)});
+				// The position's y is kept negated (see Store): read back, it is
+				// the shader's own again, or a shader that flips it in place
+				// (gl_Position.y = -gl_Position.y) would end up flipped twice.
+				if (p.negateY && p.first <= 1 && 1 < p.first + p.count)
+				{
+					const uint32_t y = 1 - p.first;
+					program.Emit(Op::Mov, {Operand::Dst(OperandType::Temp, {{v.reg}}, uint8_t(1u << y)), Component(v, y).Neg()});
+				}
 				return v;
 			}
 
