@@ -5,6 +5,7 @@
 #include "Platform/Direct3D11/Framebuffer.h"
 #include "Platform/Direct3D11/InputSignatureShader.h"
 #include "Platform/Direct3D11/Layout.h"
+#include "Platform/Direct3D11/Mesh.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
 #include "Platform/Direct3D11/PlatformStructuredBuffer.h"
 #include "Platform/Direct3D11/Query.h"
@@ -75,6 +76,7 @@ namespace vanto::dx11
 		immediateContext.renderPlatform = this;
 
 		RecompileShaders();
+		CreatePositionInputLayout();
 		SafeRelease(cubeVertexBuffer);
 		D3D11_BUFFER_DESC desc = {};
 		desc.ByteWidth = sizeof(kCubeVertices);
@@ -108,7 +110,9 @@ namespace vanto::dx11
 	void RenderPlatform::InvalidateDeviceObjects()
 	{
 		SafeRelease(annotation);
+		SafeRelease(lineInputLayout);
 		crossplatform::RenderPlatform::InvalidateDeviceObjects();
+		SafeRelease(positionInputLayout);
 		SafeRelease(cubeVertexBuffer);
 		ReleaseImmediateContext();
 		device = nullptr;
@@ -183,6 +187,7 @@ namespace vanto::dx11
 		if (!context)
 			return;
 		context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+		context->IASetInputLayout(nullptr);
 		context->Draw(4, 0);
 	}
 
@@ -190,6 +195,11 @@ namespace vanto::dx11
 	{
 		if (ID3D11DeviceContext *context = ContextOf(deviceContext))
 			context->IASetPrimitiveTopology(ToD3D11Topology(topology));
+	}
+
+	crossplatform::Mesh *RenderPlatform::CreateMesh()
+	{
+		return new Mesh;
 	}
 
 	crossplatform::Buffer *RenderPlatform::CreateBuffer()

@@ -11,6 +11,8 @@
 
 namespace vanto::dx11
 {
+	class ID3DX11EffectTechnique;
+
 	class Shader : public crossplatform::Shader
 	{
 	public:
@@ -51,8 +53,23 @@ namespace vanto::dx11
 		// Four vertices as a strip, made by the bound vertex shader from their ids.
 		void DrawQuad(crossplatform::DeviceContext &deviceContext) override;
 		using crossplatform::RenderPlatform::DrawQuad;
-		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
-		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
+		// Lines from a vertex buffer made for the draw, with the debug
+		// effect's line techniques (depth-tested ones by the projection's
+		// depth direction); the strip flag joins them.
+		void DrawLines(crossplatform::DeviceContext &deviceContext, crossplatform::PosColourVertex *lines, int count, bool strip = false,
+					   bool testDepth = false, bool viewCentred = false) override;
+		// Positions in pixels from the viewport's top left.
+		void Draw2dLines(crossplatform::DeviceContext &deviceContext, crossplatform::PosColourVertex *lines, int count, bool strip) override;
+		// The platform's cube of 36 positions with the pass the caller applied; nothing without the position layout.
+		void DrawCube(crossplatform::DeviceContext &deviceContext);
+		// A view drawn over a rectangle in pixels of viewport 0, by the debug
+		// technique its dimension and format choose.
+		void DrawTexture(crossplatform::DeviceContext &deviceContext, int left, int top, int width, int height, ID3D11ShaderResourceView *view,
+						 crossplatform::vec4 multiplier);
+		using crossplatform::RenderPlatform::DrawTexture;
+		// Pass number pass of the technique's runtime technique, applied on the context.
+		void ApplyPass(crossplatform::DeviceContext &deviceContext, crossplatform::EffectTechnique *technique, int pass);
+		crossplatform::Mesh *CreateMesh() override;
 		// An image file is loaded when the name has a "."; the name is the texture's.
 		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
 		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name) override;
@@ -104,14 +121,22 @@ namespace vanto::dx11
 		void SaveTexture(crossplatform::Texture *texture, const char *fileName) override;
 
 		ID3D11Buffer *GetCubeVertexBuffer() const { return cubeVertexBuffer; }
+		ID3D11InputLayout *GetPositionInputLayout() const { return positionInputLayout; }
+		ID3D11InputLayout *GetLineInputLayout() const { return lineInputLayout; }
 		ID3DUserDefinedAnnotation *GetAnnotation() const { return annotation; }
 		const StoredStateStack &GetStoredStates() const { return storedStates; }
 
 	private:
 		void ReleaseImmediateContext();
+		void CreatePositionInputLayout();
+		ID3D11Buffer *CreateLineVertexBuffer(const crossplatform::PosColourVertex *vertices, int count);
+		void DrawLineBuffer(crossplatform::DeviceContext &deviceContext, ID3D11InputLayout *layout, ID3D11Buffer *buffer, int count, bool strip,
+							ID3DX11EffectTechnique *technique);
 
 		ID3D11Device *device = nullptr; // borrowed from the host
+		ID3D11InputLayout *positionInputLayout = nullptr;
 		ID3D11Buffer *cubeVertexBuffer = nullptr;
+		ID3D11InputLayout *lineInputLayout = nullptr; // made by the first DrawLines
 		ID3DUserDefinedAnnotation *annotation = nullptr;
 		StoredStateStack storedStates;
 	};

@@ -4,6 +4,7 @@
 // and read-back of their texels.
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,31 @@ namespace vanto::dx11::test
 			return texels;
 		}
 
+		// The RGBA8 texels of mip 0 of a platform texture, row after row.
+		std::vector<uint8_t> ReadTexels(crossplatform::Texture *texture)
+		{
+			std::vector<uint8_t> texels;
+			auto *resource = static_cast<ID3D11Texture2D *>(texture->AsD3D11Texture());
+			D3D11_TEXTURE2D_DESC d = {};
+			resource->GetDesc(&d);
+			d.Usage = D3D11_USAGE_STAGING;
+			d.BindFlags = d.MiscFlags = 0;
+			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			Com<ID3D11Texture2D> staging;
+			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
+				return texels;
+			context->CopyResource(staging, resource);
+			D3D11_MAPPED_SUBRESOURCE mapped = {};
+			if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+				return texels;
+			const size_t row = size_t(d.Width) * 4;
+			texels.resize(row * d.Height);
+			for (UINT y = 0; y < d.Height; ++y)
+				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + size_t(y) * mapped.RowPitch, row, texels.data() + size_t(y) * row);
+			context->Unmap(staging, 0);
+			return texels;
+		}
+
 		// A blob that the build translated from the GLSL of tests/Direct3D11/shaders.
 		static std::string ShaderBlob(const char *name)
 		{
@@ -159,6 +185,31 @@ namespace vanto::dx11::test
 
 		RenderPlatform platform;
 		crossplatform::DeviceContext deviceContext;
+	};
+
+	// The platform with its own effects ("debug", "solid") loaded from the
+	// native build's ".fxo" files, as a shipped system loads them (mode 0);
+	// the tests skip without them.
+	class D3D11ShippedEffectsTest : public D3D11PlatformTest
+	{
+	protected:
+		void SetUp() override
+		{
+			D3D11DeviceTest::SetUp();
+			if (HasFatalFailure())
+				return;
+#ifdef VANTO_D3D11_NATIVE_EFFECTS
+			if (!NativeEffect("debug").empty() && !NativeEffect("solid").empty())
+			{
+				platform.SetShaderBinaryPath(VANTO_D3D11_NATIVE_EFFECTS);
+				platform.SetShaderBuildMode(0);
+				platform.RestoreDeviceObjects(device.p);
+				deviceContext = platform.GetImmediateContext();
+				return;
+			}
+#endif
+			GTEST_SKIP() << "no compiled debug and solid effects: the Windows build needs a native build (VANTO_NATIVE_TOOLS_DIR)";
+		}
 	};
 }
 

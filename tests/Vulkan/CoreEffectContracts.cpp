@@ -37,6 +37,7 @@ namespace
 			Quads({"show_depth", "show_depth_cube", "show_depth_ms"}, {"forward_depth", "reverse_depth"}),
 			Computes({1, 1, 1}, {"texel_query"}),
 			Quads({"textured", "untextured"}, {"blend", "noblend"}),
+			Draws({"lines_2d", "lines_3d::lines", "lines_3d_depth::depth_forward", "lines_3d_depth::depth_reverse", "vec3_input_signature"}),
 		}),
 		Resources({
 			{ResourceKind::RwTexture2D, {"FastClearTarget"}},

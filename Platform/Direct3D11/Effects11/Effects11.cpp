@@ -148,6 +148,8 @@ namespace vanto::dx11
 		if (!desc || !valid)
 			return E_FAIL;
 		desc->Name = name.c_str();
+		desc->pIAInputSignature = vertexBytecode.empty() ? nullptr : vertexBytecode.data();
+		desc->IAInputSignatureSize = vertexBytecode.size();
 		return S_OK;
 	}
 
@@ -690,6 +692,7 @@ namespace vanto::dx11
 				{
 					SafeRelease(pass.vertexShader);
 					hr = effect.device->CreateVertexShader(blob.data(), blob.size(), nullptr, &pass.vertexShader);
+					pass.vertexBytecode.assign(blob.begin(), blob.end());
 					bindings = &pass.vertexBindings;
 				}
 				else if (stage == "pixel")

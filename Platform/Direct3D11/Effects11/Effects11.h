@@ -37,6 +37,9 @@ namespace vanto::dx11
 	struct D3DX11_PASS_DESC
 	{
 		LPCSTR Name;
+		// The vertex shader's bytes, which input layouts are made against (null without one).
+		const BYTE *pIAInputSignature;
+		SIZE_T IAInputSignatureSize;
 	};
 	struct D3DX11_EFFECT_VARIABLE_DESC
 	{
@@ -164,6 +167,7 @@ namespace vanto::dx11
 		bool valid = false;
 		std::string name;
 		ID3D11VertexShader *vertexShader = nullptr;
+		std::vector<BYTE> vertexBytecode;
 		ID3D11PixelShader *pixelShader = nullptr;
 		ID3D11ComputeShader *computeShader = nullptr;
 		ID3D11RasterizerState *rasterizer = nullptr;

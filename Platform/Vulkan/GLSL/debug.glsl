@@ -46,8 +46,57 @@ void VS_CubemapSphere()
 #endif
 #endif
 
+#ifdef VANTO_VERTEX_SHADER
+#if defined(VS_Lines) || defined(VS_Lines2d) || defined(VS_Position)
+layout(location = 0) in vec3 vertexPosition;
+#endif
+#if defined(VS_Lines) || defined(VS_Lines2d)
+layout(location = 1) in vec4 vertexColour;
+layout(location = 1) out vec4 lineColour;
+#endif
+
+#ifdef VS_Lines
+// Positions in the world (or about the camera) through debugWorldViewProj.
+void VS_Lines()
+{
+	texCoords = vec2(0.0);
+	lineColour = vertexColour;
+	gl_Position = debugWorldViewProj * vec4(vertexPosition, 1.0);
+	gl_Position.y = -gl_Position.y;
+}
+#endif
+
+#ifdef VS_Lines2d
+// Positions as fractions of the viewport from its top left, placed in rect.
+void VS_Lines2d()
+{
+	texCoords = vec2(0.0);
+	lineColour = vertexColour;
+	vec2 xy = rect.xy + vec2(vertexPosition.x, 1.0 - vertexPosition.y) * rect.zw;
+	gl_Position = vec4(xy.x, -xy.y, 0.0, 1.0);
+}
+#endif
+
+#ifdef VS_Position
+void VS_Position()
+{
+	texCoords = vec2(0.0);
+	gl_Position = debugWorldViewProj * vec4(vertexPosition, 1.0);
+	gl_Position.y = -gl_Position.y;
+}
+#endif
+#endif
+
 #ifdef VANTO_PIXEL_SHADER
 layout(location = 0) out vec4 colour;
+
+#ifdef PS_Lines
+layout(location = 1) in vec4 lineColour;
+void PS_Lines()
+{
+	colour = lineColour;
+}
+#endif
 
 vec4 ApplyGamma(vec4 c)
 {
