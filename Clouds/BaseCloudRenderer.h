@@ -9,6 +9,7 @@
 #include "Clouds/CloudNoiseVolumes.h"
 #include "Clouds/CloudQueryResults.h"
 #include "Clouds/CloudQueryTable.h"
+#include "Clouds/CloudTraceChange.h"
 #include "Clouds/FaceDispatch.h"
 #include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolume.h"
@@ -244,6 +245,8 @@ namespace vanto::clouds
 		// Edge of the square panels of a debug overlay, across of them side by
 		// side and down stacked in the rectangle; 0 when none fits or there is no layer.
 		int DebugPanelEdge(int width, int height, int across, int down) const;
+		// What the view's raytrace traces for now, from the frame's constants.
+		CloudTraceState MakeTraceState(const crossplatform::ViewStruct &view, float exposure, bool cubemap) const;
 		// The CPU model's cloud density at a point (km).
 		float CloudDensityAtKm(vec3 positionKm) const;
 		// Lightning and point lights into the light-pass texture; true when one was drawn.

@@ -148,6 +148,10 @@ namespace vanto::clouds
 			for (int i = 0; i < 6; i++)
 				ranges[i] = framebuffer->GetFaceTargetRange(i);
 			const int amortizationFactor = amortization ? amortization->GetAmortization() : 1;
+			// After a jump (the sun, the layer, the camera or the time) every
+			// kept texel is stale: the main pass traces each whole, as a view's first frame.
+			const bool whole = main && framebuffer->GetTraceChange().Trace(MakeTraceState(view, exposure, cubemap));
+			const int4 nothingTraced(framebuffer->GetSize(), framebuffer->GetSize(), 0, 0);
 			for (int pass = 0; pass < 2; pass++)
 			{
 				const bool isEdge = pass == 0;
@@ -160,7 +164,7 @@ namespace vanto::clouds
 					pv.faceRegions[i] = ranges[i];
 					// A cube view's faces are traced by turns, as it asks; a view's
 					// texels that came into its range since its last trace are traced whole.
-					pv.previousRegions[i] = cubemap ? ranges[i] : framebuffer->GetTracedRange(i);
+					pv.previousRegions[i] = whole ? nothingTraced : cubemap ? ranges[i] : framebuffer->GetTracedRange(i);
 					pv.activeFaces[i] = int4(int(d.faces.entries[i].x), int(d.faces.entries[i].y), int(d.faces.entries[i].z), 0);
 				}
 				effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
@@ -193,6 +197,29 @@ namespace vanto::clouds
 		}
 		renderPlatform->SetStandardRenderState(deviceContext, crossplatform::StandardRenderState(0));
 		return lightDrawn;
+	}
+
+	CloudTraceState BaseCloudRenderer::MakeTraceState(const crossplatform::ViewStruct &view, float exposure, bool cubemap) const
+	{
+		const CloudConstants &cc = cloudConstants;
+		CloudTraceState s;
+		s.directionToSun = cc.directionToSun;
+		s.directionToMoon = cc.directionToMoon;
+		s.cameraMetres = view.cam_pos;
+		// A cube view sees every way: its turn from face to face (the skylight's) changes nothing.
+		if (!cubemap)
+			s.viewDirection = view.view_dir;
+		s.layerCornerKm = cc.cornerPosKm;
+		s.layerScales = cc.inverseScales;
+		s.cloudiness = cloudKeyframer ? cloudKeyframer->GetInterpolatedCloudKeyframe().cloudiness : 0.0f;
+		s.extinction = cc.extinction;
+		s.lightResponse = cc.lightResponse;
+		s.lightAsymmetry = cc.lightAsymmetry;
+		s.mieRayleighRatio = cc.mieRayleighRatio;
+		s.exposure = exposure;
+		s.timeDays = skyInterface ? skyInterface->GetTime() : cloudKeyframer ? cloudKeyframer->GetInterpolatedCloudKeyframe().time : 0.0f;
+		s.skyGeneration = skyInterface ? skyInterface->GetSubdivisionGeneration() : 0;
+		return s;
 	}
 
 	float BaseCloudRenderer::CloudDensityAtKm(vec3 positionKm) const

@@ -65,6 +65,7 @@ namespace vanto::clouds
 	{
 		renderPlatform = r;
 		amortizationStruct.ResetCounter();
+		traceChange.Reset();
 		DeleteTargets();
 		if (!renderPlatform)
 			return;

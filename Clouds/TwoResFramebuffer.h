@@ -5,6 +5,7 @@
 // last three frames and the range being updated now. The depth downscale
 // sizes most targets and fills them; the cloud passes draw into them.
 #include "Base/NonCopyable.h"
+#include "Clouds/CloudTraceChange.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
@@ -104,6 +105,8 @@ namespace vanto::clouds
 		// The face's range that the view's last raytrace traced (empty before the first).
 		int4 GetTracedRange(int face) const;
 		void SetTracedRange(int face, const int4 &range);
+		// What the view's kept cloud texels were traced for.
+		CloudTraceChange &GetTraceChange() { return traceChange; }
 
 		// Clears the framebuffer to (0, 0, 0, 1) unless it holds that already.
 		void EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index);
@@ -122,6 +125,7 @@ namespace vanto::clouds
 		int4 olderTargetRanges[kFaces];
 		int4 updateRanges[kFaces];
 		int4 tracedRanges[kFaces];
+		CloudTraceChange traceChange;
 		mat4 projection;
 		AmortizationStruct amortizationStruct;
 		int activeVolumeIndex = 0;

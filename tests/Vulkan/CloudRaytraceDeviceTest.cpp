@@ -2,11 +2,11 @@
 // background attenuated by Beer's law and, with no light scattered, nothing
 // else; a thin cloud shines brighter toward the sun than away from it; the
 // march converges with its step count; amortization 4 converges to the whole
-// update, and a turning view's amortized frames match it in the view's
-// range; the faces of a lumpy layer match the CPU twin of the march texel
-// for texel; the air in front of an opaque deck is the sky model's
-// inscatter with its phase functions; a point light in the cloud lights the
-// light pass. Writes
+// update, a turning view's amortized frames match it in the view's range
+// and the frame after a jump of the sun is the whole trace; the faces of a
+// lumpy layer match the CPU twin of the march texel for texel; the air in
+// front of an opaque deck is the sky model's inscatter with its phase
+// functions; a point light in the cloud lights the light pass. Writes
 // cloud-raytrace-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
 
@@ -349,6 +349,59 @@ TEST_P(CloudRaytraceDevice, AnAmortizedViewThatTurnsMatchesTheWholeTraceInItsRan
 	EXPECT_LE(worst, 0.05) << "the worst texel's channel";
 	std::cout << "a turning view amortized by 4: mean absolute difference " << 100.0 * difference / total << " % of the mean, worst texel "
 			  << worst << std::endl;
+}
+
+TEST_P(CloudRaytraceDevice, AnAmortizedFrameAfterTheSunJumpsIsTheWholeTrace)
+{
+	// Amortized frames settle under one sun; the sun then jumps by 40
+	// degrees. The next amortized frame is the whole trace under the new sun,
+	// not the old sun's texels with a sixth of them traced again.
+	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
+	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	const vec3 before(0.5f, 0.3f, 0.81f), after(-0.6f, 0.2f, 0.77f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	sky.sun = after;
+	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
+	std::vector<vec4> whole[6];
+	for (int f = 0; f < 6; f++)
+		whole[f] = ReadFace(f);
+	sky.sun = before;
+	clouds::AmortizationStruct amortization;
+	amortization.SetAmortization(4);
+	for (int frame = 0; frame < 8; frame++)
+	{
+		ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy, &amortization));
+		amortization.NextFrame(0, 0, kCloudRaytraceFace, kCloudRaytraceFace);
+	}
+	// The settled picture and the whole trace under the new sun, and the jumped frame against that trace.
+	auto compare = [&](double &worst) {
+		double difference = 0.0, total = 0.0;
+		worst = 0.0;
+		for (int f = 0; f < 6; f++)
+		{
+			const std::vector<vec4> amortized = ReadFace(f);
+			for (size_t i = 0; i < amortized.size(); i++)
+				for (int c = 0; c < 4; c++)
+				{
+					const double d = std::fabs(amortized[i][c] - whole[f][i][c]);
+					worst = std::max(worst, d);
+					difference += d;
+					total += std::fabs(whole[f][i][c]);
+				}
+		}
+		return difference / total;
+	};
+	double worstSettled = 0.0, worst = 0.0;
+	const double settled = compare(worstSettled);
+	ASSERT_GT(worstSettled, 0.2) << "the two suns' pictures differ";
+	sky.sun = after;
+	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy, &amortization));
+	const double jumped = compare(worst);
+	WriteFacesPng("cloud-raytrace-sun-jump-amortized.png");
+	EXPECT_LE(jumped, 0.02) << "mean absolute difference over the mean value";
+	EXPECT_LE(worst, 0.05) << "the worst texel's channel";
+	std::cout << "the frame after the sun's jump, amortized by 4: mean absolute difference " << 100.0 * jumped << " % of the mean (the settled picture "
+			  << 100.0 * settled << " %), worst texel " << worst << " (" << worstSettled << ")" << std::endl;
 }
 
 TEST_P(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)

@@ -1,6 +1,7 @@
 #include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/CelvaneHost/ProfileReport.h"
+#include "tools/CelvaneHost/ResidentMemory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace vanto::host
 	namespace
 	{
 		constexpr int kWarmUpFrames = 5;
+		constexpr int kMemoryReportFrames = 100;
 		// Scopes down to this depth are listed, so that the passes inside each
 		// renderer's scope show where the frame's time goes.
 		constexpr int kReportedDepth = 4;
@@ -46,6 +48,10 @@ namespace vanto::host
 				error = c.name + ": StaticRenderFrame2 answered " + std::to_string(result);
 				return false;
 			}
+			// Every hundred frames the process's memory, to tell a leak from a steady state.
+			if ((f + 1) % kMemoryReportFrames == 0)
+				std::printf("%s: frame %d: resident %.1f MB, anonymous %.1f MB\n", c.name.c_str(), f + 1, double(ReadResidentBytes()) / 1048576.0,
+							double(ReadAnonymousBytes()) / 1048576.0);
 			if (f < kWarmUpFrames)
 				continue;
 			c.frameMilliseconds.push_back(timing.milliseconds);
