@@ -43,6 +43,8 @@ namespace vanto::clouds
 				fb->SetAmortization(amortization);
 			return;
 		}
+		// Views made later take it too.
+		weatherRenderer->SetDefaultAmortization(amortization);
 		for (const auto &entry : viewCache.GetViews())
 			if (weatherRenderer->HasView(entry.first))
 				weatherRenderer->GetTwoResFramebuffer(entry.first)->SetAmortization(amortization);

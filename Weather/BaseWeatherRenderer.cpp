@@ -463,6 +463,7 @@ namespace vanto::clouds
 		if (it != framebuffers.end())
 			return it->second;
 		auto *fb = new TwoResFramebuffer(frameCount);
+		fb->SetAmortization(defaultAmortization);
 		framebuffers[viewId] = fb;
 		if (renderPlatform)
 			fb->RestoreDeviceObjects(renderPlatform);

@@ -120,6 +120,9 @@ namespace vanto::clouds
 		virtual Environment *CreateEnvironment(base::MemoryInterface *memoryInterface);
 		// The view's framebuffer, made (and restored) on first use.
 		virtual TwoResFramebuffer *GetTwoResFramebuffer(int viewId);
+		// The cloud amortization factor a view's framebuffer starts with.
+		void SetDefaultAmortization(int factor) { defaultAmortization = factor; }
+		int GetDefaultAmortization() const { return defaultAmortization; }
 		virtual bool RenderLowResolutionClouds(crossplatform::DeviceContext &deviceContext, float factor, float godrayStrength,
 											   RenderFlags flags, int mode, crossplatform::Texture *nearFarTexture,
 											   sky::ScatteringVolume *scatteringVolume, const vec4 *region, AmortizationStruct *amortization);
@@ -272,6 +275,9 @@ namespace vanto::clouds
 		bool simTimeFlag = false;
 		float downscale = 4.0f;
 		int maxCubemapResolution = 512;
+		// Each frame traces one texel of a cell of 3 x 2: a view's clouds cost a
+		// sixth, newly seen texels are traced whole.
+		int defaultAmortization = 4;
 		int savedCubemapFaceSize = 1024;
 
 		MixedResolutionCompositor compositor;

@@ -70,7 +70,7 @@ namespace vanto::host
 			   "  --no-state-save    with --api d3d11: renderer type 1002, the host's state not saved around views\n"
 			   "  --no-validation    without the Vulkan validation layer (the Direct3D 11 debug layer)\n"
 			   "  --amortization N   the clouds' amortization factor (1 to 64): each frame traces one cell of a\n"
-			   "                     grid of N or more texels (default: the plug-in's own, 1)\n"
+			   "                     grid of N or more texels (default: the plug-in's own, 4)\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
 			   "                     (default 640x360, 60 frames)\n";
