@@ -4,13 +4,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 using vanto::base::ReadBoundedFile;
 
 TEST(BoundedFileRead, ReadsWholeFilesUpToTheBoundAndRefusesTheRest)
 {
-	std::string path = testing::TempDir() + "bounded_read.txt";
+	// A name of the run's own: test programs of other builds share the temporary folder.
+	std::string path = testing::TempDir() + "bounded_read_" + std::to_string(std::random_device{}()) + ".txt";
 	std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
 	struct Case
 	{
