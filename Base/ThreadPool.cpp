@@ -14,15 +14,18 @@ namespace vanto::base
 		n = std::max(1, n);
 		workers.reserve(size_t(n));
 		for (int i = 0; i < n; i++)
-			workers.emplace_back([this, background](std::stop_token stop) { Run(stop, background); });
+			workers.emplace_back([this, background] { Run(background); });
 	}
 
 	ThreadPool::~ThreadPool()
 	{
-		for (std::jthread &w : workers)
-			w.request_stop();
+		{
+			std::lock_guard lock(mutex);
+			stopping = true;
+		}
 		wake.notify_all();
-		workers.clear();
+		for (std::thread &w : workers)
+			w.join();
 	}
 
 	void ThreadPool::Submit(std::function<void()> task)
@@ -34,7 +37,7 @@ namespace vanto::base
 		wake.notify_one();
 	}
 
-	void ThreadPool::Run(std::stop_token stop, bool background)
+	void ThreadPool::Run(bool background)
 	{
 		// Only ever lowered, which needs no privilege; a refusal leaves the worker as it is.
 		if (background)
@@ -45,7 +48,7 @@ namespace vanto::base
 			{
 				std::unique_lock lock(mutex);
 				// A stop leaves once the queue is empty, so nothing submitted is lost.
-				wake.wait(lock, stop, [this] { return !tasks.empty(); });
+				wake.wait(lock, [this] { return stopping || !tasks.empty(); });
 				if (tasks.empty())
 					return;
 				task = std::move(tasks.front());

@@ -37,11 +37,16 @@ namespace vanto::base
 		static ThreadPool &Shared();
 
 	private:
-		void Run(std::stop_token stop, bool background);
+		void Run(bool background);
 
+		// A plain flag under the mutex, not a stop token: with mingw-w64's
+		// runtime a worker waiting on a stop token's condition now and then
+		// never woke from the destructor's stop, and the pool's join waited
+		// for ever.
 		std::mutex mutex;
-		std::condition_variable_any wake;
+		std::condition_variable wake;
 		std::deque<std::function<void()>> tasks;
-		std::vector<std::jthread> workers;
+		bool stopping = false;
+		std::vector<std::thread> workers;
 	};
 }
