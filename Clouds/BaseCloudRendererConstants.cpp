@@ -5,6 +5,7 @@
 
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/ViewStruct.h"
@@ -20,7 +21,7 @@ namespace vanto::clouds
 	namespace
 	{
 		constexpr float kOneOverFourPi = 0.0795770f;
-		constexpr float kSecondsPerDay = 86400.0f;
+		using math::kSecondsPerDayF;
 
 		float Saturate(float x)
 		{
@@ -163,7 +164,7 @@ namespace vanto::clouds
 			cc.rainRadiusKm = 10000.0f;
 		}
 		cc.texelCentreOffset = vec3(0.5f, 0.5f, 0.5f);
-		const float animationTime = useKeyframeTime ? kf.time * kSecondsPerDay : t;
+		const float animationTime = useKeyframeTime ? kf.time * kSecondsPerDayF : t;
 		cc.animationPhase = 0.3f * animationTime;
 	}
 

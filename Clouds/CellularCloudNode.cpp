@@ -31,7 +31,7 @@ namespace vanto::clouds
 			return Vector3(a.x * b.x, a.y * b.y, a.z * b.z);
 		}
 
-		float Lerp(float a, float b, float t)
+		float NodeLerp(float a, float b, float t)
 		{
 			return a + (b - a) * t;
 		}
@@ -618,11 +618,11 @@ namespace vanto::clouds
 			return table[element * 4 + component];
 		};
 		const int i0 = index[0], j0 = index[1], k0 = index[2];
-		const float x00 = Lerp(fetch(i0, j0, k0), fetch(i0 + 1, j0, k0), fraction[0]);
-		const float x10 = Lerp(fetch(i0, j0 + 1, k0), fetch(i0 + 1, j0 + 1, k0), fraction[0]);
-		const float x01 = Lerp(fetch(i0, j0, k0 + 1), fetch(i0 + 1, j0, k0 + 1), fraction[0]);
-		const float x11 = Lerp(fetch(i0, j0 + 1, k0 + 1), fetch(i0 + 1, j0 + 1, k0 + 1), fraction[0]);
-		return Lerp(Lerp(x00, x10, fraction[1]), Lerp(x01, x11, fraction[1]), fraction[2]);
+		const float x00 = NodeLerp(fetch(i0, j0, k0), fetch(i0 + 1, j0, k0), fraction[0]);
+		const float x10 = NodeLerp(fetch(i0, j0 + 1, k0), fetch(i0 + 1, j0 + 1, k0), fraction[0]);
+		const float x01 = NodeLerp(fetch(i0, j0, k0 + 1), fetch(i0 + 1, j0, k0 + 1), fraction[0]);
+		const float x11 = NodeLerp(fetch(i0, j0 + 1, k0 + 1), fetch(i0 + 1, j0 + 1, k0 + 1), fraction[0]);
+		return NodeLerp(NodeLerp(x00, x10, fraction[1]), NodeLerp(x01, x11, fraction[1]), fraction[2]);
 	}
 
 	namespace

@@ -18,7 +18,7 @@ namespace vanto::clouds
 		// Sea-level temperature used while no sky reports one.
 		constexpr float StandardSeaLevelTemperatureK = 288.15f;
 
-		float Saturate(float t)
+		float SaturateQuery(float t)
 		{
 			return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 		}
@@ -191,7 +191,7 @@ namespace vanto::clouds
 	float CloudKeyframer::GetPrecipitationAtPosition(const math::Vector3 &x) const
 	{
 		const CloudKeyframe &K = interpolatedKeyframe;
-		const float heightFactor = Saturate(5.0f * (K.cloudBase + K.cloudHeight / 8.0f - x.z / 1000.0f));
+		const float heightFactor = SaturateQuery(5.0f * (K.cloudBase + K.cloudHeight / 8.0f - x.z / 1000.0f));
 		float regionFactor = 1.0f;
 		const PrecipitationRegion &region = K.precipitationRegion;
 		if (region.regional)
@@ -199,7 +199,7 @@ namespace vanto::clouds
 			const crossplatform::vec2 centre = K.GetRainCentreKm();
 			const float dx = centre.x - 0.001f * x.x, dy = centre.y - 0.001f * x.y;
 			const float d = std::sqrt(dx * dx + dy * dy);
-			regionFactor = 1.0f - Saturate((d - region.rainRadiusKm) / (region.edge * region.rainRadiusKm));
+			regionFactor = 1.0f - SaturateQuery((d - region.rainRadiusKm) / (region.edge * region.rainRadiusKm));
 		}
 		return K.precipitation * heightFactor * regionFactor;
 	}

@@ -23,19 +23,19 @@ namespace vanto::clouds
 		constexpr float kRainExtinctionGain = 1.0f;
 		constexpr float kRainDarkening = 0.5f;
 
-		float Clamp01(float x)
+		float RaytraceClamp01(float x)
 		{
 			return std::clamp(x, 0.0f, 1.0f);
 		}
 
-		float Mix(float a, float b, float t)
+		float RaytraceMix(float a, float b, float t)
 		{
 			return a + (b - a) * t;
 		}
 
-		vec4 Mix(const vec4 &a, const vec4 &b, float t)
+		vec4 RaytraceMix(const vec4 &a, const vec4 &b, float t)
 		{
-			return vec4(Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t), Mix(a.w, b.w, t));
+			return vec4(RaytraceMix(a.x, b.x, t), RaytraceMix(a.y, b.y, t), RaytraceMix(a.z, b.z, t), RaytraceMix(a.w, b.w, t));
 		}
 
 		vec3 Xyz(const vec4 &v)
@@ -59,7 +59,7 @@ namespace vanto::clouds
 				return 0.0f;
 			const vec3 unit = LayerCoordinates(*scene.constants, pointKm);
 			const float rain = scene.rainMap.Sample(vec3(unit.x, unit.y, 0.5f)).x;
-			return Clamp01(scene.constants->rainEffect) * Clamp01(rain / std::max(scene.constants->precipitation, 1e-3f));
+			return RaytraceClamp01(scene.constants->rainEffect) * RaytraceClamp01(rain / std::max(scene.constants->precipitation, 1e-3f));
 		}
 
 		float LightTableCoordinate(float altitudeKm, float scaleKm, float offsetKm)
@@ -102,14 +102,14 @@ namespace vanto::clouds
 		LinearTexelPair(p.x, width, wrap, x[0], x[1], fx);
 		LinearTexelPair(p.y, length, wrap, y[0], y[1], fy);
 		LinearTexelPair(p.z, depth, wrapDepth, z[0], z[1], fz);
-		const vec4 lower = Mix(Mix(Texel(x[0], y[0], z[0]), Texel(x[1], y[0], z[0]), fx), Mix(Texel(x[0], y[1], z[0]), Texel(x[1], y[1], z[0]), fx), fy);
-		const vec4 upper = Mix(Mix(Texel(x[0], y[0], z[1]), Texel(x[1], y[0], z[1]), fx), Mix(Texel(x[0], y[1], z[1]), Texel(x[1], y[1], z[1]), fx), fy);
-		return Mix(lower, upper, fz);
+		const vec4 lower = RaytraceMix(RaytraceMix(Texel(x[0], y[0], z[0]), Texel(x[1], y[0], z[0]), fx), RaytraceMix(Texel(x[0], y[1], z[0]), Texel(x[1], y[1], z[0]), fx), fy);
+		const vec4 upper = RaytraceMix(RaytraceMix(Texel(x[0], y[0], z[1]), Texel(x[1], y[0], z[1]), fx), RaytraceMix(Texel(x[0], y[1], z[1]), Texel(x[1], y[1], z[1]), fx), fy);
+		return RaytraceMix(lower, upper, fz);
 	}
 
 	float DualLobePhase(float g, float cosine)
 	{
-		return Mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
+		return RaytraceMix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
 	}
 
 	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
@@ -118,7 +118,7 @@ namespace vanto::clouds
 		const float sunTransmittance = std::exp(-tau);
 		float sum = DualLobePhase(g, cosine) * sunTransmittance;
 		float weight = 1.0f, eccentricity = g, extinction = 1.0f;
-		const float octaveWeight = 0.5f * Clamp01(indirect);
+		const float octaveWeight = 0.5f * RaytraceClamp01(indirect);
 		for (int n = 1; n <= kScatteringOctaves; n++)
 		{
 			weight *= octaveWeight;
@@ -126,7 +126,7 @@ namespace vanto::clouds
 			extinction *= kOctaveExtinction;
 			sum += weight * DualLobePhase(eccentricity, cosine) * std::exp(-tau * extinction);
 		}
-		sum += Clamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / kCloudPi;
+		sum += RaytraceClamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / kCloudPi;
 		return direct * sum;
 	}
 
@@ -181,8 +181,8 @@ namespace vanto::clouds
 
 	float ErodeDensity(float density, float worley, float strength)
 	{
-		const float e = Clamp01(strength) * worley * (1.0f - density);
-		return e < 1.0f ? Clamp01((density - e) / (1.0f - e)) : 0.0f;
+		const float e = RaytraceClamp01(strength) * worley * (1.0f - density);
+		return e < 1.0f ? RaytraceClamp01((density - e) / (1.0f - e)) : 0.0f;
 	}
 
 	vec4 CloudSample(const CloudRaytraceScene &scene, vec3 pointKm)

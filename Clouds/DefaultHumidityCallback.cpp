@@ -7,7 +7,7 @@ namespace vanto::clouds
 	namespace
 	{
 		// Limits to [0, 1]; a NaN passes unchanged.
-		float Saturate(float t)
+		float SaturateHumidity(float t)
 		{
 			if (t < 0.0f)
 				return 0.0f;
@@ -23,7 +23,7 @@ namespace vanto::clouds
 		{
 			if (numerator == 0.0f && transition == 0.0f)
 				return 0.0f;
-			return Saturate(numerator / transition);
+			return SaturateHumidity(numerator / transition);
 		}
 	}
 

@@ -15,19 +15,19 @@ namespace vanto::clouds
 
 	namespace
 	{
-		float Lerp(float a, float b, float t)
+		float DensityLerp(float a, float b, float t)
 		{
 			return a * (1.0f - t) + b * t;
 		}
 
-		float Clamp01(float v)
+		float DensityClamp01(float v)
 		{
 			return std::clamp(v, 0.0f, 1.0f);
 		}
 
 		float SmoothStep(float e0, float e1, float x)
 		{
-			const float t = Clamp01((x - e0) / (e1 - e0));
+			const float t = DensityClamp01((x - e0) / (e1 - e0));
 			return t * t * (3.0f - 2.0f * t);
 		}
 	}
@@ -56,7 +56,7 @@ namespace vanto::clouds
 		{
 			const float radius = mask.radius * 1000.0f;
 			const float d = std::hypot(wx - mask.x * 1000.0f, wy - mask.y * 1000.0f);
-			removal = std::max(removal, Clamp01(mask.thickness) * (1.0f - SmoothStep(radius * 0.5f, radius, d)));
+			removal = std::max(removal, DensityClamp01(mask.thickness) * (1.0f - SmoothStep(radius * 0.5f, radius, d)));
 		}
 		return removal;
 	}
@@ -74,11 +74,11 @@ namespace vanto::clouds
 		z -= 0.5f;
 		const int i = int(std::floor(x)), j = int(std::floor(y)), k = int(std::floor(z));
 		const float fx = x - float(i), fy = y - float(j), fz = z - float(k);
-		const float x00 = Lerp(NoiseEntry(i, j, k), NoiseEntry(i + 1, j, k), fx);
-		const float x10 = Lerp(NoiseEntry(i, j + 1, k), NoiseEntry(i + 1, j + 1, k), fx);
-		const float x01 = Lerp(NoiseEntry(i, j, k + 1), NoiseEntry(i + 1, j, k + 1), fx);
-		const float x11 = Lerp(NoiseEntry(i, j + 1, k + 1), NoiseEntry(i + 1, j + 1, k + 1), fx);
-		return Lerp(Lerp(x00, x10, fy), Lerp(x01, x11, fy), fz);
+		const float x00 = DensityLerp(NoiseEntry(i, j, k), NoiseEntry(i + 1, j, k), fx);
+		const float x10 = DensityLerp(NoiseEntry(i, j + 1, k), NoiseEntry(i + 1, j + 1, k), fx);
+		const float x01 = DensityLerp(NoiseEntry(i, j, k + 1), NoiseEntry(i + 1, j, k + 1), fx);
+		const float x11 = DensityLerp(NoiseEntry(i, j + 1, k + 1), NoiseEntry(i + 1, j + 1, k + 1), fx);
+		return DensityLerp(DensityLerp(x00, x10, fy), DensityLerp(x01, x11, fy), fz);
 	}
 
 	float GpuCloudDensity::AnimatedNoise(float x, float y, float z) const
@@ -104,9 +104,9 @@ namespace vanto::clouds
 
 	float GpuCloudDensity::HeightProfile(float h) const
 	{
-		const float t1 = Clamp01((h - r.distributionBaseLayer) / r.distributionTransition);
+		const float t1 = DensityClamp01((h - r.distributionBaseLayer) / r.distributionTransition);
 		const float m = (1.0f - t1) + r.upperDensity * t1;
-		const float t2 = Clamp01((1.0f - h) / r.distributionTransition);
+		const float t2 = DensityClamp01((1.0f - h) / r.distributionTransition);
 		return m * (0.75f + 0.25f * t2);
 	}
 
@@ -137,7 +137,7 @@ namespace vanto::clouds
 			const bool inside = v.type == 1 ? local[0] * local[0] + local[1] * local[1] + local[2] * local[2] <= 1.0f
 											: std::fabs(local[0]) <= 1.0f && std::fabs(local[1]) <= 1.0f && std::fabs(local[2]) <= 1.0f;
 			if (inside)
-				density = std::max(density, Clamp01(v.value[0]));
+				density = std::max(density, DensityClamp01(v.value[0]));
 		}
 		return density;
 	}
@@ -152,7 +152,7 @@ namespace vanto::clouds
 			return 0.0f;
 		const float x = (float(i) + 0.5f) / float(grid.x), y = (float(j) + 0.5f) / float(grid.y), z = (float(k) + 0.5f) / float(grid.z);
 		const float n = AnimatedNoise(x, y, z);
-		const float kept = 1.0f - Clamp01(MaskRemoval(i, j));
+		const float kept = 1.0f - DensityClamp01(MaskRemoval(i, j));
 		const float h = r.cloudiness * HeightProfile(float(k) / float(grid.z)) * kept;
 		float v = (n + 2.0f * h - 1.0f) / r.diffusivity;
 		if (!(v <= 1.0f))
@@ -160,8 +160,8 @@ namespace vanto::clouds
 		v = std::max(v, 0.0f);
 		if (r.WorleyNoise > 0.0f)
 		{
-			const float e = Clamp01(r.WorleyNoise) * WorleyErosion(x, y, z);
-			v = e < 1.0f ? Clamp01((v - e) / (1.0f - e)) : 0.0f;
+			const float e = DensityClamp01(r.WorleyNoise) * WorleyErosion(x, y, z);
+			v = e < 1.0f ? DensityClamp01((v - e) / (1.0f - e)) : 0.0f;
 		}
 		return CloudVolumeDensity(x, y, z, v);
 	}

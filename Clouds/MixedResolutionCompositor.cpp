@@ -36,7 +36,7 @@ namespace vanto::clouds
 		constexpr float kPixelRangeScale = 1.0f;
 		constexpr int kFramebuffer0LayersWithDepth = 2;
 		const vec4 kClearDepth(0.0f, 0.0f, 0.0f, 0.0f);
-		const vec4 kClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+		const vec4 kCompositorClearColour(0.0f, 0.0f, 0.0f, 1.0f);
 
 		Matrix4x4 Transposed(const Matrix4x4 &m)
 		{
@@ -164,7 +164,7 @@ namespace vanto::clouds
 			EnsureCubeArray(deviceContext, renderPlatform, fb->GetNearFarTexture(i), s, 1, fb->GetDepthFormat(), kClearDepth);
 		for (int i = 0; i < TwoResFramebuffer::kFramebuffers; i++)
 			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(i), s, i == 0 && useDepth ? kFramebuffer0LayersWithDepth : 1,
-							fb->GetColourFormat(), kClearColour);
+							fb->GetColourFormat(), kCompositorClearColour);
 		for (int i = 0; i < 2; i++)
 			EnsureCubeArray(deviceContext, renderPlatform, fb->GetUpdateTexture(i), s, 1, PixelFormat::RGBA_8_UNORM, kClearDepth);
 		fb->SwapUpdateTextures();
@@ -213,8 +213,8 @@ namespace vanto::clouds
 		const int s = fb->GetSize();
 		if (cubemap || viewport.z == 0 || viewport.w == 0)
 		{
-			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(0), s, 1, fb->GetColourFormat(), kClearColour);
-			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(3), s, 1, fb->GetColourFormat(), kClearColour);
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(0), s, 1, fb->GetColourFormat(), kCompositorClearColour);
+			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(3), s, 1, fb->GetColourFormat(), kCompositorClearColour);
 			return;
 		}
 		if (!depthTexture || !depthTexture->IsValid())

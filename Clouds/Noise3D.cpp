@@ -9,7 +9,7 @@ namespace vanto::clouds
 {
 	namespace
 	{
-		float Lerp(float a, float b, float t)
+		float NoiseLerp(float a, float b, float t)
 		{
 			return a + t * (b - a);
 		}
@@ -51,7 +51,7 @@ namespace vanto::clouds
 		const float fx = float(x - i);
 		const float fy = float(y - j);
 		const float fz = float(z - k);
-		return BlendCell(i, j, k, fx, fy, fz, Lerp);
+		return BlendCell(i, j, k, fx, fy, fz, NoiseLerp);
 	}
 
 	float Noise3D::GetValue(float x, float y, float z) const

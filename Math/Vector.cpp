@@ -13,7 +13,7 @@ namespace vanto::math
 {
 	namespace
 	{
-		unsigned Padded(unsigned n)
+		unsigned PaddedVectorSize(unsigned n)
 		{
 			return (n + 3u) & ~3u;
 		}
@@ -31,7 +31,7 @@ namespace vanto::math
 
 	Vector::Vector(unsigned n)
 	{
-		Allocate(Padded(n) + 4);
+		Allocate(PaddedVectorSize(n) + 4);
 		size = n;
 	}
 
@@ -50,7 +50,7 @@ namespace vanto::math
 
 	Vector::Vector(const Vector &v)
 	{
-		Allocate(Padded(v.size) + 4);
+		Allocate(PaddedVectorSize(v.size) + 4);
 		size = v.size;
 		if (size)
 			std::memcpy(values, v.values, size * sizeof(float));
@@ -87,14 +87,14 @@ namespace vanto::math
 	{
 		if (n == size)
 			return;
-		if (block && capacity >= Padded(n) + 4)
+		if (block && capacity >= PaddedVectorSize(n) + 4)
 		{
 			size = n;
-			for (unsigned i = n; i < Padded(n); i++)
+			for (unsigned i = n; i < PaddedVectorSize(n); i++)
 				values[i] = 0.f;
 			return;
 		}
-		Allocate(Padded(n) + 4);
+		Allocate(PaddedVectorSize(n) + 4);
 		size = n;
 	}
 
@@ -105,7 +105,7 @@ namespace vanto::math
 		if (v.size != size)
 			Resize(v.size);
 		if (size)
-			std::memcpy(values, v.values, Padded(size) * sizeof(float));
+			std::memcpy(values, v.values, PaddedVectorSize(size) * sizeof(float));
 		return *this;
 	}
 
@@ -127,7 +127,7 @@ namespace vanto::math
 
 	float Vector::operator[](unsigned i) const
 	{
-		VANTO_MATH_DEBUG_ASSERT(i < Padded(size));
+		VANTO_MATH_DEBUG_ASSERT(i < PaddedVectorSize(size));
 		return values[i];
 	}
 

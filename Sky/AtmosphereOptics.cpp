@@ -1,4 +1,5 @@
 #include "Sky/AtmosphereOptics.h"
+#include "Math/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@ namespace vanto::sky
 	namespace
 	{
 		constexpr float kHalfPi = 1.5707963f;
-		constexpr float kPi = 3.1415927f;
+		using math::kPiF;
 
 		// exp of a non-positive argument, 0 well before it would underflow.
 		float DecayExp(float x)
@@ -86,7 +87,7 @@ namespace vanto::sky
 		// up along cosine m >= 0: the Chapman function of a large sphere.
 		auto upward = [&](float r, float m) {
 			const float x = r / (2.0f * H);
-			return H * DecayExp(-(r - rBase) / H) * std::sqrt(kPi * x) * ScaledErfc(m * std::sqrt(x));
+			return H * DecayExp(-(r - rBase) / H) * std::sqrt(kPiF * x) * ScaledErfc(m * std::sqrt(x));
 		};
 		if (r0 < rBase)
 		{
@@ -104,7 +105,7 @@ namespace vanto::sky
 		if (tangentAboveBase >= 0.0f)
 		{
 			const float rt = rBase + tangentAboveBase;
-			const float level = H * DecayExp(-tangentAboveBase / H) * std::sqrt(kPi * rt / (2.0f * H));
+			const float level = H * DecayExp(-tangentAboveBase / H) * std::sqrt(kPiF * rt / (2.0f * H));
 			return 2.0f * level - upward(r0, m);
 		}
 		// The ray dips into the full-density layer: down to it, the chord

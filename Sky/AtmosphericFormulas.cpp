@@ -14,8 +14,8 @@ namespace vanto::sky
 
 		// 2 pi and pi as they come out of single precision; the coefficient
 		// formulas are defined with these.
-		constexpr double kTwoPiF = 6.2831854820251465;
-		constexpr double kPiF = 3.1415927410125732;
+		constexpr double kTwoPiAsFloat = 6.2831854820251465;
+		constexpr double kPiAsFloat = 3.1415927410125732;
 	}
 
 	double ClampedExp(double x)
@@ -89,7 +89,7 @@ namespace vanto::sky
 		const double n2m1 = refractiveIndex * refractiveIndex - 1.0;
 		const double l2 = wavelengthNm * wavelengthNm;
 		const double kingFactor = (6.0 + 3.0 * depolarisationFactor) / (6.0 - 7.0 * depolarisationFactor);
-		return kTwoPiF * kTwoPiF * kTwoPiF * n2m1 * n2m1 / (3.0 * N * l2 * l2) * kingFactor;
+		return kTwoPiAsFloat * kTwoPiAsFloat * kTwoPiAsFloat * n2m1 * n2m1 / (3.0 * N * l2 * l2) * kingFactor;
 	}
 
 	float AirRayleighCoefficient(float wavelengthNm)
@@ -109,8 +109,8 @@ namespace vanto::sky
 		if (haze > 1.0f)
 			c /= haze;
 		c = std::max(c, 0.0);
-		const double k = kTwoPiF / (double(wavelengthNm) * 1e-9);
-		return float(0.434 * c * kPiF * std::pow(k, 4.0 - 2.0) * channelFactor);
+		const double k = kTwoPiAsFloat / (double(wavelengthNm) * 1e-9);
+		return float(0.434 * c * kPiAsFloat * std::pow(k, 4.0 - 2.0) * channelFactor);
 	}
 
 	float4 MieCoefficientsFromHaze(const float4 &wavelengthsNm, float haze)

@@ -15,9 +15,9 @@ namespace vanto::sky
 {
 	namespace
 	{
-		constexpr float kHalfPi = 1.5707963f;
+		constexpr float kScatteringHalfPi = 1.5707963f;
 
-		float Dot(const vec3 &a, const vec3 &b)
+		float ScatteringDot(const vec3 &a, const vec3 &b)
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
@@ -218,7 +218,7 @@ namespace vanto::sky
 		if (!GetLightPathTableIfReady())
 		{
 			// The table's cell at the ray: elevations from the horizon up, altitudes within the air.
-			const float e = std::clamp(elevation, horizon, kHalfPi);
+			const float e = std::clamp(elevation, horizon, kScatteringHalfPi);
 			const float h = std::clamp(altitudeKm, 0.0f, std::max(0.0f, atmosphereThicknessKm));
 			const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
 			return {GetOpticalLengthToSpace(e, h), VisibleDiscFraction(elevation, horizon, sunRadius), GetOzoneLength(e, h)};
@@ -278,10 +278,10 @@ namespace vanto::sky
 												   const HazeStruct &haze)
 	{
 		const vec3 P(positionKm.x, positionKm.y, positionKm.z + planetRadiusKm);
-		const float distanceFromCentre = std::sqrt(Dot(P, P));
+		const float distanceFromCentre = std::sqrt(ScatteringDot(P, P));
 		const vec3 up = P / distanceFromCentre;
-		const float altitudeKm = Dot(P, up) - planetRadiusKm;
-		const float elevation = kHalfPi - std::acos(std::clamp(Dot(up, direction), -1.0f, 1.0f));
+		const float altitudeKm = ScatteringDot(P, up) - planetRadiusKm;
+		const float elevation = kScatteringHalfPi - std::acos(std::clamp(ScatteringDot(up, direction), -1.0f, 1.0f));
 		return GetTransmittanceAt(elevation, altitudeKm, haze);
 	}
 
@@ -308,7 +308,7 @@ namespace vanto::sky
 		const float radius = moonRadiusArcMinutes * 0.00029088822f;
 		const float solidAngle = 6.2831855f * (1.0f - std::cos(radius));
 		// Lit fraction of the disc from the angle between sun and moon.
-		return solidAngle * 0.5f * (1.0f - Dot(sunDirection, moonDirection));
+		return solidAngle * 0.5f * (1.0f - ScatteringDot(sunDirection, moonDirection));
 	}
 
 	vec3 AtmosphericScattering::GetDirectionToSun(double dayNumber, float latitude, float longitude)
@@ -345,7 +345,7 @@ namespace vanto::sky
 		const float R = planetRadiusKm;
 		const vec3 X = cross(direction, vec3(0.0f, 0.0f, 1.0f));
 		vec3 N = cross(X, direction);
-		const float length = std::sqrt(Dot(N, N));
+		const float length = std::sqrt(ScatteringDot(N, N));
 		if (length > 0.0f)
 			N /= length;
 		HorizonRayStruct ray;

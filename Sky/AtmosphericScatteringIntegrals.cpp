@@ -17,7 +17,7 @@ namespace vanto::sky
 {
 	namespace
 	{
-		constexpr float kHalfPi = 1.5707963f;
+		constexpr float kIntegralsHalfPi = 1.5707963f;
 		// ln 10: the optical depth at which transmittance falls to one tenth.
 		constexpr float kTenthOpticalDepth = 2.3025851f;
 		// What a clear channel (no extinction at all) reports as its visibility.
@@ -28,7 +28,7 @@ namespace vanto::sky
 			return {v.x, v.y, v.z, w};
 		}
 
-		float Dot(const vec3 &a, const vec3 &b)
+		float IntegralsDot(const vec3 &a, const vec3 &b)
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
@@ -279,11 +279,11 @@ namespace vanto::sky
 		// The sample's own horizon, as GetTransmittance and the skylight find it.
 		const vec3 at(0.0f, distanceKm * cosE, altitudeKm + distanceKm * sinE);
 		const vec3 P(at.x, at.y, at.z + planetRadiusKm);
-		const vec3 up = P / std::sqrt(Dot(P, P));
-		const float atKm = Dot(P, up) - planetRadiusKm;
+		const vec3 up = P / std::sqrt(IntegralsDot(P, P));
+		const float atKm = IntegralsDot(P, up) - planetRadiusKm;
 		const vec3 Q(0.0f, distanceKm * cosE, planetRadiusKm + altitudeKm + distanceKm * sinE);
 		skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
-		auto elevationOf = [&](const vec3 &d) { return kHalfPi - std::acos(std::clamp(Dot(up, d), -1.0f, 1.0f)); };
+		auto elevationOf = [&](const vec3 &d) { return kIntegralsHalfPi - std::acos(std::clamp(IntegralsDot(up, d), -1.0f, 1.0f)); };
 		vec3 direct(0.0f, 0.0f, 0.0f);
 		float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
 		for (int k = 0; k < l.lights; k++)
@@ -294,9 +294,9 @@ namespace vanto::sky
 						   toMoon.y * l.moonPhase * moonColour.y * irradiance.y,
 						   toMoon.z * l.moonPhase * moonColour.z * irradiance.z) +
 					  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
-			scattered += source(Dot(skyUp, l.suns[k]), l.suns[k]) * irradiance;
+			scattered += source(IntegralsDot(skyUp, l.suns[k]), l.suns[k]) * irradiance;
 			if (l.moonPhase > 0.0f)
-				scattered += source(Dot(skyUp, l.moons[k]), l.moons[k]) * l.moonIrradiance;
+				scattered += source(IntegralsDot(skyUp, l.moons[k]), l.moons[k]) * l.moonIrradiance;
 		}
 		return {FromVec3(direct * l.share, 0.0f), scattered * l.share};
 	}
@@ -452,12 +452,12 @@ namespace vanto::sky
 
 	vec3 AtmosphericScattering::InLightFrame(const vec3 &view, const vec3 &up, const vec3 &toLight)
 	{
-		const float z = Dot(view, up);
-		const float along = Dot(toLight, up);
+		const float z = IntegralsDot(view, up);
+		const float along = IntegralsDot(toLight, up);
 		const vec3 across(toLight.x - up.x * along, toLight.y - up.y * along, toLight.z - up.z * along);
-		const float acrossLength = std::sqrt(Dot(across, across));
+		const float acrossLength = std::sqrt(IntegralsDot(across, across));
 		// A light straight overhead has no azimuth; its shape has no terms in x.
-		const float x = acrossLength > 1.0e-6f ? Dot(view, across) / acrossLength : 0.0f;
+		const float x = acrossLength > 1.0e-6f ? IntegralsDot(view, across) / acrossLength : 0.0f;
 		return vec3(x, std::sqrt(std::max(0.0f, 1.0f - x * x - z * z)), z);
 	}
 
@@ -538,7 +538,7 @@ namespace vanto::sky
 					// so that the table depends on the haze record alone.
 					const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
 					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
-						kHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
+						kIntegralsHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
 					float4 here = view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
 					once += here;
 					if (firstPass)

@@ -2,6 +2,7 @@
 // the GPU twins, function for function.
 #include "Sky/AtmosphericsMaths.h"
 
+#include "Math/Constants.h"
 #include "Sky/AtmosphereModel.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/DeltaEddington.h"
@@ -13,7 +14,7 @@ namespace vanto::sky
 {
 	namespace
 	{
-		constexpr float kTwoPi = 6.2831853f;
+		using math::kTwoPiF;
 
 		// The cell pair and weight a linear sampler takes along one axis of n texels.
 		struct Taps
@@ -48,7 +49,7 @@ namespace vanto::sky
 
 	vec3 ScatteringVolumeDirection(int i, int j, const int3 &g)
 	{
-		const float azimuth = kTwoPi * float(i) / float(std::max(g.x, 1));
+		const float azimuth = kTwoPiF * float(i) / float(std::max(g.x, 1));
 		const float sinElevation = std::clamp(1.0f - 2.0f * float(j) / float(std::max(g.y - 1, 1)), -1.0f, 1.0f);
 		const float cosElevation = std::sqrt(std::max(0.0f, 1.0f - sinElevation * sinElevation));
 		return vec3(std::sin(azimuth) * cosElevation, std::cos(azimuth) * cosElevation, sinElevation);
@@ -64,11 +65,11 @@ namespace vanto::sky
 	{
 		float azimuth = (direction.x != 0.0f || direction.y != 0.0f) ? std::atan2(direction.x, direction.y) : 0.0f;
 		if (azimuth < 0.0f)
-			azimuth += kTwoPi;
+			azimuth += kTwoPiF;
 		const float sinElevation = std::clamp(direction.z / std::max(length(direction), 1e-30f), -1.0f, 1.0f);
 		const float v = 0.5f * (1.0f - sinElevation);
 		const float w = maxDistanceKm > 0.0f ? std::sqrt(std::clamp(distanceKm / maxDistanceKm, 0.0f, 1.0f)) : 0.0f;
-		return vec3(azimuth / kTwoPi + 0.5f / float(g.x), (v * float(g.y - 1) + 0.5f) / float(g.y),
+		return vec3(azimuth / kTwoPiF + 0.5f / float(g.x), (v * float(g.y - 1) + 0.5f) / float(g.y),
 					(w * float(g.z - 1) + 0.5f) / float(g.z));
 	}
 
@@ -331,6 +332,6 @@ namespace vanto::sky
 	vec3 GodraysInscatterRadiance(const GodraysInscatter &inscatter, const float4 &skylight, float cosine, const vec3 &mieRayleighRatio,
 								  float hazeEccentricity)
 	{
-		return InscatterRadiance(inscatter.direct, skylight, cosine, mieRayleighRatio, hazeEccentricity) + inscatter.diffuse * (1.0f / kTwoPi);
+		return InscatterRadiance(inscatter.direct, skylight, cosine, mieRayleighRatio, hazeEccentricity) + inscatter.diffuse * (1.0f / kTwoPiF);
 	}
 }

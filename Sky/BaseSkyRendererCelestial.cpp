@@ -5,6 +5,7 @@
 #include "Sky/BaseSkyRenderer.h"
 
 #include "Base/Reports.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -32,7 +33,7 @@ namespace vanto::sky
 
 	namespace
 	{
-		constexpr float kPi = 3.1415927f;
+		using math::kPiF;
 
 		// The format of the colour target drawn into, UNKNOWN when none is known.
 		crossplatform::PixelFormat CurrentTargetFormat()
@@ -300,7 +301,7 @@ namespace vanto::sky
 			return;
 		const SunDisc disc = CalcSunDisc(skyKeyframer->GetSunIrradiance(), skyKeyframer->GetMaxSunRadiance(), skyKeyframer->GetAdjustSunRadius());
 		const vec3 d = skyKeyframer->GetDirectionToSun();
-		const float radius = disc.radiusScale * r / 60.0f * kPi / 180.0f;
+		const float radius = disc.radiusScale * r / 60.0f * kPiF / 180.0f;
 		if (std::asin(std::clamp(d.z, -1.0f, 1.0f)) + 4.0f * radius < -0.05f)
 			return;
 		crossplatform::ProfileScope scope(deviceContext, "RenderSun");
@@ -382,7 +383,7 @@ namespace vanto::sky
 			return sunOcclusion;
 		const ViewStruct &view = deviceContext.viewStruct;
 		const vec3 d = skyKeyframer->GetDirectionToSun();
-		const float radius = skyKeyframer->GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * kPi / 180.0f;
+		const float radius = skyKeyframer->GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * kPiF / 180.0f;
 		const vec4 toSun(d.x, d.y, d.z, 0.0f);
 		if (!SetConstantsForPlanet(skyConstants, view, toSun, radius, 1.0f, vec4(1.0f, 1.0f, 1.0f, 1.0f), toSun, vec4(1.0f, 1.0f, 1.0f, 1.0f)))
 			return sunOcclusion;
@@ -399,7 +400,7 @@ namespace vanto::sky
 		const crossplatform::Viewport vp = renderPlatform->GetViewport(deviceContext, 0);
 		const float p = std::tan(skyConstants.radiusRadians / 2.0f) * float(vp.w) * view.proj.m[0];
 		// The query counts samples: a multisampled target has several a pixel.
-		const float area = kPi * p * p * float(TargetSampleCount());
+		const float area = kPiF * p * p * float(TargetSampleCount());
 		// The query answers some frames later: until a count arrives the sun
 		// counts as hidden, then the latest count holds.
 		uint64_t samples = 0;

@@ -4,6 +4,7 @@
 // compass points; all view-centred lines and labels of the render platform.
 #include "Sky/BaseSkyRenderer.h"
 
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
@@ -21,8 +22,8 @@ namespace vanto::sky
 
 	namespace
 	{
-		constexpr float kPi = 3.1415927f;
-		constexpr float kDegree = kPi / 180.0f;
+		using math::kPiF;
+		constexpr float kDegree = kPiF / 180.0f;
 		// The display's radius around the camera.
 		constexpr float kRadius = 10.0f;
 
@@ -166,7 +167,7 @@ namespace vanto::sky
 			const float shadow[4] = {0.0f, 0.0f, 0.0f, 1.0f}, bright[4] = {10.0f, 10.0f, 1.0f, 1.0f};
 			for (int k = 0; k < 8; k++)
 			{
-				const float a = 2.0f * kPi * float(k) / 8.0f - azimuthOffset;
+				const float a = 2.0f * kPiF * float(k) / 8.0f - azimuthOffset;
 				const vec3 at(10000.0f * std::sin(a), 10000.0f * std::cos(a), -0.05f * 10000.0f);
 				r->PrintAt3dPos(deviceContext, &at.x, points[k], shadow, nullptr, 2, 2, true);
 				r->PrintAt3dPos(deviceContext, &at.x, points[k], bright, nullptr, 0, 0, true);

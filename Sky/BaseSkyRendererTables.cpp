@@ -10,6 +10,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/GpuSkyGenerator.h"
+#include "Sky/SkyLightTable.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace vanto::sky
 	namespace
 	{
 		// Rows of the light table: sunlight, moonlight, ambient, transmittance toward the sun.
-		constexpr int kLightTableRows = 4;
 		const vec4 kFadeClear(0.0f, 1.0f, 0.0f, 0.0f);
 
 		int PositiveModulo(int a, int n)

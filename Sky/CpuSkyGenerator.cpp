@@ -24,7 +24,7 @@ namespace vanto::sky
 		// Cells of one column made in one go.
 		constexpr int kMaxColumnCells = 64;
 
-		uint8_t ToByte(float v)
+		uint8_t UnitToByte(float v)
 		{
 			float b = 255.0f * v;
 			// Out-of-range (and NaN) values would make the conversion undefined.
@@ -424,7 +424,7 @@ namespace vanto::sky
 				switch (kind)
 				{
 				case Kind::Bytes:
-					texel[ch] = ToByte(values[ch]);
+					texel[ch] = UnitToByte(values[ch]);
 					break;
 				case Kind::Halves:
 				{

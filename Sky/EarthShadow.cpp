@@ -10,7 +10,7 @@ namespace vanto::sky
 
 	namespace
 	{
-		vec3 Cross(const vec3 &a, const vec3 &b)
+		vec3 ShadowCross(const vec3 &a, const vec3 &b)
 		{
 			return vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 		}
@@ -25,8 +25,8 @@ namespace vanto::sky
 	void GetSunFrame(const vec3 &directionToSun, vec3 &x, vec3 &y, vec3 &z)
 	{
 		z = Unit(directionToSun, vec3(0.0f, 0.0f, 1.0f));
-		x = Unit(Cross(vec3(0.0f, 1.0f, 0.0f), z), vec3(1.0f, 0.0f, 0.0f));
-		y = Unit(Cross(z, x), vec3(0.0f, 1.0f, 0.0f));
+		x = Unit(ShadowCross(vec3(0.0f, 1.0f, 0.0f), z), vec3(1.0f, 0.0f, 0.0f));
+		y = Unit(ShadowCross(z, x), vec3(0.0f, 1.0f, 0.0f));
 	}
 
 	EarthShadow GetEarthShadow(float altitudeKm, const vec3 &directionToSun, float planetRadiusKm)

@@ -11,12 +11,12 @@ namespace vanto::sky
 	namespace
 	{
 		constexpr double kDegreesPerRadian = 57.29577951289617;
-		constexpr double kPi = 3.1415926536;
-		constexpr double kTwoPi = 6.2831853072;
+		constexpr double kEphemerisPi = 3.1415926536;
+		constexpr double kEphemerisTwoPi = 6.2831853072;
 
 		double RadiansToDegrees(double radians)
 		{
-			return radians * 180.0 / kPi;
+			return radians * 180.0 / kEphemerisPi;
 		}
 
 		// Ecliptic to equatorial: rotate about x by the obliquity, then convert
@@ -48,7 +48,7 @@ namespace vanto::sky
 								float &elevation, float latitude, float longitude)
 	{
 		const double lst = LocalSiderealDegrees(dayCount, longitude * kDegreesPerRadian);
-		const double hourAngle = lst - rightAscension * 180.0 / kPi;
+		const double hourAngle = lst - rightAscension * 180.0 / kEphemerisPi;
 		const double x = CosDegrees(hourAngle) * std::cos(declination);
 		const double y = SinDegrees(hourAngle) * std::cos(declination);
 		const double z = std::sin(declination);
@@ -156,7 +156,7 @@ namespace vanto::sky
 		// before 2000 (negative day numbers) find their own sunrise too.
 		const double day = std::floor(dayNumber);
 		const double n = DayNumber(2000, 0, 0) + day + 0.5;
-		const double jStar = n - 0.5 * longitude / kPi;
+		const double jStar = n - 0.5 * longitude / kEphemerisPi;
 		const double M = WrapDegrees(356.047 + 0.9856002585 * n);
 		const double C = 1.9148 * SinDegrees(M) + 0.02 * SinDegrees(2.0 * M) + 0.0003 * SinDegrees(3.0 * M);
 		const double lambda = WrapDegrees(M + 102.9372 + C + 180.0);
@@ -167,7 +167,7 @@ namespace vanto::sky
 		// Polar night (above 1) puts both at the transit, polar day (below -1)
 		// half a day either side; NaN only comes from a NaN argument.
 		const double omega = std::acos(std::clamp(cosOmega, -1.0, 1.0));
-		return float((jTransit - std::floor(jTransit)) + sign * omega / kTwoPi + day);
+		return float((jTransit - std::floor(jTransit)) + sign * omega / kEphemerisTwoPi + day);
 	}
 
 	double Ephemeris::GetSunriseDayNumber(double dayNumber, float latitude, float longitude) const

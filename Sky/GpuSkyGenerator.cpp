@@ -8,6 +8,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/AtmosphericScattering.h"
+#include "Sky/SkyLightTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +26,6 @@ namespace vanto::sky
 	{
 		constexpr int kLightTableSlots = 3;
 		// Sunlight, moonlight, ambient light, transmittance toward the sun.
-		constexpr int kLightTableRows = 4;
 		const vec4 kOwnedTextureClear(0.5f, 0.5f, 0.2f, 1.0f);
 
 		vec3 Xyz(const float4 &v)

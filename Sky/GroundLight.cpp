@@ -1,5 +1,6 @@
 #include "Sky/GroundLight.h"
 
+#include "Math/Constants.h"
 #include "Sky/AirLightDirection.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/AtmosphericFormulas.h"
@@ -17,9 +18,9 @@ namespace vanto::sky
 	// (the phase functions) and weighted by the sine of the elevation,
 	// which quiets the bright horizon.
 	static constexpr int kSineSteps = 16, kAzimuthSteps = 16;
-	static constexpr float kPi = 3.14159265f;
+	using math::kPiF;
 
-	static float Dot(const vec3 &a, const vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+	static float GroundDot(const vec3 &a, const vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 	vec3 SkyIrradianceOnLevelGround(SkyKeyframer &sky, float altitudeKm)
 	{
@@ -37,12 +38,12 @@ namespace vanto::sky
 			const float elevation = std::asin(s);
 			const float4 insc = sky.LookupInscatter(true, altitudeKm, elevation, maxKm);
 			const float4 skyl = sky.LookupSkylight(altitudeKm, elevation, maxKm);
-			vec3 ring = vec3(skyl.x, skyl.y, skyl.z) * (2.0f * kPi);
+			vec3 ring = vec3(skyl.x, skyl.y, skyl.z) * (2.0f * kPiF);
 			for (int j = 0; j < kAzimuthSteps; j++)
 			{
-				const float a = 2.0f * kPi * (float(j) + 0.5f) / float(kAzimuthSteps);
+				const float a = 2.0f * kPiF * (float(j) + 0.5f) / float(kAzimuthSteps);
 				const vec3 view(c * std::cos(a), c * std::sin(a), s);
-				ring = ring + PhaseWeightedInscatter(insc, skyl.w, Dot(view, toLight), mieRatioOverRed, g) * (2.0f * kPi / float(kAzimuthSteps));
+				ring = ring + PhaseWeightedInscatter(insc, skyl.w, GroundDot(view, toLight), mieRatioOverRed, g) * (2.0f * kPiF / float(kAzimuthSteps));
 			}
 			sum = sum + ring * (s / float(kSineSteps));
 		}
@@ -52,7 +53,7 @@ namespace vanto::sky
 	GroundLight GetGroundLight(SkyKeyframer &sky, float albedo)
 	{
 		GroundLight light;
-		const float t = sky.GetTime(), perSteradian = albedo / kPi;
+		const float t = sky.GetTime(), perSteradian = albedo / kPiF;
 		light.toSun = sky.GetDirectionToSun();
 		light.sunlight = sky.GetSunlightAt(t, 0.0f) * perSteradian;
 		// The moon's beam meets all the ground seen at the angle it meets the ground below.
@@ -81,7 +82,7 @@ namespace vanto::sky
 						float sunVisibility)
 	{
 		const vec3 centreToPoint = vec3(0.0f, 0.0f, planetRadiusKm + std::max(altitudeKm, 0.0f)) + direction * std::max(distanceKm, 0.0f);
-		const vec3 normal = centreToPoint / std::sqrt(Dot(centreToPoint, centreToPoint));
-		return light.sunlight * (std::max(Dot(normal, light.toSun), 0.0f) * sunVisibility) + light.diffuse;
+		const vec3 normal = centreToPoint / std::sqrt(GroundDot(centreToPoint, centreToPoint));
+		return light.sunlight * (std::max(GroundDot(normal, light.toSun), 0.0f) * sunVisibility) + light.diffuse;
 	}
 }

@@ -25,7 +25,7 @@ namespace vanto::sky
 				v = lo;
 		}
 
-		bool IsIdName(const char *name)
+		bool IsSkyIdName(const char *name)
 		{
 			return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
 		}
@@ -222,7 +222,7 @@ namespace vanto::sky
 		// its checks; setting it again here would bypass them. Times are
 		// read below, with their limit.
 		SetPropertiesFromText(*this, in, [](const char *name) {
-			return IsIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime");
+			return IsSkyIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime");
 		});
 		// The keys, straight into the fields: past the AutoMie rule, keeping the checksum.
 		Properties().LoadKeys(*this, in, [](const char *key) { return NamesEqual(key, "daytime"); });

@@ -55,7 +55,7 @@ namespace vanto::sky
 
 		// Coordinate of cell i on an axis of n cells for resampling; a single
 		// cell sits at 0.
-		float CellCoordinate(int i, int n)
+		float ResampleCoordinate(int i, int n)
 		{
 			return n > 1 ? float(i) / float(n - 1) : 0.0f;
 		}
@@ -137,7 +137,7 @@ namespace vanto::sky
 				for (int k = 0; k < z; k++)
 					for (int j = 0; j < y; j++)
 						for (int i = 0; i < x; i++)
-							newValues[i + x * j + x * y * k] = old.Trilinear(CellCoordinate(i, x), CellCoordinate(j, y), CellCoordinate(k, z));
+							newValues[i + x * j + x * y * k] = old.Trilinear(ResampleCoordinate(i, x), ResampleCoordinate(j, y), ResampleCoordinate(k, z));
 			}
 		}
 		MemoryInterfaceFree(values, memoryInterface);
@@ -227,6 +227,6 @@ namespace vanto::sky
 		checksum = 0;
 		for (int j = 0; j < Y; j++)
 			for (int i = 0; i < X; i++)
-				values[i + X * (j + Y * z)] = t.Bilinear(CellCoordinate(i, X), CellCoordinate(j, Y));
+				values[i + X * (j + Y * z)] = t.Bilinear(ResampleCoordinate(i, X), ResampleCoordinate(j, Y));
 	}
 }

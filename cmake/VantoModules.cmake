@@ -51,10 +51,30 @@ else()
   set(VANTO_SHARED_LINK_OPTIONS -Wl,-z,now)
 endif()
 
-# vanto_objects(target DIRS dir... [ONLY regex] [EXCLUDE regex] LIBS lib...):
-# ONLY keeps and EXCLUDE drops the sources whose path matches.
+# vanto_unity(target [STANDALONE regex]): with VANTO_UNITY_ENGINE, the
+# engine library compiles in batches of that many sources, each batch parsing
+# the headers its sources share once. Sources whose path matches STANDALONE
+# compile alone: they define macros that change how a header expands
+# (a single-header library's implementation, GUID definitions), which must
+# not reach, or be missed by, the sources batched with them.
+function(vanto_unity target)
+  cmake_parse_arguments(A "" "STANDALONE" "" ${ARGN})
+  if(VANTO_UNITY_ENGINE STREQUAL "")
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTO_UNITY_ENGINE})
+  if(A_STANDALONE)
+    get_target_property(srcs ${target} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "${A_STANDALONE}")
+    set_source_files_properties(${srcs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# vanto_objects(target DIRS dir... [ONLY regex] [EXCLUDE regex] [STANDALONE regex] LIBS lib...):
+# ONLY keeps and EXCLUDE drops the sources whose path matches; STANDALONE
+# as vanto_unity's.
 function(vanto_objects target)
-  cmake_parse_arguments(A "" "ONLY;EXCLUDE" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "ONLY;EXCLUDE;STANDALONE" "DIRS;LIBS" ${ARGN})
   vanto_glob_sources(srcs ${A_DIRS})
   if(A_ONLY)
     list(FILTER srcs INCLUDE REGEX "${A_ONLY}")
@@ -63,6 +83,11 @@ function(vanto_objects target)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
   endif()
   add_library(${target} OBJECT ${srcs})
+  set(standalone)
+  if(A_STANDALONE)
+    set(standalone STANDALONE "${A_STANDALONE}")
+  endif()
+  vanto_unity(${target} ${standalone})
   vanto_precompile(${target} objects ${VANTO_PCH_HEADERS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_definitions(${target} PUBLIC VANTO_DATA_DIR="${VANTO_DATA_DIR}")

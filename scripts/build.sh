@@ -36,7 +36,10 @@ case "$config" in
 esac
 if [ -n "${CI:-}" ]; then
   test_optimize=-Og
-  flags+=(-DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
+  # The Windows build's own sources (Direct3D 11, WIC, Win32) are not yet checked in batches.
+  engine_unity=16
+  [ "$config" = windows ] && engine_unity=
+  flags+=(-DVANTO_UNITY_ENGINE=$engine_unity -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize)
   if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")

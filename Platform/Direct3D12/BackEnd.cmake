@@ -19,7 +19,7 @@ if(WIN32)
   # none (a Direct3D 11 host on an older Windows).
   include(${PROJECT_SOURCE_DIR}/Platform/Wic/Wic.cmake)
   vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/(ImageDecoderStb|RootSignature)\\.cpp$"
-                LIBS vanto_crossplatform vanto_dxbc_reader vanto_wic)
+                STANDALONE "/Guids\\.cpp$" LIBS vanto_crossplatform vanto_dxbc_reader vanto_wic)
   target_compile_definitions(vanto_dx12 PUBLIC VANTO_WITH_D3D12=1)
   list(APPEND VANTO_BACK_ENDS vanto_dx12)
   return()
@@ -36,7 +36,8 @@ if(NOT VKD3D_FOUND OR NOT VKD3D_UTILS_FOUND OR NOT VKD3D_SHADER_FOR_D3D12_FOUND)
   message(STATUS "libvkd3d (with vkd3d-shader) not found: the Direct3D 12 back end is not built")
   return()
 endif()
-vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/ImageDecoderWic\\.cpp$" LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
+vanto_objects(vanto_dx12 DIRS Platform/Direct3D12 EXCLUDE "/ImageDecoderWic\\.cpp$" STANDALONE "/Guids\\.cpp$"
+              LIBS vanto_crossplatform PkgConfig::VKD3D PkgConfig::VKD3D_UTILS)
 target_include_directories(vanto_dx12 SYSTEM PUBLIC ${VKD3D_INCLUDE_DIRS})
 # Shaders are reflected with the effect compiler's DXBC reader (tools/).
 target_link_libraries(vanto_dx12 PUBLIC vanto_dxbc)

@@ -67,7 +67,7 @@ namespace vanto::dx12
 
 		std::string CurrentTechniqueName(DeviceContext &deviceContext)
 		{
-			EffectTechnique *t = deviceContext.contextState.currentTechnique;
+			crossplatform::EffectTechnique *t = deviceContext.contextState.currentTechnique;
 			return t ? t->name : std::string();
 		}
 	}

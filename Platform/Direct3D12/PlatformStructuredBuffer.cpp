@@ -171,7 +171,7 @@ namespace vanto::dx12
 		copiesUsed = 0;
 	}
 
-	void PlatformStructuredBuffer::Apply(DeviceContext &deviceContext, Effect *effect, const char *name)
+	void PlatformStructuredBuffer::Apply(DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name)
 	{
 		crossplatform::PlatformStructuredBuffer::Apply(deviceContext, effect, name);
 		StartFrame(deviceContext);
@@ -179,7 +179,7 @@ namespace vanto::dx12
 			Upload(deviceContext);
 	}
 
-	void PlatformStructuredBuffer::ApplyAsUnorderedAccessView(DeviceContext &deviceContext, Effect *effect, const char *name)
+	void PlatformStructuredBuffer::ApplyAsUnorderedAccessView(DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name)
 	{
 		crossplatform::PlatformStructuredBuffer::ApplyAsUnorderedAccessView(deviceContext, effect, name);
 		StartFrame(deviceContext);

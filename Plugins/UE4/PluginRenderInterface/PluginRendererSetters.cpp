@@ -39,7 +39,7 @@ namespace vanto
 					action(*k, value);
 		}
 
-		const Setter<bool> kBools[] = {
+		const Setter<bool> kBoolSetters[] = {
 			VANTO_SET(bool, "compositedebugmode", weather, x->compositeDebugMode = value),
 			VANTO_SET_OWN(bool, "cansaveandrestore", if (crossplatform::RenderPlatform *p = r.GetRenderPlatform()) p->SetCanSaveAndRestore(value)),
 			VANTO_SET(bool, "showfades", weather, x->SetShowFades(value)),
@@ -100,7 +100,7 @@ namespace vanto
 			return ClampedSize(name, value, sky::AtmosphericsRenderer::kMinGodraysGridSide, sky::AtmosphericsRenderer::kMaxGodraysGridSide);
 		}
 
-		const Setter<int> kInts[] = {
+		const Setter<int> kIntSetters[] = {
 			VANTO_SET_OWN(int, "interpolationmode", r.SetInterpolationMode(value)),
 			{"worleytexturesize",
 			 [](PluginCelvaneRenderer &r, const Owners &o, int value) {
@@ -146,7 +146,7 @@ namespace vanto
 		}                                                                                                       \
 	}
 
-		const Setter<float> kFloats[] = {
+		const Setter<float> kFloatSetters[] = {
 			VANTO_SET(float, "time", sky, x->SetTime(value)),
 			{"interpolationtimeseconds",
 			 [](PluginCelvaneRenderer &, const Owners &o, float value) {
@@ -191,7 +191,7 @@ namespace vanto
 			VANTO_SET(float, "minthreshold", weather, x->GetCompositor().minimumThresholdDistance = value),
 		};
 
-		const Setter<const char *> kStrings[] = {
+		const Setter<const char *> kStringSetters[] = {
 			VANTO_SET(const char *, "HighlightConstellation", sky, x->HighlightConstellation(value)),
 			VANTO_SET(const char *, "UnHighlightConstellation", sky, x->UnHighlightConstellation(value)),
 		};
@@ -269,13 +269,13 @@ namespace vanto
 	void PluginCelvaneRenderer::SetBool(const char *name, bool value)
 	{
 		LockGuard guard(*this, "SetBool");
-		SetFromTable(*this, kBools, name, value);
+		SetFromTable(*this, kBoolSetters, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetInt(const char *name, int value)
 	{
 		LockGuard guard(*this, "SetInt");
-		SetFromTable(*this, kInts, name, value);
+		SetFromTable(*this, kIntSetters, name, value);
 	}
 
 	void PluginCelvaneRenderer::SetFloat(const char *name, float value)
@@ -290,7 +290,7 @@ namespace vanto
 			return;
 		}
 		const Owners o(*this);
-		if (Apply(kFloats, *this, o, name, value))
+		if (Apply(kFloatSetters, *this, o, name, value))
 			return;
 		if (const char *rest = AfterPrefix(name, "sky:"))
 		{
@@ -320,7 +320,7 @@ namespace vanto
 		if (!value)
 			return;
 		LockGuard guard(*this, "SetString");
-		if (!Apply(kStrings, *this, Owners(*this), name, value))
+		if (!Apply(kStringSetters, *this, Owners(*this), name, value))
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::SetString, value '" << (name ? name : "(null)") << "' not found" << std::endl;
 	}
 

@@ -4,7 +4,7 @@ namespace vanto::dxbc
 {
 	namespace
 	{
-		constexpr uint32_t kHeaderSize = 60;
+		constexpr uint32_t kRdefHeaderSize = 60;
 		constexpr uint32_t kBufferSize = 24;
 		constexpr uint32_t kResourceSize = 32;
 		constexpr uint32_t kVariableSize = 40;
@@ -47,7 +47,7 @@ namespace vanto::dxbc
 		w.Word(VersionWord(defs.stage));
 		w.Word(0x100); // compiled without a preshader
 		size_t creatorAt = w.Placeholder();
-		for (uint32_t v : {FourCC("RD11"), kHeaderSize, kBufferSize, kResourceSize, kVariableSize, kTypeSize, kMemberSize, 0u})
+		for (uint32_t v : {FourCC("RD11"), kRdefHeaderSize, kBufferSize, kResourceSize, kVariableSize, kTypeSize, kMemberSize, 0u})
 			w.Word(v);
 
 		// Strings are placed last; remember where each name goes.
