@@ -31,7 +31,7 @@ namespace vanto::editor
 		// From a property row up to the scroll area: panel, editor, properties, contents, area, tab.
 		constexpr int LayoutDepth = 6;
 
-		bool NameIs(const char *name, const char *expected)
+		bool PropertyNameIs(const char *name, const char *expected)
 		{
 			return name && QString::compare(QString::fromUtf8(name), QLatin1String(expected), Qt::CaseInsensitive) == 0;
 		}
@@ -136,14 +136,14 @@ namespace vanto::editor
 
 	void MainWindow::SetString(const char *name, const char *value, int length)
 	{
-		if (NameIs(name, "PresetsPath"))
+		if (PropertyNameIs(name, "PresetsPath"))
 		{
 			ui.skyTimelineWidget->SetPresetsPath(value);
 			ui.presetsWidget->UpdateControlsFromData();
 		}
-		else if (NameIs(name, "Language") || NameIs(name, "Culture"))
+		else if (PropertyNameIs(name, "Language") || PropertyNameIs(name, "Culture"))
 			SetLanguage(QString::fromUtf8(value ? value : ""));
-		else if (NameIs(name, "Sequence"))
+		else if (PropertyNameIs(name, "Sequence"))
 		{
 			WindowEntry *entry = FindWindowEntryByMainWindow(this);
 			if (!entry || !entry->environment || !value)
@@ -158,7 +158,7 @@ namespace vanto::editor
 
 	std::string MainWindow::GetString(const char *name) const
 	{
-		if (!NameIs(name, "Sequence"))
+		if (!PropertyNameIs(name, "Sequence"))
 			return {};
 		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
 		if (!entry || !entry->environment)

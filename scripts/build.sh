@@ -6,7 +6,8 @@
 # with mingw-w64 into build-windows, with the native tools of build/bin, or
 # of VANTO_NATIVE_TOOLS_DIR, for the shaders of its device tests).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
-# can: precompiled common headers, lld, the test programs in unity batches
+# can: precompiled common headers, lld, the engine's libraries in unity
+# batches (not yet the Windows build's), the test programs in unity batches
 # at -Og (half the compile time of -O1 under the sanitizers; the engine they
 # test keeps its own flags), only what the tests run (no benchmarks, no
 # generators run by hand), no debug information in release and Windows
