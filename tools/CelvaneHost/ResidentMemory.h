@@ -1,11 +1,12 @@
 #pragma once
-// The host process's own memory as the kernel books it, read from /proc:
-// what a long run of frames watches to tell a leak from a steady state.
+// The host process's own memory as the system books it (/proc on Linux,
+// the process counters on Windows): what a long run of frames watches to
+// tell a leak from a steady state.
 #include <cstddef>
 
 namespace vanto::host
 {
-	// Resident set size in bytes; 0 where /proc cannot be read.
+	// Resident set size in bytes; 0 where the system does not say.
 	size_t ReadResidentBytes();
 	// The process's anonymous memory, resident or swapped out (RssAnon +
 	// VmSwap): unlike the resident set it neither shrinks when a busy

@@ -15,10 +15,11 @@ configure_file(${stbHeader} ${hostInclude}/stb/stb_image_write.h COPYONLY)
 set(host ${PROJECT_SOURCE_DIR}/tools/CelvaneHost)
 add_executable(celvane-host ${host}/Main.cpp ${host}/HostBenchmark.cpp ${host}/HostCamera.cpp ${host}/HostMemoryTracker.cpp
                ${host}/PluginLibrary.cpp ${host}/PluginSession.cpp ${host}/ProfileReport.cpp ${host}/HostOptions.cpp ${host}/HostInputs.cpp
-               ${host}/D3D11HostGraphics.cpp ${PROJECT_SOURCE_DIR}/tools/HeadlessHost/ImageFiles.cpp)
+               ${host}/D3D11HostGraphics.cpp ${host}/ResidentMemoryWindows.cpp
+               ${PROJECT_SOURCE_DIR}/tools/HeadlessHost/ImageFiles.cpp)
 target_include_directories(celvane-host PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(celvane-host SYSTEM PRIVATE ${hostInclude})
-target_link_libraries(celvane-host PRIVATE d3d11 dxgi dxguid)
+target_link_libraries(celvane-host PRIVATE d3d11 dxgi dxguid psapi)
 # One program a host machine runs alone: the C++ runtime inside.
 target_link_options(celvane-host PRIVATE -static)
 set(nativeEffects "")
