@@ -132,6 +132,8 @@ namespace vanto::dx11
 		ID3DX11Effect *effect = nullptr;
 		CreateEffect(static_cast<ID3D11Device *>(r->AsD3D11Device()), &effect, sourceName.c_str(), defineMap, CompileFlagsFor(sourceName),
 					 r->GetShaderBuildMode(), paths, r->GetShaderBinaryPath());
+		if (effect)
+			effect->BookMemory(r->GetMemoryInterface());
 		platformData = effect;
 
 		// The groups, techniques and cached lookups of an earlier load refer
@@ -316,7 +318,9 @@ namespace vanto::dx11
 			VANTO_WARN << "Invalid effect " << std::endl;
 			return;
 		}
-		SetTexture(deviceContext, GetShaderResource(textureName), t, index, mip);
+		// By name, as the base binds by name: a texture not made yet binds
+		// nothing, without the warning the record form gives.
+		SetTexture(deviceContext, GetShaderResource(textureName), t && t->IsValid() ? t : nullptr, index, mip);
 	}
 
 	void Effect::SetUnorderedAccessView(crossplatform::DeviceContext &deviceContext, const crossplatform::ShaderResource &res,

@@ -1,6 +1,7 @@
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/Buffer.h"
 #include "Platform/Direct3D11/Conversions.h"
+#include "Platform/Direct3D11/CreateEffect.h"
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/Framebuffer.h"
 #include "Platform/Direct3D11/InputSignatureShader.h"
@@ -122,6 +123,17 @@ namespace vanto::dx11
 	{
 		if (device)
 			crossplatform::RenderPlatform::RecompileShaders();
+	}
+
+	void RenderPlatform::EnsureEffectIsBuilt(const char *filename, const std::vector<crossplatform::EffectDefineOptions> &options)
+	{
+		// A mode that only loads ".fxo" files has nothing to build: loading each
+		// variant just to delete it asked for files no build writes (the build
+		// compiles each effect once, as on the other back ends) for effects no
+		// renderer then loads, and warned of each.
+		if ((GetShaderBuildMode() & (kAlwaysBuild | kBuildIfChanged)) == 0)
+			return;
+		crossplatform::RenderPlatform::EnsureEffectIsBuilt(filename, options);
 	}
 
 	void RenderPlatform::BeginEvent(crossplatform::DeviceContext &, const char *name)

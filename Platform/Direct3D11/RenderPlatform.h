@@ -42,6 +42,9 @@ namespace vanto::dx11
 		void RestoreDeviceObjects(void *device) override;
 		void InvalidateDeviceObjects() override;
 		void RecompileShaders() override;
+		// Builds each variant of the options, as the base does, only when the
+		// shader build mode compiles: loading alone builds nothing.
+		void EnsureEffectIsBuilt(const char *filename, const std::vector<crossplatform::EffectDefineOptions> &options = {}) override;
 		void BeginEvent(crossplatform::DeviceContext &deviceContext, const char *name) override;
 		void EndEvent(crossplatform::DeviceContext &deviceContext) override;
 		void StartRender(crossplatform::DeviceContext &deviceContext) override;

@@ -18,6 +18,7 @@
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/EffectCompile.h"
 #include "Platform/Direct3D11/EffectSetters.h"
+#include "Platform/Direct3D11/Effects11/FxoFile.h"
 #include "Platform/Direct3D11/PlatformConstantBuffer.h"
 
 #include <algorithm>
@@ -449,11 +450,47 @@ TEST_F(Dx11Effect, AConstantBufferIsBookedWithTheHostWithOrWithoutItsContents)
 	platform.SetMemoryInterface(nullptr);
 }
 
+TEST_F(Dx11Effect, TheEffectsOwnConstantBuffersAreBookedWithTheHostWhileItLives)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	struct Ledger : base::DefaultMemoryInterface
+	{
+		std::map<void *, int> live;
+		void RecordVideoAllocation(void *resource, int bytes, const char *) override { live[resource] = bytes; }
+		void RecordVideoDeallocation(void *resource) override { live.erase(resource); }
+	} ledger;
+	platform.SetMemoryInterface(&ledger);
+	{
+		std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
+		ID3DX11Effect *runtime = static_cast<Effect *>(effect.get())->Runtime();
+		ASSERT_NE(runtime, nullptr);
+		ASSERT_FALSE(runtime->constantBuffers.empty());
+		EXPECT_EQ(ledger.live.size(), runtime->constantBuffers.size());
+		for (ID3DX11EffectVariable *cb : runtime->constantBuffers)
+		{
+			ASSERT_EQ(ledger.live.count(cb->ownBuffer), 1u) << cb->name;
+			D3D11_BUFFER_DESC desc = {};
+			cb->ownBuffer->GetDesc(&desc);
+			EXPECT_EQ(ledger.live[cb->ownBuffer], int(desc.ByteWidth)) << cb->name;
+		}
+		// Loaded again, the first runtime's buffers are booked back with it.
+		effect->Load(&platform, "hdr", {});
+		EXPECT_EQ(ledger.live.size(), static_cast<Effect *>(effect.get())->Runtime()->constantBuffers.size());
+	}
+	EXPECT_TRUE(ledger.live.empty());
+	platform.SetMemoryInterface(nullptr);
+}
+
 namespace
 {
 	struct AtSlotTen
 	{
 		static constexpr int bindingIndex = 10;
+		float values[4];
+	};
+	struct AtSlotTwelve
+	{
+		static constexpr int bindingIndex = 12;
 		float values[4];
 	};
 	struct AtSlotThree
@@ -504,6 +541,107 @@ TEST_F(Dx11Effect, ConstantBuffersAreFoundByRegisterElseByName)
 		EXPECT_NE(errors.Text().find("Constant buffer slot used more than once"), std::string::npos) << errors.Text();
 		EXPECT_EQ(lightning->boundBuffer, static_cast<PlatformConstantBuffer *>(twice.GetPlatformConstantBuffer())->GetD3D11Buffer());
 	}
+}
+
+// What the effect declares and no shader reads (the DXBC holds only what its
+// code reads) is still the effect's, as on the other back ends: a texture set
+// by name, not made yet or not at all, and a constant buffer found by its
+// register take what is set without a warning, and the pass binds neither.
+TEST_F(Dx11Effect, WhatNoShaderReadsIsStillTheEffectsToSet)
+{
+	VANTO_REQUIRE_SHADER(cs, "texels_comp");
+	FxoContents contents;
+	contents.description = "texture unreadVolume 3d read 9\ntexture unreadLayers 2d read_write 1002 array\nConstantBuffer UnreadConstants 12\n"
+						   "texture target 2d read_write 1000\n{\n\ttechnique texels\n\t{\n\t\tpass p0\n\t\t{\n"
+						   "\t\t\tcompute: texels_comp.dxbc(main)\n\t\t}\n\t}\n}\n";
+	contents.shaders["texels_comp.dxbc"].assign(cs.begin(), cs.end());
+	std::unique_ptr<crossplatform::Effect> effect = LoadShippedEffect("unread", WriteFxo(contents));
+	ASSERT_NE(effect, nullptr);
+	auto *d3d = static_cast<Effect *>(effect.get());
+	ASSERT_NE(d3d->Runtime(), nullptr);
+
+	struct Row
+	{
+		const char *name;
+		int slot, dimensions;
+		D3D_SHADER_VARIABLE_TYPE type;
+	};
+	const Row rows[] = {{"unreadVolume", 9, 3, D3D_SVT_TEXTURE3D}, {"unreadLayers", 1002, 2, D3D_SVT_RWTEXTURE2DARRAY}, {"target", 1000, 2, D3D_SVT_RWTEXTURE2D}};
+	for (const Row &row : rows)
+	{
+		const crossplatform::ShaderResource *declared = effect->GetTextureDetails(row.name);
+		ASSERT_NE(declared, nullptr) << row.name;
+		EXPECT_EQ(declared->slot, row.slot) << row.name;
+		EXPECT_EQ(declared->dimensions, row.dimensions) << row.name;
+		D3DX11_EFFECT_TYPE_DESC type = {};
+		d3d->Runtime()->GetVariableByName(row.name)->GetType()->GetDesc(&type);
+		EXPECT_EQ(type.Type, row.type) << row.name;
+	}
+	// The shader's own resource is not declared a second time.
+	D3DX11_EFFECT_DESC desc = {};
+	d3d->Runtime()->GetDesc(&desc);
+	EXPECT_EQ(desc.GlobalVariables, 4u);
+
+	ID3DX11EffectConstantBuffer *unreadConstants = d3d->GetConstantBufferBySlot(12);
+	ASSERT_NE(unreadConstants, nullptr);
+	EXPECT_EQ(unreadConstants->name, "UnreadConstants");
+	crossplatform::ConstantBuffer<AtSlotTwelve> buffer;
+	buffer.RestoreDeviceObjects(&platform);
+	std::unique_ptr<crossplatform::Texture> unmade(platform.CreateTexture("unmade"));
+	{
+		CapturedErrors errors;
+		effect->SetTexture(deviceContext, "unreadVolume", unmade.get());
+		effect->SetConstantBuffer(deviceContext, &buffer);
+		effect->Apply(deviceContext, effect->GetTechniqueByName("texels"), 0);
+		effect->Unapply(deviceContext);
+		EXPECT_EQ(errors.Text(), "");
+	}
+	EXPECT_EQ(d3d->Runtime()->GetVariableByName("unreadVolume")->resource, nullptr);
+	EXPECT_EQ(unreadConstants->boundBuffer, static_cast<PlatformConstantBuffer *>(buffer.GetPlatformConstantBuffer())->GetD3D11Buffer());
+	ID3D11Buffer *atTwelve = nullptr;
+	context->CSGetConstantBuffers(12, 1, &atTwelve);
+	EXPECT_EQ(atTwelve, nullptr);
+	SafeRelease(atTwelve);
+}
+
+// Building is compiling: a mode that only loads builds nothing (loading each
+// variant asked for ".fxo" files no build writes, and warned of each); a mode
+// that compiles builds each variant with its defines.
+TEST_F(Dx11Effect, EnsureEffectIsBuiltCompilesTheVariantsOnlyInAModeThatCompiles)
+{
+	VANTO_REQUIRE_EFFECT(fxo, "hdr");
+	MemoryFileLoader files;
+	files.Put("shaders//gaussian.ekt", "source\n", 1);
+	std::vector<std::string> compiled;
+	SetEffectCompiler([&](const EffectCompileRequest &request, std::vector<uint8_t> &code, std::string &) {
+		std::string defines;
+		for (const auto &[name, value] : request.defines)
+			defines += name + "=" + value + " ";
+		compiled.push_back(defines);
+		code = fxo;
+		return true;
+	});
+	struct Restore
+	{
+		~Restore() { SetEffectCompiler({}); }
+	} restore;
+	crossplatform::RenderPlatform &r = platform;
+	r.PushShaderPath("shaders");
+	r.SetShaderBinaryPath("bin");
+	const std::vector<crossplatform::EffectDefineOptions> options = {crossplatform::CreateDefineOptions("SCAN_SMEM_SIZE", "1920"),
+																	 crossplatform::CreateDefineOptions("THREADS_PER_GROUP", "128")};
+	r.SetShaderBuildMode(0);
+	{
+		CapturedErrors errors;
+		r.EnsureEffectIsBuilt("gaussian", options);
+		EXPECT_EQ(errors.Text(), "");
+	}
+	EXPECT_TRUE(files.reads.empty());
+	r.SetShaderBuildMode(1);
+	r.EnsureEffectIsBuilt("gaussian", options);
+	r.PopShaderPath();
+	EXPECT_EQ(compiled, std::vector<std::string>{"SCAN_SMEM_SIZE=1920 THREADS_PER_GROUP=128 "});
+	EXPECT_EQ(files.written, std::vector<std::string>{"bin/gaussianSCAN_SMEM_SIZE1920THREADS_PER_GROUP128.fxo"});
 }
 
 TEST_F(Dx11Effect, FindsItsSourceAsFxElseEktOnTheShaderPaths)
@@ -567,6 +705,7 @@ TEST_F(Dx11Effect, DeclaresItsTexturesAndReadWriteViewsWithTheFilesSlots)
 	const Row rows[] = {
 		{"hdr", "imageTexture", 0, 2},
 		{"hdr", "inscatterVolumeTexture", 8, 3},
+		{"hdr", "godraysVolumeTexture", 9, 3}, // read by no shader
 		{"atmospherics", "lossTexture", 2, 2},
 		{"atmospherics", "targetVolume", 1000, 3},
 		{"atmospherics", "lossVolume", 1001, 3},

@@ -99,6 +99,14 @@ TEST_F(Dx11EffectRuntime, FindsTechniquesPassesAndVariablesByNameAndRegister)
 	EXPECT_FALSE(effect.p->GetVariableByName("exposure")->AsVector()->IsValid());
 	EXPECT_TRUE(effect.p->GetVariableByName("invViewProj")->AsMatrix()->IsValid());
 	EXPECT_FALSE(effect.p->GetVariableByName("noSuchVariable")->IsValid());
+	// A texture the effect declares but no shader reads (the DXBC binds only
+	// what its code uses) is still a variable, of its declared shape.
+	ID3DX11EffectVariable *unread = effect.p->GetVariableByName("godraysVolumeTexture");
+	ASSERT_TRUE(unread->AsShaderResource()->IsValid());
+	D3DX11_EFFECT_TYPE_DESC unreadType = {};
+	ASSERT_EQ(unread->GetType()->GetDesc(&unreadType), S_OK);
+	EXPECT_EQ(unreadType.Type, D3D_SVT_TEXTURE3D);
+	EXPECT_TRUE(setTexture(effect.p, "godraysVolumeTexture", nullptr));
 	EXPECT_EQ(effect.p->GetVariableByName("noSuchVariable")->AsScalar()->SetFloat(1.0f), E_FAIL);
 
 	// Constant buffers by register: HdrConstants sits at b12.

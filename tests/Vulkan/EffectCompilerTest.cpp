@@ -228,8 +228,11 @@ TEST_F(EktRun, GivesTheCommandLinesDefinesToEveryShaderAndNamesItsFilesByThem)
 TEST_F(EktRun, ADxbcBuildPacksEachEffectIntoTheDirect3D11FxoBesideIt)
 {
 	// The build's DXBC configuration on a small effect of two shaders, with
-	// a define set: the ".fxo" takes the cache's name for it.
+	// a define set: the ".fxo" takes the cache's name for it. Neither shader
+	// reads the constant buffer, which the DXBC then lacks: the effect file
+	// declares it for the Direct3D 11 runtime.
 	std::ofstream(dir / "two.glsl") << "#include \"Bindings.glsl\"\nlayout(local_size_x = 1) in;\n"
+									<< "CONSTANT_BUFFER(Unread, 4)\n{\n\tvec4 value;\n};\n"
 									<< "void CS_A()\n{\n}\nvoid CS_B()\n{\n}\n";
 	std::ofstream(dir / "two.ekt") << "technique a\n{\n\tpass p\n\t{\n\t\tcompute: two.glsl(CS_A)\n\t}\n}\n"
 								   << "technique b\n{\n\tpass p\n\t{\n\t\tcompute: two.glsl(CS_B)\n\t}\n}\n";
@@ -244,6 +247,7 @@ TEST_F(EktRun, ADxbcBuildPacksEachEffectIntoTheDirect3D11FxoBesideIt)
 	std::string error;
 	ASSERT_TRUE(vanto::dx11::ReadFxo(reinterpret_cast<const uint8_t *>(fxo.data()), fxo.size(), contents, error)) << error;
 	EXPECT_EQ(contents.description, ReadFile(dir / "two.ekto"));
+	EXPECT_THAT(contents.description, HasSubstr("ConstantBuffer Unread 4\r\n"));
 	size_t blobs = 0;
 	for (auto &entry : fs::directory_iterator(dir))
 		if (entry.path().extension() == ".dxbc")
@@ -475,6 +479,9 @@ TEST_F(EktRun, TranslatesASpirvBuildsShadersToTheDxbcThatCompilingThemAgainWrite
 	}
 	EXPECT_FALSE(fs::exists(dir / "out" / "fixture.ekto"));
 	EXPECT_EQ(ReadFile(spirv / "fixture.ekto").find("dxbc"), std::string::npos);
+	// Only the Direct3D effects declare their constant buffers.
+	EXPECT_THAT(ReadFile(translated / "fixture.ekto"), HasSubstr("ConstantBuffer FixtureConstants 3\r\n"));
+	EXPECT_EQ(ReadFile(spirv / "fixture.ekto").find("ConstantBuffer"), std::string::npos);
 }
 
 // The DXBC step of the build fails, with a report naming the effect, and for

@@ -469,7 +469,7 @@ namespace vanto::vulkan
 	}
 
 	std::string WriteEkto(const EffectSource &source, const std::map<const PassKey *, CompiledShader> &shaders,
-						  const std::vector<SpirvResource> &declared)
+						  const std::vector<SpirvResource> &declared, const std::vector<SpirvResource> &constantBuffers)
 	{
 		std::ostringstream out;
 		const char *eol = "\r\n";
@@ -496,6 +496,8 @@ namespace vanto::vulkan
 				break;
 			}
 		}
+		for (const SpirvResource &r : constantBuffers)
+			out << "ConstantBuffer " << r.name << ' ' << r.binding << eol;
 		for (const SourceGroup &g : source.groups)
 		{
 			if (!g.name.empty())
@@ -903,7 +905,22 @@ namespace vanto::vulkan
 			});
 			if (errors)
 				return 1;
-			if (!WriteFileAtomically(ekto, WriteEkto(source, shaders, declared)))
+			// The Direct3D 11 runtime makes a variable of each constant buffer the
+			// shaders declare, as of each texture, read by a shader or not: the
+			// DXBC holds only what its code reads.
+			std::vector<SpirvResource> constantBuffers;
+			if (config.shaderFormat == "dxbc")
+			{
+				for (const auto &[name, shader] : compiledByName)
+					for (const SpirvResource &r : shader.reflection.resources)
+						if (r.kind == SpirvResourceKind::UniformBuffer &&
+							std::none_of(constantBuffers.begin(), constantBuffers.end(), [&](const SpirvResource &c) { return c.name == r.name; }))
+							constantBuffers.push_back(r);
+				std::sort(constantBuffers.begin(), constantBuffers.end(), [](const SpirvResource &a, const SpirvResource &b) {
+					return a.binding != b.binding ? a.binding < b.binding : a.name < b.name;
+				});
+			}
+			if (!WriteFileAtomically(ekto, WriteEkto(source, shaders, declared, constantBuffers)))
 			{
 				Error(0, "cannot write " + ekto);
 				return 1;

@@ -90,9 +90,11 @@ namespace vanto::vulkan
 	// samplers; explicit formats on storage images that are read.
 	std::vector<std::string> CheckBindings(const SpirvReflection &reflection);
 
-	// The text of the ".ekto" file (CR LF line ends).
+	// The text of the ".ekto" file (CR LF line ends). Constant buffers, when
+	// given, are declared as "ConstantBuffer name slot" lines, which the
+	// Direct3D 11 runtime reads and the effect file reader skips.
 	std::string WriteEkto(const EffectSource &source, const std::map<const PassKey *, CompiledShader> &shaders,
-						  const std::vector<SpirvResource> &declared);
+						  const std::vector<SpirvResource> &declared, const std::vector<SpirvResource> &constantBuffers = {});
 
 	class EffectCompiler
 	{

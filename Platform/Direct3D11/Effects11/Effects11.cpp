@@ -1,5 +1,6 @@
 #include "Platform/Direct3D11/Effects11/Effects11.h"
 
+#include "Base/MemoryInterface.h"
 #include "Base/Reports.h"
 #include "Base/StringFunctions.h"
 #include "Platform/CrossPlatform/EffectFileValues.h"
@@ -9,6 +10,7 @@
 #include "tools/EffectCompiler/Dxbc/DxbcReflection.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -285,9 +287,32 @@ namespace vanto::dx11
 
 	ID3DX11Effect::~ID3DX11Effect()
 	{
+		ReleaseBookings();
 		techniques.clear();
 		variables.clear();
 		SafeRelease(device);
+	}
+
+	void ID3DX11Effect::BookMemory(base::MemoryInterface *memory)
+	{
+		if (memory == bookedWith)
+			return;
+		ReleaseBookings();
+		bookedWith = memory;
+		if (!memory)
+			return;
+		for (ID3DX11EffectVariable *cb : constantBuffers)
+			if (cb->ownBuffer)
+				memory->RecordVideoAllocation(cb->ownBuffer, int(cb->constants.size()), "effect constant buffer");
+	}
+
+	void ID3DX11Effect::ReleaseBookings()
+	{
+		if (bookedWith)
+			for (ID3DX11EffectVariable *cb : constantBuffers)
+				if (cb->ownBuffer)
+					bookedWith->RecordVideoDeallocation(cb->ownBuffer);
+		bookedWith = nullptr;
 	}
 
 	ULONG ID3DX11Effect::Release()
@@ -444,6 +469,12 @@ namespace vanto::dx11
 			}
 		}
 
+		std::string Lower(std::string s)
+		{
+			std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+			return s;
+		}
+
 		std::string Trim(std::string s)
 		{
 			base::TrimWhitespace(s);
@@ -505,6 +536,8 @@ namespace vanto::dx11
 					else if (level == 3 && pass && !PassLine(*pass, line, error))
 						return false;
 				}
+				DeclareUnboundResources();
+				DeclareUnreadConstantBuffers();
 				return true;
 			}
 
@@ -595,6 +628,73 @@ namespace vanto::dx11
 				}
 				else if (word == "BlendState")
 					DeclareBlend(name, props);
+				else if (word == "texture")
+					declaredResources.push_back(base::SplitString(rest, ' '));
+				else if (word == "ConstantBuffer")
+					declaredConstantBuffers.push_back(base::SplitString(rest, ' '));
+			}
+
+			// A resource the effect declares is a variable even when no shader
+			// reads it (the DXBC binds only what its code uses): renderers set
+			// such a resource by name on every back end, and a pass that binds
+			// nothing of it is unchanged. Declaration: name, shape, access, slot
+			// and "array" when it is one; read-write slots count from 1000.
+			void DeclareUnboundResources()
+			{
+				for (const std::vector<std::string> &words : declaredResources)
+				{
+					if (words.size() < 4 || effect.GetVariableByName(words[0].c_str())->IsValid())
+						continue;
+					const std::string shape = Lower(words[1]);
+					const bool readWrite = Lower(words[2]) == "read_write" || shape == "rwstructuredbuffer";
+					const bool array = words.size() > 4 && Lower(words[4]) == "array";
+					const int slot = ToInt(words[3]);
+					ID3DX11EffectVariable &v = effect.variables.emplace_back();
+					v.effect = &effect;
+					v.kind = readWrite ? EffectVariableKind::UnorderedAccessView : EffectVariableKind::ShaderResource;
+					v.name = words[0];
+					v.bindPoint = UINT(std::max(0, readWrite && slot >= 1000 ? slot - 1000 : slot));
+					v.type.desc.TypeName = v.name.c_str();
+					v.type.desc.Class = D3D_SVC_OBJECT;
+					v.type.desc.Type = DeclaredType(shape, readWrite, array);
+				}
+			}
+
+			// A constant buffer no shader reads (name and slot) holds the buffer
+			// set on it and binds it nowhere, as on the other back ends.
+			void DeclareUnreadConstantBuffers()
+			{
+				for (const std::vector<std::string> &words : declaredConstantBuffers)
+				{
+					if (words.size() < 2 || effect.GetVariableByName(words[0].c_str())->IsValid())
+						continue;
+					ID3DX11EffectVariable &v = effect.variables.emplace_back();
+					v.effect = &effect;
+					v.kind = EffectVariableKind::ConstantBuffer;
+					v.name = words[0];
+					v.bindPoint = UINT(std::max(0, ToInt(words[1])));
+					v.type.desc.TypeName = v.name.c_str();
+					v.type.desc.Class = D3D_SVC_OBJECT;
+					v.type.desc.Type = D3D_SVT_CBUFFER;
+					effect.constantBuffers.push_back(&v);
+				}
+			}
+
+			static D3D_SHADER_VARIABLE_TYPE DeclaredType(const std::string &shape, bool readWrite, bool array)
+			{
+				if (shape == "structuredbuffer")
+					return D3D_SVT_STRUCTURED_BUFFER;
+				if (shape == "rwstructuredbuffer")
+					return D3D_SVT_RWSTRUCTURED_BUFFER;
+				if (readWrite)
+					return shape == "3d" ? D3D_SVT_RWTEXTURE3D : array ? D3D_SVT_RWTEXTURE2DARRAY : D3D_SVT_RWTEXTURE2D;
+				if (shape == "3d")
+					return D3D_SVT_TEXTURE3D;
+				if (shape == "cubemap")
+					return array ? D3D_SVT_TEXTURECUBEARRAY : D3D_SVT_TEXTURECUBE;
+				if (shape == "2dms")
+					return D3D_SVT_TEXTURE2DMS;
+				return array ? D3D_SVT_TEXTURE2DARRAY : D3D_SVT_TEXTURE2D;
 			}
 
 			void DeclareBlend(const std::string &name, const std::string &props)
@@ -801,6 +901,7 @@ namespace vanto::dx11
 			std::map<std::string, ID3D11RasterizerState *> rasterizers;
 			std::map<std::string, ID3D11DepthStencilState *> depthStates;
 			std::map<std::string, ID3D11BlendState *> blendStates;
+			std::vector<std::vector<std::string>> declaredResources, declaredConstantBuffers;
 		};
 	}
 

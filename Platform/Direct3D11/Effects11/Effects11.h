@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+namespace vanto::base
+{
+	class MemoryInterface;
+}
+
 namespace vanto::dx11
 {
 	struct D3DX11_EFFECT_DESC
@@ -223,6 +228,10 @@ namespace vanto::dx11
 		ID3DX11EffectVariable *GetVariableByIndex(UINT index);
 		ID3DX11EffectConstantBuffer *GetConstantBufferByIndex(UINT index);
 		ID3DX11EffectConstantBuffer *GetConstantBufferByName(LPCSTR name);
+		// Books the buffers the effect made for its constants with the host's
+		// memory interface (null books nothing); they are booked back there
+		// when the effect goes or is booked elsewhere.
+		void BookMemory(base::MemoryInterface *memory);
 
 		// The shared invalid objects.
 		ID3DX11EffectVariable invalidVariable;
@@ -238,12 +247,15 @@ namespace vanto::dx11
 
 	private:
 		~ID3DX11Effect();
+		void ReleaseBookings();
 		ULONG references = 1;
+		base::MemoryInterface *bookedWith = nullptr;
 	};
 
 	// Makes an effect from ".fxo" bytes (FxoFile.h): its shaders on the device,
 	// its samplers and states from the description, a variable for every name
-	// the shaders' resource definitions hold. E_INVALIDARG for a null device
+	// the shaders' resource definitions hold and for every resource the
+	// description declares. E_INVALIDARG for a null device
 	// or output, E_FAIL for bytes that are not a usable compiled effect (with
 	// a warning naming the fault); the flags are not read.
 	HRESULT D3DX11CreateEffectFromMemory(const void *data, SIZE_T size, UINT flags, ID3D11Device *device, ID3DX11Effect **effect,
