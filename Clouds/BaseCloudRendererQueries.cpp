@@ -136,8 +136,12 @@ namespace vanto::clouds
 			lineQueries.Receive(lineQueryBuffer.OpenReadBuffer(deviceContext), lineQueryBuffer.GetCount());
 			lineQueryBuffer.CloseReadBuffer(deviceContext);
 		}
+		// Taken only when the dispatch that applies it follows: a back end may refuse
+		// another GetBuffer before an Apply.
+		if (!effect || !cloudTexture || !cloudTexture->IsValid())
+			return;
 		vec4 *inputs = queryInputBuffer.GetBuffer(deviceContext);
-		if (!inputs || !effect || !cloudTexture || !cloudTexture->IsValid())
+		if (!inputs)
 			return;
 		// The w of each query's first position carries its dispatch's serial.
 		int i = 0;

@@ -109,28 +109,6 @@ namespace vanto::clouds
 		k.jacobiParameterA = 1.0f;
 		k.jacobiParameterB = 1.0f;
 
-		// 3. The affectors, in id order, each moved into the layer's tile.
-		if (k.affectorCount > cloudAffectors.GetCount())
-			cloudAffectors.RestoreDeviceObjects(renderPlatform, 2 * k.affectorCount, false, false);
-		if (CloudAffector *a = cloudAffectors.GetBuffer(deviceContext))
-		{
-			const float e = k.extentKm.x;
-			for (auto &[id, affector] : affectors)
-			{
-				vec3 p = affector.position;
-				if (e > 0.0f)
-				{
-					p.x -= std::floor((p.x - k.originKm.x) / e) * e;
-					p.y -= std::floor((p.y - k.originKm.y) / e) * e;
-				}
-				*a = affector;
-				a->position = p;
-				a++;
-			}
-		}
-		else
-			k.affectorCount = 0;
-
 		Texture **T = dynamicsTextures;
 		// 5. A reset starts from the target's cloud with still air.
 		if (reset)
@@ -152,6 +130,28 @@ namespace vanto::clouds
 		// 6. The step.
 		if (dt != 0.0f)
 		{
+			// The affectors, in id order, each moved into the layer's tile; taken only where the
+			// force pass applies them, as a back end may refuse another GetBuffer before an Apply.
+			if (k.affectorCount > cloudAffectors.GetCount())
+				cloudAffectors.RestoreDeviceObjects(renderPlatform, 2 * k.affectorCount, false, false);
+			if (CloudAffector *a = cloudAffectors.GetBuffer(deviceContext))
+			{
+				const float e = k.extentKm.x;
+				for (auto &[id, affector] : affectors)
+				{
+					vec3 p = affector.position;
+					if (e > 0.0f)
+					{
+						p.x -= std::floor((p.x - k.originKm.x) / e) * e;
+						p.y -= std::floor((p.y - k.originKm.y) / e) * e;
+					}
+					*a = affector;
+					a->position = p;
+					a++;
+				}
+			}
+			else
+				k.affectorCount = 0;
 			SwapDynamics(VelocityDensity, VelocityDensityNext);
 			// Advection of the velocity along itself.
 			effect->SetTexture(deviceContext, "inputTexture3D", T[VelocityDensity]);

@@ -71,9 +71,6 @@ namespace vanto::sky
 			ResizeQueryBuffers(2 * n);
 		if (n == 0 || !renderPlatform)
 			return;
-		vec4 *inputs = lightingQueryInputs.GetBuffer(deviceContext);
-		if (!inputs)
-			return;
 		crossplatform::ProfileScope queriesScope(deviceContext, "Lighting Queries");
 		{
 			crossplatform::ProfileScope getScope(deviceContext, "get");
@@ -106,6 +103,17 @@ namespace vanto::sky
 			lightingQueryResults.CloseReadBuffer(deviceContext);
 		}
 		crossplatform::ProfileScope setScope(deviceContext, "set");
+		if (!effect || !lightingQueriesTechnique || !lightTable2DTexture || !lightTable2DTexture->IsValid())
+			return;
+		// Light the two blended slots do not hold yet is no answer: the queries keep
+		// what they had (a new one stays invalid) until the generator has made both.
+		if (!gpuSkyGenerator || !gpuSkyGenerator->IsLightTableMade(cycle) || !gpuSkyGenerator->IsLightTableMade((cycle + 1) % kNumSlots))
+			return;
+		// Taken only when the dispatch that applies it follows: a back end may refuse
+		// another GetBuffer before an Apply.
+		vec4 *inputs = lightingQueryInputs.GetBuffer(deviceContext);
+		if (!inputs)
+			return;
 		const int serial = nextQuerySerial;
 		nextQuerySerial = nextQuerySerial % (kMaxQuerySerial - 1) + 1;
 		std::vector<int> ids;
@@ -116,12 +124,6 @@ namespace vanto::sky
 			inputs[i++] = vec4(query.pos.x, query.pos.y, query.pos.z, float(serial));
 			ids.push_back(id);
 		}
-		if (!effect || !lightingQueriesTechnique || !lightTable2DTexture || !lightTable2DTexture->IsValid())
-			return;
-		// Light the two blended slots do not hold yet is no answer: the queries keep
-		// what they had (a new one stays invalid) until the generator has made both.
-		if (!gpuSkyGenerator || !gpuSkyGenerator->IsLightTableMade(cycle) || !gpuSkyGenerator->IsLightTableMade((cycle + 1) % kNumSlots))
-			return;
 		if (skyKeyframer)
 		{
 			const crossplatform::vec2 transform = skyKeyframer->GetShadowAltitudeScaleOffset();

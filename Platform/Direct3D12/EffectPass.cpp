@@ -192,9 +192,11 @@ namespace vanto::dx12
 		}
 		const uint64_t identities = uint64_t(reinterpret_cast<uintptr_t>(blend)) ^ uint64_t(reinterpret_cast<uintptr_t>(depth)) ^
 									uint64_t(reinterpret_cast<uintptr_t>(raster));
-		const uint64_t key = HashRenderTargetFormats(*formats) ^ identities ^ uint64_t(uint32_t(sample.Count + sample.Quality));
-
 		const bool hasDepthTarget = targets.m_dt != nullptr;
+		// A pipeline state names its depth format, which must be the bound target's.
+		const uint64_t depthFormat = hasDepthTarget ? uint64_t(ToDxgiFormat(targets.depthFormat)) + 1 : 0;
+		const uint64_t key = HashRenderTargetFormats(*formats) ^ identities ^ uint64_t(uint32_t(sample.Count + sample.Quality)) ^ (depthFormat << 56);
+
 		static bool warnedWrite = false, warnedRead = false;
 		if (depth->DepthWriteMask != D3D12_DEPTH_WRITE_MASK_ZERO && !hasDepthTarget && !warnedWrite)
 		{
@@ -217,9 +219,31 @@ namespace vanto::dx12
 		desc.BlendState = *blend;
 		desc.SampleMask = 0xFFFFFFFFu;
 		desc.RasterizerState = *raster;
+		// The Vulkan back end reads an effect's front-face value the other way round and the
+		// translated shaders draw its picture, so a described state keeps the faces Vulkan keeps.
+		if (raster != &platform.GetDefaultRasterizerDesc())
+			desc.RasterizerState.FrontCounterClockwise = !raster->FrontCounterClockwise;
 		desc.DepthStencilState = *depth;
+		if (!hasDepthTarget)
+		{
+			// Without a depth target every fragment passes the depth test, as on the other back ends.
+			desc.DepthStencilState.DepthEnable = FALSE;
+			desc.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ZERO;
+			desc.DepthStencilState.StencilEnable = FALSE;
+		}
+		// The translated vertex shaders read location n as TEXCOORDn; as on Vulkan, element n of
+		// the layout feeds location n, whatever semantic the caller named it with.
+		std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
 		if (const D3D12_INPUT_LAYOUT_DESC *layout = platform.GetCurrentInputLayout())
-			desc.InputLayout = *layout;
+		{
+			elements.assign(layout->pInputElementDescs, layout->pInputElementDescs + layout->NumElements);
+			for (size_t i = 0; i < elements.size(); ++i)
+			{
+				elements[i].SemanticName = "TEXCOORD";
+				elements[i].SemanticIndex = UINT(i);
+			}
+			desc.InputLayout = {elements.data(), UINT(elements.size())};
+		}
 		desc.PrimitiveTopologyType = TopologyType(platform.GetCurrentTopology());
 		desc.NumRenderTargets = UINT(formats->count);
 		for (int i = 0; i < formats->count && i < 8; ++i)

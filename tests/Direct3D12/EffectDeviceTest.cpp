@@ -147,6 +147,30 @@ namespace vanto::test
 		EXPECT_FALSE(PassOf(*effect, "copy")->IsCompute());
 		EXPECT_EQ(ReadTexels(device, context, drawn, kTexels, 16), pattern);
 	}
+
+	// A pipeline state names the depth format it is drawn with: the same pass
+	// drawn with a depth target and then without takes a state for each.
+	TEST_F(D3D12EffectCopy, APassDrawnWithAndWithoutADepthTargetTakesAStateForEach)
+	{
+		dx12::Texture drawn("drawn"), depth("depth");
+		ASSERT_TRUE(drawn.ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::RGBA_32_FLOAT, false, true));
+		ASSERT_TRUE(depth.ensureTexture2DSizeAndFormat(&platform, kSize, kSize, PixelFormat::D_32_FLOAT, false, false, true));
+		StreamCapture err(std::cerr);
+		crossplatform::Texture *targets[] = {&drawn};
+		for (crossplatform::Texture *d : {static_cast<crossplatform::Texture *>(&depth), static_cast<crossplatform::Texture *>(nullptr)})
+		{
+			platform.ActivateRenderTargets(context, 1, targets, d);
+			effect->SetTexture(context, "sourceTexture", &source);
+			effect->Apply(context, "copy", 0);
+			platform.DrawQuad(context);
+			effect->Unapply(context);
+			platform.DeactivateRenderTargets(context);
+		}
+		effect->UnbindTextures(context);
+		ExpectNoBindingErrors(err.str());
+		EXPECT_EQ(PassOf(*effect, "copy")->GetPipelineStateCount(), 2u);
+		EXPECT_EQ(ReadTexels(device, context, drawn, kTexels, 16), pattern);
+	}
 }
 
 // The pipeline key's format part: format i shifted by 8 i bits, XOR the count.

@@ -15,13 +15,6 @@ namespace vanto::test
 			 MakeD3D12TestHost,
 			 {{Needs::VulkanObjects, "the suite looks into the Vulkan back end's own objects"}},
 			 {
-				 {"MeshDevice.TheBuiltInCubeIsLitByItsInterpolatedVertexNormals",
-				  "the solid pass wants a depth target the test does not bind (it warns so); the draw leaves the clear colour"},
-				 {"GpuCloudDynamicsDevice.ProjectionRemovesNineTenthsOfTheDivergence",
-				  "the dynamics take a structured buffer twice without an Apply between, which this back end refuses; the volume read back is zero"},
-				 {"GpuCloudDynamicsDevice.UniformWindCarriesTheBlob",
-				  "the dynamics take a structured buffer twice without an Apply between, which this back end refuses; the blob does not move"},
-				 {"TerrainDevice.NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHorizon", "the terrain's ground radiance reads zero"},
 				 {"CloudRaytraceDevice.EveryFaceOfALumpyLayerMatchesTheCpuTwin",
 				  "worst radiance 9.8 % of the brightest from the CPU twin's (3 % allowed)"},
 				 {"CelestialDevice.TheMultisampledBackgroundAndStarsResolveToTheOneSampleSky",
