@@ -96,6 +96,14 @@ namespace vanto::clouds
 		Texture *updateTexture = framebuffer->GetUpdateTexture(0);
 
 		ProfileScope scope(deviceContext, "BaseCloudRenderer::Render");
+		// The light-pass texture starts each frame that draws lights cleared. The clear
+		// draws with another effect, which drops this one's bindings: it comes first.
+		Texture *lightpass = framebuffer->GetLightpassTexture();
+		if (!cubemap && lightpass && lightpass->IsValid() && !framebuffer->IsLightpassCleared())
+		{
+			renderPlatform->ClearTexture(deviceContext, lightpass, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+			framebuffer->SetLightpassCleared(true);
+		}
 		renderPlatform->SetRenderState(deviceContext, writeAlpha ? blendState : blendStateNoAlpha);
 
 		// The scattering volume's layout belongs to the atmospherics renderer;
@@ -245,10 +253,8 @@ namespace vanto::clouds
 		effect->Apply(deviceContext, technique, useDepth ? "depth" : "no_depth");
 		effect->SetTexture(deviceContext, "depthTexture", depthTexture);
 		bool drawn = false;
-		// Lights add up in the texture: it starts each lit frame cleared.
+		// Lights add up in the texture, which Render cleared before binding anything.
 		auto draw = [&]() {
-			if (!drawn && !framebuffer->IsLightpassCleared())
-				renderPlatform->ClearTexture(deviceContext, lightpass, vec4(0.0f, 0.0f, 0.0f, 0.0f));
 			drawn = true;
 			effect->SetConstantBuffer(deviceContext, &cloudLightpassConstants);
 			RenderLightpass(deviceContext, framebuffer, exposure, amortization);

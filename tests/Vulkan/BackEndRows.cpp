@@ -19,8 +19,6 @@ namespace vanto::test
 				  "worst radiance 9.8 % of the brightest from the CPU twin's (3 % allowed)"},
 				 {"CelestialDevice.TheMultisampledBackgroundAndStarsResolveToTheOneSampleSky",
 				  "lavapipe crashes on its render thread (a call through a null pointer) running vkd3d's commands for the multisampled stars"},
-				 {"CloudRaytraceDevice.APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt",
-				  "the light pass reads no light from the point light"},
 			 },
 			 2},
 #endif
