@@ -7,7 +7,7 @@
 # of VANTO_NATIVE_TOOLS_DIR, for the shaders of its device tests).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
 # can: precompiled common headers, lld, the engine's libraries in unity
-# batches (not yet the Windows build's), the test programs in unity batches
+# batches, the test programs in unity batches
 # at -Og (half the compile time of -O1 under the sanitizers; the engine they
 # test keeps its own flags), only what the tests run (no benchmarks, no
 # generators run by hand), no debug information in release and Windows
@@ -37,10 +37,7 @@ case "$config" in
 esac
 if [ -n "${CI:-}" ]; then
   test_optimize=-Og
-  # The Windows build's own sources (Direct3D 11, WIC, Win32) are not yet checked in batches.
-  engine_unity=16
-  [ "$config" = windows ] && engine_unity=
-  flags+=(-DVANTO_UNITY_ENGINE=$engine_unity -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
+  flags+=(-DVANTO_UNITY_ENGINE=16 -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize)
   if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")

@@ -6,6 +6,7 @@ if(NOT TARGET vanto_dxbc_reader)
   add_library(vanto_dxbc_reader STATIC ${dxbcReader}/DxbcReflection.cpp ${dxbcReader}/DxbcResourceDefinitions.cpp
               ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
   target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
+  vanto_unity(vanto_dxbc_reader)
 endif()
 # Input layouts are made against a vertex shader that the effect compiler's
 # DXBC writer writes at run time.

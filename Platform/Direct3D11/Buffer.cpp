@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Buffer.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/Utilities.h"
@@ -14,11 +15,6 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		ID3D11Device *DeviceOf(crossplatform::RenderPlatform *r)
-		{
-			return static_cast<ID3D11Device *>(r ? r->AsD3D11Device() : nullptr);
-		}
-
 		// The byte width of count elements of size bytes, or 0 when it does not fit.
 		UINT ByteWidth(int count, int size)
 		{

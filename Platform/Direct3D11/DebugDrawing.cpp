@@ -3,6 +3,7 @@
 // taking a shader-resource view, and applying a technique's pass.
 #include "Platform/Direct3D11/DebugDrawing.h"
 #include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/Utilities.h"
 
@@ -41,11 +42,6 @@ namespace vanto::dx11
 
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		ID3DX11EffectTechnique *RuntimeOf(crossplatform::EffectTechnique *technique)
 		{
 			ID3DX11EffectTechnique *runtime = technique ? static_cast<EffectTechnique *>(technique)->Runtime() : nullptr;

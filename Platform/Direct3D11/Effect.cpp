@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Effect.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/CreateEffect.h"
@@ -20,11 +21,6 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		void CheckApply(HRESULT hr)
 		{
 			if (FAILED(hr))

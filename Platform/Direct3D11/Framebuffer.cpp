@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Framebuffer.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -14,11 +15,6 @@ namespace vanto::dx11
 
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		bool Usable(Texture *t) { return t && t->IsValid(); }
 		bool HasResource(Texture *t) { return t && t->AsD3D11Resource(); }
 	}

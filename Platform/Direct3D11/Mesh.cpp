@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Mesh.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/Utilities.h"
 
@@ -24,16 +25,6 @@ namespace vanto::dx11
 		};
 		constexpr int kStride = int(sizeof(crossplatform::MeshVertex));
 		constexpr int kIndexSize = 4;
-
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
-		ID3D11Device *DeviceOf(crossplatform::RenderPlatform *r)
-		{
-			return static_cast<ID3D11Device *>(r ? r->AsD3D11Device() : nullptr);
-		}
 
 		bool FitsBytes(int count, int size)
 		{

@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/PlatformStructuredBuffer.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 
 #include "Platform/Direct3D11/Effect.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
@@ -17,11 +18,6 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		// The effect's variable of that name, with the warning when it has none.
 		ID3DX11EffectVariable *VariableOf(crossplatform::Effect *effect, const char *name, bool unorderedAccess)
 		{

@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Query.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/Utilities.h"
 
@@ -6,14 +7,6 @@
 
 namespace vanto::dx11
 {
-	namespace
-	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-	}
-
 	Query::~Query() { InvalidateDeviceObjects(); }
 
 	void Query::RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform)

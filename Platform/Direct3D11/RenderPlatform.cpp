@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/RenderPlatform.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 #include "Platform/Direct3D11/Buffer.h"
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/CreateEffect.h"
@@ -32,11 +33,6 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		// Event names come from string literals: each pointer is widened once and
 		// kept for the library's life (a deque keeps the texts where they are).
 		const wchar_t *WideEventName(const char *name)

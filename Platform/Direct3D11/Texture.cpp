@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/Texture.h"
+#include "Platform/Direct3D11/NativeHandles.h"
 
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/EffectSetters.h"
@@ -19,11 +20,6 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		ID3D11DeviceContext *ContextOf(crossplatform::DeviceContext &deviceContext)
-		{
-			return static_cast<ID3D11DeviceContext *>(deviceContext.platform_context);
-		}
-
 		// Depth formats are made typeless so that shaders can read them.
 		void SplitDepthFormat(DXGI_FORMAT format, DXGI_FORMAT &resource, DXGI_FORMAT &view)
 		{

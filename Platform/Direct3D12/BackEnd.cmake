@@ -14,6 +14,7 @@ if(WIN32)
   add_library(vanto_dxbc_reader STATIC ${dxbcReader}/DxbcReflection.cpp ${dxbcReader}/DxbcResourceDefinitions.cpp
               ${dxbcReader}/DxbcSignature.cpp ${dxbcReader}/DxbcContainer.cpp ${dxbcReader}/DxbcChecksum.cpp)
   target_include_directories(vanto_dxbc_reader PUBLIC ${PROJECT_SOURCE_DIR})
+  vanto_unity(vanto_dxbc_reader)
   # The root signature's serialiser serves only the build-time writer: the
   # plug-in imports nothing from d3d12.dll, so it still loads where there is
   # none (a Direct3D 11 host on an older Windows).

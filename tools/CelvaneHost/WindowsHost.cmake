@@ -18,6 +18,8 @@ add_executable(celvane-host ${host}/Main.cpp ${host}/HostBenchmark.cpp ${host}/H
                ${host}/D3D11HostGraphics.cpp ${host}/ResidentMemoryWindows.cpp
                ${PROJECT_SOURCE_DIR}/tools/HeadlessHost/ImageFiles.cpp)
 target_include_directories(celvane-host PRIVATE ${PROJECT_SOURCE_DIR})
+# The picture writer's source holds stb_image_write's implementation.
+vanto_unity(celvane-host STANDALONE "/ImageFiles\\.cpp$")
 target_include_directories(celvane-host SYSTEM PRIVATE ${hostInclude})
 target_link_libraries(celvane-host PRIVATE d3d11 dxgi dxguid psapi)
 # One program a host machine runs alone: the C++ runtime inside.
