@@ -100,7 +100,10 @@ TEST(SkyTables, ThreadSettingsChangeHandsOutNoHalfMadeLightPathTable)
 	inPlace.SetAtmosphereThicknessKm(80.0f);
 	k.GetAtmosphere().SetAtmosphereThicknessKm(80.0f);
 	int withoutTable = 0, frames = 0;
-	for (bool whole = false; !whole && frames < 20000; frames++)
+	// Bounded by time, not by frames: under Wine the short sleep returns
+	// early, and on a loaded machine 20000 of them ended before the worker.
+	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	for (bool whole = false; !whole && std::chrono::steady_clock::now() < giveUp; frames++)
 	{
 		k.Update();
 		SkyGeneratorParameters p;
