@@ -291,6 +291,10 @@ namespace vanto::sky
 		void FinishTables();
 		// Threads that make the CPU tables' cells; the results are the same for any number.
 		void SetTableThreads(int threads);
+		// The shelf both of its models lend their multiple-scattering tables to
+		// and borrow them from (each keyframer has its own until then): keyframers
+		// of one atmosphere that share one make each table once. Before the first update.
+		void ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> shelf);
 		void UpdateLightingState();
 		float CalcTotalLight(const SkyKeyframe &k);
 		HazeStruct MakeHazeStruct(const SkyKeyframe &k) const;

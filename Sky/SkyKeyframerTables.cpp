@@ -335,6 +335,12 @@ namespace vanto::sky
 		CollectBrightness();
 	}
 
+	void SkyKeyframer::ShareMultipleScattering(std::shared_ptr<MultipleScatteringShelf> shelf)
+	{
+		atmosphere.ShareMultipleScattering(shelf);
+		cpuSkyGenerator.ShareMultipleScattering(std::move(shelf));
+	}
+
 	void SkyKeyframer::SetTableThreads(int threads)
 	{
 		cpuSkyGenerator.SetTableThreads(threads);

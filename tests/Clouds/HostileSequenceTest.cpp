@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ namespace
 	struct HostileSequenceTest : ::testing::Test
 	{
 		vanto::test::HumidityProfileKeeper humidityProfile;
+		// The test's skies make each multiple-scattering table once between them.
+		std::shared_ptr<vanto::sky::MultipleScatteringShelf> shelf = std::make_shared<vanto::sky::MultipleScatteringShelf>();
 	};
 
 
@@ -131,6 +134,7 @@ TEST_F(HostileSequenceTest, NonFiniteAndAbsurdValuesAreRefusedWithAReportNamingT
 			{
 				SCOPED_TRACE("text");
 				Environment env;
+				env.skyKeyframer->ShareMultipleScattering(shelf);
 				StreamCapture err(std::cerr);
 				ASSERT_TRUE(LoadText(env, WithValue(goodText, c.object, c.textKey, text)));
 				EXPECT_NE(err.str().find(c.textKey), std::string::npos) << err.str();
@@ -142,6 +146,7 @@ TEST_F(HostileSequenceTest, NonFiniteAndAbsurdValuesAreRefusedWithAReportNamingT
 				FillQuickSequence(source);
 				c.poison(source, value);
 				Environment env;
+				env.skyKeyframer->ShareMultipleScattering(shelf);
 				StreamCapture err(std::cerr);
 				ASSERT_TRUE(LoadBinary(env, SaveBinary(source)));
 				EXPECT_NE(err.str().find(c.reported), std::string::npos) << err.str();
