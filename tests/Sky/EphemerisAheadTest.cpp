@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace vanto::sky;
@@ -78,6 +79,9 @@ TEST(EphemerisAhead, ThreadRingStepsFillTheRecordsAFreshStartFills)
 	};
 	for (const Run &run : {Run{0.3f, 0.002f, 60}, Run{0.34f, 0.0005f, 120}})
 	{
+		// The fresh skies make each multiple-scattering table once between
+		// them; the stepped sky makes its own.
+		const auto freshShelf = std::make_shared<MultipleScatteringShelf>();
 		SkyKeyframer k(nullptr, nullptr, 8, 8, 300.0f);
 		makeSky(k);
 		int steps = 0;
@@ -93,6 +97,7 @@ TEST(EphemerisAhead, ThreadRingStepsFillTheRecordsAFreshStartFills)
 				continue;
 			steps++;
 			SkyKeyframer fresh(nullptr, nullptr, 8, 8, 300.0f);
+			fresh.ShareMultipleScattering(freshShelf);
 			makeSky(fresh);
 			fresh.SetTime(k.GetTime());
 			fresh.Update();
