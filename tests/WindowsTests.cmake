@@ -103,6 +103,21 @@ foreach(test test_base test_math test_crossplatform test_sky test_clouds test_pl
   set_tests_properties(${test} PROPERTIES TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
 endforeach()
 
+# ctest -j starts the costliest tests first; on a fresh clone it has no
+# timings yet and ran them in registration order, which left test_host_d3d11
+# (registered late, and waiting for its Vulkan pictures) running alone at the
+# end. Rough seconds under Wine on two cores; the Vulkan pictures come first,
+# as the host's comparison waits for them.
+foreach(cost "host_d3d11_vulkan 300" "test_host_d3d11 150" "test_sky 140" "test_clouds 120" "test_dx11_gl 50" "test_plugin 35"
+             "test_dx11 25")
+  separate_arguments(cost)
+  list(GET cost 0 test)
+  list(GET cost 1 seconds)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES COST ${seconds})
+  endif()
+endforeach()
+
 # The DLL's export table holds its C interface and nothing else.
 add_test(NAME plugin_exports
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:CelvanePluginRender> -DOBJDUMP=${CMAKE_OBJDUMP}
