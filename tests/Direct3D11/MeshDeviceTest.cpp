@@ -112,10 +112,11 @@ TEST_F(Dx11Mesh, DrawsItsTrianglesWithTheSolidEffect)
 {
 	// A square facing the light over the middle of the target (its
 	// positions are clip coordinates, y up), and a triangle over its upper
-	// left half, both wound counter-clockwise as seen: the solid pass culls the others.
+	// left half, both wound clockwise as seen (the faces the Vulkan back end keeps):
+	// the solid pass culls the others.
 	const float positions[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
 	const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-	const uint32_t indices[] = {0, 2, 1, 0, 3, 2};
+	const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
 	Mesh half;
 	ASSERT_TRUE(half.Initialize(&platform, 4, positions, normals, nullptr, 1, indices));
 	Mesh mesh;

@@ -596,7 +596,9 @@ namespace vanto::dx11
 					static const D3D11_CULL_MODE kCull[] = {D3D11_CULL_NONE, D3D11_CULL_FRONT, D3D11_CULL_BACK, D3D11_CULL_NONE};
 					d.CullMode = kCull[std::clamp(ToCullMode(p[1]), 0, 3)];
 					d.FillMode = ToPolygonMode(p[5]) == 1 ? D3D11_FILL_WIREFRAME : D3D11_FILL_SOLID;
-					d.FrontCounterClockwise = ToBool(p[6]) ? FALSE : TRUE;
+					// Read as the Vulkan back end reads it (entry 6 false: clockwise front faces); the
+					// translated shaders draw its picture, so both keep the same faces.
+					d.FrontCounterClockwise = ToBool(p[6]) ? TRUE : FALSE;
 					d.DepthClipEnable = TRUE;
 					ID3D11RasterizerState *s = nullptr;
 					if (SUCCEEDED(effect.device->CreateRasterizerState(&d, &s)))
