@@ -28,9 +28,22 @@ vec4 RandomTexel(ivec3 p)
 	return vec4(uvec4(a >> 8u, b.x >> 8u)) * (1.0 / 16777216.0);
 }
 
+// l modulo the period (at least 1), in [0, period), for |l| below 2^23, as
+// the twin's ((l % period) + period) % period. Without integer division,
+// which CPU devices do lane by lane: the float quotient is within one of the
+// true one, and the remainder is then brought into range.
 ivec3 WrapLattice(ivec3 l, int period)
 {
-	return ((l % period) + period) % period;
+	ivec3 r = l - period * ivec3(floor(vec3(l) / float(period)));
+	r += period * ivec3(lessThan(r, ivec3(0)));
+	return r - period * ivec3(greaterThanEqual(r, ivec3(period)));
+}
+
+int WrapLattice(int l, int period)
+{
+	int r = l - period * int(floor(float(l) / float(period)));
+	r += r < 0 ? period : 0;
+	return r - (r >= period ? period : 0);
 }
 
 vec3 QuinticFade(vec3 t)

@@ -40,25 +40,28 @@ vec4 RandomAt(ivec3 l)
 	return texelFetch(random_texture_3d, WrapLattice(l, textureSize(random_texture_3d, 0).x), 0);
 }
 
-// The feature point of a Worley cell, inside the cell.
-vec3 FeatureOffset(ivec3 cell, int cells)
-{
-	return RandomAt(WrapLattice(cell, cells)).xyz;
-}
-
 // The squared distance from q to the nearest feature point of the cells up
-// to reach cells from cell c along each axis.
+// to reach cells from cell c along each axis. An axis's lattice index is
+// wrapped once for its plane or row, not again for every cell.
 float NearestFeatureSquared(vec3 q, ivec3 c, int reach, int cells)
 {
+	int size = textureSize(random_texture_3d, 0).x;
 	float best = 1e30;
 	for (int z = -reach; z <= reach; z++)
+	{
+		int wz = WrapLattice(WrapLattice(c.z + z, cells), size);
 		for (int y = -reach; y <= reach; y++)
+		{
+			int wy = WrapLattice(WrapLattice(c.y + y, cells), size);
 			for (int x = -reach; x <= reach; x++)
 			{
 				ivec3 cell = c + ivec3(x, y, z);
-				vec3 d = vec3(cell) + FeatureOffset(cell, cells) - q;
+				int wx = WrapLattice(WrapLattice(cell.x, cells), size);
+				vec3 d = vec3(cell) + texelFetch(random_texture_3d, ivec3(wx, wy, wz), 0).xyz - q;
 				best = min(best, dot(d, d));
 			}
+		}
+	}
 	return best;
 }
 
