@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -21,9 +21,24 @@ namespace vanto::dxbc::test
 		const std::string kSharedSl = std::string(VANTO_SOURCE_DIR) + "/Platform/CrossPlatform/SL";
 	}
 
+	const fs::path &ScratchSources()
+	{
+		static const struct Scratch
+		{
+			fs::path dir = fs::temp_directory_path() / ("dxbc-sources-" + std::to_string(std::random_device{}()));
+			Scratch() { fs::create_directories(dir); }
+			~Scratch()
+			{
+				std::error_code ignored;
+				fs::remove_all(dir, ignored);
+			}
+		} scratch;
+		return scratch.dir;
+	}
+
 	std::vector<uint32_t> CompileGlsl(const std::string &source, const std::string &stage, const std::string &entry)
 	{
-		fs::path dir = fs::temp_directory_path() / ("dxbc-test-" + std::to_string(::getpid()));
+		fs::path dir = ScratchSources() / "compile";
 		fs::create_directories(dir);
 		fs::path wrapper = dir / "wrapper.glsl", out = dir / "out.spv";
 		std::ofstream(wrapper) << vanto::vulkan::PreambleWrapper(source);
@@ -32,13 +47,14 @@ namespace vanto::dxbc::test
 										 std::string("-D") + macro + "=1", "-D" + entry + "=main"};
 		for (const auto &d : vanto::vulkan::bindings::kGlslBindingDefines)
 			argv.push_back("-D" + std::string(d.name) + "=" + std::to_string(d.value));
-		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kSharedSl, "-I" + kFixtures, "-I" + dir.string(), "-I" + fs::temp_directory_path().string(), "-o", out.string(), wrapper.string()});
+		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kSharedSl, "-I" + kFixtures, "-I" + dir.string(), "-I" + ScratchSources().string(), "-o", out.string(), wrapper.string()});
 		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
 		EXPECT_EQ(r.exitCode, 0) << r.output;
 		std::ifstream in(out, std::ios::binary);
 		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 		std::vector<uint32_t> words(bytes.size() / 4);
-		std::memcpy(words.data(), bytes.data(), words.size() * 4);
+		if (!words.empty())
+			std::memcpy(words.data(), bytes.data(), words.size() * 4);
 		fs::remove_all(dir);
 		return words;
 	}

@@ -30,7 +30,7 @@ namespace
 
 	std::string WriteSource(const std::string &name, const std::string &text)
 	{
-		std::ofstream(fs::temp_directory_path() / name) << text;
+		std::ofstream(test::ScratchSources() / name) << text;
 		return name;
 	}
 
@@ -39,7 +39,7 @@ namespace
 	Bytes TranslatedSource(const std::string &name, const std::string &text)
 	{
 		const std::vector<uint32_t> words = Compile(WriteSource(name, text), "comp", "CS");
-		fs::remove(fs::temp_directory_path() / name);
+		fs::remove(test::ScratchSources() / name);
 		Bytes blob;
 		std::string error;
 		EXPECT_FALSE(words.empty()) << name;
@@ -263,7 +263,7 @@ TEST(SpirvToDxbc, RefusesWhatItDoesNotCover)
 		EXPECT_FALSE(TranslateSpirv(words, blob, error)) << c.what;
 		EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
 		EXPECT_TRUE(blob.empty()) << c.what;
-		fs::remove(fs::temp_directory_path() / file);
+		fs::remove(test::ScratchSources() / file);
 	}
 
 	std::vector<uint32_t> words = Compile("copy.glsl", "frag", "PS_Copy");
