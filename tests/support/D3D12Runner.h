@@ -5,6 +5,7 @@
 // table, and one submission waited for. The program that includes it
 // defines the interface identifiers (INITGUID before D3D12Api.h, once).
 #include "Platform/Direct3D12/D3D12Api.h"
+#include "Platform/Direct3D12/D3DX12.h"
 #include "tools/CelvaneHost/D3D12Queue.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,8 @@ namespace vanto::test
 
 		ID3D12Resource *Buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state, bool unordered = false)
 		{
-			D3D12_RESOURCE_DESC desc = {};
-			desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-			desc.Width = bytes;
-			desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-			desc.SampleDesc.Count = 1;
-			desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-			desc.Flags = unordered ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : D3D12_RESOURCE_FLAG_NONE;
-			return Committed(heap, desc, state);
+			const D3D12_RESOURCE_FLAGS flags = unordered ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : D3D12_RESOURCE_FLAG_NONE;
+			return Committed(heap, dx12::CD3DX12_RESOURCE_DESC::Buffer(bytes, flags), state);
 		}
 
 		// A texture of one mip on the default heap.

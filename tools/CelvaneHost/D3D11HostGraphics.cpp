@@ -1,49 +1,22 @@
 #include "tools/CelvaneHost/D3D11HostGraphics.h"
 
 #include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/Direct3D11/D3D11Api.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
-#include "tools/HeadlessHost/ImageFiles.h"
+#include "tools/CelvaneHost/DxgiTargetFormats.h"
+#include "tools/CelvaneHost/HalfRows.h"
+#include "tools/CelvaneHost/PollUntil.h"
 
-#include <d3d11.h>
 #include <d3d11sdklayers.h>
 #include <dxgi.h>
 
 #include <chrono>
-#include <cstring>
-#include <thread>
+#include <string>
 
 namespace vanto::host
 {
 	namespace
 	{
-		constexpr DXGI_FORMAT kColourFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
-		// Typeless, so that the plug-in can read the depth as R32_FLOAT.
-		constexpr DXGI_FORMAT kDepthResourceFormat = DXGI_FORMAT_R32_TYPELESS;
-		constexpr DXGI_FORMAT kDepthViewFormat = DXGI_FORMAT_D32_FLOAT;
-		constexpr int kColourTexelBytes = 8;
-		// A query that has not answered by then never will (a lost device).
-		constexpr auto kWaitLimit = std::chrono::seconds(120);
-
-		template <typename T>
-		void Release(T *&object)
-		{
-			if (object)
-				object->Release();
-			object = nullptr;
-		}
-
-		ExternalTexture Describe(ID3D11Texture2D *texture, int width, int height, crossplatform::PixelFormat format)
-		{
-			ExternalTexture t;
-			t.version = 1;
-			t.texture = texture;
-			t.width = width;
-			t.height = height;
-			t.pixelFormat = int(format);
-			t.stateWord = 0;
-			return t;
-		}
-
 		std::string Narrow(const wchar_t *text)
 		{
 			const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -77,15 +50,15 @@ namespace vanto::host
 				context->Flush();
 			}
 			for (ID3D11Query *&q : timestamps)
-				Release(q);
-			Release(disjoint);
-			Release(dsv);
-			Release(rtv);
-			Release(depth);
-			Release(colour);
-			Release(infoQueue);
-			Release(context);
-			Release(device);
+				dx11::SafeRelease(q);
+			dx11::SafeRelease(disjoint);
+			dx11::SafeRelease(dsv);
+			dx11::SafeRelease(rtv);
+			dx11::SafeRelease(depth);
+			dx11::SafeRelease(colour);
+			dx11::SafeRelease(infoQueue);
+			dx11::SafeRelease(context);
+			dx11::SafeRelease(device);
 		}
 
 		ID3D11Texture2D *Target(int width, int height, DXGI_FORMAT format, UINT bindFlags)
@@ -108,16 +81,12 @@ namespace vanto::host
 		// Waits for a query's answer; false when it gives none in time.
 		bool Wait(ID3D11Asynchronous *query, void *data, UINT size)
 		{
-			const auto end = std::chrono::steady_clock::now() + kWaitLimit;
-			for (;;)
-			{
-				const HRESULT hr = context->GetData(query, data, size, 0);
-				if (hr == S_OK)
-					return true;
-				if (FAILED(hr) || std::chrono::steady_clock::now() > end)
-					return false;
-				std::this_thread::sleep_for(std::chrono::microseconds(200));
-			}
+			return PollUntil(kHostWaitLimit, std::chrono::microseconds(200),
+							 [&]
+							 {
+								 const HRESULT hr = context->GetData(query, data, size, 0);
+								 return hr == S_OK ? PollAnswer::Ready : FAILED(hr) ? PollAnswer::Failed : PollAnswer::Pending;
+							 });
 		}
 
 		// Waits for everything recorded so far.
@@ -153,89 +122,88 @@ namespace vanto::host
 			}
 			infoQueue->ClearStoredMessages();
 		}
+
+		// Makes the device and the targets; what failed, or empty. Without the
+		// targets the context is released: nothing is recorded on such a host.
+		std::string Open(int width, int height, bool debugLayer)
+		{
+			const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+			// Without the debug layer installed a debug device is refused: then without it.
+			HRESULT hr = E_FAIL;
+			if (debugLayer)
+				hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_DEBUG, levels, 2, D3D11_SDK_VERSION, &device,
+									   nullptr, &context);
+			if (FAILED(hr))
+				hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &device, nullptr, &context);
+			if (FAILED(hr) || !device || !context)
+			{
+				dx11::SafeRelease(context);
+				dx11::SafeRelease(device);
+				return "D3D11CreateDevice made no hardware device (" + std::to_string(unsigned(hr)) + ")";
+			}
+			if (debugLayer && SUCCEEDED(device->QueryInterface(__uuidof(ID3D11InfoQueue), reinterpret_cast<void **>(&infoQueue))))
+				infoQueue->SetMessageCountLimit(UINT64(-1));
+			colour = Target(width, height, kHostColourFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS);
+			depth = Target(width, height, kHostDepthResourceFormat, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
+			if (!colour || !depth)
+			{
+				dx11::SafeRelease(context);
+				return "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
+			}
+			D3D11_RENDER_TARGET_VIEW_DESC rtvDesc = {};
+			rtvDesc.Format = kHostColourFormat;
+			rtvDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+			D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
+			dsvDesc.Format = kHostDepthViewFormat;
+			dsvDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+			if (FAILED(device->CreateRenderTargetView(colour, &rtvDesc, &rtv)) || FAILED(device->CreateDepthStencilView(depth, &dsvDesc, &dsv)))
+			{
+				dx11::SafeRelease(context);
+				return "no render-target or depth-stencil view of the targets";
+			}
+			const D3D11_QUERY_DESC clock = {D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
+			const D3D11_QUERY_DESC timestamp = {D3D11_QUERY_TIMESTAMP, 0};
+			if (FAILED(device->CreateQuery(&clock, &disjoint)) || FAILED(device->CreateQuery(&timestamp, &timestamps[0])) ||
+				FAILED(device->CreateQuery(&timestamp, &timestamps[1])))
+			{
+				dx11::SafeRelease(disjoint);
+				dx11::SafeRelease(timestamps[0]);
+				dx11::SafeRelease(timestamps[1]);
+			}
+			return {};
+		}
+
+		std::string NameDevice(bool saveState) const
+		{
+			std::string name = "Direct3D 11";
+			IDXGIDevice *dxgi = nullptr;
+			if (!device || FAILED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void **>(&dxgi))))
+				return name;
+			IDXGIAdapter *adapter = nullptr;
+			DXGI_ADAPTER_DESC desc = {};
+			if (SUCCEEDED(dxgi->GetAdapter(&adapter)) && SUCCEEDED(adapter->GetDesc(&desc)))
+				name += " on " + Narrow(desc.Description);
+			dx11::SafeRelease(adapter);
+			dx11::SafeRelease(dxgi);
+			return name + (saveState ? "" : ", the host's state not saved");
+		}
 	};
 
-	D3D11HostGraphics::D3D11HostGraphics(int w, int h, bool save, bool debugLayer)
-		: width(w), height(h), saveState(save), objects(std::make_unique<Objects>())
+	D3D11HostGraphics::D3D11HostGraphics(int w, int h, bool saveState, bool debugLayer)
+		: HostGraphics(saveState ? RENDERER_D3D11 : RENDERER_D3D11_NO_STATE_SAVE, w, h), objects(std::make_unique<Objects>())
 	{
 		Objects &o = *objects;
-		const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
-		// Without the debug layer installed a debug device is refused: then without it.
-		HRESULT hr = E_FAIL;
-		if (debugLayer)
-			hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_DEBUG, levels, 2, D3D11_SDK_VERSION, &o.device,
-								   nullptr, &o.context);
-		if (FAILED(hr))
-			hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &o.device, nullptr, &o.context);
-		if (FAILED(hr) || !o.device || !o.context)
-		{
-			failure = "D3D11CreateDevice made no hardware device (" + std::to_string(unsigned(hr)) + ")";
-			Release(o.context);
-			Release(o.device);
-			return;
-		}
-		if (debugLayer && SUCCEEDED(o.device->QueryInterface(__uuidof(ID3D11InfoQueue), reinterpret_cast<void **>(&o.infoQueue))))
-			o.infoQueue->SetMessageCountLimit(UINT64(-1));
-		o.colour = o.Target(width, height, kColourFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS);
-		o.depth = o.Target(width, height, kDepthResourceFormat, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
-		if (!o.colour || !o.depth)
-		{
-			failure = "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
-			Release(o.context);
-			return;
-		}
-		D3D11_RENDER_TARGET_VIEW_DESC rtvDesc = {};
-		rtvDesc.Format = kColourFormat;
-		rtvDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-		D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
-		dsvDesc.Format = kDepthViewFormat;
-		dsvDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
-		if (FAILED(o.device->CreateRenderTargetView(o.colour, &rtvDesc, &o.rtv)) ||
-			FAILED(o.device->CreateDepthStencilView(o.depth, &dsvDesc, &o.dsv)))
-		{
-			failure = "no render-target or depth-stencil view of the targets";
-			Release(o.context);
-			return;
-		}
-		const D3D11_QUERY_DESC disjoint = {D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
-		const D3D11_QUERY_DESC timestamp = {D3D11_QUERY_TIMESTAMP, 0};
-		if (FAILED(o.device->CreateQuery(&disjoint, &o.disjoint)) || FAILED(o.device->CreateQuery(&timestamp, &o.timestamps[0])) ||
-			FAILED(o.device->CreateQuery(&timestamp, &o.timestamps[1])))
-		{
-			Release(o.disjoint);
-			Release(o.timestamps[0]);
-			Release(o.timestamps[1]);
-		}
+		failure = o.Open(w, h, debugLayer);
+		deviceName = o.NameDevice(saveState);
+		deviceRecord = o.device;
+		contextRecord = o.context;
+		// The colour target's render-target view.
+		colourTarget = o.rtv;
+		colour = DescribeHostTexture(o.colour, w, h, int(crossplatform::PixelFormat::RGBA_16_FLOAT), 0);
+		depth = DescribeHostTexture(o.depth, w, h, int(crossplatform::PixelFormat::D_32_FLOAT), 0);
 	}
 
 	D3D11HostGraphics::~D3D11HostGraphics() = default;
-
-	bool D3D11HostGraphics::IsValid() const { return objects->context != nullptr; }
-
-	const std::string &D3D11HostGraphics::GetFailure() const { return failure; }
-
-	std::string D3D11HostGraphics::GetDeviceName() const
-	{
-		std::string name = "Direct3D 11";
-		IDXGIDevice *dxgi = nullptr;
-		if (!objects->device || FAILED(objects->device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void **>(&dxgi))))
-			return name;
-		IDXGIAdapter *adapter = nullptr;
-		DXGI_ADAPTER_DESC desc = {};
-		if (SUCCEEDED(dxgi->GetAdapter(&adapter)) && SUCCEEDED(adapter->GetDesc(&desc)))
-			name += " on " + Narrow(desc.Description);
-		Release(adapter);
-		Release(dxgi);
-		return name + (saveState ? "" : ", the host's state not saved");
-	}
-
-	int D3D11HostGraphics::GetRendererType() const { return saveState ? RENDERER_D3D11 : RENDERER_D3D11_NO_STATE_SAVE; }
-
-	void *D3D11HostGraphics::GetDeviceRecord() { return objects->device; }
-
-	void *D3D11HostGraphics::GetContextRecord() { return objects->context; }
-
-	void *D3D11HostGraphics::GetColourTarget() { return objects->rtv; }
 
 	bool D3D11HostGraphics::HasDebugLayer() const { return objects->infoQueue != nullptr; }
 
@@ -275,16 +243,6 @@ namespace vanto::host
 		return finished;
 	}
 
-	ExternalTexture D3D11HostGraphics::DescribeColour() const
-	{
-		return Describe(objects->colour, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT);
-	}
-
-	ExternalTexture D3D11HostGraphics::DescribeDepth() const
-	{
-		return Describe(objects->depth, width, height, crossplatform::PixelFormat::D_32_FLOAT);
-	}
-
 	std::vector<float> D3D11HostGraphics::ReadColour()
 	{
 		Objects &o = *objects;
@@ -298,19 +256,16 @@ namespace vanto::host
 		if (FAILED(o.device->CreateTexture2D(&desc, nullptr, &staging)))
 			return {};
 		o.context->CopyResource(staging, o.colour);
-		std::vector<unsigned char> bytes;
+		std::vector<float> texels;
 		D3D11_MAPPED_SUBRESOURCE mapped = {};
 		if (SUCCEEDED(o.context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)) && mapped.pData)
 		{
-			const size_t row = size_t(width) * kColourTexelBytes;
-			bytes.resize(row * size_t(height));
-			for (int y = 0; y < height; ++y)
-				std::memcpy(bytes.data() + size_t(y) * row, static_cast<const unsigned char *>(mapped.pData) + size_t(y) * mapped.RowPitch, row);
+			texels = HalfRowsToFloats(mapped.pData, mapped.RowPitch, GetWidth(), GetHeight());
 			o.context->Unmap(staging, 0);
 		}
 		staging->Release();
 		o.CollectMessages();
-		return vulkan::HalfTexelsToFloats(bytes);
+		return texels;
 	}
 
 	std::vector<std::string> D3D11HostGraphics::GetValidationMessages() const

@@ -17,20 +17,8 @@ namespace vanto::host
 		D3D11HostGraphics(int width, int height, bool saveState, bool debugLayer);
 		~D3D11HostGraphics() override;
 
-		bool IsValid() const override;
-		const std::string &GetFailure() const override;
-		std::string GetDeviceName() const override;
-		int GetRendererType() const override;
-		void *GetDeviceRecord() override;
-		void *GetContextRecord() override;
-		// The colour target's render-target view.
-		void *GetColourTarget() override;
 		void BeginFrame() override;
 		bool EndFrame() override;
-		ExternalTexture DescribeColour() const override;
-		ExternalTexture DescribeDepth() const override;
-		int GetWidth() const override { return width; }
-		int GetHeight() const override { return height; }
 		std::vector<float> ReadColour() override;
 		std::vector<std::string> GetValidationMessages() const override;
 		// Whether the debug layer checks the device.
@@ -38,9 +26,6 @@ namespace vanto::host
 
 	private:
 		struct Objects;
-		int width, height;
-		bool saveState;
 		std::unique_ptr<Objects> objects;
-		std::string failure;
 	};
 }

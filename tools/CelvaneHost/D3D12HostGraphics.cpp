@@ -4,55 +4,27 @@
 
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/Direct3D12/D3D12Api.h"
+#include "Platform/Direct3D12/D3DX12.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/D3D12Queue.h"
+#include "tools/CelvaneHost/DxgiTargetFormats.h"
 #include "tools/CelvaneHost/ErrorLineWatch.h"
-#include "tools/HeadlessHost/ImageFiles.h"
+#include "tools/CelvaneHost/HalfRows.h"
 
 #include <vkd3d.h>
 #include <vkd3d_utils.h>
 #include <vulkan/vulkan.h>
 
-#include <chrono>
 #include <cstring>
+#include <string>
 
 namespace vanto::host
 {
-	namespace
-	{
-		constexpr DXGI_FORMAT kColourFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
-		// Typeless, so that the plug-in can read the depth as R32_FLOAT.
-		constexpr DXGI_FORMAT kDepthResourceFormat = DXGI_FORMAT_R32_TYPELESS;
-		constexpr DXGI_FORMAT kDepthViewFormat = DXGI_FORMAT_D32_FLOAT;
-		constexpr int kColourTexelBytes = 8;
-		constexpr auto kWaitLimit = std::chrono::seconds(120);
-
-		template <typename T>
-		void Release(T *&object)
-		{
-			if (object)
-				object->Release();
-			object = nullptr;
-		}
-
-		ExternalTexture Describe(ID3D12Resource *resource, int width, int height, crossplatform::PixelFormat format, D3D12_RESOURCE_STATES state)
-		{
-			ExternalTexture t;
-			t.version = 1;
-			t.texture = resource;
-			t.width = width;
-			t.height = height;
-			t.pixelFormat = int(format);
-			t.stateWord = uint32_t(state) << 16;
-			return t;
-		}
-	}
-
 	struct D3D12HostGraphics::Objects
 	{
 		// Made first: vkd3d reports from the device's creation on.
 		ErrorLineWatch errors{"err:"};
-		D3D12Queue gpu{kWaitLimit};
+		D3D12Queue gpu{kHostWaitLimit};
 		ID3D12Resource *colour = nullptr;
 		ID3D12Resource *depth = nullptr;
 		ID3D12DescriptorHeap *rtvHeap = nullptr;
@@ -69,12 +41,12 @@ namespace vanto::host
 			// Nothing of the host's may still run when its objects go.
 			if (gpu.IsValid())
 				gpu.Execute();
-			Release(timestampReadBack);
-			Release(timestamps);
-			Release(dsvHeap);
-			Release(rtvHeap);
-			Release(depth);
-			Release(colour);
+			dx12::SafeRelease(timestampReadBack);
+			dx12::SafeRelease(timestamps);
+			dx12::SafeRelease(dsvHeap);
+			dx12::SafeRelease(rtvHeap);
+			dx12::SafeRelease(depth);
+			dx12::SafeRelease(colour);
 		}
 
 		ID3D12Resource *Committed(D3D12_HEAP_TYPE heap, const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE *clear)
@@ -90,13 +62,7 @@ namespace vanto::host
 
 		ID3D12Resource *Buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state)
 		{
-			D3D12_RESOURCE_DESC desc = {};
-			desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-			desc.Width = bytes;
-			desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-			desc.SampleDesc.Count = 1;
-			desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-			return Committed(heap, desc, state, nullptr);
+			return Committed(heap, dx12::CD3DX12_RESOURCE_DESC::Buffer(bytes), state, nullptr);
 		}
 
 		ID3D12Resource *Target(int width, int height, DXGI_FORMAT format, D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
@@ -123,82 +89,77 @@ namespace vanto::host
 			heap->GetCPUDescriptorHandleForHeapStart(&handle);
 			return heap;
 		}
+
+		// Makes the device, its queue and the targets; what failed, or empty.
+		std::string Open(int width, int height)
+		{
+			ID3D12Device *device = nullptr;
+			if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&device))))
+				return "vkd3d made no Direct3D 12 device";
+			if (!gpu.Open(device))
+				return "no queue, allocator, fence or command list on the Direct3D 12 device";
+			D3D12_CLEAR_VALUE black = {};
+			black.Format = kHostColourFormat;
+			D3D12_CLEAR_VALUE far = {};
+			far.Format = kHostDepthViewFormat;
+			far.DepthStencil.Depth = 0.0f;
+			colour = Target(width, height, kHostColourFormat, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
+							D3D12_RESOURCE_STATE_RENDER_TARGET, black);
+			depth = Target(width, height, kHostDepthResourceFormat, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE, far);
+			rtvHeap = OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, rtv);
+			dsvHeap = OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, dsv);
+			if (!colour || !depth || !rtvHeap || !dsvHeap)
+			{
+				// Nothing is recorded or run on a host without its targets.
+				dx12::SafeRelease(gpu.list);
+				return "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
+			}
+			D3D12_RENDER_TARGET_VIEW_DESC rtvDesc = {};
+			rtvDesc.Format = kHostColourFormat;
+			rtvDesc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+			gpu.device->CreateRenderTargetView(colour, &rtvDesc, rtv);
+			D3D12_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
+			dsvDesc.Format = kHostDepthViewFormat;
+			dsvDesc.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+			gpu.device->CreateDepthStencilView(depth, &dsvDesc, dsv);
+
+			const D3D12_QUERY_HEAP_DESC queries = {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
+			if (FAILED(gpu.queue->GetTimestampFrequency(&timestampFrequency)) || timestampFrequency == 0 ||
+				FAILED(gpu.device->CreateQueryHeap(&queries, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&timestamps))))
+				timestamps = nullptr;
+			if (timestamps)
+				timestampReadBack = Buffer(D3D12_HEAP_TYPE_READBACK, 2 * sizeof(UINT64), D3D12_RESOURCE_STATE_COPY_DEST);
+			return {};
+		}
+
+		std::string NameDevice() const
+		{
+			std::string name = "Direct3D 12 through vkd3d";
+			if (!gpu.device)
+				return name;
+			VkPhysicalDeviceProperties properties{};
+			if (VkPhysicalDevice physical = vkd3d_get_vk_physical_device(gpu.device))
+			{
+				vkGetPhysicalDeviceProperties(physical, &properties);
+				name += std::string(" on ") + properties.deviceName;
+			}
+			return name;
+		}
 	};
 
-	D3D12HostGraphics::D3D12HostGraphics(int w, int h) : width(w), height(h), objects(std::make_unique<Objects>())
+	D3D12HostGraphics::D3D12HostGraphics(int w, int h) : HostGraphics(RENDERER_D3D12, w, h), objects(std::make_unique<Objects>())
 	{
 		Objects &o = *objects;
-		ID3D12Device *device = nullptr;
-		if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&device))))
-		{
-			failure = "vkd3d made no Direct3D 12 device";
-			return;
-		}
-		if (!o.gpu.Open(device))
-		{
-			failure = "no queue, allocator, fence or command list on the Direct3D 12 device";
-			return;
-		}
-		D3D12_CLEAR_VALUE black = {};
-		black.Format = kColourFormat;
-		D3D12_CLEAR_VALUE far = {};
-		far.Format = kDepthViewFormat;
-		far.DepthStencil.Depth = 0.0f;
-		o.colour = o.Target(width, height, kColourFormat, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
-							D3D12_RESOURCE_STATE_RENDER_TARGET, black);
-		o.depth = o.Target(width, height, kDepthResourceFormat, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE, far);
-		o.rtvHeap = o.OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, o.rtv);
-		o.dsvHeap = o.OneDescriptor(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, o.dsv);
-		if (!o.colour || !o.depth || !o.rtvHeap || !o.dsvHeap)
-		{
-			failure = "no device memory for the " + std::to_string(width) + "x" + std::to_string(height) + " targets";
-			Release(o.gpu.list);
-			return;
-		}
-		D3D12_RENDER_TARGET_VIEW_DESC rtvDesc = {};
-		rtvDesc.Format = kColourFormat;
-		rtvDesc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
-		o.gpu.device->CreateRenderTargetView(o.colour, &rtvDesc, o.rtv);
-		D3D12_DEPTH_STENCIL_VIEW_DESC dsvDesc = {};
-		dsvDesc.Format = kDepthViewFormat;
-		dsvDesc.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
-		o.gpu.device->CreateDepthStencilView(o.depth, &dsvDesc, o.dsv);
-
-		const D3D12_QUERY_HEAP_DESC queries = {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
-		if (FAILED(o.gpu.queue->GetTimestampFrequency(&o.timestampFrequency)) || o.timestampFrequency == 0 ||
-			FAILED(o.gpu.device->CreateQueryHeap(&queries, IID_ID3D12QueryHeap, reinterpret_cast<void **>(&o.timestamps))))
-			o.timestamps = nullptr;
-		if (o.timestamps)
-			o.timestampReadBack = o.Buffer(D3D12_HEAP_TYPE_READBACK, 2 * sizeof(UINT64), D3D12_RESOURCE_STATE_COPY_DEST);
+		failure = o.Open(w, h);
+		deviceName = o.NameDevice();
+		deviceRecord = o.gpu.device;
+		contextRecord = o.gpu.list;
+		colourTarget = &o.rtv;
+		colour = DescribeHostTexture(o.colour, w, h, int(crossplatform::PixelFormat::RGBA_16_FLOAT), D3D12_RESOURCE_STATE_RENDER_TARGET);
+		depth = DescribeHostTexture(o.depth, w, h, int(crossplatform::PixelFormat::D_32_FLOAT), D3D12_RESOURCE_STATE_DEPTH_WRITE);
 	}
 
 	D3D12HostGraphics::~D3D12HostGraphics() = default;
-
-	bool D3D12HostGraphics::IsValid() const { return objects->gpu.list != nullptr; }
-
-	const std::string &D3D12HostGraphics::GetFailure() const { return failure; }
-
-	std::string D3D12HostGraphics::GetDeviceName() const
-	{
-		std::string name = "Direct3D 12 through vkd3d";
-		if (!objects->gpu.device)
-			return name;
-		VkPhysicalDeviceProperties properties{};
-		if (VkPhysicalDevice physical = vkd3d_get_vk_physical_device(objects->gpu.device))
-		{
-			vkGetPhysicalDeviceProperties(physical, &properties);
-			name += std::string(" on ") + properties.deviceName;
-		}
-		return name;
-	}
-
-	int D3D12HostGraphics::GetRendererType() const { return RENDERER_D3D12; }
-
-	void *D3D12HostGraphics::GetDeviceRecord() { return objects->gpu.device; }
-
-	void *D3D12HostGraphics::GetContextRecord() { return objects->gpu.list; }
-
-	void *D3D12HostGraphics::GetColourTarget() { return &objects->rtv; }
 
 	void D3D12HostGraphics::BeginFrame()
 	{
@@ -237,16 +198,6 @@ namespace vanto::host
 		return true;
 	}
 
-	ExternalTexture D3D12HostGraphics::DescribeColour() const
-	{
-		return Describe(objects->colour, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT, D3D12_RESOURCE_STATE_RENDER_TARGET);
-	}
-
-	ExternalTexture D3D12HostGraphics::DescribeDepth() const
-	{
-		return Describe(objects->depth, width, height, crossplatform::PixelFormat::D_32_FLOAT, D3D12_RESOURCE_STATE_DEPTH_WRITE);
-	}
-
 	std::vector<float> D3D12HostGraphics::ReadColour()
 	{
 		Objects &o = *objects;
@@ -264,20 +215,16 @@ namespace vanto::host
 		to.PlacedFootprint = footprint;
 		o.gpu.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
 		o.gpu.Transition(o.colour, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
-		std::vector<unsigned char> bytes;
+		std::vector<float> texels;
 		void *mapped = nullptr;
 		if (o.gpu.Execute() && SUCCEEDED(readBack->Map(0, nullptr, &mapped)) && mapped)
 		{
-			const size_t row = size_t(width) * kColourTexelBytes;
-			bytes.resize(row * size_t(height));
-			for (int y = 0; y < height; ++y)
-				std::memcpy(bytes.data() + size_t(y) * row, static_cast<const unsigned char *>(mapped) + size_t(y) * footprint.Footprint.RowPitch,
-							row);
+			texels = HalfRowsToFloats(mapped, footprint.Footprint.RowPitch, GetWidth(), GetHeight());
 			const D3D12_RANGE none = {0, 0};
 			readBack->Unmap(0, &none);
 		}
 		readBack->Release();
-		return vulkan::HalfTexelsToFloats(bytes);
+		return texels;
 	}
 
 	std::vector<std::string> D3D12HostGraphics::GetValidationMessages() const { return objects->errors.GetLines(); }

@@ -18,26 +18,13 @@ namespace vanto::host
 		D3D12HostGraphics(int width, int height);
 		~D3D12HostGraphics() override;
 
-		bool IsValid() const override;
-		const std::string &GetFailure() const override;
-		std::string GetDeviceName() const override;
-		int GetRendererType() const override;
-		void *GetDeviceRecord() override;
-		void *GetContextRecord() override;
-		void *GetColourTarget() override;
 		void BeginFrame() override;
 		bool EndFrame() override;
-		ExternalTexture DescribeColour() const override;
-		ExternalTexture DescribeDepth() const override;
-		int GetWidth() const override { return width; }
-		int GetHeight() const override { return height; }
 		std::vector<float> ReadColour() override;
 		std::vector<std::string> GetValidationMessages() const override;
 
 	private:
 		struct Objects;
-		int width, height;
 		std::unique_ptr<Objects> objects;
-		std::string failure;
 	};
 }

@@ -5,9 +5,9 @@
 // caller makes the device (each program through the vkd3d entry it links) and
 // hands it to Open; the queue then owns it.
 #include "Platform/Direct3D12/D3D12Api.h"
+#include "tools/CelvaneHost/PollUntil.h"
 
 #include <chrono>
-#include <thread>
 
 namespace vanto::host
 {
@@ -56,14 +56,9 @@ namespace vanto::host
 			if (FAILED(queue->Signal(fence, ++fenceValue)))
 				return false;
 			// Polled: vkd3d signals the fence from a thread of its own.
-			const auto deadline = std::chrono::steady_clock::now() + waitLimit;
-			while (fence->GetCompletedValue() < fenceValue)
-			{
-				if (std::chrono::steady_clock::now() > deadline)
-					return false;
-				std::this_thread::sleep_for(std::chrono::microseconds(100));
-			}
-			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+			const auto signalled = [&] { return fence->GetCompletedValue() < fenceValue ? PollAnswer::Pending : PollAnswer::Ready; };
+			return PollUntil(waitLimit, std::chrono::microseconds(100), signalled) && SUCCEEDED(allocator->Reset()) &&
+				   SUCCEEDED(list->Reset(allocator, nullptr));
 		}
 
 		// Records a barrier that moves all of the resource's subresources between the states.

@@ -2,8 +2,11 @@
 // The graphics API a host runs the plug-in on: its device and the record a
 // frame draws into, the host's colour and depth targets, the host's own
 // clears, timestamps and submission around each frame, and the read-back of
-// the colour target. celvane-host has one for Vulkan and one for Direct3D 12.
-#include "Plugins/UE4/PluginRenderInterface/ExternalTexture.h"
+// the colour target. celvane-host has one for Vulkan, one for Direct3D 12 and
+// one for Direct3D 11. What the host hands over is fixed once the device and
+// the targets are made, so each back end's constructor sets it here and only
+// the work of a frame is the back end's own.
+#include "tools/CelvaneHost/HostTextureRecord.h"
 
 #include <string>
 #include <vector>
@@ -14,17 +17,20 @@ namespace vanto::host
 	{
 	public:
 		virtual ~HostGraphics() = default;
+		HostGraphics(const HostGraphics &) = delete;
+		HostGraphics &operator=(const HostGraphics &) = delete;
 
-		virtual bool IsValid() const = 0;
-		virtual const std::string &GetFailure() const = 0;
-		virtual std::string GetDeviceName() const = 0;
+		// Whether the device and the targets were made; the failure says why not.
+		bool IsValid() const { return failure.empty(); }
+		const std::string &GetFailure() const { return failure; }
+		const std::string &GetDeviceName() const { return deviceName; }
 		// The renderer type of the hand-over.
-		virtual int GetRendererType() const = 0;
+		int GetRendererType() const { return rendererType; }
 		// The hand-over's device record and the frame record's context.
-		virtual void *GetDeviceRecord() = 0;
-		virtual void *GetContextRecord() = 0;
+		void *GetDeviceRecord() const { return deviceRecord; }
+		void *GetContextRecord() const { return contextRecord; }
 		// The frame record's colourTarget.
-		virtual void *GetColourTarget() = 0;
+		void *GetColourTarget() const { return colourTarget; }
 
 		// Opens the frame's recording: the host's clears (colour black, depth
 		// to the far plane: 0, the engine's projections reverse depth) and the
@@ -35,17 +41,30 @@ namespace vanto::host
 		// Milliseconds between the two timestamps of the last frame; negative when unknown.
 		double GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
 
-		virtual ExternalTexture DescribeColour() const = 0;
-		virtual ExternalTexture DescribeDepth() const = 0;
-		virtual int GetWidth() const = 0;
-		virtual int GetHeight() const = 0;
+		const ExternalTexture &DescribeColour() const { return colour; }
+		const ExternalTexture &DescribeDepth() const { return depth; }
+		int GetWidth() const { return width; }
+		int GetHeight() const { return height; }
 		// The colour target as RGBA float texels (submits and waits).
 		virtual std::vector<float> ReadColour() = 0;
 		// What the API's checking layer reported, warnings and errors.
 		virtual std::vector<std::string> GetValidationMessages() const = 0;
 
 	protected:
+		HostGraphics(int type, int w, int h) : rendererType(type), width(w), height(h) {}
+
+		// Set by the back end's constructor.
+		std::string failure;
+		std::string deviceName;
+		void *deviceRecord = nullptr;
+		void *contextRecord = nullptr;
+		void *colourTarget = nullptr;
+		ExternalTexture colour = DescribeHostTexture(nullptr, 0, 0, 0, 0);
+		ExternalTexture depth = DescribeHostTexture(nullptr, 0, 0, 0, 0);
 		// EndFrame sets it from the frame's timestamps.
 		double lastGpuMilliseconds = -1.0;
+
+	private:
+		int rendererType, width, height;
 	};
 }

@@ -2,9 +2,9 @@
 
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/Vulkan/MemoryTypes.h"
+#include "tools/CelvaneHost/HostTextureRecord.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 #include "tools/HeadlessHost/ImageFiles.h"
-
 
 namespace vanto::host
 {
@@ -16,17 +16,6 @@ namespace vanto::host
 		constexpr uint32_t kStateRenderTarget = 0x4;
 		constexpr uint32_t kStateDepthWrite = 0x10;
 
-		ExternalTexture Describe(VkImage image, int width, int height, crossplatform::PixelFormat format, uint32_t state)
-		{
-			ExternalTexture t;
-			t.version = 1;
-			t.texture = image;
-			t.width = width;
-			t.height = height;
-			t.pixelFormat = int(format);
-			t.stateWord = state << 16;
-			return t;
-		}
 	}
 
 	HostTargets::HostTargets(vulkan::HeadlessDevice &d, int w, int h) : device(d), width(w), height(h)
@@ -138,11 +127,11 @@ namespace vanto::host
 
 	ExternalTexture HostTargets::DescribeColour() const
 	{
-		return Describe(colour.image, width, height, crossplatform::PixelFormat::RGBA_16_FLOAT, kStateRenderTarget);
+		return DescribeHostTexture(colour.image, width, height, int(crossplatform::PixelFormat::RGBA_16_FLOAT), kStateRenderTarget);
 	}
 
 	ExternalTexture HostTargets::DescribeDepth() const
 	{
-		return Describe(depth.image, width, height, crossplatform::PixelFormat::D_32_FLOAT, kStateDepthWrite);
+		return DescribeHostTexture(depth.image, width, height, int(crossplatform::PixelFormat::D_32_FLOAT), kStateDepthWrite);
 	}
 }

@@ -6,23 +6,24 @@
 
 namespace vanto::host
 {
-	VulkanHostGraphics::VulkanHostGraphics(vulkan::HeadlessDevice &d, HostTargets &t) : device(d), targets(t) {}
+	VulkanHostGraphics::VulkanHostGraphics(vulkan::HeadlessDevice &d, HostTargets &t)
+		: HostGraphics(RENDERER_VULKAN, t.GetWidth(), t.GetHeight()), device(d), targets(t)
+	{
+		if (!device.IsValid() || !targets.IsValid())
+		{
+			failure = device.IsValid() ? targets.GetFailure() : device.GetFailure();
+			if (failure.empty())
+				failure = "no Vulkan device or targets";
+		}
+		deviceName = device.GetDeviceName();
+		deviceRecord = device.GetDeviceRecord();
+		contextRecord = device.GetCommandBufferPointer();
+		colour = targets.DescribeColour();
+		depth = targets.DescribeDepth();
+		colourTarget = colour.texture;
+	}
 
 	VulkanHostGraphics::~VulkanHostGraphics() = default;
-
-	bool VulkanHostGraphics::IsValid() const { return device.IsValid() && targets.IsValid(); }
-
-	const std::string &VulkanHostGraphics::GetFailure() const { return device.IsValid() ? targets.GetFailure() : device.GetFailure(); }
-
-	std::string VulkanHostGraphics::GetDeviceName() const { return device.GetDeviceName(); }
-
-	int VulkanHostGraphics::GetRendererType() const { return RENDERER_VULKAN; }
-
-	void *VulkanHostGraphics::GetDeviceRecord() { return device.GetDeviceRecord(); }
-
-	void *VulkanHostGraphics::GetContextRecord() { return device.GetCommandBufferPointer(); }
-
-	void *VulkanHostGraphics::GetColourTarget() { return DescribeColour().texture; }
 
 	void VulkanHostGraphics::BeginFrame()
 	{
@@ -40,14 +41,6 @@ namespace vanto::host
 		lastGpuMilliseconds = submitted ? timestamps->ReadMilliseconds() : -1.0;
 		return submitted;
 	}
-
-	ExternalTexture VulkanHostGraphics::DescribeColour() const { return targets.DescribeColour(); }
-
-	ExternalTexture VulkanHostGraphics::DescribeDepth() const { return targets.DescribeDepth(); }
-
-	int VulkanHostGraphics::GetWidth() const { return targets.GetWidth(); }
-
-	int VulkanHostGraphics::GetHeight() const { return targets.GetHeight(); }
 
 	std::vector<float> VulkanHostGraphics::ReadColour() { return targets.ReadColour(); }
 

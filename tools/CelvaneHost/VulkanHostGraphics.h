@@ -21,19 +21,8 @@ namespace vanto::host
 		VulkanHostGraphics(vulkan::HeadlessDevice &device, HostTargets &targets);
 		~VulkanHostGraphics() override;
 
-		bool IsValid() const override;
-		const std::string &GetFailure() const override;
-		std::string GetDeviceName() const override;
-		int GetRendererType() const override;
-		void *GetDeviceRecord() override;
-		void *GetContextRecord() override;
-		void *GetColourTarget() override;
 		void BeginFrame() override;
 		bool EndFrame() override;
-		ExternalTexture DescribeColour() const override;
-		ExternalTexture DescribeDepth() const override;
-		int GetWidth() const override;
-		int GetHeight() const override;
 		std::vector<float> ReadColour() override;
 		std::vector<std::string> GetValidationMessages() const override;
 
