@@ -22,6 +22,22 @@ namespace vanto::dxbc
 			}
 		}
 
+		// Calls step once for each id reached from start, depth first; step
+		// pushes the ids that one leads to onto next.
+		template <typename Step>
+		void Reach(uint32_t start, Step &&step)
+		{
+			std::set<uint32_t> seen;
+			std::vector<uint32_t> next{start};
+			while (!next.empty())
+			{
+				const uint32_t id = next.back();
+				next.pop_back();
+				if (seen.insert(id).second)
+					step(id, next);
+			}
+		}
+
 		class Search
 		{
 		public:
@@ -78,22 +94,16 @@ namespace vanto::dxbc
 			// The variables (or, failing that, the parameters) a pointer reaches.
 			std::set<uint32_t> Roots(uint32_t pointer) const
 			{
-				std::set<uint32_t> roots, seen;
-				std::vector<uint32_t> todo{pointer};
-				while (!todo.empty())
-				{
-					uint32_t p = todo.back();
-					todo.pop_back();
-					if (!seen.insert(p).second)
-						continue;
+				std::set<uint32_t> roots;
+				Reach(pointer, [&](uint32_t p, std::vector<uint32_t> &next) {
 					const Instruction *d = m.Def(p);
 					if (!d)
-						continue;
+						return;
 					if (d->opcode == OpAccessChain || d->opcode == OpInBoundsAccessChain || d->opcode == OpCopyObject)
-						todo.push_back(d->Arg(0));
+						next.push_back(d->Arg(0));
 					else
 						roots.insert(p);
-				}
+				});
 				return roots;
 			}
 
@@ -122,14 +132,7 @@ namespace vanto::dxbc
 			// The values a load through a pointer may give.
 			void FollowPointer(uint32_t load, uint32_t pointer)
 			{
-				std::set<uint32_t> seen;
-				std::vector<uint32_t> todo{pointer};
-				while (!todo.empty())
-				{
-					uint32_t p = todo.back();
-					todo.pop_back();
-					if (!seen.insert(p).second)
-						continue;
+				Reach(pointer, [&](uint32_t p, std::vector<uint32_t> &next) {
 					for (uint32_t root : Roots(p))
 					{
 						const Instruction *d = m.Def(root);
@@ -138,7 +141,7 @@ namespace vanto::dxbc
 						if (d->opcode == OpFunctionParameter)
 						{
 							for (uint32_t a : Arguments(root))
-								todo.push_back(a);
+								next.push_back(a);
 							continue;
 						}
 						if (d->opcode == OpVariable && d->Arg(0) == Uniform)
@@ -148,7 +151,7 @@ namespace vanto::dxbc
 							for (uint32_t v : it->second)
 								Push(v);
 					}
-				}
+				});
 			}
 
 			void Visit(uint32_t id)
