@@ -6,6 +6,7 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/EffectTechniqueGroup.h"
 #include "Platform/CrossPlatform/InvalidateAndDelete.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/SamplerState.h"
@@ -144,8 +145,14 @@ namespace vanto::clouds
 			densityTechnique = effect->GetTechniqueByName("gpu_density_compute");
 			maskTechnique = effect->GetTechniqueByName("density_mask");
 			placementTechnique = effect->GetTechniqueByName("cloud_placement_texture");
-			lightingTechnique = effect->GetTechniqueByName("gpu_lighting_compute");
-			secondaryTechnique = effect->GetTechniqueByName("gpu_secondary_compute");
+			// Never applied, and the effect has neither: a technique it lacks is
+			// left null without a lookup, which reports the lack on Direct3D 11.
+			crossplatform::EffectTechniqueGroup *group = effect->GetTechniqueGroupByName("");
+			auto optional = [&](const char *name) {
+				return group && group->techniques.count(name) ? effect->GetTechniqueByName(name) : nullptr;
+			};
+			lightingTechnique = optional("gpu_lighting_compute");
+			secondaryTechnique = optional("gpu_secondary_compute");
 			transformTechnique = effect->GetTechniqueByName("gpu_transform_compute");
 			// Resources the programs do not declare stay unbound (and unreported).
 			auto resource = [&](const char *name) {

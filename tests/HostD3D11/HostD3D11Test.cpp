@@ -74,6 +74,20 @@ namespace
 		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
 	}
 
+	// The warning and error lines of the plug-in's log of a run, the lines
+	// naming each object for debuggers aside.
+	std::vector<std::string> WarningsOfTheRun(const std::string &run)
+	{
+		std::ifstream log(Folder() / run / "celvane-plugin.log");
+		EXPECT_TRUE(log.good()) << "no plug-in log of " << run;
+		std::vector<std::string> found;
+		for (std::string line; std::getline(log, line);)
+			if ((line.find("warning") != std::string::npos || line.find("error") != std::string::npos || line.find("Failed") != std::string::npos) &&
+				line.find("): warning B0001: SetDebugObjectName ") == std::string::npos)
+				found.push_back(line);
+		return found;
+	}
+
 	// The two pictures of each time of day held together; the figures printed.
 	void ExpectAlike(const std::string &reference, const std::string &drawn)
 	{
@@ -107,7 +121,9 @@ TEST(HostD3D11, TheSameSceneOnDirect3D11AsOnVulkan)
 	std::filesystem::remove_all(Folder() / "d3d11-1002");
 	ASSERT_TRUE(RunHost({"--output", (Folder() / "d3d11").string()})) << "celvane-host.exe --api d3d11 failed";
 	ExpectAlike("vulkan", "d3d11");
+	EXPECT_EQ(WarningsOfTheRun("d3d11"), std::vector<std::string>{});
 	ASSERT_TRUE(RunHost({"--no-state-save", "--output", (Folder() / "d3d11-1002").string()}))
 		<< "celvane-host.exe --api d3d11 --no-state-save failed";
 	ExpectAlike("d3d11", "d3d11-1002");
+	EXPECT_EQ(WarningsOfTheRun("d3d11-1002"), std::vector<std::string>{});
 }
