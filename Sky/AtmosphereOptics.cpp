@@ -139,6 +139,17 @@ namespace vanto::sky
 		return Y > 0 ? std::sqrt(a) * float(Y - 1) / float(Y) : 0.0f;
 	}
 
+	float4 MultipleScatteringSineBlend(const float4 &low, const float4 &high, float weight)
+	{
+		float4 r(0.0f, 0.0f, 0.0f, 0.0f);
+		for (int c = 0; c < 3; c++)
+		{
+			const float p = low[c], q = high[c];
+			r[c] = p > 0.0f && q > 0.0f ? std::exp2((std::log2(q) - std::log2(p)) * weight + std::log2(p)) : (q - p) * weight + p;
+		}
+		return r;
+	}
+
 	float InscatterMieMultiplier(const float4 &inscatter, const HazeStruct &haze)
 	{
 		const float mieLight = inscatter.w, rayleighLight = inscatter.x - inscatter.w;

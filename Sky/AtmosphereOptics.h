@@ -57,6 +57,11 @@ namespace vanto::sky
 	float MultipleScatteringCellAltitudeKm(int j, int Y, float thicknessKm);
 	float MultipleScatteringSineCoordinate(float sinLightElevation, int X, float minSine);
 	float MultipleScatteringAltitudeCoordinate(float altitudeKm, int Y, float thicknessKm);
+	// Between two sines the light is blended geometrically where both are
+	// lit: in twilight it falls about exponentially as the light sinks, and
+	// a linear blend over a column's width overstates it several times.
+	// Otherwise linearly; w is 0.
+	float4 MultipleScatteringSineBlend(const float4 &low, const float4 &high, float weight);
 
 	// Inscatter holds the light scattered once in x, y, z (Rayleigh and Mie
 	// together, before their phase functions) and the Mie part of x in w.

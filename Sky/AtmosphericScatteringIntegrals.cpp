@@ -209,6 +209,33 @@ namespace vanto::sky
 		return radiance;
 	}
 
+	namespace
+	{
+		// The light and its shape between two sine columns, each column's cells
+		// already blended in altitude (column(block, i)): the mean blended as
+		// the sines blend it, the shape's terms linearly and scaled as much as
+		// the mean was, so the shape keeps its proportion to the mean.
+		template <typename Column>
+		float4 BlendSineColumns(Column column, int i1, int i2, float weight,
+								AtmosphericScattering::MultipleScatteringShape *shape)
+		{
+			auto lerp = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+			const float4 low = column(0, i1), high = column(0, i2);
+			const float4 mean = MultipleScatteringSineBlend(low, high, weight);
+			if (shape)
+			{
+				const float4 linear = lerp(low, high, weight);
+				float4 scale(1.0f, 1.0f, 1.0f, 0.0f);
+				for (int c = 0; c < 3; c++)
+					if (linear[c] > 0.0f)
+						scale[c] = mean[c] / linear[c];
+				for (int t = 0; t < AtmosphericScattering::kSkylightShapeTerms; t++)
+					shape->terms[t] = lerp(column(1 + t, i1), column(1 + t, i2), weight) * scale;
+			}
+			return mean;
+		}
+	}
+
 	// What the light of a table's view ray needs besides the point: the lights,
 	// the moon's share, and the skylight's sources read as
 	// GetMultipleScattering reads them, with the table found once.
@@ -268,13 +295,14 @@ namespace vanto::sky
 			const detail::AxisSample columns =
 				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
 			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
-			auto blend = [&](int block) {
+			auto column = [&](int block, int i) {
 				const float4 *a = row1 + block * MX * MY, *b = row2 + block * MX * MY;
-				return lerp2(lerp2(a[i1], a[i2], columns.weight), lerp2(b[i1], b[i2], columns.weight), rows.weight);
+				float4 r = lerp2(a[i], b[i], rows.weight);
+				r.w = 0.0f;
+				return r;
 			};
-			for (int t = 0; t < kSkylightShapeTerms; t++)
-				shape.terms[t] = blend(1 + t);
-			return DirectedSkylightSource(blend(0), shape, towardView);
+			const float4 mean = BlendSineColumns(column, i1, i2, columns.weight, &shape);
+			return DirectedSkylightSource(mean, shape, towardView);
 		};
 		// The sample's own horizon, as GetTransmittance and the skylight find it.
 		const vec3 at(0.0f, distanceKm * cosE, altitudeKm + distanceKm * sinE);
@@ -477,22 +505,32 @@ namespace vanto::sky
 															const HazeStruct &haze, const Texture2D4 *firstPass,
 															MultipleScatteringShape *shape)
 	{
-		// Directions over the sphere (midpoints in the cosine of the zenith
-		// angle and in azimuth, the half toward +y mirrored), each marched to
-		// space or the ground with steps crowding toward the point.
-		// Sixteen rings in the cosine: the light near the horizon, bright
-		// after its long path, is narrow in elevation.
-		constexpr int kZenith = 16, kAzimuth = 4, kSteps = 10;
+		// Directions over the sphere (rings in the cosine of the zenith angle,
+		// midpoints in azimuth, the half toward +y mirrored), each marched to
+		// space or the ground with steps crowding toward the point. The rings
+		// crowd toward the point's horizon from above and below: the light
+		// just above it, bright after its long path, is narrow in elevation,
+		// and the rays below it end on the ground.
+		constexpr int kZenith = 16, kBelowHorizon = 4, kAzimuth = 4, kSteps = 10;
 		constexpr float kPi = 3.1415927f;
 		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
 		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
-		const float weight = (2.0f / kZenith) * (2.0f * kPi / kAzimuth) / (4.0f * kPi);
+		const float azimuthWeight = (2.0f * kPi / kAzimuth) / (4.0f * kPi);
+		// The cosine of the horizon's zenith angle: -sqrt(1 - (R / r)^2).
+		const float heightKm = std::max(altitudeKm, 0.0f), rAt = planetRadiusKm + heightKm;
+		const float horizonMu = -std::sqrt(heightKm * (2.0f * planetRadiusKm + heightKm)) / rAt;
+		const int below = altitudeKm > 0.0f ? kBelowHorizon : 0, above = kZenith - below;
 		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f), gathered(0.0f, 0.0f, 0.0f, 0.0f);
 		// The light's moments of the shape's basis.
 		float4 moments[kSkylightShapeTerms] = {};
 		for (int iz = 0; iz < kZenith; iz++)
 		{
-			const float mu = -1.0f + (float(iz) + 0.5f) * 2.0f / kZenith;
+			// Ring i of n on its side, its cosine (i + 1/2)^2 / n^2 of the side's width from the horizon.
+			const bool up = iz >= below;
+			const int i = up ? iz - below : below - 1 - iz, n = up ? above : below;
+			const float u = (float(i) + 0.5f) / float(n), width = up ? 1.0f - horizonMu : 1.0f + horizonMu;
+			const float mu = up ? horizonMu + width * u * u : horizonMu - width * u * u;
+			const float weight = width * float(2 * i + 1) / float(n * n) * azimuthWeight;
 			const float sinZ = std::sqrt(1.0f - mu * mu);
 			const float elevation = std::asin(mu);
 			float lengthKm = GetDistanceToSpace(elevation, altitudeKm);
@@ -717,16 +755,13 @@ namespace vanto::sky
 		const int i1 = detail::Address(a.i1, X, false, false), i2 = detail::Address(a.i2, X, false, false);
 		const int j1 = detail::Address(b.i1, Y, false, false), j2 = detail::Address(b.i2, Y, false, false);
 		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
-		auto blend = [&](int block) {
+		auto column = [&](int block, int i) {
 			const float4 *r1 = cells + (block * Y + j1) * X, *r2 = cells + (block * Y + j2) * X;
-			float4 r = lerp2(lerp2(r1[i1], r1[i2], a.weight), lerp2(r2[i1], r2[i2], a.weight), b.weight);
+			float4 r = lerp2(r1[i], r2[i], b.weight);
 			r.w = 0.0f;
 			return r;
 		};
-		if (shape)
-			for (int t = 0; t < kSkylightShapeTerms; t++)
-				shape->terms[t] = blend(1 + t);
-		return blend(0);
+		return BlendSineColumns(column, i1, i2, a.weight, shape);
 	}
 
 	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)

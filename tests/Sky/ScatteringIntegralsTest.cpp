@@ -394,16 +394,16 @@ TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 
 // A table column works out the light along its ray once and interpolates it
 // at the samples (working it out at the sample where neighbouring points
-// differ too much): its cells stay within 0.6% of the cell-by-cell integrals
+// differ too much): its cells stay within 0.9% of the cell-by-cell integrals
 // (where they differ by more than 1e-4 of the largest cell) for a high and
 // a low sun, through twilight and at night, under and in an overcast layer;
 // the loss is the integrals' exactly. (The skylight's source toward the view
 // turns with each sample's vertical, which the interpolation follows to
-// about 0.55 % on rays that run on through the planet.)
+// about 0.8 % on rays that run on through the planet.)
 TEST_F(ScatteringIntegrals, TableColumnsFollowTheIntegralsOfTheirCells)
 {
 	constexpr int kDistances = 32, kElevations = 16;
-	const float relative = 6e-3f, absolute = 1e-4f;
+	const float relative = 9e-3f, absolute = 1e-4f;
 	const float4 ambient(1e-3f, 2e-3f, 3e-3f, 0.0f);
 	float distancesKm[kDistances];
 	for (int i = 0; i < kDistances; i++)

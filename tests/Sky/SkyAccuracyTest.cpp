@@ -224,7 +224,7 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	struct Bound
 	{
 		double median, p95, twilightP95, dayMedian, dayP95;
-	} bounds[3] = {{0.02, 0.10, 0.28, 0.02, 0.0235}, {0.02, 0.10, 0.22, 0.02, 0.0235}, {0.02, 0.10, 0.15, 0.02, 0.0225}};
+	} bounds[3] = {{0.02, 0.10, 0.15, 0.02, 0.011}, {0.02, 0.10, 0.15, 0.02, 0.0125}, {0.02, 0.10, 0.15, 0.02, 0.0145}};
 	for (int c = 0; c < 3; c++)
 	{
 		const Stats a = Of(all[c]), l = Of(logs[c]), t = Of(twilight[c]), d = Of(dayAway[c]);
@@ -242,4 +242,22 @@ TEST(SkyAccuracy, RendererRadianceOverViewsAndSuns)
 	std::printf("red over blue toward a sun 5 degrees up on the horizon: %.3f to %.3f of the reference\n", *low, *high);
 	EXPECT_GE(*low, 1.0 - 0.10);
 	EXPECT_LE(*high, 1.0 + 0.10);
+}
+
+// The multiple-scattering table's light, the mean over all directions,
+// against the reference's at altitudes and sun elevations from twilight to
+// noon: the skylight of every view rests on it.
+TEST(SkyAccuracy, MultipleScatteringMeanFromTwilightToNoon)
+{
+	AtmosphericScattering model;
+	const HazeStruct haze = test::DefaultAir();
+	for (double altitudeKm : {0.0, 1.0, 3.0, 8.0})
+		for (double sun : {-6.0, -4.0, -2.0, 0.0, 2.0, 5.0, 10.0, 30.0, 90.0})
+		{
+			const test::Rgb ref = Reference().MeanScatteredLight(altitudeKm, sun * kDegree);
+			const float4 got = model.GetMultipleScattering(float(altitudeKm), float(std::sin(sun * kDegree)), haze);
+			for (int c = 0; c < 3; c++)
+				EXPECT_NEAR(got[c] / ref[c], 1.0, 0.15)
+					<< "altitude " << altitudeKm << " km, sun " << sun << " degrees, " << kChannel[c];
+		}
 }

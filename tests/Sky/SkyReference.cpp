@@ -10,6 +10,11 @@ namespace vanto::test
 	namespace
 	{
 		constexpr double kMinSinSun = -0.35; // below this no point of the atmosphere sees the sun
+		// Three quarters of the sun's nodes lie below this sine, where the
+		// light changes fastest with the sun's elevation (twilight, low sun),
+		// half of them below the horizon; one lies on it, where the light of
+		// a point on the ground has a kink.
+		constexpr double kLowSunSine = 0.25;
 
 		struct Vec
 		{
@@ -116,6 +121,14 @@ namespace vanto::test
 			}
 			i = int(std::upper_bound(nodes.begin(), nodes.end(), v) - nodes.begin()) - 1;
 			f = (v - nodes[i]) / (nodes[i + 1] - nodes[i]);
+		}
+
+		// Between two sun elevations the light is blended geometrically where
+		// both are lit: in twilight it falls about exponentially as the sun
+		// sinks, which a linear blend overstates several times.
+		double SunBlend(double p, double q, double f)
+		{
+			return p > 0.0 && q > 0.0 ? std::exp((1.0 - f) * std::log(p) + f * std::log(q)) : (1.0 - f) * p + f * q;
 		}
 
 		void UniformBracket(double x, int n, int &i, double &f)
@@ -262,19 +275,25 @@ namespace vanto::test
 		int ir, is, im, ip;
 		double fr, fs, fm, fp;
 		UniformBracket((res.altitudes - 1) * std::sqrt(h / atm.thicknessKm), res.altitudes, ir, fr);
-		UniformBracket((muSun - kMinSinSun) / (1.0 - kMinSinSun) * (res.sunElevations - 1), res.sunElevations, is, fs);
+		Bracket(sunNodes, muSun, is, fs);
 		Bracket(muNodes, mu, im, fm);
 		UniformBracket(phi / kPi * (res.azimuths - 1), res.azimuths, ip, fp);
-		out = {0.0, 0.0, 0.0};
+		// Each of the two sun elevations' slices blended in altitude and
+		// direction, then the slices as the sun's elevations blend.
+		Rgb slice[2] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
 		for (int corner = 0; corner < 16; corner++)
 		{
 			const int a = corner & 1, b = (corner >> 1) & 1, m = (corner >> 2) & 1, p = (corner >> 3) & 1;
-			const double w = (a ? fr : 1 - fr) * (b ? fs : 1 - fs) * (m ? fm : 1 - fm) * (p ? fp : 1 - fp);
+			const double w = (a ? fr : 1 - fr) * (m ? fm : 1 - fm) * (p ? fp : 1 - fp);
 			if (w == 0.0)
 				continue;
 			const int k = FieldIndex(ir + a, is + b, im + m, ip + p);
 			for (int c = 0; c < 3; c++)
-				out[c] += w * (o.scatterR[c] * gR[k + c] + o.scatterM[c] * gM[k + c]);
+				slice[b][c] += w * (o.scatterR[c] * gR[k + c] + o.scatterM[c] * gM[k + c]);
+		}
+		for (int c = 0; c < 3; c++)
+		{
+			out[c] = SunBlend(slice[0][c], slice[1][c], fs);
 		}
 	}
 
@@ -346,8 +365,15 @@ namespace vanto::test
 			const double f = double(i) / (res.altitudes - 1);
 			altitudeNodes.push_back(atm.thicknessKm * f * f);
 		}
-		for (int i = 0; i < res.sunElevations; i++)
-			sunNodes.push_back(kMinSinSun + (1.0 - kMinSinSun) * i / (res.sunElevations - 1));
+		const int below = std::max(1, res.sunElevations * 3 / 8), low = std::max(1, res.sunElevations * 3 / 8),
+				  high = std::max(1, res.sunElevations - 1 - below - low);
+		for (int i = 0; i < below; i++)
+			sunNodes.push_back(kMinSinSun * (below - i) / below);
+		for (int i = 0; i < low; i++)
+			sunNodes.push_back(kLowSunSine * i / low);
+		for (int i = 0; i <= high; i++)
+			sunNodes.push_back(kLowSunSine + (1.0 - kLowSunSine) * i / high);
+		res.sunElevations = int(sunNodes.size());
 		GaussLegendre(res.zenithNodes, -1.0, 0.0, muNodes, muWeights);
 		GaussLegendre(res.zenithNodes, 0.0, 1.0, muNodes, muWeights);
 		std::vector<size_t> byMu(muNodes.size());
@@ -460,5 +486,34 @@ namespace vanto::test
 		const double r = atm.planetRadiusKm + altitudeKm;
 		single = March(r, view, sun, nullptr, nullptr, res.viewSteps);
 		multiple = March(r, view, sun, &sourceR, &sourceM, res.viewSteps);
+	}
+
+	Rgb SkyReference::MeanScatteredLight(double altitudeKm, double sunElevation) const
+	{
+		// The gathered light of each order passes all light on, so its mean
+		// over the directions is the mean of the light arriving.
+		const double h = std::clamp(altitudeKm, 0.0, atm.thicknessKm);
+		int ir, is;
+		double fr, fs;
+		UniformBracket((res.altitudes - 1) * std::sqrt(h / atm.thicknessKm), res.altitudes, ir, fr);
+		Bracket(sunNodes, std::sin(sunElevation), is, fs);
+		const int nm = int(muNodes.size()), na = res.azimuths;
+		Rgb slice[2] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+		for (int b = 0; b < 2; b++)
+			for (int a = 0; a < 2; a++)
+				for (int im = 0; im < nm; im++)
+					for (int ip = 0; ip < na; ip++)
+					{
+						// Trapezoidal weights over [0, pi] in azimuth; the mu weights sum to 2.
+						const double w = (a ? fr : 1.0 - fr) * muWeights[size_t(im)] * 0.5 *
+										 ((ip == 0 || ip == na - 1) ? 0.5 : 1.0) / double(na - 1);
+						const int k = FieldIndex(ir + a, is + b, im, ip);
+						for (int c = 0; c < 3; c++)
+							slice[b][c] += w * sourceR[size_t(k + c)];
+					}
+		Rgb out;
+		for (int c = 0; c < 3; c++)
+			out[c] = SunBlend(slice[0][c], slice[1][c], fs);
+		return out;
 	}
 }

@@ -31,7 +31,7 @@ namespace vanto::test
 	struct ReferenceResolution
 	{
 		int altitudes = 16;
-		int sunElevations = 24;
+		int sunElevations = 32; // three quarters below a sine of 0.25, one on the horizon
 		int zenithNodes = 8; // Gauss-Legendre nodes per hemisphere
 		int azimuths = 7;	 // over [0, pi], both ends included
 		int fieldSteps = 16; // per side of a ray's lowest point
@@ -54,6 +54,11 @@ namespace vanto::test
 		// the light scattered two or more times. The ground is black.
 		void Radiance(double altitudeKm, double viewElevation, double sunElevation, double relativeAzimuth, Rgb &single,
 					  Rgb &multiple) const;
+
+		// The light of the orders it gathers (one to orders - 1) arriving at a point at
+		// altitudeKm, the sun at sunElevation, averaged over all directions
+		// per unit sun irradiance.
+		Rgb MeanScatteredLight(double altitudeKm, double sunElevation) const;
 
 	private:
 		struct Optics

@@ -165,11 +165,16 @@ struct SkylightShape
 vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation);
 vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool gathers, out SkylightShape shape)
 {
-	const int kZenith = 16, kAzimuth = 4, kSteps = 10;
+	const int kZenith = 16, kBelowHorizon = 4, kAzimuth = 4, kSteps = 10;
 	const float kPi = 3.1415927;
 	float sinL = clamp(sinLightElevation, -1.0, 1.0);
 	vec3 light = vec3(sqrt(1.0 - sinL * sinL), 0.0, sinL);
-	float weight = (2.0 / float(kZenith)) * (2.0 * kPi / float(kAzimuth)) / (4.0 * kPi);
+	float azimuthWeight = (2.0 * kPi / float(kAzimuth)) / (4.0 * kPi);
+	// The rings crowd toward the point's horizon from above and below; its
+	// zenith angle's cosine is -sqrt(1 - (R / r)^2).
+	float heightKm = max(altitudeKm, 0.0), rAt = planetRadiusKm + heightKm;
+	float horizonMu = -sqrt(heightKm * (2.0 * planetRadiusKm + heightKm)) / rAt;
+	int below = altitudeKm > 0.0 ? kBelowHorizon : 0, above = kZenith - below;
 	vec3 once = vec3(0.0), back = vec3(0.0), gathered = vec3(0.0);
 	// The light's moments of the shape's basis.
 	SkylightShape moments;
@@ -180,7 +185,12 @@ vec3 ComputeMultipleScattering(float altitudeKm, float sinLightElevation, bool g
 	moments.xy = vec3(0.0);
 	for (int iz = 0; iz < kZenith; iz++)
 	{
-		float mu = -1.0 + (float(iz) + 0.5) * 2.0 / float(kZenith);
+		// Ring i of n on its side, its cosine (i + 1/2)^2 / n^2 of the side's width from the horizon.
+		bool up = iz >= below;
+		int i = up ? iz - below : below - 1 - iz, n = up ? above : below;
+		float u = (float(i) + 0.5) / float(n), width = up ? 1.0 - horizonMu : 1.0 + horizonMu;
+		float mu = up ? horizonMu + width * u * u : horizonMu - width * u * u;
+		float weight = width * float(2 * i + 1) / float(n * n) * azimuthWeight;
 		float sinZ = sqrt(1.0 - mu * mu);
 		float elevation = ArcSin(mu);
 		float lengthKm = GetDistanceToSphere(elevation, altitudeKm, atmosphereThicknessKm, planetRadiusKm);
@@ -253,21 +263,56 @@ vec4 MultipleScatteringCell(int i, int j, ivec2 n, int layer)
 	return texelFetch(multiple_scattering_texture, ivec3(clamp(ivec2(i, j), ivec2(0), n - 1), layer), 0);
 }
 
-// texCoordRange.w is the sine of the table's lowest light elevation.
-vec3 MultipleScatteringLayer(float altitudeKm, float sinLightElevation, int layer)
+// Where a lookup falls in the table: its two sine columns and two altitude
+// rows. texCoordRange.w is the sine of the table's lowest light elevation.
+struct MultipleScatteringSample
 {
-	ivec2 n = textureSize(multiple_scattering_texture, 0).xy;
-	vec2 uv = MultipleScatteringCoordinates(sinLightElevation, altitudeKm, n, texCoordRange.w, atmosphereThicknessKm);
-	AxisSample a = FloorIndex(uv.x, n.x), b = FloorIndex(uv.y, n.y);
-	return BlendCells(MultipleScatteringCell(a.i1, b.i1, n, layer), MultipleScatteringCell(a.i2, b.i1, n, layer),
-					  MultipleScatteringCell(a.i1, b.i2, n, layer), MultipleScatteringCell(a.i2, b.i2, n, layer), a.weight,
-					  b.weight)
-		.xyz;
+	AxisSample sines, rows;
+	ivec2 n;
+};
+
+MultipleScatteringSample FindMultipleScattering(float altitudeKm, float sinLightElevation)
+{
+	MultipleScatteringSample m;
+	m.n = textureSize(multiple_scattering_texture, 0).xy;
+	vec2 uv = MultipleScatteringCoordinates(sinLightElevation, altitudeKm, m.n, texCoordRange.w, atmosphereThicknessKm);
+	m.sines = FloorIndex(uv.x, m.n.x);
+	m.rows = FloorIndex(uv.y, m.n.y);
+	return m;
+}
+
+// A layer's cells of sine column i blended in altitude.
+vec3 MultipleScatteringColumn(MultipleScatteringSample m, int i, int layer)
+{
+	vec4 low = MultipleScatteringCell(i, m.rows.i1, m.n, layer), high = MultipleScatteringCell(i, m.rows.i2, m.n, layer);
+	return ((high - low) * m.rows.weight + low).xyz;
+}
+
+// Between two sines the light is blended geometrically where both are lit
+// (in twilight it falls about exponentially as the light sinks), else
+// linearly (MultipleScatteringSineBlend).
+float SineBlend(float p, float q, float w)
+{
+	return p > 0.0 && q > 0.0 ? exp2((log2(q) - log2(p)) * w + log2(p)) : (q - p) * w + p;
+}
+
+vec3 MultipleScatteringMean(MultipleScatteringSample m)
+{
+	vec3 p = MultipleScatteringColumn(m, m.sines.i1, 0), q = MultipleScatteringColumn(m, m.sines.i2, 0);
+	float w = m.sines.weight;
+	return vec3(SineBlend(p.x, q.x, w), SineBlend(p.y, q.y, w), SineBlend(p.z, q.z, w));
+}
+
+// A shape layer blended linearly between the sines, scaled as the mean was.
+vec3 MultipleScatteringTerm(MultipleScatteringSample m, int layer, vec3 scale)
+{
+	vec3 p = MultipleScatteringColumn(m, m.sines.i1, layer), q = MultipleScatteringColumn(m, m.sines.i2, layer);
+	return ((q - p) * m.sines.weight + p) * scale;
 }
 
 vec3 GetMultipleScattering(float altitudeKm, float sinLightElevation)
 {
-	return MultipleScatteringLayer(altitudeKm, sinLightElevation, 0);
+	return MultipleScatteringMean(FindMultipleScattering(altitudeKm, sinLightElevation));
 }
 
 // The skylight's source toward a view from a light over the local vertical
@@ -282,10 +327,15 @@ vec3 DirectedSkylightSource(float altitudeKm, vec3 view, vec3 up, vec3 toLight)
 	// A light straight overhead has no azimuth; its shape has no terms in x.
 	float x = acrossLength > 1.0e-6 ? dot(view, across) / acrossLength : 0.0;
 	float y2 = max(0.0, 1.0 - x * x - z * z);
-	vec3 r = MultipleScatteringLayer(altitudeKm, sine, 0) + MultipleScatteringLayer(altitudeKm, sine, 1) * x +
-			 MultipleScatteringLayer(altitudeKm, sine, 2) * z + MultipleScatteringLayer(altitudeKm, sine, 3) * (x * z) +
-			 MultipleScatteringLayer(altitudeKm, sine, 4) * (1.5 * z * z - 0.5) +
-			 MultipleScatteringLayer(altitudeKm, sine, 5) * (x * x - y2);
+	MultipleScatteringSample m = FindMultipleScattering(altitudeKm, sine);
+	vec3 mean = MultipleScatteringMean(m);
+	vec3 p = MultipleScatteringColumn(m, m.sines.i1, 0), q = MultipleScatteringColumn(m, m.sines.i2, 0);
+	vec3 linear = (q - p) * m.sines.weight + p;
+	vec3 scale = vec3(linear.x > 0.0 ? mean.x / linear.x : 1.0, linear.y > 0.0 ? mean.y / linear.y : 1.0,
+					  linear.z > 0.0 ? mean.z / linear.z : 1.0);
+	vec3 r = mean + MultipleScatteringTerm(m, 1, scale) * x + MultipleScatteringTerm(m, 2, scale) * z +
+			 MultipleScatteringTerm(m, 3, scale) * (x * z) + MultipleScatteringTerm(m, 4, scale) * (1.5 * z * z - 0.5) +
+			 MultipleScatteringTerm(m, 5, scale) * (x * x - y2);
 	return max(r, vec3(0.0));
 }
 
