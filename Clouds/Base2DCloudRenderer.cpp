@@ -6,6 +6,7 @@
 #include "Clouds/CloudGridInterface.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Math/Constants.h"
 #include "Math/Matrix4x4.h"
 #include "Math/RandomNumberGenerator.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -442,8 +443,7 @@ namespace vanto::clouds
 
 		// The view as the layer's cube faces see it: a 90-degree reverse-depth projection.
 		crossplatform::ViewStruct view = deviceContext.viewStruct;
-		const float pi = 3.14159265f;
-		view.proj = crossplatform::MakeDepthReversedProjectionMatrix(pi / 2.0f, pi / 2.0f, view.frustum.nearZ, view.frustum.farZ);
+		view.proj = crossplatform::MakeDepthReversedProjectionMatrix(math::kHalfPiF, math::kHalfPiF, view.frustum.nearZ, view.frustum.farZ);
 		view.frustum.tanHalfHorizontalFov = view.frustum.tanHalfVerticalFov = 1.0f;
 		view.frustum.horizontalOffset = view.frustum.verticalOffset = 0.0f;
 		view.frustum.reverseDepth = true;

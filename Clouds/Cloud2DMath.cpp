@@ -1,6 +1,7 @@
 // The 2D cloud layer's shader maths on the CPU, as the shader computes it.
 #include "Clouds/Cloud2DMath.h"
 
+#include "Math/Constants.h"
 #include "Sky/AtmosphereOptics.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/DeltaEddington.h"
@@ -12,7 +13,6 @@ namespace vanto::clouds
 {
 	namespace
 	{
-		constexpr float kPi = 3.14159265f;
 
 		float Dot(const vec3 &a, const vec3 &b)
 		{
@@ -104,7 +104,7 @@ namespace vanto::clouds
 		const float once = viewerAcross ? farShare * (a - b < 1e-4f * a ? tau * std::exp(-tau * a) : (std::exp(-tau * b) - direct) / (a - b))
 										: (1.0f - farShare) * (1.0f - std::exp(-tau * (a + b))) / (a + b);
 		const float flux = muLight * (viewerAcross ? 1.0f - reflected - direct : reflected) - once;
-		return std::fmax(flux, 0.0f) / kPi;
+		return std::fmax(flux, 0.0f) / math::kPiF;
 	}
 
 	vec3 Cloud2DDirectLight(const std::vector<vec3> &table, float minElevation, float elevation)

@@ -3,6 +3,7 @@
 #include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudVolumeMath.h"
 #include "Clouds/DepthFootprint.h"
+#include "Math/Constants.h"
 #include "Sky/AirLightDirection.h"
 #include "Sky/SkyFade.h"
 
@@ -13,7 +14,6 @@ namespace vanto::clouds
 {
 	namespace
 	{
-		constexpr float kCloudPi = 3.14159265f;
 		constexpr float kBackLobeEccentricity = -0.3f;
 		constexpr float kBackLobeWeight = 0.2f;
 		constexpr int kScatteringOctaves = 3;
@@ -126,7 +126,7 @@ namespace vanto::clouds
 			extinction *= kOctaveExtinction;
 			sum += weight * DualLobePhase(eccentricity, cosine) * std::exp(-tau * extinction);
 		}
-		sum += RaytraceClamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / kCloudPi;
+		sum += RaytraceClamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / math::kPiF;
 		return direct * sum;
 	}
 
@@ -222,7 +222,7 @@ namespace vanto::clouds
 		const bool crowded = lengthKm > float(n) * naturalKm;
 		const float extinctionPerKm = c.extinction * 1000.0f;
 		const float cosine = dot(direction, c.directionToSun);
-		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * kCloudPi * c.lightResponse.y, ambient = c.lightResponse.w;
+		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * math::kPiF * c.lightResponse.y, ambient = c.lightResponse.w;
 		float hidden = 0.0f, weighted = 0.0f;
 		bool met = false;
 		for (int i = 0; i < n; i++)

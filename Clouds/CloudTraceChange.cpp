@@ -1,5 +1,7 @@
 #include "Clouds/CloudTraceChange.h"
 
+#include "Math/Constants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,30 +9,25 @@ namespace vanto::clouds
 {
 	using crossplatform::vec3;
 	using crossplatform::vec4;
+	using crossplatform::dot;
+	using crossplatform::length;
 
 	namespace
 	{
-		constexpr float kRadiansPerDegree = 0.017453293f;
-
-		float Length(const vec3 &v)
-		{
-			return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-		}
-
 		// Between two directions; unit length is not assumed, and a zero
 		// vector (no moon, a view not set up) against another zero is no turn.
 		bool TurnedBeyond(const vec3 &a, const vec3 &b, float degrees)
 		{
-			const float la = Length(a), lb = Length(b);
+			const float la = length(a), lb = length(b);
 			if (la == 0.0f || lb == 0.0f)
 				return (la == 0.0f) != (lb == 0.0f);
-			const float cosine = (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
-			return cosine < std::cos(degrees * kRadiansPerDegree);
+			const float cosine = dot(a, b) / (la * lb);
+			return cosine < std::cos(degrees * math::kRadiansPerDegreeF);
 		}
 
 		bool MovedBeyond(const vec3 &a, const vec3 &b, float distance)
 		{
-			return Length(a - b) > distance;
+			return length(a - b) > distance;
 		}
 
 		bool RelativeBeyond(float a, float b, float fraction)
@@ -51,7 +48,7 @@ namespace vanto::clouds
 	bool CloudTraceChange::IsJump(const CloudTraceState &a, const CloudTraceState &b)
 	{
 		// Not finite (a host's bad matrix or time): nothing kept can be trusted.
-		if (!std::isfinite(a.timeDays) || !std::isfinite(b.timeDays) || !std::isfinite(Length(b.cameraMetres)))
+		if (!std::isfinite(a.timeDays) || !std::isfinite(b.timeDays) || !std::isfinite(length(b.cameraMetres)))
 			return true;
 		return TurnedBeyond(a.directionToSun, b.directionToSun, kMaxLightDegrees) || TurnedBeyond(a.directionToMoon, b.directionToMoon, kMaxLightDegrees) ||
 			   TurnedBeyond(a.viewDirection, b.viewDirection, kMaxTurnDegrees) || MovedBeyond(a.cameraMetres, b.cameraMetres, kMaxCameraMetres) ||

@@ -3,6 +3,7 @@
 #include "Clouds/BaseGpuCloudGenerator.h"
 #include "Clouds/CloudNoiseMaths.h"
 #include "Clouds/CloudOpticalDepth.h"
+#include "Math/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ namespace vanto::clouds
 		for (int o = 0; o < r.noiseOctaves; o++)
 		{
 			const float v = CentredNoiseSample(px, py, pz);
-			sum += amplitude * std::cos(6.2831855f * (v + ph));
+			sum += amplitude * std::cos(math::kTwoPiF * (v + ph));
 			amplitude *= r.persistence;
 			px *= 2.0f;
 			py *= 2.0f;

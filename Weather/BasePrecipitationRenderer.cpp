@@ -2,7 +2,7 @@
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
-#include "Sky/CloudShadowStruct.h"
+#include "Math/Constants.h"
 #include "Platform/CrossPlatform/Buffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -13,6 +13,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/CloudShadowStruct.h"
 #include "Sky/SkyInterface.h"
 
 #include <algorithm>
@@ -68,9 +69,9 @@ namespace vanto::clouds
 
 	void BasePrecipitationRenderer::SetWind(float speed, float directionDegrees)
 	{
-		// The weather renderer turns radians into degrees with 3.1415927; the
-		// same value here makes the round trip exact.
-		windDirection = directionDegrees * 3.1415927f / 180.0f;
+		// The weather renderer turns radians into degrees with this same pi,
+		// which makes the round trip exact.
+		windDirection = directionDegrees * math::kPiF / 180.0f;
 		windSpeed = speed;
 	}
 

@@ -1,5 +1,7 @@
 #include "Weather/PrecipitationParticles.h"
 
+#include "Math/Constants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		constexpr float kPi = 3.14159265f;
 
 		// The shaders read the engine's row-major matrices as columns: m * v there is this.
 		vec4 ShaderTimes(const mat4 &m, const vec4 &v)
@@ -72,14 +73,14 @@ namespace vanto::clouds
 
 	vec3 ParticleWaver(uint32_t particle, float phase, float amplitude)
 	{
-		const float a = 2.0f * kPi * (3.0f * phase + HashToUnit(Hash32(particle ^ 0x9e3779b9u)));
+		const float a = 2.0f * math::kPiF * (3.0f * phase + HashToUnit(Hash32(particle ^ 0x9e3779b9u)));
 		return amplitude * vec3(std::cos(a), std::sin(a), 0.0f);
 	}
 
 	float PrecipitationPhase(float cosTheta, float g)
 	{
 		const float d = 1.0f + g * g - 2.0f * g * cosTheta;
-		return (1.0f - g * g) / (4.0f * kPi * d * std::sqrt(d));
+		return (1.0f - g * g) / (4.0f * math::kPiF * d * std::sqrt(d));
 	}
 
 	vec3 RainDropRadiance(const vec3 &sunIrradiance, const vec3 &environmentRadiance, float cosTheta)
@@ -89,7 +90,7 @@ namespace vanto::clouds
 
 	vec3 SnowFlakeRadiance(const vec3 &sunIrradiance, const vec3 &skyIrradiance)
 	{
-		return 0.9f / kPi * 0.5f * (sunIrradiance + skyIrradiance);
+		return 0.9f / math::kPiF * 0.5f * (sunIrradiance + skyIrradiance);
 	}
 
 	float StreakOpacity(float radiusPx, float drawRadiusPx, float streakPx)

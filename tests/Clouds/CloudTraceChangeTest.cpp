@@ -1,6 +1,7 @@
 // When a view's kept cloud texels go stale: each quantity the raytrace
 // depends on, changed just within its threshold and just beyond it.
 #include "Clouds/CloudTraceChange.h"
+#include "Math/Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ namespace
 	// The direction turned by the angle about the x axis.
 	vec3 Turned(const vec3 &d, float degrees)
 	{
-		const float a = degrees * 0.017453293f, c = std::cos(a), s = std::sin(a);
+		const float a = degrees * math::kRadiansPerDegreeF, c = std::cos(a), s = std::sin(a);
 		return vec3(d.x, c * d.y - s * d.z, s * d.y + c * d.z);
 	}
 }
