@@ -272,6 +272,11 @@ namespace vanto::clouds
 			framebufferCleared[index] = cleared;
 	}
 
+	bool TwoResFramebuffer::IsFramebufferCleared(int index) const
+	{
+		return index >= 0 && index < kFramebuffers && framebufferCleared[index];
+	}
+
 	void TwoResFramebuffer::RenderDebug(crossplatform::DeviceContext &deviceContext, Texture *reference, int x, int y, int width, int height)
 	{
 		if (!renderPlatform)

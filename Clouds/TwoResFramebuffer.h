@@ -111,6 +111,8 @@ namespace vanto::clouds
 		// Clears the framebuffer to (0, 0, 0, 1) unless it holds that already.
 		void EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index);
 		void SetFramebufferCleared(int index, bool cleared);
+		// The framebuffer holds the cleared state: nothing drawn since.
+		bool IsFramebufferCleared(int index) const;
 
 		// Captioned tiles of the depth, stochastic and update textures.
 		void RenderDebug(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *reference, int x, int y, int width, int height);

@@ -17,6 +17,7 @@
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/Celestial.h"
 #include "Sky/GroundCloudShadow.h"
+#include "Sky/GroundRows.h"
 #include "Sky/GroundLight.h"
 #include "Sky/MemoryInterfaceArrays.h"
 #include "Sky/SkyKeyframer.h"
@@ -153,7 +154,22 @@ namespace vanto::sky
 		effect->SetConstantBuffer(deviceContext, &groundShadowConstants);
 		if (shadowMap)
 			effect->SetTexture(deviceContext, "cloudShadowTexture", shadowMap);
+		// Only the rows that can show ground: the shader finds each pixel's
+		// direction from its window position and the whole viewport's
+		// region, which stay as they are.
+		const crossplatform::Viewport whole = renderPlatform->GetViewport(deviceContext, 0);
+		const RowRange rows = GroundRows(skyConstants.invViewProj.m, int(viewport.z), int(viewport.w), skyConstants.horizonSine);
+		if (rows.Empty())
+		{
+			effect->UnbindTextures(deviceContext);
+			return;
+		}
+		crossplatform::Viewport band = whole;
+		band.y = int(viewport.y) + rows.first;
+		band.h = rows.end - rows.first;
+		renderPlatform->SetViewports(deviceContext, 1, &band);
 		DrawFarPlaneQuad(deviceContext, view, depthTexture, technique, QuadPassName(view, depthTexture));
+		renderPlatform->SetViewports(deviceContext, 1, &whole);
 	}
 
 	void BaseSkyRenderer::DrawFarPlaneQuad(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture,

@@ -372,8 +372,10 @@ namespace vanto::clouds
 			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
 		}
 
+		// Framebuffers 0 and 3 still cleared: no cloud of either layer to show.
+		const bool clouds = !fb->IsFramebufferCleared(0) || (layer2D && !fb->IsFramebufferCleared(3));
 		const CompositeSelection s =
-			SelectComposite({flags, msaa, c.nearInterpolation > 0.0f, withLightpass, godrays, view->frustum.reverseDepth, false});
+			SelectComposite({flags, msaa, c.nearInterpolation > 0.0f, withLightpass, godrays, view->frustum.reverseDepth, false, clouds});
 		crossplatform::EffectTechniqueGroup *group = hdrEffect->GetTechniqueGroupByName(s.group);
 		crossplatform::EffectTechnique *technique = group ? group->GetTechniqueByName(s.technique) : nullptr;
 		if (!technique)

@@ -20,6 +20,10 @@ namespace vanto::clouds
 		const char *group = cubemap ? "composite_atmospherics_cubemap" : kGroups[in.msaa][in.nearInterpolation];
 		const char *technique = cubemap ? "cubemap" : kTechniques[in.lightpass][in.godrays];
 		const char *pass = Has(in.flags, DepthBlending) ? (in.reverseDepth ? "reverse_depth" : "forward_depth") : "no_depth";
+		// With both cloud framebuffers cleared, the clouds' reads give no
+		// cloud, exactly: a technique that leaves them out draws the same.
+		if (!cubemap && !in.clouds && !in.lightpass && !in.godrays)
+			return {kGroups[in.msaa][0], "main_without_clouds", pass};
 		return {group, technique, pass};
 	}
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Which group, technique and pass of the effect "hdr" composites a view's
 // clouds and atmospherics, from what the view has: the kind of target,
-// a multisampled depth, near-cloud interpolation, a light pass, god rays
-// and the depth convention.
+// a multisampled depth, near-cloud interpolation, a light pass, god rays,
+// the depth convention and whether any clouds are to be shown.
 #include "Weather/RenderFlags.h"
 
 namespace vanto::clouds
@@ -16,6 +16,7 @@ namespace vanto::clouds
 		bool godrays = false;			   // the scattering volume has god rays
 		bool reverseDepth = false;		   // the view's depth runs from 1 near to 0 far
 		bool debug = false;				   // the debug composite
+		bool clouds = true;				   // a cloud framebuffer may hold clouds
 	};
 
 	struct CompositeSelection

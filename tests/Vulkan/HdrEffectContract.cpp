@@ -40,6 +40,8 @@ namespace
 		{
 			c.passes.push_back({"composite_atmospherics::debug", pass, PassKind::Quad});
 			c.passes.push_back({"composite_atmospherics_cubemap::cubemap", pass, PassKind::Quad});
+			for (const char *group : {"composite_atmospherics", "composite_atmospherics_msaa"})
+				c.passes.push_back({std::string(group) + "::main_without_clouds", pass, PassKind::Quad});
 		}
 		return c;
 	}

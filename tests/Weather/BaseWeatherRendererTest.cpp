@@ -394,6 +394,38 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 		ASSERT_EQ(quads.size(), 1u) << c.expected;
 		EXPECT_EQ(quads[0], c.expected);
 	}
+	// Both cloud framebuffers cleared (no layer drawn since): the composite
+	// leaves the clouds out, unless a light pass was drawn or either holds clouds again.
+	clouds::TwoResFramebuffer *fb = w.GetTwoResFramebuffer(3);
+	fb->EnsureFramebufferCleared(context, 0);
+	fb->EnsureFramebufferCleared(context, 3);
+	const struct
+	{
+		int drawnInto;
+		test::RecordingTexture *depth;
+		float thresholdKm;
+		bool lightpass;
+		const char *expected;
+	} clearedCases[] = {
+		{-1, &depth, 0.5f, false, "composite_atmospherics::main_without_clouds reverse_depth"},
+		{-1, &depthMS, 0.0f, false, "composite_atmospherics_msaa::main_without_clouds reverse_depth"},
+		{-1, &depth, 0.0f, true, "composite_atmospherics::main_with_lightpass reverse_depth"},
+		{0, &depth, 0.0f, false, "composite_atmospherics::main reverse_depth"},
+	};
+	for (const auto &c : clearedCases)
+	{
+		context.viewStruct = MakeView(3, true);
+		w.SetCloudThresholdDistanceKm(c.thresholdKm);
+		w.compositeDebugMode = false;
+		if (c.drawnInto >= 0)
+			fb->SetFramebufferCleared(c.drawnInto, false);
+		const size_t before = platform.calls.size();
+		const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
+		w.CompositeAtmospherics(context, &context.viewStruct, blend, 2.0f, 0.5f, true, c.depth, &region, c.lightpass, nullptr);
+		const std::vector<std::string> quads = QuadsFrom(before);
+		ASSERT_EQ(quads.size(), 1u) << c.expected;
+		EXPECT_EQ(quads[0], c.expected);
+	}
 	// The view's scattering volume written this frame with god rays: the
 	// air and its god rays come from it; written in an earlier frame (or
 	// read by a cubemap face), the fades give the air.

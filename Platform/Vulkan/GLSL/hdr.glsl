@@ -108,7 +108,9 @@ void PS_Downscale2()
 // The composite. Defines: DEPTH_MODE 0 without depth, 1 reversed, 2
 // forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set (the
 // god rays are in the scattering volume the composite reads: GODRAYS names
-// the case and changes nothing here).
+// the case and changes nothing here). NO_CLOUDS: both cloud framebuffers
+// hold their cleared (0, 0, 0, 1), which is the cloud their reads would
+// give; a CPU rasterizer runs every read of a shader, taken or not.
 #ifndef DEPTH_MODE
 #define DEPTH_MODE 0
 #endif
@@ -226,7 +228,11 @@ void PS_Composite()
 	vec3 loss, inscatter;
 	ReadAir(view, AirDistanceFraction(view, distanceFraction, surface, cameraPosition.z * 0.001, planetRadiusKm, maxDistanceKm), loss,
 			inscatter);
+#ifdef NO_CLOUDS
+	vec4 cloud = vec4(0.0, 0.0, 0.0, 1.0);
+#else
 	vec4 cloud = ReadClouds(view, distanceFraction, surface);
+#endif
 #ifdef CUBEMAP
 	cloud.rgb *= compositionVector;
 #endif
