@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,9 +46,21 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 	{
 		const std::filesystem::path out = folder / api;
 		std::filesystem::remove_all(out);
-		ASSERT_EQ(
-			vanto::test::RunProgram(VANTO_HOST_PATH, {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()}), 0)
-			<< "celvane-host --api " << api << " failed";
+		// Direct3D 12 on many lavapipe threads: what the plug-in left recorded
+		// at its shut-down, run after it had released the objects, crashed
+		// there; few threads rarely showed it.
+		const bool manyThreads = std::string(api) == "d3d12";
+		const char *threads = std::getenv("LP_NUM_THREADS");
+		const std::string kept = threads ? threads : "";
+		if (manyThreads)
+			setenv("LP_NUM_THREADS", "8", 1);
+		const int status =
+			vanto::test::RunProgram(VANTO_HOST_PATH, {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()});
+		if (manyThreads && threads)
+			setenv("LP_NUM_THREADS", kept.c_str(), 1);
+		else if (manyThreads)
+			unsetenv("LP_NUM_THREADS");
+		ASSERT_EQ(status, 0) << "celvane-host --api " << api << " failed";
 	}
 	for (const char *time : kTimes)
 	{

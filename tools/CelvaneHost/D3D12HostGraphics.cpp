@@ -228,4 +228,16 @@ namespace vanto::host
 	}
 
 	std::vector<std::string> D3D12HostGraphics::GetValidationMessages() const { return objects->errors.GetLines(); }
+
+	void D3D12HostGraphics::SubmitBeforeShutDown()
+	{
+		if (IsValid())
+			objects->gpu.Execute();
+	}
+
+	void D3D12HostGraphics::DropAfterShutDown()
+	{
+		if (IsValid())
+			objects->gpu.Drop();
+	}
 }

@@ -22,6 +22,8 @@ namespace vanto::host
 		bool EndFrame() override;
 		std::vector<float> ReadColour() override;
 		std::vector<std::string> GetValidationMessages() const override;
+		void SubmitBeforeShutDown() override;
+		void DropAfterShutDown() override;
 
 	private:
 		struct Objects;

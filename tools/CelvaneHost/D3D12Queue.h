@@ -61,6 +61,12 @@ namespace vanto::host
 				   SUCCEEDED(list->Reset(allocator, nullptr));
 		}
 
+		// Closes the list and opens it again unsubmitted, its commands dropped.
+		bool Drop()
+		{
+			return SUCCEEDED(list->Close()) && SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+		}
+
 		// Records a barrier that moves all of the resource's subresources between the states.
 		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
 		{

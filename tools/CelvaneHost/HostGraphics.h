@@ -50,6 +50,14 @@ namespace vanto::host
 		// What the API's checking layer reported, warnings and errors.
 		virtual std::vector<std::string> GetValidationMessages() const = 0;
 
+		// Around the plug-in's shut-down, where the host records into a list it
+		// submits itself: before it, what is recorded is submitted and waited
+		// for, for the plug-in releases its objects at once; after it, what the
+		// plug-in recorded meanwhile is dropped unsubmitted, for it refers to
+		// those released objects.
+		virtual void SubmitBeforeShutDown() {}
+		virtual void DropAfterShutDown() {}
+
 	protected:
 		HostGraphics(int type, int w, int h) : rendererType(type), width(w), height(h) {}
 

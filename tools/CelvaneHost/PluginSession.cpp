@@ -170,7 +170,9 @@ namespace vanto::host
 		if (viewId >= 0)
 			exports.RemoveView(viewId);
 		viewId = -1;
+		graphics.SubmitBeforeShutDown();
 		const int result = exports.ShutDownInterface();
+		graphics.DropAfterShutDown();
 		exports.SetGraphicsDeviceAndContext(nullptr, nullptr, graphics.GetRendererType(), kDeviceShutdown);
 		return result;
 	}
