@@ -163,7 +163,12 @@ namespace vanto::clouds
 
 	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps)
 	{
-		return std::clamp(int(std::ceil(lengthKm / naturalStepKm)), 1, std::max(maxSteps, 1));
+		return std::clamp(int(std::ceil(lengthKm / naturalStepKm - kMarchStepSlack)), 1, std::max(maxSteps, 1));
+	}
+
+	bool MarchCrowded(float lengthKm, float naturalStepKm, int n)
+	{
+		return lengthKm / naturalStepKm - kMarchStepSlack > float(n);
 	}
 
 	void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthKm, float &t, float &ds)
@@ -219,7 +224,7 @@ namespace vanto::clouds
 		const float lengthKm = t1 - t0;
 		const float naturalKm = NaturalStepKm(direction, pv.stepScalesKm);
 		const int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
-		const bool crowded = lengthKm > float(n) * naturalKm;
+		const bool crowded = MarchCrowded(lengthKm, naturalKm, n);
 		const float extinctionPerKm = c.extinction * 1000.0f;
 		const float cosine = dot(direction, c.directionToSun);
 		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * math::kPiF * c.lightResponse.y, ambient = c.lightResponse.w;

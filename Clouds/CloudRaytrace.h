@@ -68,7 +68,13 @@ namespace vanto::clouds
 	float DitherOffset(uint32_t x, uint32_t y, uint32_t face);
 	bool LayerSegment(vec3 cameraKm, vec3 direction, float baseKm, float topKm, float &t0, float &t1);
 	float NaturalStepKm(vec3 direction, vec3 stepScalesKm);
+	// A path within this fraction of a step over a whole number of natural steps takes that
+	// number: paths through a layer's whole depth are a whole number of steps long, and the
+	// rounding of the ratio, which differs from device to device, left one step more or less.
+	constexpr float kMarchStepSlack = 1e-3f;
 	int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps);
+	// Whether the n steps are longer than the natural step (n was capped), so that they crowd toward the camera.
+	bool MarchCrowded(float lengthKm, float naturalStepKm, int n);
 	void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthKm, float &t, float &ds);
 	float ErodeDensity(float density, float worley, float strength);
 

@@ -242,3 +242,32 @@ TEST(CloudRaytraceLighting, EightBitOpticalDepthCodesKeepThickDecksApart)
 	EXPECT_TRUE(std::isfinite(clouds::DecodeOpticalDepth(1.0f)));
 	EXPECT_GT(clouds::DecodeOpticalDepth(1.0f), 500.0f);
 }
+
+// The march's step count and crowding from a path's length in natural steps.
+// A path through a layer's whole depth is a whole number of natural steps
+// long, and a ratio a rounding over it (as another device rounds it) took a
+// step more, or crowded the steps, which showed as single texels apart.
+TEST(CloudRaytraceMarch, ARatioAHairOverAWholeNumberOfStepsTakesThatNumber)
+{
+	struct Case
+	{
+		float lengthKm, naturalKm;
+		int maxSteps, steps;
+		bool crowded;
+	};
+	const Case cases[] = {
+		{3.13023138f, 0.391278893f, 64, 8, false}, // 8.00000095 natural steps
+		{3.36439776f, 0.42054978f, 64, 8, false},  // 7.99999905
+		{3.2f, 0.4f, 64, 8, false},
+		{3.4f, 0.4f, 64, 9, false},			  // 8.5: the next whole step
+		{144.027771f, 0.457119405f, 44, 44, true}, // 315 natural steps, capped
+		{17.6f * 1.0000001f, 0.4f, 44, 44, false}, // a hair over the cap is no crowding
+		{0.01f, 0.4f, 64, 1, false},
+	};
+	for (const Case &c : cases)
+	{
+		const int n = clouds::MarchStepCount(c.lengthKm, c.naturalKm, c.maxSteps);
+		EXPECT_EQ(n, c.steps) << c.lengthKm / c.naturalKm;
+		EXPECT_EQ(clouds::MarchCrowded(c.lengthKm, c.naturalKm, n), c.crowded) << c.lengthKm / c.naturalKm;
+	}
+}

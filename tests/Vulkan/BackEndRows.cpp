@@ -15,8 +15,6 @@ namespace vanto::test
 			 MakeD3D12TestHost,
 			 {{Needs::VulkanObjects, "the suite looks into the Vulkan back end's own objects"}},
 			 {
-				 {"CloudRaytraceDevice.EveryFaceOfALumpyLayerMatchesTheCpuTwin",
-				  "worst radiance 9.8 % of the brightest from the CPU twin's (3 % allowed)"},
 				 {"CelestialDevice.TheMultisampledBackgroundAndStarsResolveToTheOneSampleSky",
 				  "lavapipe crashes on its render thread (a call through a null pointer) running vkd3d's commands for the multisampled stars"},
 			 },

@@ -109,9 +109,20 @@ float NaturalStepKm(vec3 direction, vec3 stepScalesKm)
 	return 1.0 / max(max(perStep.x, perStep.y), max(perStep.z, 1e-6));
 }
 
+// A path within kMarchStepSlack of a step over a whole number of natural steps
+// takes that number: paths through the layer's whole depth are a whole number
+// of steps long, and the ratio's rounding differs from device to device.
+const float kMarchStepSlack = 1e-3;
+
 int MarchStepCount(float lengthKm, float naturalStepKm, int maxSteps)
 {
-	return clamp(int(ceil(lengthKm / naturalStepKm)), 1, max(maxSteps, 1));
+	return clamp(int(ceil(lengthKm / naturalStepKm - kMarchStepSlack)), 1, max(maxSteps, 1));
+}
+
+// Whether n steps are longer than the natural step (n was capped).
+bool MarchCrowded(float lengthKm, float naturalStepKm, int n)
+{
+	return lengthKm / naturalStepKm - kMarchStepSlack > float(n);
 }
 
 // Sample i of n along a path of lengthKm from t0: evenly spaced, or, when

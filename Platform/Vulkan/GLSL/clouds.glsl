@@ -175,7 +175,7 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	float lengthKm = t1 - t0;
 	float naturalKm = NaturalStepKm(direction, stepScalesKm);
 	int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
-	bool crowded = lengthKm > float(n) * naturalKm;
+	bool crowded = MarchCrowded(lengthKm, naturalKm, n);
 	float extinctionPerKm = extinction * 1000.0;
 	float cosine = dot(direction, directionToSun);
 	float direct = 4.0 * lightResponse.x, indirect = 4.0 * kCloudPi * lightResponse.y, ambient = lightResponse.w;
