@@ -424,14 +424,20 @@ TEST_F(Dx11Effect, AConstantBufferRoundsItsSizeUpTo16Bytes)
 	platform.SetCanSaveAndRestore(true);
 }
 
-TEST_F(Dx11Effect, AConstantBufferIsBookedWithTheHostWithOrWithoutItsContents)
+namespace
 {
-	struct Ledger : base::DefaultMemoryInterface
+	// The host's memory interface as a test sees it: what is booked now, by resource.
+	struct VideoLedger : base::DefaultMemoryInterface
 	{
 		std::map<void *, int> live;
 		void RecordVideoAllocation(void *resource, int bytes, const char *) override { live[resource] = bytes; }
 		void RecordVideoDeallocation(void *resource) override { live.erase(resource); }
-	} ledger;
+	};
+}
+
+TEST_F(Dx11Effect, AConstantBufferIsBookedWithTheHostWithOrWithoutItsContents)
+{
+	VideoLedger ledger;
 	platform.SetMemoryInterface(&ledger);
 	const float contents[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 	for (const void *initial : {static_cast<const void *>(nullptr), static_cast<const void *>(contents)})
@@ -453,12 +459,7 @@ TEST_F(Dx11Effect, AConstantBufferIsBookedWithTheHostWithOrWithoutItsContents)
 TEST_F(Dx11Effect, TheEffectsOwnConstantBuffersAreBookedWithTheHostWhileItLives)
 {
 	VANTO_REQUIRE_EFFECT(fxo, "hdr");
-	struct Ledger : base::DefaultMemoryInterface
-	{
-		std::map<void *, int> live;
-		void RecordVideoAllocation(void *resource, int bytes, const char *) override { live[resource] = bytes; }
-		void RecordVideoDeallocation(void *resource) override { live.erase(resource); }
-	} ledger;
+	VideoLedger ledger;
 	platform.SetMemoryInterface(&ledger);
 	{
 		std::unique_ptr<crossplatform::Effect> effect = LoadHdr(fxo);
