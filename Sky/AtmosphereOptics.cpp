@@ -71,10 +71,16 @@ namespace vanto::sky
 
 	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm)
 	{
+		return HazeColumnKm(planetRadiusKm, altitudeKm, elevation, baseKm, scaleKm, HorizonElevation(planetRadiusKm, altitudeKm));
+	}
+
+	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm,
+					   float horizonElevation)
+	{
 		const float R = planetRadiusKm;
 		const float r0 = R + altitudeKm, rBase = R + baseKm;
 		// The planet hides rays below the horizon: take the grazing one instead.
-		float mu = std::sin(std::max(elevation, HorizonElevation(R, altitudeKm)));
+		float mu = std::sin(std::max(elevation, horizonElevation));
 		const float H = scaleKm;
 		// Distance from radius r along cosine m (inside the base sphere) out to it.
 		auto toBaseSphere = [&](float r, float m) {

@@ -48,6 +48,9 @@ namespace vanto::sky
 	// planetRadiusKm. Rays below the geometric horizon are taken along the
 	// horizon (the planet hides what lies further down).
 	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm);
+	// The same with the point's horizon elevation (HorizonElevation) already known.
+	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm,
+					   float horizonElevation);
 
 	// Multiple-scattering table: cell (i, j) of X sines by Y altitudes holds
 	// the light at the altitude thickness * (j / (Y - 1))^2, square-root

@@ -214,7 +214,11 @@ namespace vanto::sky
 
 	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm)
 	{
-		const float horizon = HorizonElevation(planetRadiusKm, altitudeKm);
+		return LookupLightPath(elevation, altitudeKm, HorizonElevation(planetRadiusKm, altitudeKm));
+	}
+
+	AtmosphericScattering::LightPath AtmosphericScattering::LookupLightPath(float elevation, float altitudeKm, float horizon)
+	{
 		if (!GetLightPathTableIfReady())
 		{
 			// The table's cell at the ray: elevations from the horizon up, altitudes within the air.
@@ -287,8 +291,15 @@ namespace vanto::sky
 
 	float4 AtmosphericScattering::GetTransmittanceAt(float elevation, float altitudeKm, const HazeStruct &haze)
 	{
-		const LightPath path = LookupLightPath(elevation, altitudeKm);
-		const float hazeColumn = GetHazeColumn(elevation, altitudeKm, haze);
+		return GetTransmittanceOverHorizon(elevation, altitudeKm, HorizonElevation(planetRadiusKm, altitudeKm), haze);
+	}
+
+	float4 AtmosphericScattering::GetTransmittanceOverHorizon(float elevation, float altitudeKm, float horizon,
+															  const HazeStruct &haze)
+	{
+		const LightPath path = LookupLightPath(elevation, altitudeKm, horizon);
+		const float hazeColumn =
+			haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm, horizon);
 		const float v = path.visibleFraction;
 		const float4 opticalDepth = haze.rayleigh * -path.airLengthKm - haze.mie * hazeColumn -
 									haze.ozone * (haze.ozoneStrength * path.ozoneLengthKm);

@@ -234,8 +234,12 @@ namespace vanto::sky
 		// The air's light path toward an elevation from an altitude (read from
 		// the table once it is made); below the ground it is the ground's.
 		LightPath LookupLightPath(float elevation, float altitudeKm);
+		// The same with the altitude's horizon elevation (HorizonElevation) already known.
+		LightPath LookupLightPath(float elevation, float altitudeKm, float horizonElevation);
 
 	private:
+		// The model's own GetTransmittanceAt with the altitude's horizon elevation already known.
+		float4 GetTransmittanceOverHorizon(float elevation, float altitudeKm, float horizonElevation, const HazeStruct &haze);
 		// Local optics at an altitude: relative air density, ozone factor, haze factor.
 		struct Density
 		{
@@ -325,6 +329,15 @@ namespace vanto::sky
 		// A multiple-scattering table's light at an altitude and light elevation, blended between cells.
 		float4 MultipleScatteringFrom(const Texture2D4 &table, float altitudeKm, float sinLightElevation,
 									  MultipleScatteringShape *shape = nullptr) const;
+		// ComputeMultipleScattering for count sines of the light at one altitude:
+		// the cells of one table row share their rays and samples, and differ
+		// only in the light. onceLight, when given (kMultipleScatteringSamples
+		// per sine), keeps the light scattered once at each sample, the same in
+		// both passes: filled when onceKnown is false, read when it is true.
+		static constexpr int kMultipleScatteringSamples = 16 * 10 * 4;
+		void ComputeMultipleScatteringRow(float altitudeKm, const float *sines, int count, const HazeStruct &haze,
+										  const Texture2D4 *firstPass, float4 *means, MultipleScatteringShape *shapes,
+										  float4 *onceLight, bool onceKnown);
 		template <typename Source>
 		float4 AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
 								const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,

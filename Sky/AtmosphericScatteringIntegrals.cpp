@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vanto::sky
 {
@@ -505,6 +506,29 @@ namespace vanto::sky
 															const HazeStruct &haze, const Texture2D4 *firstPass,
 															MultipleScatteringShape *shape)
 	{
+		float4 mean;
+		MultipleScatteringShape cellShape;
+		ComputeMultipleScatteringRow(altitudeKm, &sinLightElevation, 1, haze, firstPass, &mean, &cellShape, nullptr, false);
+		if (shape)
+			*shape = cellShape;
+		return mean;
+	}
+
+	void AtmosphericScattering::ComputeMultipleScatteringRow(float altitudeKm, const float *sines, int count,
+															 const HazeStruct &haze, const Texture2D4 *firstPass,
+															 float4 *means, MultipleScatteringShape *shapes,
+															 float4 *onceLight, bool onceKnown)
+	{
+		// Sines in batches of a table row, whose sums are kept side by side.
+		constexpr int kBatch = kMultipleScatteringElevations;
+		if (count > kBatch)
+		{
+			for (int first = 0; first < count; first += kBatch)
+				ComputeMultipleScatteringRow(altitudeKm, sines + first, std::min(kBatch, count - first), haze, firstPass,
+											 means + first, shapes + first,
+											 onceLight ? onceLight + first * kMultipleScatteringSamples : nullptr, onceKnown);
+			return;
+		}
 		// Directions over the sphere (rings in the cosine of the zenith angle,
 		// midpoints in azimuth, the half toward +y mirrored), each marched to
 		// space or the ground with steps crowding toward the point. The rings
@@ -512,17 +536,52 @@ namespace vanto::sky
 		// just above it, bright after its long path, is narrow in elevation,
 		// and the rays below it end on the ground.
 		constexpr int kZenith = 16, kBelowHorizon = 4, kAzimuth = 4, kSteps = 10;
+		static_assert(kZenith * kSteps * kAzimuth == kMultipleScatteringSamples);
 		constexpr float kPi = 3.1415927f;
-		const float sinL = std::clamp(sinLightElevation, -1.0f, 1.0f);
-		const vec3 light(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
+		vec3 lights[kBatch];
+		for (int c = 0; c < count; c++)
+		{
+			const float sinL = std::clamp(sines[c], -1.0f, 1.0f);
+			lights[c] = vec3(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
+		}
 		const float azimuthWeight = (2.0f * kPi / kAzimuth) / (4.0f * kPi);
 		// The cosine of the horizon's zenith angle: -sqrt(1 - (R / r)^2).
 		const float heightKm = std::max(altitudeKm, 0.0f), rAt = planetRadiusKm + heightKm;
 		const float horizonMu = -std::sqrt(heightKm * (2.0f * planetRadiusKm + heightKm)) / rAt;
 		const int below = altitudeKm > 0.0f ? kBelowHorizon : 0, above = kZenith - below;
-		float4 once(0.0f, 0.0f, 0.0f, 0.0f), back(0.0f, 0.0f, 0.0f, 0.0f), gathered(0.0f, 0.0f, 0.0f, 0.0f);
+		float4 back(0.0f, 0.0f, 0.0f, 0.0f);
+		float4 once[kBatch], gathered[kBatch];
 		// The light's moments of the shape's basis.
-		float4 moments[kSkylightShapeTerms] = {};
+		float4 moments[kBatch][kSkylightShapeTerms];
+		for (int c = 0; c < count; c++)
+		{
+			once[c] = gathered[c] = float4(0.0f, 0.0f, 0.0f, 0.0f);
+			for (float4 &m : moments[c])
+				m = float4(0.0f, 0.0f, 0.0f, 0.0f);
+		}
+		// The first pass's mean light, blended to each sample's altitude once
+		// for all the sines, and its logarithms for the blend between sines.
+		constexpr int MX = kMultipleScatteringElevations, MY = kMultipleScatteringAltitudes;
+		const float4 *firstCells = firstPass && firstPass->GetWidth() == MX &&
+										   firstPass->GetLength() == (1 + kSkylightShapeTerms) * MY
+									   ? firstPass->GetDataPointer()
+									   : nullptr;
+		float4 firstRow[MX], firstLog[MX];
+		auto firstPassLight = [&](float sinLight) {
+			if (!firstCells)
+				return float4(0.0f, 0.0f, 0.0f, 0.0f);
+			const detail::AxisSample a = detail::FloorIndex(MultipleScatteringSineCoordinate(sinLight, MX, kMultipleScatteringMinSine), MX);
+			const int i1 = detail::Address(a.i1, MX, false, false), i2 = detail::Address(a.i2, MX, false, false);
+			// MultipleScatteringSineBlend, the logarithms taken once.
+			float4 r(0.0f, 0.0f, 0.0f, 0.0f);
+			for (int ch = 0; ch < 3; ch++)
+			{
+				const float p = firstRow[i1][ch], q = firstRow[i2][ch];
+				r[ch] = p > 0.0f && q > 0.0f ? std::exp2((firstLog[i2][ch] - firstLog[i1][ch]) * a.weight + firstLog[i1][ch])
+											 : (q - p) * a.weight + p;
+			}
+			return r;
+		};
 		for (int iz = 0; iz < kZenith; iz++)
 		{
 			// Ring i of n on its side, its cosine (i + 1/2)^2 / n^2 of the side's width from the horizon.
@@ -542,18 +601,23 @@ namespace vanto::sky
 			if (!(lengthKm > 0.0f))
 				continue;
 			// Along one zenith angle the altitudes, densities and the view's
-			// transmittance are the same at every azimuth; only the light differs.
+			// transmittance are the same at every azimuth and every light; only the light differs.
 			vec3 dirs[kAzimuth];
-			float phaseR[kAzimuth], phaseM[kAzimuth], basis[kAzimuth][kSkylightShapeTerms];
+			float basis[kAzimuth][kSkylightShapeTerms];
+			float phaseR[kBatch][kAzimuth], phaseM[kBatch][kAzimuth];
 			for (int ia = 0; ia < kAzimuth; ia++)
 			{
 				const float phi = (float(ia) + 0.5f) * kPi / kAzimuth;
 				dirs[ia] = vec3(sinZ * std::cos(phi), sinZ * std::sin(phi), mu);
-				const float cosine = dirs[ia].x * light.x + dirs[ia].y * light.y + dirs[ia].z * light.z;
-				phaseR[ia] = RayleighPhase(cosine);
-				phaseM[ia] = HenyeyGreenstein(haze.hazeEccentricity, cosine);
 				// The direction in the light's frame: x toward its azimuth.
 				ShapeBasis(dirs[ia], basis[ia]);
+				for (int c = 0; c < count; c++)
+				{
+					const vec3 &light = lights[c];
+					const float cosine = dirs[ia].x * light.x + dirs[ia].y * light.y + dirs[ia].z * light.z;
+					phaseR[c][ia] = RayleighPhase(cosine);
+					phaseM[c][ia] = HenyeyGreenstein(haze.hazeEccentricity, cosine);
+				}
 			}
 			float4 depth(0.0f, 0.0f, 0.0f, 0.0f);
 			for (int k = 0; k < kSteps; k++)
@@ -569,52 +633,83 @@ namespace vanto::sky
 				const float4 halfDepth = extinction * (0.5f * ds);
 				depth += halfDepth;
 				const float4 view = ExpV(-depth) * (weight * ds);
+				const float4 scatteredView = view * (rayleigh + mie);
 				const float r = h + planetRadiusKm;
-				for (int ia = 0; ia < kAzimuth; ia++)
+				const float horizon = HorizonElevation(planetRadiusKm, h);
+				if (firstCells)
 				{
-					// The model's own transmittance, whatever a derived model caches,
-					// so that the table depends on the haze record alone.
-					const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
-					const float4 sun = AtmosphericScattering::GetTransmittanceAt(
-						kIntegralsHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, haze);
-					float4 here = view * (rayleigh * phaseR[ia] + mie * phaseM[ia]) * sun;
-					once += here;
-					if (firstPass)
+					const detail::AxisSample rows =
+						detail::FloorIndex(MultipleScatteringAltitudeCoordinate(h, MY, atmosphereThicknessKm), MY);
+					const float4 *r1 = firstCells + detail::Address(rows.i1, MY, false, false) * MX;
+					const float4 *r2 = firstCells + detail::Address(rows.i2, MY, false, false) * MX;
+					for (int x = 0; x < MX; x++)
 					{
-						const float4 more = view * (rayleigh + mie) * MultipleScatteringFrom(*firstPass, h, sinLight);
-						gathered += more;
-						here += more;
+						float4 cell = (r2[x] - r1[x]) * rows.weight + r1[x];
+						cell.w = 0.0f;
+						firstRow[x] = cell;
+						for (int ch = 0; ch < 3; ch++)
+							firstLog[x][ch] = cell[ch] > 0.0f ? std::log2(cell[ch]) : 0.0f;
 					}
-					for (int term = 0; term < kSkylightShapeTerms; term++)
-						moments[term] += here * basis[ia][term];
 				}
-				back += view * (rayleigh + mie) * float(kAzimuth);
+				float4 *stored = onceLight ? onceLight + ((iz * kSteps + k) * count) * kAzimuth : nullptr;
+				for (int c = 0; c < count; c++)
+				{
+					const vec3 &light = lights[c];
+					for (int ia = 0; ia < kAzimuth; ia++)
+					{
+						const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
+						float4 here;
+						if (stored && onceKnown)
+							here = stored[c * kAzimuth + ia];
+						else
+						{
+							// The model's own transmittance, whatever a derived model caches,
+							// so that the table depends on the haze record alone.
+							const float4 sun = GetTransmittanceOverHorizon(
+								kIntegralsHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, horizon, haze);
+							here = view * (rayleigh * phaseR[c][ia] + mie * phaseM[c][ia]) * sun;
+							if (stored)
+								stored[c * kAzimuth + ia] = here;
+						}
+						once[c] += here;
+						if (firstPass)
+						{
+							const float4 more = scatteredView * firstPassLight(sinLight);
+							gathered[c] += more;
+							here += more;
+						}
+						for (int term = 0; term < kSkylightShapeTerms; term++)
+							moments[c][term] += here * basis[ia][term];
+					}
+				}
+				back += scatteredView * float(kAzimuth);
 				depth += halfDepth;
 			}
 		}
-		if (shape)
-		{
-			// Each phase function's share of the light scattered at the point.
-			const Density density = LookupDensity(altitudeKm, haze);
-			const float4 rayleigh = haze.rayleigh * density.air, mie = haze.mie * (density.haze * haze.haze);
-			const float g = haze.hazeEccentricity;
-			auto share = [](float part, float all) { return all > 0.0f ? part / all : 0.0f; };
-			for (int m = 0; m < kSkylightShapeTerms; m++)
-			{
-				for (int c = 0; c < 3; c++)
-				{
-					const float mieShare = share(mie[c], rayleigh[c] + mie[c]), airShare = share(rayleigh[c], rayleigh[c] + mie[c]);
-					const float passed = kShapeOrder[m] == 1 ? mieShare * g : mieShare * g * g + airShare * 0.1f;
-					shape->terms[m][c] = passed * moments[m][c] / kShapeNorm[m];
-				}
-				shape->terms[m].w = 0.0f;
-			}
-		}
-		if (firstPass)
-			return {once.x + gathered.x, once.y + gathered.y, once.z + gathered.z, 0.0f};
+		// Each phase function's share of the light scattered at the point.
+		const Density density = LookupDensity(altitudeKm, haze);
+		const float4 rayleigh = haze.rayleigh * density.air, mie = haze.mie * (density.haze * haze.haze);
+		const float g = haze.hazeEccentricity;
+		auto share = [](float part, float all) { return all > 0.0f ? part / all : 0.0f; };
 		// Every further order adds the fraction back of the one before.
 		auto sum = [](float first, float fraction) { return first / (1.0f - std::min(fraction, 0.99f)); };
-		return {sum(once.x, back.x), sum(once.y, back.y), sum(once.z, back.z), 0.0f};
+		for (int c = 0; c < count; c++)
+		{
+			for (int mt = 0; mt < kSkylightShapeTerms; mt++)
+			{
+				for (int ch = 0; ch < 3; ch++)
+				{
+					const float mieShare = share(mie[ch], rayleigh[ch] + mie[ch]), airShare = share(rayleigh[ch], rayleigh[ch] + mie[ch]);
+					const float passed = kShapeOrder[mt] == 1 ? mieShare * g : mieShare * g * g + airShare * 0.1f;
+					shapes[c].terms[mt][ch] = passed * moments[c][mt][ch] / kShapeNorm[mt];
+				}
+				shapes[c].terms[mt].w = 0.0f;
+			}
+			if (firstPass)
+				means[c] = float4(once[c].x + gathered[c].x, once[c].y + gathered[c].y, once[c].z + gathered[c].z, 0.0f);
+			else
+				means[c] = float4(sum(once[c].x, back.x), sum(once[c].y, back.y), sum(once[c].z, back.z), 0.0f);
+		}
 	}
 
 	namespace
@@ -705,17 +800,24 @@ namespace vanto::sky
 			float4 *cells = firstCells ? m.table.Resize(X, (1 + kSkylightShapeTerms) * Y, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)) : nullptr;
 			const Texture2D4 *from = nullptr;
 			float4 *to = firstCells;
+			float sines[X];
+			for (int i = 0; i < X; i++)
+				sines[i] = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
+			// The light scattered once at each cell's samples, which the second pass adds to again.
+			std::vector<float4> onceLight(cells ? size_t(X) * Y * kMultipleScatteringSamples : 0);
 			auto rows = [&](int first, int end) {
 				for (int j = first; cells && j < end; j++)
 				{
 					const float altitudeKm = MultipleScatteringCellAltitudeKm(j, Y, atmosphereThicknessKm);
+					float4 means[X];
+					MultipleScatteringShape shapes[X];
+					ComputeMultipleScatteringRow(altitudeKm, sines, X, haze, from, means, shapes,
+												 onceLight.data() + size_t(j) * X * kMultipleScatteringSamples, from != nullptr);
 					for (int i = 0; i < X; i++)
 					{
-						const float sine = MultipleScatteringCellSine(i, X, kMultipleScatteringMinSine);
-						MultipleScatteringShape shape;
-						to[j * X + i] = ComputeMultipleScattering(altitudeKm, sine, haze, from, &shape);
+						to[j * X + i] = means[i];
 						for (int t = 0; t < kSkylightShapeTerms; t++)
-							to[((1 + t) * Y + j) * X + i] = shape.terms[t];
+							to[((1 + t) * Y + j) * X + i] = shapes[i].terms[t];
 					}
 				}
 			};
