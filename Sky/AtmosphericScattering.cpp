@@ -303,9 +303,8 @@ namespace vanto::sky
 		const float v = path.visibleFraction;
 		const float4 opticalDepth = haze.rayleigh * -path.airLengthKm - haze.mie * hazeColumn -
 									haze.ozone * (haze.ozoneStrength * path.ozoneLengthKm);
-		float4 result = float4(v, v, v, 0.0f) * exp(opticalDepth);
-		result.w = v;
-		return result;
+		// w carries the visible fraction, so its exponential is not taken.
+		return float4(v * exp(opticalDepth.x), v * exp(opticalDepth.y), v * exp(opticalDepth.z), v);
 	}
 
 	float4 AtmosphericScattering::GetTransmittanceToLight(float altitudeKm, const vec3 &direction,
