@@ -26,3 +26,13 @@ namespace vanto::crossplatform
 		int stride = 0;
 	};
 }
+
+// The overrides every back end's buffer declares, kept as one list.
+#define VANTO_BUFFER_OVERRIDES \
+	~Buffer() override; \
+	void InvalidateDeviceObjects() override; \
+	void EnsureVertexBuffer(crossplatform::RenderPlatform *renderPlatform, int vertexCount, const crossplatform::Layout *layout, \
+							const void *data, bool cpuAccess = false, bool streamOutTarget = false) override; \
+	void EnsureIndexBuffer(crossplatform::RenderPlatform *renderPlatform, int indexCount, int bytesPerIndex, const void *data) override; \
+	void *Map(crossplatform::DeviceContext &deviceContext) override; \
+	void Unmap(crossplatform::DeviceContext &deviceContext) override;

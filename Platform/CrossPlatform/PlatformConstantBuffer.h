@@ -26,3 +26,13 @@ namespace vanto::crossplatform
 		bool changed = true;
 	};
 }
+
+// The overrides every back end's constant buffer declares, kept as one list
+// (a back end binds at pass apply, so linking and unbinding do nothing).
+#define VANTO_PLATFORM_CONSTANT_BUFFER_OVERRIDES \
+	~PlatformConstantBuffer() override; \
+	void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, size_t size, const void *addr) override; \
+	void InvalidateDeviceObjects() override; \
+	void LinkToEffect(crossplatform::Effect *, const char *, int) override {} \
+	void Apply(crossplatform::DeviceContext &deviceContext, size_t size, const void *addr) override; \
+	void Unbind(crossplatform::DeviceContext &) override {}

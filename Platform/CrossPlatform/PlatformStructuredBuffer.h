@@ -36,3 +36,15 @@ namespace vanto::crossplatform
 		bool cpu_read = false;
 	};
 }
+
+// The overrides every back end's structured buffer declares, kept as one list.
+#define VANTO_PLATFORM_STRUCTURED_BUFFER_OVERRIDES \
+	~PlatformStructuredBuffer() override; \
+	void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead, \
+							  void *initData) override; \
+	void InvalidateDeviceObjects() override; \
+	void *GetBuffer(crossplatform::DeviceContext &deviceContext) override; \
+	const void *OpenReadBuffer(crossplatform::DeviceContext &deviceContext) override; \
+	void CloseReadBuffer(crossplatform::DeviceContext &deviceContext) override; \
+	void CopyToReadBuffer(crossplatform::DeviceContext &deviceContext) override; \
+	void SetData(crossplatform::DeviceContext &deviceContext, void *data) override;

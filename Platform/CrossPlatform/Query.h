@@ -47,3 +47,11 @@ namespace vanto::crossplatform
 		bool gotResults[kQueryLatency];
 	};
 }
+
+// The overrides every back end's query declares, kept as one list.
+#define VANTO_QUERY_OVERRIDES \
+	void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override; \
+	void InvalidateDeviceObjects() override; \
+	void Begin(crossplatform::DeviceContext &deviceContext) override; \
+	void End(crossplatform::DeviceContext &deviceContext) override; \
+	bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;

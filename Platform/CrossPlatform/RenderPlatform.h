@@ -239,3 +239,17 @@ namespace vanto::crossplatform
 		void BuildEffectVariants(const char *filename, std::vector<EffectDefineOptions> options, const EffectDefines &defines);
 	};
 }
+
+// The factory overrides every back end's render platform declares, kept as one list.
+#define VANTO_RENDER_PLATFORM_FACTORY_OVERRIDES \
+	crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override; \
+	crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name = nullptr) override; \
+	crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override; \
+	crossplatform::Effect *CreateEffect() override; \
+	using crossplatform::RenderPlatform::CreateEffect; \
+	crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override; \
+	crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override; \
+	crossplatform::Buffer *CreateBuffer() override; \
+	crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override; \
+	crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override; \
+	crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;

@@ -123,3 +123,16 @@ namespace vanto::crossplatform
 		bool textureLoadComplete = true;
 	};
 }
+
+// The sizing overrides every back end's texture declares, kept as one list
+// (with the interface's default arguments).
+#define VANTO_TEXTURE_ENSURE_OVERRIDES \
+	bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format, \
+									  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1, \
+									  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f}, \
+									  float clearDepth = 1.0f, unsigned clearStencil = 0) override; \
+	bool ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int layers, int mips, \
+										 crossplatform::PixelFormat format, bool computable = false, bool renderTarget = false, \
+										 bool cubemap = false) override; \
+	bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth, \
+									  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;

@@ -11,20 +11,14 @@ namespace vanto::dx11
 	class Buffer final : public crossplatform::Buffer
 	{
 	public:
-		~Buffer() override;
-		void InvalidateDeviceObjects() override;
+		// A vertex buffer's usage is dynamic with CPU write when CPU access is
+		// asked for and the platform saves state, default otherwise; an index
+		// buffer is immutable: without data (or with a count or size below 1)
+		// nothing is made, and a line says why. Map writes with discard while
+		// the platform saves state, plainly otherwise.
+		VANTO_BUFFER_OVERRIDES
 		void *AsD3D11Buffer() override { return buffer; }
 		void *AsD3D11Resource() override { return buffer; }
-		// Usage dynamic with CPU write when CPU access is asked for and the
-		// platform saves state; default otherwise.
-		void EnsureVertexBuffer(crossplatform::RenderPlatform *renderPlatform, int vertexCount, const crossplatform::Layout *layout,
-								const void *data, bool cpuAccess = false, bool streamOutTarget = false) override;
-		// Immutable: without data (or with a count or size below 1) nothing
-		// is made, and a line says why.
-		void EnsureIndexBuffer(crossplatform::RenderPlatform *renderPlatform, int indexCount, int bytesPerIndex, const void *data) override;
-		// Write-discard while the platform saves state, plain write otherwise.
-		void *Map(crossplatform::DeviceContext &deviceContext) override;
-		void Unmap(crossplatform::DeviceContext &deviceContext) override;
 
 		ID3D11Buffer *GetD3D11Buffer() const { return buffer; }
 

@@ -10,15 +10,10 @@ namespace vanto::dx11
 	class PlatformConstantBuffer : public crossplatform::PlatformConstantBuffer
 	{
 	public:
-		~PlatformConstantBuffer() override;
-		// Creates the buffer for the size rounded up to 16 bytes; the data
-		// is not uploaded here.
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, size_t size, const void *addr) override;
-		void InvalidateDeviceObjects() override;
-		void LinkToEffect(crossplatform::Effect *, const char *, int) override {}
-		// Uploads size bytes (not the rounded size); the caller binds the buffer.
-		void Apply(crossplatform::DeviceContext &deviceContext, size_t size, const void *addr) override;
-		void Unbind(crossplatform::DeviceContext &) override {}
+		// RestoreDeviceObjects creates the buffer for the size rounded up to
+		// 16 bytes, without uploading the data; Apply uploads size bytes (not
+		// the rounded size) and the caller binds the buffer.
+		VANTO_PLATFORM_CONSTANT_BUFFER_OVERRIDES
 
 		ID3D11Buffer *GetD3D11Buffer() const { return buffer; }
 		unsigned GetByteSize() const { return byteSize; }

@@ -14,21 +14,14 @@ namespace vanto::dx11
 	class PlatformStructuredBuffer final : public crossplatform::PlatformStructuredBuffer
 	{
 	public:
-		~PlatformStructuredBuffer() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead,
-								  void *initData) override;
-		void InvalidateDeviceObjects() override;
+		// GetBuffer maps the buffer for writing (once until the next Apply);
+		// OpenReadBuffer is null until four copies were made, then the
+		// oldest of them.
+		VANTO_PLATFORM_STRUCTURED_BUFFER_OVERRIDES
 		// Into the effect's variable of that name, for its next pass apply;
 		// a write begun with GetBuffer ends here.
 		void Apply(crossplatform::DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name) override;
 		void ApplyAsUnorderedAccessView(crossplatform::DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name) override;
-		// The buffer mapped for writing (once until the next Apply).
-		void *GetBuffer(crossplatform::DeviceContext &deviceContext) override;
-		// Null until four copies were made; then the oldest of them.
-		const void *OpenReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CloseReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CopyToReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void SetData(crossplatform::DeviceContext &deviceContext, void *data) override;
 		void *AsD3D11ShaderResourceView() override { return shaderResourceView; }
 		void *AsD3D11UnorderedAccessView(int = 0) override { return unorderedAccessView; }
 

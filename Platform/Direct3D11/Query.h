@@ -12,14 +12,10 @@ namespace vanto::dx11
 	public:
 		explicit Query(crossplatform::QueryType queryType) : crossplatform::Query(queryType) {}
 		~Query() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
-		void InvalidateDeviceObjects() override;
-		void Begin(crossplatform::DeviceContext &deviceContext) override;
-		void End(crossplatform::DeviceContext &deviceContext) override;
-		// Advances the ring and reads its new entry without waiting; false,
-		// with the destination untouched, while that result is not there or
-		// the entry was never issued.
-		bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
+		// GetData advances the ring and reads its new entry without waiting;
+		// false, with the destination untouched, while that result is not
+		// there or the entry was never issued.
+		VANTO_QUERY_OVERRIDES
 		void SetName(const char *name) override;
 
 		ID3D11Query *queries[kQueryLatency] = {}; // owned

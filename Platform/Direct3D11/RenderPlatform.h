@@ -73,20 +73,11 @@ namespace vanto::dx11
 		// Pass number pass of the technique's runtime technique, applied on the context.
 		void ApplyPass(crossplatform::DeviceContext &deviceContext, crossplatform::EffectTechnique *technique, int pass);
 		crossplatform::Mesh *CreateMesh() override;
-		// An image file is loaded when the name has a "."; the name is the texture's.
-		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
-		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name) override;
-		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
-		crossplatform::Effect *CreateEffect() override;
-		using crossplatform::RenderPlatform::CreateEffect;
-		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
-		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
-		crossplatform::Buffer *CreateBuffer() override;
-		// Against the input-signature shader of the elements; an element
-		// whose format has no shader type leaves it without a Direct3D 11 layout.
-		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
-		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
-		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
+		// CreateTexture loads an image file when the name has a "." (the name
+		// is the texture's); CreateLayout makes the layout against the
+		// input-signature shader of the elements, and an element whose format
+		// has no shader type leaves it without a Direct3D 11 layout.
+		VANTO_RENDER_PLATFORM_FACTORY_OVERRIDES
 		crossplatform::Shader *CreateShader() override { return new Shader; }
 		// Up to ten buffers from input slot 0 (the first-slot argument is not
 		// used), each with its own stride, times its vertex step where one

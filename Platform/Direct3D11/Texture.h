@@ -53,15 +53,7 @@ namespace vanto::dx11
 									   int width = 0, int length = 0, crossplatform::PixelFormat format = {}, bool cubemap = false) override;
 		void InitFromExternalTexture3D(crossplatform::RenderPlatform *renderPlatform, void *texture, void *view,
 									   bool makeUnorderedAccess = false) override;
-		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
-										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
-										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
-										  float clearDepth = 1.0f, unsigned clearStencil = 0) override;
-		bool ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int count, int mips,
-											 crossplatform::PixelFormat format, bool computable = false, bool renderTarget = false,
-											 bool cubemap = false) override;
-		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
-										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
+		VANTO_TEXTURE_ENSURE_OVERRIDES
 		// The device may be null when a render platform was stored before.
 		void ensureTexture1DSizeAndFormat(ID3D11Device *device, int width, crossplatform::PixelFormat format, bool computable = false);
 		// A shader-readable texture from decoded pixels: layers images of width ×

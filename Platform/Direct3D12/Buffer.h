@@ -10,13 +10,7 @@ namespace vanto::dx12
 	class Buffer : public crossplatform::Buffer
 	{
 	public:
-		~Buffer() override;
-		void InvalidateDeviceObjects() override;
-		void EnsureVertexBuffer(crossplatform::RenderPlatform *renderPlatform, int vertexCount, const crossplatform::Layout *layout,
-								const void *data, bool cpuAccess = false, bool streamOutTarget = false) override;
-		void EnsureIndexBuffer(crossplatform::RenderPlatform *renderPlatform, int indexCount, int bytesPerIndex, const void *data) override;
-		void *Map(crossplatform::DeviceContext &deviceContext) override;
-		void Unmap(crossplatform::DeviceContext &deviceContext) override;
+		VANTO_BUFFER_OVERRIDES
 		void *GetVertexBufferView() override { return &vertexBufferView; }
 		void *GetIndexBufferView() override { return &indexBufferView; }
 		ID3D12Resource *GetResource() const { return resource; }

@@ -21,13 +21,7 @@ namespace vanto::dx12
 		static constexpr int kFrames = 3;
 
 		PlatformConstantBuffer() = default;
-		~PlatformConstantBuffer() override;
-
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, size_t size, const void *addr) override;
-		void InvalidateDeviceObjects() override;
-		void LinkToEffect(crossplatform::Effect *, const char *, int) override {}
-		void Apply(crossplatform::DeviceContext &deviceContext, size_t size, const void *addr) override;
-		void Unbind(crossplatform::DeviceContext &) override {}
+		VANTO_PLATFORM_CONSTANT_BUFFER_OVERRIDES
 
 		// The view of the last Apply of this frame; a null handle, with a
 		// warning, when nothing was applied since the frame index changed.

@@ -25,17 +25,9 @@ namespace vanto::dx12
 		// Non-pixel and pixel shader resource.
 		static constexpr D3D12_RESOURCE_STATES kReadState = D3D12_RESOURCE_STATES(0x40 | 0x80);
 
-		~PlatformStructuredBuffer() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead,
-								  void *initData) override;
-		void InvalidateDeviceObjects() override;
+		VANTO_PLATFORM_STRUCTURED_BUFFER_OVERRIDES
 		void Apply(crossplatform::DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name) override;
 		void ApplyAsUnorderedAccessView(crossplatform::DeviceContext &deviceContext, crossplatform::Effect *effect, const char *name) override;
-		void *GetBuffer(crossplatform::DeviceContext &deviceContext) override;
-		const void *OpenReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CloseReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CopyToReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void SetData(crossplatform::DeviceContext &deviceContext, void *data) override;
 		// The view of the copy a pending update takes, or else of the latest copy written.
 		void *AsD3D12ShaderResourceView(crossplatform::DeviceContext &deviceContext) override;
 		void *AsD3D12UnorderedAccessView(crossplatform::DeviceContext &deviceContext, int mip = 0) override;

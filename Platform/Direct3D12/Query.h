@@ -17,11 +17,7 @@ namespace vanto::dx12
 		explicit Query(crossplatform::QueryType queryType) : crossplatform::Query(queryType) {}
 		~Query() override;
 
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
-		void InvalidateDeviceObjects() override;
-		void Begin(crossplatform::DeviceContext &deviceContext) override;
-		void End(crossplatform::DeviceContext &deviceContext) override;
-		bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
+		VANTO_QUERY_OVERRIDES
 		void SetName(const char *name) override;
 
 	private:

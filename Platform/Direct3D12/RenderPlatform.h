@@ -57,17 +57,7 @@ namespace vanto::dx12
 		using crossplatform::RenderPlatform::DrawQuad;
 		void DrawLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool = false, bool = false, bool = false) override {}
 		void Draw2dLines(crossplatform::DeviceContext &, crossplatform::PosColourVertex *, int, bool) override {}
-		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
-		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name = nullptr) override;
-		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
-		crossplatform::Effect *CreateEffect() override;
-		using crossplatform::RenderPlatform::CreateEffect;
-		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
-		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
-		crossplatform::Buffer *CreateBuffer() override;
-		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
-		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
-		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
+		VANTO_RENDER_PLATFORM_FACTORY_OVERRIDES
 		crossplatform::Shader *CreateShader() override;
 		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
 		void SetVertexBuffers(crossplatform::DeviceContext &deviceContext, int slot, int count, crossplatform::Buffer *const *buffers,

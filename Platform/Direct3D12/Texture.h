@@ -54,15 +54,7 @@ namespace vanto::dx12
 		// returns the resource to. 0xFFFF (not known) changes nothing.
 		void SetImageLayout(int resourceState) override;
 		void RestoreImageLayout(crossplatform::DeviceContext &deviceContext) override;
-		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
-										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
-										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
-										  float clearDepth = 1.0f, unsigned clearStencil = 0) override;
-		bool ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int layers, int mips,
-											 crossplatform::PixelFormat format, bool computable = false, bool renderTarget = false,
-											 bool cubemap = false) override;
-		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
-										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
+		VANTO_TEXTURE_ENSURE_OVERRIDES
 		void GenerateMips(crossplatform::DeviceContext &) override {}
 		// A file loaded while the platform had no command list is uploaded here,
 		// on the context's list; nothing to do once it is.

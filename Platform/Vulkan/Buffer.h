@@ -19,13 +19,7 @@ namespace vanto::vulkan
 	class Buffer : public crossplatform::Buffer
 	{
 	public:
-		~Buffer() override;
-		void InvalidateDeviceObjects() override;
-		void EnsureVertexBuffer(crossplatform::RenderPlatform *renderPlatform, int vertexCount, const crossplatform::Layout *layout,
-								const void *data, bool cpuAccess = false, bool streamOutTarget = false) override;
-		void EnsureIndexBuffer(crossplatform::RenderPlatform *renderPlatform, int indexCount, int bytesPerIndex, const void *data) override;
-		void *Map(crossplatform::DeviceContext &deviceContext) override;
-		void Unmap(crossplatform::DeviceContext &deviceContext) override;
+		VANTO_BUFFER_OVERRIDES
 
 		// Records the pending staging copy, outside any render pass; once per fill.
 		void Upload(crossplatform::DeviceContext &deviceContext);

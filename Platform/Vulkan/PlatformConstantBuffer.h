@@ -21,12 +21,7 @@ namespace vanto::vulkan
 	public:
 		static constexpr int kUploadsPerFrame = 256;
 
-		~PlatformConstantBuffer() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, size_t size, const void *addr) override;
-		void InvalidateDeviceObjects() override;
-		void LinkToEffect(crossplatform::Effect *, const char *, int) override {}
-		void Apply(crossplatform::DeviceContext &deviceContext, size_t size, const void *addr) override;
-		void Unbind(crossplatform::DeviceContext &) override {}
+		VANTO_PLATFORM_CONSTANT_BUFFER_OVERRIDES
 		// Copies the latest data into a fresh region for the pass applying it.
 		void ActualApply(crossplatform::DeviceContext &deviceContext, crossplatform::EffectPass *pass, int slot) override;
 

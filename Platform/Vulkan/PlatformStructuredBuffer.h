@@ -29,18 +29,10 @@ namespace vanto::vulkan
 		// One read-back buffer per frame slot.
 		static constexpr int kReadBuffers = RenderPlatform::kFramesInFlight;
 
-		~PlatformStructuredBuffer() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform, int count, int unitSize, bool computable, bool cpuRead,
-								  void *initData) override;
-		void InvalidateDeviceObjects() override;
-		void *GetBuffer(crossplatform::DeviceContext &deviceContext) override;
-		// The copy recorded three frames earlier (its frame has completed), or
-		// null before frame 3 and while no copy of an earlier frame has reached
-		// that read-back buffer since the restore.
-		const void *OpenReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CloseReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void CopyToReadBuffer(crossplatform::DeviceContext &deviceContext) override;
-		void SetData(crossplatform::DeviceContext &deviceContext, void *data) override;
+		// OpenReadBuffer gives the copy recorded three frames earlier (its
+		// frame has completed), or null before frame 3 and while no copy of an
+		// earlier frame has reached that read-back buffer since the restore.
+		VANTO_PLATFORM_STRUCTURED_BUFFER_OVERRIDES
 		void ActualApply(crossplatform::DeviceContext &deviceContext, crossplatform::EffectPass *pass, int slot, bool asUnorderedAccess) override;
 
 		VkDeviceSize GetOffset() const { return mOffset; }

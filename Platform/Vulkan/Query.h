@@ -19,13 +19,9 @@ namespace vanto::vulkan
 
 		explicit Query(crossplatform::QueryType t) : crossplatform::Query(t) {}
 		~Query() override;
-		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
-		void InvalidateDeviceObjects() override;
 		// Timestamps are written at End; Begin only matters for occlusion.
-		void Begin(crossplatform::DeviceContext &deviceContext) override;
-		void End(crossplatform::DeviceContext &deviceContext) override;
-		// A 64-bit timestamp (in device ticks) or sample count.
-		bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
+		// GetData gives a 64-bit timestamp (in device ticks) or sample count.
+		VANTO_QUERY_OVERRIDES
 
 	private:
 		int SlotOf(int64_t frameNumber) const { return int(((frameNumber % kQueryLatency) + kQueryLatency) % kQueryLatency); }

@@ -60,17 +60,7 @@ namespace vanto::vulkan
 		using crossplatform::RenderPlatform::DrawCircle;
 		void DrawCircle(crossplatform::DeviceContext &, const float *, float, const float *, bool = false) override {}
 		crossplatform::Material *CreateMaterial() override { return nullptr; }
-		crossplatform::Texture *CreateTexture(const char *fileNameUtf8 = nullptr) override;
-		crossplatform::BaseFramebuffer *CreateFramebuffer(const char *name = nullptr) override;
-		crossplatform::SamplerState *CreateSamplerState(const crossplatform::SamplerStateDesc *desc) override;
-		using crossplatform::RenderPlatform::CreateEffect;
-		crossplatform::Effect *CreateEffect() override;
-		crossplatform::PlatformConstantBuffer *CreatePlatformConstantBuffer() override;
-		crossplatform::PlatformStructuredBuffer *CreatePlatformStructuredBuffer() override;
-		crossplatform::Buffer *CreateBuffer() override;
-		crossplatform::Layout *CreateLayout(int count, const crossplatform::LayoutDesc *desc) override;
-		crossplatform::RenderState *CreateRenderState(const crossplatform::RenderStateDesc &desc) override;
-		crossplatform::Query *CreateQuery(crossplatform::QueryType type) override;
+		VANTO_RENDER_PLATFORM_FACTORY_OVERRIDES
 		crossplatform::Shader *CreateShader() override;
 		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
 		void PushRenderTargets(crossplatform::DeviceContext &deviceContext, crossplatform::TargetsAndViewport *targets) override;

@@ -45,15 +45,7 @@ namespace vanto::vulkan
 		void SetImageLayout(int resourceState) override;
 		// Returns a wrapped image to the host's layout after the frame's use.
 		void RestoreImageLayout(crossplatform::DeviceContext &deviceContext) override;
-		bool ensureTexture2DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, crossplatform::PixelFormat format,
-										  bool computable = false, bool renderTarget = false, bool depthStencil = false, int numSamples = 1,
-										  int aaQuality = 0, bool wrap = false, crossplatform::vec4 clearColour = {0.5f, 0.5f, 0.2f, 1.0f},
-										  float clearDepth = 1.0f, unsigned clearStencil = 0) override;
-		bool ensureTextureArraySizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int layers, int mips,
-											 crossplatform::PixelFormat format, bool computable = false, bool renderTarget = false,
-											 bool cubemap = false) override;
-		bool ensureTexture3DSizeAndFormat(crossplatform::RenderPlatform *renderPlatform, int width, int length, int depth,
-										  crossplatform::PixelFormat format, bool computable = false, int mips = 1, bool renderTargets = false) override;
+		VANTO_TEXTURE_ENSURE_OVERRIDES
 		// Fills mips 1 and up of every layer (every slice of a 3D texture) from
 		// mip 0 by linear blits, leaving the texture shader-readable.
 		void GenerateMips(crossplatform::DeviceContext &deviceContext) override;
