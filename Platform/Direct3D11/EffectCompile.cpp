@@ -3,6 +3,7 @@
 #include "Base/EnvironmentVariables.h"
 #include "Base/RunCommandLine.h"
 #include "Platform/Direct3D11/Effects11/FxoFile.h"
+#include "Platform/Dxgi/UnknownObject.h"
 
 #include <atomic>
 #include <cstring>
@@ -15,38 +16,20 @@ namespace vanto::dx11
 {
 	namespace
 	{
-		class Blob final : public ID3DBlob
+		class Blob final : public dxgi::UnknownObject<ID3DBlob>
 		{
 		public:
-			Blob(const void *data, size_t size) : bytes(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size) {}
-			HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override
+			Blob(const void *data, size_t size)
+				: UnknownObject(__uuidof(IUnknown), __uuidof(ID3D10Blob)),
+				  bytes(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size)
 			{
-				if (!out)
-					return E_POINTER;
-				if (id == __uuidof(IUnknown) || id == __uuidof(ID3D10Blob))
-				{
-					AddRef();
-					*out = this;
-					return S_OK;
-				}
-				*out = nullptr;
-				return E_NOINTERFACE;
-			}
-			ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-			ULONG STDMETHODCALLTYPE Release() override
-			{
-				const ULONG left = --references;
-				if (left == 0)
-					delete this;
-				return left;
 			}
 			LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return bytes.data(); }
 			SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return bytes.size(); }
 
 		private:
-			virtual ~Blob() = default;
+			~Blob() override = default;
 			std::vector<uint8_t> bytes;
-			std::atomic<ULONG> references{1};
 		};
 
 		struct CompilerSetting

@@ -8,6 +8,25 @@
 
 namespace vanto::dx11
 {
+	namespace
+	{
+		// The compiler calls the handlers through its C interface, which an
+		// exception must not cross.
+		template <typename Body>
+		HRESULT Guarded(Body body) noexcept
+		{
+			try
+			{
+				return body();
+			}
+			catch (const std::exception &e)
+			{
+				std::cerr << e.what() << std::endl;
+				return E_FAIL;
+			}
+		}
+	}
+
 	std::string FolderOf(const std::string &path)
 	{
 		const size_t slash = path.find_last_of("/\\");
@@ -41,8 +60,7 @@ namespace vanto::dx11
 
 	HRESULT ShaderIncludeHandler::Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID, LPCVOID *data, UINT *bytes)
 	{
-		try
-		{
+		return Guarded([&]() -> HRESULT {
 			ERRNO_CHECK;
 			const std::string path = Resolve(type, fileName);
 			VANTO_ASSERT(!path.empty());
@@ -50,25 +68,26 @@ namespace vanto::dx11
 				return E_FAIL;
 			ERRNO_CHECK;
 			base::FileLoader *loader = base::GetFileLoader();
-			void *contents = nullptr;
-			unsigned int size = 0;
-			if (loader)
-				loader->ReadFileContents(&contents, &size, path.c_str(), false);
-			if (!contents)
+			if (!loader || FAILED(Hand(*loader, path, data, bytes)))
 			{
 				VANTO_WARN << "Can't find file " << path << std::endl;
 				return E_FAIL;
 			}
-			*data = contents;
-			*bytes = size;
-			searchFolders.push_back(FolderOf(path));
 			return S_OK;
-		}
-		catch (const std::exception &e)
-		{
-			std::cerr << e.what() << std::endl;
+		});
+	}
+
+	HRESULT ShaderIncludeHandler::Hand(base::FileLoader &loader, const std::string &path, LPCVOID *data, UINT *bytes)
+	{
+		void *contents = nullptr;
+		unsigned int size = 0;
+		loader.ReadFileContents(&contents, &size, path.c_str(), false);
+		if (!contents)
 			return E_FAIL;
-		}
+		*data = contents;
+		*bytes = size;
+		searchFolders.push_back(FolderOf(path));
+		return S_OK;
 	}
 
 	HRESULT ShaderIncludeHandler::Close(LPCVOID data)
@@ -86,8 +105,7 @@ namespace vanto::dx11
 
 	HRESULT DatedIncludeHandler::Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID, LPCVOID *data, UINT *bytes)
 	{
-		try
-		{
+		return Guarded([&]() -> HRESULT {
 			ERRNO_CHECK;
 			const std::string path = Resolve(type, fileName);
 			if (path.empty())
@@ -104,20 +122,7 @@ namespace vanto::dx11
 				newestDate = date;
 			if (date > limitDate)
 				return E_FAIL;
-			void *contents = nullptr;
-			unsigned int size = 0;
-			loader->ReadFileContents(&contents, &size, path.c_str(), false);
-			if (!contents)
-				return E_FAIL;
-			*data = contents;
-			*bytes = size;
-			searchFolders.push_back(FolderOf(path));
-			return S_OK;
-		}
-		catch (const std::exception &e)
-		{
-			std::cerr << e.what() << std::endl;
-			return E_FAIL;
-		}
+			return Hand(*loader, path, data, bytes);
+		});
 	}
 }

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace vanto::base
+{
+	class FileLoader;
+}
+
 namespace vanto::dx11
 {
 	// The path up to its last "/" or "\\"; the whole path when there is none
@@ -27,6 +32,9 @@ namespace vanto::dx11
 	protected:
 		// Empty when the type is neither local nor system.
 		std::string Resolve(D3D_INCLUDE_TYPE type, const char *fileName) const;
+		// Reads the file and hands its contents to the compiler, its folder
+		// searched from now on; E_FAIL when it could not be read.
+		HRESULT Hand(base::FileLoader &loader, const std::string &path, LPCVOID *data, UINT *bytes);
 		std::vector<std::string> searchFolders;
 		std::string localFolder;
 		std::string systemFolder;

@@ -1,11 +1,10 @@
 #include "Platform/Direct3D12/VideoMemoryBooking.h"
 
 #include "Base/MemoryInterface.h"
+#include "Platform/Dxgi/UnknownObject.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <cstring>
 
 namespace vanto::dx12
 {
@@ -14,40 +13,16 @@ namespace vanto::dx12
 		// The private-data tag of the booking.
 		const GUID kBookingTag = {0x5d0b6c41, 0x93a7, 0x4e2f, {0xa1, 0x6e, 0x27, 0xc4, 0x0b, 0x93, 0x5f, 0x18}};
 
-		class Booking final : public IUnknown
+		class Booking final : public dxgi::UnknownObject<IUnknown>
 		{
 		public:
-			Booking(base::MemoryInterface *m, void *r) : memory(m), resource(r) {}
-
-			HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **object) override
-			{
-				if (!object)
-					return E_POINTER;
-				if (std::memcmp(&riid, &IID_IUnknown, sizeof(GUID)) == 0)
-				{
-					AddRef();
-					*object = this;
-					return S_OK;
-				}
-				*object = nullptr;
-				return E_NOINTERFACE;
-			}
-			ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-			ULONG STDMETHODCALLTYPE Release() override
-			{
-				const ULONG left = --references;
-				if (left == 0)
-				{
-					memory->RecordVideoDeallocation(resource);
-					delete this;
-				}
-				return left;
-			}
+			Booking(base::MemoryInterface *m, void *r) : UnknownObject(IID_IUnknown, IID_IUnknown), memory(m), resource(r) {}
 
 		private:
+			~Booking() override { memory->RecordVideoDeallocation(resource); }
+
 			base::MemoryInterface *memory;
 			void *resource;
-			std::atomic<ULONG> references{1};
 		};
 	}
 
