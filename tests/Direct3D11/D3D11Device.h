@@ -79,53 +79,71 @@ namespace vanto::dx11::test
 			t.format = format;
 		}
 
-		// The texels of the target, row after row, bytesPerTexel each.
-		std::vector<uint8_t> ReadBack(const Target &t, int bytesPerTexel)
+		// The target alone, with a viewport over all of it.
+		void BindTarget(const Target &t)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			t.texture->GetDesc(&d);
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-			Com<ID3D11Texture2D> staging;
-			std::vector<uint8_t> texels;
-			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
-				return texels;
-			context->CopyResource(staging, t.texture);
-			D3D11_MAPPED_SUBRESOURCE mapped = {};
-			if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
-				return texels;
-			const size_t row = size_t(t.width) * size_t(bytesPerTexel);
-			texels.resize(row * size_t(t.height));
-			for (int y = 0; y < t.height; ++y)
-				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + size_t(y) * mapped.RowPitch, row, texels.data() + size_t(y) * row);
-			context->Unmap(staging, 0);
-			return texels;
+			ID3D11RenderTargetView *rtv = t.rtv;
+			context->OMSetRenderTargets(1, &rtv, nullptr);
+			const D3D11_VIEWPORT viewport = {0, 0, FLOAT(t.width), FLOAT(t.height), 0, 1};
+			context->RSSetViewports(1, &viewport);
 		}
 
-		// The RGBA8 texels of mip 0 of a platform texture, row after row.
-		std::vector<uint8_t> ReadTexels(crossplatform::Texture *texture)
+		// A shader-readable RGBA32F texture of width x height texels, row after row.
+		void MakeImageTexture(const std::vector<float> &rgba, int width, int height, Com<ID3D11Texture2D> &texture,
+							  Com<ID3D11ShaderResourceView> &view)
 		{
-			std::vector<uint8_t> texels;
-			auto *resource = static_cast<ID3D11Texture2D *>(texture->AsD3D11Texture());
 			D3D11_TEXTURE2D_DESC d = {};
+			d.Width = UINT(width);
+			d.Height = UINT(height);
+			d.MipLevels = d.ArraySize = 1;
+			d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+			d.SampleDesc.Count = 1;
+			d.Usage = D3D11_USAGE_DEFAULT;
+			d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+			const D3D11_SUBRESOURCE_DATA initial = {rgba.data(), UINT(width * 16), 0};
+			ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &texture)));
+			ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(texture, nullptr, &view)));
+		}
+
+		// A CPU-readable copy of the whole resource, d its description.
+		bool CopyToStaging(ID3D11Texture2D *resource, Com<ID3D11Texture2D> &staging, D3D11_TEXTURE2D_DESC &d)
+		{
 			resource->GetDesc(&d);
 			d.Usage = D3D11_USAGE_STAGING;
 			d.BindFlags = d.MiscFlags = 0;
 			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-			Com<ID3D11Texture2D> staging;
 			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
-				return texels;
+				return false;
 			context->CopyResource(staging, resource);
+			return true;
+		}
+
+		// The texels of mip 0 of layer 0, row after row, bytesPerTexel each.
+		std::vector<uint8_t> ReadRows(ID3D11Texture2D *resource, int bytesPerTexel)
+		{
+			std::vector<uint8_t> texels;
+			D3D11_TEXTURE2D_DESC d = {};
+			Com<ID3D11Texture2D> staging;
+			if (!CopyToStaging(resource, staging, d))
+				return texels;
 			D3D11_MAPPED_SUBRESOURCE mapped = {};
 			if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
 				return texels;
-			const size_t row = size_t(d.Width) * 4;
+			const size_t row = size_t(d.Width) * size_t(bytesPerTexel);
 			texels.resize(row * d.Height);
 			for (UINT y = 0; y < d.Height; ++y)
 				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + size_t(y) * mapped.RowPitch, row, texels.data() + size_t(y) * row);
 			context->Unmap(staging, 0);
 			return texels;
+		}
+
+		// The texels of the target, row after row, bytesPerTexel each.
+		std::vector<uint8_t> ReadBack(const Target &t, int bytesPerTexel) { return ReadRows(t.texture, bytesPerTexel); }
+
+		// The RGBA8 texels of mip 0 of a platform texture, row after row.
+		std::vector<uint8_t> ReadTexels(crossplatform::Texture *texture)
+		{
+			return ReadRows(static_cast<ID3D11Texture2D *>(texture->AsD3D11Texture()), 4);
 		}
 
 		// A blob that the build translated from the GLSL of tests/Direct3D11/shaders.

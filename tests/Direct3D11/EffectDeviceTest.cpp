@@ -168,25 +168,14 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 		for (int x = 0; x < size; ++x)
 			for (float v : vanto::test::ToneMapRampTexel(x, y))
 				image.push_back(v);
-	D3D11_TEXTURE2D_DESC d = {};
-	d.Width = d.Height = size;
-	d.MipLevels = d.ArraySize = 1;
-	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-	d.SampleDesc.Count = 1;
-	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(size * 16), 0};
 	Com<ID3D11Texture2D> input;
 	Com<ID3D11ShaderResourceView> view;
-	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
-	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &view)));
+	ASSERT_NO_FATAL_FAILURE(MakeImageTexture(image, size, size, input, view));
 	ASSERT_TRUE(setTexture(d3d->Runtime(), "imageTexture", view));
 
 	Target target;
 	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-	ID3D11RenderTargetView *rtv = target.rtv;
-	context->OMSetRenderTargets(1, &rtv, nullptr);
-	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
-	context->RSSetViewports(1, &viewport);
+	BindTarget(target);
 
 	crossplatform::ConstantBuffer<crossplatform::HdrConstants> constants;
 	constants.RestoreDeviceObjects(&platform);
@@ -281,17 +270,9 @@ TEST_F(Dx11Effect, ASamplerSetByNameIsTheOneThePassSamplesWith)
 		for (int x = 0; x < texSize; ++x)
 			for (float v : {float(x) / 3.0f, float(y) / 3.0f, float((x + y) % 2), 1.0f})
 				image.push_back(v);
-	D3D11_TEXTURE2D_DESC d = {};
-	d.Width = d.Height = texSize;
-	d.MipLevels = d.ArraySize = 1;
-	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-	d.SampleDesc.Count = 1;
-	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(texSize * 16), 0};
 	Com<ID3D11Texture2D> input;
 	Com<ID3D11ShaderResourceView> view;
-	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
-	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &view)));
+	ASSERT_NO_FATAL_FAILURE(MakeImageTexture(image, texSize, texSize, input, view));
 	ASSERT_TRUE(setTexture(d3d->Runtime(), "imageTexture", view));
 	// Exposure and gamma of one: the target holds what the sampler returned.
 	setParameter(d3d->Runtime(), "exposure", 1.0f);
@@ -299,10 +280,7 @@ TEST_F(Dx11Effect, ASamplerSetByNameIsTheOneThePassSamplesWith)
 
 	Target target;
 	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-	ID3D11RenderTargetView *rtv = target.rtv;
-	context->OMSetRenderTargets(1, &rtv, nullptr);
-	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
-	context->RSSetViewports(1, &viewport);
+	BindTarget(target);
 
 	const auto descOf = [](crossplatform::Filtering filtering, crossplatform::AddressMode address) {
 		crossplatform::SamplerStateDesc desc;

@@ -153,25 +153,13 @@ TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 			t[2] = float(x + y) / float(4 * size);
 			t[3] = 1.0f;
 		}
-	D3D11_TEXTURE2D_DESC d = {};
-	d.Width = d.Height = size;
-	d.MipLevels = d.ArraySize = 1;
-	d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-	d.SampleDesc.Count = 1;
-	d.Usage = D3D11_USAGE_DEFAULT;
-	d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-	const D3D11_SUBRESOURCE_DATA initial = {image.data(), UINT(size * 16), 0};
 	Com<ID3D11Texture2D> input;
 	Com<ID3D11ShaderResourceView> inputView;
-	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &input)));
-	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(input, nullptr, &inputView)));
+	ASSERT_NO_FATAL_FAILURE(MakeImageTexture(image, size, size, input, inputView));
 
 	Target target;
 	MakeTarget(target, size, size, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-	ID3D11RenderTargetView *rtv = target.rtv;
-	context->OMSetRenderTargets(1, &rtv, nullptr);
-	const D3D11_VIEWPORT viewport = {0, 0, FLOAT(size), FLOAT(size), 0, 1};
-	context->RSSetViewports(1, &viewport);
+	BindTarget(target);
 
 	const float exposure = 1.5f, gamma = 1.0f / 2.2f;
 	ASSERT_TRUE(setTexture(effect.p, "imageTexture", inputView));

@@ -39,16 +39,10 @@ namespace
 		// Four bytes from the start of one subresource.
 		uint32_t FirstTexel(crossplatform::Texture *t, int layer, int mip, int byteOffset = 0)
 		{
-			auto *resource = static_cast<ID3D11Texture2D *>(t->AsD3D11Texture());
 			D3D11_TEXTURE2D_DESC d = {};
-			resource->GetDesc(&d);
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = d.MiscFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
 			Com<ID3D11Texture2D> staging;
-			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
+			if (!CopyToStaging(static_cast<ID3D11Texture2D *>(t->AsD3D11Texture()), staging, d))
 				return 0xdeadbeef;
-			context->CopyResource(staging, resource);
 			const UINT sub = D3D11CalcSubresource(UINT(mip), UINT(layer), d.MipLevels);
 			D3D11_MAPPED_SUBRESOURCE mapped = {};
 			if (FAILED(context->Map(staging, sub, D3D11_MAP_READ, 0, &mapped)))

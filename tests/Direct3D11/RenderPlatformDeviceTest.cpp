@@ -17,17 +17,7 @@ using namespace vanto::dx11::test;
 
 namespace
 {
-	class Dx11Platform : public D3D11PlatformTest
-	{
-	protected:
-		void Bind(const Target &t)
-		{
-			ID3D11RenderTargetView *rtv = t.rtv;
-			context->OMSetRenderTargets(1, &rtv, nullptr);
-			const D3D11_VIEWPORT viewport = {0, 0, FLOAT(t.width), FLOAT(t.height), 0, 1};
-			context->RSSetViewports(1, &viewport);
-		}
-	};
+	using Dx11Platform = D3D11PlatformTest;
 }
 
 TEST_F(Dx11Platform, TakesTheHostsDeviceOnceAndRestoresAfterInvalidating)
@@ -63,7 +53,7 @@ TEST_F(Dx11Platform, ClearsTheBoundTarget)
 {
 	Target target;
 	MakeTarget(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-	Bind(target);
+	BindTarget(target);
 	platform.Clear(deviceContext, {1.0f, 0.5f, 0.0f, 1.0f});
 	const std::vector<uint8_t> texels = ReadBack(target, 4);
 	ASSERT_EQ(texels.size(), 64u * 64u * 4u);
@@ -85,7 +75,7 @@ TEST_F(Dx11Platform, DrawsAFullScreenPass)
 	ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixelShader)));
 	Target target;
 	MakeTarget(target, 64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-	Bind(target);
+	BindTarget(target);
 	platform.Clear(deviceContext, {0.0f, 0.0f, 0.0f, 0.0f});
 	context->VSSetShader(vertexShader, nullptr, 0);
 	context->PSSetShader(pixelShader, nullptr, 0);

@@ -141,10 +141,7 @@ namespace vanto::dx11::test
 		ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixelShader)));
 		Target target;
 		MakeTarget(target, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
-		ID3D11RenderTargetView *rtv = target.rtv;
-		context->OMSetRenderTargets(1, &rtv, nullptr);
-		const D3D11_VIEWPORT viewport = {0, 0, 16, 16, 0, 1};
-		context->RSSetViewports(1, &viewport);
+		BindTarget(target);
 		context->VSSetShader(vertexShader, nullptr, 0);
 		context->PSSetShader(pixelShader, nullptr, 0);
 

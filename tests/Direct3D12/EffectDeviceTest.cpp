@@ -84,6 +84,14 @@ namespace vanto::test
 			platform.DispatchCompute(context, 1, 1, 1);
 			effect->Unapply(context);
 		}
+		// The source drawn into the active targets by the graphics pass.
+		void DrawCopy()
+		{
+			effect->SetTexture(context, "sourceTexture", &source);
+			effect->Apply(context, "copy", 0);
+			platform.DrawQuad(context);
+			effect->Unapply(context);
+		}
 		static void ExpectNoBindingErrors(const std::string &err)
 		{
 			EXPECT_EQ(CountOf(err, "Resource binding error"), 0) << err;
@@ -135,10 +143,7 @@ namespace vanto::test
 		platform.ActivateRenderTargets(context, 1, targets, nullptr);
 		for (int i = 0; i < 2; ++i)
 		{
-			effect->SetTexture(context, "sourceTexture", &source);
-			effect->Apply(context, "copy", 0);
-			platform.DrawQuad(context);
-			effect->Unapply(context);
+			DrawCopy();
 		}
 		platform.DeactivateRenderTargets(context);
 		effect->UnbindTextures(context);
@@ -160,10 +165,7 @@ namespace vanto::test
 		for (crossplatform::Texture *d : {static_cast<crossplatform::Texture *>(&depth), static_cast<crossplatform::Texture *>(nullptr)})
 		{
 			platform.ActivateRenderTargets(context, 1, targets, d);
-			effect->SetTexture(context, "sourceTexture", &source);
-			effect->Apply(context, "copy", 0);
-			platform.DrawQuad(context);
-			effect->Unapply(context);
+			DrawCopy();
 			platform.DeactivateRenderTargets(context);
 		}
 		effect->UnbindTextures(context);
