@@ -713,6 +713,22 @@ namespace vanto::dx11
 		return int(desc.SampleDesc.Count);
 	}
 
+	template <typename HostTexture>
+	HostTexture *Texture::WrapHost(crossplatform::RenderPlatform *r, IUnknown *host, void *hostView)
+	{
+		InvalidateDeviceObjects();
+		renderPlatform = r;
+		external_texture = true;
+		mainView = Shared(static_cast<ID3D11ShaderResourceView *>(hostView));
+		HostTexture *t = nullptr;
+		if (!host || FAILED(host->QueryInterface(__uuidof(HostTexture), reinterpret_cast<void **>(&t))))
+		{
+			VANTO_BREAK_ONCE("Not a valid D3D Texture");
+			return nullptr;
+		}
+		return t;
+	}
+
 	void Texture::InitFromExternalTexture2D(crossplatform::RenderPlatform *r, void *hostTexture, void *hostView, bool makeRenderTarget, int, int,
 											crossplatform::PixelFormat, bool)
 	{
@@ -733,16 +749,9 @@ namespace vanto::dx11
 			return;
 		}
 		// The old views belong to the old resource, whichever table they are in.
-		InvalidateDeviceObjects();
-		renderPlatform = r;
-		external_texture = true;
-		mainView = Shared(static_cast<ID3D11ShaderResourceView *>(hostView));
-		ID3D11Texture2D *t2 = nullptr;
-		if (!host || FAILED(host->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void **>(&t2))))
-		{
-			VANTO_BREAK_ONCE("Not a valid D3D Texture");
+		ID3D11Texture2D *t2 = WrapHost<ID3D11Texture2D>(r, host, hostView);
+		if (!t2)
 			return;
-		}
 		D3D11_TEXTURE2D_DESC desc = {};
 		t2->GetDesc(&desc);
 		// A host cube is one whose faces the device sees as a cube; six plain
@@ -821,16 +830,9 @@ namespace vanto::dx11
 				FreeUAVTables();
 			return;
 		}
-		InvalidateDeviceObjects();
-		renderPlatform = r;
-		external_texture = true;
-		mainView = Shared(static_cast<ID3D11ShaderResourceView *>(hostView));
-		ID3D11Texture3D *t3 = nullptr;
-		if (!host || FAILED(host->QueryInterface(__uuidof(ID3D11Texture3D), reinterpret_cast<void **>(&t3))))
-		{
-			VANTO_BREAK_ONCE("Not a valid D3D Texture");
+		ID3D11Texture3D *t3 = WrapHost<ID3D11Texture3D>(r, host, hostView);
+		if (!t3)
 			return;
-		}
 		texture = t3;
 		D3D11_TEXTURE3D_DESC desc = {};
 		t3->GetDesc(&desc);

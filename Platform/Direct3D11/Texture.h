@@ -112,6 +112,11 @@ namespace vanto::dx11
 		};
 		std::vector<Run> RunsOf(int64_t first, int64_t count) const;
 		bool FitsTheDevice(int w, int l, int d, int layers) const;
+		// Drops what the texture held and takes the host's view; the host's
+		// texture as HostTexture (its reference the caller's), or null, with a
+		// line saying so, when it is not one.
+		template <typename HostTexture>
+		HostTexture *WrapHost(crossplatform::RenderPlatform *r, IUnknown *host, void *hostView);
 
 		ID3D11Resource *staging = nullptr;
 		ID3D11Texture2D *texelStaging = nullptr; // 1 × 1, for GetTexel
