@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -88,20 +89,26 @@ namespace vanto::dx11::test
 			context->RSSetViewports(1, &viewport);
 		}
 
+		// A 2D texture of one mip and layer, holding the texels (rows packed) when given.
+		void HostTexture2D(Com<ID3D11Texture2D> &t, int w, int h, UINT bind, const void *texels, int bytesPerTexel, DXGI_FORMAT format)
+		{
+			D3D11_TEXTURE2D_DESC d = {};
+			d.Width = UINT(w);
+			d.Height = UINT(h);
+			d.MipLevels = d.ArraySize = 1;
+			d.Format = format;
+			d.SampleDesc.Count = 1;
+			d.BindFlags = bind;
+			const D3D11_SUBRESOURCE_DATA initial = {texels, UINT(w * bytesPerTexel), 0};
+			EXPECT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, texels ? &initial : nullptr, &t)));
+		}
+
 		// A shader-readable RGBA32F texture of width x height texels, row after row.
 		void MakeImageTexture(const std::vector<float> &rgba, int width, int height, Com<ID3D11Texture2D> &texture,
 							  Com<ID3D11ShaderResourceView> &view)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			d.Width = UINT(width);
-			d.Height = UINT(height);
-			d.MipLevels = d.ArraySize = 1;
-			d.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-			d.SampleDesc.Count = 1;
-			d.Usage = D3D11_USAGE_DEFAULT;
-			d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-			const D3D11_SUBRESOURCE_DATA initial = {rgba.data(), UINT(width * 16), 0};
-			ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &initial, &texture)));
+			HostTexture2D(texture, width, height, D3D11_BIND_SHADER_RESOURCE, rgba.data(), 16, DXGI_FORMAT_R32G32B32A32_FLOAT);
+			ASSERT_NE(texture.p, nullptr);
 			ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(texture, nullptr, &view)));
 		}
 
@@ -118,22 +125,23 @@ namespace vanto::dx11::test
 			return true;
 		}
 
-		// The texels of mip 0 of layer 0, row after row, bytesPerTexel each.
-		std::vector<uint8_t> ReadRows(ID3D11Texture2D *resource, int bytesPerTexel)
+		// The texels of one mip of one layer, row after row, bytesPerTexel each.
+		std::vector<uint8_t> ReadRows(ID3D11Texture2D *resource, int bytesPerTexel, int layer = 0, int mip = 0)
 		{
 			std::vector<uint8_t> texels;
 			D3D11_TEXTURE2D_DESC d = {};
 			Com<ID3D11Texture2D> staging;
 			if (!CopyToStaging(resource, staging, d))
 				return texels;
+			const UINT sub = D3D11CalcSubresource(UINT(mip), UINT(layer), d.MipLevels);
 			D3D11_MAPPED_SUBRESOURCE mapped = {};
-			if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+			if (FAILED(context->Map(staging, sub, D3D11_MAP_READ, 0, &mapped)))
 				return texels;
-			const size_t row = size_t(d.Width) * size_t(bytesPerTexel);
-			texels.resize(row * d.Height);
-			for (UINT y = 0; y < d.Height; ++y)
-				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + size_t(y) * mapped.RowPitch, row, texels.data() + size_t(y) * row);
-			context->Unmap(staging, 0);
+			const size_t w = std::max(d.Width >> mip, 1u), h = std::max(d.Height >> mip, 1u), row = w * size_t(bytesPerTexel);
+			texels.resize(row * h);
+			for (size_t y = 0; y < h; ++y)
+				std::copy_n(static_cast<const uint8_t *>(mapped.pData) + y * mapped.RowPitch, row, texels.data() + y * row);
+			context->Unmap(staging, sub);
 			return texels;
 		}
 

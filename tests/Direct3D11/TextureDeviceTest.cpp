@@ -53,39 +53,7 @@ namespace
 		// One layer and mip of a 2D texture, rows packed.
 		std::vector<uint8_t> ReadSubresource(Texture &t, int layer, int mip, int bytesPerTexel)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			static_cast<ID3D11Texture2D *>(t.AsD3D11Texture())->GetDesc(&d);
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = d.MiscFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-			Com<ID3D11Texture2D> staging;
-			std::vector<uint8_t> texels;
-			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
-				return texels;
-			context->CopyResource(staging, static_cast<ID3D11Resource *>(t.AsD3D11Texture()));
-			const UINT sub = D3D11CalcSubresource(UINT(mip), UINT(layer), d.MipLevels);
-			D3D11_MAPPED_SUBRESOURCE mapped = {};
-			if (FAILED(context->Map(staging, sub, D3D11_MAP_READ, 0, &mapped)))
-				return texels;
-			const size_t w = std::max(d.Width >> mip, 1u), h = std::max(d.Height >> mip, 1u), row = w * size_t(bytesPerTexel);
-			texels.resize(row * h);
-			for (size_t y = 0; y < h; ++y)
-				std::memcpy(&texels[y * row], static_cast<const uint8_t *>(mapped.pData) + y * mapped.RowPitch, row);
-			context->Unmap(staging, sub);
-			return texels;
-		}
-
-		void HostTexture2D(Com<ID3D11Texture2D> &t, int w, int h, UINT bind, const void *texels, int bytesPerTexel, DXGI_FORMAT format)
-		{
-			D3D11_TEXTURE2D_DESC d = {};
-			d.Width = UINT(w);
-			d.Height = UINT(h);
-			d.MipLevels = d.ArraySize = 1;
-			d.Format = format;
-			d.SampleDesc.Count = 1;
-			d.BindFlags = bind;
-			const D3D11_SUBRESOURCE_DATA initial = {texels, UINT(w * bytesPerTexel), 0};
-			EXPECT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, texels ? &initial : nullptr, &t)));
+			return ReadRows(static_cast<ID3D11Texture2D *>(t.AsD3D11Texture()), bytesPerTexel, layer, mip);
 		}
 	};
 }
