@@ -9,8 +9,9 @@
 # can: precompiled common headers, lld, the engine's libraries in unity
 # batches, the test programs in unity batches
 # at -Og (half the compile time of -O1 under the sanitizers; the engine they
-# test keeps its own flags), only what the tests run (no benchmarks, no
-# generators run by hand), no debug information in release and Windows
+# test keeps its own flags; at -O0 in the ASan+UBSan build, a quarter less
+# again, where the tests' time is the engine's), only what the tests run (no
+# benchmarks, no generators run by hand), no debug information in release and Windows
 # and line tables only in the sanitizer builds, which compile at -O1 like the
 # Windows build (their runs look for faults, not speed). A fault's report
 # still names the function (and, in the sanitizer builds, the line).
@@ -37,6 +38,7 @@ case "$config" in
 esac
 if [ -n "${CI:-}" ]; then
   test_optimize=-Og
+  if [ "$config" = sanitize ]; then test_optimize=-O0; fi
   flags+=(-DVANTO_UNITY_ENGINE=16 -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize)
   if [ "$config" != release ]; then
