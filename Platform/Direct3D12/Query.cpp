@@ -67,6 +67,7 @@ namespace vanto::dx12
 		{
 			doneQuery[i] = true;
 			gotResults[i] = false;
+			slotFrame[i] = -1;
 		}
 	}
 
@@ -76,30 +77,30 @@ namespace vanto::dx12
 		auto *commandList = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context);
 		if (d3dQueryType != D3D12_QUERY_TYPE_OCCLUSION || isDisjoint || counting || !commandList || !queryHeap || !readBuffer)
 			return;
-		commandList->BeginQuery(queryHeap, D3D12_QUERY_TYPE_OCCLUSION, UINT(currFrame));
+		countingSlot = SlotOf(deviceContext.frameNumber);
+		commandList->BeginQuery(queryHeap, D3D12_QUERY_TYPE_OCCLUSION, UINT(countingSlot));
 		counting = true;
 	}
 
 	void Query::End(crossplatform::DeviceContext &deviceContext)
 	{
-		doneQuery[currFrame] = false;
-		gotResults[currFrame] = false;
 		auto *commandList = static_cast<ID3D12GraphicsCommandList *>(deviceContext.platform_context);
 		const bool occlusion = d3dQueryType == D3D12_QUERY_TYPE_OCCLUSION;
 		// An occlusion query ended without its Begin has counted nothing: it
 		// gives no result rather than a count of zero.
 		if (!commandList || !queryHeap || !readBuffer || isDisjoint || (occlusion && !counting))
 			return;
-		commandList->EndQuery(queryHeap, d3dQueryType, UINT(currFrame));
-		commandList->ResolveQueryData(queryHeap, d3dQueryType, UINT(currFrame), 1, readBuffer, UINT64(currFrame) * sizeof(uint64_t));
+		const int slot = occlusion ? countingSlot : SlotOf(deviceContext.frameNumber);
+		commandList->EndQuery(queryHeap, d3dQueryType, UINT(slot));
+		commandList->ResolveQueryData(queryHeap, d3dQueryType, UINT(slot), 1, readBuffer, UINT64(slot) * sizeof(uint64_t));
 		counting = false;
-		gotResults[currFrame] = true;
+		slotFrame[slot] = deviceContext.frameNumber;
+		doneQuery[slot] = false;
+		gotResults[slot] = true;
 	}
 
-	bool Query::GetData(crossplatform::DeviceContext &, void *data, size_t size)
+	bool Query::GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size)
 	{
-		doneQuery[currFrame] = true;
-		currFrame = (currFrame + 1) % kQueryLatency;
 		if (isDisjoint)
 		{
 			auto *platform = dynamic_cast<RenderPlatform *>(renderPlatform);
@@ -108,15 +109,28 @@ namespace vanto::dx12
 				std::memcpy(data, &record, std::min(size, sizeof(record)));
 			return true;
 		}
-		if (!gotResults[currFrame] || !readBuffer)
+		if (!readBuffer)
 			return false;
-		const CD3DX12_RANGE readRange(currFrame * sizeof(uint64_t), (currFrame + 1) * sizeof(uint64_t));
+		// The newest entry not read yet whose frame the host has finished: an
+		// older one would report a frame long gone.
+		int best = -1;
+		for (int i = 0; i < kQueryLatency; ++i)
+			if (gotResults[i] && !doneQuery[i] && slotFrame[i] >= 0 && slotFrame[i] <= deviceContext.frameNumber - RenderPlatform::kFrameCount &&
+				(best < 0 || slotFrame[i] > slotFrame[best]))
+				best = i;
+		if (best < 0)
+			return false;
+		const CD3DX12_RANGE readRange(size_t(best) * sizeof(uint64_t), size_t(best + 1) * sizeof(uint64_t));
 		if (FAILED(readBuffer->Map(0, &readRange, &mapped)) || !mapped)
 			return false;
-		std::memcpy(&lastValue, static_cast<const uint8_t *>(mapped) + currFrame * sizeof(uint64_t), sizeof(lastValue));
+		std::memcpy(&lastValue, static_cast<const uint8_t *>(mapped) + size_t(best) * sizeof(uint64_t), sizeof(lastValue));
 		const CD3DX12_RANGE nothingWritten(0, 0);
 		readBuffer->Unmap(0, &nothingWritten);
 		mapped = nullptr;
+		// Entries older than the one read are stale now.
+		for (int i = 0; i < kQueryLatency; ++i)
+			if (slotFrame[i] <= slotFrame[best])
+				doneQuery[i] = true;
 		if (data)
 			std::memcpy(data, &lastValue, std::min(size, sizeof(lastValue)));
 		return true;

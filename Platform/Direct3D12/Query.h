@@ -1,8 +1,10 @@
 #pragma once
-// A GPU query over a ring of six: the timestamp written at End, or the
-// samples counted between Begin and End of an occlusion query, is resolved
-// into a read-back buffer and read six GetData calls later, without waiting.
-// The disjoint query answers the device's timestamp frequency at once.
+// A GPU query over a ring of six slots, one per frame number: the timestamp
+// written at End, or the samples counted between Begin and End of an
+// occlusion query, is resolved into a read-back buffer, and GetData reads the
+// newest entry of a frame at least kFrameCount frames old (the host runs no
+// more frames in flight), without waiting. The disjoint query answers the
+// device's timestamp frequency at once.
 #include "Platform/Direct3D12/D3D12Api.h"
 
 #include "Platform/CrossPlatform/Query.h"
@@ -28,6 +30,10 @@ namespace vanto::dx12
 		ID3D12Resource *readBuffer = nullptr;
 		void *mapped = nullptr;
 		uint64_t lastValue = 0;
-		bool counting = false; // an occlusion query is begun at the current index
+		bool counting = false; // an occlusion query is begun at countingSlot
+		int countingSlot = 0;
+		int64_t slotFrame[kQueryLatency] = {}; // the frame each slot's entry belongs to, -1 for none
+
+		static int SlotOf(int64_t frameNumber) { return int(((frameNumber % kQueryLatency) + kQueryLatency) % kQueryLatency); }
 	};
 }

@@ -1,4 +1,5 @@
-// Timestamp and occlusion queries over their ring of six, on the GPU.
+// Timestamp and occlusion queries over their ring of six, on the GPU: each
+// answers the frame kFrameCount frames back, the most the host has in flight.
 #include "D3D12DeviceFixture.h"
 
 #include "Platform/Direct3D12/Query.h"
@@ -13,20 +14,23 @@ namespace vanto::test
 {
 	using D3D12Query = D3D12DeviceTest;
 
-	TEST_F(D3D12Query, TimestampsComeSixFramesLateAndIncrease)
+	constexpr int kLate = dx12::RenderPlatform::kFrameCount;
+
+	TEST_F(D3D12Query, TimestampsComeThreeFramesLateAndIncrease)
 	{
 		dx12::Query query(crossplatform::QUERY_TIMESTAMP);
 		query.RestoreDeviceObjects(&platform);
 		query.SetName("frame");
 		std::vector<uint64_t> times;
-		for (int frame = 0; frame < 14; ++frame)
+		for (int frame = 0; frame < 12; ++frame)
 		{
+			context.frameNumber = 1 + frame;
 			query.Begin(context);
 			query.End(context);
 			ASSERT_TRUE(device.Execute());
 			uint64_t t = 0;
 			const bool got = query.GetData(context, &t, sizeof(t));
-			if (frame < 5)
+			if (frame < kLate)
 				EXPECT_FALSE(got) << "frame " << frame;
 			else
 			{
@@ -34,7 +38,7 @@ namespace vanto::test
 				times.push_back(t);
 			}
 		}
-		ASSERT_EQ(times.size(), 9u);
+		ASSERT_EQ(times.size(), size_t(12 - kLate));
 		EXPECT_GT(times.front(), 0u);
 		for (size_t i = 1; i < times.size(); ++i)
 			EXPECT_GT(times[i], times[i - 1]) << i;
@@ -75,22 +79,23 @@ namespace vanto::test
 		EXPECT_EQ(record.disjoint, 0);
 	}
 
-	// An occlusion query answers its count six frames on, like a timestamp,
+	// An occlusion query answers its count three frames on, like a timestamp,
 	// and no answer before: a "true" with nothing written read as zero
 	// samples, which hid the sun behind everything. One ended without its
 	// Begin counted nothing and never answers.
-	TEST_F(D3D12Query, OcclusionCountsComeSixFramesLate)
+	TEST_F(D3D12Query, OcclusionCountsComeThreeFramesLate)
 	{
 		dx12::Query occlusion(crossplatform::QUERY_OCCLUSION);
 		occlusion.RestoreDeviceObjects(&platform);
 		for (int frame = 0; frame < 8; ++frame)
 		{
+			context.frameNumber = 1 + frame;
 			occlusion.Begin(context);
 			occlusion.End(context); // nothing drawn between
 			ASSERT_TRUE(device.Execute());
 			uint64_t samples = 7;
 			const bool got = occlusion.GetData(context, &samples, sizeof(samples));
-			EXPECT_EQ(got, frame >= 5) << "frame " << frame;
+			EXPECT_EQ(got, frame >= kLate) << "frame " << frame;
 			EXPECT_EQ(samples, got ? 0u : 7u) << "frame " << frame;
 		}
 
@@ -98,6 +103,7 @@ namespace vanto::test
 		unbegun.RestoreDeviceObjects(&platform);
 		for (int frame = 0; frame < 7; ++frame)
 		{
+			context.frameNumber = 10 + frame;
 			unbegun.End(context);
 			ASSERT_TRUE(device.Execute());
 			uint64_t samples = 7;

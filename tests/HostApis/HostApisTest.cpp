@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,23 @@ namespace
 			stbi_image_free(texels);
 		}
 		return p;
+	}
+
+	// The figures of one row of the benchmark's report, one per configuration.
+	std::vector<double> ReportRow(const std::string &report, const std::string &label)
+	{
+		std::vector<double> values;
+		std::istringstream lines(report);
+		std::string line;
+		while (std::getline(lines, line))
+			if (line.compare(0, label.size(), label) == 0)
+			{
+				std::istringstream figures(line.substr(label.size()));
+				for (double v = 0.0; figures >> v;)
+					values.push_back(v);
+				break;
+			}
+		return values;
 	}
 }
 
@@ -80,5 +99,35 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 		EXPECT_GT(c.meanValue, 5.0) << time << ": the picture is black";
 		EXPECT_LT(c.meanDifference, 0.01 * c.meanValue) << time;
 		EXPECT_EQ(c.offPixels, 0) << time << ": first at " << c.firstOff;
+	}
+}
+
+// The per-pass GPU times of a short Direct3D 12 benchmark are measured and
+// add up to about the frame's own GPU time (within a factor of two: they are
+// smoothed over frames of differing cost). Read six frames late, a run of six
+// frames reported none and a longer one mostly its first frames' cost.
+TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
+{
+	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-benchmark";
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder);
+	const std::string reportFile = (folder / "report.txt").string();
+	const int status = vanto::test::RunProgram(
+		VANTO_HOST_PATH, {"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "8", "--output", folder.string()}, reportFile);
+	std::ifstream in(reportFile);
+	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::fputs(report.c_str(), stdout);
+	ASSERT_EQ(status, 0);
+	const std::vector<double> frame = ReportRow(report, "median GPU time of the frame (ms)");
+	const std::vector<double> passes = ReportRow(report, "GPU time in the passes (ms, smoothed)");
+	const std::vector<double> view = ReportRow(report, "  View 0: 64x36");
+	ASSERT_EQ(frame.size(), 2u) << "sky and clouds, sky only";
+	ASSERT_EQ(passes.size(), 2u);
+	ASSERT_EQ(view.size(), 2u);
+	for (size_t c = 0; c < frame.size(); ++c)
+	{
+		EXPECT_GT(view[c], 0.0) << "column " << c;
+		EXPECT_GT(passes[c], 0.5 * frame[c]) << "column " << c;
+		EXPECT_LT(passes[c], 2.0 * frame[c]) << "column " << c;
 	}
 }
