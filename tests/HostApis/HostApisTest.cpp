@@ -131,3 +131,22 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 		EXPECT_LT(passes[c], 2.0 * frame[c]) << "column " << c;
 	}
 }
+
+// A Direct3D 12 frame that runs past the wait limit (none here) fails the
+// host, which says so and exits with 1 once the GPU has finished what it ran,
+// where it crashed or hung releasing objects that the GPU still used.
+TEST(HostApis, AFailedDirect3D12FrameEndsTheHostWithAReport)
+{
+	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-failed";
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder);
+	const std::string reportFile = (folder / "report.txt").string();
+	const int status = vanto::test::RunProgram(
+		VANTO_HOST_PATH, {"--api", "d3d12", "--wait-limit", "0", "--size", "64x36", "--frames", "1", "--times", "noon", "--output", folder.string()},
+		reportFile);
+	std::ifstream in(reportFile);
+	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::fputs(report.c_str(), stdout);
+	EXPECT_EQ(status, 1);
+	EXPECT_FALSE(std::filesystem::exists(folder / "noon.png")) << "no picture of a failed frame";
+}

@@ -15,6 +15,8 @@
 #include <vkd3d_utils.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,7 +26,7 @@ namespace vanto::host
 	{
 		// Made first: vkd3d reports from the device's creation on.
 		ErrorLineWatch errors{"err:"};
-		D3D12Queue gpu{kHostWaitLimit};
+		D3D12Queue gpu;
 		ID3D12Resource *colour = nullptr;
 		ID3D12Resource *depth = nullptr;
 		ID3D12DescriptorHeap *rtvHeap = nullptr;
@@ -36,11 +38,16 @@ namespace vanto::host
 		UINT64 timestampFrequency = 0;
 		bool timestampsRecorded = false;
 
+		explicit Objects(std::chrono::seconds waitLimit) : gpu(waitLimit, std::max(waitLimit, kHostWaitLimit)) {}
+
 		~Objects()
 		{
-			// Nothing of the host's may still run when its objects go.
+			// Nothing of the host's may still run when its objects go: a GPU
+			// that never finishes keeps them.
 			if (gpu.IsValid())
 				gpu.Execute();
+			if (!gpu.Settle())
+				return;
 			dx12::SafeRelease(timestampReadBack);
 			dx12::SafeRelease(timestamps);
 			dx12::SafeRelease(dsvHeap);
@@ -147,7 +154,8 @@ namespace vanto::host
 		}
 	};
 
-	D3D12HostGraphics::D3D12HostGraphics(int w, int h) : HostGraphics(RENDERER_D3D12, w, h), objects(std::make_unique<Objects>())
+	D3D12HostGraphics::D3D12HostGraphics(int w, int h, std::chrono::seconds waitLimit)
+		: HostGraphics(RENDERER_D3D12, w, h), objects(std::make_unique<Objects>(waitLimit)), waitSeconds(int(waitLimit.count()))
 	{
 		Objects &o = *objects;
 		failure = o.Open(w, h);
@@ -183,7 +191,12 @@ namespace vanto::host
 		}
 		lastGpuMilliseconds = -1.0;
 		if (!o.gpu.Execute())
+		{
+			std::fprintf(stderr, "celvane-host: %s\n",
+						 o.gpu.IsLost() ? ("the Direct3D 12 frame did not finish within " + std::to_string(waitSeconds) + " s").c_str()
+										: "the Direct3D 12 frame's command list did not close");
 			return false;
+		}
 		void *mapped = nullptr;
 		const D3D12_RANGE read = {0, 2 * sizeof(UINT64)};
 		if (o.timestampsRecorded && SUCCEEDED(o.timestampReadBack->Map(0, &read, &mapped)) && mapped)
@@ -231,8 +244,11 @@ namespace vanto::host
 
 	void D3D12HostGraphics::SubmitBeforeShutDown()
 	{
+		// The plug-in releases its objects as it shuts down: a frame still
+		// running (past the wait limit) must finish first.
 		if (IsValid())
 			objects->gpu.Execute();
+		objects->gpu.Settle();
 	}
 
 	void D3D12HostGraphics::DropAfterShutDown()

@@ -8,6 +8,7 @@
 // error are its validation messages.
 #include "tools/CelvaneHost/HostGraphics.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vanto::host
@@ -15,7 +16,9 @@ namespace vanto::host
 	class D3D12HostGraphics final : public HostGraphics
 	{
 	public:
-		D3D12HostGraphics(int width, int height);
+		// A frame not finished within the wait limit fails (and the GPU is
+		// then waited for at least the host's usual limit before anything goes).
+		D3D12HostGraphics(int width, int height, std::chrono::seconds waitLimit);
 		~D3D12HostGraphics() override;
 
 		void BeginFrame() override;
@@ -28,5 +31,6 @@ namespace vanto::host
 	private:
 		struct Objects;
 		std::unique_ptr<Objects> objects;
+		int waitSeconds;
 	};
 }

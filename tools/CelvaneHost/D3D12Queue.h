@@ -3,7 +3,10 @@
 // list open for recording and a fence to wait on, as a host holds them.
 // Execute closes and runs the list, waits for it and opens it again. The
 // caller makes the device (each program through the vkd3d entry it links) and
-// hands it to Open; the queue then owns it.
+// hands it to Open; the queue then owns it. A list still running past the
+// wait limit leaves the queue lost: the list records again (into an allocator
+// of its own) but runs nothing more, and the queue's objects go only once the
+// GPU has finished, or never, since releasing what the GPU still runs crashes.
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "tools/CelvaneHost/PollUntil.h"
 
@@ -14,9 +17,15 @@ namespace vanto::host
 	class D3D12Queue
 	{
 	public:
-		explicit D3D12Queue(std::chrono::seconds limit) : waitLimit(limit) {}
+		explicit D3D12Queue(std::chrono::seconds limit, std::chrono::seconds settle = std::chrono::seconds(120))
+			: waitLimit(limit), settleLimit(settle)
+		{
+		}
 		~D3D12Queue()
 		{
+			if (!Settle())
+				return;
+			dx12::SafeRelease(busyAllocator);
 			dx12::SafeRelease(list);
 			dx12::SafeRelease(allocator);
 			dx12::SafeRelease(fence);
@@ -46,26 +55,49 @@ namespace vanto::host
 
 		bool IsValid() const { return list != nullptr; }
 
-		// Closes the list, runs it, waits for it (false past the wait limit) and opens it again.
+		// Closes the list, runs it, waits for it (false past the wait limit) and
+		// opens it again; false at once on a lost queue.
 		bool Execute()
 		{
-			if (FAILED(list->Close()))
+			if (lost)
 				return false;
+			if (FAILED(list->Close()))
+			{
+				// Nothing ran: the list's commands are dropped, and it records again.
+				Drop();
+				return false;
+			}
 			ID3D12CommandList *lists[] = {list};
 			queue->ExecuteCommandLists(1, lists);
 			if (FAILED(queue->Signal(fence, ++fenceValue)))
-				return false;
-			// Polled: vkd3d signals the fence from a thread of its own.
-			const auto signalled = [&] { return fence->GetCompletedValue() < fenceValue ? PollAnswer::Pending : PollAnswer::Ready; };
-			return PollUntil(waitLimit, std::chrono::microseconds(100), signalled) && SUCCEEDED(allocator->Reset()) &&
-				   SUCCEEDED(list->Reset(allocator, nullptr));
+			{
+				lost = true;
+				return ReopenBesideTheRunningList(), false;
+			}
+			if (!PollUntil(waitLimit, std::chrono::microseconds(100), [&] { return Answer(); }))
+			{
+				lost = true;
+				return ReopenBesideTheRunningList(), false;
+			}
+			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
 		}
 
 		// Closes the list and opens it again unsubmitted, its commands dropped.
 		bool Drop()
 		{
-			return SUCCEEDED(list->Close()) && SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
+			if (lost && !busyAllocator)
+				return false; // the list could not be reopened: its allocator is the running one
+			list->Close();
+			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
 		}
+
+		// Waits, up to the settling limit, until the GPU has run all that was submitted.
+		bool Settle()
+		{
+			return !fence || PollUntil(settleLimit, std::chrono::milliseconds(1), [&] { return Answer(); });
+		}
+
+		bool IsLost() const { return lost; }
 
 		// Records a barrier that moves all of the resource's subresources between the states.
 		void Transition(ID3D12Resource *resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
@@ -83,7 +115,28 @@ namespace vanto::host
 		ID3D12Fence *fence = nullptr;
 
 	private:
+		// Polled: vkd3d signals the fence from a thread of its own.
+		PollAnswer Answer() const { return fence->GetCompletedValue() < fenceValue ? PollAnswer::Pending : PollAnswer::Ready; }
+
+		// The running list keeps its allocator until the GPU is done with it;
+		// the list records on into a new one (or stays closed without one).
+		void ReopenBesideTheRunningList()
+		{
+			ID3D12CommandAllocator *fresh = nullptr;
+			if (FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator, reinterpret_cast<void **>(&fresh))) ||
+				FAILED(list->Reset(fresh, nullptr)))
+			{
+				dx12::SafeRelease(fresh);
+				return;
+			}
+			busyAllocator = allocator;
+			allocator = fresh;
+		}
+
 		std::chrono::seconds waitLimit;
+		std::chrono::seconds settleLimit;
 		UINT64 fenceValue = 0;
+		bool lost = false;
+		ID3D12CommandAllocator *busyAllocator = nullptr;
 	};
 }

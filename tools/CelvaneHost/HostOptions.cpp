@@ -73,7 +73,9 @@ namespace vanto::host
 			   "                     grid of N or more texels (default: the plug-in's own, 4)\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
-			   "                     (default 640x360, 60 frames)\n";
+			   "                     (default 640x360, 60 frames)\n"
+			   "  --wait-limit S     with --api d3d12: seconds a frame may run on the GPU before it fails\n"
+			   "                     (0 to 3600; default 120)\n";
 	}
 
 	bool ParseHostOptions(int argc, const char *const *argv, HostOptions &options, std::string &error)
@@ -105,6 +107,8 @@ namespace vanto::host
 			{"--frames", [&](const std::string &v)
 			 { return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'"); }},
 			{"--times", setTimes},
+			{"--wait-limit", [&](const std::string &v)
+			 { return ParseCount(v, 0, 3600, options.waitSeconds) || refuse("--wait-limit wants seconds from 0 to 3600, not '" + v + "'"); }},
 			{"--amortization", [&](const std::string &v)
 			 { return ParseCount(v, 1, 64, options.amortization) || refuse("--amortization wants a factor from 1 to 64, not '" + v + "'"); }},
 			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},

@@ -27,6 +27,8 @@ namespace vanto::host
 		int amortization = 0;
 		// Timed frames at one time of day, with and without clouds, instead of pictures.
 		bool benchmark = false;
+		// Direct3D 12: how long a frame may run on the GPU before it fails.
+		int waitSeconds = 120;
 		bool help = false;
 	};
 

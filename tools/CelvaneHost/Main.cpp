@@ -120,7 +120,7 @@ namespace
 		if (api == "d3d12")
 		{
 #if VANTO_HOST_D3D12
-			d.graphics = std::make_unique<D3D12HostGraphics>(options.width, options.height);
+			d.graphics = std::make_unique<D3D12HostGraphics>(options.width, options.height, std::chrono::seconds(options.waitSeconds));
 			d.shaderFolder = VANTO_DXBC_SHADER_DIR;
 			d.apiName = "D3D12";
 #else
