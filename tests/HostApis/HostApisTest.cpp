@@ -23,6 +23,8 @@ namespace
 {
 	constexpr int kWidth = 256, kHeight = 144;
 	const char *const kTimes[] = {"noon", "dusk"};
+	// A Direct3D 12 frame's wait limit for the tests, in seconds.
+	const char *const kSlowFrameSeconds = "900";
 
 	vanto::test::Picture LoadPicture(const std::string &path)
 	{
@@ -73,8 +75,12 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 		const std::string kept = threads ? threads : "";
 		if (manyThreads)
 			setenv("LP_NUM_THREADS", "8", 1);
-		const int status =
-			vanto::test::RunProgram(VANTO_HOST_PATH, {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()});
+		std::vector<std::string> arguments = {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()};
+		// The wait limit tells a lost device from a slow one; the first frame
+		// under the sanitizers on a loaded machine passed the usual 120 s.
+		if (manyThreads)
+			arguments.insert(arguments.end(), {"--wait-limit", kSlowFrameSeconds});
+		const int status = vanto::test::RunProgram(VANTO_HOST_PATH, arguments);
 		if (manyThreads && threads)
 			setenv("LP_NUM_THREADS", kept.c_str(), 1);
 		else if (manyThreads)
@@ -113,7 +119,9 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 	std::filesystem::create_directories(folder);
 	const std::string reportFile = (folder / "report.txt").string();
 	const int status = vanto::test::RunProgram(
-		VANTO_HOST_PATH, {"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "8", "--output", folder.string()}, reportFile);
+		VANTO_HOST_PATH,
+		{"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "8", "--wait-limit", kSlowFrameSeconds, "--output", folder.string()},
+		reportFile);
 	std::ifstream in(reportFile);
 	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::fputs(report.c_str(), stdout);

@@ -123,7 +123,8 @@ namespace vanto::host
 		void ReopenBesideTheRunningList()
 		{
 			ID3D12CommandAllocator *fresh = nullptr;
-			if (FAILED(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator, reinterpret_cast<void **>(&fresh))) ||
+			if (FAILED(
+					device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator, reinterpret_cast<void **>(&fresh))) ||
 				FAILED(list->Reset(fresh, nullptr)))
 			{
 				dx12::SafeRelease(fresh);
