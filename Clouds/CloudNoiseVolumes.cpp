@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/InvalidateAndDelete.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -143,33 +144,40 @@ namespace vanto::clouds
 			return;
 		}
 		RendernoiseConstants &c = rendernoiseConstants;
+		crossplatform::ProfileScope scope(deviceContext, "NoiseVolumes");
 
 		// The random volume, read by every other pass.
 		if (!randomTexture3D)
 			randomTexture3D = renderPlatform->CreateTexture("Clouds: random 3d");
 		randomTexture3D->ensureTexture3DSizeAndFormat(renderPlatform, R, R, R, PixelFormat::RGBA_32_FLOAT, true, 1, false);
 		c.volumeSize = R;
-		WriteVolume(deviceContext, "random_3d_compute", "targetTexture32", randomTexture3D, -1, R);
+		{
+			crossplatform::ProfileScope randomScope(deviceContext, "Random");
+			WriteVolume(deviceContext, "random_3d_compute", "targetTexture32", randomTexture3D, -1, R);
+		}
 
 		// The 3D noise, each mip computed rather than filtered.
-		const int m = NoiseMipCount(R, S);
-		c.octaves = std::min(m, 12);
-		RemakeVolume(noiseTexture3D, "Clouds: 3D noise")->ensureTexture3DSizeAndFormat(renderPlatform, S, S, S, PixelFormat::RGBA_8_SNORM, true, m, false);
-		c.persistence = settings.edgeNoisePersistence;
-		c.volumeSize = S;
-		c.frequency = R;
-		c.amplitude = 1.0f;
-		c.mipLevel = 0;
-		for (int i = 0; i < noiseTexture3D->GetMipCount(); i++)
 		{
-			if (i > 0)
+			crossplatform::ProfileScope noiseScope(deviceContext, "Noise3D");
+			const int m = NoiseMipCount(R, S);
+			c.octaves = std::min(m, 12);
+			RemakeVolume(noiseTexture3D, "Clouds: 3D noise")->ensureTexture3DSizeAndFormat(renderPlatform, S, S, S, PixelFormat::RGBA_8_SNORM, true, m, false);
+			c.persistence = settings.edgeNoisePersistence;
+			c.volumeSize = S;
+			c.frequency = R;
+			c.amplitude = 1.0f;
+			c.mipLevel = 0;
+			for (int i = 0; i < noiseTexture3D->GetMipCount(); i++)
 			{
-				c.mipLevel = i;
-				c.octaves = std::min(m - i, 12);
-				c.volumeSize /= 2;
-				c.amplitude *= 0.5f;
+				if (i > 0)
+				{
+					c.mipLevel = i;
+					c.octaves = std::min(m - i, 12);
+					c.volumeSize /= 2;
+					c.amplitude *= 0.5f;
+				}
+				WriteVolume(deviceContext, "noise_3d_compute_8bit", "targetTexture8", noiseTexture3D, i, std::max(S >> i, 1));
 			}
-			WriteVolume(deviceContext, "noise_3d_compute_8bit", "targetTexture8", noiseTexture3D, i, std::max(S >> i, 1));
 		}
 
 		// The Perlin-Worley base shape.
@@ -180,7 +188,10 @@ namespace vanto::clouds
 		c.mipLevel = 0;
 		c.frequency = settings.gridNoiseResolution;
 		c.amplitude = 1.0f;
-		WriteVolume(deviceContext, "perlin_worley_3d_compute_8bit", "targetTextureU8", worleyTexture, -1, W);
+		{
+			crossplatform::ProfileScope worleyScope(deviceContext, "PerlinWorley");
+			WriteVolume(deviceContext, "perlin_worley_3d_compute_8bit", "targetTextureU8", worleyTexture, -1, W);
+		}
 
 		// The small Worley erosion volume.
 		RemakeVolume(smallWorleyTexture, "Clouds: Worley small")
@@ -189,6 +200,7 @@ namespace vanto::clouds
 		c.octaves = settings.edgeNoiseOctaves;
 		c.persistence = settings.edgeNoisePersistence;
 		c.volumeSize = kSmallWorleySize;
+		crossplatform::ProfileScope smallScope(deviceContext, "SmallWorley");
 		WriteVolume(deviceContext, "worley_3d_compute_8bit", "targetTextureU8", smallWorleyTexture, -1, kSmallWorleySize);
 	}
 }

@@ -1,8 +1,9 @@
 // The cloud noise volumes on lavapipe: the random volume is the CPU twin's
 // hash texel for texel, every volume tiles (across each face the texels
 // continue as between interior neighbours), and the small Worley volume's
-// distances are the CPU brute-force distance to the nearest feature point
-// of the whole periodic lattice, as closely as 8 bits can show it.
+// distances and the Perlin-Worley volume's Worley fBm channels follow the
+// CPU brute-force distance to the nearest feature point of the whole
+// periodic lattice, as closely as 8 bits can show it.
 #include "RendererDeviceFixture.h"
 
 #include "Clouds/CloudNoiseMaths.h"
@@ -184,6 +185,38 @@ TEST_P(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 	const int W = settings.worleySize;
 	std::vector<unsigned char> worley = ReadVolume(volumes.GetWorleyTexture());
 	ASSERT_NO_FATAL_FAILURE(ExpectTilingVolume(worley, W, false, "Perlin-Worley", "cloud-noise-perlin-worley.png"));
+
+	// Its green, blue and alpha channels: inverted Worley fBm of the clamped
+	// brute-force distances at one, two and four times the base lattice (2
+	// cells a side), each from that lattice and the next two; on the first,
+	// a middle and the last slice (the finest lattice has 32768 points).
+	{
+		const int base = settings.gridNoiseResolution;
+		std::vector<std::vector<crossplatform::vec3>> lattices;
+		for (int k = 0; k < 5; k++)
+			lattices.push_back(FeaturePoints(base << k, R));
+		for (int z : {0, W / 2, W - 1})
+			for (int y = 0; y < W; y++)
+				for (int x = 0; x < W; x++)
+				{
+					float inverted[5];
+					for (int k = 0; k < 5; k++)
+					{
+						const int cells = base << k;
+						auto at = [&](int i) { return (float(i) + 0.5f) / float(W) * float(cells); };
+						inverted[k] = 1.0f - std::min(NearestFeatureDistance(at(x), at(y), at(z), cells, lattices[size_t(k)]), 1.0f);
+					}
+					for (int c = 1; c < 4; c++)
+					{
+						const float *i = inverted + (c - 1);
+						const float cpu = 0.625f * i[0] + 0.25f * i[1] + 0.125f * i[2];
+						const float gpu = float(worley[size_t(((z * W + y) * W + x) * 4 + c)]) / 255.0f;
+						const float outside = std::max(0.0f, std::fabs(cpu - gpu) - 0.5f / 255.0f);
+						ASSERT_LE(outside, 1e-3f) << "Perlin-Worley channel " << c << " texel " << x << "," << y << "," << z << ": gpu " << gpu
+												  << " cpu " << cpu;
+					}
+				}
+	}
 
 	// The small Worley volume: tiling, and the distance channels against the
 	// brute force on lattices of 4, 8 and 16 cells a side. A byte b stands for

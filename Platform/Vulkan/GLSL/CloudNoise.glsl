@@ -55,22 +55,23 @@ vec3 QuinticFade(vec3 t)
 const vec3 kEdgeGradients[12] = vec3[12](vec3(1, 1, 0), vec3(-1, 1, 0), vec3(1, -1, 0), vec3(-1, -1, 0), vec3(1, 0, 1), vec3(-1, 0, 1),
 										 vec3(1, 0, -1), vec3(-1, 0, -1), vec3(0, 1, 1), vec3(0, -1, 1), vec3(0, 1, -1), vec3(0, -1, -1));
 
-vec3 LatticeGradient(ivec3 l, int period, uint seed)
-{
-	return kEdgeGradients[HashPcg3d(uvec3(WrapLattice(l, period)) + uvec3(seed)).x % 12u];
-}
-
-// Gradient noise at lattice coordinates q, periodic with the period, in about [-1, 1].
+// Gradient noise at lattice coordinates q, periodic with the period, in about
+// [-1, 1]. Each corner's gradient is one of the twelve above, chosen by the
+// hash of its wrapped lattice point; the two lattice indices of each axis are
+// wrapped once for all eight corners.
 float PeriodicGradientNoise(vec3 q, int period, uint seed)
 {
 	ivec3 l = ivec3(floor(q));
 	vec3 f = q - vec3(l);
 	vec3 w = QuinticFade(f);
+	uvec3 lo = uvec3(WrapLattice(l, period)) + uvec3(seed);
+	uvec3 hi = uvec3(WrapLattice(l + 1, period)) + uvec3(seed);
 	float n[8];
 	for (int c = 0; c < 8; c++)
 	{
 		ivec3 o = ivec3(c & 1, (c >> 1) & 1, (c >> 2) & 1);
-		n[c] = dot(LatticeGradient(l + o, period, seed), f - vec3(o));
+		uvec3 corner = uvec3(o.x != 0 ? hi.x : lo.x, o.y != 0 ? hi.y : lo.y, o.z != 0 ? hi.z : lo.z);
+		n[c] = dot(kEdgeGradients[HashPcg3d(corner).x % 12u], f - vec3(o));
 	}
 	float x00 = mix(n[0], n[1], w.x), x10 = mix(n[2], n[3], w.x);
 	float x01 = mix(n[4], n[5], w.x), x11 = mix(n[6], n[7], w.x);

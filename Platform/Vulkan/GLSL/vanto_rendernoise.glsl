@@ -35,58 +35,37 @@ vec3 VolumeCoordinate(ivec3 p)
 	return (vec3(p) + 0.5) / float(volumeSize);
 }
 
-vec4 RandomAt(ivec3 l)
-{
-	return texelFetch(random_texture_3d, WrapLattice(l, textureSize(random_texture_3d, 0).x), 0);
-}
-
-// The squared distance from q to the nearest feature point of the cells up
-// to reach cells from cell c along each axis. An axis's lattice index is
-// wrapped once for its plane or row, not again for every cell.
-float NearestFeatureSquared(vec3 q, ivec3 c, int reach, int cells)
-{
-	int size = textureSize(random_texture_3d, 0).x;
-	float best = 1e30;
-	for (int z = -reach; z <= reach; z++)
-	{
-		int wz = WrapLattice(WrapLattice(c.z + z, cells), size);
-		for (int y = -reach; y <= reach; y++)
-		{
-			int wy = WrapLattice(WrapLattice(c.y + y, cells), size);
-			for (int x = -reach; x <= reach; x++)
-			{
-				ivec3 cell = c + ivec3(x, y, z);
-				int wx = WrapLattice(WrapLattice(cell.x, cells), size);
-				vec3 d = vec3(cell) + texelFetch(random_texture_3d, ivec3(wx, wy, wz), 0).xyz - q;
-				best = min(best, dot(d, d));
-			}
-		}
-	}
-	return best;
-}
-
-// Distance in cells from q (cell units) to the nearest feature point of a
-// lattice of the given cells a side, periodic. The 27 cells around q hold the
-// nearest point unless it lies further than the block's nearest face; then
-// the 125 cells around q are searched, which always hold it.
+// The distance in cells from q (cell units) to the nearest feature point of
+// a periodic lattice of the given cells a side, clamped to 1 as every volume
+// stores it. Any cell beyond the 27 around q lies at least one cell away, so
+// those 27 decide the clamped distance. Each axis's three lattice indices are
+// wrapped once; the feature points are the random volume's texels, hashed
+// here as the random pass hashed them (the same 24-bit values), which costs
+// less than fetching them.
 float WorleyDistance(vec3 q, int cells)
 {
 	ivec3 c = ivec3(floor(q));
-	vec3 f = q - vec3(c);
-	float best = NearestFeatureSquared(q, c, 1, cells);
-	vec3 margin = min(f, 1.0 - f) + 1.0;
-	float m = min(margin.x, min(margin.y, margin.z));
-	if (best > m * m)
-		best = NearestFeatureSquared(q, c, 2, cells);
-	return sqrt(best);
+	int size = textureSize(random_texture_3d, 0).x;
+	ivec3 w[3];
+	for (int k = 0; k < 3; k++)
+		w[k] = WrapLattice(WrapLattice(c + (k - 1), cells), size);
+	float best = 1e30;
+	for (int z = 0; z < 3; z++)
+		for (int y = 0; y < 3; y++)
+			for (int x = 0; x < 3; x++)
+			{
+				vec3 r = vec3(HashPcg3d(uvec3(w[x].x, w[y].y, w[z].z)) >> 8u) * (1.0 / 16777216.0);
+				vec3 d = vec3(c + ivec3(x - 1, y - 1, z - 1)) + r - q;
+				best = min(best, dot(d, d));
+			}
+	return min(sqrt(best), 1.0);
 }
 
-// Inverted Worley fBm: near 1 at feature points, three octaves at twice the frequency each.
-float WorleyFbm(vec3 u, int cells)
+// Inverted Worley fBm from the distances at one, two and four times a
+// lattice's frequency: near 1 at feature points.
+float WorleyFbm(float d1, float d2, float d4)
 {
-	return 0.625 * (1.0 - clamp(WorleyDistance(u * float(cells), cells), 0.0, 1.0)) +
-		   0.25 * (1.0 - clamp(WorleyDistance(u * float(2 * cells), 2 * cells), 0.0, 1.0)) +
-		   0.125 * (1.0 - clamp(WorleyDistance(u * float(4 * cells), 4 * cells), 0.0, 1.0));
+	return 0.625 * (1.0 - d1) + 0.25 * (1.0 - d2) + 0.125 * (1.0 - d4);
 }
 
 #if defined(CS_Random)
@@ -104,11 +83,14 @@ vec4 ValueNoise(vec3 q, int octave)
 {
 	ivec3 l = ivec3(floor(q));
 	vec3 w = QuinticFade(q - vec3(l));
-	// Each octave reads the table at an offset of its own.
+	// Each octave reads the table at an offset of its own; each axis's two
+	// lattice indices are wrapped once for the eight corners.
 	ivec3 shift = octave * ivec3(7, 13, 29);
+	int size = textureSize(random_texture_3d, 0).x;
+	ivec3 lo = WrapLattice(l + shift, size), hi = WrapLattice(l + shift + 1, size);
 	vec4 v[8];
 	for (int c = 0; c < 8; c++)
-		v[c] = RandomAt(l + ivec3(c & 1, (c >> 1) & 1, (c >> 2) & 1) + shift);
+		v[c] = texelFetch(random_texture_3d, ivec3((c & 1) != 0 ? hi.x : lo.x, (c & 2) != 0 ? hi.y : lo.y, (c & 4) != 0 ? hi.z : lo.z), 0);
 	vec4 x00 = mix(v[0], v[1], w.x), x10 = mix(v[2], v[3], w.x);
 	vec4 x01 = mix(v[4], v[5], w.x), x11 = mix(v[6], v[7], w.x);
 	return mix(mix(x00, x10, w.y), mix(x01, x11, w.y), w.z);
@@ -150,10 +132,14 @@ void CS_PerlinWorley()
 		period *= 2;
 	}
 	float perlin = clamp(0.5 + 0.5 * sum / weight, 0.0, 1.0);
-	float worley = WorleyFbm(u, cells);
+	// The three fBm channels share lattices: five distances serve all of them.
+	float d[5];
+	for (int k = 0; k < 5; k++)
+		d[k] = WorleyDistance(u * float(cells << k), cells << k);
+	float worley = WorleyFbm(d[0], d[1], d[2]);
 	// The gradient noise remapped from [worley - 1, 1]: cells carve billows into it.
 	float shape = clamp((perlin + 1.0 - worley) / (2.0 - worley), 0.0, 1.0);
-	imageStore(targetTextureU8, p, vec4(shape, worley, WorleyFbm(u, 2 * cells), WorleyFbm(u, 4 * cells)));
+	imageStore(targetTextureU8, p, vec4(shape, worley, WorleyFbm(d[1], d[2], d[3]), WorleyFbm(d[2], d[3], d[4])));
 }
 #elif defined(CS_Worley)
 void CS_Worley()
@@ -162,20 +148,19 @@ void CS_Worley()
 	if (!TexelOfInvocation(p))
 		return;
 	vec3 u = VolumeCoordinate(p);
-	vec3 d;
+	// The fBm's octaves are the same lattices: the fourth alone is searched again.
+	float d[4];
 	for (int k = 0; k < 3; k++)
-	{
-		int cells = 4 << k;
-		d[k] = clamp(WorleyDistance(u * float(cells), cells), 0.0, 1.0);
-	}
+		d[k] = WorleyDistance(u * float(4 << k), 4 << k);
+	int count = clamp(octaves, 1, 4);
+	d[3] = count > 3 ? WorleyDistance(u * 32.0, 32) : 1.0;
 	float sum = 0.0, weight = 0.0, a = 1.0;
-	for (int k = 0; k < clamp(octaves, 1, 4); k++)
+	for (int k = 0; k < count; k++)
 	{
-		int cells = 4 << k;
-		sum += a * (1.0 - clamp(WorleyDistance(u * float(cells), cells), 0.0, 1.0));
+		sum += a * (1.0 - d[k]);
 		weight += a;
 		a *= clamp(persistence, 0.0, 1.0);
 	}
-	imageStore(targetTextureU8, p, vec4(d, sum / weight));
+	imageStore(targetTextureU8, p, vec4(d[0], d[1], d[2], sum / weight));
 }
 #endif
