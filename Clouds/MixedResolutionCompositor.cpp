@@ -245,6 +245,7 @@ namespace vanto::clouds
 			const crossplatform::Frustum &fr = view.frustum;
 			c.tanHalfFovAndOffset = vec4(fr.tanHalfHorizontalFov, fr.tanHalfVerticalFov, fr.horizontalOffset, fr.verticalOffset);
 			c.depthTemporalAlpha = depthTemporalAlpha;
+			c.nearFarHistory = fb->HasNearFarHistory() ? 1.0f : 0.0f;
 			c.unitDims = int2(1, 1);
 			c.thresholdDepth = crossplatform::GetDepthFromDistance(thresholdDistanceMetres, view.proj);
 			c.thresholdFraction = std::max(thresholdDistanceMetres, minimumThresholdDistance) / maxDistanceMetres;
@@ -299,6 +300,7 @@ namespace vanto::clouds
 				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);
 			effect->UnbindTextures(deviceContext);
 			effect->Unapply(deviceContext);
+			fb->SetNearFarHistory(useDepth);
 		}
 
 		crossplatform::ProfileScope aggregateScope(deviceContext, "Aggregate");

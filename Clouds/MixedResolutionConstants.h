@@ -39,7 +39,7 @@ namespace vanto::clouds
 		vec4 depthViewportTexCoords[2]; // per eye: first pixel centre and size, in texture coordinates
 		vec2 stochasticOffset;			// footprint shift this frame, in footprint widths
 		float depthTemporalAlpha;
-		float reservedFloat;
+		float nearFarHistory; // 1 when the near/far ring holds earlier frames' footprints of the depth, else 0
 		float thresholdDepth;
 		float thresholdFraction; // threshold distance over the maximum distance
 	};

@@ -68,6 +68,10 @@ namespace vanto::clouds
 			stochasticFrameCounter = (stochasticFrameCounter < 0 ? 1 : stochasticFrameCounter + 1) % 3;
 			return stochasticFrameCounter;
 		}
+		// Whether the ring of near/far textures holds footprints of the depth
+		// from earlier frames: a downscale without depth leaves it unwritten.
+		bool HasNearFarHistory() const { return nearFarHistory; }
+		void SetNearFarHistory(bool history) { nearFarHistory = history; }
 		void SetViewStruct(const crossplatform::ViewStruct &) {}
 
 		// Index 0 to 3; anything else gives null.
@@ -144,5 +148,6 @@ namespace vanto::clouds
 		bool lightpassCleared = false;
 		int lastUsedFrame = 0;
 		int stochasticFrameCounter = -1;
+		bool nearFarHistory = false;
 	};
 }

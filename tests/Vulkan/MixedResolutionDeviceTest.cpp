@@ -203,6 +203,63 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 	EXPECT_TRUE(test::WritePng("mixed-resolution-downscale.png", W, H, rgba));
 }
 
+// A frame without depth marks its texels updated and leaves the ring alone
+// (nothing aggregates it then); the next frame with depth starts the ring's
+// two older textures from the centred footprints instead of taking what the
+// frame without depth left in them for history.
+TEST_P(MixedResolutionDevice, AFrameWithDepthAfterOneWithoutStartsTheRingAgain)
+{
+	compositor.RestoreDeviceObjects(&platform);
+	ASSERT_NE(compositor.GetEffect(), nullptr);
+	framebuffer.RestoreDeviceObjects(&platform);
+	framebuffer.SetResolution(kLowRes);
+	crossplatform::ViewStruct &view = context.viewStruct;
+	view.view_id = kViewId;
+	const float look[3] = {0, 0, 1}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
+	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+	const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, kNear, 0.0f);
+	crossplatform::ViewStruct::Init(view);
+	depthTexture.reset(platform.CreateTexture("host depth"));
+	depthTexture->ensureTexture2DSizeAndFormat(&platform, kFullRes, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+	const std::vector<float> depth = MakeDepthImage();
+
+	std::vector<unsigned char> update, nearFar[3];
+	MixedResolutionConstants c;
+	for (int frame = 0; frame < 2; frame++)
+	{
+		context.frameNumber = frame + 1;
+		device.Begin();
+		if (frame == 0)
+			depthTexture->setTexels(context, depth.data(), 0, kFullRes * kFullRes);
+		compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false,
+								  frame == 1, 0.1f);
+		ASSERT_TRUE(device.SubmitAndWait());
+		if (frame == 0)
+			update = Read(framebuffer.GetUpdateTexture(0), 4, kMixedResolutionFace);
+	}
+	EXPECT_TRUE(framebuffer.HasNearFarHistory());
+	c = compositor.GetConstantBuffer();
+	EXPECT_EQ(c.nearFarHistory, 0.0f) << "the frame with depth saw no history";
+	for (int i = 0; i < 3; i++)
+		nearFar[i] = Read(framebuffer.GetNearFarTexture(i), 16, kMixedResolutionFace);
+	ASSERT_EQ(update.size(), size_t(kLowRes * kLowRes * 4));
+	for (int y = 0; y < kLowRes; y++)
+		for (int x = 0; x < kLowRes; x++)
+		{
+			SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+			const unsigned char *u = &update[size_t(y * kLowRes + x) * 4];
+			EXPECT_EQ(u[0], 255);
+			EXPECT_EQ(u[1], 0);
+			EXPECT_EQ(u[3], 255);
+			// The second downscale takes ring position 2: 0 and 1 are the older two.
+			const vec4 centred = clouds::DownscaleFootprint(
+				depth, kFullRes, clouds::GetDepthFootprint(c, kMixedResolutionFace, x, y, vec2(0.0f, 0.0f), 0), DepthConvention::Reverse, c);
+			EXPECT_EQ(TexelAt(nearFar[0], x, y), centred);
+			EXPECT_EQ(TexelAt(nearFar[1], x, y), centred);
+		}
+}
+
 TEST_P(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
 {
 	compositor.RestoreDeviceObjects(&platform);

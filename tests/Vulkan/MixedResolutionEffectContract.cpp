@@ -28,6 +28,6 @@ namespace
 		VANTO_FIELDS(MixedResolutionConstants, activeFaces, faceUpdateRanges, faceTargetRanges, faceInvViewProj, viewProj,
 			viewProjAlternateEye, reservedMatrix, depthSamplingRange, depthToLinFadeDistParams, tanHalfFovAndOffset, fullResDims,
 			depthViewportDims, lowResDims, reservedDims, unitDims, sampleRange, depthViewportTexCoords, stochasticOffset,
-			depthTemporalAlpha, reservedFloat, thresholdDepth, thresholdFraction),
+			depthTemporalAlpha, nearFarHistory, thresholdDepth, thresholdFraction),
 	}));
 }

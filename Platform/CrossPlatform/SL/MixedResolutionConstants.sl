@@ -24,7 +24,7 @@ CONSTANT_BUFFER(MixedResolutionConstants, 11)
 	vec4 depthViewportTexCoords[2];   // 1184: per eye, first pixel centre and size in texture coordinates
 	vec2 stochasticOffset;            // 1216: footprint shift in footprint widths
 	float depthTemporalAlpha;         // 1224
-	float reservedFloat;              // 1228
+	float nearFarHistory;             // 1228: 1 when the near/far ring holds earlier frames' footprints of the depth
 	float thresholdDepth;             // 1232
 	float thresholdFraction;          // 1236: threshold distance over the maximum distance
 };

@@ -3,8 +3,8 @@
 // footprint of the full-resolution depth and keeps its nearest and farthest
 // depth and whether a silhouette crosses it (the two lie further apart than
 // the threshold distance). Texels hold (nearest, farthest, edge, seen), in
-// the depth convention of the pass; no_depth writes the reverse convention's
-// infinity. CPU twin: Clouds/DepthFootprint.cpp, same arithmetic.
+// the depth convention of the pass; no_depth marks the texels updated and
+// nothing else. CPU twin: Clouds/DepthFootprint.cpp, same arithmetic.
 #include "Bindings.glsl"
 #include "CubeFace.glsl"
 #include "FaceDispatch.glsl"
@@ -128,9 +128,6 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 #endif
 	if (any(lessThanEqual(hi, lo)))
 		return vec4(kFarthest, kFarthest, 0.0, 0.0);
-#ifdef NO_DEPTH
-	return vec4(kFarthest, kFarthest, 0.0, 1.0);
-#else
 	float nearDepth = kFarthest, farDepth = kNearest;
 	int countX = FootprintSampleCount(lo.x, hi.x), countY = FootprintSampleCount(lo.y, hi.y);
 	for (int ky = 0; ky < countY; ky++)
@@ -141,26 +138,32 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 			farDepth = Farther(farDepth, nf.y);
 		}
 	return vec4(nearDepth, farDepth, EdgeFlag(nearDepth, farDepth), 1.0);
-#endif
 }
 
 // This frame's footprints, shifted by the frame's offset, into the newest
 // texture of the ring. Texels that the last frame did not update have no
-// history in the two older textures: those start from the centred footprint.
+// history in the two older textures, nor has any texel after frames without
+// depth: those start from the centred footprint. Without depth only the
+// update texture is read after this pass (the ring is aggregated with depth
+// alone), and it holds no edge: the ring is left as it is.
 void CS_Stochastic()
 {
 	ivec3 pos;
 	if (!TexelOfInvocation(pos))
 		return;
+#ifdef NO_DEPTH
+	imageStore(nextUpdateTexture, pos, vec4(1.0, 0.0, 0.0, 1.0));
+#else
 	vec4 jittered = DownscaleTexel(pos, stochasticOffset);
 	imageStore(targetTexture, pos, jittered);
-	if (texelFetch(updateTexture, pos, 0).r < 0.5)
+	if (nearFarHistory < 0.5 || texelFetch(updateTexture, pos, 0).r < 0.5)
 	{
 		vec4 centred = DownscaleTexel(pos, vec2(0.0));
 		imageStore(targetTexture2, pos, centred);
 		imageStore(targetTexture3, pos, centred);
 	}
 	imageStore(nextUpdateTexture, pos, vec4(1.0, jittered.z, 0.0, 1.0));
+#endif
 }
 
 // The union of the three frames' footprints: nearest of the nearest,
