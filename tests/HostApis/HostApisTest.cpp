@@ -75,7 +75,7 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 		const std::string kept = threads ? threads : "";
 		if (manyThreads)
 			setenv("LP_NUM_THREADS", "8", 1);
-		std::vector<std::string> arguments = {"--api", api, "--size", size, "--frames", "3", "--times", times, "--output", out.string()};
+		std::vector<std::string> arguments = {"--api", api, "--size", size, "--frames", "3", "--times", times, "--settle", "--output", out.string()};
 		// The wait limit tells a lost device from a slow one; the first frame
 		// under the sanitizers on a loaded machine passed the usual 120 s.
 		if (manyThreads)

@@ -38,7 +38,7 @@ namespace
 	bool RunHost(const std::vector<std::string> &options)
 	{
 		std::vector<std::string> arguments = {VANTO_HOST_PATH, "--api", "d3d11", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-											  "--frames", "3", "--times", "noon,dusk"};
+											  "--frames", "3", "--times", "noon,dusk", "--settle"};
 		arguments.insert(arguments.end(), options.begin(), options.end());
 		std::fflush(stdout);
 		return vanto::base::RunCommandLine(arguments, nullptr, kSilenceLimitMilliseconds);

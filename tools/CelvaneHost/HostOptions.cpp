@@ -71,6 +71,8 @@ namespace vanto::host
 			   "  --no-validation    without the Vulkan validation layer (the Direct3D 11 debug layer)\n"
 			   "  --amortization N   the clouds' amortization factor (1 to 64): each frame traces one cell of a\n"
 			   "                     grid of N or more texels (default: the plug-in's own, 4)\n"
+			   "  --settle           each frame waits for the plug-in's background work (the sky's tables), so that\n"
+			   "                     the pictures do not depend on the machine's speed or load\n"
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
 			   "                     (default 640x360, 60 frames)\n"
@@ -139,6 +141,11 @@ namespace vanto::host
 			if (option == "--no-state-save")
 			{
 				options.saveState = false;
+				continue;
+			}
+			if (option == "--settle")
+			{
+				options.settle = true;
 				continue;
 			}
 			if (option == "--benchmark")

@@ -25,6 +25,9 @@ namespace vanto::host
 		// The clouds' amortization factor set on every frame's view (1 to
 		// 64); 0 leaves the plug-in's own.
 		int amortization = 0;
+		// Each frame waits for the plug-in's work on worker threads, so that
+		// a picture shows the same on a slow or busy machine as on a fast one.
+		bool settle = false;
 		// Timed frames at one time of day, with and without clouds, instead of pictures.
 		bool benchmark = false;
 		// Direct3D 12: how long a frame may run on the GPU before it fails.

@@ -192,6 +192,11 @@ namespace
 			return false;
 		}
 		session.SetAmortization(options.amortization);
+		if (options.settle && !session.SetWaitForBackgroundWork(true))
+		{
+			error = "--settle: the plug-in cannot be asked to wait for its background work (no StaticSetRenderBool)";
+			return false;
+		}
 		if (!session.SetTimeOfDay(options.hours.front()))
 			std::printf("The plug-in takes no time of day (no StaticSetRenderFloat): every frame shows the sequence's own time\n");
 		// Reading the profiling text switches profiling on.

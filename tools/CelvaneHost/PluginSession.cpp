@@ -123,6 +123,14 @@ namespace vanto::host
 		return true;
 	}
 
+	bool PluginSession::SetWaitForBackgroundWork(bool wait)
+	{
+		if (!exports.SetRenderBool)
+			return false;
+		exports.SetRenderBool("waitforbackgroundwork", wait);
+		return true;
+	}
+
 	bool PluginSession::SetCloudsEnabled(bool enabled)
 	{
 		if (!exports.SetRenderBool || !exports.SetRenderInt)

@@ -52,6 +52,8 @@ namespace vanto::host
 		bool LoadSequence(const std::string &text, std::string &error);
 		// Each false when the plug-in has no property export to take it.
 		bool SetTimeOfDay(float hours);
+		// Every frame waits for the work the plug-in hands to worker threads.
+		bool SetWaitForBackgroundWork(bool wait);
 		// The 3D and the 2D cloud layers together.
 		bool SetCloudsEnabled(bool enabled);
 		// The clouds' amortization factor, set before every frame (the

@@ -16,6 +16,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/BaseSkyRenderer.h"
+#include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 
 #include <cstdio>
@@ -145,10 +146,17 @@ namespace vanto
 		hostFrameState.Clear();
 	}
 
-	void PluginCelvaneRenderer::UpdateFrame(DeviceContext &deviceContext)
+	void PluginCelvaneRenderer::UpdateEnvironment()
 	{
 		environment->SetRealTime(double(realTime));
 		environment->Update();
+		if (waitForBackgroundWork && environment->skyKeyframer)
+			environment->skyKeyframer->FinishTables();
+	}
+
+	void PluginCelvaneRenderer::UpdateFrame(DeviceContext &deviceContext)
+	{
+		UpdateEnvironment();
 		// The update draws into targets of its own; the host's viewport comes back after it.
 		const Viewport hostViewport = renderPlatform->GetViewport(deviceContext, 0);
 		PreRenderUpdate(deviceContext);
@@ -323,10 +331,7 @@ namespace vanto
 		if (newFrameNumber != frameNumber)
 			UpdateFrame(deviceContext);
 		else
-		{
-			environment->SetRealTime(double(realTime));
-			environment->Update();
-		}
+			UpdateEnvironment();
 		Viewport fallback[3];
 		MixedResolutionView *mixedView =
 			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType), cubemap, viewType);

@@ -172,6 +172,10 @@ namespace vanto
 		std::optional<int> worleyTextureSize;
 		// The last interpolation mode given to the keyframers; -1 before any.
 		int interpolationMode = -1;
+		// Each frame's update waits for the work it hands to worker threads
+		// (the sky's tables), so that what a frame shows does not depend on
+		// how fast the machine is: for hosts that compare pictures.
+		bool waitForBackgroundWork = false;
 		// The frame number at which the profiling text was last rebuilt.
 		int lastProfilingTextFrame = 0;
 		std::chrono::steady_clock::time_point lastProfilingTextTime;
@@ -186,6 +190,8 @@ namespace vanto
 		void EndView(crossplatform::DeviceContext &deviceContext, crossplatform::MixedResolutionView *mixedView, int frameNumber);
 		// The environment's time and the once-per-frame update, keeping the host's viewport.
 		void UpdateFrame(crossplatform::DeviceContext &deviceContext);
+		// The environment's update, finished as waitForBackgroundWork asks.
+		void UpdateEnvironment();
 		// The cubemap the rain reflects: the host's, else the first skylight's.
 		crossplatform::Texture *GetRainCubemap();
 		void CopyToHostTargets(crossplatform::DeviceContext &deviceContext, int viewId);

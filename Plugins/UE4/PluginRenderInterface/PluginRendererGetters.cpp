@@ -85,6 +85,7 @@ namespace vanto
 			VANTO_BOOL("Show2DCloudTextures", weather, x.GetShow2DCloudTextures()),
 			VANTO_BOOL("showraintextures|showrainoverlay", weather, x.GetShowRainTextures()),
 			VANTO_OWN(bool, "RenderSky|EnableRendering", r.renderSky),
+			VANTO_OWN(bool, "waitforbackgroundwork", r.waitForBackgroundWork),
 			VANTO_BOOL("WrapClouds", clouds, x.GetCloudGrid().GetWrap()),
 			VANTO_BOOL("showcelestialobjects", weather, x.GetShowCelestials()),
 		};

@@ -64,6 +64,7 @@ namespace vanto
 			VANTO_SET_OWN(bool, "rendersky|enablerendering", r.renderSky = value),
 			VANTO_SET_OWN(bool, "reversedepth", r.reverseDepth = value),
 			VANTO_SET_OWN(bool, "overridetimestep", r.overrideTimeStep = value),
+			VANTO_SET_OWN(bool, "waitforbackgroundwork", r.waitForBackgroundWork = value),
 			{"instantupdate",
 			 [](PluginCelvaneRenderer &, const Owners &o, bool value) {
 				 ForEachKeyframer(o, [](sky::BaseKeyframer &k, float v) { k.gradualUpdate = v == 0.0f; }, value ? 1.0f : 0.0f);
