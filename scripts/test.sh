@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test; with the sanitizers too unless
 # VANTO_SKIP_SANITIZE is set, the threaded tests under ThreadSanitizer
-# unless VANTO_SKIP_TSAN is set, and the Windows build's unit tests under Wine
-# when VANTO_WINDOWS is set (off until its picture comparison is steady under load).
+# unless VANTO_SKIP_TSAN is set, and then the Windows build's unit tests under
+# Wine where the cross compiler, Wine and Xvfb are installed (install-deps.sh
+# installs them) unless VANTO_SKIP_WINDOWS is set.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -43,7 +44,10 @@ if [ -z "${VANTO_SKIP_TSAN:-}" ]; then
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     run_tests "$here/build-tsan" "$(jobs_for 4)"
 fi
-if [ -n "${VANTO_WINDOWS:-}" ]; then
+windows_tools_present() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] && command -v Xvfb >/dev/null
+}
+if [ -z "${VANTO_SKIP_WINDOWS:-}" ] && windows_tools_present; then
   "$here/scripts/build.sh" windows
   "$here/scripts/wine-test.sh" "$here/build-windows"
 fi
