@@ -292,15 +292,34 @@ namespace vanto::sky
 		const bool godraysRan = volume->godrays && cloudShadow.cloudTexture && godraysVolumeTechnique && godraysAccumulationTechnique &&
 								volume->lightspaceGodraysTexture && volume->tempTexture;
 
-		// Amortization: nothing moves (the sun, the camera's height), the
-		// update spreads over more frames. Not with god rays: the volume then
-		// also follows the clouds, which the change vector does not watch.
+		// Amortization: while nothing moves (the sun, the camera's height) the
+		// update spreads over more frames. With god rays the volume also
+		// follows the clouds: a drift of the layer by a tenth of a km, or a
+		// change of its cloudiness by 0.02, fills it whole, and so do the
+		// first three frames with god rays and the three after any such
+		// change or movement, while the cloud volume and shadow the record
+		// names are made again to match.
 		const vec3 &camera = deviceContext.viewStruct.cam_pos;
 		const vec4 change(1000.0f * atmosphericsUniforms.directionToSun.z, camera.z * 0.001f * 10.0f, 0.0f, 0.0f);
 		const vec4 &last = volume->previousChangeVector;
-		const float d = std::sqrt((change.x - last.x) * (change.x - last.x) + (change.y - last.y) * (change.y - last.y) +
-								  (change.z - last.z) * (change.z - last.z) + (change.w - last.w) * (change.w - last.w));
-		const int factor = volume->amortize && !godraysRan ? AmortizationFactor(d) : 1;
+		float d = std::sqrt((change.x - last.x) * (change.x - last.x) + (change.y - last.y) * (change.y - last.y) +
+							(change.z - last.z) * (change.z - last.z) + (change.w - last.w) * (change.w - last.w));
+		const vec4 clouds(cloudShadow.origin.x, cloudShadow.origin.y, cloudShadow.origin.z, cloudShadow.cloudiness);
+		if (godraysRan)
+		{
+			const vec4 &was = volume->previousCloudState;
+			const float cloudChange = 10.0f * std::sqrt((clouds.x - was.x) * (clouds.x - was.x) + (clouds.y - was.y) * (clouds.y - was.y) +
+														(clouds.z - was.z) * (clouds.z - was.z)) +
+									  50.0f * std::fabs(clouds.w - was.w);
+			const bool skyMade = skyKeyframer && skyKeyframer->GetSubdivisionGeneration() != volume->skyChangeCount;
+			const bool jump = !volume->valid || !hadGodrays || skyMade || d >= 1.0f || cloudChange >= 1.0f;
+			volume->steadyCloudFrames = jump ? 0 : volume->steadyCloudFrames + 1;
+			d += cloudChange;
+			if (volume->steadyCloudFrames < ScatteringVolume::kWholeFillsAfterCloudChange)
+				d = 1.0f;
+		}
+		volume->previousCloudState = clouds;
+		const int factor = volume->amortize ? AmortizationFactor(d) : 1;
 		volume->amortization.SetAmortization(factor);
 		volume->amortization.NextFrame(0, 0, 0, 0);
 		volume->previousChangeVector = change;

@@ -34,9 +34,9 @@ namespace vanto::sky
 		// holds the cloud shadow.
 		bool godrays = true;
 		// Without it the update is never spread over frames. On: a frame in
-		// which neither the sun nor the camera's height moves and no god rays
-		// run fills only one cell of the grid, the rest stays as the earlier
-		// frames filled it.
+		// which neither the sun nor the camera's height moves (nor, with god
+		// rays, the clouds) fills only one cell of the grid, the rest stays as
+		// the earlier frames filled it.
 		bool amortize = true;
 		int skyChangeCount = 0;
 		int64_t lastUsedFrame = 0;
@@ -47,6 +47,11 @@ namespace vanto::sky
 		// The device context's frame whose Render last wrote the volume (-1:
 		// none yet); readers take the air from it only while it is current.
 		int64_t filledFrame = -1;
+		// The cloud layer's corner (km) and cloudiness at the last update, and
+		// the god-ray updates since they (or the god rays) last changed.
+		crossplatform::vec4 previousCloudState;
+		int steadyCloudFrames = 0;
+		static constexpr int kWholeFillsAfterCloudChange = 3;
 
 		ScatteringVolume() = default;
 		~ScatteringVolume() { InvalidateDeviceObjects(); }

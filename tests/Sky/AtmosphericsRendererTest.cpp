@@ -276,28 +276,56 @@ TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFr
 	EXPECT_EQ(d.back().groups[0], 8);
 }
 
-TEST_F(AtmosphericsRendererTest, WithGodRaysTheVolumeIsFilledWholeAndSwitchingThemOffFillsItWholeOnce)
+TEST_F(AtmosphericsRendererTest, WithGodRaysTheUpdateSpreadsWhileTheCloudsStayAndSwitchingThemOffFillsItWholeOnce)
 {
-	SetCloudShadowFromTheVolume();
-	// The volume then follows the clouds too: whole while nothing else moves.
-	for (int64_t frame = 1; frame <= 3; frame++)
+	clouds::CloudShadowStruct record;
+	record.cloudTexture = &cloudVolume;
+	record.baseKm = 1.0f;
+	record.topKm = 3.0f;
+	record.shadowRangeMetres = 50000.0f;
+	record.cloudiness = 0.5f;
+	const crossplatform::uint3 whole(1, 1, 1), spread(3, 2, 1);
+	// Per frame: the layer's corner (km) and cloudiness, and whether the
+	// frame fills the volume whole. A still layer spreads the god-ray map and
+	// the volume over frames after its first three; a drift of a tenth of a
+	// km or a cloudiness change of 0.02 fills both whole for three frames.
+	struct Step
 	{
+		vec3 originKm;
+		float cloudiness;
+		bool whole;
+	};
+	const vec3 still(0.0f, 0.0f, 1.0f), drifted(0.1f, 0.0f, 1.0f);
+	const Step steps[] = {
+		{still, 0.5f, true},	{still, 0.5f, true},	{still, 0.5f, true},   {still, 0.5f, false},  {still, 0.5f, false},
+		{drifted, 0.5f, true},	{drifted, 0.5f, true},	{drifted, 0.5f, true}, {drifted, 0.5f, false}, {drifted, 0.53f, true},
+		{drifted, 0.53f, true}, {drifted, 0.53f, true}, {drifted, 0.53f, false},
+	};
+	int64_t frame = 1;
+	for (const Step &step : steps)
+	{
+		record.origin = step.originKm;
+		record.cloudiness = step.cloudiness;
+		renderer.SetCloudShadow(record);
 		Frame(frame, {3});
 		const std::vector<Dispatch> d = Dispatches();
-		ASSERT_FALSE(d.empty());
-		EXPECT_EQ(d.back().technique, "scattering_volume_godrays");
-		EXPECT_EQ(d.back().perView.amortizationScale, crossplatform::uint3(1, 1, 1)) << frame;
+		ASSERT_EQ(d.size(), 3u) << frame;
+		EXPECT_EQ(d[0].technique, "godrays_volume");
+		EXPECT_EQ(d[0].groups[0], step.whole ? 4 : 2) << frame; // 64 columns, or 64 / 3, 16 a group
+		EXPECT_EQ(d[2].technique, "scattering_volume_godrays");
+		EXPECT_EQ(d[2].perView.amortizationScale, step.whole ? whole : spread) << frame;
+		frame++;
 	}
 	// The texels of the earlier frames hold the clouds' shadow: the first
 	// frame without god rays replaces all of them, the next is amortized.
-	for (int64_t frame = 4; frame <= 5; frame++)
+	for (const bool first : {true, false})
 	{
-		context.frameNumber = frame;
+		context.frameNumber = frame++;
 		renderer.Render(context, false, &fades, nullptr, nullptr, false);
 		const std::vector<Dispatch> d = Dispatches();
 		ASSERT_EQ(d.size(), 1u);
 		EXPECT_EQ(d[0].technique, "scattering_volume");
-		EXPECT_EQ(d[0].perView.amortizationScale, frame == 4 ? crossplatform::uint3(1, 1, 1) : crossplatform::uint3(3, 2, 1)) << frame;
+		EXPECT_EQ(d[0].perView.amortizationScale, first ? whole : spread);
 	}
 }
 
