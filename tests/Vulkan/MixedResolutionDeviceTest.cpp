@@ -74,6 +74,27 @@ namespace
 			RendererDeviceTest::TearDown();
 		}
 
+		// The compositor and framebuffer made, the camera at the origin looking
+		// along +z with 90-degree fields of view (the screen is face 4), and the
+		// host's depth target made.
+		void MakeObjectsAndLookAlongZ()
+		{
+			compositor.RestoreDeviceObjects(&platform);
+			ASSERT_NE(compositor.GetEffect(), nullptr);
+			framebuffer.RestoreDeviceObjects(&platform);
+			framebuffer.SetResolution(kLowRes);
+			crossplatform::ViewStruct &view = context.viewStruct;
+			view.view_id = kViewId;
+			const float look[3] = {0, 0, 1}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
+			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+			const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
+			view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, kNear, 0.0f);
+			crossplatform::ViewStruct::Init(view);
+			depthTexture.reset(platform.CreateTexture("host depth"));
+			depthTexture->ensureTexture2DSizeAndFormat(&platform, kFullRes, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false,
+													   true);
+		}
+
 		MixedResolutionCompositor compositor;
 		TwoResFramebuffer framebuffer{0};
 		std::unique_ptr<crossplatform::Texture> depthTexture;
@@ -82,22 +103,7 @@ namespace
 
 TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlope)
 {
-	compositor.RestoreDeviceObjects(&platform);
-	ASSERT_NE(compositor.GetEffect(), nullptr);
-	framebuffer.RestoreDeviceObjects(&platform);
-	framebuffer.SetResolution(kLowRes);
-
-	// Looking along +z with 90-degree fields of view: the screen is face 4.
-	crossplatform::ViewStruct &view = context.viewStruct;
-	view.view_id = kViewId;
-	const float look[3] = {0, 0, 1}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
-	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-	const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
-	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, kNear, 0.0f);
-	crossplatform::ViewStruct::Init(view);
-
-	depthTexture.reset(platform.CreateTexture("host depth"));
-	depthTexture->ensureTexture2DSizeAndFormat(&platform, kFullRes, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+	ASSERT_NO_FATAL_FAILURE(MakeObjectsAndLookAlongZ());
 	const std::vector<float> depth = MakeDepthImage();
 
 	// Two frames: the ring's first texture gets this frame's shifted footprints,
@@ -209,19 +215,7 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 // frame without depth left in them for history.
 TEST_P(MixedResolutionDevice, AFrameWithDepthAfterOneWithoutStartsTheRingAgain)
 {
-	compositor.RestoreDeviceObjects(&platform);
-	ASSERT_NE(compositor.GetEffect(), nullptr);
-	framebuffer.RestoreDeviceObjects(&platform);
-	framebuffer.SetResolution(kLowRes);
-	crossplatform::ViewStruct &view = context.viewStruct;
-	view.view_id = kViewId;
-	const float look[3] = {0, 0, 1}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
-	crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-	const float quarterTurn = std::numbers::pi_v<float> / 2.0f;
-	view.proj = crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, kNear, 0.0f);
-	crossplatform::ViewStruct::Init(view);
-	depthTexture.reset(platform.CreateTexture("host depth"));
-	depthTexture->ensureTexture2DSizeAndFormat(&platform, kFullRes, kFullRes, crossplatform::PixelFormat::D_32_FLOAT, false, false, true);
+	ASSERT_NO_FATAL_FAILURE(MakeObjectsAndLookAlongZ());
 	const std::vector<float> depth = MakeDepthImage();
 
 	std::vector<unsigned char> update, nearFar[3];
