@@ -93,11 +93,7 @@ namespace
 			if (drawn)
 				*drawn = result;
 			context.frameNumber++;
-			std::vector<const RecordedCall *> dispatches;
-			for (size_t i = from; i < platform.calls.size(); i++)
-				if (platform.calls[i].kind == "DispatchCompute")
-					dispatches.push_back(&platform.calls[i]);
-			return dispatches;
+			return platform.CallsOf("DispatchCompute", from);
 		}
 
 		test::EffectFolder folder;
@@ -288,10 +284,7 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 		const size_t from = platform.calls.size();
 		renderer.PreRenderUpdate(context, 1.0f);
 		context.frameNumber++;
-		int draws = 0;
-		for (size_t i = from; i < platform.calls.size(); i++)
-			draws += platform.calls[i].kind == "DrawQuad";
-		return draws;
+		return int(platform.CallsOf("DrawQuad", from).size());
 	};
 	auto uploaded = [&] { return lightUploads() - uploadsBefore; };
 	const int first = detailDraws();

@@ -12,14 +12,13 @@
 #include "Sky/BaseSkyRenderer.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 #include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <array>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,13 +45,11 @@ namespace
 		return text + "}\n";
 	}
 
-	struct CloudRaytraceTest : ::testing::Test
+	struct CloudRaytraceTest : test::RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("clouds.ekto", RaytraceEffect().c_str());
-			folder.Use(platform);
-			context.renderPlatform = &platform;
+			UseEffect("clouds", RaytraceEffect());
 			context.frameNumber = 1;
 			keyframer.GetCloudGridSizeInterface()->SetGridSize(32, 32, 8);
 			renderer.SetSkyInterface(&sky);
@@ -67,6 +64,7 @@ namespace
 		{
 			framebuffer.InvalidateDeviceObjects();
 			renderer.InvalidateDeviceObjects();
+			RecordingRendererTest::TearDown();
 		}
 
 		// The techniques and group counts of one view's dispatches.
@@ -88,9 +86,6 @@ namespace
 			return out;
 		}
 
-		test::EffectFolder folder;
-		test::RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
 		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};

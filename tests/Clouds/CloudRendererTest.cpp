@@ -15,7 +15,7 @@
 #include "Sky/AtmosphericsMaths.h"
 #include "support/CloudViewSetUp.h"
 #include "support/FixedSkyInterface.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,6 @@ using crossplatform::PixelFormat;
 using crossplatform::vec3;
 using crossplatform::vec4;
 using test::RecordedCall;
-using test::RecordingRenderPlatform;
 using test::RecordingTexture;
 
 namespace
@@ -65,13 +64,11 @@ namespace
 									  "\t\t\tvertex: box.spv(main), c:(7)\n\t\t\tpixel: colour.spv(main), c:(7)\n\t\t}\n\t}\n"
 									  "}\n";
 
-	struct CloudRendererTest : ::testing::Test
+	struct CloudRendererTest : test::RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("clouds.ekto", kCloudsEffect);
-			folder.Use(platform);
-			context.renderPlatform = &platform;
+			UseEffect("clouds", kCloudsEffect);
 			context.frameNumber = 1;
 			keyframer.GetCloudGridSizeInterface()->SetGridSize(64, 32, 16);
 			clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
@@ -80,7 +77,11 @@ namespace
 			renderer.SetSkyInterface(&sky);
 			renderer.RestoreDeviceObjects(&platform);
 		}
-		void TearDown() override { renderer.InvalidateDeviceObjects(); }
+		void TearDown() override
+		{
+			renderer.InvalidateDeviceObjects();
+			RecordingRendererTest::TearDown();
+		}
 
 		void Frame(float realTime = 1.0f)
 		{
@@ -89,24 +90,7 @@ namespace
 			context.frameNumber++;
 		}
 
-		std::vector<const RecordedCall *> Calls(const char *kind, size_t from = 0) const
-		{
-			std::vector<const RecordedCall *> out;
-			for (size_t i = from; i < platform.calls.size(); i++)
-				if (platform.calls[i].kind == kind)
-					out.push_back(&platform.calls[i]);
-			return out;
-		}
-
 		static RecordingTexture *Target(const RecordedCall &c) { return static_cast<RecordingTexture *>(c.targets.textureTargets[0].texture); }
-
-		template <class T>
-		static T ConstantsOf(const RecordedCall &call, int slot)
-		{
-			T c;
-			std::memcpy(&c, call.constantBuffers.at(slot).data(), sizeof(c));
-			return c;
-		}
 
 		// Sizes the two ring slots that the mix reads, as the generator would.
 		void FillRing()
@@ -118,9 +102,6 @@ namespace
 					->ensureTexture3DSizeAndFormat(&platform, int(w), int(l), int(h), PixelFormat::RGBA_8_UNORM, true, 1, false);
 		}
 
-		test::EffectFolder folder;
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		test::FixedSkyInterface sky;
 		clouds::CloudKeyframer keyframer{nullptr, false};
 		test::UploadedVolumesRenderer renderer{&keyframer, nullptr};
@@ -332,7 +313,7 @@ TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
 	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
 	auto rainDraws = [&] {
 		int n = 0;
-		for (const RecordedCall *c : Calls("DrawQuad"))
+		for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 			n += Target(*c) == renderer.GetRainMapTexture();
 		return n;
 	};
@@ -352,7 +333,7 @@ TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
 	EXPECT_EQ(rainDraws(), 4);
 	// Every frame draws the shadow into its own target.
 	int shadowDraws = 0;
-	for (const RecordedCall *c : Calls("DrawQuad"))
+	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 		shadowDraws += Target(*c) == renderer.GetCloudShadowTexture();
 	EXPECT_EQ(shadowDraws, 7);
 }
@@ -452,7 +433,7 @@ TEST_F(CloudRendererTest, TheMixRunsOnTwoFramesForEachChangeAndAgainAfterARestor
 {
 	auto mixes = [&](size_t from) {
 		int n = 0;
-		for (const RecordedCall *c : Calls("DispatchCompute", from))
+		for (const RecordedCall *c : platform.CallsOf("DispatchCompute", from))
 			n += c->state.rwTextureAssignmentMap.usesSlot(0) && c->state.rwTextureAssignmentMap.at(0).texture == renderer.GetCloudTexture();
 		return n;
 	};
@@ -466,7 +447,7 @@ TEST_F(CloudRendererTest, TheMixRunsOnTwoFramesForEachChangeAndAgainAfterARestor
 	Frame();
 	Frame();
 	EXPECT_EQ(mixes(0), 2);
-	const std::vector<const RecordedCall *> d = Calls("DispatchCompute");
+	const std::vector<const RecordedCall *> d = platform.CallsOf("DispatchCompute");
 	ASSERT_FALSE(d.empty());
 	EXPECT_EQ(d[0]->args[0], 16); // 64 / 4
 	EXPECT_EQ(d[0]->args[1], 8);
@@ -500,7 +481,7 @@ TEST_F(CloudRendererTest, MipDispatchesCoverEachMipInWholeGroups)
 	renderer.SetExternalCloudTexture(&host);
 	FillRing();
 	Frame();
-	std::vector<const RecordedCall *> d = Calls("DispatchCompute");
+	std::vector<const RecordedCall *> d = platform.CallsOf("DispatchCompute");
 	ASSERT_EQ(d.size(), 3u) << "the mix and two mips";
 	const int expected[3][3] = {{16, 8, 4}, {8, 4, 2}, {4, 2, 1}};
 	for (int k = 0; k < 3; k++)
@@ -649,7 +630,7 @@ TEST_F(CloudRendererTest, ARendererMakesTheGpuGeneratorAndGivesItTheRing)
 	generating.InvalidateDeviceObjects();
 }
 
-// The debug panels, drawn over a 400 x 300 target.
+// The debug panels, drawn over a 400 x 300 target (the base fixture clears the default targets after).
 struct CloudDebugViewsTest : CloudRendererTest
 {
 	void SetUp() override
@@ -657,11 +638,6 @@ struct CloudDebugViewsTest : CloudRendererTest
 		CloudRendererTest::SetUp();
 		platform.RestoreDeviceObjects(nullptr);
 		crossplatform::BaseFramebuffer::setDefaultRenderTargets(nullptr, nullptr, 0, 0, kWidth, kHeight);
-	}
-	void TearDown() override
-	{
-		crossplatform::BaseFramebuffer::GetDefaultRenderTargets() = crossplatform::TargetsAndViewport();
-		CloudRendererTest::TearDown();
 	}
 
 	static crossplatform::Texture *Bound(const RecordedCall &c, int slot) { return c.state.textureAssignmentMap.at(slot).texture; }
@@ -691,7 +667,7 @@ TEST_F(CloudDebugViewsTest, CrossSectionsShowAVerticalAndAHorizontalSectionOfEac
 	const size_t from = platform.calls.size();
 	// 200 x 100: panels of min((200 - 8) / 3, 100 / 2) = 50, sections 50 * 4 / 20 = 10 high.
 	renderer.RenderCrossSections(context, 0, 0, 200, 100);
-	const std::vector<const RecordedCall *> quads = Calls("DrawQuad", from);
+	const std::vector<const RecordedCall *> quads = platform.CallsOf("DrawQuad", from);
 	ASSERT_EQ(quads.size(), 8u);
 	for (int i = 0; i < 4; i++)
 	{
@@ -716,7 +692,7 @@ TEST_F(CloudDebugViewsTest, CrossSectionsShowAVerticalAndAHorizontalSectionOfEac
 	renderer.RenderCrossSections(context, 0, 0, 200, 100);
 	renderer.SetSkyInterface(&sky);
 	renderer.RenderCrossSections(context, 0, 0, 4, 100);
-	EXPECT_EQ(Calls("DrawQuad", from).size(), 8u);
+	EXPECT_EQ(platform.CallsOf("DrawQuad", from).size(), 8u);
 }
 
 TEST_F(CloudDebugViewsTest, NoiseTexturesShowTheNoiseVolumesAndTheShadowAndRainMapsRightToLeft)
@@ -725,7 +701,7 @@ TEST_F(CloudDebugViewsTest, NoiseTexturesShowTheNoiseVolumesAndTheShadowAndRainM
 	const size_t from = platform.calls.size();
 	// 400 x 300 from (0, 0): panels of min((400 - 8) / 3, 300 / 4) = 75 along y = 225.
 	renderer.RenderNoiseTextures(context, 0, 0, 400, 300);
-	const std::vector<const RecordedCall *> quads = Calls("DrawQuad", from);
+	const std::vector<const RecordedCall *> quads = platform.CallsOf("DrawQuad", from);
 	struct Panel
 	{
 		int k;
@@ -767,7 +743,7 @@ TEST_F(CloudDebugViewsTest, EachPlacedShapeIsOutlinedAsTwelveEdgesOfItsBox)
 	context.viewStruct.proj.Identity();
 	const size_t from = platform.calls.size();
 	renderer.DrawCloudVolumes(context);
-	const std::vector<const RecordedCall *> draws = Calls("Draw", from);
+	const std::vector<const RecordedCall *> draws = platform.CallsOf("Draw", from);
 	ASSERT_EQ(draws.size(), 1u);
 	EXPECT_EQ(test::TechniqueName(*draws[0]), "cloud_placement_volume");
 	EXPECT_EQ(draws[0]->args[0], 24);

@@ -138,13 +138,7 @@ namespace
 			return passes;
 		}
 
-		int Quads() const
-		{
-			int n = 0;
-			for (const RecordedCall &call : platform.calls)
-				n += call.kind == "DrawQuad";
-			return n;
-		}
+		int Quads() const { return int(platform.CallsOf("DrawQuad").size()); }
 
 		EffectFolder folder;
 		RecordingRenderPlatform platform;

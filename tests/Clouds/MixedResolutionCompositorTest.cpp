@@ -7,11 +7,10 @@
 #include "CrossPlatform/ProfileScopeRecorder.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -24,7 +23,6 @@ using crossplatform::uint4;
 using crossplatform::vec2;
 using crossplatform::vec4;
 using test::RecordedCall;
-using test::RecordingRenderPlatform;
 using test::RecordingTexture;
 
 namespace
@@ -72,13 +70,11 @@ namespace
 
 	const float kPlusX[3] = {1, 0, 0}, kPlusY[3] = {0, 1, 0}, kPlusZ[3] = {0, 0, 1};
 
-	struct MixedResolutionCompositorTest : ::testing::Test
+	struct MixedResolutionCompositorTest : test::RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("mixed_resolution.ekto", MixedResolutionEffect());
-			folder.Use(platform);
-			context.renderPlatform = &platform;
+			UseEffect("mixed_resolution", MixedResolutionEffect());
 			compositor.RestoreDeviceObjects(&platform);
 			framebuffer.RestoreDeviceObjects(&platform);
 			framebuffer.SetResolution(64);
@@ -102,21 +98,9 @@ namespace
 									  threshold, 1.5f, twoEyes, cubemap, useDepth, 0.1f);
 		}
 
-		std::vector<const RecordedCall *> Dispatches() const
-		{
-			std::vector<const RecordedCall *> out;
-			for (const RecordedCall &c : platform.calls)
-				if (c.kind == "DispatchCompute")
-					out.push_back(&c);
-			return out;
-		}
+		std::vector<const RecordedCall *> Dispatches() const { return platform.CallsOf("DispatchCompute"); }
 
-		static MixedResolutionConstants ConstantsOf(const RecordedCall &call)
-		{
-			MixedResolutionConstants c;
-			std::memcpy(&c, call.constantBuffers.at(11).data(), sizeof(c));
-			return c;
-		}
+		static MixedResolutionConstants ConstantsOf(const RecordedCall &call) { return RecordingRendererTest::ConstantsOf<MixedResolutionConstants>(call, 11); }
 
 		static crossplatform::Texture *RwTexture(const RecordedCall &call, int slot)
 		{
@@ -125,9 +109,6 @@ namespace
 		}
 
 		static constexpr int kView = 71;
-		test::EffectFolder folder;
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		MixedResolutionCompositor compositor;
 		TwoResFramebuffer framebuffer{0};
 		std::vector<std::unique_ptr<RecordingTexture>> textures;

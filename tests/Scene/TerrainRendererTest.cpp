@@ -2,7 +2,7 @@
 // makes, the textures and effect it loads, the constants it writes, the
 // pass and depth state it picks and the draw it issues.
 #include "CrossPlatform/EffectFixtures.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
@@ -21,7 +21,6 @@ using namespace vanto;
 using crossplatform::vec3;
 using terrain::TerrainConstants;
 using terrain::TerrainVertex;
-using test::RecordingRenderPlatform;
 
 namespace
 {
@@ -68,17 +67,19 @@ namespace
 		return value;
 	}
 
-	struct TerrainRendererTest : ::testing::Test
+	struct TerrainRendererTest : test::RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("terrain.ekto", TerrainEffect());
-			folder.Use(platform);
+			UseEffect("terrain", TerrainEffect());
 			platform.RestoreDeviceObjects(nullptr);
-			context.renderPlatform = &platform;
 			renderer.RestoreDeviceObjects(&platform);
 		}
-		void TearDown() override { renderer.InvalidateDeviceObjects(); }
+		void TearDown() override
+		{
+			renderer.InvalidateDeviceObjects();
+			RecordingRendererTest::TearDown();
+		}
 
 		void SetView(bool reverse)
 		{
@@ -95,9 +96,6 @@ namespace
 			return platform.calls.back();
 		}
 
-		test::EffectFolder folder;
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		terrain::BaseTerrainRenderer renderer;
 	};
 }

@@ -5,7 +5,7 @@
 #include "Sky/AtmosphericsMaths.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,11 @@ namespace
 		return text + "}\n";
 	}
 
-	struct AtmosphericsRendererTest : ::testing::Test
+	struct AtmosphericsRendererTest : RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("atmospherics.ekto", AtmosphericsEffect());
-			folder.Use(platform);
-			context.renderPlatform = &platform;
+			UseEffect("atmospherics", AtmosphericsEffect());
 			context.viewStruct.view_id = 3;
 			context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 1500.0f);
 			fades.RestoreDeviceObjects(&platform);
@@ -55,6 +53,7 @@ namespace
 		{
 			renderer.InvalidateDeviceObjects();
 			fades.InvalidateDeviceObjects();
+			RecordingRendererTest::TearDown();
 		}
 
 		// One frame of the given views.
@@ -91,7 +90,6 @@ namespace
 			return out;
 		}
 
-		EffectFolder folder;
 		// Clouds from 1 to 3 km over 50 km, whose shadow is the cloud volume: god rays run.
 		void SetCloudShadowFromTheVolume()
 		{
@@ -103,8 +101,6 @@ namespace
 			renderer.SetCloudShadow(record);
 		}
 
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		sky::LocalFadeTextures fades;
 		AtmosphericsRenderer renderer{nullptr};
 		RecordingTexture cloudVolume{"cloud volume"};

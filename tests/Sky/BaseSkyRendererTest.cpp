@@ -182,14 +182,6 @@ namespace
 			}
 		}
 
-		std::vector<const RecordedCall *> Calls(const char *kind) const
-		{
-			std::vector<const RecordedCall *> out;
-			for (const RecordedCall &c : platform.calls)
-				if (c.kind == kind)
-					out.push_back(&c);
-			return out;
-		}
 
 		static crossplatform::Texture *TextureAt(const RecordedCall &call, int slot)
 		{
@@ -212,7 +204,7 @@ namespace
 		{
 			std::vector<const RecordedCall *> out;
 			sky::LocalFadeTextures *f = renderer.GetFadeTextures(view);
-			for (const RecordedCall *c : Calls("DrawQuad"))
+			for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 			{
 				crossplatform::Texture *t = c->targets.textureTargets[0].texture;
 				if (t && (t == f->lossTexture || t == f->inscatterTexture || t == f->skylightTexture))
@@ -314,7 +306,7 @@ TEST_F(BaseSkyRendererTest, BadViewsAndMissingTechniquesDrawNothing)
 	context.viewStruct.view_id = -1;
 	EXPECT_FALSE(renderer.Render2DFades(context, 0, 0));
 	EXPECT_FALSE(renderer.HasFadeTextures(-1));
-	EXPECT_TRUE(Calls("DrawQuad").empty());
+	EXPECT_TRUE(platform.CallsOf("DrawQuad").empty());
 
 	// An effect without the fade technique: no fades, no crash.
 	folder.WriteRaw("sky.ekto", "{\n" + TechniqueText("interp_light_table", "compute: sky.spv(main),(c:(10),t:(2),u:(1000))") + "}\n");
@@ -336,7 +328,7 @@ TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfWidthByFour)
 	EXPECT_EQ(blended->GetFormat(), crossplatform::PixelFormat::RGBA_32_FLOAT);
 	EXPECT_TRUE(blended->IsComputable());
 	int found = 0;
-	for (const RecordedCall *c : Calls("DispatchCompute"))
+	for (const RecordedCall *c : platform.CallsOf("DispatchCompute"))
 		if (RwTextureAt(*c, 0) == blended)
 		{
 			found++;
@@ -445,7 +437,7 @@ TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnOnceAFrameInTheSunsFrame
 	EXPECT_EQ(illumination->GetLength(), 128);
 	EXPECT_EQ(illumination->GetFormat(), crossplatform::PixelFormat::RGBA_16_FLOAT);
 	std::vector<const RecordedCall *> draws;
-	for (const RecordedCall *c : Calls("DrawQuad"))
+	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 		if (c->targets.textureTargets[0].texture == illumination)
 			draws.push_back(c);
 	ASSERT_EQ(draws.size(), 2u);
@@ -585,7 +577,7 @@ TEST_F(QueryTest, BuffersGrowToTwiceTheIdsAndKeepThePreviousResults)
 	EXPECT_EQ(kept.sunlight.x, 7.0f);
 	EXPECT_EQ(Query(20, 20.0f).valid, 0);
 	int dispatches = 0;
-	for (const RecordedCall *c : Calls("DispatchCompute"))
+	for (const RecordedCall *c : platform.CallsOf("DispatchCompute"))
 		if (c->args[0] == 42)
 			dispatches++;
 	EXPECT_EQ(dispatches, 1);
@@ -629,7 +621,7 @@ TEST_F(BaseSkyRendererTest, TheDebugDisplaySizesItsPanelsFromTheSmallerSide)
 	crossplatform::EffectTechnique *illumination = renderer.GetEffect()->GetTechniqueByName("show_illumination_buffer");
 	crossplatform::EffectTechnique *crossSection = renderer.GetEffect()->GetTechniqueByName("show_cross_section");
 	int illuminationPanels = 0, crossSections = 0;
-	for (const RecordedCall *c : Calls("DrawQuad"))
+	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 	{
 		crossplatform::DebugConstants d;
 		std::memcpy(static_cast<void *>(&d), c->constantBuffers.at(crossplatform::DebugConstants::bindingIndex).data(), sizeof(d));
@@ -710,7 +702,7 @@ TEST_F(CelestialRecordingTest, TheSunsConstantsFollowItsIrradianceAndItsRadiance
 		sunny.SetMaxSunRadiance(c.maxRadiance);
 		sunny.SetInt("AdjustSunRadius", c.adjustRadius ? 1 : 0);
 		celestial.RenderSun(context, context.viewStruct, nullptr, viewport, 1.0f);
-		const std::vector<const RecordedCall *> draws = Calls("DrawQuad");
+		const std::vector<const RecordedCall *> draws = platform.CallsOf("DrawQuad");
 		ASSERT_EQ(draws.size(), 1u);
 		const SkyConstants k = SkyConstantsOf(*draws[0]);
 		EXPECT_EQ(k.colour, vec4(1.0f, 0.5f, 0.25f, 1.0f));
@@ -813,7 +805,7 @@ TEST_F(CelestialRecordingTest, TheCelestialDisplayDrawsTheGridPathsAndConstellat
 	celestial.RenderCelestialDisplay(context, 0.0f);
 	std::map<int, int> stripsBySize;
 	int ring = 0;
-	for (const RecordedCall *c : Calls("DrawLines"))
+	for (const RecordedCall *c : platform.CallsOf("DrawLines"))
 	{
 		if (c->lines.size() == 144)
 			ring++;
@@ -832,10 +824,10 @@ TEST_F(CelestialRecordingTest, TheCelestialDisplayDrawsTheGridPathsAndConstellat
 		for (int i : entry.second->stars)
 			bright += catalogue.GetStar(i).magnitude <= 3.0 && !sky::IsBlankStar(catalogue.GetStar(i)) ? 1 : 0;
 		celestial.RenderConstellation(context, entry.first.c_str());
-		EXPECT_EQ(Calls("DrawLines").size(), bright) << entry.first;
+		EXPECT_EQ(platform.CallsOf("DrawLines").size(), bright) << entry.first;
 		platform.calls.clear();
 	}
 	celestial.RenderConstellation(context, "No Such Constellation");
 	celestial.RenderConstellation(context, nullptr);
-	EXPECT_TRUE(Calls("DrawLines").empty());
+	EXPECT_TRUE(platform.CallsOf("DrawLines").empty());
 }

@@ -8,7 +8,7 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/LensFlare.h"
 #include "Sky/OpticsRenderer.h"
-#include "support/RecordingRenderPlatform.h"
+#include "support/RecordingRendererFixture.h"
 #include "support/ReversedView.h"
 
 #include <gtest/gtest.h>
@@ -70,34 +70,30 @@ TEST(LensFlare, ArtifactsLieOnTheLineFromTheLightThroughTheViewsCentre)
 
 namespace
 {
-	struct OpticsRendererTest : ::testing::Test
+	struct OpticsRendererTest : test::RecordingRendererTest
 	{
 		void SetUp() override
 		{
-			folder.WriteRaw("optics.ekto", "texture flareTexture 2d read 0\n{\n\ttechnique vanto_flare\n\t{\n\t\tpass p0\n\t\t{\n"
-											"\t\t\tvertex: optics.spv(main)\n\t\t\tpixel: optics.spv(main),(c:(10),t:(0))\n\t\t}\n\t}\n}\n");
-			folder.Use(platform);
-			context.renderPlatform = &platform;
+			UseEffect("optics", "texture flareTexture 2d read 0\n{\n\ttechnique vanto_flare\n\t{\n\t\tpass p0\n\t\t{\n"
+								"\t\t\tvertex: optics.spv(main)\n\t\t\tpixel: optics.spv(main),(c:(10),t:(0))\n\t\t}\n\t}\n}\n");
 			const float look[3] = {0.0f, 1.0f, 0.0f}, eye[3] = {0.0f, 0.0f, 0.0f};
 			test::SetReversedView(context.viewStruct, eye, look, 1.2f, 0.8f, 1.0f, 1000.0f);
 			optics.RestoreDeviceObjects(&platform);
 		}
-		void TearDown() override { optics.InvalidateDeviceObjects(); }
+		void TearDown() override
+		{
+			optics.InvalidateDeviceObjects();
+			RecordingRendererTest::TearDown();
+		}
 
 		int Draw(float targetVisibility, const Vector3 &light)
 		{
 			platform.calls.clear();
 			const float direction[4] = {light.x, light.y, light.z, 0.0f}, colour[3] = {1.0f, 1.0f, 1.0f};
 			optics.Render(context, targetVisibility, direction, colour);
-			int quads = 0;
-			for (const RecordedCall &c : platform.calls)
-				quads += c.kind == "DrawQuad" ? 1 : 0;
-			return quads;
+			return int(platform.CallsOf("DrawQuad").size());
 		}
 
-		EffectFolder folder;
-		RecordingRenderPlatform platform;
-		crossplatform::DeviceContext context;
 		sky::OpticsRenderer optics;
 	};
 }

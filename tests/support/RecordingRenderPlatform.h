@@ -609,6 +609,16 @@ namespace vanto::test
 			return -1;
 		}
 
+		// The recorded calls of one kind ("DispatchCompute", "DrawQuad" ...) from the index on.
+		std::vector<const RecordedCall *> CallsOf(const char *kind, size_t from = 0) const
+		{
+			std::vector<const RecordedCall *> out;
+			for (size_t i = from; i < calls.size(); i++)
+				if (calls[i].kind == kind)
+					out.push_back(&calls[i]);
+			return out;
+		}
+
 		std::vector<std::string> log;
 		std::vector<RecordedCall> calls;
 		std::vector<xp::RenderStateDesc> createdStates;

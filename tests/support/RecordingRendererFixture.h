@@ -17,11 +17,18 @@ namespace vanto::test
 	class RecordingRendererTest : public ::testing::Test
 	{
 	protected:
-		void UseEffect(const std::string &name, const std::string &compiledText, int width, int height)
+		// The platform reads the effect and the context records on it; nothing else of the context changes.
+		void UseEffect(const std::string &name, const std::string &compiledText)
 		{
 			folder.WriteRaw(name + ".ekto", compiledText);
 			folder.Use(platform);
 			context.renderPlatform = &platform;
+		}
+
+		// Besides: frame 1, and default targets of that size.
+		void UseEffect(const std::string &name, const std::string &compiledText, int width, int height)
+		{
+			UseEffect(name, compiledText);
 			context.frameNumber = 1;
 			crossplatform::BaseFramebuffer::setDefaultRenderTargets(nullptr, nullptr, 0, 0, width, height);
 		}
