@@ -205,11 +205,21 @@ namespace vanto::clouds
 		sky::ScatteringVolume *volume = nullptr;
 		if (atmosphericsRenderer)
 		{
+			// Only the clouds read the volume, and the composite with their god
+			// rays: the sky alone takes its air from the fades. A volume left
+			// unfilled is filled whole when clouds show again.
+			const CloudKeyframer *layer2D = cloud2DRenderer ? cloud2DRenderer->GetCloudKeyframer() : nullptr;
+			const bool read = (cloudRenderer && clouds && clouds->IsVisible()) || (layer2D && layer2D->IsVisible());
+			volume = atmosphericsRenderer->GetScatteringVolume(viewId);
 			// A disabled renderer (a cubemap being saved) keeps its volumes as they are.
 			if (!Has(flags, ReuseLowResolution) && atmosphericsRenderer->IsEnabled())
-				atmosphericsRenderer->Render(deviceContext, cubemap && vp.w <= 128, fades, fb->GetCombinedDepthTexture(0), fb->GetUpdateTexture(1),
-											 godrayStrength > 0.0f);
-			volume = atmosphericsRenderer->GetScatteringVolume(viewId);
+			{
+				if (read)
+					atmosphericsRenderer->Render(deviceContext, cubemap && vp.w <= 128, fades, fb->GetCombinedDepthTexture(0),
+												 fb->GetUpdateTexture(1), godrayStrength > 0.0f);
+				else if (volume)
+					volume->valid = false;
+			}
 		}
 		bool withLightpass = false;
 		if (!Has(flags, ReuseLowResolution))
@@ -374,8 +384,9 @@ namespace vanto::clouds
 
 		// Framebuffers 0 and 3 still cleared: no cloud of either layer to show.
 		const bool clouds = !fb->IsFramebufferCleared(0) || (layer2D && !fb->IsFramebufferCleared(3));
-		const CompositeSelection s =
-			SelectComposite({flags, msaa, c.nearInterpolation > 0.0f, withLightpass, godrays, view->frustum.reverseDepth, false, clouds});
+		// A volume, god-ray map bound or not, keeps a technique that reads it.
+		const CompositeSelection s = SelectComposite(
+			{flags, msaa, c.nearInterpolation > 0.0f, withLightpass, volume != nullptr, view->frustum.reverseDepth, false, clouds});
 		crossplatform::EffectTechniqueGroup *group = hdrEffect->GetTechniqueGroupByName(s.group);
 		crossplatform::EffectTechnique *technique = group ? group->GetTechniqueByName(s.technique) : nullptr;
 		if (!technique)

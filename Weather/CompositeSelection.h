@@ -13,7 +13,7 @@ namespace vanto::clouds
 		bool msaa = false;				   // the depth texture is multisampled
 		bool nearInterpolation = false;	   // the near-interpolation fraction is above 0
 		bool lightpass = false;			   // the cloud renderer wrote a light pass
-		bool godrays = false;			   // the scattering volume has god rays
+		bool godrays = false;			   // a scattering volume (with god rays) is read
 		bool reverseDepth = false;		   // the view's depth runs from 1 near to 0 far
 		bool debug = false;				   // the debug composite
 		bool clouds = true;				   // a cloud framebuffer may hold clouds

@@ -231,6 +231,32 @@ TEST_F(WeatherRendererTest, TheCompositingOverlayShowsTheGodRayMapRadiallyInItsS
 	EXPECT_EQ(last.state.currentEffect, platform.GetDebugEffect());
 }
 
+TEST_F(WeatherRendererTest, TheScatteringVolumeIsFilledOnlyWhileACloudLayerShows)
+{
+	// The volume is read by the clouds and by the composite with their god
+	// rays; the sky alone takes its air from the fades.
+	BaseWeatherRenderer &w = UpdatedRenderer();
+	clouds::Environment &e = *w.GetEnvironment();
+	sky::ScatteringVolume *volume = w.GetAtmosphericsRenderer()->GetScatteringVolume(3);
+	ASSERT_NE(volume, nullptr);
+	const struct
+	{
+		bool volumetric, layer2D, filled;
+	} cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {false, false, false}, {true, true, true}};
+	for (const auto &c : cases)
+	{
+		e.cloudKeyframer->SetVisible(c.volumetric);
+		e.cloud2DKeyframer->SetVisible(c.layer2D);
+		context.frameNumber++;
+		w.PreRenderUpdate(context, float(context.frameNumber));
+		RenderView(w, clouds::kStandardRenderFlags);
+		SCOPED_TRACE(testing::Message() << "volumetric " << c.volumetric << ", 2D " << c.layer2D);
+		EXPECT_EQ(volume->filledFrame == context.frameNumber, c.filled);
+		// Left unfilled, it is filled whole when clouds show again.
+		EXPECT_EQ(volume->valid, c.filled);
+	}
+}
+
 TEST_F(WeatherRendererTest, TheCloudCellGridIsTheCloudLayersGridAndVolume)
 {
 	BaseWeatherRenderer &w = UpdatedRenderer();

@@ -16,8 +16,9 @@ namespace vanto::host
 		constexpr int kWarmUpFrames = 5;
 		constexpr int kMemoryReportFrames = 100;
 		// Scopes down to this depth are listed, so that the passes inside each
-		// renderer's scope show where the frame's time goes.
-		constexpr int kReportedDepth = 4;
+		// renderer's scope, and the dispatches inside those, show where the
+		// frame's time goes (the cloud trace's lie five deep).
+		constexpr int kReportedDepth = 6;
 
 		double Median(std::vector<double> values)
 		{

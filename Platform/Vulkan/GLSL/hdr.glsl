@@ -110,7 +110,9 @@ void PS_Downscale2()
 // god rays are in the scattering volume the composite reads: GODRAYS names
 // the case and changes nothing here). NO_CLOUDS: both cloud framebuffers
 // hold their cleared (0, 0, 0, 1), which is the cloud their reads would
-// give; a CPU rasterizer runs every read of a shader, taken or not.
+// give; a CPU rasterizer runs every read of a shader, taken or not. Its
+// technique is chosen only without a scattering volume (one is read only
+// with god rays), so NO_CLOUDS leaves the volume's read out too.
 #ifndef DEPTH_MODE
 #define DEPTH_MODE 0
 #endif
@@ -192,6 +194,7 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 {
 	vec2 fade = FadeTexelCoordinates(FadeTableCoordinates(distanceFraction, view.z), textureSize(loss2dTexture, 0));
 	loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
+#ifndef NO_CLOUDS
 	if (useScatteringVolume > 0.5)
 	{
 		ivec3 g = textureSize(inscatterVolumeTexture, 0);
@@ -199,6 +202,7 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 		inscatter = textureLod(sampler3D(inscatterVolumeTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
 		return;
 	}
+#endif
 	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
 	vec4 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade);
 	inscatter = PhaseWeightedInscatter(insc, skyl.w, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl.rgb;
