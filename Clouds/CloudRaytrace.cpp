@@ -16,7 +16,6 @@ namespace vanto::clouds
 	{
 		constexpr float kBackLobeEccentricity = -0.3f;
 		constexpr float kBackLobeWeight = 0.2f;
-		constexpr int kScatteringOctaves = 3;
 		constexpr float kOctaveExtinction = 0.5f;
 		constexpr float kOctaveEccentricity = 0.5f;
 		constexpr float kOpaqueTransmittance = 0.003f;
@@ -112,22 +111,30 @@ namespace vanto::clouds
 		return RaytraceMix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
 	}
 
-	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
+	vec4 SunScatteringLobes(float cosine, float g, float indirect)
+	{
+		const float octaveWeight = 0.5f * RaytraceClamp01(indirect);
+		const float w1 = octaveWeight, w2 = w1 * octaveWeight, w3 = w2 * octaveWeight;
+		const float g1 = g * kOctaveEccentricity, g2 = g1 * kOctaveEccentricity, g3 = g2 * kOctaveEccentricity;
+		return vec4(DualLobePhase(g, cosine), w1 * DualLobePhase(g1, cosine), w2 * DualLobePhase(g2, cosine), w3 * DualLobePhase(g3, cosine));
+	}
+
+	float SunScattering(const vec4 &lobes, float g, float sunOpticalDepth, float direct, float indirect)
 	{
 		const float tau = std::max(sunOpticalDepth, 0.0f);
 		const float sunTransmittance = std::exp(-tau);
-		float sum = DualLobePhase(g, cosine) * sunTransmittance;
-		float weight = 1.0f, eccentricity = g, extinction = 1.0f;
-		const float octaveWeight = 0.5f * RaytraceClamp01(indirect);
-		for (int n = 1; n <= kScatteringOctaves; n++)
-		{
-			weight *= octaveWeight;
-			eccentricity *= kOctaveEccentricity;
-			extinction *= kOctaveExtinction;
-			sum += weight * DualLobePhase(eccentricity, cosine) * std::exp(-tau * extinction);
-		}
+		const float e1 = kOctaveExtinction, e2 = e1 * kOctaveExtinction, e3 = e2 * kOctaveExtinction;
+		float sum = lobes.x * sunTransmittance;
+		sum += lobes.y * std::exp(-tau * e1);
+		sum += lobes.z * std::exp(-tau * e2);
+		sum += lobes.w * std::exp(-tau * e3);
 		sum += RaytraceClamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / math::kPiF;
 		return direct * sum;
+	}
+
+	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
+	{
+		return SunScattering(SunScatteringLobes(cosine, g, indirect), g, sunOpticalDepth, direct, indirect);
 	}
 
 	float DitherOffset(uint32_t x, uint32_t y, uint32_t)
@@ -228,6 +235,7 @@ namespace vanto::clouds
 		const float extinctionPerKm = c.extinction * 1000.0f;
 		const float cosine = dot(direction, c.directionToSun);
 		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * math::kPiF * c.lightResponse.y, ambient = c.lightResponse.w;
+		const vec4 lobes = SunScatteringLobes(cosine, c.lightAsymmetry, indirect);
 		float hidden = 0.0f, weighted = 0.0f;
 		bool met = false;
 		for (int i = 0; i < n; i++)
@@ -241,7 +249,7 @@ namespace vanto::clouds
 			const float rain = RainDarkening(scene, p);
 			const float sigma = texel.x * extinctionPerKm * (1.0f + kRainExtinctionGain * rain);
 			const float u = LightTableCoordinate(p.z, c.sunlightTableScale, c.sunlightTableOffset);
-			vec3 source = LightTableRow(scene, u, 0) * SunScattering(cosine, c.lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+			vec3 source = LightTableRow(scene, u, 0) * SunScattering(lobes, c.lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
 						  LightTableRow(scene, u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), c.lightAsymmetry));
 			source *= 1.0f - kRainDarkening * rain;
 			const float stepTransmittance = std::exp(-sigma * ds);

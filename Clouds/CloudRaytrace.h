@@ -59,8 +59,13 @@ namespace vanto::clouds
 	// The sky's radiance of its tables' inscatter toward a view; the composite adds the air with it too.
 	using sky::PhaseWeightedInscatter;
 	float DualLobePhase(float g, float cosine);
-	// Per unit of the sun's irradiance and of scattering, after sunOpticalDepth of cloud toward the sun.
+	// Per unit of the sun's irradiance and of scattering, after sunOpticalDepth of cloud toward the sun:
+	// single scattering and three octaves of multiple scattering, and the light thick cloud diffuses.
 	float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect);
+	// The phase functions of that single scattering and of its octaves (each times its weight): they
+	// depend on the ray alone, so a march works them out once and passes them to each step's sum.
+	vec4 SunScatteringLobes(float cosine, float g, float indirect);
+	float SunScattering(const vec4 &lobes, float g, float sunOpticalDepth, float direct, float indirect);
 	// The first sample's offset in a texel of a face, in (0, 1), the same on
 	// every frame: a 4x4 ordered pattern, so that any 2x2 texels spread their
 	// offsets over the step and a filter over them averages the march's

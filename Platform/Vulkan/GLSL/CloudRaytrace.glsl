@@ -34,9 +34,9 @@ const float kCloudPi = 3.14159265;
 // The back lobe of the phase function: its eccentricity and its share.
 const float kBackLobeEccentricity = -0.3;
 const float kBackLobeWeight = 0.2;
-// Octaves of multiple scattering after the single scattering, and the
+// Octaves of multiple scattering after the single scattering (three:
+// SunScatteringLobes and SunScattering write them out), and the
 // factors each octave applies to the light's extinction and eccentricity.
-const int kScatteringOctaves = 3;
 const float kOctaveExtinction = 0.5;
 const float kOctaveEccentricity = 0.5;
 // Below this transmittance the layer hides everything behind.
@@ -52,26 +52,36 @@ float DualLobePhase(float g, float cosine)
 	return mix(HenyeyGreenstein(g, cosine), HenyeyGreenstein(kBackLobeEccentricity, cosine), kBackLobeWeight);
 }
 
+// The phase functions of the single scattering and of the octaves of
+// SunScattering along a ray, each octave's already times its weight (the
+// weights (indirect / 2)^n): they depend on the ray's direction alone, so a
+// march works them out once, not at every step.
+vec4 SunScatteringLobes(float cosine, float g, float indirect)
+{
+	// The three octaves written out, no vector indexed by a loop counter:
+	// the CPU twin's products in its order.
+	float octaveWeight = 0.5 * clamp(indirect, 0.0, 1.0);
+	float w1 = octaveWeight, w2 = w1 * octaveWeight, w3 = w2 * octaveWeight;
+	float g1 = g * kOctaveEccentricity, g2 = g1 * kOctaveEccentricity, g3 = g2 * kOctaveEccentricity;
+	return vec4(DualLobePhase(g, cosine), w1 * DualLobePhase(g1, cosine), w2 * DualLobePhase(g2, cosine), w3 * DualLobePhase(g3, cosine));
+}
+
 // The sunlight that one unit of scattering sends toward the camera, per
 // unit of the sun's irradiance, after the light crossed sunOpticalDepth of
 // cloud: single scattering (scaled by direct), the octaves (each scaled by a
 // further indirect / 2), and the light that thick cloud diffuses, the part
 // of the diffuse transmittance that is no longer direct, leaving each point
-// as evenly as a Lambertian flux (1 / pi), scaled by indirect.
-float SunScattering(float cosine, float g, float sunOpticalDepth, float direct, float indirect)
+// as evenly as a Lambertian flux (1 / pi), scaled by indirect. lobes are
+// SunScatteringLobes' for the same direction, asymmetry and indirect.
+float SunScattering(vec4 lobes, float g, float sunOpticalDepth, float direct, float indirect)
 {
 	float tau = max(sunOpticalDepth, 0.0);
 	float sunTransmittance = exp(-tau);
-	float sum = DualLobePhase(g, cosine) * sunTransmittance;
-	float weight = 1.0, eccentricity = g, extinction = 1.0;
-	float octaveWeight = 0.5 * clamp(indirect, 0.0, 1.0);
-	for (int n = 1; n <= kScatteringOctaves; n++)
-	{
-		weight *= octaveWeight;
-		eccentricity *= kOctaveEccentricity;
-		extinction *= kOctaveExtinction;
-		sum += weight * DualLobePhase(eccentricity, cosine) * exp(-tau * extinction);
-	}
+	float e1 = kOctaveExtinction, e2 = e1 * kOctaveExtinction, e3 = e2 * kOctaveExtinction;
+	float sum = lobes.x * sunTransmittance;
+	sum += lobes.y * exp(-tau * e1);
+	sum += lobes.z * exp(-tau * e2);
+	sum += lobes.w * exp(-tau * e3);
 	sum += clamp(indirect, 0.0, 1.0) * max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0) / kCloudPi;
 	return direct * sum;
 }

@@ -179,6 +179,7 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	float extinctionPerKm = extinction * 1000.0;
 	float cosine = dot(direction, directionToSun);
 	float direct = 4.0 * lightResponse.x, indirect = 4.0 * kCloudPi * lightResponse.y, ambient = lightResponse.w;
+	vec4 lobes = SunScatteringLobes(cosine, lightAsymmetry, indirect);
 	float hidden = 0.0, weighted = 0.0;
 	bool met = false;
 	for (int i = 0; i < n; i++)
@@ -192,7 +193,7 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 		float rain = RainDarkening(p);
 		float sigma = texel.x * extinctionPerKm * (1.0 + kRainExtinctionGain * rain);
 		float u = LightTableCoordinate(p.z, sunlightTableScale, sunlightTableOffset);
-		vec3 source = LightTableRow(u, 0) * SunScattering(cosine, lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+		vec3 source = LightTableRow(u, 0) * SunScattering(lobes, lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
 					  LightTableRow(u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), lightAsymmetry));
 		source *= 1.0 - kRainDarkening * rain;
 		float stepTransmittance = exp(-sigma * ds);
@@ -284,21 +285,27 @@ void TraceTexel(ivec3 pos)
 	}
 #endif
 	float dither = DitherOffset(uvec3(pos));
-	CloudRay r = MarchCloudRay(viewPosKm, direction, limitKm, dither, maxSteps);
-	vec4 colour = vec4(AerialPerspective(r, direction) * exposure, r.transmittance);
-	imageStore(outputTexture1, pos, colour);
 	// A second element holds the clouds in front of the nearest geometry,
-	// for the pixels of an edge texel that see it.
-	if (imageSize(outputTexture1).z >= 12)
+	// for the pixels of an edge texel that see it: a second march, where the
+	// nearest geometry is nearer than the farthest. Both marches are one
+	// call in a loop (a software device runs a branch's body masked for all).
+	bool nearElement = imageSize(outputTexture1).z >= 12;
+	int marches = all(bvec2(nearElement, nearLimitKm < limitKm)) ? 2 : 1;
+	CloudRay r = CloudRay(vec3(0.0), 1.0, limitKm, 0.0);
+	vec4 colour = vec4(0.0), nearColour = vec4(0.0);
+	for (int m = 0; m < marches; m++)
 	{
-		vec4 nearColour = colour;
-		if (nearLimitKm < limitKm)
+		CloudRay c = MarchCloudRay(viewPosKm, direction, m == 0 ? limitKm : nearLimitKm, dither, maxSteps);
+		nearColour = vec4(AerialPerspective(c, direction) * exposure, c.transmittance);
+		if (m == 0)
 		{
-			CloudRay n = MarchCloudRay(viewPosKm, direction, nearLimitKm, dither, maxSteps);
-			nearColour = vec4(AerialPerspective(n, direction) * exposure, n.transmittance);
+			r = c;
+			colour = nearColour;
 		}
-		imageStore(outputTexture1, pos + ivec3(0, 0, 6), nearColour);
 	}
+	imageStore(outputTexture1, pos, colour);
+	if (nearElement)
+		imageStore(outputTexture1, pos + ivec3(0, 0, 6), nearColour);
 #ifndef CUBEMAP
 	imageStore(outputTexture3, pos, vec4(r.nearKm, r.meanKm, 0.0, 1.0 - r.transmittance));
 #endif
@@ -333,10 +340,19 @@ void CS_Raytrace()
 		return;
 	ivec4 traced = previousRegions[face];
 	bool whole = any(lessThan(lo, traced.xy)) || any(greaterThan(hi, traced.zw));
-	for (int y = lo.y; y < hi.y; y++)
-		for (int x = lo.x; x < hi.x; x++)
-			if (whole || all(equal(ivec2(x, y) - cell, jitterOffset.xy)))
-				TraceTexel(ivec3(x, y, face));
+	// One call of the trace, in a loop over the texels this invocation
+	// traces: the jitter's texel, or the whole cell. A software device runs
+	// a branch's body for all its invocations together (masked), so a trace
+	// under a test per texel of the cell ran, masked, for each of its texels.
+	ivec2 extent = hi - lo;
+	ivec2 jittered = cell + jitterOffset.xy;
+	bool inCell = all(bvec2(all(greaterThanEqual(jittered, lo)), all(lessThan(jittered, hi))));
+	int count = whole ? extent.x * extent.y : inCell ? 1 : 0;
+	for (int k = 0; k < count; k++)
+	{
+		ivec2 p = whole ? lo + ivec2(k % extent.x, k / extent.x) : jittered;
+		TraceTexel(ivec3(p, face));
+	}
 #endif
 }
 #endif
