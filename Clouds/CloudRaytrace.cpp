@@ -16,7 +16,6 @@ namespace vanto::clouds
 	{
 		constexpr float kBackLobeEccentricity = -0.3f;
 		constexpr float kBackLobeWeight = 0.2f;
-		constexpr float kOctaveExtinction = 0.5f;
 		constexpr float kOctaveEccentricity = 0.5f;
 		constexpr float kOpaqueTransmittance = 0.003f;
 		constexpr float kRainExtinctionGain = 1.0f;
@@ -122,12 +121,13 @@ namespace vanto::clouds
 	float SunScattering(const vec4 &lobes, float g, float sunOpticalDepth, float direct, float indirect)
 	{
 		const float tau = std::max(sunOpticalDepth, 0.0f);
-		const float sunTransmittance = std::exp(-tau);
-		const float e1 = kOctaveExtinction, e2 = e1 * kOctaveExtinction, e3 = e2 * kOctaveExtinction;
+		// The octaves' extinctions, 1/2, 1/4 and 1/8 of the light's, from one exponential squared.
+		const float t3 = std::exp(-tau * 0.125f), t2 = t3 * t3, t1 = t2 * t2;
+		const float sunTransmittance = t1 * t1;
 		float sum = lobes.x * sunTransmittance;
-		sum += lobes.y * std::exp(-tau * e1);
-		sum += lobes.z * std::exp(-tau * e2);
-		sum += lobes.w * std::exp(-tau * e3);
+		sum += lobes.y * t1;
+		sum += lobes.z * t2;
+		sum += lobes.w * t3;
 		sum += RaytraceClamp01(indirect) * std::max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0f) / math::kPiF;
 		return direct * sum;
 	}

@@ -35,9 +35,9 @@ const float kCloudPi = 3.14159265;
 const float kBackLobeEccentricity = -0.3;
 const float kBackLobeWeight = 0.2;
 // Octaves of multiple scattering after the single scattering (three:
-// SunScatteringLobes and SunScattering write them out), and the
-// factors each octave applies to the light's extinction and eccentricity.
-const float kOctaveExtinction = 0.5;
+// SunScatteringLobes and SunScattering write them out, each octave half the
+// extinction of the one before), and the factor each applies to the
+// eccentricity.
 const float kOctaveEccentricity = 0.5;
 // Below this transmittance the layer hides everything behind.
 const float kOpaqueTransmittance = 0.003;
@@ -76,12 +76,14 @@ vec4 SunScatteringLobes(float cosine, float g, float indirect)
 float SunScattering(vec4 lobes, float g, float sunOpticalDepth, float direct, float indirect)
 {
 	float tau = max(sunOpticalDepth, 0.0);
-	float sunTransmittance = exp(-tau);
-	float e1 = kOctaveExtinction, e2 = e1 * kOctaveExtinction, e3 = e2 * kOctaveExtinction;
+	// The octaves' extinctions are 1/2, 1/4 and 1/8 of the light's: one
+	// exponential, squared up to the others.
+	float t3 = exp(-tau * 0.125), t2 = t3 * t3, t1 = t2 * t2;
+	float sunTransmittance = t1 * t1;
 	float sum = lobes.x * sunTransmittance;
-	sum += lobes.y * exp(-tau * e1);
-	sum += lobes.z * exp(-tau * e2);
-	sum += lobes.w * exp(-tau * e3);
+	sum += lobes.y * t1;
+	sum += lobes.z * t2;
+	sum += lobes.w * t3;
 	sum += clamp(indirect, 0.0, 1.0) * max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0) / kCloudPi;
 	return direct * sum;
 }
