@@ -22,6 +22,7 @@
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Dxgi/D3DDescriptions.h"
 
 #include <algorithm>
 #include <deque>
@@ -225,16 +226,8 @@ namespace vanto::dx11
 		std::vector<D3D11_INPUT_ELEMENT_DESC> elements;
 		for (int i = 0; desc && i < count; ++i)
 		{
-			const crossplatform::LayoutDesc &d = desc[i];
-			D3D11_INPUT_ELEMENT_DESC e = {};
-			e.SemanticName = d.semanticName;
-			e.SemanticIndex = UINT(d.semanticIndex);
-			e.Format = ToDxgiFormat(d.format);
-			e.InputSlot = UINT(d.inputSlot);
-			e.AlignedByteOffset = UINT(d.alignedByteOffset);
-			e.InputSlotClass = d.perInstance ? D3D11_INPUT_PER_INSTANCE_DATA : D3D11_INPUT_PER_VERTEX_DATA;
-			e.InstanceDataStepRate = UINT(d.instanceDataStepRate);
-			elements.push_back(e);
+			elements.push_back(dxgi::ToInputElement<D3D11_INPUT_ELEMENT_DESC>(desc[i], desc[i].semanticName, D3D11_INPUT_PER_VERTEX_DATA,
+																			  D3D11_INPUT_PER_INSTANCE_DATA));
 		}
 		auto *layout = new Layout;
 		layout->SetDesc(desc, count);

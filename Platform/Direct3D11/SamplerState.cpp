@@ -1,7 +1,6 @@
 #include "Platform/Direct3D11/SamplerState.h"
 #include "Platform/Direct3D11/Conversions.h"
-
-#include <cfloat>
+#include "Platform/Dxgi/D3DDescriptions.h"
 
 namespace vanto::dx11
 {
@@ -11,16 +10,6 @@ namespace vanto::dx11
 
 	D3D11_SAMPLER_DESC ToD3D11SamplerDesc(const crossplatform::SamplerStateDesc &desc)
 	{
-		D3D11_SAMPLER_DESC d = {};
-		d.Filter = ToD3D11Filter(desc.filtering);
-		d.AddressU = ToD3D11AddressMode(desc.addressU);
-		d.AddressV = ToD3D11AddressMode(desc.addressV);
-		d.AddressW = ToD3D11AddressMode(desc.addressW);
-		d.MipLODBias = 0.0f;
-		d.MaxAnisotropy = 16;
-		d.ComparisonFunc = D3D11_COMPARISON_NEVER;
-		d.MinLOD = 0.0f;
-		d.MaxLOD = FLT_MAX;
-		return d;
+		return dxgi::ToSamplerDesc<D3D11_SAMPLER_DESC>(desc, ToD3D11Filter, ToD3D11AddressMode, D3D11_COMPARISON_NEVER);
 	}
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/Direct3D11/Conversions.h"
 #include "Platform/Direct3D11/EffectSetters.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 #include "Platform/Direct3D11/Utilities.h"
 
 #include "Base/MemoryInterface.h"
@@ -45,6 +46,32 @@ namespace vanto::dx11
 				resource = view = format;
 				break;
 			}
+		}
+
+		HRESULT Create(ID3D11Device *device, const D3D11_TEXTURE1D_DESC &desc, ID3D11Texture1D **made)
+		{
+			return device->CreateTexture1D(&desc, nullptr, made);
+		}
+
+		HRESULT Create(ID3D11Device *device, const D3D11_TEXTURE2D_DESC &desc, ID3D11Texture2D **made)
+		{
+			return device->CreateTexture2D(&desc, nullptr, made);
+		}
+
+		HRESULT Create(ID3D11Device *device, const D3D11_TEXTURE3D_DESC &desc, ID3D11Texture3D **made)
+		{
+			return device->CreateTexture3D(&desc, nullptr, made);
+		}
+
+		// An empty CPU-readable texture like texture, of the kind T; null when the device makes none.
+		template <typename T, typename Desc>
+		ID3D11Resource *ReadBackCopy(ID3D11Device *device, ID3D11Resource *texture)
+		{
+			Desc desc = {};
+			static_cast<T *>(texture)->GetDesc(&desc);
+			T *made = nullptr;
+			V_CHECK(Create(device, ReadBackDesc(desc), &made));
+			return made;
 		}
 
 		template <typename T>
@@ -289,17 +316,13 @@ namespace vanto::dx11
 		{
 			// A dynamic texture can be neither multisampled nor bound for output.
 			const bool dynamic = !makeComputable && !rt && !depthStencilTarget && !multisampled;
-			D3D11_TEXTURE2D_DESC desc = {};
-			desc.Width = UINT(w);
-			desc.Height = UINT(l);
-			desc.MipLevels = 1;
-			desc.ArraySize = 1;
-			desc.Format = resource;
+			D3D11_TEXTURE2D_DESC desc =
+				Texture2DDesc(w, l, resource,
+							  D3D11_BIND_SHADER_RESOURCE | (makeComputable ? D3D11_BIND_UNORDERED_ACCESS : 0) | (rt ? D3D11_BIND_RENDER_TARGET : 0) |
+								  (depthStencilTarget ? D3D11_BIND_DEPTH_STENCIL : 0));
 			desc.SampleDesc.Count = UINT(numSamples);
 			desc.SampleDesc.Quality = multisampled ? UINT(std::clamp(aaQuality, 0, int(qualityLevels) - 1)) : 0;
 			desc.Usage = dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
-			desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | (makeComputable ? D3D11_BIND_UNORDERED_ACCESS : 0) |
-							 (rt ? D3D11_BIND_RENDER_TARGET : 0) | (depthStencilTarget ? D3D11_BIND_DEPTH_STENCIL : 0);
 			desc.CPUAccessFlags = dynamic ? D3D11_CPU_ACCESS_WRITE : 0;
 			desc.MiscFlags = rt && !multisampled ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0;
 			ID3D11Texture2D *made = nullptr;
@@ -1047,17 +1070,7 @@ namespace vanto::dx11
 			D3D11_RESOURCE_DIMENSION kind = D3D11_RESOURCE_DIMENSION_UNKNOWN;
 			texture->GetType(&kind);
 			if (kind == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-			{
-				D3D11_TEXTURE3D_DESC desc = {};
-				static_cast<ID3D11Texture3D *>(texture)->GetDesc(&desc);
-				desc.Usage = D3D11_USAGE_STAGING;
-				desc.BindFlags = 0;
-				desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-				desc.MiscFlags = 0;
-				ID3D11Texture3D *made = nullptr;
-				V_CHECK(device->CreateTexture3D(&desc, nullptr, &made));
-				staging = made;
-			}
+				staging = ReadBackCopy<ID3D11Texture3D, D3D11_TEXTURE3D_DESC>(device, texture);
 			else if (kind == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
 			{
 				D3D11_TEXTURE2D_DESC desc = {};
@@ -1067,26 +1080,10 @@ namespace vanto::dx11
 					VANTO_WARN << "Texture " << name << ": a multisampled texture cannot be read back; resolve it first" << std::endl;
 					return;
 				}
-				desc.Usage = D3D11_USAGE_STAGING;
-				desc.BindFlags = 0;
-				desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-				desc.MiscFlags = 0;
-				ID3D11Texture2D *made = nullptr;
-				V_CHECK(device->CreateTexture2D(&desc, nullptr, &made));
-				staging = made;
+				staging = ReadBackCopy<ID3D11Texture2D, D3D11_TEXTURE2D_DESC>(device, texture);
 			}
 			else
-			{
-				D3D11_TEXTURE1D_DESC desc = {};
-				static_cast<ID3D11Texture1D *>(texture)->GetDesc(&desc);
-				desc.Usage = D3D11_USAGE_STAGING;
-				desc.BindFlags = 0;
-				desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-				desc.MiscFlags = 0;
-				ID3D11Texture1D *made = nullptr;
-				V_CHECK(device->CreateTexture1D(&desc, nullptr, &made));
-				staging = made;
-			}
+				staging = ReadBackCopy<ID3D11Texture1D, D3D11_TEXTURE1D_DESC>(device, texture);
 			if (!staging)
 				return;
 			if (base::MemoryInterface *memory = Memory())
@@ -1130,13 +1127,7 @@ namespace vanto::dx11
 			return result;
 		if (!texelStaging)
 		{
-			D3D11_TEXTURE2D_DESC desc = {};
-			desc.Width = desc.Height = 1;
-			desc.MipLevels = desc.ArraySize = 1;
-			desc.Format = resourceFormat;
-			desc.SampleDesc.Count = 1;
-			desc.Usage = D3D11_USAGE_STAGING;
-			desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			const D3D11_TEXTURE2D_DESC desc = ReadBackDesc(Texture2DDesc(1, 1, resourceFormat, 0));
 			V_CHECK(device->CreateTexture2D(&desc, nullptr, &texelStaging));
 			if (!texelStaging)
 				return result;

@@ -1,4 +1,5 @@
 #include "Platform/Direct3D11/UintTextureResource.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 
 #include "Base/Reports.h"
 
@@ -12,15 +13,8 @@ namespace vanto::dx11
 			VANTO_WARN << "UintTextureResource: no texture of " << width << "x" << height << std::endl;
 			return false;
 		}
-		D3D11_TEXTURE2D_DESC desc = {};
-		desc.Width = UINT(width);
-		desc.Height = UINT(height);
-		desc.MipLevels = 1;
-		desc.ArraySize = 1;
-		desc.Format = DXGI_FORMAT_R32_UINT;
-		desc.SampleDesc.Count = 1;
-		desc.Usage = D3D11_USAGE_DEFAULT;
-		desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS;
+		const D3D11_TEXTURE2D_DESC desc =
+			Texture2DDesc(width, height, DXGI_FORMAT_R32_UINT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS);
 		HRESULT res = device->CreateTexture2D(&desc, nullptr, &texture);
 		V_CHECK(res);
 		if (SUCCEEDED(res))

@@ -4,6 +4,7 @@
 
 #include "Base/Reports.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
+#include "Platform/Dxgi/D3DDescriptions.h"
 
 namespace vanto::dx12
 {
@@ -15,18 +16,9 @@ namespace vanto::dx12
 		for (int i = 0; i < count; ++i)
 			semanticNames.emplace_back(desc[i].semanticName ? desc[i].semanticName : "");
 		for (int i = 0; i < count; ++i)
-		{
-			const crossplatform::LayoutDesc &d = desc[i];
-			D3D12_INPUT_ELEMENT_DESC e = {};
-			e.SemanticName = semanticNames[size_t(i)].c_str();
-			e.SemanticIndex = UINT(d.semanticIndex);
-			e.Format = ToDxgiFormat(d.format);
-			e.InputSlot = UINT(d.inputSlot);
-			e.AlignedByteOffset = UINT(d.alignedByteOffset);
-			e.InputSlotClass = d.perInstance ? D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA : D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA;
-			e.InstanceDataStepRate = UINT(d.instanceDataStepRate);
-			elements.push_back(e);
-		}
+			elements.push_back(dxgi::ToInputElement<D3D12_INPUT_ELEMENT_DESC>(desc[i], semanticNames[size_t(i)].c_str(),
+																			  D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+																			  D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA));
 		inputLayoutDesc = {elements.data(), UINT(elements.size())};
 		SetDesc(desc, count);
 	}

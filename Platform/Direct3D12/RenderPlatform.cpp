@@ -21,6 +21,7 @@
 #include "Platform/CrossPlatform/EffectPass.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Dxgi/D3DDescriptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -544,15 +545,8 @@ namespace vanto::dx12
 		state->renderPlatform = this;
 		if (!device || !samplerHeap.GetHeap())
 			return state;
-		const SamplerStateDesc &d = state->GetDesc();
-		D3D12_SAMPLER_DESC sampler = {};
-		sampler.Filter = ToD3D12Filter(d.filtering);
-		sampler.AddressU = ToD3D12AddressMode(d.addressU);
-		sampler.AddressV = ToD3D12AddressMode(d.addressV);
-		sampler.AddressW = ToD3D12AddressMode(d.addressW);
-		sampler.MaxAnisotropy = 16;
-		sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
-		sampler.MaxLOD = FLT_MAX;
+		const D3D12_SAMPLER_DESC sampler =
+			dxgi::ToSamplerDesc<D3D12_SAMPLER_DESC>(state->GetDesc(), ToD3D12Filter, ToD3D12AddressMode, D3D12_COMPARISON_FUNC_NEVER);
 		// A full heap warns; the state then samples with the dummy sampler
 		// rather than overwrite another state's descriptor.
 		if (samplerHeap.GetCount() >= samplerHeap.GetCapacity())

@@ -1,5 +1,6 @@
 #include "Platform/Direct3D12/RenderState.h"
 #include "Platform/Direct3D12/Conversions.h"
+#include "Platform/Dxgi/D3DDescriptions.h"
 
 #include <algorithm>
 
@@ -59,25 +60,10 @@ namespace vanto::dx12
 		{
 		case RenderStateType::BLEND:
 		{
-			blendDesc = {};
-			blendDesc.AlphaToCoverageEnable = d.blend.AlphaToCoverageEnable;
-			blendDesc.IndependentBlendEnable = d.blend.IndependentBlendEnable;
-			const int n = std::clamp(d.blend.numRTs, 0, 8);
-			for (int i = 0; i < n; ++i)
-			{
-				const RTBlendDesc &from = d.blend.RenderTarget[i];
-				D3D12_RENDER_TARGET_BLEND_DESC &to = blendDesc.RenderTarget[i];
-				to.BlendEnable = from.blendOperation != BlendOperation::NONE || from.blendOperationAlpha != BlendOperation::NONE;
-				to.LogicOpEnable = FALSE;
-				to.SrcBlend = ToD3D12Blend(from.SrcBlend);
-				to.DestBlend = ToD3D12Blend(from.DestBlend);
-				to.SrcBlendAlpha = ToD3D12Blend(from.SrcBlendAlpha);
-				to.DestBlendAlpha = ToD3D12Blend(from.DestBlendAlpha);
-				to.BlendOp = ToD3D12BlendOp(from.blendOperation);
-				to.BlendOpAlpha = ToD3D12BlendOp(from.blendOperationAlpha);
-				to.LogicOp = D3D12_LOGIC_OP_NOOP;
-				to.RenderTargetWriteMask = from.RenderTargetWriteMask;
-			}
+			blendDesc = dxgi::ToBlendDesc<D3D12_BLEND_DESC>(d.blend, ToD3D12Blend, ToD3D12BlendOp);
+			// The described targets use no logic operation.
+			for (int i = 0; i < std::clamp(d.blend.numRTs, 0, 8); ++i)
+				blendDesc.RenderTarget[i].LogicOp = D3D12_LOGIC_OP_NOOP;
 			return true;
 		}
 		case RenderStateType::DEPTH:

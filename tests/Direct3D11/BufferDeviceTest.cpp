@@ -41,10 +41,7 @@ namespace
 		{
 			D3D11_BUFFER_DESC d = {};
 			buffer->GetDesc(&d);
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-			d.MiscFlags = 0;
+			d = dx11::ReadBackDesc(d);
 			Com<ID3D11Buffer> staging;
 			std::vector<uint8_t> bytes;
 			if (FAILED(device->CreateBuffer(&d, nullptr, &staging)))

@@ -6,6 +6,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,7 @@ namespace vanto::dx11::test
 
 		void MakeTarget(Target &t, int width, int height, DXGI_FORMAT format, UINT bind)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			d.Width = UINT(width);
-			d.Height = UINT(height);
-			d.MipLevels = 1;
-			d.ArraySize = 1;
-			d.Format = format;
-			d.SampleDesc.Count = 1;
-			d.Usage = D3D11_USAGE_DEFAULT;
-			d.BindFlags = bind;
+			const D3D11_TEXTURE2D_DESC d = dx11::Texture2DDesc(width, height, format, bind);
 			ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, nullptr, &t.texture)));
 			if (bind & D3D11_BIND_RENDER_TARGET)
 			{
@@ -80,6 +73,17 @@ namespace vanto::dx11::test
 			t.format = format;
 		}
 
+		// The vertex and pixel shaders of the blobs, set on the context.
+		void UseShaders(const std::string &vs, const std::string &ps)
+		{
+			Com<ID3D11VertexShader> vertexShader;
+			Com<ID3D11PixelShader> pixelShader;
+			ASSERT_TRUE(SUCCEEDED(device->CreateVertexShader(vs.data(), vs.size(), nullptr, &vertexShader)));
+			ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixelShader)));
+			context->VSSetShader(vertexShader, nullptr, 0);
+			context->PSSetShader(pixelShader, nullptr, 0);
+		}
+
 		// The target alone, with a viewport over all of it.
 		void BindTarget(const Target &t)
 		{
@@ -92,13 +96,7 @@ namespace vanto::dx11::test
 		// A 2D texture of one mip and layer, holding the texels (rows packed) when given.
 		void HostTexture2D(Com<ID3D11Texture2D> &t, int w, int h, UINT bind, const void *texels, int bytesPerTexel, DXGI_FORMAT format)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			d.Width = UINT(w);
-			d.Height = UINT(h);
-			d.MipLevels = d.ArraySize = 1;
-			d.Format = format;
-			d.SampleDesc.Count = 1;
-			d.BindFlags = bind;
+			const D3D11_TEXTURE2D_DESC d = dx11::Texture2DDesc(w, h, format, bind);
 			const D3D11_SUBRESOURCE_DATA initial = {texels, UINT(w * bytesPerTexel), 0};
 			EXPECT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, texels ? &initial : nullptr, &t)));
 		}
@@ -116,9 +114,7 @@ namespace vanto::dx11::test
 		bool CopyToStaging(ID3D11Texture2D *resource, Com<ID3D11Texture2D> &staging, D3D11_TEXTURE2D_DESC &d)
 		{
 			resource->GetDesc(&d);
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = d.MiscFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			d = dx11::ReadBackDesc(d);
 			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
 				return false;
 			context->CopyResource(staging, resource);

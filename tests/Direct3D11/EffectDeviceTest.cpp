@@ -163,11 +163,7 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 	// against the same formula.
 	constexpr int size = 16;
 	constexpr float exposure = 0.8f, gamma = 1.0f / 2.2f;
-	std::vector<float> image;
-	for (int y = 0; y < size; ++y)
-		for (int x = 0; x < size; ++x)
-			for (float v : vanto::test::ToneMapRampTexel(x, y))
-				image.push_back(v);
+	const std::vector<float> image = vanto::test::ToneMapRamp(size);
 	Com<ID3D11Texture2D> input;
 	Com<ID3D11ShaderResourceView> view;
 	ASSERT_NO_FATAL_FAILURE(MakeImageTexture(image, size, size, input, view));

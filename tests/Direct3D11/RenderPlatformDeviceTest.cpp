@@ -69,16 +69,11 @@ TEST_F(Dx11Platform, DrawsAFullScreenPass)
 {
 	VANTO_REQUIRE_SHADER(vs, "fullscreen_vert");
 	VANTO_REQUIRE_SHADER(ps, "gradient_frag");
-	Com<ID3D11VertexShader> vertexShader;
-	Com<ID3D11PixelShader> pixelShader;
-	ASSERT_TRUE(SUCCEEDED(device->CreateVertexShader(vs.data(), vs.size(), nullptr, &vertexShader)));
-	ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixelShader)));
 	Target target;
 	MakeTarget(target, 64, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
 	BindTarget(target);
 	platform.Clear(deviceContext, {0.0f, 0.0f, 0.0f, 0.0f});
-	context->VSSetShader(vertexShader, nullptr, 0);
-	context->PSSetShader(pixelShader, nullptr, 0);
+	ASSERT_NO_FATAL_FAILURE(UseShaders(vs, ps));
 	platform.SetStandardRenderState(deviceContext, crossplatform::STANDARD_DEPTH_DISABLE);
 	platform.SetStandardRenderState(deviceContext, crossplatform::STANDARD_OPAQUE_BLENDING);
 	platform.DrawQuad(deviceContext);

@@ -272,11 +272,7 @@ TEST_F(Dx11Texture, TheHdrEffectDrawsATextureBoundByNameIntoATexture)
 
 	constexpr int size = 16;
 	constexpr float exposure = 1.25f, gamma = 1.0f / 2.2f;
-	std::vector<float> image;
-	for (int y = 0; y < size; ++y)
-		for (int x = 0; x < size; ++x)
-			for (float v : vanto::test::ToneMapRampTexel(x, y))
-				image.push_back(v);
+	const std::vector<float> image = vanto::test::ToneMapRamp(size);
 	std::unique_ptr<Texture> input = Make(), target = Make();
 	ASSERT_TRUE(input->InitFromTexels(&platform, size, size, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, image.data()));
 	ASSERT_TRUE(target->ensureTexture2DSizeAndFormat(&platform, size, size, PixelFormat::RGBA_8_UNORM, false, true));

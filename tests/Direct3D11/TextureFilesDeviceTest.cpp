@@ -202,15 +202,7 @@ namespace vanto::dx11::test
 		};
 		for (const Case &c : cases)
 		{
-			D3D11_TEXTURE2D_DESC d = {};
-			d.Width = w;
-			d.Height = h;
-			d.MipLevels = 1;
-			d.ArraySize = 1;
-			d.Format = c.format;
-			d.SampleDesc.Count = 1;
-			d.Usage = D3D11_USAGE_DEFAULT;
-			d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+			const D3D11_TEXTURE2D_DESC d = dx11::Texture2DDesc(w, h, c.format, D3D11_BIND_SHADER_RESOURCE);
 			const D3D11_SUBRESOURCE_DATA data = {c.texels, c.pitch, 0};
 			Com<ID3D11Texture2D> texture;
 			ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &data, &texture))) << c.file;
@@ -242,15 +234,8 @@ namespace vanto::dx11::test
 	TEST_F(Dx11TextureFiles, ATextureThatCannotBeSavedGivesOneLineAndNoFile)
 	{
 		const std::filesystem::path folder = Folder("celvane-dx11-unsaved-textures");
-		D3D11_TEXTURE2D_DESC d = {};
-		d.Width = 2;
-		d.Height = 2;
-		d.MipLevels = 1;
-		d.ArraySize = 1;
-		d.Format = DXGI_FORMAT_R32G32_UINT; // read back, but with no colour form
-		d.SampleDesc.Count = 1;
-		d.Usage = D3D11_USAGE_DEFAULT;
-		d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+		// Read back, but with no colour form.
+		const D3D11_TEXTURE2D_DESC d = dx11::Texture2DDesc(2, 2, DXGI_FORMAT_R32G32_UINT, D3D11_BIND_SHADER_RESOURCE);
 		Com<ID3D11Texture2D> texture;
 		ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, nullptr, &texture)));
 		struct Case

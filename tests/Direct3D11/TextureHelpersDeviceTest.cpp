@@ -34,10 +34,7 @@ namespace vanto::dx11::test
 			D3D11_TEXTURE2D_DESC d = {};
 			texture->GetDesc(&d);
 			d.Width = d.Height = d.MipLevels = d.ArraySize = 1;
-			d.Usage = D3D11_USAGE_STAGING;
-			d.BindFlags = 0;
-			d.MiscFlags = 0;
-			d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+			d = dx11::ReadBackDesc(d);
 			Com<ID3D11Texture2D> staging;
 			if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)))
 				return texel;
@@ -135,15 +132,10 @@ namespace vanto::dx11::test
 	{
 		VANTO_REQUIRE_SHADER(vs, "fullscreen_vert");
 		VANTO_REQUIRE_SHADER(ps, "gradient_frag");
-		Com<ID3D11VertexShader> vertexShader;
-		Com<ID3D11PixelShader> pixelShader;
-		ASSERT_TRUE(SUCCEEDED(device->CreateVertexShader(vs.data(), vs.size(), nullptr, &vertexShader)));
-		ASSERT_TRUE(SUCCEEDED(device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixelShader)));
 		Target target;
 		MakeTarget(target, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
 		BindTarget(target);
-		context->VSSetShader(vertexShader, nullptr, 0);
-		context->PSSetShader(pixelShader, nullptr, 0);
+		ASSERT_NO_FATAL_FAILURE(UseShaders(vs, ps));
 
 		D3D11_QUERY_DESC q = {D3D11_QUERY_PIPELINE_STATISTICS, 0};
 		Com<ID3D11Query> statistics;

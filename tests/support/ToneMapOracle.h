@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace vanto::test
 {
@@ -12,6 +13,17 @@ namespace vanto::test
 	inline std::array<float, 4> ToneMapRampTexel(int x, int y)
 	{
 		return {0.075f * float(x) - 0.5f, 0.05f * float(y), 0.001f * float(x * y), 0.25f + 0.01f * float(x)};
+	}
+
+	// The ramp over size x size texels, row after row.
+	inline std::vector<float> ToneMapRamp(int size)
+	{
+		std::vector<float> image;
+		for (int y = 0; y < size; ++y)
+			for (int x = 0; x < size; ++x)
+				for (float v : ToneMapRampTexel(x, y))
+					image.push_back(v);
+		return image;
 	}
 
 	inline float ToneMapped(float c, float exposure, float gamma)

@@ -2,6 +2,7 @@
 
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/Direct3D11/D3D11Api.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "tools/CelvaneHost/DxgiTargetFormats.h"
 #include "tools/CelvaneHost/HalfRows.h"
@@ -63,15 +64,7 @@ namespace vanto::host
 
 		ID3D11Texture2D *Target(int width, int height, DXGI_FORMAT format, UINT bindFlags)
 		{
-			D3D11_TEXTURE2D_DESC desc = {};
-			desc.Width = UINT(width);
-			desc.Height = UINT(height);
-			desc.MipLevels = 1;
-			desc.ArraySize = 1;
-			desc.Format = format;
-			desc.SampleDesc.Count = 1;
-			desc.Usage = D3D11_USAGE_DEFAULT;
-			desc.BindFlags = bindFlags;
+			const D3D11_TEXTURE2D_DESC desc = dx11::Texture2DDesc(width, height, format, bindFlags);
 			ID3D11Texture2D *texture = nullptr;
 			if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)))
 				return nullptr;
@@ -248,10 +241,7 @@ namespace vanto::host
 		Objects &o = *objects;
 		D3D11_TEXTURE2D_DESC desc = {};
 		o.colour->GetDesc(&desc);
-		desc.Usage = D3D11_USAGE_STAGING;
-		desc.BindFlags = 0;
-		desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-		desc.MiscFlags = 0;
+		desc = dx11::ReadBackDesc(desc);
 		ID3D11Texture2D *staging = nullptr;
 		if (FAILED(o.device->CreateTexture2D(&desc, nullptr, &staging)))
 			return {};

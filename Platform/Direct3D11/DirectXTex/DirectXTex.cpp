@@ -3,6 +3,7 @@
 #include "Base/FileLoader.h"
 #include "Base/StringToWString.h"
 #include "Platform/Direct3D11/DirectXTex/BgrTexels.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 #include "Platform/Direct3D11/Utilities.h"
 #include "Platform/Wic/WicCodec.h"
 
@@ -204,15 +205,7 @@ namespace vanto::dx11::directxtex
 		const std::string size = wic::ImageSizeProblem(metadata.width, metadata.height, D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION);
 		if (!size.empty())
 			return Refuse(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), size, problem);
-		D3D11_TEXTURE2D_DESC desc = {};
-		desc.Width = UINT(metadata.width);
-		desc.Height = UINT(metadata.height);
-		desc.MipLevels = 1;
-		desc.ArraySize = 1;
-		desc.Format = metadata.format;
-		desc.SampleDesc.Count = 1;
-		desc.Usage = D3D11_USAGE_DEFAULT;
-		desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+		const D3D11_TEXTURE2D_DESC desc = Texture2DDesc(int(metadata.width), int(metadata.height), metadata.format, D3D11_BIND_SHADER_RESOURCE);
 		D3D11_SUBRESOURCE_DATA data = {};
 		data.pSysMem = images[0].pixels;
 		data.SysMemPitch = UINT(images[0].rowPitch);
@@ -282,10 +275,7 @@ namespace vanto::dx11::directxtex
 			context->ResolveSubresource(resolved.Get(), 0, source.Get(), 0, format);
 			from = resolved.Get();
 		}
-		D3D11_TEXTURE2D_DESC s = one;
-		s.Usage = D3D11_USAGE_STAGING;
-		s.BindFlags = 0;
-		s.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+		const D3D11_TEXTURE2D_DESC s = ReadBackDesc(one);
 		Held<ID3D11Texture2D> staging;
 		HRESULT res = device->CreateTexture2D(&s, nullptr, staging.Out());
 		if (FAILED(res))
