@@ -18,6 +18,19 @@ namespace vanto::dx11
 {
 	namespace
 	{
+		// A view of count structured elements from the first (a shader-resource
+		// or an unordered-access view description).
+		template <typename Desc, typename Dimension>
+		Desc ElementsView(Dimension dimension, int count)
+		{
+			Desc d = {};
+			d.Format = DXGI_FORMAT_UNKNOWN;
+			d.ViewDimension = dimension;
+			d.Buffer.FirstElement = 0;
+			d.Buffer.NumElements = UINT(count);
+			return d;
+		}
+
 		// The effect's variable of that name, with the warning when it has none.
 		ID3DX11EffectVariable *VariableOf(crossplatform::Effect *effect, const char *name, bool unorderedAccess)
 		{
@@ -114,21 +127,13 @@ namespace vanto::dx11
 		}
 		if (!buffer)
 			return;
-		D3D11_SHADER_RESOURCE_VIEW_DESC srv = {};
-		srv.Format = DXGI_FORMAT_UNKNOWN;
-		srv.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
-		srv.Buffer.FirstElement = 0;
-		srv.Buffer.NumElements = UINT(count);
+		const auto srv = ElementsView<D3D11_SHADER_RESOURCE_VIEW_DESC>(D3D11_SRV_DIMENSION_BUFFER, count);
 		hr = device->CreateShaderResourceView(buffer, &srv, &shaderResourceView);
 		if (FAILED(hr))
 			VANTO_BREAK("CreateShaderResourceView failed: " << GetSystemErrorText(hr));
 		if (computable)
 		{
-			D3D11_UNORDERED_ACCESS_VIEW_DESC uav = {};
-			uav.Format = DXGI_FORMAT_UNKNOWN;
-			uav.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-			uav.Buffer.FirstElement = 0;
-			uav.Buffer.NumElements = UINT(count);
+			const auto uav = ElementsView<D3D11_UNORDERED_ACCESS_VIEW_DESC>(D3D11_UAV_DIMENSION_BUFFER, count);
 			hr = device->CreateUnorderedAccessView(buffer, &uav, &unorderedAccessView);
 			if (FAILED(hr))
 				VANTO_BREAK("CreateUnorderedAccessView failed: " << GetSystemErrorText(hr));

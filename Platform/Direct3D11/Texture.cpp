@@ -165,27 +165,19 @@ namespace vanto::dx11
 	void Texture::InitSRVTables(int layers, int mipCount)
 	{
 		FreeSRVTables();
-		if (layers >= 2)
-			layerViews.assign(size_t(layers), nullptr);
-		if (mipCount >= 2)
-			mipViews.assign(size_t(mipCount), nullptr);
-		if (layers >= 2 && mipCount >= 2)
-			layerMipViews.assign(size_t(layers), std::vector<ID3D11ShaderResourceView *>(size_t(mipCount), nullptr));
+		SizeSrvTables(layers, mipCount, nullptr);
 	}
 
 	void Texture::InitUAVTables(int layers, int mipCount)
 	{
 		FreeUAVTables();
-		if (mipCount > 0)
-			mipUavs.assign(size_t(mipCount), nullptr);
-		if (layers > 0 && mipCount > 0)
-			layerMipUavs.assign(size_t(layers), std::vector<ID3D11UnorderedAccessView *>(size_t(mipCount), nullptr));
+		SizeUavTables(layers, mipCount, nullptr);
 	}
 
 	void Texture::InitRTVTables(int layers, int mipCount)
 	{
 		FreeRTVTables();
-		renderTargetViews.assign(size_t(std::max(layers, 0)), std::vector<ID3D11RenderTargetView *>(size_t(std::max(mipCount, 0)), nullptr));
+		SizeRtvTables(layers, mipCount, nullptr);
 	}
 
 	void Texture::FreeSRVTables()

@@ -7,6 +7,7 @@
 #include "Platform/Direct3D11/D3D11Api.h"
 
 #include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Dxgi/TextureViewTables.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,8 @@ namespace vanto::base
 
 namespace vanto::dx11
 {
-	class Texture : public crossplatform::Texture
+	class Texture : public crossplatform::Texture,
+					public dxgi::TextureViewTables<ID3D11ShaderResourceView *, ID3D11UnorderedAccessView *, ID3D11RenderTargetView *>
 	{
 	public:
 		// The shader-resource type of a 2D-array declaration: a cubemap is then
@@ -44,7 +46,6 @@ namespace vanto::dx11
 		void *AsD3D11DepthStencilView() override { return depthStencilView; }
 		void *AsD3D11RenderTargetView(int layer = -1, int mip = -1) override;
 		bool HasRenderTargets() const override { return !renderTargetViews.empty(); }
-		bool HasUnorderedAccessViews() const { return !mipUavs.empty() || !layerMipUavs.empty(); }
 		bool IsComputable() const override { return HasUnorderedAccessViews(); }
 
 		// texture is the host's ID3D11Texture2D, view its shader-resource view or
@@ -128,12 +129,6 @@ namespace vanto::dx11
 		ID3D11Texture2D *copySource = nullptr;
 		ID3D11ShaderResourceView *mainView = nullptr;
 		ID3D11ShaderResourceView *cubeAsArrayView = nullptr;
-		std::vector<ID3D11ShaderResourceView *> layerViews;
-		std::vector<ID3D11ShaderResourceView *> mipViews;
-		std::vector<std::vector<ID3D11ShaderResourceView *>> layerMipViews;
-		std::vector<ID3D11UnorderedAccessView *> mipUavs;
-		std::vector<std::vector<ID3D11UnorderedAccessView *>> layerMipUavs;
 		ID3D11DepthStencilView *depthStencilView = nullptr;
-		std::vector<std::vector<ID3D11RenderTargetView *>> renderTargetViews;
 	};
 }

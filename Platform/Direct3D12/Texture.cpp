@@ -162,29 +162,21 @@ namespace vanto::dx12
 	{
 		InitStateTable(layers, mipCount);
 		FreeSRVTables();
-		if (layers > 1)
-			layerViews.assign(size_t(layers), {kNoHandle});
-		if (mipCount > 1)
-			mipViews.assign(size_t(mipCount), {kNoHandle});
-		if (layers > 1 && mipCount > 1)
-			layerMipViews.assign(size_t(layers), std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>(size_t(mipCount), {kNoHandle}));
+		SizeSrvTables(layers, mipCount, {kNoHandle});
 	}
 
 	void Texture::InitUAVTables(int layers, int mipCount)
 	{
 		InitStateTable(layers, mipCount);
 		FreeUAVTables();
-		if (mipCount != 0)
-			mipUavs.assign(size_t(mipCount), {kNoHandle});
-		if (layers != 0 && mipCount != 0)
-			layerMipUavs.assign(size_t(layers), std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>(size_t(mipCount), {kNoHandle}));
+		SizeUavTables(layers, mipCount, {kNoHandle});
 	}
 
 	void Texture::InitRTVTables(int layers, int mipCount)
 	{
 		InitStateTable(layers, mipCount);
 		FreeRTVTables();
-		renderTargetViews.assign(size_t(std::max(layers, 0)), std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>(size_t(std::max(mipCount, 0)), {kNoHandle}));
+		SizeRtvTables(layers, mipCount, {kNoHandle});
 	}
 
 	void Texture::FreeSRVTables()

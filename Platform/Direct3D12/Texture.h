@@ -10,6 +10,7 @@
 #include "Platform/Direct3D12/TextureImage.h"
 
 #include "Platform/CrossPlatform/Texture.h"
+#include "Platform/Dxgi/TextureViewTables.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,8 @@ namespace vanto::dx12
 {
 	class RenderPlatform;
 
-	class Texture : public crossplatform::Texture
+	class Texture : public crossplatform::Texture,
+					public dxgi::TextureViewTables<D3D12_CPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE>
 	{
 	public:
 		// The shader-resource type of a 2D-array declaration: a cubemap is then
@@ -43,7 +45,6 @@ namespace vanto::dx12
 		void *AsD3D12DepthStencilView() override;
 		void *AsD3D12RenderTargetView(int layer = -1, int mip = -1) override;
 		bool HasRenderTargets() const override { return !renderTargetViews.empty(); }
-		bool HasUnorderedAccessViews() const { return !mipUavs.empty() || !layerMipUavs.empty(); }
 		bool IsComputable() const override { return HasUnorderedAccessViews(); }
 		// texture is the host's ID3D12Resource; view, when given, points to the
 		// host's D3D12_CPU_DESCRIPTOR_HANDLE of a shader-resource view of it.
@@ -131,13 +132,7 @@ namespace vanto::dx12
 		D3D12_CPU_DESCRIPTOR_HANDLE mainView = {SIZE_T(-1)};
 		D3D12_CPU_DESCRIPTOR_HANDLE cubeAsArrayView = {SIZE_T(-1)};
 		D3D12_CPU_DESCRIPTOR_HANDLE cubeArrayView = {SIZE_T(-1)};
-		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> layerViews;
-		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> mipViews;
-		std::vector<std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>> layerMipViews;
-		std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> mipUavs;
-		std::vector<std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>> layerMipUavs;
 		D3D12_CPU_DESCRIPTOR_HANDLE depthStencilView = {SIZE_T(-1)};
-		std::vector<std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>> renderTargetViews;
 		DXGI_SAMPLE_DESC savedSampleDesc = {1, 0};
 		int sampleCount = 1;
 		ReadBack readBacks[3];
