@@ -385,6 +385,55 @@ namespace vanto::dx12
 		{
 			return view ? *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(view) : D3D12_CPU_DESCRIPTOR_HANDLE{};
 		}
+
+		// The views of one kind of binding, shader resources or unordered
+		// access: each texture slot below the limit takes its texture's view
+		// (none when it has none), then each structured-buffer slot its
+		// buffer's, warning when a texture has the slot or the buffer no view.
+		struct ViewSlots
+		{
+			D3D12_CPU_DESCRIPTOR_HANDLE *handles;
+			bool *taken;
+			D3D12_CPU_DESCRIPTOR_HANDLE none;
+			uint32_t texturesSet = 0, buffersSet = 0;
+
+			template <typename TextureView, typename BufferView>
+			void Gather(const crossplatform::SlotList &textures, const crossplatform::SlotList &buffers, int limit, const std::string &technique,
+						const char *textureKind, const char *bufferKind, TextureView textureView, BufferView bufferView)
+			{
+				for (int i = 0; i < textures.count; ++i)
+				{
+					const int slot = textures.slots[i];
+					if (slot >= limit)
+						continue;
+					handles[slot] = textureView(slot);
+					if (!handles[slot].ptr)
+						handles[slot] = none;
+					taken[slot] = true;
+					texturesSet |= crossplatform::EffectPass::Bit(slot);
+				}
+				for (int i = 0; i < buffers.count; ++i)
+				{
+					const int slot = buffers.slots[i];
+					if (slot >= limit)
+						continue;
+					if (taken[slot])
+						VANTO_WARN << "The slot: " << slot << " at pass: " << technique << ", has already being used by a " << textureKind << ". \n";
+					const D3D12_CPU_DESCRIPTOR_HANDLE h = bufferView(slot);
+					if (h.ptr)
+					{
+						handles[slot] = h;
+						taken[slot] = true;
+						buffersSet |= crossplatform::EffectPass::Bit(slot);
+					}
+					else
+					{
+						VANTO_WARN << "Resource binding error at: " << technique << ". " << bufferKind << " slot " << slot << " is invalid." << std::endl;
+						handles[slot] = none;
+					}
+				}
+			}
+		};
 	}
 
 	void EffectPass::BindShaderResources(DeviceContext &deviceContext, Heap &heap)
@@ -393,41 +442,19 @@ namespace vanto::dx12
 		const ContextState &state = deviceContext.contextState;
 		std::fill(std::begin(srvHandles), std::end(srvHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
 		std::fill(std::begin(srvSlotTaken), std::end(srvSlotTaken), false);
-		uint32_t texturesSet = 0, buffersSet = 0;
-		for (int i = 0; i < textureSlotList.count; ++i)
-		{
-			const int slot = textureSlotList.slots[i];
-			if (slot >= kRootShaderResources)
-				continue;
-			const TextureAssignment &a = state.textureAssignmentMap.at(slot);
-			crossplatform::Texture *t = TextureOrDummy(platform, a);
-			srvHandles[slot] = t ? HandleOf(t->AsD3D12ShaderResourceView(a.resourceType, a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
-			if (!srvHandles[slot].ptr)
-				srvHandles[slot] = platform.GetNullShaderResourceView();
-			srvSlotTaken[slot] = true;
-			texturesSet |= Bit(slot);
-		}
-		for (int i = 0; i < structuredBufferSlotList.count; ++i)
-		{
-			const int slot = structuredBufferSlotList.slots[i];
-			if (slot >= kRootShaderResources)
-				continue;
-			if (srvSlotTaken[slot])
-				VANTO_WARN << "The slot: " << slot << " at pass: " << techniqueName << ", has already being used by a texture. \n";
-			PlatformStructuredBuffer *b = state.applyStructuredBuffers.usesSlot(slot) ? state.applyStructuredBuffers.at(slot) : nullptr;
-			D3D12_CPU_DESCRIPTOR_HANDLE h = b ? HandleOf(b->AsD3D12ShaderResourceView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
-			if (h.ptr)
-			{
-				srvHandles[slot] = h;
-				srvSlotTaken[slot] = true;
-				buffersSet |= Bit(slot);
-			}
-			else
-			{
-				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Structured buffer slot " << slot << " is invalid." << std::endl;
-				srvHandles[slot] = platform.GetNullShaderResourceView();
-			}
-		}
+		ViewSlots views{srvHandles, srvSlotTaken, platform.GetNullShaderResourceView()};
+		views.Gather(textureSlotList, structuredBufferSlotList, kRootShaderResources, techniqueName, "texture", "Structured buffer",
+					 [&](int slot)
+					 {
+						 const TextureAssignment &a = state.textureAssignmentMap.at(slot);
+						 crossplatform::Texture *t = TextureOrDummy(platform, a);
+						 return t ? HandleOf(t->AsD3D12ShaderResourceView(a.resourceType, a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+					 },
+					 [&](int slot)
+					 {
+						 PlatformStructuredBuffer *b = state.applyStructuredBuffers.usesSlot(slot) ? state.applyStructuredBuffers.at(slot) : nullptr;
+						 return b ? HandleOf(b->AsD3D12ShaderResourceView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+					 });
 		const bool tier1 = FillsUnusedDescriptors(platform, 1);
 		for (int j = 0; j < kRootShaderResources; ++j)
 		{
@@ -437,8 +464,8 @@ namespace vanto::dx12
 				Copy(heap, platform.GetNullShaderResourceView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 			heap.Offset(1);
 		}
-		CheckUnset(textureSlots, texturesSet, kRootShaderResources, "Texture");
-		CheckUnset(structuredBufferSlots, buffersSet, kRootShaderResources, "Structured Buffer");
+		CheckUnset(textureSlots, views.texturesSet, kRootShaderResources, "Texture");
+		CheckUnset(structuredBufferSlots, views.buffersSet, kRootShaderResources, "Structured Buffer");
 	}
 
 	void EffectPass::BindUnorderedAccess(DeviceContext &deviceContext, Heap &heap)
@@ -448,41 +475,19 @@ namespace vanto::dx12
 		constexpr int kStaged = 16;
 		std::fill(std::begin(uavHandles), std::end(uavHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
 		std::fill(std::begin(uavSlotTaken), std::end(uavSlotTaken), false);
-		uint32_t texturesSet = 0, buffersSet = 0;
-		for (int i = 0; i < rwTextureSlotList.count; ++i)
-		{
-			const int slot = rwTextureSlotList.slots[i];
-			if (slot >= kStaged)
-				continue;
-			const TextureAssignment &a = state.rwTextureAssignmentMap.at(slot);
-			crossplatform::Texture *t = TextureOrDummy(platform, a);
-			uavHandles[slot] = t ? HandleOf(t->AsD3D12UnorderedAccessView(a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
-			if (!uavHandles[slot].ptr)
-				uavHandles[slot] = platform.GetNullUnorderedAccessView();
-			uavSlotTaken[slot] = true;
-			texturesSet |= Bit(slot);
-		}
-		for (int i = 0; i < rwStructuredBufferSlotList.count; ++i)
-		{
-			const int slot = rwStructuredBufferSlotList.slots[i];
-			if (slot >= kStaged)
-				continue;
-			if (uavSlotTaken[slot])
-				VANTO_WARN << "The slot: " << slot << " at pass: " << techniqueName << ", has already being used by a RWTexture. \n";
-			PlatformStructuredBuffer *b = state.applyRwStructuredBuffers.usesSlot(slot) ? state.applyRwStructuredBuffers.at(slot) : nullptr;
-			D3D12_CPU_DESCRIPTOR_HANDLE h = b ? HandleOf(b->AsD3D12UnorderedAccessView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
-			if (h.ptr)
-			{
-				uavHandles[slot] = h;
-				uavSlotTaken[slot] = true;
-				buffersSet |= Bit(slot);
-			}
-			else
-			{
-				VANTO_WARN << "Resource binding error at: " << techniqueName << ". RWStructured buffer slot " << slot << " is invalid." << std::endl;
-				uavHandles[slot] = platform.GetNullUnorderedAccessView();
-			}
-		}
+		ViewSlots views{uavHandles, uavSlotTaken, platform.GetNullUnorderedAccessView()};
+		views.Gather(rwTextureSlotList, rwStructuredBufferSlotList, kStaged, techniqueName, "RWTexture", "RWStructured buffer",
+					 [&](int slot)
+					 {
+						 const TextureAssignment &a = state.rwTextureAssignmentMap.at(slot);
+						 crossplatform::Texture *t = TextureOrDummy(platform, a);
+						 return t ? HandleOf(t->AsD3D12UnorderedAccessView(a.index, a.mip)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+					 },
+					 [&](int slot)
+					 {
+						 PlatformStructuredBuffer *b = state.applyRwStructuredBuffers.usesSlot(slot) ? state.applyRwStructuredBuffers.at(slot) : nullptr;
+						 return b ? HandleOf(b->AsD3D12UnorderedAccessView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
+					 });
 		const bool nullUnused = FillsUnusedDescriptors(platform, 2);
 		for (int j = 0; j < kRootUnorderedAccess; ++j)
 		{
@@ -492,7 +497,7 @@ namespace vanto::dx12
 				Copy(heap, platform.GetNullUnorderedAccessView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 			heap.Offset(1);
 		}
-		CheckUnset(rwTextureSlots, texturesSet, kStaged, "RWTexture");
-		CheckUnset(rwStructuredBufferSlots, buffersSet, kStaged, "RWStructured Buffer");
+		CheckUnset(rwTextureSlots, views.texturesSet, kStaged, "RWTexture");
+		CheckUnset(rwStructuredBufferSlots, views.buffersSet, kStaged, "RWStructured Buffer");
 	}
 }
