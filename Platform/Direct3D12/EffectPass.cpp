@@ -283,6 +283,20 @@ namespace vanto::dx12
 			device->CopyDescriptorsSimple(1, heap.GetCpuHandle(), source, type);
 	}
 
+	template <typename Used>
+	void EffectPass::CopySlots(Heap &heap, int count, const D3D12_CPU_DESCRIPTOR_HANDLE *staged, Used used, bool fillUnused,
+							   D3D12_CPU_DESCRIPTOR_HANDLE none, D3D12_DESCRIPTOR_HEAP_TYPE type) const
+	{
+		for (int j = 0; j < count; ++j)
+		{
+			if (used(j))
+				Copy(heap, staged[j], type);
+			else if (fillUnused)
+				Copy(heap, none, type);
+			heap.Offset(1);
+		}
+	}
+
 	void EffectPass::CheckUnset(uint32_t used, uint32_t set, int slots, const char *kind) const
 	{
 		if (used == set)
@@ -317,15 +331,9 @@ namespace vanto::dx12
 				staged[slot] = platform.GetDummySampler();
 			}
 		}
-		const bool tier1 = FillsUnusedDescriptors(platform, 1);
-		for (int j = 0; j < kRootSamplers; ++j)
-		{
-			if (usesSamplerSlot(j))
-				Copy(heap, staged[j], D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-			else if (tier1)
-				Copy(heap, platform.GetDummySampler(), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-			heap.Offset(1);
-		}
+		CopySlots(
+			heap, kRootSamplers, staged, [this](int j) { return usesSamplerSlot(j); }, FillsUnusedDescriptors(platform, 1), platform.GetDummySampler(),
+			D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
 		CheckUnset(samplerSlots, set, kRootSamplers, "Sampler");
 	}
 
@@ -357,15 +365,9 @@ namespace vanto::dx12
 				cbvHandles[slot] = platform.GetNullConstantBufferView();
 			}
 		}
-		const bool nullUnused = FillsUnusedDescriptors(platform, 2);
-		for (int j = 0; j < kRootConstantBuffers; ++j)
-		{
-			if (usesConstantBufferSlot(j))
-				Copy(heap, cbvHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			else if (nullUnused)
-				Copy(heap, platform.GetNullConstantBufferView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			heap.Offset(1);
-		}
+		CopySlots(
+			heap, kRootConstantBuffers, cbvHandles, [this](int j) { return usesConstantBufferSlot(j); }, FillsUnusedDescriptors(platform, 2),
+			platform.GetNullConstantBufferView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 		CheckUnset(constantBufferSlots, set, kRootConstantBuffers, "Constant Buffer");
 	}
 
@@ -455,15 +457,9 @@ namespace vanto::dx12
 						 PlatformStructuredBuffer *b = state.applyStructuredBuffers.usesSlot(slot) ? state.applyStructuredBuffers.at(slot) : nullptr;
 						 return b ? HandleOf(b->AsD3D12ShaderResourceView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
 					 });
-		const bool tier1 = FillsUnusedDescriptors(platform, 1);
-		for (int j = 0; j < kRootShaderResources; ++j)
-		{
-			if (usesTextureSlot(j) || usesStructuredBufferSlot(j))
-				Copy(heap, srvHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			else if (tier1)
-				Copy(heap, platform.GetNullShaderResourceView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			heap.Offset(1);
-		}
+		CopySlots(
+			heap, kRootShaderResources, srvHandles, [this](int j) { return usesTextureSlot(j) || usesStructuredBufferSlot(j); },
+			FillsUnusedDescriptors(platform, 1), platform.GetNullShaderResourceView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 		CheckUnset(textureSlots, views.texturesSet, kRootShaderResources, "Texture");
 		CheckUnset(structuredBufferSlots, views.buffersSet, kRootShaderResources, "Structured Buffer");
 	}
@@ -488,15 +484,11 @@ namespace vanto::dx12
 						 PlatformStructuredBuffer *b = state.applyRwStructuredBuffers.usesSlot(slot) ? state.applyRwStructuredBuffers.at(slot) : nullptr;
 						 return b ? HandleOf(b->AsD3D12UnorderedAccessView(deviceContext)) : D3D12_CPU_DESCRIPTOR_HANDLE{};
 					 });
-		const bool nullUnused = FillsUnusedDescriptors(platform, 2);
-		for (int j = 0; j < kRootUnorderedAccess; ++j)
-		{
-			if (j < kStaged && (usesRwTextureSlot(j) || usesRwStructuredBufferSlot(j)))
-				Copy(heap, uavHandles[j], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			else if (nullUnused)
-				Copy(heap, platform.GetNullUnorderedAccessView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-			heap.Offset(1);
-		}
+		// Only the first kStaged slots are staged; the rest of the table is unused.
+		CopySlots(
+			heap, kRootUnorderedAccess, uavHandles,
+			[this](int j) { return j < kStaged && (usesRwTextureSlot(j) || usesRwStructuredBufferSlot(j)); }, FillsUnusedDescriptors(platform, 2),
+			platform.GetNullUnorderedAccessView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 		CheckUnset(rwTextureSlots, views.texturesSet, kStaged, "RWTexture");
 		CheckUnset(rwStructuredBufferSlots, views.buffersSet, kStaged, "RWStructured Buffer");
 	}

@@ -60,6 +60,11 @@ namespace vanto::dx12
 		void MakeComputePipeline(crossplatform::DeviceContext &deviceContext);
 		void CheckUnset(uint32_t used, uint32_t set, int slots, const char *kind) const;
 		void Copy(Heap &heap, D3D12_CPU_DESCRIPTOR_HANDLE source, D3D12_DESCRIPTOR_HEAP_TYPE type) const;
+		// Each of count root slots into the heap: a used slot's staged view, an
+		// unused one the null view where fillUnused, else nothing.
+		template <typename Used>
+		void CopySlots(Heap &heap, int count, const D3D12_CPU_DESCRIPTOR_HANDLE *staged, Used used, bool fillUnused,
+					   D3D12_CPU_DESCRIPTOR_HANDLE none, D3D12_DESCRIPTOR_HEAP_TYPE type) const;
 
 		std::unordered_map<uint64_t, ID3D12PipelineState *> pipelineStates;
 		std::unordered_map<uint64_t, std::unique_ptr<D3D12_RENDER_TARGET_FORMAT_DESC>> renderTargetFormatDescs;
