@@ -8,6 +8,7 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Math/GroupsToCover.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -36,11 +37,6 @@ namespace vanto::clouds
 		constexpr float kLightpassThreshold = 0.1f;
 		constexpr int kGroupEdge = 8;
 		constexpr float kHalfPi = 1.5707963f;
-
-		unsigned Groups(unsigned texels, unsigned edge)
-		{
-			return (texels + edge - 1) / edge;
-		}
 	}
 
 	BaseCloudRenderer::RaytraceTechniques BaseCloudRenderer::ChooseRaytraceTechniques(bool cubemap, bool useDepth, int targetWidth, bool gridRendering, float rainEffect)
@@ -70,8 +66,8 @@ namespace vanto::clouds
 				gy = 0;
 			// The main pass's cells lie on a grid fixed to the face (see clouds.glsl):
 			// from the cell holding the range's first texel to the one holding its last.
-			const unsigned cx = gx ? Groups(unsigned(r.z), sx) - unsigned(r.x) / sx : 0u;
-			const unsigned cy = gy ? Groups(unsigned(r.w), sy) - unsigned(r.y) / sy : 0u;
+			const unsigned cx = gx ? math::GroupsToCover(unsigned(r.z), sx) - unsigned(r.x) / sx : 0u;
+			const unsigned cy = gy ? math::GroupsToCover(unsigned(r.w), sy) - unsigned(r.y) / sy : 0u;
 			d.faces.AddFace(unsigned(i), cx, cy, kGroupEdge);
 		}
 		d.groups[0] = d.faces.GroupsX();

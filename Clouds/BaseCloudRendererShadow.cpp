@@ -5,6 +5,7 @@
 
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Math/GroupsToCover.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -19,14 +20,7 @@ namespace vanto::clouds
 	using crossplatform::DeviceContext;
 	using crossplatform::ProfileScope;
 	using crossplatform::Texture;
-
-	namespace
-	{
-		int Groups(unsigned texels, int edge)
-		{
-			return int((texels + unsigned(edge) - 1) / unsigned(edge));
-		}
-	}
+	using math::GroupsToCover;
 
 	void BaseCloudRenderer::RenderCloudShadow(DeviceContext &deviceContext)
 	{
@@ -188,7 +182,8 @@ namespace vanto::clouds
 		effect->SetTexture(deviceContext, cloudDensity2Resource, later);
 		effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, cloudTexture);
 		effect->Apply(deviceContext, mixCloudsTechnique, 0);
-		renderPlatform->DispatchCompute(deviceContext, Groups(size[0], kMixGroupEdge), Groups(size[1], kMixGroupEdge), Groups(size[2], kMixGroupEdge));
+		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(size[0], kMixGroupEdge), GroupsToCover(size[1], kMixGroupEdge),
+										GroupsToCover(size[2], kMixGroupEdge));
 		effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
 		effect->UnbindTextures(deviceContext);
 		effect->Unapply(deviceContext);
@@ -206,7 +201,8 @@ namespace vanto::clouds
 			for (unsigned &s : size)
 				s = std::max(s / 2u, 1u);
 			// Every axis of the mip in whole groups, depth included.
-			renderPlatform->DispatchCompute(deviceContext, Groups(size[0], kMixGroupEdge), Groups(size[1], kMixGroupEdge), Groups(size[2], kMixGroupEdge));
+			renderPlatform->DispatchCompute(deviceContext, GroupsToCover(size[0], kMixGroupEdge), GroupsToCover(size[1], kMixGroupEdge),
+											GroupsToCover(size[2], kMixGroupEdge));
 		}
 		effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
 		effect->UnbindTextures(deviceContext);

@@ -2,6 +2,7 @@
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
+#include "Math/GroupsToCover.h"
 #include "Math/Matrix4x4.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -31,11 +32,6 @@ namespace vanto::clouds
 		int3 GridOf(const CloudGeneratorParameters &r)
 		{
 			return int3(r.densityGridSize[0], r.densityGridSize[1], r.densityGridSize[2]);
-		}
-
-		int64_t CeilDiv(int64_t a, int64_t b)
-		{
-			return (a + b - 1) / b;
 		}
 
 		float Clamp01(float v)
@@ -236,12 +232,13 @@ namespace vanto::clouds
 		// Cells in x-major order: a column of constant x holds Y x Z cells.
 		const int64_t column = int64_t(grid.y) * grid.z;
 		const int64_t firstColumn = std::min<int64_t>(first / column, grid.x);
-		const int64_t endColumn = std::min<int64_t>(CeilDiv(int64_t(first) + count, column), grid.x);
+		const int64_t endColumn = std::min<int64_t>(math::GroupsToCover(int64_t(first) + count, column), grid.x);
 		r.firstGroup = int(firstColumn / kGroupEdge);
-		r.endGroup = int(CeilDiv(endColumn, kGroupEdge));
+		r.endGroup = int(math::GroupsToCover(endColumn, kGroupEdge));
 		if (r.endGroup <= r.firstGroup)
 			return r;
-		r.groups = int3(r.endGroup - r.firstGroup, int(CeilDiv(grid.y, kGroupEdge)), int(CeilDiv(grid.z, kGroupEdge)));
+		r.groups = int3(r.endGroup - r.firstGroup, int(math::GroupsToCover<int64_t>(grid.y, kGroupEdge)),
+						int(math::GroupsToCover<int64_t>(grid.z, kGroupEdge)));
 		r.threadOffset = int3(r.firstGroup * kGroupEdge, 0, 0);
 		const int x0 = r.firstGroup * kGroupEdge, x1 = std::min(r.endGroup * kGroupEdge, grid.x);
 		r.zRange = vec4(float(x0) / float(grid.x), float(x1 - x0) / float(grid.x), 0.0f, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "Base/DeleteAndNull.h"
 #include "Base/Reports.h"
+#include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/InvalidateAndDelete.h"
@@ -16,14 +17,6 @@ namespace vanto::clouds
 {
 	using crossplatform::PixelFormat;
 	using crossplatform::Texture;
-
-	namespace
-	{
-		int Groups(int size)
-		{
-			return (size + CloudNoiseVolumes::kGroupEdge - 1) / CloudNoiseVolumes::kGroupEdge;
-		}
-	}
 
 	CloudNoiseVolumes::~CloudNoiseVolumes()
 	{
@@ -108,7 +101,8 @@ namespace vanto::clouds
 		effect->Apply(deviceContext, technique, 0);
 		effect->SetConstantBuffer(deviceContext, &rendernoiseConstants);
 		// Whole groups over the volume; threads past its edge do nothing.
-		renderPlatform->DispatchCompute(deviceContext, Groups(size), Groups(size), Groups(size));
+		const int groups = math::GroupsToCover(size, kGroupEdge);
+		renderPlatform->DispatchCompute(deviceContext, groups, groups, groups);
 	}
 
 	void CloudNoiseVolumes::WriteVolume(crossplatform::DeviceContext &deviceContext, const char *technique, const char *targetName,

@@ -1,4 +1,5 @@
 #include "Clouds/FaceDispatch.h"
+#include "Math/GroupsToCover.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ namespace vanto::clouds
 	{
 		if (width == 0 || height == 0 || edge == 0 || faceCount >= 6)
 			return;
-		const unsigned gx = (width + edge - 1) / edge, gy = (height + edge - 1) / edge;
+		const unsigned gx = math::GroupsToCover(width, edge), gy = math::GroupsToCover(height, edge);
 		entries[faceCount++] = crossplatform::uint4(face, totalGroups, gx, 0);
 		totalGroups += gx * gy;
 	}
@@ -26,6 +27,6 @@ namespace vanto::clouds
 
 	unsigned FaceDispatch::GroupsY() const
 	{
-		return (totalGroups + kRowGroups - 1) / kRowGroups;
+		return math::GroupsToCover(totalGroups, kRowGroups);
 	}
 }

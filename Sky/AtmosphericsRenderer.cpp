@@ -2,6 +2,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 
 #include "Base/DeleteEntry.h"
+#include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectLookups.h"
@@ -25,17 +26,13 @@ namespace vanto::sky
 	using crossplatform::uint3;
 	using crossplatform::vec3;
 	using crossplatform::vec4;
+	using math::GroupsToCover;
 
 	namespace
 	{
 		constexpr int kGroupEdge = 16;
 		// The cloud shadow follows the sun no lower than this height of its direction.
 		constexpr float kMinShadowSunHeight = 0.02f;
-
-		int Groups(int texels, int edge)
-		{
-			return std::max(0, (texels + edge - 1) / edge);
-		}
 
 		vec3 Normalised(const vec3 &v)
 		{
@@ -383,7 +380,8 @@ namespace vanto::sky
 		if (godraysRan)
 			effect->SetTexture(deviceContext, godraysVolumeResource, volume->lightspaceGodraysTexture);
 		effect->Apply(deviceContext, technique, 0);
-		renderPlatform->DispatchCompute(deviceContext, Groups(Groups(g.x, scale.x), kGroupEdge), Groups(Groups(g.y, scale.y), kGroupEdge), 1);
+		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(GroupsToCover(g.x, scale.x), kGroupEdge),
+										GroupsToCover(GroupsToCover(g.y, scale.y), kGroupEdge), 1);
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeResource, nullptr);
 		effect->SetUnorderedAccessView(deviceContext, lossVolumeResource, nullptr);
 		effect->UnbindTextures(deviceContext);
@@ -417,7 +415,8 @@ namespace vanto::sky
 			effect->SetTexture(deviceContext, cloudShadowTextureResource, cloudShadow.cloudShadowTexture);
 			effect->SetUnorderedAccessView(deviceContext, targetTextureResource, volume.tempTexture);
 			effect->Apply(deviceContext, godraysVolumeTechnique, 0);
-			renderPlatform->DispatchCompute(deviceContext, Groups(Groups(r.x, int(scale.x)), kGroupEdge), Groups(Groups(r.y, int(scale.y)), kGroupEdge), 1);
+			renderPlatform->DispatchCompute(deviceContext, GroupsToCover(GroupsToCover(r.x, int(scale.x)), kGroupEdge),
+											GroupsToCover(GroupsToCover(r.y, int(scale.y)), kGroupEdge), 1);
 			effect->SetUnorderedAccessView(deviceContext, targetTextureResource, nullptr);
 			effect->Unapply(deviceContext);
 			effect->UnbindTextures(deviceContext);
@@ -431,7 +430,7 @@ namespace vanto::sky
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeU8Resource, volume.lightspaceGodraysTexture);
 		effect->SetTexture(deviceContext, godraysTextureResource, volume.tempTexture);
 		effect->Apply(deviceContext, godraysAccumulationTechnique, 0);
-		renderPlatform->DispatchCompute(deviceContext, Groups(r.x, kGroupEdge), Groups(r.z, kGroupEdge), 1);
+		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(r.x, kGroupEdge), GroupsToCover(r.z, kGroupEdge), 1);
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeU8Resource, nullptr);
 		effect->Unapply(deviceContext);
 	}

@@ -102,12 +102,6 @@ namespace
 
 		static MixedResolutionConstants ConstantsOf(const RecordedCall &call) { return RecordingRendererTest::ConstantsOf<MixedResolutionConstants>(call, 11); }
 
-		static crossplatform::Texture *RwTexture(const RecordedCall &call, int slot)
-		{
-			crossplatform::ContextState state = call.state;
-			return state.rwTextureAssignmentMap.usesSlot(slot) ? state.rwTextureAssignmentMap[slot].texture : nullptr;
-		}
-
 		static constexpr int kView = 71;
 		MixedResolutionCompositor compositor;
 		TwoResFramebuffer framebuffer{0};
@@ -197,9 +191,9 @@ TEST_F(MixedResolutionCompositorTest, RingOfNearFarTexturesAndOffsetsAdvancesPer
 		const size_t before = Dispatches().size();
 		Downscale();
 		const RecordedCall &stochastic = *Dispatches()[before];
-		EXPECT_EQ(RwTexture(stochastic, 0), framebuffer.GetNearFarTexture(s.ring));
-		EXPECT_EQ(RwTexture(stochastic, 1), framebuffer.GetNearFarTexture((s.ring + 1) % 3));
-		EXPECT_EQ(RwTexture(stochastic, 2), framebuffer.GetNearFarTexture((s.ring + 2) % 3));
+		EXPECT_EQ(test::RwTextureAt(stochastic, 0), framebuffer.GetNearFarTexture(s.ring));
+		EXPECT_EQ(test::RwTextureAt(stochastic, 1), framebuffer.GetNearFarTexture((s.ring + 1) % 3));
+		EXPECT_EQ(test::RwTextureAt(stochastic, 2), framebuffer.GetNearFarTexture((s.ring + 2) % 3));
 		EXPECT_EQ(ConstantsOf(stochastic).stochasticOffset, s.offset);
 		EXPECT_EQ(framebuffer.GetStochasticFrameCounter(), s.ring);
 	}
@@ -213,12 +207,12 @@ TEST_F(MixedResolutionCompositorTest, RingOfNearFarTexturesAndOffsetsAdvancesPer
 	size_t before = Dispatches().size();
 	Downscale(true, false, nullptr, nullptr, 250.0f, false, &second);
 	EXPECT_EQ(second.GetStochasticFrameCounter(), 1);
-	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), second.GetNearFarTexture(1));
+	EXPECT_EQ(test::RwTextureAt(*Dispatches()[before], 0), second.GetNearFarTexture(1));
 	EXPECT_EQ(framebuffer.GetStochasticFrameCounter(), 1);
 	context.viewStruct = MakeView(kView, kPlusZ, 60.0f, true);
 	before = Dispatches().size();
 	Downscale();
-	EXPECT_EQ(RwTexture(*Dispatches()[before], 0), framebuffer.GetNearFarTexture(2));
+	EXPECT_EQ(test::RwTextureAt(*Dispatches()[before], 0), framebuffer.GetNearFarTexture(2));
 }
 
 TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTexture)
@@ -258,7 +252,7 @@ TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTe
 		{
 			EXPECT_STREQ(effect->GetTechniqueName(dispatches[1]->state.currentTechnique), "minmax");
 			EXPECT_EQ(dispatches[1]->state.currentEffectPass->name, c.pass);
-			EXPECT_EQ(RwTexture(*dispatches[1], 0), framebuffer.GetCombinedDepthTexture(0));
+			EXPECT_EQ(test::RwTextureAt(*dispatches[1], 0), framebuffer.GetCombinedDepthTexture(0));
 			EXPECT_NE(framebuffer.GetCombinedDepthTexture(0), combinedBefore) << "the pair is swapped before the minmax pass";
 		}
 		else

@@ -183,22 +183,6 @@ namespace
 		}
 
 
-		static crossplatform::Texture *TextureAt(const RecordedCall &call, int slot)
-		{
-			crossplatform::ContextState state = call.state;
-			return state.textureAssignmentMap.usesSlot(slot) ? state.textureAssignmentMap[slot].texture : nullptr;
-		}
-		static crossplatform::Texture *RwTextureAt(const RecordedCall &call, int slot)
-		{
-			crossplatform::ContextState state = call.state;
-			return state.rwTextureAssignmentMap.usesSlot(slot) ? state.rwTextureAssignmentMap[slot].texture : nullptr;
-		}
-		static SkyConstants SkyConstantsOf(const RecordedCall &call)
-		{
-			SkyConstants c;
-			std::memcpy(static_cast<void *>(&c), call.constantBuffers.at(SkyConstants::bindingIndex).data(), sizeof(c));
-			return c;
-		}
 		// The draws into one of the view's fade textures.
 		std::vector<const RecordedCall *> FadeDraws(int view)
 		{
@@ -252,7 +236,7 @@ TEST_F(BaseSkyRendererTest, FadesBindTheCurrentAndNextRingSlotsAsTheSubdivisions
 		{
 			EXPECT_EQ(TextureAt(*draws[t], 0), first[t]) << "table " << t;
 			EXPECT_EQ(TextureAt(*draws[t], 1), second[t]) << "table " << t;
-			const SkyConstants k = SkyConstantsOf(*draws[t]);
+			const SkyConstants k = RecordedConstants<SkyConstants>(*draws[t]);
 			EXPECT_EQ(k.cycled, c);
 			EXPECT_FLOAT_EQ(k.altitudeTexCoord, keyframer.GetAltitudeTexCoord(1.5f));
 			EXPECT_FLOAT_EQ(k.interpolation, keyframer.GetSubdivisionAtTime(keyframer.GetTime()).interpolation);
@@ -336,7 +320,7 @@ TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfWidthByFour)
 			EXPECT_EQ(c->args[0], ring->GetWidth());
 			EXPECT_EQ(c->args[1], 4);
 			EXPECT_EQ(c->args[2], 1);
-			EXPECT_EQ(SkyConstantsOf(*c).cycled, renderer.GetCycle());
+			EXPECT_EQ(RecordedConstants<SkyConstants>(*c).cycled, renderer.GetCycle());
 		}
 	EXPECT_EQ(found, 1);
 }
@@ -442,15 +426,14 @@ TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnOnceAFrameInTheSunsFrame
 			draws.push_back(c);
 	ASSERT_EQ(draws.size(), 2u);
 	// worldViewProj turns the direction to the sun into the frame's z axis.
-	const SkyConstants k = SkyConstantsOf(*draws[1]);
+	const SkyConstants k = RecordedConstants<SkyConstants>(*draws[1]);
 	const vec3 sun = sunny.GetDirectionToSun();
 	const vec4 z = k.worldViewProj * vec4(sun.x, sun.y, sun.z, 0.0f);
 	EXPECT_NEAR(z.x, 0.0f, 1e-5f);
 	EXPECT_NEAR(z.y, 0.0f, 1e-5f);
 	EXPECT_NEAR(z.z, 1.0f, 1e-5f);
 	EXPECT_FLOAT_EQ(k.maxFadeDistanceKm, 300.0f);
-	sky::EarthShadowConstants e;
-	std::memcpy(static_cast<void *>(&e), draws[1]->constantBuffers.at(sky::EarthShadowConstants::bindingIndex).data(), sizeof(e));
+	const sky::EarthShadowConstants e = RecordedConstants<sky::EarthShadowConstants>(*draws[1]);
 	EXPECT_EQ(e.sunDirection, sun);
 	// The sun is up: no terminator, full illumination.
 	EXPECT_FLOAT_EQ(e.illuminationFade, 1.0f);
@@ -623,8 +606,7 @@ TEST_F(BaseSkyRendererTest, TheDebugDisplaySizesItsPanelsFromTheSmallerSide)
 	int illuminationPanels = 0, crossSections = 0;
 	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 	{
-		crossplatform::DebugConstants d;
-		std::memcpy(static_cast<void *>(&d), c->constantBuffers.at(crossplatform::DebugConstants::bindingIndex).data(), sizeof(d));
+		const crossplatform::DebugConstants d = RecordedConstants<crossplatform::DebugConstants>(*c);
 		if (c->state.currentTechnique == illumination)
 		{
 			illuminationPanels++;
@@ -704,7 +686,7 @@ TEST_F(CelestialRecordingTest, TheSunsConstantsFollowItsIrradianceAndItsRadiance
 		celestial.RenderSun(context, context.viewStruct, nullptr, viewport, 1.0f);
 		const std::vector<const RecordedCall *> draws = platform.CallsOf("DrawQuad");
 		ASSERT_EQ(draws.size(), 1u);
-		const SkyConstants k = SkyConstantsOf(*draws[0]);
+		const SkyConstants k = RecordedConstants<SkyConstants>(*draws[0]);
 		EXPECT_EQ(k.colour, vec4(1.0f, 0.5f, 0.25f, 1.0f));
 		EXPECT_FLOAT_EQ(k.sunDiscBrightness, c.discBrightness);
 		EXPECT_FLOAT_EQ(k.radiusRadians, radius * c.radiusFactor);

@@ -98,8 +98,7 @@ namespace
 				const crossplatform::EffectPass *p = c.state.currentEffectPass;
 				if (c.kind != "DrawQuad" || !p || !p->technique || p->technique->name.rfind("mip_from_roughness", 0) != 0)
 					continue;
-				LightProbeConstants k;
-				std::memcpy(static_cast<void *>(&k), c.constantBuffers.at(LightProbeConstants::bindingIndex).data(), sizeof(k));
+				const LightProbeConstants k = test::RecordedConstants<LightProbeConstants>(c);
 				out.push_back({k.face, k.mip, p->technique->name.find("no_blend") == std::string::npos});
 			}
 			return out;

@@ -436,6 +436,15 @@ namespace vanto::test
 	// The technique and pass a draw or dispatch was recorded with; empty when none.
 	inline std::string TechniqueName(const RecordedCall &c) { return c.state.currentTechnique ? c.state.currentTechnique->name : ""; }
 	inline std::string PassName(const RecordedCall &c) { return c.state.currentEffectPass ? c.state.currentEffectPass->name : ""; }
+	// The texture a draw or dispatch had bound in a slot for reading, or for writing; null for an unused slot.
+	inline xp::Texture *TextureAt(const RecordedCall &c, int slot)
+	{
+		return c.state.textureAssignmentMap.usesSlot(slot) ? c.state.textureAssignmentMap.at(slot).texture : nullptr;
+	}
+	inline xp::Texture *RwTextureAt(const RecordedCall &c, int slot)
+	{
+		return c.state.rwTextureAssignmentMap.usesSlot(slot) ? c.state.rwTextureAssignmentMap.at(slot).texture : nullptr;
+	}
 	// A constant record as the draw or dispatch saw it, from its own slot.
 	template <class T>
 	T RecordedConstants(const RecordedCall &c)
