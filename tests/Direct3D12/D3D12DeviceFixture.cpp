@@ -18,7 +18,7 @@ namespace vanto::test
 		}
 	}
 
-	D3D12Device::D3D12Device() : D3D12Queue(std::chrono::seconds(30)) { Open(CreateDevice()); }
+	D3D12Device::D3D12Device(std::chrono::seconds limit) : D3D12Queue(limit) { Open(CreateDevice()); }
 
 	void D3D12DeviceTest::SetUp()
 	{
@@ -33,11 +33,13 @@ namespace vanto::test
 
 	void D3D12DeviceTest::TearDown()
 	{
-		// The list may hold commands on objects the platform is about to drop.
+		// The list may hold commands on objects the platform is about to drop,
+		// and a list past the wait limit may still be running them.
 		if (device.IsValid())
 		{
 			EXPECT_TRUE(device.Execute());
 		}
+		EXPECT_TRUE(device.Settle());
 		platform.InvalidateDeviceObjects();
 	}
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -21,10 +22,15 @@ namespace vanto::test
 	class D3D12Device : private host::D3D12Queue
 	{
 	public:
-		D3D12Device();
+		// A list running past the limit leaves the queue lost until Settle sees it
+		// finish. lavapipe on a busy machine can take tens of seconds over a
+		// list that makes vkd3d's first pipelines.
+		explicit D3D12Device(std::chrono::seconds limit = std::chrono::seconds(300));
 
 		using D3D12Queue::Execute;
+		using D3D12Queue::IsLost;
 		using D3D12Queue::IsValid;
+		using D3D12Queue::Settle;
 		ID3D12Device *GetDevice() const { return device; }
 		ID3D12GraphicsCommandList *GetCommandList() const { return list; }
 		ID3D12CommandQueue *GetQueue() const { return queue; }

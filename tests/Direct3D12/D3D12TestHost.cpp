@@ -34,11 +34,13 @@ namespace vanto::test
 			// The list is open for recording from the start and after each run.
 			void Begin() override {}
 			bool SubmitAndWait() override { return device.Execute(); }
-			// The list may hold commands on objects the platform is about to drop.
+			// The list may hold commands on objects the platform is about to drop,
+			// and a list past the wait limit may still be running them.
 			void Finish() override
 			{
 				if (device.IsValid())
 					device.Execute();
+				device.Settle();
 			}
 			std::vector<unsigned char> ReadTexture(crossplatform::Texture *t, const TextureRead &what) override;
 			// vkd3d reports on standard error ("err:..."), which the test's

@@ -19,9 +19,12 @@ namespace vanto::test
 	class D3D12Runner : public host::D3D12Queue
 	{
 	public:
-		D3D12Runner() : D3D12Queue(std::chrono::seconds(60)) { Open(CreateDevice()); }
+		D3D12Runner() : D3D12Queue(std::chrono::seconds(300)) { Open(CreateDevice()); }
 		~D3D12Runner()
 		{
+			// Nothing the GPU may still run goes; a GPU that never finishes keeps it.
+			if (!Settle())
+				return;
 			for (IUnknown *&o : owned)
 				if (o)
 					o->Release();

@@ -5,8 +5,9 @@
 // caller makes the device (each program through the vkd3d entry it links) and
 // hands it to Open; the queue then owns it. A list still running past the
 // wait limit leaves the queue lost: the list records again (into an allocator
-// of its own) but runs nothing more, and the queue's objects go only once the
-// GPU has finished, or never, since releasing what the GPU still runs crashes.
+// of its own) but runs nothing more until Settle has seen the GPU finish it;
+// the queue's objects go only once the GPU has finished, or never, since
+// releasing what the GPU still runs crashes.
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "tools/CelvaneHost/PollUntil.h"
 
@@ -91,10 +92,18 @@ namespace vanto::host
 			return SUCCEEDED(allocator->Reset()) && SUCCEEDED(list->Reset(allocator, nullptr));
 		}
 
-		// Waits, up to the settling limit, until the GPU has run all that was submitted.
+		// Waits, up to the settling limit, until the GPU has run all that was
+		// submitted. A lost queue whose list has finished runs again: nothing
+		// of it is still in use.
 		bool Settle()
 		{
-			return !fence || PollUntil(settleLimit, std::chrono::milliseconds(1), [&] { return Answer(); });
+			if (!fence)
+				return true;
+			if (!PollUntil(settleLimit, std::chrono::milliseconds(1), [&] { return Answer(); }))
+				return false;
+			if (lost)
+				Recover();
+			return true;
 		}
 
 		bool IsLost() const { return lost; }
@@ -132,6 +141,17 @@ namespace vanto::host
 			}
 			busyAllocator = allocator;
 			allocator = fresh;
+		}
+
+		// After the list that ran past the limit has finished. What was recorded
+		// since never ran and may name objects released since: it is dropped.
+		void Recover()
+		{
+			dx12::SafeRelease(busyAllocator);
+			list->Close();
+			if (FAILED(allocator->Reset()) || FAILED(list->Reset(allocator, nullptr)))
+				return;
+			lost = false;
 		}
 
 		std::chrono::seconds waitLimit;
