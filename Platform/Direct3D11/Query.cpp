@@ -19,54 +19,71 @@ namespace vanto::dx11
 		desc.Query = ToD3D11QueryType(type);
 		desc.MiscFlags = 0;
 		for (int i = 0; i < kQueryLatency; ++i)
-		{
-			doneQuery[i] = true;
-			gotResults[i] = false;
 			if (FAILED(device->CreateQuery(&desc, &queries[i])))
 				queries[i] = nullptr;
-		}
 	}
 
 	void Query::InvalidateDeviceObjects()
 	{
+		for (ID3D11Query *&query : queries)
+			SafeRelease(query);
+		Forget();
+	}
+
+	void Query::Forget()
+	{
 		for (int i = 0; i < kQueryLatency; ++i)
 		{
-			SafeRelease(queries[i]);
 			doneQuery[i] = true;
 			gotResults[i] = false;
+			slotFrame[i] = -1;
 		}
+		begunSlot = -1;
 	}
 
 	// A query whose creation failed (no device) is skipped: there is nothing to issue.
 	void Query::Begin(crossplatform::DeviceContext &deviceContext)
 	{
 		ID3D11DeviceContext *context = ContextOf(deviceContext);
-		if (context && queries[currFrame])
-			context->Begin(queries[currFrame]);
+		const int slot = SlotOf(deviceContext.frameNumber);
+		if (!context || !queries[slot])
+			return;
+		context->Begin(queries[slot]);
+		begunSlot = slot;
 	}
 
 	void Query::End(crossplatform::DeviceContext &deviceContext)
 	{
 		ID3D11DeviceContext *context = ContextOf(deviceContext);
-		if (context && queries[currFrame])
-			context->End(queries[currFrame]);
-		doneQuery[currFrame] = false;
-		gotResults[currFrame] = true;
+		const int slot = begunSlot >= 0 ? begunSlot : SlotOf(deviceContext.frameNumber);
+		begunSlot = -1;
+		if (!context || !queries[slot])
+			return;
+		context->End(queries[slot]);
+		slotFrame[slot] = deviceContext.frameNumber;
+		doneQuery[slot] = false;
+		gotResults[slot] = true;
 	}
 
 	bool Query::GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size)
 	{
-		doneQuery[currFrame] = true;
-		currFrame = (currFrame + 1) % kQueryLatency;
-		// An entry never ended has no result to ask for: asking is an invalid
-		// call, which some drivers do not survive.
+		// Only entries that were ended are asked for: asking for one never
+		// issued is an invalid call, which some drivers do not survive.
+		int best = -1;
+		for (int i = 0; i < kQueryLatency; ++i)
+			if (gotResults[i] && !doneQuery[i] && slotFrame[i] >= 0 && slotFrame[i] <= deviceContext.frameNumber - kFramesLate &&
+				(best < 0 || slotFrame[i] > slotFrame[best]))
+				best = i;
 		ID3D11DeviceContext *context = ContextOf(deviceContext);
-		if (!context || !queries[currFrame] || !gotResults[currFrame])
+		if (best < 0 || !context || !queries[best])
 			return false;
-		const bool ready = context->GetData(queries[currFrame], data, UINT(size), 0) == S_OK;
-		if (ready)
-			doneQuery[currFrame] = true;
-		return ready;
+		if (context->GetData(queries[best], data, UINT(size), 0) != S_OK)
+			return false;
+		// Entries older than the one read would report a frame long gone.
+		for (int i = 0; i < kQueryLatency; ++i)
+			if (slotFrame[i] <= slotFrame[best])
+				doneQuery[i] = true;
+		return true;
 	}
 
 	void Query::SetName(const char *name)

@@ -129,7 +129,7 @@ TEST_F(Dx11States, SamplersFromTheirDescriptions)
 	sampler->InvalidateDeviceObjects();
 }
 
-TEST_F(Dx11States, QueriesAnswerAfterTheRingComesRound)
+TEST_F(Dx11States, QueriesAnswerThreeFramesLate)
 {
 	std::unique_ptr<crossplatform::Query> disjoint(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP_DISJOINT));
 	std::unique_ptr<crossplatform::Query> timestamp(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP));
@@ -144,64 +144,73 @@ TEST_F(Dx11States, QueriesAnswerAfterTheRingComesRound)
 	static_cast<Query *>(event.get())->queries[0]->GetDesc(&desc);
 	EXPECT_EQ(desc.Query, D3D11_QUERY_EVENT);
 
-	// Waits, within a bound, until the entry a ring reads next has its answer.
-	auto entryAnswers = [this](crossplatform::Query *ring, UINT size) {
-		ID3D11Query *next = static_cast<Query *>(ring)->queries[(ring->currFrame + 1) % 6];
+	// Waits, within a bound, until the entry of a frame has its answer.
+	auto entryAnswers = [this](crossplatform::Query *ring, int64_t frame, UINT size) {
+		ID3D11Query *entry = static_cast<Query *>(ring)->queries[frame % crossplatform::Query::kQueryLatency];
 		alignas(8) unsigned char pending[sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT)] = {};
 		for (int wait = 0; wait < 10000; ++wait)
 		{
-			if (context->GetData(next, pending, size, 0) == S_OK)
+			if (context->GetData(entry, pending, size, 0) == S_OK)
 				return true;
 			Sleep(1);
 		}
 		return false;
 	};
-	int disjointAnswers = 0, timestampAnswers = 0;
-	UINT64 lastTime = 0;
-	for (int cycle = 0; cycle < 12; ++cycle)
-	{
-		disjoint->Begin(deviceContext);
-		timestamp->End(deviceContext);
-		platform.Draw(deviceContext, 0, 0);
-		disjoint->End(deviceContext);
-		context->Flush();
-		// The ring reads the entry issued five cycles before; the first five
-		// were never issued and answer nothing.
-		if (cycle >= 5)
+	// Issues one frame's entries (or none, a frame the host skipped) and,
+	// once the frame each reads is done, reads both rings.
+	auto frame = [&](int64_t number, bool issue, int64_t read, UINT64 &time) {
+		deviceContext.frameNumber = number;
+		if (issue)
 		{
-			// Let the device finish the entries both rings read next: a slow
-			// renderer may answer the disjoint query before the timestamp.
-			ASSERT_TRUE(entryAnswers(disjoint.get(), sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT))) << "cycle " << cycle;
-			ASSERT_TRUE(entryAnswers(timestamp.get(), sizeof(UINT64))) << "cycle " << cycle;
+			disjoint->Begin(deviceContext);
+			timestamp->End(deviceContext);
+			platform.Draw(deviceContext, 0, 0);
+			disjoint->End(deviceContext);
+			context->Flush();
+		}
+		if (read >= 0)
+		{
+			// A slow renderer may answer the disjoint query before the timestamp.
+			EXPECT_TRUE(entryAnswers(disjoint.get(), read, sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT)));
+			EXPECT_TRUE(entryAnswers(timestamp.get(), read, sizeof(UINT64)));
 		}
 		D3D11_QUERY_DATA_TIMESTAMP_DISJOINT d = {};
-		UINT64 time = 0;
 		const bool answered = disjoint->GetData(deviceContext, &d, sizeof(d));
-		if (cycle < 5)
-		{
-			EXPECT_FALSE(answered) << "cycle " << cycle;
-		}
 		if (answered)
 		{
-			++disjointAnswers;
 			EXPECT_GT(d.Frequency, 0u);
 		}
-		if (timestamp->GetData(deviceContext, &time, sizeof(time)))
+		const bool timed = timestamp->GetData(deviceContext, &time, sizeof(time));
+		EXPECT_EQ(answered, timed) << "frame " << number;
+		return answered;
+	};
+	UINT64 lastTime = 0;
+	for (int64_t number = 0; number < 10; ++number)
+	{
+		UINT64 time = 0;
+		const bool answered = frame(number, true, number - Query::kFramesLate, time);
+		EXPECT_EQ(answered, number >= Query::kFramesLate) << "frame " << number;
+		if (answered)
 		{
-			++timestampAnswers;
-			EXPECT_GE(time, lastTime);
+			EXPECT_GT(time, lastTime) << "frame " << number;
 			lastTime = time;
 		}
-		EXPECT_EQ(disjoint->currFrame, (cycle + 1) % 6);
 	}
-	EXPECT_GT(disjointAnswers, 0);
-	EXPECT_GT(timestampAnswers, 0);
 
-	// The ring's place survives a device change.
-	const int place = timestamp->currFrame;
+	// Frames skipped by the host: the newest old entry answers and the older
+	// ones are stale, so a later read never goes back in time.
+	UINT64 time = 0;
+	ASSERT_TRUE(frame(14, false, 9, time));
+	EXPECT_GT(time, lastTime);
+	UINT64 older = 0;
+	EXPECT_FALSE(frame(15, false, -1, older));
+	EXPECT_EQ(older, 0u);
+
+	// A device change forgets the entries: nothing answers from the old device.
 	timestamp->InvalidateDeviceObjects();
 	timestamp->RestoreDeviceObjects(&platform);
-	EXPECT_EQ(timestamp->currFrame, place);
+	deviceContext.frameNumber = 20;
+	EXPECT_FALSE(timestamp->GetData(deviceContext, &time, sizeof(time)));
 }
 
 TEST_F(Dx11States, TheTwoRendererTypesDifferInStateSaving)
