@@ -6,7 +6,8 @@
 // the length of a read-write buffer) give what the CPU computes; branches and
 // a loop on the words of a constant buffer behind thirteen others run (lavapipe
 // collected such words for inlining into a table too small for them and
-// crashed while making the pipeline) and take the sides the CPU takes.
+// crashed while making the pipeline) and take the sides the CPU takes; early
+// returns from inlined functions leave those functions only.
 #ifdef VANTO_DXBC_DEVICE_TEST
 // The interface identifiers, defined in this program's one user of them.
 #define INITGUID
@@ -87,6 +88,49 @@ namespace
 		d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
 		d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
 		return d.Execute();
+	}
+
+	// What CS_Returns computes for thread i.
+	void ExpectedReturns(uint32_t i, float v[4])
+	{
+		auto fromIfs = [](float x) {
+			if (x < 2.0f)
+				return -1.0f;
+			x *= 2.0f;
+			return x > 20.0f ? x - 20.0f : x + 0.5f;
+		};
+		auto fromNestedLoops = [](int limit) {
+			float tried = 0.0f;
+			for (int a = 1; a < 5; ++a)
+			{
+				for (int b = 1; b < 5; ++b)
+				{
+					if (a * b > limit)
+						return float(a * 10 + b) + tried * 0.01f;
+					tried += 1.0f;
+				}
+				tried += 100.0f;
+			}
+			return -tried;
+		};
+		auto fromSwitch = [](int k, float x) {
+			if ((k & 3) == 0)
+				return x;
+			if ((k & 3) == 1)
+				x += 1.0f;
+			else if (x > 3.0f)
+				return -x;
+			return x * 3.0f;
+		};
+		const float f = float(i);
+		v[0] = v[1] = 0.0f;
+		for (int n = 0; n < 3; ++n)
+		{
+			v[0] += fromIfs(f + float(n));
+			v[1] += fromNestedLoops(int(i) + n);
+		}
+		v[2] = fromSwitch(int(i), f * 0.5f);
+		v[3] = fromIfs(f * 1.5f);
 	}
 
 	// What CS_Branches computes for thread i.
@@ -250,6 +294,36 @@ TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSi
 			for (int j = 0; j < 4; ++j)
 				EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "mode " << c.mode << " thread " << i << " component " << j;
 		}
+	}
+}
+
+TEST(TranslatedComputeDevice, EarlyReturnsLeaveTheirFunctionOnly)
+{
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl("dxbc_returns.glsl", "comp", "CS_Returns"), blob, error)) << error;
+	vanto::test::D3D12Runner d;
+	ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
+	using R = vanto::test::D3D12Runner;
+	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 0)});
+	ASSERT_NE(root, nullptr);
+	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
+	ASSERT_NE(pso, nullptr);
+	ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
+	ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
+	ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1);
+	ASSERT_NE(heap, nullptr);
+	ResultsView(d, out, d.Cpu(heap, 0));
+	ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
+
+	float results[kThreads][4];
+	ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
+	for (uint32_t i = 0; i < kThreads; ++i)
+	{
+		float expected[4];
+		ExpectedReturns(i, expected);
+		for (int j = 0; j < 4; ++j)
+			EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "thread " << i << " component " << j;
 	}
 }
 #endif

@@ -121,6 +121,7 @@ namespace vanto::dxbc
 			{
 				parts.resources.stage = StageOf(m.model);
 				FindComputedBases();
+				FindReadInPlaceLoads();
 				branchFeeds = FindBranchFeedingLoads(m);
 				for (const Instruction *g : m.globals)
 					DeclareGlobal(*g);
@@ -173,6 +174,91 @@ namespace vanto::dxbc
 					for (uint32_t b : bases[id])
 						work.push_back(b);
 				}
+			}
+
+			// The variable or parameter a pointer reaches through access chains
+			// (another id when it comes from elsewhere).
+			uint32_t PointerRoot(uint32_t id) const
+			{
+				for (const Instruction *def = m.Def(id); def && (def->opcode == OpAccessChain || def->opcode == OpInBoundsAccessChain); def = m.Def(id))
+					id = def->Arg(0);
+				return id;
+			}
+
+			// Whether a store through one root may write what a load through the
+			// other reads: a parameter reaches a caller's variable, which may be
+			// any variable but the function's own.
+			bool MayOverlap(uint32_t a, uint32_t b) const
+			{
+				if (a == b)
+					return true;
+				auto kind = [&](uint32_t id) {
+					const Instruction *def = m.Def(id);
+					if (def && def->opcode == OpFunctionParameter)
+						return 1;
+					if (def && def->opcode == OpVariable && def->Arg(0) == Function)
+						return 2;
+					return def && def->opcode == OpVariable ? 3 : 0;
+				};
+				const int ka = kind(a), kb = kind(b);
+				if (ka == 0 || kb == 0)
+					return true;
+				return (ka == 1 && kb != 2) || (kb == 1 && ka != 2);
+			}
+
+			// The loads whose value is read from the variable itself instead of a
+			// copy: every use later in the load's own block, by an instruction
+			// that reads it there and then, with no store between that may write
+			// the variable and no call. The copies were most of a shader's moves,
+			// and hid constants and loop counters from the driver's compiler.
+			void FindReadInPlaceLoads()
+			{
+				struct Use
+				{
+					uint32_t block;
+					size_t at;
+					bool keeps; // the user hands the value on as it is (copies, composites, calls, phis)
+				};
+				std::map<uint32_t, std::vector<Use>> uses;
+				for (const auto &[id, f] : m.functions)
+					for (const auto &[label, b] : f.blocks)
+					{
+						size_t at = 0;
+						auto note = [&, blockLabel = label](const Instruction *in) {
+							const bool keeps = in->opcode == OpCopyObject || in->opcode == OpCompositeExtract || in->opcode == OpCompositeConstruct ||
+											   in->opcode == OpFunctionCall || in->opcode == OpPhi;
+							for (size_t i = 0; i < in->ArgCount(); ++i)
+								uses[in->Arg(i)].push_back({blockLabel, at, keeps});
+							++at;
+						};
+						for (const Instruction *in : b.body)
+							note(in);
+						if (b.terminator)
+							note(b.terminator);
+					}
+				for (const auto &[id, f] : m.functions)
+					for (const auto &[label, b] : f.blocks)
+						for (size_t k = 0; k < b.body.size(); ++k)
+						{
+							const Instruction *load = b.body[k];
+							if (load->opcode != OpLoad)
+								continue;
+							bool ok = true;
+							size_t last = k;
+							for (const Use &u : uses[load->result])
+							{
+								ok = ok && u.block == label && u.at > k && !u.keeps;
+								last = std::max(last, u.at);
+							}
+							const uint32_t root = PointerRoot(load->Arg(0));
+							for (size_t j = k + 1; ok && j < last && j < b.body.size(); ++j)
+							{
+								const Instruction *in = b.body[j];
+								ok = in->opcode != OpFunctionCall && (in->opcode != OpStore || !MayOverlap(PointerRoot(in->Arg(0)), root));
+							}
+							if (ok)
+								readInPlace.insert(load->result);
+						}
 			}
 
 			static ShaderStage StageOf(ExecutionModel model)
@@ -915,14 +1001,21 @@ namespace vanto::dxbc
 
 			// Instructions -----------------------------------------------------
 
-			Value LoadPlace(const Place &p)
+			// inPlace: the value may be the variable's own registers (FindReadInPlaceLoads).
+			Value LoadPlace(const Place &p, bool inPlace = false)
 			{
 				if (IsAggregate(p.type))
 				{
 					Value v;
 					v.kind = Value::Kind::Aggregate;
 					for (uint32_t i = 0, n = Elements(p.type); i < n; ++i)
-						v.parts.push_back(LoadPlace(Element(p, i)));
+						v.parts.push_back(LoadPlace(Element(p, i), inPlace));
+					return v;
+				}
+				if (inPlace && p.kind == Place::Kind::Temp && p.operandType == OperandType::Temp && !p.computedLane && p.first == 0 && !p.negateY)
+				{
+					Value v = TempOf(p.reg);
+					v.count = p.count;
 					return v;
 				}
 				Value v = TempValue(p.count);
@@ -985,7 +1078,7 @@ namespace vanto::dxbc
 				Place p = ptr.place;
 				if (p.kind == Place::Kind::ConstantBuffer && branchFeeds.count(in.result))
 					p = ThroughZeroRow(p);
-				values[in.result] = LoadPlace(p);
+				values[in.result] = LoadPlace(p, readInPlace.count(in.result) > 0);
 			}
 
 			// The place read through a computed row that adds the zero the back
@@ -2227,8 +2320,10 @@ namespace vanto::dxbc
 			std::vector<Loop> loops;
 			int depth = 0;		  // constructs open within the function
 			bool inlined = false; // the function is a callee, emitted in its caller
-			bool wrapped = false; // the callee returns early: it is emitted in a loop
-			Value returnFlag;	  // set by a return from inside the callee's constructs
+			bool wrapped = false;		// the callee returns early: what follows a return is skipped by the flag
+			Value returnFlag;			// set by a return from inside the callee's constructs
+			uint32_t returnsTaken = 0; // returns from inside constructs emitted so far in the callee
+			std::set<uint32_t> readInPlace; // loads whose value is the variable's registers
 			Value returned;
 
 			void Phi(const Instruction &in)
@@ -2313,9 +2408,24 @@ namespace vanto::dxbc
 					PhiMoves(from, stop);
 					return;
 				}
+				// Outside the callee's loops, what follows a construct that may
+				// have returned runs only while the flag is clear: ifs, where a
+				// loop around the whole callee left Mesa loops it could not
+				// remove. Inside them a return breaks out instead.
 				uint32_t b = start;
+				int guards = 0;
 				while (b && b != stop)
+				{
+					const uint32_t before = returnsTaken;
 					b = EmitBlock(b, stop);
+					if (b && b != stop && returnsTaken != before && loops.empty())
+					{
+						program.Emit(Op::If, {Scalar1(returnFlag)});
+						++guards;
+					}
+				}
+				for (; guards > 0; --guards)
+					program.Emit(Op::EndIf);
 			}
 
 			uint32_t EmitBlock(uint32_t id, uint32_t stop)
@@ -2327,6 +2437,7 @@ namespace vanto::dxbc
 					Loop loop{id, b.merge->words[0], b.merge->words[1]};
 					loops.push_back(loop);
 					++depth;
+					const uint32_t before = returnsTaken;
 					program.Emit(Op::Loop);
 					for (const Instruction *in : b.body)
 						Instruction1(*in);
@@ -2336,10 +2447,11 @@ namespace vanto::dxbc
 					else if (next)
 						EmitRegion(id, next, loop.cont), EmitContinueBlock(loop);
 					program.Emit(Op::EndLoop);
-					if (wrapped)
-						program.Emit(Op::BreakC, {Scalar1(returnFlag)}, kTestNonZero);
 					loops.pop_back();
 					--depth;
+					// A return inside went on out of every loop around it in the callee.
+					if (returnsTaken != before && !loops.empty())
+						program.Emit(Op::BreakC, {Scalar1(returnFlag)}, kTestNonZero);
 					(void)stop;
 					return loop.merge;
 				}
@@ -2409,10 +2521,12 @@ namespace vanto::dxbc
 							CopyInto(returned, Get(t.words[0]));
 						if (depth > 0)
 						{
-							// Out of the loop that wraps the function, through
-							// any of its own loops (each tests the flag after it).
+							// Out of the callee's own loops (each tests the flag
+							// after it); the code after them tests it too.
 							program.Emit(Op::Mov, {Dst(returnFlag), Operand::Imm(kTrue)});
-							program.Emit(Op::Break);
+							if (!loops.empty())
+								program.Emit(Op::Break);
+							++returnsTaken;
 						}
 						return 0;
 					}
@@ -2539,23 +2653,17 @@ namespace vanto::dxbc
 				inlined = true;
 				bool saveWrapped = wrapped;
 				Value saveFlag = returnFlag;
+				const uint32_t saveReturnsTaken = returnsTaken;
 				wrapped = ReturnsEarly(callee);
 				if (wrapped)
 				{
 					returnFlag = TempValue(1);
 					program.Emit(Op::Mov, {Dst(returnFlag), Operand::Imm(0)});
-					program.Emit(Op::Loop);
 				}
 				EmitFunction(callee);
-				if (wrapped)
-				{
-					// A conditional break: vkd3d-shader mistakes a loop that ends
-					// in a plain break.
-					program.Emit(Op::BreakC, {Operand::Imm(kTrue)}, kTestNonZero);
-					program.Emit(Op::EndLoop);
-				}
 				wrapped = saveWrapped;
 				returnFlag = saveFlag;
+				returnsTaken = saveReturnsTaken;
 				if (voidType.opcode != OpTypeVoid)
 					values[in.result] = returned;
 				mostTemps = std::max(mostTemps, nextTemp);
