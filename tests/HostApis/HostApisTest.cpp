@@ -109,9 +109,11 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 }
 
 // The per-pass GPU times of a short Direct3D 12 benchmark are measured and
-// add up to about the frame's own GPU time (within a factor of two: they are
-// smoothed over frames of differing cost). Read six frames late, a run of six
-// frames reported none and a longer one mostly its first frames' cost.
+// add up to about a frame's own GPU time. They are smoothed over the last few
+// frames, so they lie within the frames' spread (within a factor of two),
+// which on a busy machine can be far from the median frame. Read six frames
+// late, a run of six frames reported none and a longer one mostly its first
+// frames' cost.
 TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 {
 	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-benchmark";
@@ -126,17 +128,19 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::fputs(report.c_str(), stdout);
 	ASSERT_EQ(status, 0);
-	const std::vector<double> frame = ReportRow(report, "median GPU time of the frame (ms)");
+	const std::vector<double> shortest = ReportRow(report, "shortest GPU time of a frame (ms)");
+	const std::vector<double> longest = ReportRow(report, "longest GPU time of a frame (ms)");
 	const std::vector<double> passes = ReportRow(report, "GPU time in the passes (ms, smoothed)");
 	const std::vector<double> view = ReportRow(report, "  View 0: 64x36");
-	ASSERT_EQ(frame.size(), 2u) << "sky and clouds, sky only";
+	ASSERT_EQ(shortest.size(), 2u) << "sky and clouds, sky only";
+	ASSERT_EQ(longest.size(), 2u);
 	ASSERT_EQ(passes.size(), 2u);
 	ASSERT_EQ(view.size(), 2u);
-	for (size_t c = 0; c < frame.size(); ++c)
+	for (size_t c = 0; c < passes.size(); ++c)
 	{
 		EXPECT_GT(view[c], 0.0) << "column " << c;
-		EXPECT_GT(passes[c], 0.5 * frame[c]) << "column " << c;
-		EXPECT_LT(passes[c], 2.0 * frame[c]) << "column " << c;
+		EXPECT_GT(passes[c], 0.5 * shortest[c]) << "column " << c;
+		EXPECT_LT(passes[c], 2.0 * longest[c]) << "column " << c;
 	}
 }
 

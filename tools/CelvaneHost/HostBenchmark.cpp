@@ -107,6 +107,12 @@ namespace vanto::host
 		// around the export, against what the plug-in's scopes account for.
 		row("median GPU time of the frame (ms)",
 			[](const BenchmarkColumn &c) { return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(Median(c.gpuMilliseconds)); });
+		// The spread: the smoothed passes weigh the last few frames, which on a
+		// busy machine can lie far from the median.
+		row("shortest GPU time of a frame (ms)", [](const BenchmarkColumn &c)
+			{ return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(*std::min_element(c.gpuMilliseconds.begin(), c.gpuMilliseconds.end())); });
+		row("longest GPU time of a frame (ms)", [](const BenchmarkColumn &c)
+			{ return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(*std::max_element(c.gpuMilliseconds.begin(), c.gpuMilliseconds.end())); });
 		row("GPU time in the passes (ms, smoothed)", [](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
 		std::printf("\nGPU time of each pass (ms, smoothed):\n");
 		// The passes of either configuration, in the order of the first that has them.
