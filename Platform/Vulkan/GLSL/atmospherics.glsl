@@ -270,14 +270,27 @@ void FillColumn()
 					// Without an overcast the shade is nought and nothing is binned.
 					clear = step * l.z / max(1.0 - OvercastShade(direction, middleKm, bKm), 0.01);
 					vec4 binned = overcast ? clear : vec4(0.0);
-					// Constant indices keep the bins in registers.
+					// Constant indices keep the bins in registers: the slice's
+					// bin is picked out, added to and put back by selects, so
+					// that its shade is worked out once, not once a bin (a
+					// software device runs every branch's body, masked).
+					vec4 knownHere = known[0];
+					vec2 kmShadeHere = knownKmShade[0];
+					for (int i = 1; i < kGodrayKnownBins; i++)
+						if (i == bin)
+						{
+							knownHere = known[i];
+							kmShadeHere = knownKmShade[i];
+						}
+					knownHere += binned;
+					kmShadeHere.x += binned.y * middleKm;
+					if (knownHere.y > 0.0)
+						kmShadeHere.y = OvercastShade(direction, kmShadeHere.x / knownHere.y, bKm);
 					for (int i = 0; i < kGodrayKnownBins; i++)
 						if (i == bin)
 						{
-							known[i] += binned;
-							knownKmShade[i].x += binned.y * middleKm;
-							if (known[i].y > 0.0)
-								knownKmShade[i].y = OvercastShade(direction, knownKmShade[i].x / known[i].y, bKm);
+							known[i] = knownHere;
+							knownKmShade[i] = kmShadeHere;
 						}
 				}
 				sum += (step * (1.0 - l.z) + clear * l.x) * l.w;
