@@ -26,20 +26,9 @@ namespace
 {
 	constexpr int kAltitudes = 4, kElevations = 16, kDistances = 16;
 
-	class GpuSkyOnDirect3D12 : public test::DeviceTest
+	class GpuSkyOnDirect3D12 : public test::GpuSkyFixture<test::DeviceTest>
 	{
 	protected:
-		void TearDown() override
-		{
-			targets.Release(generator);
-			DeviceTest::TearDown();
-		}
-
-		std::vector<float4> ReadTable(crossplatform::Texture *t)
-		{
-			return test::BytesAs<float4>(device.ReadTexture(t));
-		}
-
 		// One table made from the DXBC of a technique's shader with the
 		// constants and atmosphere tables the Vulkan pass had.
 		std::vector<float4> RunOnDirect3D12(const std::string &shader, const sky::GpuSkyConstants &constants, const sky::AtmosphereTables &tables)
@@ -103,8 +92,6 @@ namespace
 			return texels;
 		}
 
-		sky::GpuSkyGenerator generator;
-		test::GpuSkyTargets targets;
 	};
 }
 

@@ -103,20 +103,9 @@ namespace
 		std::string worstText;
 	};
 
-	class GpuSkyDevice : public test::RendererDeviceTest
+	class GpuSkyDevice : public test::GpuSkyFixture<test::RendererDeviceTest>
 	{
 	protected:
-		void TearDown() override
-		{
-			targets.Release(generator);
-			RendererDeviceTest::TearDown();
-		}
-
-		std::vector<float4> ReadTable(crossplatform::Texture *t)
-		{
-			return test::BytesAs<float4>(device.ReadTexture(t));
-		}
-
 		// Inscatter at the lowest altitude, elevation down the rows and
 		// distance across, scaled to its largest value.
 		void WriteInscatterPng(const std::string &name, const std::vector<float4> &gpu)
@@ -136,8 +125,6 @@ namespace
 			test::WritePng(name, kGpuSkyDistances, kGpuSkyElevations, rgba);
 		}
 
-		sky::GpuSkyGenerator generator;
-		test::GpuSkyTargets targets;
 	};
 }
 

@@ -8,6 +8,7 @@
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/BytesAs.h"
 
 #include <memory>
 
@@ -89,5 +90,23 @@ namespace vanto::test
 		}
 
 		std::unique_ptr<crossplatform::Texture> loss[3], insc[3], skyl[3], lightTable;
+	};
+
+	// A device fixture (Base, with its host device) that owns a GPU sky
+	// generator and its tables, released before the device goes.
+	template <class Base>
+	class GpuSkyFixture : public Base
+	{
+	protected:
+		void TearDown() override
+		{
+			targets.Release(generator);
+			Base::TearDown();
+		}
+
+		std::vector<sky::float4> ReadTable(crossplatform::Texture *t) { return BytesAs<sky::float4>(this->device.ReadTexture(t)); }
+
+		sky::GpuSkyGenerator generator;
+		GpuSkyTargets targets;
 	};
 }
