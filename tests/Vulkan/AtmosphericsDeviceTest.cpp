@@ -13,6 +13,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/ProgramSkyShelf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,7 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			keyframer.ShareMultipleScattering(test::ProgramSkyShelf());
 			keyframer.SetNumAltitudes(kAltitudes);
 			keyframer.SetTime(0.3456f);
 			SetSun(90.0f, 30.0f);

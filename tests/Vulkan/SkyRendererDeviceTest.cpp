@@ -12,6 +12,7 @@
 #include "Sky/EarthShadow.h"
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/ProgramSkyShelf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,6 +85,7 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			keyframer.ShareMultipleScattering(test::ProgramSkyShelf());
 			keyframer.SetNumAltitudes(kSkyRendererAltitudes);
 			// A morning sun in the middle of a subdivision, so both ring slots count.
 			keyframer.SetTime(0.3456f);

@@ -14,6 +14,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "support/BytesAs.h"
+#include "support/ProgramSkyShelf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,7 @@ namespace vanto::test
 		{
 			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
 			sky = environment.skyKeyframer;
+			sky->ShareMultipleScattering(test::ProgramSkyShelf());
 			sky->SetNumAltitudes(4);
 			sky->SetBrightnessPower(1.0f);
 		}

@@ -9,6 +9,7 @@
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/BytesAs.h"
+#include "support/ProgramSkyShelf.h"
 
 #include <memory>
 
@@ -30,6 +31,7 @@ namespace vanto::test
 		GpuSkyInputs(int altitudes, int elevations, int distances) : keyframer(nullptr, nullptr, elevations, distances, 300.0f)
 		{
 			keyframer.SetNumAltitudes(altitudes);
+			keyframer.ShareMultipleScattering(ProgramSkyShelf());
 			wavelengths = keyframer.GetColourWavelengthsNm();
 		}
 
