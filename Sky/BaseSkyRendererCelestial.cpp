@@ -124,9 +124,8 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::RenderGround(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float exposure)
 	{
-		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("ground");
 		Texture *first = lossTextures[cycle % kNumSlots], *second = lossTextures[(cycle + 1) % kNumSlots];
-		if (!technique || !skyKeyframer->IsInitialized() || !first || !second || !first->IsValid() || !second->IsValid())
+		if (!skyKeyframer->IsInitialized() || !first || !second || !first->IsValid() || !second->IsValid())
 			return;
 		const float altitudeKm = deviceContext.viewStruct.cam_pos.z * 0.001f;
 		crossplatform::ProfileScope scope(deviceContext, "RenderGround");
@@ -151,6 +150,12 @@ namespace vanto::sky
 		clouds::CloudShadowStruct cast = cloudShadow;
 		cast.cloudShadowTexture = shadowMap;
 		static_cast<GroundShadowConstants &>(groundShadowConstants) = MakeGroundShadowConstants(cast, view.cam_pos, light.toSun);
+		// Chosen by what the shader reads: the technique without the map's
+		// reads only while the constants say no layer casts a shadow.
+		const bool shadowed = groundShadowConstants.groundCloudShadow > 0.5f;
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(shadowed ? "ground" : "ground_unshadowed");
+		if (!technique)
+			return;
 		effect->SetConstantBuffer(deviceContext, &groundShadowConstants);
 		if (shadowMap)
 			effect->SetTexture(deviceContext, "cloudShadowTexture", shadowMap);

@@ -122,14 +122,15 @@ namespace
 						   "texture lightingQueryInputs StructuredBuffer read 9\ntexture targetTexture 2d read_write 1000\n"
 						   "texture lightingQueryResults RWStructuredBuffer read_write 1001\ntexture depthTexture 2d read 5\n"
 						   "texture depthTextureMS 2dms read 6\ntexture lossTexture 2d read 7\ntexture backgroundTexture 2d read 8\n"
-						   "texture flareTexture 2d read 10\ntexture starsSB StructuredBuffer read 11\n{\n";
+						   "texture flareTexture 2d read 10\ntexture starsSB StructuredBuffer read 11\ntexture cloudShadowTexture 2d read 12\n{\n";
 		const std::string quad = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(7,9,10),t:(0,1,2,3,4))";
 		for (const char *t : {"fade_3d_to_2d", "illumination_buffer", "colour_technique", "show_illumination_buffer", "show_cross_section",
 							  "show_light_table", "show_2d_light_table"})
 			text += TechniqueText(t, quad.c_str());
 		// The celestial techniques, a pass per depth handling.
 		const std::string celestial = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(10),t:(5,6,7,8,10,11))";
-		for (const char *t : {"sun", "sun_msaa", "planet", "planet_msaa", "planet_untextured", "flare", "stars", "stars_msaa"})
+		for (const char *t : {"sun", "sun_msaa", "planet", "planet_msaa", "planet_untextured", "flare", "stars", "stars_msaa", "ground",
+							  "ground_unshadowed"})
 		{
 			text += std::string("\ttechnique ") + t + "\n\t{\n";
 			for (const char *pass : {"reverse_depth", "forward_depth", "depth_test"})
@@ -707,6 +708,35 @@ TEST_F(CelestialRecordingTest, TheSunsConstantsFollowItsIrradianceAndItsRadiance
 	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::RGBA_16_FLOAT, 150000.0f, 2.0f), 32752.0f);
 	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::UNKNOWN, 150000.0f, 1.0f), 65504.0f);
 	EXPECT_FLOAT_EQ(sky::SunDiscTargetClamp(PixelFormat::RGBA_32_FLOAT, 150000.0f, 0.5f), std::numeric_limits<float>::max());
+}
+
+// The ground's technique without the cloud shadow's reads is the one drawn
+// whenever no shadow map is bound, and never while one is.
+TEST_F(CelestialRecordingTest, TheGroundLeavesTheShadowReadsOutOnlyWithoutAShadowMap)
+{
+	RecordingTexture shadow("shadow"), unmade("unmade");
+	shadow.ensureTexture2DSizeAndFormat(&platform, 4, 4, crossplatform::PixelFormat::RGBA_8_UNORM, false, false, false, 1, 0, false, {}, 1.0f, 0);
+	const float eye[3] = {0.0f, 0.0f, 1500.0f}, down[3] = {0.0f, 0.6f, -0.8f};
+	test::SetReversedView(context.viewStruct, eye, down, 0.5f, 0.5f, 1.0f, 1000.0f);
+	sunny.Update();
+	celestial.PreRenderUpdate(context);
+	platform.calls.clear();
+	struct Case
+	{
+		crossplatform::Texture *map;
+		const char *technique;
+	};
+	const Case cases[] = {{nullptr, "ground_unshadowed"}, {&shadow, "ground"}, {&unmade, "ground_unshadowed"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.technique);
+		clouds::CloudShadowStruct record;
+		record.cloudShadowTexture = c.map;
+		record.baseKm = 2.0f;
+		celestial.SetCloudShadow(record);
+		celestial.RenderGround(context, context.viewStruct, nullptr, viewport, 1.0f);
+		EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{c.technique});
+	}
 }
 
 TEST_F(CelestialRecordingTest, PlanetsChooseTheirTechniqueByTextureLightingAndDepth)

@@ -164,9 +164,14 @@ vec3 Loss(vec3 direction)
 // The share of the sun's beam that reaches the ground at a horizontal
 // offset (metres) from the camera past the cloud layer: the shadow map where
 // the beam crosses the cloud base, whole outside the layer's square
-// (Sky/GroundCloudShadow.cpp).
+// (Sky/GroundCloudShadow.cpp). NO_CLOUD_SHADOW: no layer casts one
+// (groundCloudShadow is 0), and its technique leaves the map's two reads
+// out, which a CPU rasterizer would run for every pixel, taken or not.
 float GroundSunVisibility(vec2 offsetMetres)
 {
+#ifdef NO_CLOUD_SHADOW
+	return 1.0;
+#else
 	if (groundCloudShadow < 0.5)
 		return 1.0;
 	bool wrap = groundCloudWrap > 0.5;
@@ -176,6 +181,7 @@ float GroundSunVisibility(vec2 offsetMetres)
 	vec4 shadow = wrap ? textureLod(sampler2D(cloudShadowTexture, wrapSamplerState), unit.xy, 0.0)
 					   : textureLod(sampler2D(cloudShadowTexture, clampSamplerState), unit.xy, 0.0);
 	return clamp(shadow.x, 0.0, 1.0);
+#endif
 }
 
 // The planet's ground below the horizon (Sky/GroundLight.cpp): a level
