@@ -8,8 +8,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 # How many test programs run side by side: one a core, but no more than the
-# memory holds at GiB-per-program ($1). A sanitized device test program takes
-# several GiB, and a machine that runs out of memory kills a test.
+# memory holds at GiB-per-program ($1), a program's peak resident size with
+# room to spare: a machine that runs out of memory kills a test. Measured
+# peaks: release at most 0.8 GiB (celvane-demo under test_demo); ASan+UBSan
+# 6.4 GiB for test_plugin_0, 4.5 GiB for celvane-host and celvane-demo, 4.0
+# GiB for test_editor, under 2 GiB for the rest.
 jobs_for() {
   local per_job_gib=$1 cores avail_kib jobs
   cores=$(nproc)
@@ -37,7 +40,7 @@ run_tests "$here/build" "$(jobs_for 2)"
 if [ -z "${VANTO_SKIP_SANITIZE:-}" ]; then
   "$here/scripts/build.sh" sanitize
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests "$here/build-sanitize" "$(jobs_for 4)"
+    run_tests "$here/build-sanitize" "$(jobs_for 7)"
 fi
 if [ -z "${VANTO_SKIP_TSAN:-}" ]; then
   "$here/scripts/build.sh" tsan
