@@ -113,7 +113,9 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 // frames, so they lie within the frames' spread (within a factor of two),
 // which on a busy machine can be far from the median frame. Read six frames
 // late, a run of six frames reported none and a longer one mostly its first
-// frames' cost.
+// frames' cost. On a busy machine the answers come for only some frames, so
+// the sky alone's first frames (its own techniques made, the clouds' scopes
+// still holding their last times) fade out only over a score of frames.
 TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 {
 	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-benchmark";
@@ -122,7 +124,7 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 	const std::string reportFile = (folder / "report.txt").string();
 	const int status = vanto::test::RunProgram(
 		VANTO_HOST_PATH,
-		{"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "8", "--wait-limit", kSlowFrameSeconds, "--output", folder.string()},
+		{"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "24", "--wait-limit", kSlowFrameSeconds, "--output", folder.string()},
 		reportFile);
 	std::ifstream in(reportFile);
 	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
