@@ -11,8 +11,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # memory holds at GiB-per-program ($1), a program's peak resident size with
 # room to spare: a machine that runs out of memory kills a test. Measured
 # peaks: release at most 0.8 GiB (celvane-demo under test_demo); ASan+UBSan
-# 6.4 GiB for test_plugin_0, 4.5 GiB for celvane-host and celvane-demo, 4.0
-# GiB for test_editor, under 2 GiB for the rest.
+# 6.25 GiB for test_plugin_0, 5.2 GiB for test_editor, 4.4 GiB for
+# celvane-host and celvane-demo, under 2.3 GiB for the rest.
 jobs_for() {
   local per_job_gib=$1 cores avail_kib jobs
   cores=$(nproc)
