@@ -299,14 +299,12 @@ namespace vanto::sky
 		const vec3 &camera = deviceContext.viewStruct.cam_pos;
 		const vec4 change(1000.0f * atmosphericsUniforms.directionToSun.z, camera.z * 0.001f * 10.0f, 0.0f, 0.0f);
 		const vec4 &last = volume->previousChangeVector;
-		float d = std::sqrt((change.x - last.x) * (change.x - last.x) + (change.y - last.y) * (change.y - last.y) +
-							(change.z - last.z) * (change.z - last.z) + (change.w - last.w) * (change.w - last.w));
+		float d = length(vec3(change.x - last.x, change.y - last.y, change.z - last.z));
 		const vec4 clouds(cloudShadow.origin.x, cloudShadow.origin.y, cloudShadow.origin.z, cloudShadow.cloudiness);
 		if (godraysRan)
 		{
 			const vec4 &was = volume->previousCloudState;
-			const float cloudChange = 10.0f * std::sqrt((clouds.x - was.x) * (clouds.x - was.x) + (clouds.y - was.y) * (clouds.y - was.y) +
-														(clouds.z - was.z) * (clouds.z - was.z)) +
+			const float cloudChange = 10.0f * length(vec3(clouds.x - was.x, clouds.y - was.y, clouds.z - was.z)) +
 									  50.0f * std::fabs(clouds.w - was.w);
 			const bool skyMade = skyKeyframer && skyKeyframer->GetSubdivisionGeneration() != volume->skyChangeCount;
 			const bool jump = !volume->valid || !hadGodrays || skyMade || d >= 1.0f || cloudChange >= 1.0f;

@@ -29,6 +29,12 @@ namespace vanto::host
 			return values[middle];
 		}
 
+		// A statistic of the frames' GPU times, none where no frame was timed.
+		template <typename Statistic>
+		std::optional<double> OfGpuFrames(const BenchmarkColumn &c, Statistic statistic)
+		{
+			return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(statistic(c.gpuMilliseconds));
+		}
 	}
 
 	bool MeasureBenchmarkColumn(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, BenchmarkColumn &c, std::string &error)
@@ -105,14 +111,13 @@ namespace vanto::host
 			[](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
 		// The device's time for the frame, from the host's own timestamps
 		// around the export, against what the plug-in's scopes account for.
-		row("median GPU time of the frame (ms)",
-			[](const BenchmarkColumn &c) { return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(Median(c.gpuMilliseconds)); });
+		row("median GPU time of the frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c, Median); });
 		// The spread: the smoothed passes weigh the last few frames, which on a
 		// busy machine can lie far from the median.
-		row("shortest GPU time of a frame (ms)", [](const BenchmarkColumn &c)
-			{ return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(*std::min_element(c.gpuMilliseconds.begin(), c.gpuMilliseconds.end())); });
-		row("longest GPU time of a frame (ms)", [](const BenchmarkColumn &c)
-			{ return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(*std::max_element(c.gpuMilliseconds.begin(), c.gpuMilliseconds.end())); });
+		row("shortest GPU time of a frame (ms)",
+			[](const BenchmarkColumn &c) { return OfGpuFrames(c, [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }); });
+		row("longest GPU time of a frame (ms)",
+			[](const BenchmarkColumn &c) { return OfGpuFrames(c, [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }); });
 		row("GPU time in the passes (ms, smoothed)", [](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
 		std::printf("\nGPU time of each pass (ms, smoothed):\n");
 		// The passes of either configuration, in the order of the first that has them.
