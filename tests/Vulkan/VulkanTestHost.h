@@ -1,6 +1,9 @@
 #pragma once
 // The Vulkan back end's test host: lavapipe with the validation layer on, and
-// the Vulkan render platform recording into the device's command buffer.
+// the Vulkan render platform recording into the device's command buffer. The
+// device is made once per program and lent to each test (an instance with the
+// layer and a device cost more than most tests); each test has a platform of
+// its own and sees only the validation messages sent since it began.
 #include "support/TestHost.h"
 
 #include "Platform/Vulkan/RenderPlatform.h"
@@ -11,7 +14,7 @@ namespace vanto::test
 	class VulkanTestHost : public TestHost
 	{
 	public:
-		VulkanTestHost() : device(true) {}
+		VulkanTestHost();
 
 		bool IsValid() const override { return device.IsValid(); }
 		std::string GetFailure() const override { return device.GetFailure(); }
@@ -28,7 +31,7 @@ namespace vanto::test
 		vulkan::RenderPlatform &GetVulkanPlatform() { return platform; }
 
 	private:
-		vulkan::HeadlessDevice device;
+		vulkan::HeadlessDevice &device;
 		vulkan::RenderPlatform platform;
 	};
 
