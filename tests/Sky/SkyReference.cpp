@@ -268,18 +268,18 @@ namespace vanto::test
 		return 3 * (((ir * res.sunElevations + is) * int(muNodes.size()) + im) * res.azimuths + ip);
 	}
 
-	void SkyReference::InterpolateSource(const std::vector<double> &gR, const std::vector<double> &gM, double r,
-										 double muSun, double mu, double phi, const Optics &o, Rgb &out) const
+	void SkyReference::InterpolateSource(const std::vector<double> &gR, const std::vector<double> &gM,
+										 const RayPoint &point, double muSun, double phi, Rgb &out) const
 	{
-		const double h = std::clamp(r - atm.planetRadiusKm, 0.0, atm.thicknessKm);
-		int ir, is, im, ip;
-		double fr, fs, fm, fp;
-		UniformBracket((res.altitudes - 1) * std::sqrt(h / atm.thicknessKm), res.altitudes, ir, fr);
+		const int ir = point.altitudeCell, im = point.muCell;
+		const double fr = point.altitudeFraction, fm = point.muFraction;
+		int is, ip;
+		double fs, fp;
 		Bracket(sunNodes, muSun, is, fs);
-		Bracket(muNodes, mu, im, fm);
 		UniformBracket(phi / kPi * (res.azimuths - 1), res.azimuths, ip, fp);
 		// Each of the two sun elevations' slices blended in altitude and
 		// direction, then the slices as the sun's elevations blend.
+		const Optics &o = point.optics;
 		Rgb slice[2] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
 		for (int corner = 0; corner < 16; corner++)
 		{
@@ -297,50 +297,83 @@ namespace vanto::test
 		}
 	}
 
-	Rgb SkyReference::March(double r, const double *viewIn, const double *sunIn, const std::vector<double> *gR,
-							const std::vector<double> *gM, int stepsPerSide) const
+	void SkyReference::Trace(double r, const double *viewIn, int stepsPerSide, std::vector<RayPoint> &points) const
 	{
-		const Vec view{viewIn[0], viewIn[1], viewIn[2]}, sun{sunIn[0], sunIn[1], sunIn[2]};
+		const Vec view{viewIn[0], viewIn[1], viewIn[2]};
 		const Vec P{0.0, 0.0, r};
 		bool ground;
 		const double length = DistanceAlongRay(r, view.z, ground);
 		std::vector<double> s, ds;
 		RayNodes(length, -r * view.z, stepsPerSide, s, ds);
-		const double cosine = Dot(view, sun);
-		const double phaseR = RayleighPhase(cosine), phaseM = HenyeyGreenstein(atm.g, cosine);
-		Rgb sum{0.0, 0.0, 0.0}, depth{0.0, 0.0, 0.0};
+		points.resize(s.size());
+		Rgb depth{0.0, 0.0, 0.0};
 		for (size_t k = 0; k < s.size(); k++)
 		{
+			RayPoint &q = points[k];
 			const Vec Y = P + view * s[k];
 			const double rY = std::sqrt(Dot(Y, Y));
 			const Vec up = Y * (1.0 / rY);
-			const Optics o = OpticsAt(rY - atm.planetRadiusKm);
+			q.optics = OpticsAt(rY - atm.planetRadiusKm);
+			q.radius = rY;
+			q.ds = ds[k];
+			q.mu = Dot(view, up);
+			const Vec across = view - up * q.mu;
+			q.acrossLength = std::sqrt(Dot(across, across));
+			q.up[0] = up.x, q.up[1] = up.y, q.up[2] = up.z;
+			q.across[0] = across.x, q.across[1] = across.y, q.across[2] = across.z;
+			const double h = std::clamp(rY - atm.planetRadiusKm, 0.0, atm.thicknessKm);
+			UniformBracket((res.altitudes - 1) * std::sqrt(h / atm.thicknessKm), res.altitudes, q.altitudeCell,
+						   q.altitudeFraction);
+			Bracket(muNodes, q.mu, q.muCell, q.muFraction);
+			for (int c = 0; c < 3; c++)
+			{
+				const double half = q.optics.extinction[c] * ds[k] * 0.5;
+				depth[c] += half;
+				q.attenuation[c] = std::exp(-depth[c]);
+				depth[c] += half;
+			}
+		}
+	}
+
+	Rgb SkyReference::Gather(const std::vector<RayPoint> &points, const double *viewIn, const double *sunIn,
+							 const std::vector<double> *gR, const std::vector<double> *gM) const
+	{
+		const Vec view{viewIn[0], viewIn[1], viewIn[2]}, sun{sunIn[0], sunIn[1], sunIn[2]};
+		const double cosine = Dot(view, sun);
+		const double phaseR = RayleighPhase(cosine), phaseM = HenyeyGreenstein(atm.g, cosine);
+		Rgb sum{0.0, 0.0, 0.0};
+		for (const RayPoint &q : points)
+		{
+			const Vec up{q.up[0], q.up[1], q.up[2]};
+			const Optics &o = q.optics;
 			const double muSun = Dot(sun, up);
 			Rgb J;
 			if (!gR)
 			{
-				const Rgb t = SunTransmittance(rY, muSun);
+				const Rgb t = SunTransmittance(q.radius, muSun);
 				for (int c = 0; c < 3; c++)
 					J[c] = (o.scatterR[c] * phaseR + o.scatterM[c] * phaseM) * t[c];
 			}
 			else
 			{
-				// The view and the sun in the sample's own frame.
-				const double mu = Dot(view, up);
-				const Vec vh = view - up * mu, sh = sun - up * muSun;
-				const double nv = std::sqrt(Dot(vh, vh)), ns = std::sqrt(Dot(sh, sh));
+				// The view and the sun in the point's own frame.
+				const Vec vh{q.across[0], q.across[1], q.across[2]}, sh = sun - up * muSun;
+				const double nv = q.acrossLength, ns = std::sqrt(Dot(sh, sh));
 				const double cosPhi = nv > 1e-9 && ns > 1e-9 ? std::clamp(Dot(vh, sh) / (nv * ns), -1.0, 1.0) : 1.0;
-				InterpolateSource(*gR, *gM, rY, muSun, mu, std::acos(cosPhi), o, J);
+				InterpolateSource(*gR, *gM, q, muSun, std::acos(cosPhi), J);
 			}
 			for (int c = 0; c < 3; c++)
-			{
-				const double half = o.extinction[c] * ds[k] * 0.5;
-				depth[c] += half;
-				sum[c] += std::exp(-depth[c]) * J[c] * ds[k];
-				depth[c] += half;
-			}
+				sum[c] += q.attenuation[c] * J[c] * q.ds;
 		}
 		return sum;
+	}
+
+	Rgb SkyReference::March(double r, const double *view, const double *sun, const std::vector<double> *gR,
+							const std::vector<double> *gM, int stepsPerSide) const
+	{
+		std::vector<RayPoint> points;
+		Trace(r, view, stepsPerSide, points);
+		return Gather(points, view, sun, gR, gM);
 	}
 
 	SkyReference::SkyReference(const ReferenceAtmosphere &a, const ReferenceResolution &r) : atm(a), res(r)
@@ -427,41 +460,59 @@ namespace vanto::test
 		std::vector<double> radiance(fieldSize), gatheredR(fieldSize), gatheredM(fieldSize);
 		sourceR.assign(fieldSize, 0.0);
 		sourceM.assign(fieldSize, 0.0);
+		// The field's rays are traced once each, then gathered for every sun
+		// elevation and order.
+		std::vector<std::vector<RayPoint>> rays(size_t(res.altitudes) * nm * na);
+		for (int ir = 0; ir < res.altitudes; ir++)
+			for (int im = 0; im < nm; im++)
+				for (int ip = 0; ip < na; ip++)
+				{
+					const Vec w = direction(muNodes[size_t(im)], phiNodes[size_t(ip)]);
+					const double view[3] = {w.x, w.y, w.z};
+					Trace(R + altitudeNodes[size_t(ir)], view, res.fieldSteps, rays[(size_t(ir) * nm + im) * na + ip]);
+				}
 		auto marchAll = [&](const std::vector<double> *gR, const std::vector<double> *gM) {
 			for (int ir = 0; ir < res.altitudes; ir++)
-				for (int is = 0; is < res.sunElevations; is++)
-				{
-					const double ms = sunNodes[size_t(is)];
-					const double sun[3] = {std::sqrt(1.0 - ms * ms), 0.0, ms};
-					for (int im = 0; im < nm; im++)
-						for (int ip = 0; ip < na; ip++)
+				for (int im = 0; im < nm; im++)
+					for (int ip = 0; ip < na; ip++)
+					{
+						const Vec w = direction(muNodes[size_t(im)], phiNodes[size_t(ip)]);
+						const double view[3] = {w.x, w.y, w.z};
+						const std::vector<RayPoint> &points = rays[(size_t(ir) * nm + im) * na + ip];
+						for (int is = 0; is < res.sunElevations; is++)
 						{
-							const Vec w = direction(muNodes[size_t(im)], phiNodes[size_t(ip)]);
-							const double view[3] = {w.x, w.y, w.z};
-							const Rgb L = March(R + altitudeNodes[size_t(ir)], view, sun, gR, gM, res.fieldSteps);
+							const double ms = sunNodes[size_t(is)];
+							const double sun[3] = {std::sqrt(1.0 - ms * ms), 0.0, ms};
+							const Rgb L = Gather(points, view, sun, gR, gM);
 							const int k = FieldIndex(ir, is, im, ip);
 							for (int c = 0; c < 3; c++)
 								radiance[size_t(k + c)] = L[c];
 						}
-				}
+					}
 		};
 		marchAll(nullptr, nullptr);
 		for (int order = 2; order <= res.orders; order++)
 		{
+			// Each point's arriving light in the phase rows' order, one channel
+			// after another, so that the rows run over contiguous light.
+			std::vector<double> arriving(size_t(3) * inputs);
 			for (int ir = 0; ir < res.altitudes; ir++)
 				for (int is = 0; is < res.sunElevations; is++)
 				{
 					const int base = FieldIndex(ir, is, 0, 0);
+					for (int c = 0; c < 3; c++)
+						for (int i = 0; i < inputs; i++)
+							arriving[size_t(c) * inputs + i] = radiance[size_t(base + 3 * inputField[size_t(i)] + c)];
 					for (int o = 0; o < outputs; o++)
 						for (int c = 0; c < 3; c++)
 						{
 							double sR = 0.0, sM = 0.0;
 							const double *rowR = &matR[size_t(o) * inputs], *rowM = &matM[size_t(o) * inputs];
+							const double *L = &arriving[size_t(c) * inputs];
 							for (int i = 0; i < inputs; i++)
 							{
-								const double L = radiance[size_t(base + 3 * inputField[size_t(i)] + c)];
-								sR += rowR[i] * L;
-								sM += rowM[i] * L;
+								sR += rowR[i] * L[i];
+								sM += rowM[i] * L[i];
 							}
 							gatheredR[size_t(base + 3 * o + c)] = sR;
 							gatheredM[size_t(base + 3 * o + c)] = sM;

@@ -70,13 +70,29 @@ namespace vanto::test
 		Rgb SunTransmittance(double r, double muSun) const;
 		double DiscVisible(double r, double muSun) const;
 		double DistanceAlongRay(double r, double mu, bool &hitsGround) const;
+		// A point of a ray: all that does not depend on the sun, worked out
+		// once a ray rather than once for each of the field's sun elevations.
+		struct RayPoint
+		{
+			double up[3], across[3]; // the vertical, and the view's part across it
+			double radius, acrossLength, mu, ds;
+			Optics optics;
+			Rgb attenuation; // transmittance from the ray's start to the point
+			int altitudeCell, muCell;
+			double altitudeFraction, muFraction;
+		};
 		// Field indices and interpolation.
 		int FieldIndex(int ir, int is, int im, int ip) const;
-		void InterpolateSource(const std::vector<double> &gR, const std::vector<double> &gM, double r, double muSun,
-							   double mu, double phi, const Optics &o, Rgb &out) const;
-		// Light gathered along the view (unit vector) from the point at radius r
-		// on the z axis, the sun along sun: the single scattering, or with
-		// sources the light the gathered field scatters into the ray.
+		void InterpolateSource(const std::vector<double> &gR, const std::vector<double> &gM, const RayPoint &point,
+							   double muSun, double phi, Rgb &out) const;
+		// The points of the view (unit vector) from the point at radius r on
+		// the z axis.
+		void Trace(double r, const double *view, int stepsPerSide, std::vector<RayPoint> &points) const;
+		// Light gathered along a traced view, the sun along sun: the single
+		// scattering, or with sources the light the gathered field scatters
+		// into the ray.
+		Rgb Gather(const std::vector<RayPoint> &points, const double *view, const double *sun,
+				   const std::vector<double> *gR, const std::vector<double> *gM) const;
 		Rgb March(double r, const double *view, const double *sun, const std::vector<double> *gR,
 				  const std::vector<double> *gM, int stepsPerSide) const;
 
