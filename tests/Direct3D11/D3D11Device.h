@@ -48,12 +48,24 @@ namespace vanto::dx11::test
 	class D3D11DeviceTest : public ::testing::Test
 	{
 	protected:
+		// Every test borrows the program's one device, its immediate context
+		// cleared of the last test's state: making a device took about a second
+		// on Wine's OpenGL renderer, most of each test's time there. The device
+		// is never released (the process's end takes it), as Wine's Vulkan
+		// renderer may abort when a device goes.
 		void SetUp() override
 		{
-			const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-			const HRESULT hr =
-				D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &device, nullptr, &context);
-			ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
+			static ID3D11Device *shared = nullptr;
+			if (!shared)
+			{
+				const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
+				const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &shared, nullptr, nullptr);
+				ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
+			}
+			shared->AddRef();
+			device.p = shared;
+			device->GetImmediateContext(&context);
+			context->ClearState();
 		}
 
 		void MakeTarget(Target &t, int width, int height, DXGI_FORMAT format, UINT bind)
