@@ -75,7 +75,10 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 		const std::string kept = threads ? threads : "";
 		if (manyThreads)
 			setenv("LP_NUM_THREADS", "8", 1);
-		std::vector<std::string> arguments = {"--api", api, "--size", size, "--frames", "3", "--times", times, "--settle", "--output", out.string()};
+		// Two frames: the second draws over the first's history with the view
+		// turned, where the APIs' reprojection would part; a third only cost
+		// time (about a second of lavapipe's per frame and API).
+		std::vector<std::string> arguments = {"--api", api, "--size", size, "--frames", "2", "--times", times, "--settle", "--output", out.string()};
 		// The wait limit tells a lost device from a slow one; the first frame
 		// under the sanitizers on a loaded machine passed the usual 120 s.
 		if (manyThreads)
