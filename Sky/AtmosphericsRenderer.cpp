@@ -198,8 +198,13 @@ namespace vanto::sky
 
 	int AtmosphericsRenderer::AmortizationFactor(float change) const
 	{
+		// The change vector is remade from the view each frame, so a still
+		// camera or sun moves it by a few units of float rounding (about
+		// 1e-7): without the tolerance that truncated a factor of 4 to 3,
+		// and the volume was filled a quarter a frame instead of a sixth.
+		constexpr float kRoundingTolerance = 1e-3f;
 		const float f = std::clamp(change, 0.0f, 1.0f);
-		return std::max(1, int(float(maxAmortization - 1) * (1.0f - f) + 1.0f));
+		return std::max(1, int(float(maxAmortization - 1) * (1.0f - f) + 1.0f + kRoundingTolerance));
 	}
 
 	bool AtmosphericsRenderer::EnsureVolume(Texture *t, const int3 &size, PixelFormat format)

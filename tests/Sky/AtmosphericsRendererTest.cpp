@@ -272,6 +272,34 @@ TEST_F(AtmosphericsRendererTest, ACompleteVolumeIsValidAndItsUpdateSpreadsOverFr
 	EXPECT_EQ(d.back().groups[0], 8);
 }
 
+TEST_F(AtmosphericsRendererTest, TheCameraHeightsRoundingDoesNotLowerTheAmortization)
+{
+	// A turning view's camera height comes back from its matrix a float ulp
+	// up or down; that is no movement, so the 3 x 2 spread stays. A real
+	// change of a tenth of the way to a whole fill (10 m) still lowers it.
+	struct Case
+	{
+		float height;
+		crossplatform::uint3 scale;
+	};
+	const float h = 2000.0f, ulp = std::nextafter(h, 3000.0f);
+	const Case cases[] = {{h, {3, 2, 1}}, {ulp, {3, 2, 1}}, {h, {3, 2, 1}}, {h + 10.0f, {2, 2, 1}}, {h + 10.0f, {3, 2, 1}}};
+	context.viewStruct.cam_pos.z = h;
+	for (int64_t frame = 1; frame <= 4; frame++)
+		Frame(frame, {3});
+	Dispatches();
+	int64_t frame = 5;
+	for (const Case &c : cases)
+	{
+		context.viewStruct.cam_pos.z = c.height;
+		Frame(frame, {3});
+		const std::vector<Dispatch> d = Dispatches();
+		ASSERT_EQ(d.size(), 1u);
+		EXPECT_EQ(d[0].perView.amortizationScale, c.scale) << "frame " << frame << " height " << c.height;
+		frame++;
+	}
+}
+
 TEST_F(AtmosphericsRendererTest, WithGodRaysTheUpdateSpreadsWhileTheCloudsStayAndSwitchingThemOffFillsItWholeOnce)
 {
 	clouds::CloudShadowStruct record;
