@@ -106,9 +106,9 @@ void PS_Downscale2()
 }
 
 // The composite. Defines: DEPTH_MODE 0 without depth, 1 reversed, 2
-// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set (the
-// god rays are in the scattering volume the composite reads: GODRAYS names
-// the case and changes nothing here). NO_CLOUDS: both cloud framebuffers
+// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set
+// (GODRAYS: the air comes from the view's scattering volume, which holds the
+// god rays; without it, from the fades). NO_CLOUDS: both cloud framebuffers
 // hold their cleared (0, 0, 0, 1), which is the cloud their reads would
 // give; a CPU rasterizer runs every read of a shader, taken or not. Its
 // technique is chosen only without a scattering volume (one is read only
@@ -194,18 +194,18 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 {
 	vec2 fade = FadeTexelCoordinates(FadeTableCoordinates(distanceFraction, view.z), textureSize(loss2dTexture, 0));
 	loss = texture(sampler2D(loss2dTexture, clampSamplerState), fade).rgb;
-#ifndef NO_CLOUDS
-	if (useScatteringVolume > 0.5)
-	{
-		ivec3 g = textureSize(inscatterVolumeTexture, 0);
-		vec3 uvw = ScatteringVolumeTexCoord(view, clamp(distanceFraction, 0.0, 1.0) * maxDistanceKm, maxDistanceKm, g);
-		inscatter = textureLod(sampler3D(inscatterVolumeTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
-		return;
-	}
-#endif
+#if defined(GODRAYS) && !defined(NO_CLOUDS)
+	// GODRAYS techniques are chosen exactly when a volume is read
+	// (useScatteringVolume 1), the others exactly when none is: the side is
+	// taken here, as a CPU rasterizer would run both.
+	ivec3 g = textureSize(inscatterVolumeTexture, 0);
+	vec3 uvw = ScatteringVolumeTexCoord(view, clamp(distanceFraction, 0.0, 1.0) * maxDistanceKm, maxDistanceKm, g);
+	inscatter = textureLod(sampler3D(inscatterVolumeTexture, scatteringVolumeSamplerState), uvw, 0.0).rgb;
+#else
 	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
 	vec4 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade);
 	inscatter = PhaseWeightedInscatter(insc, skyl.w, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl.rgb;
+#endif
 }
 
 void PS_Composite()
