@@ -425,7 +425,8 @@ namespace vanto::sky
 			effect->UnbindTextures(deviceContext);
 		}
 		ProfileScope scope(deviceContext, "Godrays Accumulation");
-		pv.targetSize = uint2(uint32_t(r.x), uint32_t(r.z));
+		// One thread a column of the volume, walking up it.
+		pv.targetSize = uint2(uint32_t(r.x), uint32_t(r.y));
 		ApplyConstantBuffers(deviceContext);
 		effect->SetTexture(deviceContext, cloudTextureResource, cloudShadow.cloudTexture);
 		// The clouds' optical depth above each point, for their diffuse light.
@@ -433,7 +434,7 @@ namespace vanto::sky
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeU8Resource, volume.lightspaceGodraysTexture);
 		effect->SetTexture(deviceContext, godraysTextureResource, volume.tempTexture);
 		effect->Apply(deviceContext, godraysAccumulationTechnique, 0);
-		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(r.x, kGroupEdge), GroupsToCover(r.z, kGroupEdge), 1);
+		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(r.x, kGroupEdge), GroupsToCover(r.y, kGroupEdge), 1);
 		effect->SetUnorderedAccessView(deviceContext, targetVolumeU8Resource, nullptr);
 		effect->Unapply(deviceContext);
 	}

@@ -91,43 +91,42 @@ float GodraysMapTexel(int x, int y, int nx, int ny)
 	return CloudLight() ? beam : 1.0;
 }
 
-float DeckDiffuseAbove(vec2 offsetMetres, float altitudeKm)
+// The clouds' diffuse light at an altitude under the layer's top, from the
+// shadow's depth at the base above the column (negative: outside the layer).
+float DeckDiffuseAbove(float baseDepth, float altitudeKm)
 {
-	float depth = CloudBaseDepth(offsetMetres);
-	if (depth < 0.0)
+	if (baseDepth < 0.0)
 		return 0.0;
 	float above = clamp((cloudTopKm - altitudeKm) / max(cloudTopKm - cloudBaseKm, 1e-6), 0.0, 1.0);
-	return DeckDiffuseFlux(depth * above, shadowDirection.z, cloudLightAsymmetry);
+	return DeckDiffuseFlux(baseDepth * above, shadowDirection.z, cloudLightAsymmetry);
 }
 
-vec3 SunlitGodraysVolumeTexel(int x, int y, int z, ivec3 r)
+// A god-ray volume texel (beam visibility, diffuse, known) inside the layer:
+// the volume's light transmittance exp(-depth), with the forward peak kept in the beam.
+vec3 GodraysTexelInLayer(vec2 offset, float altitudeKm, float diffuse)
 {
-	vec2 offset = GodraysColumnOffset(x, y, r.x, r.y, shadowRangeMetres);
-	float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
-	if (altitudeKm >= cloudTopKm)
-		return vec3(1.0, 0.0, 0.0);
-	float diffuse = DeckDiffuseAbove(offset, altitudeKm);
-	if (altitudeKm >= cloudBaseKm)
-	{
-		vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offset, altitudeKm * 1000.0));
-		// The volume's light transmittance exp(-depth), with the forward peak kept in the beam.
-		float g = clamp(cloudLightAsymmetry, -0.95, 0.95);
-		vec3 inside = vec3(pow(clamp(SampleCloudVolume(unit).y, 0.0, 1.0), 1.0 - g * g), diffuse, 1.0);
-		return OutsideLayer(unit, cloudWrap > 0.5) ? vec3(1.0, 0.0, 1.0) : inside;
-	}
+	vec3 unit = CloudUnitCoordinates(cloudShadowMatrix, vec3(cameraPosition.xy + offset, altitudeKm * 1000.0));
+	float g = clamp(cloudLightAsymmetry, -0.95, 0.95);
+	vec3 inside = vec3(pow(clamp(SampleCloudVolume(unit).y, 0.0, 1.0), 1.0 - g * g), diffuse, 1.0);
+	return OutsideLayer(unit, cloudWrap > 0.5) ? vec3(1.0, 0.0, 1.0) : inside;
+}
+
+// Below the layer: the beam past the base, from the god-ray map where it
+// crosses the base inside the map, else from the shadow itself.
+vec3 GodraysTexelBelowLayer(vec2 offset, float altitudeKm, float diffuse)
+{
 	vec2 base = CloudBaseCrossing(offset, altitudeKm, cloudBaseKm, shadowDirection);
 	vec2 uv = 0.5 * (base / max(shadowRangeMetres, 1.0) + 1.0);
-	// The beam crosses the base outside the map: the clouds there, from the shadow itself.
 	if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
 		return vec3(BeamPastClouds(base), diffuse, 1.0);
 	return vec3(textureLod(sampler2D(godraysTexture, atmosphericsClampSampler), uv, 0.0).x, diffuse, 1.0);
 }
 
-vec3 GodraysVolumeTexel(int x, int y, int z, ivec3 r)
+// Above the layer's top the air is clear; by moonlight the fades' overcast
+// stands (the cloud shadow is the sun's).
+vec4 GodraysTexelValue(vec3 sunlit, float altitudeKm)
 {
-	// By moonlight the fades' overcast stands: the cloud shadow is the sun's.
-	vec3 sunlit = SunlitGodraysVolumeTexel(x, y, z, r);
-	return CloudLight() ? sunlit : vec3(1.0, 0.0, 0.0);
+	return vec4(altitudeKm >= cloudTopKm || !CloudLight() ? vec3(1.0, 0.0, 0.0) : sunlit, 1.0);
 }
 
 vec3 GodraysVisibility(vec3 offsetMetres)
@@ -150,15 +149,33 @@ void CS_GodraysVolume()
 	imageStore(targetTexture, xy, vec4(GodraysMapTexel(xy.x, xy.y, n.x, n.y)));
 }
 
-// One thread per (x, z), walking y.
+// One thread per column (x, y), walking up it. The shadow's depth at the
+// base above the column is read once. The slices below the base and those
+// inside the layer run in loops of their own, split by the same test a
+// texel would make (the altitude only rises with z, and is the same for
+// every thread), so each slice runs only its own side: a CPU rasterizer
+// runs both sides of a branch.
 void CS_GodraysAccumulation()
 {
 	ivec3 r = imageSize(targetVolume_U8);
-	ivec2 xz = ivec2(gl_GlobalInvocationID.xy);
-	if (xz.x >= r.x || xz.y >= r.z)
+	ivec2 xy = ivec2(gl_GlobalInvocationID.xy);
+	if (xy.x >= r.x || xy.y >= r.y)
 		return;
-	for (int y = 0; y < r.y; y++)
-		imageStore(targetVolume_U8, ivec3(xz.x, y, xz.y), vec4(GodraysVolumeTexel(xz.x, y, xz.y, r), 1.0));
+	vec2 offset = GodraysColumnOffset(xy.x, xy.y, r.x, r.y, shadowRangeMetres);
+	float baseDepth = CloudBaseDepth(offset);
+	int z = 0;
+	for (; z < r.z && !(GodraysLayerAltitudeKm(z, r.z, cloudTopKm) >= cloudBaseKm); z++)
+	{
+		float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
+		vec3 sunlit = GodraysTexelBelowLayer(offset, altitudeKm, DeckDiffuseAbove(baseDepth, altitudeKm));
+		imageStore(targetVolume_U8, ivec3(xy, z), GodraysTexelValue(sunlit, altitudeKm));
+	}
+	for (; z < r.z; z++)
+	{
+		float altitudeKm = GodraysLayerAltitudeKm(z, r.z, cloudTopKm);
+		vec3 sunlit = GodraysTexelInLayer(offset, altitudeKm, DeckDiffuseAbove(baseDepth, altitudeKm));
+		imageStore(targetVolume_U8, ivec3(xy, z), GodraysTexelValue(sunlit, altitudeKm));
+	}
 }
 
 vec4 FadeAt(texture2D fade, float distanceKm, float sinElevation)
