@@ -16,6 +16,9 @@ namespace vanto::crossplatform
 		float mix = 0.9f;
 		constexpr float kMixTarget = 0.5f;
 		constexpr int kMaxIdleFrames = 1000;
+		// Frames after which an answer still pending is given up: the GPU is
+		// lost or the host runs far more frames in flight than it says.
+		constexpr int64_t kGiveUpFrames = 100;
 
 		void DeleteQuery(Query *&query)
 		{
@@ -120,8 +123,14 @@ namespace vanto::crossplatform
 		node->parent = parent;
 
 		VANTO_ASSERT(node->QueryStarted == false);
-		// Results of the last measurement not yet asked for: no new queries.
+		// Measured once already this frame: no new queries.
 		if (node->QueryFinished)
+			return;
+		// Each query answers from a ring of one entry per frame: an entry that
+		// would overwrite a frame not read yet (or share its frame number) is
+		// not issued, so that frame's answer comes late rather than never.
+		const int64_t frame = deviceContext.frameNumber;
+		if (!node->pendingFrames.empty() && (frame <= node->pendingFrames.back() || frame - node->pendingFrames.front() >= Query::kQueryLatency))
 			return;
 		if (!node->disjointQuery)
 		{
@@ -141,6 +150,7 @@ namespace vanto::crossplatform
 		node->disjointQuery->Begin(deviceContext);
 		node->startQuery->End(deviceContext);
 		node->QueryStarted = true;
+		node->pendingFrames.push_back(frame);
 	}
 
 	void GpuProfiler::End(DeviceContext &deviceContext)
@@ -222,35 +232,45 @@ namespace vanto::crossplatform
 			}
 		}
 		mix = mix * 0.999f + 0.001f * kMixTarget;
-		if (node->QueryFinished)
-		{
-			node->QueryFinished = false;
-			if (node->disjointQuery && node->startQuery && node->endQuery)
-				MeasureNode(deviceContext, node);
-		}
+		node->QueryFinished = false;
+		if (node->disjointQuery && node->startQuery && node->endQuery)
+			ReadAnswers(deviceContext, node);
+		else
+			node->pendingFrames.clear();
 	}
 
-	void GpuProfiler::MeasureNode(DeviceContext &deviceContext, GpuProfileData *node)
+	void GpuProfiler::ReadAnswers(DeviceContext &deviceContext, GpuProfileData *node)
 	{
 		queryTimer.StartTime();
-		uint64_t start = 0, end = 0;
-		TimestampDisjointData disjointData;
-		bool gotStart = node->startQuery->GetData(deviceContext, &start, sizeof(start));
-		bool gotEnd = node->endQuery->GetData(deviceContext, &end, sizeof(end));
-		bool gotDisjoint = node->disjointQuery->GetData(deviceContext, &disjointData, sizeof(disjointData));
-		if (!(gotStart && gotEnd && gotDisjoint))
-			return;
+		while (!node->pendingFrames.empty())
+		{
+			const int64_t frame = node->pendingFrames.front();
+			uint64_t start = 0, end = 0;
+			TimestampDisjointData disjointData;
+			const QueryAnswer answers[] = {node->startQuery->GetFrameData(deviceContext, frame, &start, sizeof(start)),
+										   node->endQuery->GetFrameData(deviceContext, frame, &end, sizeof(end)),
+										   node->disjointQuery->GetFrameData(deviceContext, frame, &disjointData, sizeof(disjointData))};
+			const bool gone = std::find(std::begin(answers), std::end(answers), QueryAnswer::Gone) != std::end(answers);
+			const bool pending = std::find(std::begin(answers), std::end(answers), QueryAnswer::Pending) != std::end(answers);
+			// Later frames are answered later still.
+			if (pending && !gone && deviceContext.frameNumber - frame <= kGiveUpFrames)
+				break;
+			node->pendingFrames.pop_front();
+			if (!gone && !pending)
+				Measure(node, start, end, disjointData);
+		}
 		queryWaitTime += queryTimer.UpdateTime();
+	}
+
+	void GpuProfiler::Measure(GpuProfileData *node, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData)
+	{
 		// A zero frequency would divide by zero: treated like unreliable
 		// timestamps, which leave the time as it was rather than pull it to zero.
 		node->unmeasured = disjointData.disjoint || end <= start || disjointData.frequency == 0;
 		if (node->unmeasured)
 			return;
 		const double sample = double(end - start) / double(disjointData.frequency) * 1000.0;
-		float time = node->time * (1.0f - mix);
-		if (node->updated)
-			time += mix * float(sample);
-		node->time = time;
+		node->time = node->time * (1.0f - mix) + mix * float(sample);
 	}
 
 	void GpuProfiler::AppendUnmeasured(std::string &names, const base::ProfileData *node)

@@ -1,13 +1,16 @@
 #pragma once
 // Measures GPU time in named, nested scopes with a pair of timestamp queries
 // inside a timestamp-disjoint query per scope, and smooths the times over
-// frames, however long they are. Each scope has at most one set of queries in flight: its results
-// are asked for in the EndFrame of the frame that ended them, and a scope
-// whose results are still outstanding issues no new queries.
+// frames, however long they are. A scope issues its queries once a frame and
+// keeps the frames whose answers are outstanding; each EndFrame reads, in
+// order, those the GPU has answered, each pair of timestamps from its own
+// frame. An answer the GPU gives late is read late, never dropped, and a scope
+// issues nothing while its queries' ring still holds an unread frame.
 #include "Base/Timer.h"
 #include "Platform/CrossPlatform/GpuProfilingInterface.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace vanto::crossplatform
@@ -34,6 +37,8 @@ namespace vanto::crossplatform
 		// were disjoint, ran backwards (the counter overflowed) or came with no
 		// frequency. The smoothed time is then the one from before.
 		bool unmeasured = false;
+		// The frames whose queries were issued and not yet read, oldest first.
+		std::deque<int64_t> pendingFrames;
 	};
 
 	class GpuProfiler : public GpuProfilingInterface
@@ -66,7 +71,8 @@ namespace vanto::crossplatform
 
 	private:
 		void ReadResults(DeviceContext &deviceContext, GpuProfileData *node);
-		void MeasureNode(DeviceContext &deviceContext, GpuProfileData *node);
+		void ReadAnswers(DeviceContext &deviceContext, GpuProfileData *node);
+		void Measure(GpuProfileData *node, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData);
 		// The names of the node's descendants that were not measured, quoted and comma-separated.
 		static void AppendUnmeasured(std::string &names, const base::ProfileData *node);
 

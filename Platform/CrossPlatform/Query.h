@@ -3,6 +3,7 @@
 #include "Base/NonCopyable.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vanto::crossplatform
 {
@@ -15,6 +16,14 @@ namespace vanto::crossplatform
 		QUERY_OCCLUSION = 1,
 		QUERY_TIMESTAMP = 2,
 		QUERY_TIMESTAMP_DISJOINT = 3
+	};
+
+	// What a query says of the entry ended in a given frame.
+	enum class QueryAnswer : int
+	{
+		Answered, // the data is written
+		Pending,  // the GPU has not given it yet: ask again in a later frame
+		Gone	  // no such entry: none ended in that frame, or its slot holds a later one
 	};
 
 	class Query : public base::NonCopyable
@@ -38,6 +47,15 @@ namespace vanto::crossplatform
 		virtual void End(DeviceContext &deviceContext) = 0;
 		virtual bool GetData(DeviceContext &deviceContext, void *data, size_t size) = 0;
 		virtual void SetName(const char *name) { (void)name; }
+		// The data of the entry ended in `frame`, and only of that one (never a
+		// newer or older frame's), without waiting. Asking again after Pending
+		// is how a late answer is read; reading leaves the entry as it was.
+		// Queries without a ring answer whatever GetData answers.
+		virtual QueryAnswer GetFrameData(DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
+		{
+			(void)frame;
+			return GetData(deviceContext, data, size) ? QueryAnswer::Answered : QueryAnswer::Pending;
+		}
 
 		bool started = false;
 		bool finished = false;
@@ -54,4 +72,5 @@ namespace vanto::crossplatform
 	void InvalidateDeviceObjects() override; \
 	void Begin(crossplatform::DeviceContext &deviceContext) override; \
 	void End(crossplatform::DeviceContext &deviceContext) override; \
-	bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override;
+	bool GetData(crossplatform::DeviceContext &deviceContext, void *data, size_t size) override; \
+	crossplatform::QueryAnswer GetFrameData(crossplatform::DeviceContext &deviceContext, int64_t frame, void *data, size_t size) override;

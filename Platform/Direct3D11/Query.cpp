@@ -86,6 +86,19 @@ namespace vanto::dx11
 		return true;
 	}
 
+	crossplatform::QueryAnswer Query::GetFrameData(crossplatform::DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
+	{
+		const int slot = SlotOf(frame);
+		ID3D11DeviceContext *context = ContextOf(deviceContext);
+		if (frame < 0 || slotFrame[slot] != frame || !gotResults[slot] || !context || !queries[slot])
+			return crossplatform::QueryAnswer::Gone;
+		// The device says itself whether the entry is done.
+		const HRESULT result = context->GetData(queries[slot], data, UINT(size), 0);
+		if (result == S_OK)
+			return crossplatform::QueryAnswer::Answered;
+		return result == S_FALSE ? crossplatform::QueryAnswer::Pending : crossplatform::QueryAnswer::Gone;
+	}
+
 	void Query::SetName(const char *name)
 	{
 		for (ID3D11Query *query : queries)

@@ -136,6 +136,30 @@ namespace vanto::dx12
 		return true;
 	}
 
+	crossplatform::QueryAnswer Query::GetFrameData(crossplatform::DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
+	{
+		if (isDisjoint)
+			return GetData(deviceContext, data, size) ? crossplatform::QueryAnswer::Answered : crossplatform::QueryAnswer::Pending;
+		const int slot = SlotOf(frame);
+		if (!readBuffer || frame < 0 || slotFrame[slot] != frame || !gotResults[slot])
+			return crossplatform::QueryAnswer::Gone;
+		// The read buffer says nothing of whether the GPU has resolved into it
+		// yet: a frame is only read once the host can have no more in flight.
+		if (frame > deviceContext.frameNumber - RenderPlatform::kFrameCount)
+			return crossplatform::QueryAnswer::Pending;
+		void *view = nullptr;
+		const CD3DX12_RANGE readRange(size_t(slot) * sizeof(uint64_t), size_t(slot + 1) * sizeof(uint64_t));
+		if (FAILED(readBuffer->Map(0, &readRange, &view)) || !view)
+			return crossplatform::QueryAnswer::Pending;
+		uint64_t value = 0;
+		std::memcpy(&value, static_cast<const uint8_t *>(view) + size_t(slot) * sizeof(uint64_t), sizeof(value));
+		const CD3DX12_RANGE nothingWritten(0, 0);
+		readBuffer->Unmap(0, &nothingWritten);
+		if (data)
+			std::memcpy(data, &value, std::min(size, sizeof(value)));
+		return crossplatform::QueryAnswer::Answered;
+	}
+
 	void Query::SetName(const char *name)
 	{
 		if (queryHeap && name)

@@ -109,4 +109,23 @@ namespace vanto::vulkan
 		std::memcpy(data, &value, sizeof(value));
 		return true;
 	}
+
+	crossplatform::QueryAnswer Query::GetFrameData(crossplatform::DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
+	{
+		if (!pool || !data || size < sizeof(uint64_t) || frame < 0 || slotFrame[SlotOf(frame)] != frame)
+			return crossplatform::QueryAnswer::Gone;
+		// A younger entry's reset may not have run yet, and the pool would
+		// then still report the slot's earlier frame.
+		if (frame > deviceContext.frameNumber - RenderPlatform::kFramesInFlight)
+			return crossplatform::QueryAnswer::Pending;
+		uint64_t value = 0;
+		const VkResult result = vkGetQueryPoolResults(vulkanPlatform->GetDevice(), pool, uint32_t(SlotOf(frame)), 1, sizeof(value), &value,
+													  sizeof(value), VK_QUERY_RESULT_64_BIT);
+		if (result == VK_NOT_READY)
+			return crossplatform::QueryAnswer::Pending;
+		if (result != VK_SUCCESS)
+			return crossplatform::QueryAnswer::Gone;
+		std::memcpy(data, &value, sizeof(value));
+		return crossplatform::QueryAnswer::Answered;
+	}
 }

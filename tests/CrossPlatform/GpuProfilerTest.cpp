@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <cstdint>
 #include <deque>
 
 using namespace vanto::crossplatform;
@@ -17,8 +18,10 @@ namespace
 {
 	class ScriptedPlatform;
 
-	// Timestamps take the next scripted tick when ended; every query answers
-	// only while the platform says its data is ready.
+	// Timestamps take the next scripted tick when ended, into a ring of
+	// slots by frame number as the back ends keep them; every query answers
+	// only while the platform says its data is ready, and a frame's entry
+	// only once the platform's GPU has reached that frame.
 	class ScriptedQuery : public Query
 	{
 	public:
@@ -28,8 +31,11 @@ namespace
 		void Begin(DeviceContext &) override;
 		void End(DeviceContext &) override;
 		bool GetData(DeviceContext &, void *data, size_t size) override;
+		QueryAnswer GetFrameData(DeviceContext &, int64_t frame, void *data, size_t size) override;
 
 		uint64_t tick = 0;
+		uint64_t slotTick[kQueryLatency] = {};
+		int64_t slotFrame[kQueryLatency] = {-1, -1, -1, -1, -1, -1};
 
 	private:
 		ScriptedPlatform &platform;
@@ -54,6 +60,7 @@ namespace
 		uint64_t frequency = 1000000; // one tick per microsecond
 		int32_t disjoint = 0;
 		bool ready = true;
+		int64_t gpuFrame = INT64_MAX; // the last frame the GPU has finished
 		float emulatedPeriodNs = 0.0f;
 	};
 
@@ -62,7 +69,7 @@ namespace
 		platform.log.push_back("QueryBegin " + std::to_string(int(type)));
 	}
 
-	void ScriptedQuery::End(DeviceContext &)
+	void ScriptedQuery::End(DeviceContext &deviceContext)
 	{
 		platform.log.push_back("QueryEnd " + std::to_string(int(type)));
 		if (type == QUERY_TIMESTAMP && !platform.ticks.empty())
@@ -70,6 +77,22 @@ namespace
 			tick = platform.ticks.front();
 			platform.ticks.pop_front();
 		}
+		const int slot = int(deviceContext.frameNumber % kQueryLatency);
+		slotTick[slot] = tick;
+		slotFrame[slot] = deviceContext.frameNumber;
+	}
+
+	QueryAnswer ScriptedQuery::GetFrameData(DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
+	{
+		if (type == QUERY_TIMESTAMP_DISJOINT)
+			return GetData(deviceContext, data, size) ? QueryAnswer::Answered : QueryAnswer::Pending;
+		const int slot = int(frame % kQueryLatency);
+		if (slotFrame[slot] != frame)
+			return QueryAnswer::Gone;
+		if (!platform.ready || frame > platform.gpuFrame)
+			return QueryAnswer::Pending;
+		std::memcpy(data, &slotTick[slot], std::min(size, sizeof(uint64_t)));
+		return QueryAnswer::Answered;
 	}
 
 	bool ScriptedQuery::GetData(DeviceContext &, void *data, size_t size)
@@ -111,7 +134,9 @@ namespace
 		// One frame with scope A lasting `ticks` microseconds.
 		void FrameWithA(uint64_t startTick, uint64_t ticks, bool endFrame = true)
 		{
+			++context.frameNumber;
 			profiler.StartFrame(context);
+			platform.ticks.clear(); // what a frame that issued nothing left
 			platform.ticks.push_back(startTick);
 			platform.ticks.push_back(startTick + ticks);
 			profiler.Begin(context, kA);
@@ -187,7 +212,7 @@ TEST_F(GpuProfilerTest, UnreliableOrMissingResults)
 	FrameWithA(0, 3000);
 	base::ProfileData *a = Child(profiler.GetRoot(), kA);
 	float measured = a->time;
-	// Not ready: the scope keeps its time and is measured anew next frame.
+	// Not ready: the scope keeps its time until the answer comes.
 	platform.ready = false;
 	FrameWithA(0, 3000);
 	EXPECT_FLOAT_EQ(a->time, measured);
@@ -211,6 +236,42 @@ TEST_F(GpuProfilerTest, UnreliableOrMissingResults)
 	FrameWithA(0, 3000);
 	EXPECT_GT(a->time, measured);
 	EXPECT_EQ(profiler.GetDebugText(0).find("Not measured"), std::string::npos) << "measured again";
+}
+
+// A GPU that answers frames late: each frame's answer is read once it comes,
+// in order and from its own frame's timestamps, and while six frames wait
+// (the queries' whole ring) the scope issues nothing that would overwrite one.
+TEST_F(GpuProfilerTest, LateAnswersArriveLateFromTheirOwnFrames)
+{
+	GpuProfiler::SetSmoothingFactor(0.5f); // the factor's resting point: it stays put
+	Restore(2);
+	platform.gpuFrame = 0;
+	base::ProfileData *a = nullptr;
+	for (int f = 1; f <= 8; ++f)
+	{
+		FrameWithA(uint64_t(f) * 100000, uint64_t(f) * 1000); // frame f lasts f ms
+		a = Child(profiler.GetRoot(), kA);
+		ASSERT_NE(a, nullptr);
+		EXPECT_EQ(a->time, 0.0f) << "nothing answered by frame " << f;
+	}
+	EXPECT_EQ(platform.Count("QueryBegin 3"), 6) << "frames 7 and 8 would overwrite frames 1 and 2";
+
+	// Frames 1 to 3 come: read in order, each its own duration.
+	platform.gpuFrame = 3;
+	FrameWithA(900000, 9000);
+	EXPECT_FLOAT_EQ(a->time, ((0.5f * 1.0f) * 0.5f + 0.5f * 2.0f) * 0.5f + 0.5f * 3.0f);
+	const float afterThree = a->time;
+	// Then frames 4 to 6 (frames 9 and 10 issue nothing: frame 4 still held
+	// the tenth frame's slot), and frame 11 is measured in its own frame.
+	platform.gpuFrame = INT64_MAX;
+	FrameWithA(1000000, 10000);
+	float expected = afterThree;
+	for (float ms : {4.0f, 5.0f, 6.0f})
+		expected = expected * 0.5f + 0.5f * ms;
+	EXPECT_FLOAT_EQ(a->time, expected);
+	FrameWithA(1100000, 11000);
+	EXPECT_FLOAT_EQ(a->time, expected * 0.5f + 0.5f * 11.0f);
+	EXPECT_EQ(platform.Count("QueryBegin 3"), 7);
 }
 
 TEST_F(GpuProfilerTest, LongScopesKeepTheirWholeTime)

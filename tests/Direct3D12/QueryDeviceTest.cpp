@@ -44,6 +44,38 @@ namespace vanto::test
 			EXPECT_GT(times[i], times[i - 1]) << i;
 	}
 
+	// Asked for one frame, a query answers that frame's timestamp or nothing:
+	// pending while the host may still run it, the same value however often
+	// it is read, and gone once a later frame has taken its slot.
+	TEST_F(D3D12Query, AFrameIsAnsweredFromItsOwnEntryOnly)
+	{
+		using crossplatform::QueryAnswer;
+		dx12::Query query(crossplatform::QUERY_TIMESTAMP);
+		query.RestoreDeviceObjects(&platform);
+		std::vector<uint64_t> times(16, 0);
+		for (int64_t frame = 1; frame <= 9; ++frame)
+		{
+			context.frameNumber = frame;
+			query.End(context);
+			ASSERT_TRUE(device.Execute());
+			uint64_t t = 7;
+			EXPECT_EQ(query.GetFrameData(context, frame, &t, sizeof(t)), QueryAnswer::Pending) << frame;
+			EXPECT_EQ(t, 7u) << "untouched while pending";
+			if (frame > kLate)
+			{
+				ASSERT_EQ(query.GetFrameData(context, frame - kLate, &times[size_t(frame - kLate)], sizeof(t)), QueryAnswer::Answered) << frame;
+				EXPECT_EQ(query.GetFrameData(context, frame - kLate, &t, sizeof(t)), QueryAnswer::Answered);
+				EXPECT_EQ(t, times[size_t(frame - kLate)]) << "read again, the same";
+			}
+		}
+		for (int64_t frame = 2; frame <= 9 - kLate; ++frame)
+			EXPECT_GT(times[size_t(frame)], times[size_t(frame - 1)]) << frame;
+		uint64_t t = 0;
+		EXPECT_EQ(query.GetFrameData(context, 3, &t, sizeof(t)), QueryAnswer::Gone) << "frame 9 took its slot";
+		EXPECT_EQ(query.GetFrameData(context, 4, &t, sizeof(t)), QueryAnswer::Answered) << "frame 4 still holds its own";
+		EXPECT_EQ(query.GetFrameData(context, 10, &t, sizeof(t)), QueryAnswer::Gone) << "never ended";
+	}
+
 	// A query made again, or destroyed, while its timestamp and resolve still
 	// wait in the list: its heap and read buffer outlive the list's run.
 	TEST_F(D3D12Query, WhatTheListStillUsesOutlivesTheQuery)
