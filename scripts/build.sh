@@ -13,7 +13,10 @@
 # again, where the tests' time is the engine's), only what the tests run (no
 # benchmarks, no generators run by hand), no debug information in release and Windows
 # and line tables only in the sanitizer builds, which compile at -O1 like the
-# Windows build (their runs look for faults, not speed). A fault's report
+# Windows build (their runs look for faults, not speed); the effect compiler
+# and its DXBC writer compile at -O1 in every build (code generation is most
+# of their compile, and the shaders' compile is the external compiler's).
+# A fault's report
 # still names the function (and, in the sanitizer builds, the line).
 # The sanitizer builds take the compiled effects of the release build in
 # build/ when there is one (or of the build folder VANTO_EFFECTS_BUILD_DIR
@@ -40,7 +43,8 @@ if [ -n "${CI:-}" ]; then
   test_optimize=-Og
   if [ "$config" = sanitize ]; then test_optimize=-O0; fi
   flags+=(-DVANTO_UNITY_ENGINE=16 -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
-          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize)
+          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize
+          -DVANTO_TOOL_OPTIMIZE=-O1)
   if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
