@@ -14,8 +14,9 @@
 # benchmarks, no generators run by hand), no debug information in release and Windows
 # and line tables only in the sanitizer builds, which compile at -O1 like the
 # Windows build (their runs look for faults, not speed); the effect compiler
-# and its DXBC writer compile at -O1 in every build (code generation is most
-# of their compile, and the shaders' compile is the external compiler's).
+# and its DXBC writer compile at -O1 (code generation is most of their
+# compile, and the shaders' compile is the external compiler's), at -O0 like
+# the test programs in the ASan+UBSan build, whose tests are all that runs them.
 # A fault's report
 # still names the function (and, in the sanitizer builds, the line).
 # The sanitizer builds take the compiled effects of the release build in
@@ -40,11 +41,11 @@ case "$config" in
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 if [ -n "${CI:-}" ]; then
-  test_optimize=-Og
-  if [ "$config" = sanitize ]; then test_optimize=-O0; fi
+  test_optimize=-Og tool_optimize=-O1
+  if [ "$config" = sanitize ]; then test_optimize=-O0 tool_optimize=-O0; fi
   flags+=(-DVANTO_UNITY_ENGINE=16 -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
           -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize
-          -DVANTO_TOOL_OPTIMIZE=-O1)
+          -DVANTO_TOOL_OPTIMIZE=$tool_optimize)
   if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
   fi
