@@ -185,6 +185,11 @@ namespace vanto::clouds
 		clampSamplerState = MakeSampler(r, crossplatform::CLAMP);
 		InvalidateAndDelete(cloudShadowTexture);
 		InvalidateAndDelete(rainMapTexture);
+		InvalidateAndDelete(occupiedCellTexture);
+		InvalidateAndDelete(emptyCellTexture);
+		emptyCellsValid = false;
+		occupiedCellTexture = r->CreateTexture("Clouds: occupied cells");
+		emptyCellTexture = r->CreateTexture("Clouds: empty cells");
 		cloudShadowTexture = r->CreateTexture("Clouds: shadow_fb");
 		rainMapTexture = r->CreateTexture("Clouds: rain_map");
 		// One texel of no inscatter and full transmittance.
@@ -211,6 +216,8 @@ namespace vanto::clouds
 		DeleteAndClear(effect);
 		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
 		lineQueriesTechnique = pointQueriesTechnique = nullptr;
+		occupiedCellsTechnique = emptyCellsTechnique = nullptr;
+		emptyCellsValid = false;
 		if (!renderPlatform)
 			return;
 		effect = renderPlatform->CreateEffect("clouds", crossplatform::EffectDefines());
@@ -226,7 +233,9 @@ namespace vanto::clouds
 									   {&cloudShadowTechnique, "cloud_shadow"},
 									   {&altCloudShadowTechnique, "alt_cloud_shadow"},
 									   {&lineQueriesTechnique, "line_queries"},
-									   {&pointQueriesTechnique, "point_queries"}});
+									   {&pointQueriesTechnique, "point_queries"},
+									   {&occupiedCellsTechnique, "occupied_cells"},
+									   {&emptyCellsTechnique, "empty_cells"}});
 			// The resources of the passes this renderer runs.
 			LookUpShaderResources(*effect, {{&cloudDensityResource, "cloudDensity"},
 											{&cloudDensity2Resource, "cloudDensity2"},
@@ -267,6 +276,8 @@ namespace vanto::clouds
 		DeleteAndClear(effect);
 		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
 		lineQueriesTechnique = pointQueriesTechnique = nullptr;
+		occupiedCellsTechnique = emptyCellsTechnique = nullptr;
+		emptyCellsValid = false;
 		cloudConstants.InvalidateDeviceObjects();
 		cloudStaticConstants.InvalidateDeviceObjects();
 		cloudPerViewConstants.InvalidateDeviceObjects();
@@ -277,6 +288,8 @@ namespace vanto::clouds
 			gpuCloudGenerator->SetNoiseTexture(nullptr);
 		InvalidateAndDelete(neutralScatteringVolume);
 		InvalidateAndDelete(cloudShadowTexture);
+		InvalidateAndDelete(occupiedCellTexture);
+		InvalidateAndDelete(emptyCellTexture);
 		if (externalCloudTexture)
 			cloudTexture = nullptr;
 		else
@@ -395,6 +408,7 @@ namespace vanto::clouds
 		if (effect)
 			effect->SetConstantBuffer(deviceContext, &cloudConstants);
 		RenderCombinedCloudTexture(deviceContext);
+		UpdateEmptyCells(deviceContext);
 		FillInQueries(deviceContext);
 		updateCount++;
 		ExpirePointSource();

@@ -174,6 +174,22 @@ namespace vanto::clouds
 		const CloudShadowStruct &GetCloudShadowStruct() const { return cloudShadowStruct; }
 		void FillCloudShadowStruct(vec3 cameraPosition);
 		void RenderCombinedCloudTexture(crossplatform::DeviceContext &deviceContext);
+		// The map of the combined volume's empty cells that the raytrace steps
+		// over, made again when the volume, its addressing or the edge noise's
+		// reach changed; none (nothing is skipped) for a volume that changes
+		// unseen: a host's texture or the simulation's.
+		void UpdateEmptyCells(crossplatform::DeviceContext &deviceContext);
+		// The texture the raytrace reads as its map of empty cells: the map, or
+		// a texture that holds no empty cell.
+		crossplatform::Texture *GetEmptyCellTexture() const;
+		// The cells of kEmptyCellTexels texels a side covering a volume of size texels.
+		static int3 EmptyCellCount(const unsigned size[3]);
+		// How many cells around a cell the map must find unoccupied before it
+		// is empty, per axis: the edge noise moves a sample by up to
+		// fractalScales (layer units), and one cell more on a periodic axis
+		// whose texels do not fill whole cells.
+		static int3 EmptyCellReach(vec3 fractalScales, const unsigned size[3], bool wraps);
+		static constexpr int kEmptyCellTexels = 4;
 		// Registers or refreshes a point light by id; it lives while refreshed.
 		void SetPointSource(int id, vec3 positionMetres, float radiusMetres, float rangeMetres, vec3 irradiance);
 		bool HasPointSource(int id) const { return pointSources.count(id) != 0; }
@@ -279,6 +295,8 @@ namespace vanto::clouds
 		crossplatform::EffectTechnique *cloudMipTechnique = nullptr;
 		crossplatform::EffectTechnique *lineQueriesTechnique = nullptr;
 		crossplatform::EffectTechnique *pointQueriesTechnique = nullptr;
+		crossplatform::EffectTechnique *occupiedCellsTechnique = nullptr;
+		crossplatform::EffectTechnique *emptyCellsTechnique = nullptr;
 		std::vector<int3> jitterPattern;
 
 		crossplatform::ShaderResource cloudDensityResource, cloudDensity2Resource, outputTexture3dResource, cloudSamplerStateResource;
@@ -311,6 +329,21 @@ namespace vanto::clouds
 		int combinedUpdateStamp = 0, combinedUpdateGrid = 0, combinedUpdateCount = 0, combinedUpdateIndex = 0, combinedUpdateLast = 0;
 		// False until a mix has set combinedUpdateStamp, and again after a restore.
 		bool combinedUpdateStampValid = false;
+		// Mixes of the combined volume so far, and what the map of empty cells was made from.
+		int combinedMixCount = 0;
+		struct EmptyCellSource
+		{
+			const crossplatform::Texture *volume = nullptr;
+			unsigned size[3] = {0, 0, 0};
+			int mixCount = -1;
+			int3 reach;
+			bool wraps = false;
+			bool operator==(const EmptyCellSource &o) const;
+		};
+		EmptyCellSource emptyCellSource;
+		bool emptyCellsValid = false;
+		crossplatform::Texture *occupiedCellTexture = nullptr;
+		crossplatform::Texture *emptyCellTexture = nullptr;
 		CloudShadowStruct cloudShadowStruct;
 		// Frames drawn by each debug panel: they step through mips with it.
 		int crossSectionCounter = 0, noiseTextureCounter = 0;

@@ -121,6 +121,7 @@ namespace vanto::clouds
 		effect->SetTexture(deviceContext, "lightTableTexture", lightTableTexture);
 		effect->SetTexture(deviceContext, "rainMapTexture", rainMapTexture);
 		effect->SetTexture(deviceContext, "volumeInscatterTexture", neutralScatteringVolume);
+		effect->SetTexture(deviceContext, "emptyCellTexture", GetEmptyCellTexture());
 		effect->SetSamplerState(deviceContext, cloudSamplerStateResource, CloudSampler());
 		effect->SetConstantBuffer(deviceContext, &cloudStaticConstants);
 		effect->SetConstantBuffer(deviceContext, &cloudConstants);

@@ -184,6 +184,7 @@ namespace vanto::clouds
 		effect->Apply(deviceContext, mixCloudsTechnique, 0);
 		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(size[0], kMixGroupEdge), GroupsToCover(size[1], kMixGroupEdge),
 										GroupsToCover(size[2], kMixGroupEdge));
+		combinedMixCount++;
 		effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
 		effect->UnbindTextures(deviceContext);
 		effect->Unapply(deviceContext);

@@ -22,12 +22,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace vanto;
 using clouds::BaseCloudRenderer;
 using clouds::CloudConstants;
 using clouds::CloudPerViewConstants;
+using crossplatform::int3;
 using crossplatform::PixelFormat;
 using crossplatform::vec3;
 using crossplatform::vec4;
@@ -759,5 +761,35 @@ TEST_F(CloudDebugViewsTest, EachPlacedShapeIsOutlinedAsTwelveEdgesOfItsBox)
 		EXPECT_NEAR(world[0], corner.x + 20000.0f * unit.x, 0.01f);
 		EXPECT_NEAR(world[1], corner.y + 20000.0f * unit.y, 0.01f);
 		EXPECT_NEAR(world[2], corner.z + 4000.0f * unit.z, 0.01f);
+	}
+}
+
+TEST(CloudEmptyCells, TheReachCoversTheEdgeNoisesLargestMoveInWholeCells)
+{
+	struct Case
+	{
+		vec3 fractalScales;
+		unsigned size[3];
+		bool wraps;
+		int3 expected;
+	};
+	const float inf = std::numeric_limits<float>::infinity();
+	const Case cases[] = {
+		// No noise: a cell's own border holds a sample's texels.
+		{vec3(0.0f, 0.0f, 0.0f), {64, 64, 16}, false, int3(0, 0, 0)},
+		// 4 texels is one cell, a little more two; the sign does not matter.
+		{vec3(4.0f / 64.0f, -4.5f / 64.0f, 2.4f / 16.0f), {64, 64, 16}, false, int3(1, 2, 1)},
+		// A periodic axis whose texels end inside a cell takes one more; a clamped one does not.
+		{vec3(0.0f, 0.0f, 0.0f), {62, 64, 18}, true, int3(1, 0, 1)},
+		{vec3(0.0f, 0.0f, 0.0f), {62, 64, 18}, false, int3(0, 0, 0)},
+		// A move past the volume, or none that is finite, reaches all its cells.
+		{vec3(3.0f, inf, std::nanf("")), {64, 64, 16}, true, int3(16, 16, 4)},
+	};
+	for (const Case &c : cases)
+	{
+		const int3 r = BaseCloudRenderer::EmptyCellReach(c.fractalScales, c.size, c.wraps);
+		EXPECT_EQ(r.x, c.expected.x) << c.size[0] << " wraps " << c.wraps;
+		EXPECT_EQ(r.y, c.expected.y) << c.size[1] << " wraps " << c.wraps;
+		EXPECT_EQ(r.z, c.expected.z) << c.size[2] << " wraps " << c.wraps;
 	}
 }

@@ -2,7 +2,8 @@
 // keyframe volumes equals the CPU blend, and the cloud shadow of a slab of
 // known density and thickness gives the transmittance of Beer's law along
 // the slanted sun path; the shadow of a lumpier volume follows the CPU twin
-// texel for texel, and so does its rain map. Writes cloud-shadow-*.png
+// texel for texel, and so does its rain map; the map of empty cells keeps
+// every cell where a sample can find cloud. Writes cloud-shadow-*.png
 // beside the test program.
 #include "CloudLayerDeviceFixture.h"
 
@@ -275,6 +276,56 @@ TEST_P(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbov
 	}
 	renderer.InvalidateDeviceObjects();
 	host->InvalidateDeviceObjects();
+}
+
+TEST_P(CloudRendererDevice, TheMapOfEmptyCellsKeepsEveryCellASampleCanFindCloudInOnEitherAddressing)
+{
+	// One dense texel in the corner of a 32 x 32 x 8 grid: 8 x 8 x 2 cells of
+	// 4 texels. A cell may hold cloud where a sample in it reads that texel
+	// (its trilinear footprint reaches a texel beyond the cell) or the edge
+	// noise can move a sample in it onto one that does: one cell further here.
+	constexpr int w = 32, l = 32, h = 8;
+	keyframer.GetCloudGridSizeInterface()->SetGridSize(w, l, h);
+	std::vector<uint8_t> corner(size_t(w) * l * h * 4, 0);
+	corner[0] = 255;
+	struct Case
+	{
+		bool wraps;
+		// Whether the map must keep the cell (x, y, z).
+		bool (*occupied)(int x, int y, int z);
+	};
+	const Case cases[] = {
+		// The periodic sampler reads the corner texel from the far cells too, at every height.
+		{true, [](int x, int y, int) { return (x <= 1 || x >= 6) && (y <= 1 || y >= 6); }},
+		{false, [](int x, int y, int) { return x <= 1 && y <= 1; }},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.wraps ? "periodic" : "clamped");
+		keyframer.GetCloudGridInterface()->SetWrap(c.wraps);
+		device.Begin();
+		UploadRingVolumes(renderer, {&corner, &corner}, w, l, h);
+		renderer.PreRenderUpdate(context, 1.0f);
+		ASSERT_TRUE(device.SubmitAndWait());
+		context.frameNumber++;
+		const unsigned size[3] = {w, l, h};
+		const crossplatform::int3 reach = clouds::BaseCloudRenderer::EmptyCellReach(renderer.GetCloudConstants().fractalScales, size, c.wraps);
+		ASSERT_TRUE(reach.x == 1 && reach.y == 1 && reach.z == 1) << "the cases assume the noise reaches one cell";
+		crossplatform::Texture *map = renderer.GetEmptyCellTexture();
+		ASSERT_TRUE(map && map->GetWidth() == 8 && map->GetLength() == 8 && map->GetDepth() == 2) << "no map was made";
+		const std::vector<uint8_t> empty = device.ReadTexture(map);
+		ASSERT_EQ(empty.size(), size_t(8 * 8 * 2 * 4));
+		int wrong = 0;
+		for (int z = 0; z < 2; z++)
+			for (int y = 0; y < 8; y++)
+				for (int x = 0; x < 8; x++)
+				{
+					const int expected = c.occupied(x, y, z) ? 0 : 255, got = empty[4 * size_t((z * 8 + y) * 8 + x)];
+					if (got != expected && wrong++ < 8)
+						ADD_FAILURE() << "cell " << x << ", " << y << ", " << z << ": " << got << " where " << expected;
+				}
+		EXPECT_EQ(wrong, 0);
+	}
 }
 
 VANTO_DEVICE_SUITE(CloudRendererDevice, test::kDrawing);

@@ -19,6 +19,9 @@
 //     much of it as diffuses down to the point;
 //   - integrates the scattered light over the step exactly for a constant
 //     source (energy-conserving), and stops when the layer is opaque.
+// Steps whose samples lie in a cell of the map of empty cells (clouds.glsl)
+// are stepped over: they would find no density and add nothing, so the CPU
+// twin, which takes them all, gives the same result.
 // The result is then seen through the air between the camera and the
 // cloud: the loss at the clouds' mean distance and the inscatter (with its
 // phase functions toward the view) and skylight of that path where the
@@ -153,6 +156,20 @@ void MarchStep(int i, int n, float dither, bool crowded, float t0, float lengthK
 	t = t0 + lengthKm * m;
 	ds = lengthKm * (b - a);
 }
+
+// The first step of MarchStep's whose sample lies at or beyond leaveKm;
+// n when none does.
+int FirstMarchStepFrom(float leaveKm, int n, float dither, bool crowded, float t0, float lengthKm)
+{
+	float x = clamp((leaveKm - t0) / max(lengthKm, 1e-9), 0.0, 1.0);
+	x = crowded ? sqrt(x) : x;
+	return clamp(int(ceil(x * float(n) - dither)), 0, n);
+}
+
+// The map of empty cells: cells of this many texels a side of the combined
+// volume, and how many empty cells a march crosses before each sample.
+const int kEmptyCellTexels = 4;
+const int kEmptyCellsPerStep = 4;
 
 // The light-table coordinate of an altitude (texel centres at (x + 0.5) / W).
 float LightTableCoordinate(float altitudeKm, float tableScaleKm, float tableOffsetKm)

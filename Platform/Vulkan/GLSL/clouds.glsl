@@ -35,7 +35,7 @@ TEXTURE_BINDING(1) uniform texture3D cloudDensity2;
 RW_TEXTURE_BINDING(0, rgba8) uniform writeonly image3D outputTexture3d;
 SAMPLER_BINDING(7) uniform sampler cloudSamplerState;
 
-#if defined(CS_MixClouds) || defined(CS_CloudMip)
+#if defined(CS_MixClouds) || defined(CS_CloudMip) || defined(CS_OccupiedCells) || defined(CS_EmptyCells)
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 
 // The texel of this invocation: one per cell of the amortization grid, the
@@ -76,6 +76,65 @@ void CS_CloudMip()
 	}
 	imageStore(outputTexture3d, pos, sum / max(count, 1.0));
 }
+
+// An index into a periodic or clamped range of count (the sampler's
+// addressing); GLSL leaves % of a negative number undefined.
+int AddressIndex(int i, int count, bool wraps)
+{
+	int period = int(floor(float(i) / float(count)));
+	return wraps ? i - period * count : clamp(i, 0, count - 1);
+}
+
+// The map of empty cells (see CloudRaytrace.glsl): first 1 in each cell of
+// kEmptyCellTexels texels a side where any texel a trilinear sample inside
+// the cell can read (one further each way) has density. cloudDensity is the
+// combined volume; gridWraps says how the sampler addresses it.
+void CS_OccupiedCells()
+{
+	ivec3 cell = ivec3(gl_GlobalInvocationID);
+	if (any(greaterThanEqual(cell, imageSize(outputTexture3d))))
+		return;
+	ivec3 size = textureSize(cloudDensity, 0);
+	bool wraps = gridWraps != 0;
+	float occupied = 0.0;
+	for (int z = -1; z <= kEmptyCellTexels; z++)
+		for (int y = -1; y <= kEmptyCellTexels; y++)
+			for (int x = -1; x <= kEmptyCellTexels; x++)
+			{
+				ivec3 t = cell * kEmptyCellTexels + ivec3(x, y, z);
+				ivec3 a = ivec3(AddressIndex(t.x, size.x, wraps), AddressIndex(t.y, size.y, wraps), AddressIndex(t.z, size.z, wraps));
+				occupied = max(occupied, texelFetch(cloudDensity, a, 0).x > 0.0 ? 1.0 : 0.0);
+			}
+	imageStore(outputTexture3d, cell, vec4(occupied));
+}
+
+const int kMaxEmptyCellReach = 2;
+
+// Then 1 in each cell none of whose neighbours within amortizationScale
+// cells (the edge noise's reach, BaseCloudRenderer::EmptyCellReach) is
+// occupied: cloudDensity is the first pass's map.
+void CS_EmptyCells()
+{
+	ivec3 cell = ivec3(gl_GlobalInvocationID);
+	ivec3 cells = imageSize(outputTexture3d);
+	if (any(greaterThanEqual(cell, cells)))
+		return;
+	bool wraps = gridWraps != 0;
+	ivec3 reach = amortizationScale;
+	// Constant bounds, the neighbourhood picked out by selects; a reach
+	// past them keeps the cell.
+	float occupied = any(greaterThan(reach, ivec3(kMaxEmptyCellReach))) ? 1.0 : 0.0;
+	for (int z = -kMaxEmptyCellReach; z <= kMaxEmptyCellReach; z++)
+		for (int y = -kMaxEmptyCellReach; y <= kMaxEmptyCellReach; y++)
+			for (int x = -kMaxEmptyCellReach; x <= kMaxEmptyCellReach; x++)
+			{
+				ivec3 o = ivec3(x, y, z), t = cell + o;
+				ivec3 a = ivec3(AddressIndex(t.x, cells.x, wraps), AddressIndex(t.y, cells.y, wraps), AddressIndex(t.z, cells.z, wraps));
+				float v = texelFetch(cloudDensity, a, 0).x;
+				occupied = all(lessThanEqual(abs(o), reach)) ? max(occupied, v) : occupied;
+			}
+	imageStore(outputTexture3d, cell, vec4(occupied > 0.0 ? 0.0 : 1.0));
+}
 #endif
 
 #if defined(CS_Raytrace) || defined(PS_Lightpass)
@@ -92,6 +151,9 @@ TEXTURE_BINDING(7) uniform texture2DArray depthTexture;
 TEXTURE_BINDING(8) uniform texture2D lightTableTexture;
 TEXTURE_BINDING(9) uniform texture2D rainMapTexture;
 TEXTURE_BINDING(10) uniform texture3D volumeInscatterTexture;
+// 1 where a cell of the combined volume is sure to give no density (the
+// map of CS_EmptyCells); 0, or a one-texel stand-in holding 0, skips nothing.
+TEXTURE_BINDING(11) uniform texture3D emptyCellTexture;
 TEXTURE_BINDING(12) uniform texture2DArray updateTexture;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
@@ -149,6 +211,28 @@ float RainDarkening(vec3 pointKm)
 #endif
 }
 
+// Where the ray leaves the empty cell that holds the point t km along it,
+// or t when the cell may hold cloud or the point lies outside the map. In
+// texels of the combined volume: the cells' grid starts at its corner, and
+// on a periodic layer the point is brought into the first period.
+float EmptyCellLeaveKm(vec3 pointKm, vec3 direction, float t)
+{
+	vec3 size = vec3(textureSize(cloudDensity, 0));
+	ivec3 cells = textureSize(emptyCellTexture, 0);
+	vec3 q = LayerCoordinates(pointKm) * size;
+	q = gridWraps != 0 ? q - size * floor(q / size) : q;
+	ivec3 cell = ivec3(floor(q / float(kEmptyCellTexels)));
+	bool inside = all(bvec2(all(greaterThanEqual(cell, ivec3(0))), all(lessThan(cell, cells))));
+	float empty = texelFetch(emptyCellTexture, clamp(cell, ivec3(0), cells - 1), 0).x;
+	vec3 perKm = direction * inverseScales * size;
+	vec3 lo = vec3(cell * kEmptyCellTexels), hi = lo + float(kEmptyCellTexels);
+	vec3 face = mix(lo, hi, greaterThan(perKm, vec3(0.0)));
+	bvec3 moves = greaterThan(abs(perKm), vec3(1e-9));
+	vec3 toFace = mix(vec3(1e30), (face - q) / mix(vec3(1.0), perKm, moves), moves);
+	float leave = t + max(min(min(toFace.x, toFace.y), toFace.z), 0.0);
+	return all(bvec2(inside, empty > 0.5)) ? leave : t;
+}
+
 struct CloudRay
 {
 	vec3 radiance;		// sent toward the camera, before the air in between
@@ -184,6 +268,22 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	bool met = false;
 	for (int i = 0; i < n; i++)
 	{
+		// The samples inside empty cells find no density: step over them
+		// before this iteration's sample. A loop runs until its slowest lane
+		// leaves it, so skipping here takes whole iterations off the march.
+		for (int k = 0; k < kEmptyCellsPerStep; k++)
+		{
+			float skipT, skipDs;
+			MarchStep(i, n, dither, crowded, t0, lengthKm, skipT, skipDs);
+			float leaveKm = EmptyCellLeaveKm(cameraKm + direction * skipT, direction, skipT);
+			if (!(leaveKm > skipT))
+				break;
+			i = max(i + 1, FirstMarchStepFrom(leaveKm, n, dither, crowded, t0, lengthKm));
+			if (i >= n)
+				break;
+		}
+		if (i >= n)
+			break;
 		float ds, t;
 		MarchStep(i, n, dither, crowded, t0, lengthKm, t, ds);
 		vec3 p = cameraKm + direction * t;

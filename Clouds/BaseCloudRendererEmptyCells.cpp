@@ -1,0 +1,121 @@
+// The cloud renderer's map of empty cells: the cells of the combined volume
+// where no sample of the raytrace can find density, whatever the edge noise
+// and the trilinear filter do, so that its march steps over them at once.
+// The skipped samples would have added nothing, so the pictures are those
+// of a march that takes every step.
+#include "Clouds/BaseCloudRenderer.h"
+
+#include "Clouds/CloudKeyframer.h"
+#include "Math/GroupsToCover.h"
+#include "Platform/CrossPlatform/Effect.h"
+#include "Platform/CrossPlatform/PixelFormat.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
+#include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::clouds
+{
+	using crossplatform::DeviceContext;
+	using crossplatform::PixelFormat;
+	using crossplatform::Texture;
+	using math::GroupsToCover;
+
+	namespace
+	{
+		constexpr unsigned kCellGroupEdge = 4;
+	}
+
+	bool BaseCloudRenderer::EmptyCellSource::operator==(const EmptyCellSource &o) const
+	{
+		return volume == o.volume && std::equal(size, size + 3, o.size) && mixCount == o.mixCount && reach.x == o.reach.x && reach.y == o.reach.y &&
+			   reach.z == o.reach.z && wraps == o.wraps;
+	}
+
+	int3 BaseCloudRenderer::EmptyCellCount(const unsigned size[3])
+	{
+		const unsigned edge = unsigned(kEmptyCellTexels);
+		return int3(int(GroupsToCover(size[0], edge)), int(GroupsToCover(size[1], edge)), int(GroupsToCover(size[2], edge)));
+	}
+
+	int3 BaseCloudRenderer::EmptyCellReach(vec3 fractalScales, const unsigned size[3], bool wraps)
+	{
+		const int3 cells = EmptyCellCount(size);
+		const float scales[3] = {fractalScales.x, fractalScales.y, fractalScales.z};
+		const int counts[3] = {cells.x, cells.y, cells.z};
+		int reach[3];
+		for (int a = 0; a < 3; a++)
+		{
+			// The noise is signed and normalised: at most its scale either way.
+			// The first pass's border of a texel holds what a sample half a
+			// texel outside its cell reads, room enough for the rounding of
+			// the march's steps over a cell.
+			const float texels = std::fabs(scales[a]) * float(size[a]);
+			// A reach past the whole volume is the whole volume (also for a non-finite scale).
+			const float cellsNeeded = std::ceil(texels / float(kEmptyCellTexels));
+			int r = cellsNeeded < float(counts[a]) ? int(cellsNeeded) : counts[a];
+			if (wraps && size[a] % unsigned(kEmptyCellTexels) != 0)
+				r++;
+			reach[a] = std::min(r, counts[a]);
+		}
+		return int3(reach[0], reach[1], reach[2]);
+	}
+
+	Texture *BaseCloudRenderer::GetEmptyCellTexture() const
+	{
+		return emptyCellsValid ? emptyCellTexture : neutralScatteringVolume;
+	}
+
+	void BaseCloudRenderer::UpdateEmptyCells(DeviceContext &deviceContext)
+	{
+		const bool changesUnseen = externalCloudTexture || dynamicsActive;
+		if (!cloudKeyframer || !effect || !renderPlatform || !occupiedCellsTechnique || !emptyCellsTechnique || !occupiedCellTexture || !emptyCellTexture ||
+			!cloudTexture || !cloudTexture->IsValid() || changesUnseen || size_t(gridSize[0]) * gridSize[1] * gridSize[2] == 0)
+		{
+			emptyCellsValid = false;
+			return;
+		}
+		EmptyCellSource source;
+		source.volume = cloudTexture;
+		std::copy(gridSize, gridSize + 3, source.size);
+		source.mixCount = combinedMixCount;
+		source.wraps = cloudKeyframer->GetCloudGridInterface()->GetWrap();
+		source.reach = EmptyCellReach(cloudConstants.fractalScales, gridSize, source.wraps);
+		if (emptyCellsValid && source == emptyCellSource)
+			return;
+		crossplatform::ProfileScope scope(deviceContext, "EmptyCells");
+		const int3 cells = EmptyCellCount(gridSize);
+		occupiedCellTexture->ensureTexture3DSizeAndFormat(renderPlatform, cells.x, cells.y, cells.z, PixelFormat::RGBA_8_UNORM, true, 1, false);
+		emptyCellTexture->ensureTexture3DSizeAndFormat(renderPlatform, cells.x, cells.y, cells.z, PixelFormat::RGBA_8_UNORM, true, 1, false);
+		if (!occupiedCellTexture->IsValid() || !emptyCellTexture->IsValid())
+		{
+			emptyCellsValid = false;
+			return;
+		}
+		// How the sampler addresses the volume, and the reach in the
+		// amortization's field, as the mix borrows it.
+		CloudPerViewConstants &pv = cloudPerViewConstants;
+		pv.gridWraps = source.wraps ? 1 : 0;
+		pv.amortizationScale = source.reach;
+		const unsigned gx = GroupsToCover(unsigned(cells.x), kCellGroupEdge), gy = GroupsToCover(unsigned(cells.y), kCellGroupEdge),
+					   gz = GroupsToCover(unsigned(cells.z), kCellGroupEdge);
+		const std::pair<crossplatform::EffectTechnique *, std::pair<Texture *, Texture *>> passes[2] = {
+			{occupiedCellsTechnique, {cloudTexture, occupiedCellTexture}}, {emptyCellsTechnique, {occupiedCellTexture, emptyCellTexture}}};
+		for (const auto &pass : passes)
+		{
+			// Direct3D 12 drops the block with the last pass's Unapply.
+			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
+			effect->SetTexture(deviceContext, cloudDensityResource, pass.second.first);
+			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, pass.second.second);
+			effect->Apply(deviceContext, pass.first, 0);
+			renderPlatform->DispatchCompute(deviceContext, gx, gy, gz);
+			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
+			effect->UnbindTextures(deviceContext);
+			effect->Unapply(deviceContext);
+		}
+		emptyCellSource = source;
+		emptyCellsValid = true;
+	}
+}
