@@ -2,6 +2,7 @@
 
 #include "Base/DeleteAndNull.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectLookups.h"
@@ -170,10 +171,11 @@ namespace vanto::clouds
 		fb->SwapUpdateTextures();
 	}
 
-	FaceDispatch MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb)
+	FaceDispatch MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb, int blockEdge, bool &allHaveHistory)
 	{
 		MixedResolutionConstants &c = mixedResolutionConstants;
 		FaceDispatch dispatch;
+		allHaveHistory = true;
 		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
 		{
 			const int4 target = fb->GetFaceTargetRange(f);
@@ -182,11 +184,17 @@ namespace vanto::clouds
 			const int4 older = fb->GetPreviousTargetRanges(f);
 			fb->PushTargetRange(f, target);
 			const int4 update(std::min(target.x, older.x), std::min(target.y, older.y), std::max(target.z, older.z), std::max(target.w, older.w));
+			const int4 last = fb->GetUpdateRange(f);
+			const bool empty = update.z <= update.x || update.w <= update.y;
+			const bool withinLast = last.z > last.x && last.w > last.y && update.x >= last.x && update.y >= last.y && update.z <= last.z &&
+									update.w <= last.w;
+			allHaveHistory = allHaveHistory && (empty || withinLast);
 			fb->SetUpdateRange(f, update);
 			const uint4 u(uint32_t(update.x), uint32_t(update.y), uint32_t(update.z), uint32_t(update.w));
 			c.faceUpdateRanges[f] = u;
-			if (u.z > u.x && u.w > u.y)
-				dispatch.AddFace(uint32_t(f), u.z - u.x, u.w - u.y, kThreadGroupEdge);
+			if (!empty)
+				dispatch.AddFace(uint32_t(f), math::GroupsToCover(u.z - u.x, unsigned(blockEdge)), math::GroupsToCover(u.w - u.y, unsigned(blockEdge)),
+								 kThreadGroupEdge);
 		}
 		for (int k = 0; k < 6; k++)
 			c.activeFaces[k] = dispatch.entries[k];
@@ -286,7 +294,14 @@ namespace vanto::clouds
 					crossplatform::GetCubeInvViewProjMatrix(m, f, true, false);
 					c.faceInvViewProj[f] = static_cast<const float *>(m);
 				}
-			dispatch = SetRanges(fb);
+			bool allHaveHistory = false;
+			dispatch = SetRanges(fb, useDepth ? 1 : kNoDepthBlockEdge, allHaveHistory);
+			// A CPU rasterizer works out the centred footprint of the texels
+			// without history for every texel, taken or not: where the ring
+			// holds history for every texel, a pass without that branch.
+			const char *stochasticPass = passName;
+			if (useDepth && fb->HasNearFarHistory() && allHaveHistory)
+				stochasticPass = view.frustum.reverseDepth ? "reverse_depth_history" : "forward_depth_history";
 			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
 			effect->SetTexture(deviceContext, sourceTexture1, fb->GetCombinedDepthTexture(0));
 			effect->SetUnorderedAccessView(deviceContext, targetTexture, ringTextures[0]);
@@ -294,7 +309,7 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, targetTexture3, ringTextures[2]);
 			effect->SetUnorderedAccessView(deviceContext, nextUpdateTexture, fb->GetUpdateTexture(0));
 			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(1));
-			effect->Apply(deviceContext, technique, passName);
+			effect->Apply(deviceContext, technique, stochasticPass);
 			renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
 			for (const crossplatform::ShaderResource *rw : {&targetTexture, &targetTexture2, &targetTexture3, &nextUpdateTexture})
 				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);

@@ -22,6 +22,10 @@ namespace vanto::clouds
 	{
 	public:
 		static constexpr int kThreadGroupEdge = 8;
+		// Without depth an invocation marks a square of this many texels a side
+		// (the shader's NO_DEPTH_BLOCK): a CPU rasterizer pays more to start an
+		// invocation than for a texel's store, and there are half a million.
+		static constexpr int kNoDepthBlockEdge = 8;
 		// Footprint shifts, in footprint widths, of the three frames of the ring.
 		static constexpr vec2 kStochasticOffsets[3] = {vec2(0.4f, -0.3f), vec2(-0.4f, -0.3f), vec2(0.0f, 0.5f)};
 
@@ -48,9 +52,11 @@ namespace vanto::clouds
 	private:
 		void SetFaceViewRegions(const crossplatform::ViewStruct &view, const crossplatform::ViewStruct *alternateEyeView, TwoResFramebuffer *fb,
 								bool twoEyes, bool cubemap);
-		// Sets the ranges of every face; returns the largest update range and
-		// the number of faces to dispatch.
-		FaceDispatch SetRanges(TwoResFramebuffer *fb);
+		// Sets the ranges of every face and returns the dispatch over their
+		// update ranges, an invocation for each blockEdge by blockEdge texels.
+		// allHaveHistory: whether each face's update range lies within the
+		// last one, which the last downscale marked updated whole.
+		FaceDispatch SetRanges(TwoResFramebuffer *fb, int blockEdge, bool &allHaveHistory);
 		void EnsureTextures(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *fb, bool useDepth);
 
 		crossplatform::RenderPlatform *renderPlatform = nullptr;

@@ -92,6 +92,8 @@ namespace vanto::sky
 		// Fades unused for more frames than this are dropped, one view a frame.
 		static constexpr int kMaxUnusedFrames = 7;
 		static constexpr int kIlluminationSize = 128;
+		// Threads a group of the light table's blend (the shader's LIGHT_TABLE_GROUP_WIDTH).
+		static constexpr int kLightTableGroupWidth = 64;
 		static constexpr int kInitialQueryCount = 20;
 		// The id of the debug display's lighting query.
 		static constexpr int kDebugQueryId = 112;

@@ -3,6 +3,7 @@
 #include "Sky/BaseSkyRenderer.h"
 
 #include "Base/Reports.h"
+#include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/InvalidateAndDelete.h"
@@ -91,7 +92,8 @@ namespace vanto::sky
 		effect->SetUnorderedAccessView(deviceContext, targetTextureResource, lightTable2DTexture);
 		effect->Apply(deviceContext, interpLightTableTechnique, 0);
 		effect->SetConstantBuffer(deviceContext, &skyConstants);
-		renderPlatform->DispatchCompute(deviceContext, lightTable2DTexture->GetWidth(), lightTable2DTexture->GetLength(), 1);
+		renderPlatform->DispatchCompute(deviceContext, math::GroupsToCover(lightTable2DTexture->GetWidth(), kLightTableGroupWidth),
+									   lightTable2DTexture->GetLength(), 1);
 		effect->SetTexture(deviceContext, sourceTextureResource, nullptr);
 		effect->SetUnorderedAccessView(deviceContext, targetTextureResource, nullptr);
 		effect->UnbindTextures(deviceContext);

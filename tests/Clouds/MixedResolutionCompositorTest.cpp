@@ -46,7 +46,7 @@ namespace
 							  "downscale_stochastic_two_eyes_msaa"})
 		{
 			text += std::string("\ttechnique ") + t + "\n\t{\n";
-			for (const char *p : {"reverse_depth", "forward_depth", "no_depth"})
+			for (const char *p : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history"})
 				text += std::string("\t\tpass ") + p +
 						"\n\t\t{\n\t\t\tcompute: mr_cs.spv(main),(c:(11),t:(0,1,2,3,4,5,6,1000,1001,1002,1003))\n\t\t}\n";
 			text += "\t}\n";
@@ -234,6 +234,8 @@ TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTe
 	for (const Case &c : cases)
 	{
 		platform.calls.clear();
+		// Each case as the first frame with depth: the passes for frames with history are tested below.
+		framebuffer.SetNearFarHistory(false);
 		context.viewStruct = MakeView(kView, kPlusZ, 60.0f, c.reverse);
 		const crossplatform::ViewStruct second = MakeView(kView, kPlusZ, 60.0f, c.reverse, 0.065f);
 		crossplatform::Texture *combinedBefore = framebuffer.GetCombinedDepthTexture(0);
@@ -258,6 +260,55 @@ TEST_F(MixedResolutionCompositorTest, TechniqueAndPassFollowTheViewAndTheDepthTe
 		else
 			EXPECT_EQ(framebuffer.GetCombinedDepthTexture(0), combinedBefore);
 	}
+}
+
+// The pass without the centred footprints only where the last downscale,
+// with depth, marked every texel of this frame's update ranges; without
+// depth an invocation marks a block of texels.
+TEST_F(MixedResolutionCompositorTest, TheHistoryPassRunsOnlyWhereEveryUpdatedTexelHasHistory)
+{
+	struct Step
+	{
+		float fovDegrees;
+		bool useDepth;
+		const char *pass;
+	} steps[] = {
+		{60.0f, true, "reverse_depth"},			 // no history yet
+		{60.0f, true, "reverse_depth_history"},	 // the same ranges
+		{90.0f, true, "reverse_depth"},			 // wider: texels new to the range
+		{90.0f, true, "reverse_depth_history"},
+		{60.0f, true, "reverse_depth_history"},	 // narrower: the older ranges still hold it
+		{60.0f, false, "no_depth"},
+		{60.0f, true, "reverse_depth"},			 // a frame without depth leaves no history
+		{60.0f, true, "reverse_depth_history"},
+	};
+	int index = 0;
+	for (const Step &step : steps)
+	{
+		SCOPED_TRACE(index++);
+		platform.calls.clear();
+		context.viewStruct = MakeView(kView, kPlusZ, step.fovDegrees, true);
+		Downscale(step.useDepth);
+		const std::vector<const RecordedCall *> dispatches = Dispatches();
+		ASSERT_FALSE(dispatches.empty());
+		EXPECT_EQ(dispatches[0]->state.currentEffectPass->name, step.pass);
+		if (step.useDepth)
+			continue;
+		unsigned groups = 0;
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(f);
+			if (u.z > u.x && u.w > u.y)
+				groups += unsigned((u.z - u.x + 63) / 64) * unsigned((u.w - u.y + 63) / 64);
+		}
+		EXPECT_EQ(dispatches[0]->args[0], int(groups)) << "8 by 8 invocations a group, 8 by 8 texels an invocation";
+	}
+	// New textures hold no history either.
+	framebuffer.SetResolution(32);
+	platform.calls.clear();
+	Downscale();
+	ASSERT_FALSE(Dispatches().empty());
+	EXPECT_EQ(Dispatches()[0]->state.currentEffectPass->name, "reverse_depth");
 }
 
 TEST_F(MixedResolutionCompositorTest, SecondEyeMatrixComesFromTheSecondEyeInBothDepthConventions)

@@ -301,7 +301,7 @@ TEST_F(BaseSkyRendererTest, BadViewsAndMissingTechniquesDrawNothing)
 	EXPECT_FALSE(renderer.HasFadeTextures(4));
 }
 
-TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfWidthByFour)
+TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfRowsOf64ByFour)
 {
 	platform.calls.clear();
 	Frame(1);
@@ -318,7 +318,7 @@ TEST_F(BaseSkyRendererTest, TheLightTableIsBlendedByOneDispatchOfWidthByFour)
 		{
 			found++;
 			EXPECT_EQ(TextureAt(*c, 2), ring);
-			EXPECT_EQ(c->args[0], ring->GetWidth());
+			EXPECT_EQ(c->args[0], (ring->GetWidth() + BaseSkyRenderer::kLightTableGroupWidth - 1) / BaseSkyRenderer::kLightTableGroupWidth);
 			EXPECT_EQ(c->args[1], 4);
 			EXPECT_EQ(c->args[2], 1);
 			EXPECT_EQ(RecordedConstants<SkyConstants>(*c).cycled, renderer.GetCycle());

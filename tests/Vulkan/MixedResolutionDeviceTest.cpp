@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 using namespace vanto;
 using clouds::DepthConvention;
@@ -323,9 +324,12 @@ TEST_P(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheComp
 	{
 		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(name);
 		ASSERT_NE(technique, nullptr) << name;
-		EXPECT_EQ(technique->NumPasses(), 3) << name;
-		for (const char *pass : {"reverse_depth", "forward_depth", "no_depth"})
+		const bool stochastic = std::string(name) != "minmax";
+		EXPECT_EQ(technique->NumPasses(), stochastic ? 5 : 3) << name;
+		for (const char *pass : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history"})
 		{
+			if (!stochastic && std::string(pass).ends_with("_history"))
+				continue;
 			crossplatform::EffectPass *p = technique->GetPass(pass);
 			ASSERT_NE(p, nullptr) << name << " " << pass;
 			EXPECT_TRUE(p->HasShader(crossplatform::SHADERTYPE_COMPUTE)) << name << " " << pass;

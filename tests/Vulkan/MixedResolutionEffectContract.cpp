@@ -11,8 +11,12 @@ namespace
 
 	const bool kMixedResolution = RegisterEffectContract({
 		"mixed_resolution",
-		Computes({8, 8, 1}, {"downscale_stochastic_compute", "downscale_stochastic_compute_msaa", "downscale_stochastic_two_eyes",
-			"downscale_stochastic_two_eyes_msaa", "minmax"}, {"forward_depth", "no_depth", "reverse_depth"}),
+		Passes({
+			Computes({8, 8, 1}, {"downscale_stochastic_compute", "downscale_stochastic_compute_msaa", "downscale_stochastic_two_eyes",
+				"downscale_stochastic_two_eyes_msaa"}, {"forward_depth", "forward_depth_history", "no_depth", "reverse_depth",
+				"reverse_depth_history"}),
+			Computes({8, 8, 1}, {"minmax"}, {"forward_depth", "no_depth", "reverse_depth"}),
+		}),
 		Resources({
 			{ResourceKind::RwTexture2DArray, {"nextUpdateTexture", "targetTexture", "targetTexture2", "targetTexture3"}},
 			{ResourceKind::Texture2DArray, {"previousCombinedTexture", "sourceTexture1", "sourceTexture2", "sourceTexture3", "updateTexture"}},

@@ -31,14 +31,15 @@ namespace
 		return passes;
 	}
 
-	// One thread a group: the light table's blend dispatches (width, 4, 1)
-	// groups and the lighting queries one group a query.
+	// The light table's blend runs a row of 64 texels a group, the lighting
+	// queries one thread a group, a group a query.
 	const bool kSky = RegisterEffectContract({
 		"sky",
 		SkyPasses(Passes({
 			Quads({"colour_technique", "fade_3d_to_2d", "illumination_buffer", "show_2d_light_table", "show_cross_section",
 				"show_illumination_buffer", "show_light_table"}),
-			Computes({1, 1, 1}, {"interp_light_table", "lighting_queries"}),
+			Computes({64, 1, 1}, {"interp_light_table"}),
+			Computes({1, 1, 1}, {"lighting_queries"}),
 		})),
 		Resources({
 			{ResourceKind::Texture2D, {"backgroundTexture", "cloudShadowTexture", "depthTexture", "flareTexture", "lossTexture",

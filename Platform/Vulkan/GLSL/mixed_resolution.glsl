@@ -143,25 +143,41 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 // This frame's footprints, shifted by the frame's offset, into the newest
 // texture of the ring. Texels that the last frame did not update have no
 // history in the two older textures, nor has any texel after frames without
-// depth: those start from the centred footprint. Without depth only the
-// update texture is read after this pass (the ring is aggregated with depth
-// alone), and it holds no edge: the ring is left as it is.
+// depth: those start from the centred footprint. HISTORY: every texel has
+// history (the caller knows), and the branch, which a CPU rasterizer runs
+// for every texel, is left out. Without depth only the update texture is
+// read after this pass (the ring is aggregated with depth alone), and it
+// holds no edge: the ring is left as it is, and an invocation marks a block
+// of NO_DEPTH_BLOCK texels a side, since starting an invocation costs a CPU
+// rasterizer more than a store.
+#define NO_DEPTH_BLOCK 8
+
 void CS_Stochastic()
 {
+#ifdef NO_DEPTH
+	uvec4 entry;
+	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	uint face = entry.x;
+	uvec4 range = faceUpdateRanges[face];
+	uvec2 corner = range.xy + FaceDispatchInvocation(entry, uint(GROUP_EDGE)) * uint(NO_DEPTH_BLOCK);
+	uvec2 end = min(corner + uvec2(NO_DEPTH_BLOCK), range.zw);
+	for (uint y = corner.y; y < end.y; y++)
+		for (uint x = corner.x; x < end.x; x++)
+			imageStore(nextUpdateTexture, ivec3(ivec2(x, y), int(face)), vec4(1.0, 0.0, 0.0, 1.0));
+#else
 	ivec3 pos;
 	if (!TexelOfInvocation(pos))
 		return;
-#ifdef NO_DEPTH
-	imageStore(nextUpdateTexture, pos, vec4(1.0, 0.0, 0.0, 1.0));
-#else
 	vec4 jittered = DownscaleTexel(pos, stochasticOffset);
 	imageStore(targetTexture, pos, jittered);
+#ifndef HISTORY
 	if (nearFarHistory < 0.5 || texelFetch(updateTexture, pos, 0).r < 0.5)
 	{
 		vec4 centred = DownscaleTexel(pos, vec2(0.0));
 		imageStore(targetTexture2, pos, centred);
 		imageStore(targetTexture3, pos, centred);
 	}
+#endif
 	imageStore(nextUpdateTexture, pos, vec4(1.0, jittered.z, 0.0, 1.0));
 #endif
 }

@@ -135,9 +135,14 @@ void PS_Show2DLightTable()
 #endif
 
 #ifdef VANTO_COMPUTE_SHADER
-// One thread a texel: interp_light_table dispatches (width, 4, 1) groups and
-// lighting_queries one group a query.
+// interp_light_table: a thread a texel in rows of LIGHT_TABLE_GROUP_WIDTH
+// (BaseSkyRenderer::kLightTableGroupWidth), a CPU rasterizer paying for each
+// group as for a vector of lanes; lighting_queries one group a query.
+#ifdef LIGHT_TABLE_GROUP_WIDTH
+layout(local_size_x = LIGHT_TABLE_GROUP_WIDTH, local_size_y = 1, local_size_z = 1) in;
+#else
 layout(local_size_x = 1, local_size_y = 1, local_size_z = 1) in;
+#endif
 
 // The light table of the current subdivision's slot blended toward the next one's.
 void CS_InterpLightTable()
