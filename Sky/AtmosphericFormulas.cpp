@@ -143,16 +143,21 @@ namespace vanto::sky
 		}
 	}
 
+	crossplatform::vec2 GreenMieBlend(const crossplatform::vec2 &mieRatioOverRed)
+	{
+		const bool between = mieRatioOverRed.x > 0.0f && mieRatioOverRed.y > 0.0f && std::fabs(std::log(mieRatioOverRed.y)) > 1e-3f;
+		return between ? crossplatform::vec2(std::log(mieRatioOverRed.x) / std::log(mieRatioOverRed.y), 1.0f) : crossplatform::vec2(0.0f, 0.0f);
+	}
+
 	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float mieBlue, float cosine,
 											   const crossplatform::vec2 &mieRatioOverRed, float eccentricity)
 	{
 		const float red = MieOverRayleighLight(inscatter.x, inscatter.w), blue = MieOverRayleighLight(inscatter.z, mieBlue);
 		float m[3] = {red, red * mieRatioOverRed.x, red * mieRatioOverRed.y};
-		const bool between = mieRatioOverRed.x > 0.0f && mieRatioOverRed.y > 0.0f && std::fabs(std::log(mieRatioOverRed.y)) > 1e-3f;
-		if (red > 0.0f && blue > 0.0f && between)
+		const crossplatform::vec2 blend = GreenMieBlend(mieRatioOverRed);
+		if (red > 0.0f && blue > 0.0f && blend.y > 0.5f)
 		{
-			const float t = std::log(mieRatioOverRed.x) / std::log(mieRatioOverRed.y);
-			m[1] = red * std::pow(blue / red, t);
+			m[1] = red * std::pow(blue / red, blend.x);
 			m[2] = blue;
 		}
 		const float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);

@@ -65,6 +65,11 @@ namespace vanto::sky
 	// theirs. Without a Mie part of blue, green and blue follow red's.
 	crossplatform::vec3 PhaseWeightedInscatter(const float4 &inscatter, float mieBlue, float cosine,
 											   const crossplatform::vec2 &mieRatioOverRed, float eccentricity);
+	// The part of that green blend that depends on the ratios alone: (the
+	// exponent of blue's Mie to Rayleigh light over red's that gives green's,
+	// 1 when green's ratio lies between), else (0, 0). Shaders whose ratios
+	// are uniform take it from their constants (Phase.glsl's twin).
+	crossplatform::vec2 GreenMieBlend(const crossplatform::vec2 &mieRatioOverRed);
 
 	// Planck's spectral radiance in W / (m2 sr nm). The denominator's
 	// exponential is clipped like ClampedExp, so at short wavelengths and low

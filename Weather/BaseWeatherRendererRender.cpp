@@ -21,6 +21,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/AirLightDirection.h"
+#include "Sky/AtmosphericFormulas.h"
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
@@ -380,6 +381,7 @@ namespace vanto::clouds
 			c.planetRadiusKm = sky->GetAtmosphereInterface() ? sky->GetAtmosphereInterface()->GetPlanetRadiusKm() : 0.0f;
 			const sky::float4 r = sky->GetMieRayleighRatio();
 			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
+			c.greenMieBlend = sky::GreenMieBlend(c.mieRatioOverRed);
 		}
 
 		// Framebuffers 0 and 3 still cleared: no cloud of either layer to show.

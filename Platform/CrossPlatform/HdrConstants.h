@@ -38,7 +38,10 @@ namespace vanto::crossplatform
 		vec2 lensCentre;
 		vec2 scale;
 		vec2 scaleIn;
-		vec4 reserved4;
+		// composition: sky::GreenMieBlend(mieRatioOverRed), which the phase
+		// function would otherwise work out for every pixel
+		vec2 greenMieBlend;
+		vec2 reserved5;
 		int2 texelOffset; // composition
 		int2 targetSize;  // composition
 		int numSamples;	  // composition
@@ -67,6 +70,7 @@ namespace vanto::crossplatform
 	static_assert(offsetof(HdrConstants, offset) == 144 && offsetof(HdrConstants, nearInterpolation) == 156);
 	static_assert(offsetof(HdrConstants, directionToLight) == 160 && offsetof(HdrConstants, hazeEccentricity) == 172 && offsetof(HdrConstants, mieRatioOverRed) == 192);
 	static_assert(offsetof(HdrConstants, depthToLinFadeDistParams) == 208 && offsetof(HdrConstants, targetSize) == 304 && offsetof(HdrConstants, maxDistanceKm) == 316);
+	static_assert(offsetof(HdrConstants, greenMieBlend) == 280 && offsetof(HdrConstants, reserved5) == 288);
 	static_assert(offsetof(HdrConstants, tanHalfFov) == 176 && offsetof(HdrConstants, exposure) == 200 && offsetof(HdrConstants, gamma) == 204);
 	static_assert(offsetof(HdrConstants, distortionK) == 224 && offsetof(HdrConstants, compositionVector) == 240);
 	static_assert(offsetof(HdrConstants, lensCentre) == 256 && offsetof(HdrConstants, scaleIn) == 272);

@@ -180,13 +180,12 @@ namespace
 		RegisterRecordLayout(LayoutOf<TextConstants>("TextConstants", {
 			VANTO_FIELDS(TextConstants, colour, background, rect),
 		})) &&
-		// The C++ record's 16 reserved bytes at 280 are two vec2 in GLSL, where a vec4 would move to 288.
 		RegisterRecordLayout(LayoutOf<HdrConstants>("HdrConstants", {
 			VANTO_FIELDS(HdrConstants, scatteringVolumeMatrix, invViewProj, viewRegion, offset, cloud2DLayer, nearInterpolation,
 				directionToLight, hazeEccentricity, tanHalfFov, mieRatioOverRed, exposure, gamma, depthToLinFadeDistParams,
 				distortionK, compositionVector, useScatteringVolume, lensCentre, scale, scaleIn),
-			VANTO_FIELD_AS(HdrConstants, reserved4, "hdrReserved4"),
-			{"hdrReserved5", offsetof(HdrConstants, reserved4) + sizeof(vec2)},
+			VANTO_FIELD(HdrConstants, greenMieBlend),
+			VANTO_FIELD_AS(HdrConstants, reserved5, "hdrReserved5"),
 			VANTO_FIELDS(HdrConstants, texelOffset, targetSize, numSamples, maxDistanceKm, infraredIntegrationFactors,
 				planetRadiusKm, cameraPosition),
 		})) &&

@@ -24,8 +24,8 @@ CONSTANT_BUFFER(HdrConstants, 12)
 	vec2 lensCentre;                 // 256
 	vec2 scale;                      // 264
 	vec2 scaleIn;                    // 272
-	vec2 hdrReserved4;               // 280 (16 reserved bytes as two vec2:
-	vec2 hdrReserved5;               // 288  a vec4 would be moved to 288)
+	vec2 greenMieBlend;              // 280: GreenMieBlend(mieRatioOverRed), once a frame
+	vec2 hdrReserved5;               // 288 (8 reserved bytes)
 	ivec2 texelOffset;               // 296
 	ivec2 targetSize;                // 304
 	int numSamples;                  // 312

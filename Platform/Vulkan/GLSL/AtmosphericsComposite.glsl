@@ -25,7 +25,7 @@ float AirDistanceFraction(vec3 view, float distanceFraction, bool surface, float
 		return distanceFraction;
 	if (!(altitudeKm > 0.0))
 		return 0.0;
-	float groundKm = GetDistanceToSphere(asin(clamp(view.z, -1.0, 1.0)), altitudeKm, 0.0, planetRadiusKm);
+	float groundKm = GetDistanceToSphereAtSine(clamp(view.z, -1.0, 1.0), altitudeKm, 0.0, planetRadiusKm);
 	return groundKm < 0.0 ? distanceFraction : min(distanceFraction, groundKm / maxDistanceKm);
 }
 

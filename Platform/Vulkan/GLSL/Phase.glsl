@@ -45,15 +45,28 @@ float MieOverRayleighLight(float light, float mieLight)
 // red's and blue's, geometrically, as far as its coefficients' ratio lies
 // between theirs. Without a Mie part of blue, green and blue follow red's.
 // The C++ twin is in Sky/AtmosphericFormulas.cpp.
-vec3 PhaseWeightedInscatter(vec4 inscatter, float mieBlue, float cosine, vec2 mieRatioOverRed, float eccentricity)
+// greenBlend: the part that depends on the ratios alone, which a caller
+// with uniform ratios works out once (GreenMieBlend, or its C++ twin in
+// Sky/AtmosphericFormulas.h): (green's exponent, 1 when green lies between).
+vec3 PhaseWeightedInscatterBlended(vec4 inscatter, float mieBlue, float cosine, vec2 mieRatioOverRed, vec2 greenBlend, float eccentricity)
 {
 	float red = MieOverRayleighLight(inscatter.x, inscatter.w), blue = MieOverRayleighLight(inscatter.z, mieBlue);
 	vec3 m = red * vec3(1.0, mieRatioOverRed);
-	bool between = mieRatioOverRed.x > 0.0 && mieRatioOverRed.y > 0.0 && abs(log(mieRatioOverRed.y)) > 1e-3;
-	if (red > 0.0 && blue > 0.0 && between)
-		m.yz = vec2(red * pow(blue / red, log(mieRatioOverRed.x) / log(mieRatioOverRed.y)), blue);
+	if (red > 0.0 && blue > 0.0 && greenBlend.y > 0.5)
+		m.yz = vec2(red * pow(blue / red, greenBlend.x), blue);
 	float mie = HenyeyGreenstein(eccentricity, cosine), rayleigh = RayleighPhase(cosine);
 	return inscatter.rgb * (m * mie + rayleigh) / (m + 1.0);
+}
+
+vec2 GreenMieBlend(vec2 mieRatioOverRed)
+{
+	bool between = mieRatioOverRed.x > 0.0 && mieRatioOverRed.y > 0.0 && abs(log(mieRatioOverRed.y)) > 1e-3;
+	return between ? vec2(log(mieRatioOverRed.x) / log(mieRatioOverRed.y), 1.0) : vec2(0.0);
+}
+
+vec3 PhaseWeightedInscatter(vec4 inscatter, float mieBlue, float cosine, vec2 mieRatioOverRed, float eccentricity)
+{
+	return PhaseWeightedInscatterBlended(inscatter, mieBlue, cosine, mieRatioOverRed, GreenMieBlend(mieRatioOverRed), eccentricity);
 }
 
 #endif

@@ -43,11 +43,13 @@ float GetHazeFactor(float altitudeKm, float hazeBaseKm, float hazeScaleKm)
 // far crossing, or the near one when the sphere lies wholly ahead; -1 on a
 // miss. The C++ twin works in double precision; here the differences of
 // large squares are factored so that single precision keeps the result.
-float GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitudeKm, float planetRadiusKm)
+// Taken at the elevation's sine, which a view direction's z is: no asin and
+// sin for every pixel.
+float GetDistanceToSphereAtSine(float sineElevation, float altitudeKm, float sphereAltitudeKm, float planetRadiusKm)
 {
 	float r = planetRadiusKm + altitudeKm;
 	float Rs = planetRadiusKm + sphereAltitudeKm;
-	float B = 2.0 * r * sin(elevation);
+	float B = 2.0 * r * sineElevation;
 	float C = (r - Rs) * (r + Rs);
 	float D = B * B - 4.0 * C;
 	if (D < 0.0)
@@ -56,6 +58,12 @@ float GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitud
 	if (B + q >= 0.0)
 		return B > 0.0 ? -2.0 * C / (q + B) : 0.5 * (q - B);
 	return -0.5 * (B + q);
+}
+
+// The same at an elevation (radians).
+float GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitudeKm, float planetRadiusKm)
+{
+	return GetDistanceToSphereAtSine(sin(elevation), altitudeKm, sphereAltitudeKm, planetRadiusKm);
 }
 
 // Where sample i of n lies on [startKm, endKm] (far end first) and its

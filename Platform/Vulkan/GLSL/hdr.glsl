@@ -204,7 +204,8 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 #else
 	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
 	vec4 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade);
-	inscatter = PhaseWeightedInscatter(insc, skyl.w, dot(view, directionToLight), mieRatioOverRed, hazeEccentricity) + skyl.rgb;
+	inscatter = PhaseWeightedInscatterBlended(insc, skyl.w, dot(view, directionToLight), mieRatioOverRed, greenMieBlend, hazeEccentricity) +
+				skyl.rgb;
 #endif
 }
 

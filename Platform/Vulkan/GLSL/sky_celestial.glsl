@@ -202,7 +202,7 @@ void PS_Ground()
 	float planetRadiusKm = groundLight.w, altitudeKm = max(cameraPosition.z / 1000.0, 0.0);
 	float distanceKm = 0.0;
 	if (altitudeKm > 0.0)
-		distanceKm = max(GetDistanceToSphere(asin(clamp(view.z, -1.0, 1.0)), altitudeKm, 0.0, planetRadiusKm), 0.0);
+		distanceKm = max(GetDistanceToSphereAtSine(clamp(view.z, -1.0, 1.0), altitudeKm, 0.0, planetRadiusKm), 0.0);
 	vec3 normal = normalize(vec3(0.0, 0.0, planetRadiusKm + altitudeKm) + view * distanceKm);
 	float beam = max(dot(normal, lightDirection.xyz), 0.0) * GroundSunVisibility(view.xy * (distanceKm * 1000.0));
 	vec3 radiance = colour.rgb * beam + groundLight.rgb;
