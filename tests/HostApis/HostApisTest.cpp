@@ -54,6 +54,59 @@ namespace
 			}
 		return values;
 	}
+
+	struct PassRow
+	{
+		int depth = 0; // 0 for the frame's own passes
+		std::string name;
+		double figures[2] = {0.0, 0.0};
+	};
+
+	// The rows of the report's table of passes, indented two spaces a level.
+	// A line the host's messages broke is skipped: a row missing from the
+	// table can only make its parent's children add up to less.
+	std::vector<PassRow> PassRows(const std::string &report)
+	{
+		std::vector<PassRow> rows;
+		std::istringstream lines(report);
+		std::string line;
+		bool inTable = false;
+		while (std::getline(lines, line))
+		{
+			if (!inTable)
+			{
+				inTable = line.rfind("GPU time of each pass", 0) == 0;
+				continue;
+			}
+			if (line.empty())
+				break;
+			const size_t indent = line.find_first_not_of(' ');
+			if (indent == std::string::npos || indent < 2 || indent % 2 != 0)
+				continue;
+			std::vector<std::string> words;
+			std::istringstream in(line.substr(indent));
+			for (std::string w; in >> w;)
+				words.push_back(w);
+			if (words.size() < 3)
+				continue;
+			PassRow row;
+			row.depth = int(indent / 2) - 1;
+			bool numbers = true;
+			for (int k = 0; k < 2; ++k)
+			{
+				const std::string &w = words[words.size() - 2 + size_t(k)];
+				char *end = nullptr;
+				row.figures[k] = std::strtod(w.c_str(), &end);
+				numbers = numbers && end == w.c_str() + w.size();
+			}
+			if (!numbers)
+				continue;
+			for (size_t k = 0; k + 2 < words.size(); ++k)
+				row.name += (k ? " " : "") + words[k];
+			rows.push_back(row);
+		}
+		return rows;
+	}
 }
 
 TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
@@ -146,6 +199,35 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 		EXPECT_GT(view[c], 0.0) << "column " << c;
 		EXPECT_GT(passes[c], 0.5 * shortest[c]) << "column " << c;
 		EXPECT_LT(passes[c], 2.0 * longest[c]) << "column " << c;
+	}
+	// The table adds up: the frame's passes to the time in the passes, and
+	// each scope's children to at most the scope (its own work the rest),
+	// to the rounding of the printed figures.
+	const std::vector<PassRow> rows = PassRows(report);
+	ASSERT_GT(rows.size(), 10u);
+	constexpr double kRounding = 0.0005;
+	for (int c = 0; c < 2; ++c)
+	{
+		double frame = 0.0;
+		int frameRows = 0;
+		for (size_t i = 0; i < rows.size(); ++i)
+		{
+			if (rows[i].depth == 0)
+			{
+				frame += rows[i].figures[c];
+				frameRows++;
+			}
+			double children = 0.0;
+			int count = 0;
+			for (size_t j = i + 1; j < rows.size() && rows[j].depth > rows[i].depth; ++j)
+				if (rows[j].depth == rows[i].depth + 1)
+				{
+					children += rows[j].figures[c];
+					count++;
+				}
+			EXPECT_LE(children, rows[i].figures[c] + kRounding * (count + 1)) << rows[i].name << ", column " << c;
+		}
+		EXPECT_NEAR(frame, passes[size_t(c)], kRounding * (frameRows + 1) + 0.001 * passes[size_t(c)]) << "column " << c;
 	}
 }
 
