@@ -237,6 +237,21 @@ namespace vanto::sky
 		}
 	}
 
+	namespace
+	{
+		// InLightFrame's view with its height over up (the dot of view and up)
+		// given: the same for every light of a sample.
+		vec3 InLightFrameAt(const vec3 &view, float z, const vec3 &up, const vec3 &toLight)
+		{
+			const float along = IntegralsDot(toLight, up);
+			const vec3 across(toLight.x - up.x * along, toLight.y - up.y * along, toLight.z - up.z * along);
+			const float acrossLength = std::sqrt(IntegralsDot(across, across));
+			// A light straight overhead has no azimuth; its shape has no terms in x.
+			const float x = acrossLength > 1.0e-6f ? IntegralsDot(view, across) / acrossLength : 0.0f;
+			return vec3(x, std::sqrt(std::max(0.0f, 1.0f - x * x - z * z)), z);
+		}
+	}
+
 	// What the light of a table's view ray needs besides the point: the lights,
 	// the moon's share, and the skylight's sources read as
 	// GetMultipleScattering reads them, with the table found once.
@@ -282,36 +297,48 @@ namespace vanto::sky
 		const vec3 &moonColour = *l.moonColour;
 		const detail::AxisSample rows =
 			detail::FloorIndex(MultipleScatteringAltitudeCoordinate(sampleAltitudeKm, MY, atmosphereThicknessKm), MY);
-		const float4 *row1 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i1, MY, false, false) : nullptr;
-		const float4 *row2 = l.sourceCells ? l.sourceCells + MX * detail::Address(rows.i2, MY, false, false) : nullptr;
-		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
-		// The source toward the view (heading north, +y) of a light at the sample's sine.
-		const vec3 view(0.0f, cosE, sinE);
-		vec3 skyUp;
-		auto source = [&](float sine, const vec3 &toLight) {
-			const vec3 towardView = InLightFrame(view, skyUp, toLight);
-			MultipleScatteringShape shape;
-			if (!l.sourceCells)
-				return DirectedSkylightSource(GetMultipleScattering(sampleAltitudeKm, sine, haze, shape), shape, towardView);
-			const detail::AxisSample columns =
-				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
-			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
-			auto column = [&](int block, int i) {
-				const float4 *a = row1 + block * MX * MY, *b = row2 + block * MX * MY;
-				float4 r = lerp2(a[i], b[i], rows.weight);
-				r.w = 0.0f;
-				return r;
-			};
-			const float4 mean = BlendSineColumns(column, i1, i2, columns.weight, &shape);
-			return DirectedSkylightSource(mean, shape, towardView);
-		};
+		// Each block's (the mean's, then each shape term's) two rows, found once for every light.
+		constexpr int kBlocks = 1 + kSkylightShapeTerms;
+		const float4 *low[kBlocks] = {}, *high[kBlocks] = {};
+		if (l.sourceCells)
+		{
+			const float4 *row1 = l.sourceCells + MX * detail::Address(rows.i1, MY, false, false);
+			const float4 *row2 = l.sourceCells + MX * detail::Address(rows.i2, MY, false, false);
+			for (int b = 0; b < kBlocks; b++)
+			{
+				low[b] = row1 + b * MX * MY;
+				high[b] = row2 + b * MX * MY;
+			}
+		}
 		// The sample's own horizon, as GetTransmittance and the skylight find it.
 		const vec3 at(0.0f, distanceKm * cosE, altitudeKm + distanceKm * sinE);
 		const vec3 P(at.x, at.y, at.z + planetRadiusKm);
 		const vec3 up = P / std::sqrt(IntegralsDot(P, P));
 		const float atKm = IntegralsDot(P, up) - planetRadiusKm;
 		const vec3 Q(0.0f, distanceKm * cosE, planetRadiusKm + altitudeKm + distanceKm * sinE);
-		skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
+		const vec3 skyUp = Q / std::sqrt(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z);
+		// The source toward the view (heading north, +y) of a light at the sample's sine.
+		const vec3 view(0.0f, cosE, sinE);
+		const float viewHeight = IntegralsDot(view, skyUp);
+		const float rowWeight = rows.weight;
+		// a + (b - a) * t between the rows, the form the table's blend has always had.
+		auto column = [&low, &high, rowWeight](int block, int i) {
+			const float4 &a = low[block][i];
+			float4 r = (high[block][i] - a) * rowWeight + a;
+			r.w = 0.0f;
+			return r;
+		};
+		auto source = [&](float sine, const vec3 &toLight) {
+			const vec3 towardView = InLightFrameAt(view, viewHeight, skyUp, toLight);
+			MultipleScatteringShape shape;
+			if (!l.sourceCells)
+				return DirectedSkylightSource(GetMultipleScattering(sampleAltitudeKm, sine, haze, shape), shape, towardView);
+			const detail::AxisSample columns =
+				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
+			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
+			const float4 mean = BlendSineColumns(column, i1, i2, columns.weight, &shape);
+			return DirectedSkylightSource(mean, shape, towardView);
+		};
 		auto elevationOf = [&](const vec3 &d) { return kIntegralsHalfPi - std::acos(std::clamp(IntegralsDot(up, d), -1.0f, 1.0f)); };
 		vec3 direct(0.0f, 0.0f, 0.0f);
 		float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
@@ -481,13 +508,7 @@ namespace vanto::sky
 
 	vec3 AtmosphericScattering::InLightFrame(const vec3 &view, const vec3 &up, const vec3 &toLight)
 	{
-		const float z = IntegralsDot(view, up);
-		const float along = IntegralsDot(toLight, up);
-		const vec3 across(toLight.x - up.x * along, toLight.y - up.y * along, toLight.z - up.z * along);
-		const float acrossLength = std::sqrt(IntegralsDot(across, across));
-		// A light straight overhead has no azimuth; its shape has no terms in x.
-		const float x = acrossLength > 1.0e-6f ? IntegralsDot(view, across) / acrossLength : 0.0f;
-		return vec3(x, std::sqrt(std::max(0.0f, 1.0f - x * x - z * z)), z);
+		return InLightFrameAt(view, IntegralsDot(view, up), up, toLight);
 	}
 
 	float4 AtmosphericScattering::DirectedSkylightSource(const float4 &mean, const MultipleScatteringShape &shape,
