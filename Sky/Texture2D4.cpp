@@ -98,6 +98,15 @@ namespace vanto::sky
 		int j2 = detail::Address(b.i2, Y, wrap, useBorder);
 		// a + (b - a) * t, the form this table has always blended with.
 		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
+		// Wrapped or clamped addresses are always in range: read the cells
+		// directly, without Cell's checks (this is the sky model's hottest read).
+		if (!useBorder)
+		{
+			const float4 *row1 = values + X * j1, *row2 = values + X * j2;
+			const float4 r = lerp2(row1[i1], row1[i2], a.weight);
+			const float4 s = lerp2(row2[i1], row2[i2], a.weight);
+			return lerp2(r, s, b.weight);
+		}
 		float4 r = lerp2(Cell(i1, j1), Cell(i2, j1), a.weight);
 		float4 s = lerp2(Cell(i1, j2), Cell(i2, j2), a.weight);
 		return lerp2(r, s, b.weight);
