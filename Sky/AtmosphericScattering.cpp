@@ -146,15 +146,20 @@ namespace vanto::sky
 				model.tableSize = build->settings.tableSize;
 				model.FillLightPath(
 					build->table.Resize(model.tableSize, model.tableSize, false, false, float4(0.0f, 0.0f, 0.0f, 0.0f)));
-				build->ready.store(true, std::memory_order_release);
-				build->ready.notify_all();
+				{
+					const std::lock_guard<std::mutex> hold(build->readyLock);
+					build->ready.store(true, std::memory_order_release);
+				}
+				build->readyChanged.notify_all();
 			});
 		}
 		if (wait)
 		{
-			// The wait's futex may leave EAGAIN in errno, which the keyframer reports as an error.
+			// A wait may leave EAGAIN in errno, which the keyframer reports as an error.
 			const int savedErrno = errno;
-			lightPathBuild->ready.wait(false, std::memory_order_acquire);
+			std::unique_lock<std::mutex> hold(lightPathBuild->readyLock);
+			lightPathBuild->readyChanged.wait(hold, [&] { return lightPathBuild->ready.load(std::memory_order_acquire); });
+			hold.unlock();
 			errno = savedErrno;
 		}
 		else if (!lightPathBuild->ready.load(std::memory_order_acquire))

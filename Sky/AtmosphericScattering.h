@@ -14,6 +14,7 @@
 #include "Sky/Texture2D4.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -279,6 +280,10 @@ namespace vanto::sky
 			LightPathSettings settings;
 			Texture2D4 table;
 			std::atomic<bool> ready{false};
+			// The wait for ready: libstdc++'s own atomic wait (GCC 12 without a
+			// futex, as on Windows) can miss a notify that comes as it begins.
+			std::mutex readyLock;
+			std::condition_variable readyChanged;
 		};
 		LightPathSettings GetLightPathSettings() const;
 		void FillLightPath(float4 *cells);
