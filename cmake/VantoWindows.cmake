@@ -11,6 +11,12 @@ set(CMAKE_SHARED_LIBRARY_PREFIX "")
 add_compile_options(-Werror -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0A00)
 
+# The C runtime's math functions in place of mingw-w64's x87 ones (see the
+# source); linked into every target made after this.
+add_library(vanto_crt_math STATIC ${CMAKE_CURRENT_LIST_DIR}/mingw-crt-math.c)
+target_compile_options(vanto_crt_math PRIVATE -O2 -fno-builtin)
+link_libraries(vanto_crt_math)
+
 # The engine layers share the compiler's runtime DLLs, so one C++ runtime
 # (one std::cout, one heap) serves a test program and the layers it loads.
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
