@@ -13,6 +13,7 @@
 
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
+#include "Platform/CrossPlatform/Texture.h"
 #include "Clouds/BaseCloudRenderer.h"
 #include "Weather/BasePrecipitationRenderer.h"
 #include "Sky/AtmosphericsRenderer.h"
