@@ -1,5 +1,6 @@
 #include "Sky/AtmosphereOptics.h"
 #include "Math/Constants.h"
+#include "Sky/Float4Operators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +148,22 @@ namespace vanto::sky
 
 	float4 MultipleScatteringSineBlend(const float4 &low, const float4 &high, float weight)
 	{
-		float4 r(0.0f, 0.0f, 0.0f, 0.0f);
+		return ToFloat4(MultipleScatteringSineBlend(Lanes(low), Lanes(high), weight));
+	}
+
+	FloatLanes MultipleScatteringSineBlend(FloatLanes low, FloatLanes high, float weight)
+	{
+		FloatLanes r = {0.0f, 0.0f, 0.0f, 0.0f};
 		for (int c = 0; c < 3; c++)
 		{
 			const float p = low[c], q = high[c];
-			r[c] = p > 0.0f && q > 0.0f ? std::exp2((std::log2(q) - std::log2(p)) * weight + std::log2(p)) : (q - p) * weight + p;
+			if (p > 0.0f && q > 0.0f)
+			{
+				const float logP = std::log2(p);
+				r[c] = std::exp2((std::log2(q) - logP) * weight + logP);
+			}
+			else
+				r[c] = (q - p) * weight + p;
 		}
 		return r;
 	}

@@ -4,6 +4,7 @@
 // the visible part of a light's disc at the horizon and the haze column to
 // space over the curved planet. Plain inputs, no state.
 
+#include "Sky/ExpLanes.h"
 #include "Sky/HazeStruct.h"
 
 #include <algorithm>
@@ -65,6 +66,8 @@ namespace vanto::sky
 	// a linear blend over a column's width overstates it several times.
 	// Otherwise linearly; w is 0.
 	float4 MultipleScatteringSineBlend(const float4 &low, const float4 &high, float weight);
+	// The same in lanes, for the inner loops that read the table.
+	FloatLanes MultipleScatteringSineBlend(FloatLanes low, FloatLanes high, float weight);
 
 	// Inscatter holds the light scattered once in x, y, z (Rayleigh and Mie
 	// together, before their phase functions) and the Mie part of x in w.

@@ -306,10 +306,10 @@ namespace vanto::sky
 		const float hazeColumn =
 			haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm, horizon);
 		const float v = path.visibleFraction;
-		const float4 opticalDepth = haze.rayleigh * -path.airLengthKm - haze.mie * hazeColumn -
-									haze.ozone * (haze.ozoneStrength * path.ozoneLengthKm);
+		const FloatLanes opticalDepth = Lanes(haze.rayleigh) * -path.airLengthKm - Lanes(haze.mie) * hazeColumn -
+										Lanes(haze.ozone) * (haze.ozoneStrength * path.ozoneLengthKm);
 		// w carries the visible fraction, so its exponential is not taken.
-		return float4(v * exp(opticalDepth.x), v * exp(opticalDepth.y), v * exp(opticalDepth.z), v);
+		return float4(v * exp(opticalDepth[0]), v * exp(opticalDepth[1]), v * exp(opticalDepth[2]), v);
 	}
 
 	float4 AtmosphericScattering::GetTransmittanceToLight(float altitudeKm, const vec3 &direction,

@@ -33,11 +33,6 @@ namespace vanto::sky
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
-
-		FloatLanes Lanes(const float4 &v)
-		{
-			return FloatLanes{v.x, v.y, v.z, v.w};
-		}
 	}
 
 	inline AtmosphericScattering::Sample AtmosphericScattering::GetSample(int i, int n, bool quadratic, float altitudeKm,
@@ -216,24 +211,53 @@ namespace vanto::sky
 		// already blended in altitude (column(block, i)): the mean blended as
 		// the sines blend it, the shape's terms linearly and scaled as much as
 		// the mean was, so the shape keeps its proportion to the mean.
+		// In lanes (terms, when given, receives the shape's).
 		template <typename Column>
-		float4 BlendSineColumns(Column column, int i1, int i2, float weight,
-								AtmosphericScattering::MultipleScatteringShape *shape)
+		FloatLanes BlendSineColumns(Column column, int i1, int i2, float weight, FloatLanes *terms)
 		{
-			auto lerp = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
-			const float4 low = column(0, i1), high = column(0, i2);
-			const float4 mean = MultipleScatteringSineBlend(low, high, weight);
-			if (shape)
+			auto lerp = [](FloatLanes p, FloatLanes q, float t) { return (q - p) * t + p; };
+			const FloatLanes low = column(0, i1), high = column(0, i2);
+			const FloatLanes mean = MultipleScatteringSineBlend(low, high, weight);
+			if (terms)
 			{
-				const float4 linear = lerp(low, high, weight);
-				float4 scale(1.0f, 1.0f, 1.0f, 0.0f);
+				const FloatLanes linear = lerp(low, high, weight);
+				FloatLanes scale = {1.0f, 1.0f, 1.0f, 0.0f};
 				for (int c = 0; c < 3; c++)
 					if (linear[c] > 0.0f)
 						scale[c] = mean[c] / linear[c];
 				for (int t = 0; t < AtmosphericScattering::kSkylightShapeTerms; t++)
-					shape->terms[t] = lerp(column(1 + t, i1), column(1 + t, i2), weight) * scale;
+					terms[t] = lerp(column(1 + t, i1), column(1 + t, i2), weight) * scale;
 			}
 			return mean;
+		}
+	}
+
+	namespace
+	{
+		// The shape's basis at a direction of the light's frame.
+		void ShapeBasis(const vec3 &d, float basis[AtmosphericScattering::kSkylightShapeTerms])
+		{
+			basis[0] = d.x;
+			basis[1] = d.z;
+			basis[2] = d.x * d.z;
+			basis[3] = 1.5f * d.z * d.z - 0.5f;
+			basis[4] = d.x * d.x - d.y * d.y;
+		}
+		// The mean of each basis function's square over the sphere, and its order.
+		constexpr float kShapeNorm[AtmosphericScattering::kSkylightShapeTerms] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 15.0f,
+																				   1.0f / 5.0f, 4.0f / 15.0f};
+		constexpr int kShapeOrder[AtmosphericScattering::kSkylightShapeTerms] = {1, 1, 2, 2, 2};
+
+		// DirectedSkylightSource in lanes.
+		FloatLanes DirectedSource(FloatLanes mean, const FloatLanes *terms, const vec3 &view)
+		{
+			float basis[AtmosphericScattering::kSkylightShapeTerms];
+			ShapeBasis(view, basis);
+			FloatLanes r = mean;
+			for (int t = 0; t < AtmosphericScattering::kSkylightShapeTerms; t++)
+				r += terms[t] * basis[t];
+			// A truncated expansion of a light peaked about the sun can dip below 0 away from it.
+			return FloatLanes{std::max(0.0f, r[0]), std::max(0.0f, r[1]), std::max(0.0f, r[2]), 0.0f};
 		}
 	}
 
@@ -323,25 +347,29 @@ namespace vanto::sky
 		const float rowWeight = rows.weight;
 		// a + (b - a) * t between the rows, the form the table's blend has always had.
 		auto column = [&low, &high, rowWeight](int block, int i) {
-			const float4 &a = low[block][i];
-			float4 r = (high[block][i] - a) * rowWeight + a;
-			r.w = 0.0f;
+			const FloatLanes a = Lanes(low[block][i]);
+			FloatLanes r = (Lanes(high[block][i]) - a) * rowWeight + a;
+			r[3] = 0.0f;
 			return r;
 		};
 		auto source = [&](float sine, const vec3 &toLight) {
 			const vec3 towardView = InLightFrameAt(view, viewHeight, skyUp, toLight);
-			MultipleScatteringShape shape;
 			if (!l.sourceCells)
-				return DirectedSkylightSource(GetMultipleScattering(sampleAltitudeKm, sine, haze, shape), shape, towardView);
+			{
+				MultipleScatteringShape shape;
+				return Lanes(DirectedSkylightSource(GetMultipleScattering(sampleAltitudeKm, sine, haze, shape), shape, towardView));
+			}
 			const detail::AxisSample columns =
 				detail::FloorIndex(MultipleScatteringSineCoordinate(sine, MX, kMultipleScatteringMinSine), MX);
 			const int i1 = detail::Address(columns.i1, MX, false, false), i2 = detail::Address(columns.i2, MX, false, false);
-			const float4 mean = BlendSineColumns(column, i1, i2, columns.weight, &shape);
-			return DirectedSkylightSource(mean, shape, towardView);
+			FloatLanes terms[kSkylightShapeTerms];
+			const FloatLanes mean = BlendSineColumns(column, i1, i2, columns.weight, terms);
+			return DirectedSource(mean, terms, towardView);
 		};
 		auto elevationOf = [&](const vec3 &d) { return kIntegralsHalfPi - std::acos(std::clamp(IntegralsDot(up, d), -1.0f, 1.0f)); };
 		vec3 direct(0.0f, 0.0f, 0.0f);
-		float4 scattered(0.0f, 0.0f, 0.0f, 0.0f);
+		const FloatLanes sunIrradiance = Lanes(irradiance), moonIrradiance = Lanes(l.moonIrradiance);
+		FloatLanes scattered = {0.0f, 0.0f, 0.0f, 0.0f};
 		for (int k = 0; k < l.lights; k++)
 		{
 			const float4 toMoon = GetTransmittanceAt(elevationOf(l.moons[k]), atKm, haze);
@@ -350,11 +378,11 @@ namespace vanto::sky
 						   toMoon.y * l.moonPhase * moonColour.y * irradiance.y,
 						   toMoon.z * l.moonPhase * moonColour.z * irradiance.z) +
 					  vec3(toSun.x * irradiance.x, toSun.y * irradiance.y, toSun.z * irradiance.z);
-			scattered += source(IntegralsDot(skyUp, l.suns[k]), l.suns[k]) * irradiance;
+			scattered += source(IntegralsDot(skyUp, l.suns[k]), l.suns[k]) * sunIrradiance;
 			if (l.moonPhase > 0.0f)
-				scattered += source(IntegralsDot(skyUp, l.moons[k]), l.moons[k]) * l.moonIrradiance;
+				scattered += source(IntegralsDot(skyUp, l.moons[k]), l.moons[k]) * moonIrradiance;
 		}
-		return {FromVec3(direct * l.share, 0.0f), scattered * l.share};
+		return {FromVec3(direct * l.share, 0.0f), ToFloat4(scattered * l.share)};
 	}
 
 	template <typename LightAt>
@@ -489,23 +517,6 @@ namespace vanto::sky
 			cells[c] = MarchTableCell(altitudeKm, elevation, distancesKm[c], haze, overcastLayer, ambient, lightAt);
 	}
 
-	namespace
-	{
-		// The shape's basis at a direction of the light's frame.
-		void ShapeBasis(const vec3 &d, float basis[AtmosphericScattering::kSkylightShapeTerms])
-		{
-			basis[0] = d.x;
-			basis[1] = d.z;
-			basis[2] = d.x * d.z;
-			basis[3] = 1.5f * d.z * d.z - 0.5f;
-			basis[4] = d.x * d.x - d.y * d.y;
-		}
-		// The mean of each basis function's square over the sphere, and its order.
-		constexpr float kShapeNorm[AtmosphericScattering::kSkylightShapeTerms] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 15.0f,
-																				   1.0f / 5.0f, 4.0f / 15.0f};
-		constexpr int kShapeOrder[AtmosphericScattering::kSkylightShapeTerms] = {1, 1, 2, 2, 2};
-	}
-
 	vec3 AtmosphericScattering::InLightFrame(const vec3 &view, const vec3 &up, const vec3 &toLight)
 	{
 		return InLightFrameAt(view, IntegralsDot(view, up), up, toLight);
@@ -514,13 +525,10 @@ namespace vanto::sky
 	float4 AtmosphericScattering::DirectedSkylightSource(const float4 &mean, const MultipleScatteringShape &shape,
 														 const vec3 &view)
 	{
-		float basis[kSkylightShapeTerms];
-		ShapeBasis(view, basis);
-		float4 r = mean;
+		FloatLanes terms[kSkylightShapeTerms];
 		for (int t = 0; t < kSkylightShapeTerms; t++)
-			r += shape.terms[t] * basis[t];
-		// A truncated expansion of a light peaked about the sun can dip below 0 away from it.
-		return {std::max(0.0f, r.x), std::max(0.0f, r.y), std::max(0.0f, r.z), 0.0f};
+			terms[t] = Lanes(shape.terms[t]);
+		return ToFloat4(DirectedSource(Lanes(mean), terms, view));
 	}
 
 	float4 AtmosphericScattering::ComputeMultipleScattering(float altitudeKm, float sinLightElevation,
@@ -571,14 +579,15 @@ namespace vanto::sky
 		const float horizonMu = -std::sqrt(heightKm * (2.0f * planetRadiusKm + heightKm)) / rAt;
 		const int below = altitudeKm > 0.0f ? kBelowHorizon : 0, above = kZenith - below;
 		float4 back(0.0f, 0.0f, 0.0f, 0.0f);
-		float4 once[kBatch], gathered[kBatch];
+		// Each sine's sums in lanes, which the inner loop keeps in registers.
+		FloatLanes once[kBatch], gathered[kBatch];
 		// The light's moments of the shape's basis.
-		float4 moments[kBatch][kSkylightShapeTerms];
+		FloatLanes moments[kBatch][kSkylightShapeTerms];
 		for (int c = 0; c < count; c++)
 		{
-			once[c] = gathered[c] = float4(0.0f, 0.0f, 0.0f, 0.0f);
-			for (float4 &m : moments[c])
-				m = float4(0.0f, 0.0f, 0.0f, 0.0f);
+			once[c] = gathered[c] = FloatLanes{0.0f, 0.0f, 0.0f, 0.0f};
+			for (FloatLanes &m : moments[c])
+				m = FloatLanes{0.0f, 0.0f, 0.0f, 0.0f};
 		}
 		// The first pass's mean light, blended to each sample's altitude once
 		// for all the sines, and its logarithms for the blend between sines.
@@ -589,12 +598,12 @@ namespace vanto::sky
 									   : nullptr;
 		float4 firstRow[MX], firstLog[MX];
 		auto firstPassLight = [&](float sinLight) {
+			FloatLanes r = {0.0f, 0.0f, 0.0f, 0.0f};
 			if (!firstCells)
-				return float4(0.0f, 0.0f, 0.0f, 0.0f);
+				return r;
 			const detail::AxisSample a = detail::FloorIndex(MultipleScatteringSineCoordinate(sinLight, MX, kMultipleScatteringMinSine), MX);
 			const int i1 = detail::Address(a.i1, MX, false, false), i2 = detail::Address(a.i2, MX, false, false);
 			// MultipleScatteringSineBlend, the logarithms taken once.
-			float4 r(0.0f, 0.0f, 0.0f, 0.0f);
 			for (int ch = 0; ch < 3; ch++)
 			{
 				const float p = firstRow[i1][ch], q = firstRow[i2][ch];
@@ -673,29 +682,31 @@ namespace vanto::sky
 					}
 				}
 				float4 *stored = onceLight ? onceLight + ((iz * kSteps + k) * count) * kAzimuth : nullptr;
+				const FloatLanes viewLanes = Lanes(view), rayleighLanes = Lanes(rayleigh), mieLanes = Lanes(mie);
+				const FloatLanes scatteredViewLanes = Lanes(scatteredView);
 				for (int c = 0; c < count; c++)
 				{
 					const vec3 &light = lights[c];
 					for (int ia = 0; ia < kAzimuth; ia++)
 					{
 						const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
-						float4 here;
+						FloatLanes here;
 						if (stored && onceKnown)
-							here = stored[c * kAzimuth + ia];
+							here = Lanes(stored[c * kAzimuth + ia]);
 						else
 						{
 							// The model's own transmittance, whatever a derived model caches,
 							// so that the table depends on the haze record alone.
 							const float4 sun = GetTransmittanceOverHorizon(
 								kIntegralsHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, horizon, haze);
-							here = view * (rayleigh * phaseR[c][ia] + mie * phaseM[c][ia]) * sun;
+							here = viewLanes * (rayleighLanes * phaseR[c][ia] + mieLanes * phaseM[c][ia]) * Lanes(sun);
 							if (stored)
-								stored[c * kAzimuth + ia] = here;
+								stored[c * kAzimuth + ia] = ToFloat4(here);
 						}
 						once[c] += here;
 						if (firstPass)
 						{
-							const float4 more = scatteredView * firstPassLight(sinLight);
+							const FloatLanes more = scatteredViewLanes * firstPassLight(sinLight);
 							gathered[c] += more;
 							here += more;
 						}
@@ -727,9 +738,9 @@ namespace vanto::sky
 				shapes[c].terms[mt].w = 0.0f;
 			}
 			if (firstPass)
-				means[c] = float4(once[c].x + gathered[c].x, once[c].y + gathered[c].y, once[c].z + gathered[c].z, 0.0f);
+				means[c] = float4(once[c][0] + gathered[c][0], once[c][1] + gathered[c][1], once[c][2] + gathered[c][2], 0.0f);
 			else
-				means[c] = float4(sum(once[c].x, back.x), sum(once[c].y, back.y), sum(once[c].z, back.z), 0.0f);
+				means[c] = float4(sum(once[c][0], back.x), sum(once[c][1], back.y), sum(once[c][2], back.z), 0.0f);
 		}
 	}
 
@@ -877,14 +888,19 @@ namespace vanto::sky
 		const detail::AxisSample b = detail::FloorIndex(MultipleScatteringAltitudeCoordinate(altitudeKm, Y, atmosphereThicknessKm), Y);
 		const int i1 = detail::Address(a.i1, X, false, false), i2 = detail::Address(a.i2, X, false, false);
 		const int j1 = detail::Address(b.i1, Y, false, false), j2 = detail::Address(b.i2, Y, false, false);
-		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
 		auto column = [&](int block, int i) {
 			const float4 *r1 = cells + (block * Y + j1) * X, *r2 = cells + (block * Y + j2) * X;
-			float4 r = lerp2(r1[i], r2[i], b.weight);
-			r.w = 0.0f;
+			const FloatLanes p = Lanes(r1[i]);
+			FloatLanes r = (Lanes(r2[i]) - p) * b.weight + p;
+			r[3] = 0.0f;
 			return r;
 		};
-		return BlendSineColumns(column, i1, i2, a.weight, shape);
+		FloatLanes terms[kSkylightShapeTerms];
+		const FloatLanes mean = BlendSineColumns(column, i1, i2, a.weight, shape ? terms : nullptr);
+		if (shape)
+			for (int t = 0; t < kSkylightShapeTerms; t++)
+				shape->terms[t] = ToFloat4(terms[t]);
+		return ToFloat4(mean);
 	}
 
 	float4 AtmosphericScattering::GetMultipleScattering(float altitudeKm, float sinLightElevation, const HazeStruct &haze)

@@ -3,6 +3,7 @@
 #include "Base/ThreadPool.h"
 #include "Sky/AtmosphereOptics.h"
 #include "Sky/ExpLanes.h"
+#include "Sky/Float4Operators.h"
 #include "Sky/MemoryInterfaceArrays.h"
 
 #include <algorithm>
@@ -26,32 +27,29 @@ namespace vanto::sky
 			return std::memcmp(&a, &b, sizeof(HazeStruct)) == 0;
 		}
 
-		// Whether the square of four entries can be interpolated.
+		// Whether the square of four entries can be interpolated (in lanes, which stay in registers).
 		bool Smooth(const float4 &a, const float4 &b, const float4 &c, const float4 &d)
 		{
-			const float4 *e[4] = {&a, &b, &c, &d};
-			float lo[4], hi[4];
-			for (int k = 0; k < 4; k++)
-				lo[k] = hi[k] = static_cast<const float *>(a)[k];
-			int deep[3] = {0, 0, 0}, dark = 0;
-			for (const float4 *p : e)
-			{
-				const float *v = static_cast<const float *>(*p);
-				for (int k = 0; k < 4; k++)
-				{
-					lo[k] = std::min(lo[k], v[k]);
-					hi[k] = std::max(hi[k], v[k]);
-				}
-				for (int k = 0; k < 3; k++)
-					deep[k] += v[k] == kDeepest;
+			FloatLanes lo = Lanes(a), hi = lo;
+			// Each lane counts down once for each entry at the deepest depth.
+			IntLanes deep = {0, 0, 0, 0};
+			int dark = 0;
+			auto take = [&](FloatLanes v) {
+				lo = v < lo ? v : lo;
+				hi = hi < v ? v : hi;
+				deep += v == kDeepest;
 				dark += !(v[3] > 0.0f);
-			}
+			};
+			take(lo);
+			take(Lanes(b));
+			take(Lanes(c));
+			take(Lanes(d));
 			if (dark == 4)
 				return true;
 			if (dark != 0 || hi[3] - lo[3] > kLargestVisibleStep)
 				return false;
 			for (int k = 0; k < 3; k++)
-				if ((deep[k] != 0 && deep[k] != 4) || hi[k] - lo[k] > kLargestDepthStep)
+				if ((deep[k] != 0 && deep[k] != -4) || hi[k] - lo[k] > kLargestDepthStep)
 					return false;
 			return true;
 		}

@@ -36,6 +36,20 @@ namespace vanto::sky
 		return {e[0], e[1], e[2], 0.0f};
 	}
 
+	// A float4 in four lanes and back: hot loops work in lanes, which stay in
+	// registers, with the same operations on each channel, so the same bits.
+	inline FloatLanes Lanes(const float4 &v)
+	{
+		FloatLanes r;
+		__builtin_memcpy(&r, &v, sizeof r);
+		return r;
+	}
+
+	inline float4 ToFloat4(FloatLanes v)
+	{
+		return {v[0], v[1], v[2], v[3]};
+	}
+
 	// Scales a colour by a float4's x, y and z, e.g. a transmittance.
 	inline crossplatform::vec3 &operator*=(crossplatform::vec3 &v, const float4 &f)
 	{

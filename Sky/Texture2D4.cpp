@@ -1,5 +1,6 @@
 #include "Sky/Texture2D4.h"
 #include "Base/Reports.h"
+#include "Sky/Float4Operators.h"
 #include "Sky/TextureAddressing.h"
 
 #include <climits>
@@ -102,10 +103,12 @@ namespace vanto::sky
 		// directly, without Cell's checks (this is the sky model's hottest read).
 		if (!useBorder)
 		{
+			// In lanes, which stay in registers: the same blend, so the same bits.
 			const float4 *row1 = values + X * j1, *row2 = values + X * j2;
-			const float4 r = lerp2(row1[i1], row1[i2], a.weight);
-			const float4 s = lerp2(row2[i1], row2[i2], a.weight);
-			return lerp2(r, s, b.weight);
+			auto lerpLanes = [](FloatLanes p, FloatLanes q, float t) { return (q - p) * t + p; };
+			const FloatLanes r = lerpLanes(Lanes(row1[i1]), Lanes(row1[i2]), a.weight);
+			const FloatLanes s = lerpLanes(Lanes(row2[i1]), Lanes(row2[i2]), a.weight);
+			return ToFloat4(lerpLanes(r, s, b.weight));
 		}
 		float4 r = lerp2(Cell(i1, j1), Cell(i2, j1), a.weight);
 		float4 s = lerp2(Cell(i1, j2), Cell(i2, j2), a.weight);
