@@ -17,6 +17,26 @@ namespace vanto::math
 	inline float Log(float x) { return std::log(x); }
 	inline float Pow(float base, float exponent) { return std::pow(base, exponent); }
 
+	// std::min, std::max and std::clamp by value, with their results (NaN and
+	// signed zeros alike): a constant passed to the standard ones by reference
+	// takes a stack slot, which AddressSanitizer poisons and checks at every
+	// call of the integrals' small hot functions.
+	template <typename T>
+	constexpr T MinOf(T a, T b)
+	{
+		return b < a ? b : a;
+	}
+	template <typename T>
+	constexpr T MaxOf(T a, T b)
+	{
+		return a < b ? b : a;
+	}
+	template <typename T>
+	constexpr T ClampOf(T v, T lo, T hi)
+	{
+		return MinOf(MaxOf(v, lo), hi);
+	}
+
 	// The float's bit pattern, the unit that checksums add up.
 	inline uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 

@@ -27,12 +27,12 @@ namespace vanto::sky
 
 	void AtmosphereModel::SetSunRadiusArcMinutes(float arcMinutes)
 	{
-		sunRadiusArcMinutes = std::clamp(arcMinutes, 0.0f, 3600.0f);
+		sunRadiusArcMinutes = math::ClampOf(arcMinutes, 0.0f, 3600.0f);
 	}
 
 	void AtmosphereModel::SetMoonRadiusArcMinutes(float arcMinutes)
 	{
-		moonRadiusArcMinutes = std::clamp(arcMinutes, 0.0f, 3600.0f);
+		moonRadiusArcMinutes = math::ClampOf(arcMinutes, 0.0f, 3600.0f);
 	}
 
 	vec3 AtmosphereModel::GetDirectionToSunAt(double dayNumber, float latitude, float longitude)
@@ -76,24 +76,24 @@ namespace vanto::sky
 		const float amount = layer.x, base = layer.y, thickness = layer.z;
 		if (!(thickness > 0.0f))
 			return altitudeKm <= base ? amount : 0.0f;
-		return amount * std::clamp((base + thickness - altitudeKm) / thickness, 0.0f, 1.0f);
+		return amount * math::ClampOf((base + thickness - altitudeKm) / thickness, 0.0f, 1.0f);
 	}
 
 	float AtmosphereModel::GetLayerAverage(const vec3 &layer, float h1Km, float h2Km)
 	{
 		const float amount = layer.x, base = layer.y, thickness = layer.z;
-		const float lo = std::min(h1Km, h2Km), hi = std::max(h1Km, h2Km);
+		const float lo = math::MinOf(h1Km, h2Km), hi = math::MaxOf(h1Km, h2Km);
 		if (hi == lo)
 		{
 			if (!(thickness > 0.0f))
 				return lo <= base ? amount : 0.0f;
-			return amount * std::clamp((base + thickness - lo) / thickness, 0.0f, 1.0f);
+			return amount * math::ClampOf((base + thickness - lo) / thickness, 0.0f, 1.0f);
 		}
 		// Full amount below the base, then the linear fade integrated exactly.
-		auto intoFade = [&](float h) { return std::min(std::max(h - base, 0.0f), std::max(thickness, 0.0f)); };
+		auto intoFade = [&](float h) { return math::MinOf(math::MaxOf(h - base, 0.0f), math::MaxOf(thickness, 0.0f)); };
 		const float tLo = intoFade(lo), tHi = intoFade(hi);
 		const float fadeCorrection = thickness > 0.0f ? (tLo * tLo - tHi * tHi) / (2.0f * thickness) : 0.0f;
-		return amount * ((std::min(hi, base) - std::min(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
+		return amount * ((math::MinOf(hi, base) - math::MinOf(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
 	}
 
 	float AtmosphereModel::GetDistanceToSphere(float elevation, float altitudeKm, float sphereAltitudeKm,
@@ -131,7 +131,7 @@ namespace vanto::sky
 		// Above the top looking away, the ray never enters.
 		if (D < 0.0)
 			return 0.0;
-		return std::max(0.5 * (std::sqrt(D) - B), 0.0);
+		return math::MaxOf(0.5 * (std::sqrt(D) - B), 0.0);
 	}
 
 	double AtmosphereModel::GetAltitudeAlongRayKm(float elevation, float altitudeKm, double distanceKm) const
@@ -154,6 +154,6 @@ namespace vanto::sky
 			const double h = GetAltitudeAlongRayKm(elevation, altitudeKm, (k + 0.5) * stepKm);
 			sum += GetHazeFactor(float(h), haze) * stepKm;
 		}
-		return float(std::max(sum, 0.0));
+		return float(math::MaxOf(sum, 0.0));
 	}
 }

@@ -2,6 +2,7 @@
 // The parts of the atmosphere that need no tables: its settings, the
 // geometry of rays against the planet and the atmosphere's top, the haze and
 // layer profiles, and the light operations built on the transmittance.
+#include "Math/FloatHelpers.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/AtmosphericFormulas.h"
 #include "Sky/OpticalDepthInterface.h"
@@ -46,8 +47,8 @@ namespace vanto::sky
 			// A zero scale height is a sharp top at the base.
 			if (!(haze.hazeScaleKm > 0.0f))
 				return altitudeKm <= base ? 1.0f : 0.0f;
-			const float h = std::max(altitudeKm, base);
-			return std::min(ClampedExp((base - h) / haze.hazeScaleKm), 1.0f);
+			const float h = math::MaxOf(altitudeKm, base);
+			return math::MinOf(ClampedExp((base - h) / haze.hazeScaleKm), 1.0f);
 		}
 		float GetLayerFactor(const vec3 &layer, float altitudeKm) override;
 		float GetDistanceToSpace(float elevation, float altitudeKm) override;

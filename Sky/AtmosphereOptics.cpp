@@ -35,7 +35,7 @@ namespace vanto::sky
 		if (n < 1)
 			return 0.0f;
 		const float span = kHalfPi - horizonElevation;
-		const float f = span > 0.0f ? std::clamp((elevation - horizonElevation) / span, 0.0f, 1.0f) : 0.0f;
+		const float f = span > 0.0f ? math::ClampOf((elevation - horizonElevation) / span, 0.0f, 1.0f) : 0.0f;
 		return std::sqrt(f) * float(n - 1) / float(n);
 	}
 
@@ -43,7 +43,7 @@ namespace vanto::sky
 	{
 		if (!(altitudeKm > 0.0f))
 			return 0.0f;
-		return -std::acos(std::min(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0f));
+		return -std::acos(math::MinOf(planetRadiusKm / (planetRadiusKm + altitudeKm), 1.0f));
 	}
 
 	float VisibleDiscFraction(float elevation, float horizonElevation, float discRadius)
@@ -52,13 +52,13 @@ namespace vanto::sky
 		if (d < -discRadius)
 			return 0.0f;
 		if (d < discRadius)
-			return std::max(1.0f - (discRadius - d) / (2.0f * discRadius), 0.0f);
+			return math::MaxOf(1.0f - (discRadius - d) / (2.0f * discRadius), 0.0f);
 		return 1.0f;
 	}
 
 	float ScaledErfc(float y)
 	{
-		y = std::max(y, 0.0f);
+		y = math::MaxOf(y, 0.0f);
 		if (y < 2.5f)
 		{
 			// erfc(y) = t P(t) exp(-y^2) with t = 1 / (1 + p y): the exponential cancels.
@@ -81,12 +81,12 @@ namespace vanto::sky
 		const float R = planetRadiusKm;
 		const float r0 = R + altitudeKm, rBase = R + baseKm;
 		// The planet hides rays below the horizon: take the grazing one instead.
-		float mu = std::sin(std::max(elevation, horizonElevation));
+		float mu = std::sin(math::MaxOf(elevation, horizonElevation));
 		const float H = scaleKm;
 		// Distance from radius r along cosine m (inside the base sphere) out to it.
 		auto toBaseSphere = [&](float r, float m) {
 			const float disc = (rBase - r) * (rBase + r) + r * r * m * m;
-			return -r * m + std::sqrt(std::max(disc, 0.0f));
+			return -r * m + std::sqrt(math::MaxOf(disc, 0.0f));
 		};
 		if (!(H > 0.0f))
 			return r0 < rBase ? toBaseSphere(r0, mu) : 0.0f;
@@ -100,7 +100,7 @@ namespace vanto::sky
 		{
 			// Full density out to the base sphere, then the exponential above it.
 			const float d = toBaseSphere(r0, mu);
-			const float muExit = std::clamp((r0 * mu + d) / rBase, 0.0f, 1.0f);
+			const float muExit = math::ClampOf((r0 * mu + d) / rBase, 0.0f, 1.0f);
 			return d + upward(rBase, muExit);
 		}
 		if (mu >= 0.0f)
@@ -108,7 +108,7 @@ namespace vanto::sky
 		// Descending: down to the tangent point and up again. Radius of the
 		// tangent point above the base, without cancellation.
 		const float m = -mu;
-		const float tangentAboveBase = (r0 - rBase) - r0 * m * m / (1.0f + std::sqrt(std::max(1.0f - m * m, 0.0f)));
+		const float tangentAboveBase = (r0 - rBase) - r0 * m * m / (1.0f + std::sqrt(math::MaxOf(1.0f - m * m, 0.0f)));
 		if (tangentAboveBase >= 0.0f)
 		{
 			const float rt = rBase + tangentAboveBase;
@@ -118,31 +118,31 @@ namespace vanto::sky
 		// The ray dips into the full-density layer: down to it, the chord
 		// through it, and out above it.
 		const float rt = rBase + tangentAboveBase;
-		const float halfChord = std::sqrt(std::max((rBase - rt) * (rBase + rt), 0.0f));
+		const float halfChord = std::sqrt(math::MaxOf((rBase - rt) * (rBase + rt), 0.0f));
 		const float muBase = halfChord / rBase;
 		return 2.0f * upward(rBase, muBase) - upward(r0, m) + 2.0f * halfChord;
 	}
 
 	float MultipleScatteringCellSine(int i, int X, float minSine)
 	{
-		return minSine + (1.0f - minSine) * float(i) / float(std::max(X - 1, 1));
+		return minSine + (1.0f - minSine) * float(i) / float(math::MaxOf(X - 1, 1));
 	}
 
 	float MultipleScatteringCellAltitudeKm(int j, int Y, float thicknessKm)
 	{
-		const float f = float(j) / float(std::max(Y - 1, 1));
+		const float f = float(j) / float(math::MaxOf(Y - 1, 1));
 		return thicknessKm * f * f;
 	}
 
 	float MultipleScatteringSineCoordinate(float sinLightElevation, int X, float minSine)
 	{
-		const float s = std::clamp((sinLightElevation - minSine) / (1.0f - minSine), 0.0f, 1.0f);
+		const float s = math::ClampOf((sinLightElevation - minSine) / (1.0f - minSine), 0.0f, 1.0f);
 		return X > 0 ? s * float(X - 1) / float(X) : 0.0f;
 	}
 
 	float MultipleScatteringAltitudeCoordinate(float altitudeKm, int Y, float thicknessKm)
 	{
-		const float a = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 0.0f;
+		const float a = thicknessKm > 0.0f ? math::ClampOf(altitudeKm / thicknessKm, 0.0f, 1.0f) : 0.0f;
 		return Y > 0 ? std::sqrt(a) * float(Y - 1) / float(Y) : 0.0f;
 	}
 

@@ -4,6 +4,7 @@
 // the visible part of a light's disc at the horizon and the haze column to
 // space over the curved planet. Plain inputs, no state.
 
+#include "Math/FloatHelpers.h"
 #include "Sky/ExpLanes.h"
 #include "Sky/HazeStruct.h"
 
@@ -19,7 +20,7 @@ namespace vanto::sky
 	{
 		if (n < 1)
 			return 0.0f;
-		const float f = thicknessKm > 0.0f ? std::clamp(altitudeKm / thicknessKm, 0.0f, 1.0f) : 1.0f;
+		const float f = thicknessKm > 0.0f ? math::ClampOf(altitudeKm / thicknessKm, 0.0f, 1.0f) : 1.0f;
 		return f * float(n - 1) / float(n);
 	}
 

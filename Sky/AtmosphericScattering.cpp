@@ -227,13 +227,13 @@ namespace vanto::sky
 		if (!GetLightPathTableIfReady())
 		{
 			// The table's cell at the ray: elevations from the horizon up, altitudes within the air.
-			const float e = std::clamp(elevation, horizon, kScatteringHalfPi);
-			const float h = std::clamp(altitudeKm, 0.0f, std::max(0.0f, atmosphereThicknessKm));
+			const float e = math::ClampOf(elevation, horizon, kScatteringHalfPi);
+			const float h = math::ClampOf(altitudeKm, 0.0f, math::MaxOf(0.0f, atmosphereThicknessKm));
 			const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
 			return {GetOpticalLengthToSpace(e, h), VisibleDiscFraction(elevation, horizon, sunRadius), GetOzoneLength(e, h)};
 		}
 		const float u = LightPathColumnCoordinate(elevation, tableSize, horizon);
-		const float v = atmosphereThicknessKm > 0.0f ? std::clamp(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
+		const float v = atmosphereThicknessKm > 0.0f ? math::ClampOf(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
 		const float4 cell = lightPathTable.Bilinear(u, v);
 		// The disc's visible part is exact here; the table's column 0 only
 		// reaches down to the horizon.
@@ -258,7 +258,7 @@ namespace vanto::sky
 		for (int k = 0; k < n; k++)
 			sum += StandardAtmosphereDensity(float(GetAltitudeAlongRayKm(elevation, altitudeKm, (k + 0.5) * stepKm))) *
 				   stepKm;
-		return float(std::max(sum, 0.0));
+		return float(math::MaxOf(sum, 0.0));
 	}
 
 	float AtmosphericScattering::GetOzoneLength(float elevation, float altitudeKm)
@@ -290,7 +290,7 @@ namespace vanto::sky
 		const float distanceFromCentre = std::sqrt(ScatteringDot(P, P));
 		const vec3 up = P / distanceFromCentre;
 		const float altitudeKm = ScatteringDot(P, up) - planetRadiusKm;
-		const float elevation = kScatteringHalfPi - std::acos(std::clamp(ScatteringDot(up, direction), -1.0f, 1.0f));
+		const float elevation = kScatteringHalfPi - std::acos(math::ClampOf(ScatteringDot(up, direction), -1.0f, 1.0f));
 		return GetTransmittanceAt(elevation, altitudeKm, haze);
 	}
 

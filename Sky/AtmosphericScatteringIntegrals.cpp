@@ -69,7 +69,7 @@ namespace vanto::sky
 		const double B = 2.0 * r0 * sinE;
 		const double D = B * B - 4.0 * (r0 * r0 - rTop * rTop);
 		const float toSpaceKm = D < 0.0 ? -1.0f : float(0.5 * (std::sqrt(D) - B));
-		endKm = std::min(endKm, toSpaceKm);
+		endKm = math::MinOf(endKm, toSpaceKm);
 		if (startKm > endKm)
 			return {1.0f, 1.0f, 1.0f, 1.0f};
 		float4 transmittance(1.0f, 1.0f, 1.0f, 1.0f);
@@ -116,7 +116,7 @@ namespace vanto::sky
 			if (groundKm >= 0.0f && groundKm < limitKm)
 				limitKm = groundKm;
 		}
-		endKm = std::min(endKm, limitKm);
+		endKm = math::MinOf(endKm, limitKm);
 		if (startKm > endKm)
 			return {0.0f, 0.0f, 0.0f, 0.0f};
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
@@ -257,7 +257,7 @@ namespace vanto::sky
 			for (int t = 0; t < AtmosphericScattering::kSkylightShapeTerms; t++)
 				r += terms[t] * basis[t];
 			// A truncated expansion of a light peaked about the sun can dip below 0 away from it.
-			return FloatLanes{std::max(0.0f, r[0]), std::max(0.0f, r[1]), std::max(0.0f, r[2]), 0.0f};
+			return FloatLanes{math::MaxOf(0.0f, r[0]), math::MaxOf(0.0f, r[1]), math::MaxOf(0.0f, r[2]), 0.0f};
 		}
 	}
 
@@ -272,7 +272,7 @@ namespace vanto::sky
 			const float acrossLength = std::sqrt(IntegralsDot(across, across));
 			// A light straight overhead has no azimuth; its shape has no terms in x.
 			const float x = acrossLength > 1.0e-6f ? IntegralsDot(view, across) / acrossLength : 0.0f;
-			return vec3(x, std::sqrt(std::max(0.0f, 1.0f - x * x - z * z)), z);
+			return vec3(x, std::sqrt(math::MaxOf(0.0f, 1.0f - x * x - z * z)), z);
 		}
 	}
 
@@ -366,7 +366,7 @@ namespace vanto::sky
 			const FloatLanes mean = BlendSineColumns(column, i1, i2, columns.weight, terms);
 			return DirectedSource(mean, terms, towardView);
 		};
-		auto elevationOf = [&](const vec3 &d) { return kIntegralsHalfPi - std::acos(std::clamp(IntegralsDot(up, d), -1.0f, 1.0f)); };
+		auto elevationOf = [&](const vec3 &d) { return kIntegralsHalfPi - std::acos(math::ClampOf(IntegralsDot(up, d), -1.0f, 1.0f)); };
 		vec3 direct(0.0f, 0.0f, 0.0f);
 		const FloatLanes sunIrradiance = Lanes(irradiance), moonIrradiance = Lanes(l.moonIrradiance);
 		FloatLanes scattered = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -393,14 +393,14 @@ namespace vanto::sky
 		TableCell cell;
 		const bool quadratic = stepArraySize == integrationSteps;
 		const int n = integrationSteps;
-		const float endKm = std::min(distanceKm, GetDistanceToSpace(elevation, altitudeKm));
+		const float endKm = math::MinOf(distanceKm, GetDistanceToSpace(elevation, altitudeKm));
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
 		// The loss ends where GetLoss ends the ray; where that differs from
 		// the scattering's end (by rounding), it is marched on its own.
 		const double r0 = double(planetRadiusKm) + altitudeKm, rTop = double(planetRadiusKm) + atmosphereThicknessKm;
 		const double B = 2.0 * r0 * sinE;
 		const double D = B * B - 4.0 * (r0 * r0 - rTop * rTop);
-		const float lossEndKm = std::min(distanceKm, D < 0.0 ? -1.0f : float(0.5 * (std::sqrt(D) - B)));
+		const float lossEndKm = math::MinOf(distanceKm, D < 0.0 ? -1.0f : float(0.5 * (std::sqrt(D) - B)));
 		const bool lossAlong = lossEndKm == endKm && endKm >= 0.0f;
 		if (!lossAlong)
 			cell.loss = GetLoss(altitudeKm, elevation, 0.0f, distanceKm, haze, false, 0, false, 0.0f);
@@ -480,7 +480,7 @@ namespace vanto::sky
 		const TableLights l = GetTableLights(irradiance, moonColour, ambient, suns, moons, lights, haze, overcastLayer);
 		const float sinE = std::sin(elevation), cosE = std::cos(elevation);
 		// The light along the ray, at entries crowding toward the viewer as the samples do.
-		const float alongKm = std::max(0.0f, std::min(reachKm, GetDistanceToSpace(elevation, altitudeKm)));
+		const float alongKm = math::MaxOf(0.0f, math::MinOf(reachKm, GetDistanceToSpace(elevation, altitudeKm)));
 		constexpr int N = kTableRayEntries;
 		TableLight entries[N];
 		for (int e = 0; e < N; e++)
@@ -500,13 +500,13 @@ namespace vanto::sky
 			const float *c = &entries[e].sky.x, *d = &entries[e + 1].sky.x;
 			bool ok = true;
 			for (int ch = 0; ch < 3; ch++)
-				ok = ok && std::fabs(a[ch] - b[ch]) <= kTableRayStep * std::max(a[ch], b[ch]) &&
-					 std::fabs(c[ch] - d[ch]) <= kTableRayStep * std::max(c[ch], d[ch]);
+				ok = ok && std::fabs(a[ch] - b[ch]) <= kTableRayStep * math::MaxOf(a[ch], b[ch]) &&
+					 std::fabs(c[ch] - d[ch]) <= kTableRayStep * math::MaxOf(c[ch], d[ch]);
 			smooth[e] = ok;
 		}
 		auto lightAt = [&](const Sample &s) {
-			const float x = alongKm > 0.0f ? std::sqrt(std::clamp(s.distanceKm / alongKm, 0.0f, 1.0f)) * float(N - 1) : 0.0f;
-			const int e = std::min(int(x), N - 2);
+			const float x = alongKm > 0.0f ? std::sqrt(math::ClampOf(s.distanceKm / alongKm, 0.0f, 1.0f)) * float(N - 1) : 0.0f;
+			const int e = math::MinOf(int(x), N - 2);
 			if (!smooth[e] || !(s.distanceKm <= alongKm))
 				return GetTableLight(l, altitudeKm, sinE, cosE, s.distanceKm, s.altitudeKm);
 			const float t = x - float(e);
@@ -553,7 +553,7 @@ namespace vanto::sky
 		if (count > kBatch)
 		{
 			for (int first = 0; first < count; first += kBatch)
-				ComputeMultipleScatteringRow(altitudeKm, sines + first, std::min(kBatch, count - first), haze, firstPass,
+				ComputeMultipleScatteringRow(altitudeKm, sines + first, math::MinOf(kBatch, count - first), haze, firstPass,
 											 means + first, shapes + first,
 											 onceLight ? onceLight + first * kMultipleScatteringSamples : nullptr, onceKnown);
 			return;
@@ -570,12 +570,12 @@ namespace vanto::sky
 		vec3 lights[kBatch];
 		for (int c = 0; c < count; c++)
 		{
-			const float sinL = std::clamp(sines[c], -1.0f, 1.0f);
+			const float sinL = math::ClampOf(sines[c], -1.0f, 1.0f);
 			lights[c] = vec3(std::sqrt(1.0f - sinL * sinL), 0.0f, sinL);
 		}
 		const float azimuthWeight = (2.0f * kPi / kAzimuth) / (4.0f * kPi);
 		// The cosine of the horizon's zenith angle: -sqrt(1 - (R / r)^2).
-		const float heightKm = std::max(altitudeKm, 0.0f), rAt = planetRadiusKm + heightKm;
+		const float heightKm = math::MaxOf(altitudeKm, 0.0f), rAt = planetRadiusKm + heightKm;
 		const float horizonMu = -std::sqrt(heightKm * (2.0f * planetRadiusKm + heightKm)) / rAt;
 		const int below = altitudeKm > 0.0f ? kBelowHorizon : 0, above = kZenith - below;
 		float4 back(0.0f, 0.0f, 0.0f, 0.0f);
@@ -687,6 +687,11 @@ namespace vanto::sky
 				for (int c = 0; c < count; c++)
 				{
 					const vec3 &light = lights[c];
+					// The sine's sums in registers over its azimuths, added to in the same order.
+					static_assert(kSkylightShapeTerms == 5);
+					FloatLanes onceSum = once[c], gatheredSum = gathered[c];
+					FloatLanes *sums = moments[c];
+					FloatLanes m0 = sums[0], m1 = sums[1], m2 = sums[2], m3 = sums[3], m4 = sums[4];
 					for (int ia = 0; ia < kAzimuth; ia++)
 					{
 						const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
@@ -698,21 +703,32 @@ namespace vanto::sky
 							// The model's own transmittance, whatever a derived model caches,
 							// so that the table depends on the haze record alone.
 							const float4 sun = GetTransmittanceOverHorizon(
-								kIntegralsHalfPi - std::acos(std::clamp(sinLight, -1.0f, 1.0f)), h, horizon, haze);
+								kIntegralsHalfPi - std::acos(math::ClampOf(sinLight, -1.0f, 1.0f)), h, horizon, haze);
 							here = viewLanes * (rayleighLanes * phaseR[c][ia] + mieLanes * phaseM[c][ia]) * Lanes(sun);
 							if (stored)
 								stored[c * kAzimuth + ia] = ToFloat4(here);
 						}
-						once[c] += here;
+						onceSum += here;
 						if (firstPass)
 						{
 							const FloatLanes more = scatteredViewLanes * firstPassLight(sinLight);
-							gathered[c] += more;
+							gatheredSum += more;
 							here += more;
 						}
-						for (int term = 0; term < kSkylightShapeTerms; term++)
-							moments[c][term] += here * basis[ia][term];
+						const float *terms = basis[ia];
+						m0 += here * terms[0];
+						m1 += here * terms[1];
+						m2 += here * terms[2];
+						m3 += here * terms[3];
+						m4 += here * terms[4];
 					}
+					once[c] = onceSum;
+					gathered[c] = gatheredSum;
+					sums[0] = m0;
+					sums[1] = m1;
+					sums[2] = m2;
+					sums[3] = m3;
+					sums[4] = m4;
 				}
 				back += scatteredView * float(kAzimuth);
 				depth += halfDepth;
@@ -724,7 +740,7 @@ namespace vanto::sky
 		const float g = haze.hazeEccentricity;
 		auto share = [](float part, float all) { return all > 0.0f ? part / all : 0.0f; };
 		// Every further order adds the fraction back of the one before.
-		auto sum = [](float first, float fraction) { return first / (1.0f - std::min(fraction, 0.99f)); };
+		auto sum = [](float first, float fraction) { return first / (1.0f - math::MinOf(fraction, 0.99f)); };
 		for (int c = 0; c < count; c++)
 		{
 			for (int mt = 0; mt < kSkylightShapeTerms; mt++)
@@ -1011,11 +1027,11 @@ namespace vanto::sky
 									   haze.ozone * (density.ozone * haze.ozoneStrength) +
 									   haze.mie * (density.haze * haze.haze);
 		auto visibility = [](float perKm) {
-			return perKm > 0.0f ? std::min(kTenthOpticalDepth / perKm, kUnlimitedVisibilityKm) : kUnlimitedVisibilityKm;
+			return perKm > 0.0f ? math::MinOf(kTenthOpticalDepth / perKm, kUnlimitedVisibilityKm) : kUnlimitedVisibilityKm;
 		};
 		const float meanKm =
 			(visibility(extinctionPerKm.x) + visibility(extinctionPerKm.y) + visibility(extinctionPerKm.z)) / 3.0f;
-		return std::max(0.0f, meanKm);
+		return math::MaxOf(0.0f, meanKm);
 	}
 
 	float AtmosphericScattering::GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze)
@@ -1041,6 +1057,6 @@ namespace vanto::sky
 				channels++;
 			}
 		}
-		return channels ? std::max(0.0f, sum / float(channels)) : 0.0f;
+		return channels ? math::MaxOf(0.0f, sum / float(channels)) : 0.0f;
 	}
 }

@@ -138,12 +138,12 @@ namespace vanto::sky
 			return;
 		// A sample reachKm away sees a light at most the angle it subtends at
 		// the planet's centre higher or lower than the viewer does.
-		const float halfSpan = std::min(0.5f, reachKm / planetRadiusKm * 1.05f + 1e-3f);
+		const float halfSpan = math::MinOf(0.5f, reachKm / planetRadiusKm * 1.05f + 1e-3f);
 		const vec3 *directions[2] = {&sunDirection, &moonDirection};
 		for (int b = 0; b < 2; b++)
 		{
 			Light &light = lights[slot][b];
-			const float elevation = std::asin(std::clamp(directions[b]->z, -1.0f, 1.0f));
+			const float elevation = std::asin(math::ClampOf(directions[b]->z, -1.0f, 1.0f));
 			const bool same = light.valid && SameHaze(light.haze, haze) &&
 							  light.lowestElevation == elevation - halfSpan && light.highestElevation == elevation + halfSpan;
 			if (!same && !Tabulate(light, elevation, halfSpan, haze, threads))
@@ -166,7 +166,7 @@ namespace vanto::sky
 		if (!(x >= 0.0f && x <= float(ElevationEntries - 1)))
 			return false;
 		const float y = altitudeKm / atmosphereThicknessKm * float(AltitudeEntries - 1);
-		const int i = std::min(int(x), ElevationEntries - 2), j = std::min(int(y), AltitudeEntries - 2);
+		const int i = math::MinOf(int(x), ElevationEntries - 2), j = math::MinOf(int(y), AltitudeEntries - 2);
 		const int at = j * ElevationEntries + i;
 		if (!light.smooth[at])
 			return false;
@@ -190,7 +190,7 @@ namespace vanto::sky
 		const float x = (elevation - light.lowestElevation) * light.entriesPerRadian;
 		if (!(x >= 0.0f && x <= float(ElevationEntries - 1)))
 			return false;
-		const int i = std::min(int(x), ElevationEntries - 2);
+		const int i = math::MinOf(int(x), ElevationEntries - 2);
 		if (!light.groundSmooth[i])
 			return false;
 		const float fx = x - float(i);
@@ -203,7 +203,7 @@ namespace vanto::sky
 		const float column =
 			haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm);
 		// The model lets no depth beyond kDeepest count.
-		auto depth = [&](float air, float mie) { return -std::min(air + mie * column, kDeepest); };
+		auto depth = [&](float air, float mie) { return -math::MinOf(air + mie * column, kDeepest); };
 		const FloatLanes t =
 			ClampedExpLanes(FloatLanes{depth(g.x, haze.mie.x), depth(g.y, haze.mie.y), depth(g.z, haze.mie.z), 0.0f});
 		result = float4(g.w * t[0], g.w * t[1], g.w * t[2], g.w);
