@@ -25,6 +25,7 @@
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
+#include "../Vulkan/LentDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,8 @@ namespace
 			return views;
 		}
 
-		vulkan::HeadlessDevice device{true};
+		// The program's device, handed over and withdrawn by each test as a host does.
+		vulkan::HeadlessDevice &device = test::LentVulkanDevice();
 		host::HostTargets targets{device, 64, 32};
 		host::Matrix camera = host::MakeHostViewMatrix(100.0f, 1.5f, 0.2f);
 		host::Matrix lens = host::MakeHostProjection(1.0f, 2.0f, 0.1f);

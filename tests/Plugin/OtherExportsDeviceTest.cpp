@@ -18,6 +18,7 @@
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
+#include "../Vulkan/LentDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ namespace
 			EXPECT_TRUE(device.GetValidationMessages().empty()) << device.GetValidationMessages().front();
 		}
 
-		vulkan::HeadlessDevice device{true};
+		// The program's device, handed over and withdrawn by each test as a host does.
+		vulkan::HeadlessDevice &device = test::LentVulkanDevice();
 	};
 }
 

@@ -4,6 +4,7 @@
 // test program.
 #include "../Vulkan/RendererDeviceFixture.h"
 #include "HostFrame.h"
+#include "../Vulkan/LentDevice.h"
 
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginCelvaneRenderer.h"
@@ -46,7 +47,8 @@ namespace
 
 		PluginCelvaneRenderer *Renderer() const { return lifeCycle.GetRenderer() ? lifeCycle.GetRenderer()->GetPluginRenderer() : nullptr; }
 
-		vulkan::HeadlessDevice device{true};
+		// The program's device, handed over and withdrawn by each test as a host does.
+		vulkan::HeadlessDevice &device = test::LentVulkanDevice();
 		PluginLifeCycle lifeCycle{PluginRendererFactory()};
 	};
 }

@@ -14,6 +14,7 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
+#include "../Vulkan/LentDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ namespace
 			ASSERT_NE(generator, nullptr);
 		}
 
-		vulkan::HeadlessDevice device{true};
+		// The program's device, handed over and withdrawn by each test as a host does.
+		vulkan::HeadlessDevice &device = test::LentVulkanDevice();
 	};
 }
 

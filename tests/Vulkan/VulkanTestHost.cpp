@@ -1,41 +1,15 @@
 #include "VulkanTestHost.h"
 
+#include "LentDevice.h"
+
 #include "Platform/Vulkan/PixelFormatVulkan.h"
 #include "Platform/Vulkan/Texture.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 
 namespace vanto::test
 {
-	namespace
-	{
-		// The program's device, made again when a test left it lost or unusable,
-		// so one test's fault does not fail those after it. Each test gets it
-		// idle, its command buffer reset (a failed test may leave it recording)
-		// and only the messages of its own time (a new device's are those of
-		// its making), as a new device would be.
-		vulkan::HeadlessDevice &LentDevice()
-		{
-			static std::unique_ptr<vulkan::HeadlessDevice> device;
-			const int saved = errno; // the driver's calls leave errno set; tests look at it
-			if (!device || !device->IsValid() || vkDeviceWaitIdle(device->device) != VK_SUCCESS)
-			{
-				device.reset(); // the old instance goes before the new one is made
-				device = std::make_unique<vulkan::HeadlessDevice>(true);
-			}
-			else
-			{
-				vkResetCommandBuffer(*device->GetCommandBufferPointer(), 0);
-				device->ClearValidationMessages();
-			}
-			errno = saved;
-			return *device;
-		}
-	}
-
-	VulkanTestHost::VulkanTestHost() : device(LentDevice()) {}
+	VulkanTestHost::VulkanTestHost() : device(LentVulkanDevice()) {}
 
 	void VulkanTestHost::RestorePlatform()
 	{
