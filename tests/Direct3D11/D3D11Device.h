@@ -2,6 +2,7 @@
 // A Direct3D 11 device of the hardware driver for the device tests (under
 // Wine: its Direct3D on Vulkan, lavapipe here), with small render targets
 // and read-back of their texels.
+#include "Direct3D11/ScratchFolder.h"
 #include "Platform/Direct3D11/D3D11Api.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/Texture.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,8 +210,9 @@ namespace vanto::dx11::test
 		// An effect as a shipped system has it: only its ".fxo", loaded in mode 0.
 		std::unique_ptr<crossplatform::Effect> LoadShippedEffect(const char *name, const std::vector<uint8_t> &fxo)
 		{
-			const std::filesystem::path folder = std::filesystem::temp_directory_path() / "celvane-dx11-effects";
-			std::filesystem::create_directories(folder);
+			if (!effectFolder)
+				effectFolder.emplace("celvane-dx11-effects");
+			const std::filesystem::path &folder = effectFolder->Path();
 			std::ofstream(folder / (std::string(name) + ".fxo"), std::ios::binary)
 				.write(reinterpret_cast<const char *>(fxo.data()), std::streamsize(fxo.size()));
 			platform.SetShaderBinaryPath(folder.string().c_str());
@@ -219,6 +222,7 @@ namespace vanto::dx11::test
 
 		RenderPlatform platform;
 		crossplatform::DeviceContext deviceContext;
+		std::optional<ScratchFolder> effectFolder; // where LoadShippedEffect puts the ".fxo" files
 	};
 
 	// The platform with its own effects ("debug", "solid") loaded from the

@@ -5,6 +5,7 @@
 #include "Direct3D11/CapturedErrors.h"
 #include "Direct3D11/D3D11Device.h"
 #include "Direct3D11/PngFile.h"
+#include "Direct3D11/ScratchFolder.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Direct3D11/TextureFiles.h"
 #include "Platform/Wic/WicCodec.h"
@@ -41,15 +42,6 @@ namespace vanto::dx11::test
 			return texels;
 		}
 
-		// A fresh folder under the temporary folder.
-		std::filesystem::path Folder(const char *name)
-		{
-			const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-			std::filesystem::remove_all(folder);
-			std::filesystem::create_directories(folder);
-			return folder;
-		}
-
 		size_t LineCount(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 	}
 
@@ -82,7 +74,8 @@ namespace vanto::dx11::test
 
 	TEST_F(Dx11TextureFiles, APngFixtureLoadsWithItsTexelsThroughTheSearchPaths)
 	{
-		const std::filesystem::path empty = Folder("celvane-dx11-no-textures");
+		const ScratchFolder scratch("celvane-dx11-no-textures");
+		const std::filesystem::path &empty = scratch.Path();
 		const std::vector<std::string> paths = {empty.string(), kFixtures.string(), empty.string()};
 
 		Com<ID3D11ShaderResourceView> view;
@@ -109,7 +102,8 @@ namespace vanto::dx11::test
 
 	TEST_F(Dx11TextureFiles, BadFilesGiveOneLineWithTheirReasonAndNoTexture)
 	{
-		const std::filesystem::path folder = Folder("celvane-dx11-bad-textures");
+		const ScratchFolder scratch("celvane-dx11-bad-textures");
+		const std::filesystem::path &folder = scratch.Path();
 		const std::string png = FileBytes(kFixtures / "rgba4x3.png");
 		ASSERT_EQ(png.size(), 99u);
 		std::string dds = "DDS ";
@@ -166,7 +160,8 @@ namespace vanto::dx11::test
 
 	TEST_F(Dx11TextureFiles, SavedTexturesReadBackAs24BitBgrPngWithTheirColours)
 	{
-		const std::filesystem::path folder = Folder("celvane-dx11-saved-textures");
+		const ScratchFolder scratch("celvane-dx11-saved-textures");
+		const std::filesystem::path &folder = scratch.Path();
 		const int w = 5, h = 3;
 		// Red, green and blue bytes every row of the saved image should hold.
 		std::vector<uint8_t> rgb;
@@ -233,7 +228,8 @@ namespace vanto::dx11::test
 
 	TEST_F(Dx11TextureFiles, ATextureThatCannotBeSavedGivesOneLineAndNoFile)
 	{
-		const std::filesystem::path folder = Folder("celvane-dx11-unsaved-textures");
+		const ScratchFolder scratch("celvane-dx11-unsaved-textures");
+		const std::filesystem::path &folder = scratch.Path();
 		// Read back, but with no colour form.
 		const D3D11_TEXTURE2D_DESC d = dx11::Texture2DDesc(2, 2, DXGI_FORMAT_R32G32_UINT, D3D11_BIND_SHADER_RESOURCE);
 		Com<ID3D11Texture2D> texture;
@@ -292,7 +288,8 @@ namespace vanto::dx11::test
 		EXPECT_EQ(texels, fixture);
 
 		// Saved, it reads back as the fixture's colours with no alpha.
-		const std::filesystem::path saved = Folder("celvane-dx11-texture-saved") / "again.png";
+		const ScratchFolder scratch("celvane-dx11-texture-saved");
+		const std::filesystem::path saved = scratch.Path() / "again.png";
 		platform.SaveTexture(loaded.get(), saved.string().c_str());
 		const std::string bytes = FileBytes(saved);
 		wic::DecodedImage image;

@@ -4,6 +4,7 @@
 #include "Direct3D11/CapturedErrors.h"
 #include "Direct3D11/D3D11Device.h"
 #include "Direct3D11/PngFile.h"
+#include "Direct3D11/ScratchFolder.h"
 #include "Platform/Direct3D11/StripDraws.h"
 #include "Platform/Direct3D11/TextureArrayResource.h"
 #include "Platform/Direct3D11/UintTextureResource.h"
@@ -12,17 +13,6 @@
 
 namespace vanto::dx11::test
 {
-	namespace
-	{
-		std::filesystem::path HelperFolder(const char *name)
-		{
-			const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-			std::filesystem::remove_all(folder);
-			std::filesystem::create_directories(folder);
-			return folder;
-		}
-	}
-
 	class Dx11TextureHelpers : public D3D11DeviceTest
 	{
 	protected:
@@ -52,7 +42,8 @@ namespace vanto::dx11::test
 
 	TEST_F(Dx11TextureHelpers, AnArrayFromFilesHoldsEachFileInItsSliceWithGeneratedMips)
 	{
-		const std::filesystem::path folder = HelperFolder("celvane-dx11-array-files");
+		const ScratchFolder scratch("celvane-dx11-array-files");
+		const std::filesystem::path &folder = scratch.Path();
 		const std::array<uint8_t, 4> colours[] = {{200, 10, 30, 255}, {0, 150, 250, 255}, {90, 90, 0, 255}};
 		const std::vector<std::string> names = {"a.png", "b.png", "c.png"};
 		for (size_t i = 0; i < 3; ++i)
