@@ -61,7 +61,6 @@ namespace vanto::dx12
 		}
 		SafeRelease(queryHeap);
 		SafeRelease(readBuffer);
-		mapped = nullptr;
 		counting = false;
 		for (int i = 0; i < kQueryLatency; ++i)
 		{
@@ -120,19 +119,15 @@ namespace vanto::dx12
 				best = i;
 		if (best < 0)
 			return false;
-		const CD3DX12_RANGE readRange(size_t(best) * sizeof(uint64_t), size_t(best + 1) * sizeof(uint64_t));
-		if (FAILED(readBuffer->Map(0, &readRange, &mapped)) || !mapped)
+		uint64_t value = 0;
+		if (!ReadSlot(best, value))
 			return false;
-		std::memcpy(&lastValue, static_cast<const uint8_t *>(mapped) + size_t(best) * sizeof(uint64_t), sizeof(lastValue));
-		const CD3DX12_RANGE nothingWritten(0, 0);
-		readBuffer->Unmap(0, &nothingWritten);
-		mapped = nullptr;
 		// Entries older than the one read are stale now.
 		for (int i = 0; i < kQueryLatency; ++i)
 			if (slotFrame[i] <= slotFrame[best])
 				doneQuery[i] = true;
 		if (data)
-			std::memcpy(data, &lastValue, std::min(size, sizeof(lastValue)));
+			std::memcpy(data, &value, std::min(size, sizeof(value)));
 		return true;
 	}
 
@@ -147,17 +142,24 @@ namespace vanto::dx12
 		// yet: a frame is only read once the host can have no more in flight.
 		if (frame > deviceContext.frameNumber - RenderPlatform::kFrameCount)
 			return crossplatform::QueryAnswer::Pending;
-		void *view = nullptr;
-		const CD3DX12_RANGE readRange(size_t(slot) * sizeof(uint64_t), size_t(slot + 1) * sizeof(uint64_t));
-		if (FAILED(readBuffer->Map(0, &readRange, &view)) || !view)
-			return crossplatform::QueryAnswer::Pending;
 		uint64_t value = 0;
-		std::memcpy(&value, static_cast<const uint8_t *>(view) + size_t(slot) * sizeof(uint64_t), sizeof(value));
-		const CD3DX12_RANGE nothingWritten(0, 0);
-		readBuffer->Unmap(0, &nothingWritten);
+		if (!ReadSlot(slot, value))
+			return crossplatform::QueryAnswer::Pending;
 		if (data)
 			std::memcpy(data, &value, std::min(size, sizeof(value)));
 		return crossplatform::QueryAnswer::Answered;
+	}
+
+	bool Query::ReadSlot(int slot, uint64_t &value) const
+	{
+		void *view = nullptr;
+		const CD3DX12_RANGE readRange(size_t(slot) * sizeof(uint64_t), size_t(slot + 1) * sizeof(uint64_t));
+		if (FAILED(readBuffer->Map(0, &readRange, &view)) || !view)
+			return false;
+		std::memcpy(&value, static_cast<const uint8_t *>(view) + size_t(slot) * sizeof(uint64_t), sizeof(value));
+		const CD3DX12_RANGE nothingWritten(0, 0);
+		readBuffer->Unmap(0, &nothingWritten);
+		return true;
 	}
 
 	void Query::SetName(const char *name)

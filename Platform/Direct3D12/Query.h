@@ -28,12 +28,12 @@ namespace vanto::dx12
 		D3D12_QUERY_TYPE d3dQueryType = D3D12_QUERY_TYPE_OCCLUSION;
 		bool isDisjoint = false;
 		ID3D12Resource *readBuffer = nullptr;
-		void *mapped = nullptr;
-		uint64_t lastValue = 0;
 		bool counting = false; // an occlusion query is begun at countingSlot
 		int countingSlot = 0;
 		int64_t slotFrame[kQueryLatency] = {}; // the frame each slot's entry belongs to, -1 for none
 
+		// Copies one slot's value out of the read buffer; false when it cannot be mapped.
+		bool ReadSlot(int slot, uint64_t &value) const;
 		static int SlotOf(int64_t frameNumber) { return int(((frameNumber % kQueryLatency) + kQueryLatency) % kQueryLatency); }
 	};
 }
