@@ -417,16 +417,22 @@ namespace vanto
 			return;
 		lastProfilingTextFrame = frameNumber;
 		lastProfilingTextTime = now;
-		profilingText.clear();
-		if (GpuProfilingInterface *gpu = renderPlatform->GetGpuProfiler())
-			profilingText += gpu->GetDebugText(0);
-		profilingText += "\nCPU\n";
-		if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))
-			profilingText += cpu->GetProfileReport(0);
+		profilingText = BuildProfilingText();
 		if (dumpProfilingText)
 		{
 			base::InfoStream() << profilingText << std::endl;
 			dumpProfilingText = false;
 		}
+	}
+
+	std::string PluginCelvaneRenderer::BuildProfilingText() const
+	{
+		std::string text;
+		if (GpuProfilingInterface *gpu = renderPlatform ? renderPlatform->GetGpuProfiler() : nullptr)
+			text += gpu->GetDebugText(0);
+		text += "\nCPU\n";
+		if (base::ProfilingInterface *cpu = base::GetProfilingInterface(base::GetThreadId()))
+			text += cpu->GetProfileReport(0);
+		return text;
 	}
 }

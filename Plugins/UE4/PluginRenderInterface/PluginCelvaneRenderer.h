@@ -62,10 +62,13 @@ namespace vanto
 								   crossplatform::Texture *depthTexture, const crossplatform::Viewport *depthViewports,
 								   const crossplatform::Viewport *targetViewports, bool cubemap, float exposure, float gamma, int frameNumber,
 								   int viewType, bool clear);
-		// Rebuilds the profiling text once 100 frames or half a second have
-		// passed since it was last rebuilt: current for a slow host's few
-		// frames, rare at a fast host's many.
+		// Rebuilds the on-screen profiling text once 100 frames or half a
+		// second have passed since it was last rebuilt: current for a slow
+		// host's few frames, rare at a fast host's many.
 		void UpdateProfilingText();
+		// The GPU profiler's text, the heading "\nCPU\n" and the CPU profiler's
+		// report as they stand now.
+		std::string BuildProfilingText() const;
 
 		// Keyframes and storms by unique id (PluginCelvaneRendererKeyframes.cpp).
 		static constexpr int kInterpolatedSkyKeyframe = 10, kInterpolatedCloudKeyframe = 100, kInterpolated2DCloudKeyframe = 101;
@@ -179,6 +182,9 @@ namespace vanto
 		// The frame number at which the profiling text was last rebuilt.
 		int lastProfilingTextFrame = 0;
 		std::chrono::steady_clock::time_point lastProfilingTextTime;
+		// The profiling text last handed to the host: built when asked for, as
+		// the on-screen text may be many frames old when a host reads it.
+		std::string hostProfilingText;
 
 	private:
 		// What the two halves share before they draw: the viewport fallback,

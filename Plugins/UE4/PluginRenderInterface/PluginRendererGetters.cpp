@@ -361,7 +361,9 @@ namespace vanto
 		else if (IsOneOf(name, "profiling"))
 		{
 			profilingEnabled = true;
-			text = &profilingText;
+			// Empty until a frame has measured something, then as it stands now.
+			hostProfilingText = profilingText.empty() ? std::string() : BuildProfilingText();
+			text = &hostProfilingText;
 		}
 		else
 			VANTO_WARN_ONCE << "PluginCelvaneRenderer::GetString, no text named '" << name << "'" << std::endl;
