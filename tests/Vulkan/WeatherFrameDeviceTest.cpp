@@ -103,9 +103,13 @@ namespace
 		{
 			environment.cloud2DKeyframer->SetVisible(w.layer2D);
 			environment.cloudKeyframer->SetVisible(w.deck);
-			// During the strike, drawn or not.
+			// During the strike, drawn or not. The sky's tables are made again
+			// where the deck comes or goes (its overcast darkens them), not for
+			// each picture of the same sky: they would be the same.
 			sky->SetTime(kStrikeDay + 0.5f * kStrikeDays);
-			sky->Reset();
+			if (tablesDeck != int(w.deck))
+				sky->Reset();
+			tablesDeck = int(w.deck);
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
@@ -125,6 +129,7 @@ namespace
 
 		AnsweringWeatherRenderer *answering = nullptr;
 		float realTime = 1.0f;
+		int tablesDeck = -1; // whether the sky's tables were made under the deck; -1 before the first
 	};
 }
 
