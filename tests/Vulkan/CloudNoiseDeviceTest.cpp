@@ -5,6 +5,7 @@
 // CPU brute-force distance to the nearest feature point of the whole
 // periodic lattice, as closely as 8 bits can show it.
 #include "RendererDeviceFixture.h"
+#include "WorleyBruteForce.h"
 
 #include "Clouds/CloudNoiseMaths.h"
 #include "Clouds/CloudNoiseVolumes.h"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 
 using namespace vanto;
 using clouds::CloudNoiseVolumes;
@@ -81,36 +81,6 @@ namespace
 		EXPECT_GT(s.interiorMax, 0.0f) << what << " is flat";
 		EXPECT_LE(s.seamMax, s.interiorMax) << what << ": largest step across the seam";
 		EXPECT_LE(s.seamMean, 1.5f * s.interiorMean) << what << ": mean step across the seam";
-	}
-
-	std::vector<crossplatform::vec3> FeaturePoints(int cells, int randomSize)
-	{
-		std::vector<crossplatform::vec3> points;
-		for (int z = 0; z < cells; z++)
-			for (int y = 0; y < cells; y++)
-				for (int x = 0; x < cells; x++)
-					points.push_back(clouds::WorleyFeaturePoint(x, y, z, cells, randomSize));
-		return points;
-	}
-
-	// Brute force: the nearest of every feature point of a periodic lattice of
-	// the given cells a side, by the shortest image in each axis.
-	float NearestFeatureDistance(float qx, float qy, float qz, int cells, const std::vector<crossplatform::vec3> &points)
-	{
-		float best = std::numeric_limits<float>::max();
-		for (const crossplatform::vec3 &f : points)
-		{
-			float d[3] = {f.x - qx, f.y - qy, f.z - qz};
-			float sum = 0;
-			for (float &c : d)
-			{
-				c = std::fabs(c);
-				c = std::min(c, float(cells) - c);
-				sum += c * c;
-			}
-			best = std::min(best, sum);
-		}
-		return std::sqrt(best);
 	}
 
 	// Two by two copies of slice z of an RGBA8 volume, so that a seam would show.
@@ -192,20 +162,13 @@ TEST_P(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 	// a middle and the last slice (the finest lattice has 32768 points).
 	{
 		const int base = settings.gridNoiseResolution;
-		std::vector<std::vector<crossplatform::vec3>> lattices;
-		for (int k = 0; k < 5; k++)
-			lattices.push_back(FeaturePoints(base << k, R));
 		for (int z : {0, W / 2, W - 1})
 			for (int y = 0; y < W; y++)
 				for (int x = 0; x < W; x++)
 				{
 					float inverted[5];
 					for (int k = 0; k < 5; k++)
-					{
-						const int cells = base << k;
-						auto at = [&](int i) { return (float(i) + 0.5f) / float(W) * float(cells); };
-						inverted[k] = 1.0f - std::min(NearestFeatureDistance(at(x), at(y), at(z), cells, lattices[size_t(k)]), 1.0f);
-					}
+						inverted[k] = 1.0f - std::min(test::WorleyBruteForceSlice(W, z, base << k, R)[size_t(y * W + x)], 1.0f);
 					for (int c = 1; c < 4; c++)
 					{
 						const float *i = inverted + (c - 1);
@@ -227,13 +190,11 @@ TEST_P(CloudNoiseDevice, VolumesTileAndWorleyIsTheNearestFeatureDistance)
 	for (int c = 0; c < 3; c++)
 	{
 		const int cells = 4 << c;
-		const std::vector<crossplatform::vec3> points = FeaturePoints(cells, R);
 		for (int z = 0; z < N; z++)
 			for (int y = 0; y < N; y++)
 				for (int x = 0; x < N; x++)
 				{
-					auto at = [&](int i) { return (float(i) + 0.5f) / float(N) * float(cells); };
-					const float cpu = std::min(NearestFeatureDistance(at(x), at(y), at(z), cells, points), 1.0f);
+					const float cpu = std::min(test::WorleyBruteForceSlice(N, z, cells, R)[size_t(y * N + x)], 1.0f);
 					const float gpu = float(small[size_t(((z * N + y) * N + x) * 4 + c)]) / 255.0f;
 					const float outside = std::max(0.0f, std::fabs(cpu - gpu) - 0.5f / 255.0f);
 					ASSERT_LE(outside, 1e-3f) << "lattice " << cells << " texel " << x << "," << y << "," << z << ": gpu " << gpu << " cpu " << cpu;
