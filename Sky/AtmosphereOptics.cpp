@@ -78,33 +78,50 @@ namespace vanto::sky
 	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm,
 					   float horizonElevation)
 	{
-		const float R = planetRadiusKm;
-		const float r0 = R + altitudeKm, rBase = R + baseKm;
-		// The planet hides rays below the horizon: take the grazing one instead.
-		float mu = std::sin(math::MaxOf(elevation, horizonElevation));
-		const float H = scaleKm;
-		// Distance from radius r along cosine m (inside the base sphere) out to it.
-		auto toBaseSphere = [&](float r, float m) {
-			const float disc = (rBase - r) * (rBase + r) + r * r * m * m;
-			return -r * m + std::sqrt(math::MaxOf(disc, 0.0f));
-		};
+		return HazeColumnFrom(planetRadiusKm, altitudeKm, baseKm, scaleKm, horizonElevation)(elevation);
+	}
+
+	HazeColumnFrom::HazeColumnFrom(float planetRadiusKm, float altitudeKm, float baseKm, float scaleKm, float horizonElevation)
+		: r0(planetRadiusKm + altitudeKm), rBase(planetRadiusKm + baseKm), H(scaleKm),
+		  horizon(horizonElevation), scale0(0.0f), root0(0.0f), scaleBase(0.0f), rootBase(0.0f)
+	{
 		if (!(H > 0.0f))
-			return r0 < rBase ? toBaseSphere(r0, mu) : 0.0f;
-		// Column of the exponential part from radius r (at or above the base)
-		// up along cosine m >= 0: the Chapman function of a large sphere.
-		auto upward = [&](float r, float m) {
+			return;
+		// The Chapman function of a large sphere from radius r, but for the cosine's factor.
+		auto chapman = [&](float r, float &scale, float &root) {
 			const float x = r / (2.0f * H);
-			return H * DecayExp(-(r - rBase) / H) * std::sqrt(kPiF * x) * ScaledErfc(m * std::sqrt(x));
+			scale = H * DecayExp(-(r - rBase) / H) * std::sqrt(kPiF * x);
+			root = std::sqrt(x);
 		};
+		// From r0 only at or above the base (below it, its exponential could overflow).
+		if (r0 >= rBase)
+			chapman(r0, scale0, root0);
+		chapman(rBase, scaleBase, rootBase);
+	}
+
+	float HazeColumnFrom::ToBaseSphere(float r, float m) const
+	{
+		const float disc = (rBase - r) * (rBase + r) + r * r * m * m;
+		return -r * m + std::sqrt(math::MaxOf(disc, 0.0f));
+	}
+
+	float HazeColumnFrom::operator()(float elevation) const
+	{
+		// The planet hides rays below the horizon: take the grazing one instead.
+		float mu = std::sin(math::MaxOf(elevation, horizon));
+		if (!(H > 0.0f))
+			return r0 < rBase ? ToBaseSphere(r0, mu) : 0.0f;
+		// Column of the exponential part up along cosine m >= 0 from r0 or the base.
+		auto upward = [](float scale, float root, float m) { return scale * ScaledErfc(m * root); };
 		if (r0 < rBase)
 		{
 			// Full density out to the base sphere, then the exponential above it.
-			const float d = toBaseSphere(r0, mu);
+			const float d = ToBaseSphere(r0, mu);
 			const float muExit = math::ClampOf((r0 * mu + d) / rBase, 0.0f, 1.0f);
-			return d + upward(rBase, muExit);
+			return d + upward(scaleBase, rootBase, muExit);
 		}
 		if (mu >= 0.0f)
-			return upward(r0, mu);
+			return upward(scale0, root0, mu);
 		// Descending: down to the tangent point and up again. Radius of the
 		// tangent point above the base, without cancellation.
 		const float m = -mu;
@@ -113,14 +130,14 @@ namespace vanto::sky
 		{
 			const float rt = rBase + tangentAboveBase;
 			const float level = H * DecayExp(-tangentAboveBase / H) * std::sqrt(kPiF * rt / (2.0f * H));
-			return 2.0f * level - upward(r0, m);
+			return 2.0f * level - upward(scale0, root0, m);
 		}
 		// The ray dips into the full-density layer: down to it, the chord
 		// through it, and out above it.
 		const float rt = rBase + tangentAboveBase;
 		const float halfChord = std::sqrt(math::MaxOf((rBase - rt) * (rBase + rt), 0.0f));
 		const float muBase = halfChord / rBase;
-		return 2.0f * upward(rBase, muBase) - upward(r0, m) + 2.0f * halfChord;
+		return 2.0f * upward(scaleBase, rootBase, muBase) - upward(scale0, root0, m) + 2.0f * halfChord;
 	}
 
 	float MultipleScatteringCellSine(int i, int X, float minSine)

@@ -53,6 +53,22 @@ namespace vanto::sky
 	// The same with the point's horizon elevation (HorizonElevation) already known.
 	float HazeColumnKm(float planetRadiusKm, float altitudeKm, float elevation, float baseKm, float scaleKm,
 					   float horizonElevation);
+	// HazeColumnKm from one point toward any elevation, the terms that depend
+	// on the point alone found once: the same to the bit.
+	class HazeColumnFrom
+	{
+	public:
+		HazeColumnFrom(float planetRadiusKm, float altitudeKm, float baseKm, float scaleKm, float horizonElevation);
+		float operator()(float elevation) const;
+
+	private:
+		// Distance from radius r along cosine m (inside the base sphere) out to it.
+		float ToBaseSphere(float r, float m) const;
+		float r0, rBase, H, horizon;
+		// The exponential part's column up from r0 and from the base along a
+		// cosine m: scale * ScaledErfc(m * root).
+		float scale0, root0, scaleBase, rootBase;
+	};
 
 	// Multiple-scattering table: cell (i, j) of X sines by Y altitudes holds
 	// the light at the altitude thickness * (j / (Y - 1))^2, square-root

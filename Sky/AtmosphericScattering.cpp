@@ -232,9 +232,20 @@ namespace vanto::sky
 			const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
 			return {GetOpticalLengthToSpace(e, h), VisibleDiscFraction(elevation, horizon, sunRadius), GetOzoneLength(e, h)};
 		}
-		const float u = LightPathColumnCoordinate(elevation, tableSize, horizon);
+		return LightPathInRows(LightPathRows(altitudeKm), elevation, horizon);
+	}
+
+	Texture2D4::Rows AtmosphericScattering::LightPathRows(float altitudeKm) const
+	{
 		const float v = atmosphereThicknessKm > 0.0f ? math::ClampOf(altitudeKm / atmosphereThicknessKm, 0.0f, 1.0f) : 1.0f;
-		const float4 cell = lightPathTable.Bilinear(u, v);
+		return lightPathTable.RowsAt(v);
+	}
+
+	AtmosphericScattering::LightPath AtmosphericScattering::LightPathInRows(const Texture2D4::Rows &rows, float elevation,
+																			float horizon) const
+	{
+		const float u = LightPathColumnCoordinate(elevation, tableSize, horizon);
+		const float4 cell = lightPathTable.BilinearInRows(rows, u);
 		// The disc's visible part is exact here; the table's column 0 only
 		// reaches down to the horizon.
 		const float sunRadius = sunRadiusArcMinutes * 0.00029088822f;
@@ -302,9 +313,23 @@ namespace vanto::sky
 	float4 AtmosphericScattering::GetTransmittanceOverHorizon(float elevation, float altitudeKm, float horizon,
 															  const HazeStruct &haze)
 	{
-		const LightPath path = LookupLightPath(elevation, altitudeKm, horizon);
-		const float hazeColumn =
-			haze.haze * HazeColumnKm(planetRadiusKm, altitudeKm, elevation, haze.hazeBaseKm, haze.hazeScaleKm, horizon);
+		return GetTransmittanceOverHorizon(GetTransmittanceFrom(altitudeKm, horizon, haze), elevation, haze);
+	}
+
+	AtmosphericScattering::TransmittanceFrom AtmosphericScattering::GetTransmittanceFrom(float altitudeKm, float horizon,
+																						 const HazeStruct &haze)
+	{
+		const Texture2D4::Rows none{nullptr, nullptr, 0.0f, 0.0f};
+		return {altitudeKm, horizon, GetLightPathTableIfReady() ? LightPathRows(altitudeKm) : none,
+				HazeColumnFrom(planetRadiusKm, altitudeKm, haze.hazeBaseKm, haze.hazeScaleKm, horizon)};
+	}
+
+	float4 AtmosphericScattering::GetTransmittanceOverHorizon(const TransmittanceFrom &from, float elevation,
+															  const HazeStruct &haze)
+	{
+		const LightPath path = from.rows.row1 ? LightPathInRows(from.rows, elevation, from.horizonElevation)
+											  : LookupLightPath(elevation, from.altitudeKm, from.horizonElevation);
+		const float hazeColumn = haze.haze * from.hazeColumn(elevation);
 		const float v = path.visibleFraction;
 		const FloatLanes opticalDepth = Lanes(haze.rayleigh) * -path.airLengthKm - Lanes(haze.mie) * hazeColumn -
 										Lanes(haze.ozone) * (haze.ozoneStrength * path.ozoneLengthKm);

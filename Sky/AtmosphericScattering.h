@@ -237,6 +237,20 @@ namespace vanto::sky
 		LightPath LookupLightPath(float elevation, float altitudeKm);
 		// The same with the altitude's horizon elevation (HorizonElevation) already known.
 		LightPath LookupLightPath(float elevation, float altitudeKm, float horizonElevation);
+		// The light-path table's rows at an altitude, and a light path read along them.
+		Texture2D4::Rows LightPathRows(float altitudeKm) const;
+		LightPath LightPathInRows(const Texture2D4::Rows &rows, float elevation, float horizonElevation) const;
+		// What the model's own transmittance over a horizon finds from the altitude alone, found
+		// once for the elevations of one point, and the transmittance from it.
+		struct TransmittanceFrom
+		{
+			float altitudeKm, horizonElevation;
+			// rows.row1 null: the light paths are read through LookupLightPath.
+			Texture2D4::Rows rows;
+			HazeColumnFrom hazeColumn;
+		};
+		TransmittanceFrom GetTransmittanceFrom(float altitudeKm, float horizonElevation, const HazeStruct &haze);
+		float4 GetTransmittanceOverHorizon(const TransmittanceFrom &from, float elevation, const HazeStruct &haze);
 
 	private:
 		// The model's own GetTransmittanceAt with the altitude's horizon elevation already known.

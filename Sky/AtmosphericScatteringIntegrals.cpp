@@ -682,6 +682,10 @@ namespace vanto::sky
 					}
 				}
 				float4 *stored = onceLight ? onceLight + ((iz * kSteps + k) * count) * kAzimuth : nullptr;
+				// The model's own transmittance, whatever a derived model caches,
+				// so that the table depends on the haze record alone.
+				const bool lit = !(stored && onceKnown);
+				const TransmittanceFrom toLight = GetTransmittanceFrom(h, horizon, haze);
 				const FloatLanes viewLanes = Lanes(view), rayleighLanes = Lanes(rayleigh), mieLanes = Lanes(mie);
 				const FloatLanes scatteredViewLanes = Lanes(scatteredView);
 				for (int c = 0; c < count; c++)
@@ -696,14 +700,12 @@ namespace vanto::sky
 					{
 						const float sinLight = (dirs[ia].x * t * light.x + dirs[ia].y * t * light.y + vertical * light.z) / r;
 						FloatLanes here;
-						if (stored && onceKnown)
+						if (!lit)
 							here = Lanes(stored[c * kAzimuth + ia]);
 						else
 						{
-							// The model's own transmittance, whatever a derived model caches,
-							// so that the table depends on the haze record alone.
 							const float4 sun = GetTransmittanceOverHorizon(
-								kIntegralsHalfPi - std::acos(math::ClampOf(sinLight, -1.0f, 1.0f)), h, horizon, haze);
+								toLight, kIntegralsHalfPi - std::acos(math::ClampOf(sinLight, -1.0f, 1.0f)), haze);
 							here = viewLanes * (rayleighLanes * phaseR[c][ia] + mieLanes * phaseM[c][ia]) * Lanes(sun);
 							if (stored)
 								stored[c * kAzimuth + ia] = ToFloat4(here);

@@ -84,9 +84,11 @@ namespace vanto::sky
 			for (int j = first; j < end; j++)
 			{
 				const float altitudeKm = thicknessKm * float(j) / float(AltitudeEntries - 1);
+				// The model's own GetTransmittanceAt, the altitude's terms found once.
+				const TransmittanceFrom from = GetTransmittanceFrom(altitudeKm, HorizonElevation(planetRadiusKm, altitudeKm), haze);
 				for (int i = 0; i < ElevationEntries; i++)
 				{
-					const float4 t = AtmosphericScattering::GetTransmittanceAt(lowest + step * float(i), altitudeKm, haze);
+					const float4 t = GetTransmittanceOverHorizon(from, lowest + step * float(i), haze);
 					float4 &c = cells[j * ElevationEntries + i];
 					c.w = t.w;
 					const float channel[3] = {t.x, t.y, t.z};

@@ -91,6 +91,10 @@ namespace vanto::sky
 	{
 		if (X <= 0 || Y <= 0)
 			return ReportEmpty("Texture2D4::Bilinear");
+		// Wrapped or clamped addresses are always in range: the cells are
+		// read directly, without Cell's checks (this is the sky model's hottest read).
+		if (!useBorder)
+			return BilinearInRows(RowsAt(y), x);
 		detail::AxisSample a = detail::FloorIndex(x, X);
 		detail::AxisSample b = detail::FloorIndex(y, Y);
 		int i1 = detail::Address(a.i1, X, wrap, useBorder);
@@ -99,19 +103,30 @@ namespace vanto::sky
 		int j2 = detail::Address(b.i2, Y, wrap, useBorder);
 		// a + (b - a) * t, the form this table has always blended with.
 		auto lerp2 = [](const float4 &p, const float4 &q, float t) { return (q - p) * t + p; };
-		// Wrapped or clamped addresses are always in range: read the cells
-		// directly, without Cell's checks (this is the sky model's hottest read).
-		if (!useBorder)
-		{
-			// In lanes, which stay in registers: the same blend, so the same bits.
-			const float4 *row1 = values + X * j1, *row2 = values + X * j2;
-			auto lerpLanes = [](FloatLanes p, FloatLanes q, float t) { return (q - p) * t + p; };
-			const FloatLanes r = lerpLanes(Lanes(row1[i1]), Lanes(row1[i2]), a.weight);
-			const FloatLanes s = lerpLanes(Lanes(row2[i1]), Lanes(row2[i2]), a.weight);
-			return ToFloat4(lerpLanes(r, s, b.weight));
-		}
 		float4 r = lerp2(Cell(i1, j1), Cell(i2, j1), a.weight);
 		float4 s = lerp2(Cell(i1, j2), Cell(i2, j2), a.weight);
 		return lerp2(r, s, b.weight);
+	}
+
+	Texture2D4::Rows Texture2D4::RowsAt(float y) const
+	{
+		if (X <= 0 || Y <= 0 || useBorder)
+			return {nullptr, nullptr, 0.0f, y};
+		const detail::AxisSample b = detail::FloorIndex(y, Y);
+		const int j1 = detail::Address(b.i1, Y, wrap, false), j2 = detail::Address(b.i2, Y, wrap, false);
+		return {values + X * j1, values + X * j2, b.weight, y};
+	}
+
+	float4 Texture2D4::BilinearInRows(const Rows &rows, float x) const
+	{
+		if (!rows.row1)
+			return Bilinear(x, rows.y);
+		const detail::AxisSample a = detail::FloorIndex(x, X);
+		const int i1 = detail::Address(a.i1, X, wrap, false), i2 = detail::Address(a.i2, X, wrap, false);
+		// In lanes, which stay in registers: a + (b - a) * t, the form this table has always blended with.
+		auto lerp = [](FloatLanes p, FloatLanes q, float t) { return (q - p) * t + p; };
+		const FloatLanes r = lerp(Lanes(rows.row1[i1]), Lanes(rows.row1[i2]), a.weight);
+		const FloatLanes s = lerp(Lanes(rows.row2[i1]), Lanes(rows.row2[i2]), a.weight);
+		return ToFloat4(lerp(r, s, rows.weight));
 	}
 }

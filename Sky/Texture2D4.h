@@ -27,6 +27,17 @@ namespace vanto::sky
 		void Zero();
 		// An empty table is reported (once per table) and reads as zero.
 		float4 Bilinear(float x, float y) const;
+		// The two rows a bilinear read at y blends and the weight between
+		// them, for reads along one row pair (row1 null: the table is empty
+		// or bordered, and reads go through Bilinear at y).
+		struct Rows
+		{
+			const float4 *row1, *row2;
+			float weight, y;
+		};
+		Rows RowsAt(float y) const;
+		// Bilinear(x, rows.y), the same to the bit.
+		float4 BilinearInRows(const Rows &rows, float x) const;
 
 	private:
 		void Release();
