@@ -24,12 +24,13 @@ namespace vanto::sky
 		// What a clear channel (no extinction at all) reports as its visibility.
 		constexpr float kUnlimitedVisibilityKm = 1.0e6f;
 
-		float4 FromVec3(const vec3 &v, float w)
+		// Inline, as the small helpers below: at -O1 (the sanitizer builds) little else is inlined.
+		inline float4 FromVec3(const vec3 &v, float w)
 		{
 			return {v.x, v.y, v.z, w};
 		}
 
-		float IntegralsDot(const vec3 &a, const vec3 &b)
+		inline float IntegralsDot(const vec3 &a, const vec3 &b)
 		{
 			return a.x * b.x + a.y * b.y + a.z * b.z;
 		}
@@ -265,7 +266,7 @@ namespace vanto::sky
 	{
 		// InLightFrame's view with its height over up (the dot of view and up)
 		// given: the same for every light of a sample.
-		vec3 InLightFrameAt(const vec3 &view, float z, const vec3 &up, const vec3 &toLight)
+		inline vec3 InLightFrameAt(const vec3 &view, float z, const vec3 &up, const vec3 &toLight)
 		{
 			const float along = IntegralsDot(toLight, up);
 			const vec3 across(toLight.x - up.x * along, toLight.y - up.y * along, toLight.z - up.z * along);

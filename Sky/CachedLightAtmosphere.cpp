@@ -174,14 +174,15 @@ namespace vanto::sky
 			return false;
 		const float fx = x - float(i), fy = y - float(j);
 		const float4 *e = light.depth.GetDataPointer() + at;
-		const float4 v = (e[0] * (1.0f - fx) + e[1] * fx) * (1.0f - fy) +
-						 (e[ElevationEntries] * (1.0f - fx) + e[ElevationEntries + 1] * fx) * fy;
-		if (!(v.w > 0.0f))
+		// In lanes, which stay in registers: the same blend, so the same bits.
+		const FloatLanes v = (Lanes(e[0]) * (1.0f - fx) + Lanes(e[1]) * fx) * (1.0f - fy) +
+							 (Lanes(e[ElevationEntries]) * (1.0f - fx) + Lanes(e[ElevationEntries + 1]) * fx) * fy;
+		if (!(v[3] > 0.0f))
 			result = float4(0.0f, 0.0f, 0.0f, 0.0f);
 		else
 		{
-			const FloatLanes t = ClampedExpLanes(FloatLanes{-v.x, -v.y, -v.z, 0.0f});
-			result = float4(v.w * t[0], v.w * t[1], v.w * t[2], v.w);
+			const FloatLanes t = ClampedExpLanes(FloatLanes{-v[0], -v[1], -v[2], 0.0f});
+			result = float4(v[3] * t[0], v[3] * t[1], v[3] * t[2], v[3]);
 		}
 		return true;
 	}
