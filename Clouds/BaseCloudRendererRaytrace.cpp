@@ -149,9 +149,10 @@ namespace vanto::clouds
 			effect->SetTexture(deviceContext, "depthTexture", depthTexture);
 			effect->SetTexture(deviceContext, "updateTexture", updateTexture);
 
+			// The view region where the view's frustum reaches it.
 			int4 ranges[6];
 			for (int i = 0; i < 6; i++)
-				ranges[i] = framebuffer->GetFaceTargetRange(i);
+				ranges[i] = framebuffer->GetFaceTraceRange(i);
 			const int amortizationFactor = amortization ? amortization->GetAmortization() : 1;
 			// After a jump (the sun, the layer, the camera or the time) every
 			// kept texel is stale: the main pass traces each whole, as a view's first frame.

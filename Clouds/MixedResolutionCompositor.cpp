@@ -1,6 +1,7 @@
 #include "Clouds/MixedResolutionCompositor.h"
 
 #include "Base/DeleteAndNull.h"
+#include "Clouds/FaceSeenRegion.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
@@ -58,6 +59,17 @@ namespace vanto::clouds
 			crossplatform::MakeCentredViewProjMatrix(out, view.view, proj);
 			crossplatform::transpose(out);
 			return out;
+		}
+
+		// The smallest region holding both; an empty one (the minimum above
+		// the maximum) adds nothing.
+		vec4 UnionOfRegions(const vec4 &a, const vec4 &b)
+		{
+			if (!(a.z >= a.x && a.w >= a.y))
+				return b;
+			if (!(b.z >= b.x && b.w >= b.y))
+				return a;
+			return vec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w));
 		}
 
 		void EnsureCubeArray(DeviceContext &deviceContext, crossplatform::RenderPlatform *r, Texture *t, int size, int layers, PixelFormat format,
@@ -126,11 +138,15 @@ namespace vanto::clouds
 		Matrix4x4 invViewProjAlternateEye;
 		if (alternateEyeView)
 			invViewProjAlternateEye = Transposed(alternateEyeView->invViewProj);
+		// Texels just beyond a face's edge are read with those on its
+		// neighbour's edge: the frustum is met a margin beyond each face.
+		const float widening = float(TwoResFramebuffer::kSeenMarginTexels) / float(std::max(fb->GetSize(), 1));
 		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
 		{
 			vec4 range;
 			if (cubemap)
 			{
+				fb->SetFaceSeenRegion(f, vec4(0.0f, 0.0f, 1.0f, 1.0f));
 				Matrix4x4 faceView;
 				crossplatform::GetCubeMatrix(faceView, f, true, false);
 				mat4 m;
@@ -146,11 +162,14 @@ namespace vanto::clouds
 			else
 			{
 				range = crossplatform::GetCubeFaceClipRange(f, invViewProj);
+				vec4 seen = GetFaceSeenRegion(f, invViewProj, widening);
 				if (twoEyes && alternateEyeView)
 				{
 					const vec4 other = crossplatform::GetCubeFaceClipRange(f, invViewProjAlternateEye);
 					range = vec4(std::min(range.x, other.x), std::min(range.y, other.y), std::max(range.z, other.z), std::max(range.w, other.w));
+					seen = UnionOfRegions(seen, GetFaceSeenRegion(f, invViewProjAlternateEye, widening));
 				}
+				fb->SetFaceSeenRegion(f, seen);
 			}
 			fb->SetFaceViewRegion(f, range);
 		}

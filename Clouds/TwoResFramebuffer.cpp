@@ -5,6 +5,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -92,6 +93,7 @@ namespace vanto::clouds
 		{
 			targetRanges[f] = previousTargetRanges[f] = olderTargetRanges[f] = updateRanges[f] = tracedRanges[f] = int4(size, size, 0, 0);
 			faceViewRegions[f] = vec4(s, s, 0.0f, 0.0f);
+			faceSeenRegions[f] = vec4(0.0f, 0.0f, 1.0f, 1.0f);
 		}
 	}
 
@@ -215,6 +217,26 @@ namespace vanto::clouds
 		y1 += 0.5f;
 		const int ix0 = int(x0), iy0 = int(y0), ix1 = int(x1), iy1 = int(y1);
 		return int4(std::max(ix0 - 1, 0), std::max(iy0 - 1, 0), std::min(ix1 + 1, size), std::min(iy1 + 1, size));
+	}
+
+	void TwoResFramebuffer::SetFaceSeenRegion(int face, const vec4 &region)
+	{
+		if (IsFace(face))
+			faceSeenRegions[face] = region;
+	}
+
+	int4 TwoResFramebuffer::GetFaceTraceRange(int face) const
+	{
+		const int4 r = GetFaceTargetRange(face);
+		if (!IsFace(face))
+			return r;
+		const vec4 &q = faceSeenRegions[face];
+		if (!(q.z >= q.x && q.w >= q.y))
+			return int4();
+		const float s = float(size);
+		const int x0 = std::max(r.x, int(std::floor(q.x * s)) - kSeenMarginTexels), y0 = std::max(r.y, int(std::floor(q.y * s)) - kSeenMarginTexels);
+		const int x1 = std::min(r.z, int(std::ceil(q.z * s)) + kSeenMarginTexels), y1 = std::min(r.w, int(std::ceil(q.w * s)) + kSeenMarginTexels);
+		return x1 > x0 && y1 > y0 ? int4(x0, y0, x1, y1) : int4();
 	}
 
 	void TwoResFramebuffer::PushTargetRange(int face, const int4 &range)

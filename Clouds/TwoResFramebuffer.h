@@ -100,6 +100,17 @@ namespace vanto::clouds
 		vec4 GetFaceViewRegion(int face) const;
 		// The pixels of the face's view region, widened by a pixel and a half.
 		int4 GetFaceTargetRange(int face) const;
+		// The part of the face's texture the view's frustum reaches
+		// (GetFaceSeenRegion; a line is a region, the minimum above the
+		// maximum none): the whole face unless set.
+		void SetFaceSeenRegion(int face, const vec4 &region);
+		// Texels a frustum's region is widened by, beyond the widening of
+		// the face's edges, for the composite's filter, which reads a texel
+		// and a half about a pixel's direction.
+		static constexpr int kSeenMarginTexels = 2;
+		// The face's target range where its seen region, widened by
+		// kSeenMarginTexels, reaches: what the raytrace traces.
+		int4 GetFaceTraceRange(int face) const;
 		// Shifts the face's three-deep history and makes the range the newest.
 		void PushTargetRange(int face, const int4 &range);
 		// The union of the face's ranges one and two pushes back.
@@ -126,6 +137,8 @@ namespace vanto::clouds
 
 		int size = 0;
 		vec4 faceViewRegions[kFaces];
+		vec4 faceSeenRegions[kFaces] = {vec4(0.0f, 0.0f, 1.0f, 1.0f), vec4(0.0f, 0.0f, 1.0f, 1.0f), vec4(0.0f, 0.0f, 1.0f, 1.0f),
+										vec4(0.0f, 0.0f, 1.0f, 1.0f), vec4(0.0f, 0.0f, 1.0f, 1.0f), vec4(0.0f, 0.0f, 1.0f, 1.0f)};
 		int4 targetRanges[kFaces];
 		int4 previousTargetRanges[kFaces];
 		int4 olderTargetRanges[kFaces];

@@ -95,7 +95,7 @@ TEST(TwoResFramebuffer, SetResolutionClampsAndHalvesTheLightpass)
 	EXPECT_EQ(unrestored.GetLightpassTexture(), nullptr);
 }
 
-TEST(TwoResFramebuffer, FaceTargetRangesWidenTheViewRegionWithinTheFace)
+TEST(TwoResFramebuffer, FaceTargetAndTraceRangesWidenTheirRegionsWithinTheFace)
 {
 	RecordingRenderPlatform platform;
 	TwoResFramebuffer fb(0);
@@ -125,6 +125,32 @@ TEST(TwoResFramebuffer, FaceTargetRangesWidenTheViewRegionWithinTheFace)
 	// Faces outside 0 to 5 are ignored.
 	fb.SetFaceViewRegion(6, vec4(0, 0, 1, 1));
 	EXPECT_EQ(fb.GetFaceTargetRange(6), int4(0, 0, 0, 0));
+
+	fb.SetFaceViewRegion(2, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	// The trace range: the target range where the seen region reaches,
+	// which unset is the whole face.
+	EXPECT_EQ(fb.GetFaceTraceRange(2), fb.GetFaceTargetRange(2));
+	struct SeenCase
+	{
+		vec4 seen;
+		int4 range;
+	} seenCases[] = {
+		{vec4(0.25f, 0.5f, 0.5f, 0.75f), int4(14, 30, 34, 50)}, // widened by two texels
+		{vec4(0.0f, 0.0f, 0.01f, 1.0f), int4(0, 0, 3, 64)},		// within the target range
+		{vec4(0.0f, 1.0f, 0.5f, 1.0f), int4(0, 62, 34, 64)},	// a line along the edge
+		{vec4(1.0f, 1.0f, 0.0f, 0.0f), int4(0, 0, 0, 0)},		// the frustum misses the face
+	};
+	for (const SeenCase &c : seenCases)
+	{
+		fb.SetFaceSeenRegion(2, c.seen);
+		EXPECT_EQ(fb.GetFaceTraceRange(2), c.range) << c.seen.x << "," << c.seen.y << "," << c.seen.z << "," << c.seen.w;
+	}
+	// Never beyond the target range.
+	fb.SetFaceViewRegion(2, vec4(0.25f, 0.5f, 0.5f, 0.75f));
+	fb.SetFaceSeenRegion(2, vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	EXPECT_EQ(fb.GetFaceTraceRange(2), fb.GetFaceTargetRange(2));
+	fb.SetFaceSeenRegion(2, vec4(0.75f, 0.75f, 1.0f, 1.0f));
+	EXPECT_EQ(fb.GetFaceTraceRange(2), int4(0, 0, 0, 0));
 }
 
 TEST(TwoResFramebuffer, TargetRangeHistoryKeepsThreeFramesAndUnitesTheOlderTwo)
