@@ -32,4 +32,16 @@ vec4 TableLookup(texture3D table, vec3 uvw)
 	return mix(lower, upper, c.weight);
 }
 
+// The same read through a sampler's trilinear filter (linear, clamped at
+// the edges): the sampler's texel i sits at (i + 0.5) / n, half a texel on
+// from the table's cell, and its clamp is the cells' own. One filtered read
+// in place of eight fetches and seven blends.
+vec4 TableSample(texture3D table, sampler linearClamp, vec3 uvw)
+{
+	ivec3 n = textureSize(table, 0);
+	if (n.x < 1 || n.y < 1 || n.z < 1)
+		return vec4(0.0);
+	return textureLod(sampler3D(table, linearClamp), uvw.zyx + 0.5 / vec3(n), 0.0);
+}
+
 #endif

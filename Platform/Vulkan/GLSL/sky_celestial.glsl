@@ -207,7 +207,7 @@ void PS_Ground()
 	float beam = max(dot(normal, lightDirection.xyz), 0.0) * GroundSunVisibility(view.xy * (distanceKm * 1000.0));
 	vec3 radiance = colour.rgb * beam + groundLight.rgb;
 	vec3 uvw = vec3(sqrt(clamp(distanceKm / max(maxFadeDistanceKm, 1e-6), 0.0, 1.0)), 0.5 - 0.5 * clamp(view.z, -1.0, 1.0), altitudeTexCoord);
-	vec3 loss = mix(TableLookup(fadeTexture1, uvw), TableLookup(fadeTexture2, uvw), interpolation).rgb;
+	vec3 loss = mix(TableSample(fadeTexture1, clampSamplerState, uvw), TableSample(fadeTexture2, clampSamplerState, uvw), interpolation).rgb;
 	outColour = vec4(radiance * loss * brightness, 0.0);
 }
 
