@@ -6,6 +6,7 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/ProgramSkyShelf.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,9 @@ namespace
 			ASSERT_EQ(renderer.GetNumStorms(), 1);
 		}
 
-		PluginCelvaneRenderer renderer;
+		// The program's shelf: each test's renderer copies the default atmosphere's
+		// multiple-scattering table the first one integrated.
+		PluginCelvaneRenderer renderer{test::ProgramSkyShelf()};
 		clouds::Environment *environment = renderer.GetEnvironment();
 	};
 }

@@ -8,6 +8,7 @@
 #include "Clouds/Storm.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/ProgramSkyShelf.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,9 @@ namespace
 			return value;
 		}
 
-		PluginCelvaneRenderer renderer;
+		// The program's shelf: each test's renderer copies the default atmosphere's
+		// multiple-scattering table the first one integrated.
+		PluginCelvaneRenderer renderer{test::ProgramSkyShelf()};
 	};
 
 	template <typename Action>

@@ -84,7 +84,8 @@ namespace vanto
 		return [] { return std::make_unique<PluginRendererHolder>(); };
 	}
 
-	PluginCelvaneRenderer::PluginCelvaneRenderer() : CelvaneRenderer(nullptr, nullptr, nullptr, false)
+	PluginCelvaneRenderer::PluginCelvaneRenderer(std::shared_ptr<sky::MultipleScatteringShelf> skyShelf)
+		: CelvaneRenderer(nullptr, nullptr, nullptr, false), multipleScatteringShelf(std::move(skyShelf))
 	{
 		viewCache.AddStateHolder(&hostFrameState);
 		Initialize();
@@ -103,6 +104,8 @@ namespace vanto
 			LockGuard guard(*this, "Initialize");
 			ownedEnvironment = std::make_unique<clouds::Environment>();
 			environment = ownedEnvironment.get();
+			if (multipleScatteringShelf)
+				environment->skyKeyframer->ShareMultipleScattering(multipleScatteringShelf);
 			if (weatherRenderer)
 				weatherRenderer->SetEnvironment(environment);
 		}

@@ -20,6 +20,11 @@
 #include <optional>
 #include <utility>
 
+namespace vanto::sky
+{
+	class MultipleScatteringShelf;
+}
+
 namespace vanto
 {
 	namespace detail
@@ -36,7 +41,9 @@ namespace vanto
 	{
 	public:
 		// Creates the environment (Initialize); throws what Initialize throws.
-		PluginCelvaneRenderer();
+		// Renderers given one shelf integrate each multiple-scattering table of
+		// the same atmosphere once between them (null: each its own).
+		explicit PluginCelvaneRenderer(std::shared_ptr<sky::MultipleScatteringShelf> skyShelf = nullptr);
 		~PluginCelvaneRenderer() override;
 
 		// Also gives a cloud renderer made here the Worley volume size the host set.
@@ -187,6 +194,7 @@ namespace vanto
 		std::string hostProfilingText;
 
 	private:
+		std::shared_ptr<sky::MultipleScatteringShelf> multipleScatteringShelf;
 		// What the two halves share before they draw: the viewport fallback,
 		// the view's profiling scopes, the view lookup and its resolution.
 		// Null when the view was never added: nothing is drawn for it.
