@@ -85,7 +85,7 @@ endif()
 if(TARGET celvane-host AND VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/celvane-host)
   set(hostPictures ${CMAKE_CURRENT_BINARY_DIR}/host-d3d11)
   add_test(NAME host_d3d11_vulkan
-           COMMAND ${VANTO_NATIVE_TOOLS_DIR}/celvane-host --api vulkan --size 256x144 --frames 3 --times noon,dusk --settle --output ${hostPictures}/vulkan)
+           COMMAND ${VANTO_NATIVE_TOOLS_DIR}/celvane-host --api vulkan --size 256x144 --frames 2 --times noon,dusk --settle --output ${hostPictures}/vulkan)
   set_tests_properties(host_d3d11_vulkan PROPERTIES FIXTURES_SETUP host_d3d11_reference ENVIRONMENT "LP_NUM_THREADS=2"
                        FAIL_REGULAR_EXPRESSION "celvane-host: validation:" TIMEOUT ${VANTO_WINE_TEST_TIMEOUT})
   vanto_test(test_host_d3d11 DIRS HostD3D11 LIBS VantoBase_MD vanto_wic OWN_PCH)

@@ -37,8 +37,11 @@ namespace
 
 	bool RunHost(const std::vector<std::string> &options)
 	{
+		// Two frames, as the Vulkan reference draws: the second draws over the
+		// first's history with the view turned, where the APIs' reprojection
+		// would part; a third only cost time.
 		std::vector<std::string> arguments = {VANTO_HOST_PATH, "--api", "d3d11", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-											  "--frames", "3", "--times", "noon,dusk", "--settle"};
+											  "--frames", "2", "--times", "noon,dusk", "--settle"};
 		arguments.insert(arguments.end(), options.begin(), options.end());
 		std::fflush(stdout);
 		return vanto::base::RunCommandLine(arguments, nullptr, kSilenceLimitMilliseconds);
