@@ -47,23 +47,52 @@ namespace vanto::dx11::test
 		DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
 	};
 
+	// The program's one device, made for the first test that asks for it and
+	// released after the last test: making a device took about a second on
+	// Wine's OpenGL renderer, most of each test's time there. Left for the
+	// process's end to take, it crashed Wine's OpenGL renderer now and then as
+	// the process went ("double free or corruption" after every test passed).
+	class SharedDevice : public ::testing::Environment
+	{
+	public:
+		static ID3D11Device *Get()
+		{
+			if (!Device())
+			{
+				const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
+				D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &Device(), nullptr, nullptr);
+			}
+			return Device();
+		}
+		void TearDown() override
+		{
+			if (!Device())
+				return;
+			Com<ID3D11DeviceContext> context;
+			Device()->GetImmediateContext(&context);
+			context->ClearState();
+			context->Flush();
+			SafeRelease(Device());
+		}
+
+	private:
+		static ID3D11Device *&Device()
+		{
+			static ID3D11Device *device = nullptr;
+			return device;
+		}
+	};
+	inline ::testing::Environment *const kSharedDevice = ::testing::AddGlobalTestEnvironment(new SharedDevice);
+
 	class D3D11DeviceTest : public ::testing::Test
 	{
 	protected:
 		// Every test borrows the program's one device, its immediate context
-		// cleared of the last test's state: making a device took about a second
-		// on Wine's OpenGL renderer, most of each test's time there. The device
-		// is never released (the process's end takes it), as Wine's Vulkan
-		// renderer may abort when a device goes.
+		// cleared of the last test's state.
 		void SetUp() override
 		{
-			static ID3D11Device *shared = nullptr;
-			if (!shared)
-			{
-				const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-				const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1, D3D11_SDK_VERSION, &shared, nullptr, nullptr);
-				ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
-			}
+			ID3D11Device *shared = SharedDevice::Get();
+			ASSERT_NE(shared, nullptr) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
 			shared->AddRef();
 			device.p = shared;
 			device->GetImmediateContext(&context);
