@@ -11,6 +11,7 @@
 #include "Platform/CrossPlatform/Layout.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vanto::dx12
 {
@@ -19,6 +20,28 @@ namespace vanto::dx12
 	namespace
 	{
 		constexpr int kMaxTargets = D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT;
+
+		// The two ends of a copy or resolve with their resources; empty, with
+		// the warning, when either texture is missing, not a Direct3D 12 one or
+		// not made.
+		struct CopyEnds
+		{
+			dx12::Texture *dest = nullptr, *src = nullptr;
+			ID3D12Resource *destResource = nullptr, *srcResource = nullptr;
+		};
+
+		std::optional<CopyEnds> EndsOf(crossplatform::Texture *d, crossplatform::Texture *s, const char *warning)
+		{
+			auto *dest = dynamic_cast<dx12::Texture *>(d);
+			auto *src = dynamic_cast<dx12::Texture *>(s);
+			if (!dest || !src || !dest->IsValid() || !src->IsValid())
+			{
+				VANTO_WARN << warning << std::flush;
+				return std::nullopt;
+			}
+			return CopyEnds{dest, src, static_cast<ID3D12Resource *>(dest->AsD3D12Resource()),
+							static_cast<ID3D12Resource *>(src->AsD3D12Resource())};
+		}
 	}
 
 	void RenderPlatform::BindTargets(DeviceContext &deviceContext, const TargetsAndViewport &targets)
@@ -148,15 +171,10 @@ namespace vanto::dx12
 	void RenderPlatform::CopyTexture(DeviceContext &deviceContext, crossplatform::Texture *d, crossplatform::Texture *s)
 	{
 		TakeCommandList(deviceContext);
-		auto *dest = dynamic_cast<dx12::Texture *>(d);
-		auto *src = dynamic_cast<dx12::Texture *>(s);
-		if (!dest || !src || !dest->IsValid() || !src->IsValid())
-		{
-			VANTO_WARN << "Passed a null texture to CopyTexture(), ignoring call.\n" << std::flush;
+		const std::optional<CopyEnds> ends = EndsOf(d, s, "Passed a null texture to CopyTexture(), ignoring call.\n");
+		if (!ends)
 			return;
-		}
-		auto *destResource = static_cast<ID3D12Resource *>(dest->AsD3D12Resource());
-		auto *srcResource = static_cast<ID3D12Resource *>(src->AsD3D12Resource());
+		auto [dest, src, destResource, srcResource] = *ends;
 		const D3D12_RESOURCE_DESC dd = destResource->GetDesc(), sd = srcResource->GetDesc();
 		if (dd.Width != sd.Width || dd.Height != sd.Height || dd.DepthOrArraySize != sd.DepthOrArraySize || dd.MipLevels != sd.MipLevels)
 		{
@@ -188,15 +206,10 @@ namespace vanto::dx12
 	void RenderPlatform::Resolve(DeviceContext &deviceContext, crossplatform::Texture *d, crossplatform::Texture *s)
 	{
 		TakeCommandList(deviceContext);
-		auto *dest = dynamic_cast<dx12::Texture *>(d);
-		auto *src = dynamic_cast<dx12::Texture *>(s);
-		if (!dest || !src || !dest->IsValid() || !src->IsValid())
-		{
-			VANTO_WARN << "Failed to Resolve.\n" << std::flush;
+		const std::optional<CopyEnds> ends = EndsOf(d, s, "Failed to Resolve.\n");
+		if (!ends)
 			return;
-		}
-		auto *destResource = static_cast<ID3D12Resource *>(dest->AsD3D12Resource());
-		auto *srcResource = static_cast<ID3D12Resource *>(src->AsD3D12Resource());
+		auto [dest, src, destResource, srcResource] = *ends;
 		// The whole resources move, so their recorded states are made whole first.
 		const D3D12_RESOURCE_STATES srcState = src->GetCurrentState(-1, -1);
 		const D3D12_RESOURCE_STATES destState = dest->GetCurrentState(-1, -1);
