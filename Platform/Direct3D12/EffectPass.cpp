@@ -16,6 +16,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace vanto::dx12
@@ -306,31 +307,51 @@ namespace vanto::dx12
 				VANTO_WARN << "Resource binding error at: " << techniqueName << ". " << kind << " for slot:" << s << " was not set!\n";
 	}
 
+	namespace
+	{
+		// Stages the descriptor that find gives each listed slot below count, or
+		// the fallback with a warning where it gives none; returns the slots set.
+		template <typename Find>
+		uint32_t StageSlots(const SlotList &list, int count, D3D12_CPU_DESCRIPTOR_HANDLE *staged, D3D12_CPU_DESCRIPTOR_HANDLE fallback,
+							const std::string &technique, const char *kind, Find find)
+		{
+			uint32_t set = 0;
+			for (int i = 0; i < list.count; ++i)
+			{
+				const int slot = list.slots[i];
+				if (slot >= count)
+					continue;
+				if (const std::optional<D3D12_CPU_DESCRIPTOR_HANDLE> handle = find(slot))
+				{
+					staged[slot] = *handle;
+					set |= crossplatform::EffectPass::Bit(slot);
+				}
+				else
+				{
+					VANTO_WARN << "Resource binding error at: " << technique << ". " << kind << " slot " << slot << " is invalid." << std::endl;
+					staged[slot] = fallback;
+				}
+			}
+			return set;
+		}
+	}
+
 	void EffectPass::BindSamplers(DeviceContext &deviceContext, const SlotMap<crossplatform::SamplerState *> &effectSamplers, Heap &heap)
 	{
 		RenderPlatform &platform = Platform();
 		const ContextState &state = deviceContext.contextState;
 		D3D12_CPU_DESCRIPTOR_HANDLE staged[kRootSamplers] = {};
-		uint32_t set = 0;
-		for (int i = 0; i < samplerSlotList.count; ++i)
-		{
-			const int slot = samplerSlotList.slots[i];
-			if (slot >= kRootSamplers)
-				continue;
-			crossplatform::SamplerState *s = state.samplerStateOverrides.usesSlot(slot) ? state.samplerStateOverrides.at(slot) : nullptr;
-			if (!s)
-				s = effectSamplers.at(slot);
-			if (s && s->AsD3D12SamplerState())
-			{
-				staged[slot] = *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(s->AsD3D12SamplerState());
-				set |= Bit(slot);
-			}
-			else
-			{
-				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Sampler slot " << slot << " is invalid." << std::endl;
-				staged[slot] = platform.GetDummySampler();
-			}
-		}
+		const uint32_t set = StageSlots(samplerSlotList, kRootSamplers, staged, platform.GetDummySampler(), techniqueName, "Sampler",
+										[&](int slot) -> std::optional<D3D12_CPU_DESCRIPTOR_HANDLE>
+										{
+											crossplatform::SamplerState *s =
+												state.samplerStateOverrides.usesSlot(slot) ? state.samplerStateOverrides.at(slot) : nullptr;
+											if (!s)
+												s = effectSamplers.at(slot);
+											if (!s || !s->AsD3D12SamplerState())
+												return std::nullopt;
+											return *static_cast<D3D12_CPU_DESCRIPTOR_HANDLE *>(s->AsD3D12SamplerState());
+										});
 		CopySlots(
 			heap, kRootSamplers, staged, [this](int j) { return usesSamplerSlot(j); }, FillsUnusedDescriptors(platform, 1), platform.GetDummySampler(),
 			D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
@@ -342,29 +363,22 @@ namespace vanto::dx12
 		RenderPlatform &platform = Platform();
 		const ContextState &state = deviceContext.contextState;
 		std::fill(std::begin(cbvHandles), std::end(cbvHandles), D3D12_CPU_DESCRIPTOR_HANDLE{});
-		uint32_t set = 0;
-		for (int i = 0; i < constantBufferSlotList.count; ++i)
-		{
-			const int slot = constantBufferSlotList.slots[i];
-			if (slot >= kRootConstantBuffers)
-				continue;
-			ConstantBufferBase *buffer = state.applyBuffers.usesSlot(slot) ? state.applyBuffers.at(slot) : nullptr;
-			auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
-			// A buffer set in an earlier frame is uploaded again with its current
-			// contents: its views of that frame are gone round the ring.
-			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot && !platformBuffer->IsAppliedThisFrame())
-				platformBuffer->Apply(deviceContext, size_t(buffer->GetSize()), buffer->GetAddr());
-			if (platformBuffer && usesConstantBufferSlot(slot) && buffer->GetIndex() == slot && platformBuffer->IsAppliedThisFrame())
+		const uint32_t set = StageSlots(
+			constantBufferSlotList, kRootConstantBuffers, cbvHandles, platform.GetNullConstantBufferView(), techniqueName, "Constant buffer",
+			[&](int slot) -> std::optional<D3D12_CPU_DESCRIPTOR_HANDLE>
 			{
-				cbvHandles[slot] = platformBuffer->AsD3D12ConstantBuffer();
-				set |= Bit(slot);
-			}
-			else
-			{
-				VANTO_WARN << "Resource binding error at: " << techniqueName << ". Constant buffer slot " << slot << " is invalid." << std::endl;
-				cbvHandles[slot] = platform.GetNullConstantBufferView();
-			}
-		}
+				ConstantBufferBase *buffer = state.applyBuffers.usesSlot(slot) ? state.applyBuffers.at(slot) : nullptr;
+				auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
+				if (!platformBuffer || !usesConstantBufferSlot(slot) || buffer->GetIndex() != slot)
+					return std::nullopt;
+				// A buffer set in an earlier frame is uploaded again with its current
+				// contents: its views of that frame are gone round the ring.
+				if (!platformBuffer->IsAppliedThisFrame())
+					platformBuffer->Apply(deviceContext, size_t(buffer->GetSize()), buffer->GetAddr());
+				if (!platformBuffer->IsAppliedThisFrame())
+					return std::nullopt;
+				return platformBuffer->AsD3D12ConstantBuffer();
+			});
 		CopySlots(
 			heap, kRootConstantBuffers, cbvHandles, [this](int j) { return usesConstantBufferSlot(j); }, FillsUnusedDescriptors(platform, 2),
 			platform.GetNullConstantBufferView(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
