@@ -2,6 +2,7 @@
 
 #include "Base/Reports.h"
 #include "Platform/Direct3D11/TextureFiles.h"
+#include "Platform/Direct3D11/TextureWithViews.h"
 
 namespace vanto::dx11
 {
@@ -29,21 +30,7 @@ namespace vanto::dx11
 		desc.Usage = D3D11_USAGE_DEFAULT;
 		desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS;
 		desc.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS;
-		HRESULT res = device->CreateTexture2D(&desc, nullptr, &texture);
-		V_CHECK(res);
-		if (SUCCEEDED(res))
-		{
-			res = device->CreateShaderResourceView(texture, nullptr, &shaderResourceView);
-			V_CHECK(res);
-		}
-		if (SUCCEEDED(res))
-		{
-			res = device->CreateUnorderedAccessView(texture, nullptr, &unorderedAccessView);
-			V_CHECK(res);
-		}
-		if (FAILED(res))
-			Release();
-		return SUCCEEDED(res);
+		return CreateTextureWithViews(device, desc, texture, shaderResourceView, unorderedAccessView);
 	}
 
 	void TextureArrayResource::Release()

@@ -1,5 +1,6 @@
 #include "Platform/Direct3D11/UintTextureResource.h"
 #include "Platform/Direct3D11/TextureDescs.h"
+#include "Platform/Direct3D11/TextureWithViews.h"
 
 #include "Base/Reports.h"
 
@@ -15,29 +16,7 @@ namespace vanto::dx11
 		}
 		const D3D11_TEXTURE2D_DESC desc =
 			Texture2DDesc(width, height, DXGI_FORMAT_R32_UINT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS);
-		HRESULT res = device->CreateTexture2D(&desc, nullptr, &texture);
-		V_CHECK(res);
-		if (SUCCEEDED(res))
-		{
-			D3D11_UNORDERED_ACCESS_VIEW_DESC u = {};
-			u.Format = DXGI_FORMAT_R32_UINT;
-			u.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
-			u.Texture2D.MipSlice = 0;
-			res = device->CreateUnorderedAccessView(texture, &u, &unorderedAccessView);
-			V_CHECK(res);
-		}
-		if (SUCCEEDED(res))
-		{
-			D3D11_SHADER_RESOURCE_VIEW_DESC s = {};
-			s.Format = DXGI_FORMAT_R32_UINT;
-			s.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-			s.Texture2D.MipLevels = 1;
-			res = device->CreateShaderResourceView(texture, &s, &shaderResourceView);
-			V_CHECK(res);
-		}
-		if (FAILED(res))
-			Release();
-		return SUCCEEDED(res);
+		return CreateTextureWithViews(device, desc, texture, shaderResourceView, unorderedAccessView);
 	}
 
 	void UintTextureResource::Release()
