@@ -1,6 +1,7 @@
 #include "Platform/Direct3D11/TextureArrayResource.h"
 
 #include "Base/Reports.h"
+#include "Platform/Direct3D11/TextureDescs.h"
 #include "Platform/Direct3D11/TextureFiles.h"
 #include "Platform/Direct3D11/TextureWithViews.h"
 
@@ -20,15 +21,10 @@ namespace vanto::dx11
 			VANTO_WARN << "TextureArrayResource: no array of " << width << "x" << height << " and " << arraySize << " slices" << std::endl;
 			return false;
 		}
-		D3D11_TEXTURE2D_DESC desc = {};
-		desc.Width = UINT(width);
-		desc.Height = UINT(height);
+		D3D11_TEXTURE2D_DESC desc =
+			Texture2DDesc(width, height, format, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS);
 		desc.MipLevels = ArrayMipCount(desc.Width, desc.Height);
 		desc.ArraySize = UINT(arraySize);
-		desc.Format = format;
-		desc.SampleDesc.Count = 1;
-		desc.Usage = D3D11_USAGE_DEFAULT;
-		desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS;
 		desc.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS;
 		return CreateTextureWithViews(device, desc, texture, shaderResourceView, unorderedAccessView);
 	}
