@@ -11,6 +11,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 using vanto::sky::Star;
 using vanto::sky::StarCatalogue;
@@ -30,13 +34,50 @@ namespace
 		return line;
 	}
 
+	// A file name of this process alone: copies of the program run side by
+	// side (each with the same unseeded rand()) share the temporary folder.
+	std::string TempName()
+	{
+		static int made = 0;
+		return testing::TempDir() + "stars_" + std::to_string(getpid()) + "_" + std::to_string(made++) + ".txt";
+	}
+
 	std::string WriteTemp(const std::string &text)
 	{
-		std::string path = testing::TempDir() + "stars_" + std::to_string(rand()) + ".txt";
+		std::string path = TempName();
 		std::ofstream(path, std::ios::binary) << text;
 		return path;
 	}
 }
+
+#ifndef _WIN32
+// A second process at the same point of its run names its files otherwise.
+TEST(StarCatalogue, TemporaryFileNamesDifferBetweenProcesses)
+{
+	int pipeEnds[2];
+	ASSERT_EQ(pipe(pipeEnds), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		const std::string name = TempName();
+		const ssize_t written = write(pipeEnds[1], name.data(), name.size());
+		_exit(written == ssize_t(name.size()) ? 0 : 1);
+	}
+	close(pipeEnds[1]);
+	const std::string mine = TempName();
+	std::string theirs;
+	char buffer[256];
+	for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
+		theirs.append(buffer, size_t(n));
+	close(pipeEnds[0]);
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	ASSERT_FALSE(theirs.empty());
+	EXPECT_NE(mine, theirs);
+}
+#endif
 
 TEST(StarCatalogue, BuiltInCounts)
 {
