@@ -103,10 +103,9 @@ namespace vanto::clouds
 					   gz = GroupsToCover(unsigned(cells.z), kCellGroupEdge);
 		const std::pair<crossplatform::EffectTechnique *, std::pair<Texture *, Texture *>> passes[2] = {
 			{occupiedCellsTechnique, {cloudTexture, occupiedCellTexture}}, {emptyCellsTechnique, {occupiedCellTexture, emptyCellTexture}}};
+		effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 		for (const auto &pass : passes)
 		{
-			// Direct3D 12 drops the block with the last pass's Unapply.
-			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 			effect->SetTexture(deviceContext, cloudDensityResource, pass.second.first);
 			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, pass.second.second);
 			effect->Apply(deviceContext, pass.first, 0);

@@ -367,7 +367,9 @@ namespace vanto::dx12
 			constantBufferSlotList, kRootConstantBuffers, cbvHandles, platform.GetNullConstantBufferView(), techniqueName, "Constant buffer",
 			[&](int slot) -> std::optional<D3D12_CPU_DESCRIPTOR_HANDLE>
 			{
-				ConstantBufferBase *buffer = state.applyBuffers.usesSlot(slot) ? state.applyBuffers.at(slot) : nullptr;
+				// A block stays bound after the pass it was set for, as on the other
+				// back ends: unbinding forgets the slots a pass set, not the blocks.
+				ConstantBufferBase *buffer = state.applyBuffers.at(slot);
 				auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
 				if (!platformBuffer || !usesConstantBufferSlot(slot) || buffer->GetIndex() != slot)
 					return std::nullopt;

@@ -1,8 +1,12 @@
 // What every back end does alike, through the platform's interface alone:
-// timestamp queries, and a cleared target read back.
+// timestamp queries, a cleared target read back, and a constant block that
+// outlasts the pass it was set for.
 #include "DeviceTestFixture.h"
 
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Platform/CrossPlatform/ConstantBuffer.h"
+#include "Platform/CrossPlatform/DebugConstants.h"
+#include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/Query.h"
 
@@ -18,6 +22,7 @@ namespace
 {
 	using BackEndDevice = test::DeviceTest;
 	using BackEndTargets = test::DeviceTest;
+	using BackEndEffects = test::DeviceTest;
 }
 
 // A timestamp answers a few frames after it is written (each back end keeps
@@ -93,5 +98,46 @@ TEST_P(BackEndTargets, ClearsAFramebufferAndReadsItBack)
 	fb->InvalidateDeviceObjects();
 }
 
+// A constant block set once serves each pass applied after it, also after the
+// pass before was unapplied and its textures unbound: two compute clears of
+// the debug effect, the block set before the first only.
+TEST_P(BackEndEffects, AConstantBlockStaysBoundAfterThePassBeforeIsUnbound)
+{
+	std::unique_ptr<crossplatform::Effect> debug;
+	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
+	constexpr int kSize = 8;
+	std::unique_ptr<crossplatform::Texture> textures[2] = {std::unique_ptr<crossplatform::Texture>(platform.CreateTexture("first")),
+														   std::unique_ptr<crossplatform::Texture>(platform.CreateTexture("second"))};
+	for (auto &t : textures)
+		t->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, crossplatform::PixelFormat::RGBA_8_UNORM, true, false);
+	const unsigned char colour[4] = {51, 102, 204, 255};
+	constants.debugColour = crossplatform::vec4(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+	device.Begin();
+	debug->SetConstantBuffer(context, &constants);
+	for (auto &t : textures)
+	{
+		debug->SetUnorderedAccessView(context, "FastClearTarget", t.get());
+		debug->Apply(context, "compute_clear", 0);
+		platform.DispatchCompute(context, 1, 1, 1);
+		debug->SetUnorderedAccessView(context, "FastClearTarget", nullptr);
+		debug->Unapply(context);
+		debug->UnbindTextures(context);
+	}
+	ASSERT_TRUE(device.SubmitAndWait());
+	for (int i = 0; i < 2; ++i)
+	{
+		const std::vector<unsigned char> texels = device.ReadTexture(textures[i].get());
+		ASSERT_EQ(texels.size(), size_t(kSize * kSize * 4)) << i;
+		for (size_t k = 0; k < texels.size(); ++k)
+			ASSERT_NEAR(texels[k], colour[k % 4], 1) << "texture " << i << ", texel " << k / 4;
+	}
+	for (auto &t : textures)
+		t.reset();
+	debug.reset();
+	constants.InvalidateDeviceObjects();
+}
+
 VANTO_DEVICE_SUITE(BackEndDevice, test::Needs::Nothing);
 VANTO_DEVICE_SUITE(BackEndTargets, test::Needs::Textures | test::Needs::Targets);
+VANTO_DEVICE_SUITE(BackEndEffects, test::Needs::Textures | test::Needs::Effects);
