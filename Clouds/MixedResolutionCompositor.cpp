@@ -72,6 +72,16 @@ namespace vanto::clouds
 			return vec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w));
 		}
 
+		// Whether two projections give every point the same depth: their clip
+		// depth and w terms (a jittered view's off-centre terms lie elsewhere).
+		bool SameDepthMapping(const float *a, const float *b)
+		{
+			for (int i : {2, 3, 6, 7, 10, 11, 14, 15})
+				if (a[i] != b[i])
+					return false;
+			return true;
+		}
+
 		void EnsureCubeArray(DeviceContext &deviceContext, crossplatform::RenderPlatform *r, Texture *t, int size, int layers, PixelFormat format,
 							 const vec4 &clear)
 		{
@@ -246,6 +256,11 @@ namespace vanto::clouds
 		}
 		if (!depthTexture || !depthTexture->IsValid())
 			return;
+		// The ring and the combined texture hold the host's depths: under
+		// another convention or mapping of distance to depth they mean other
+		// distances, so the downscale starts again without them.
+		if (!SameDepthMapping(fb->GetProjection(), view.proj))
+			fb->SetNearFarHistory(false);
 		fb->SetProjection(view.proj);
 		if (s == 0)
 			return;

@@ -311,6 +311,50 @@ TEST_F(MixedResolutionCompositorTest, TheHistoryPassRunsOnlyWhereEveryUpdatedTex
 	EXPECT_EQ(Dispatches()[0]->state.currentEffectPass->name, "reverse_depth");
 }
 
+// The ring and the combined texture hold the host's depths: a frame whose
+// projection maps distance to depth otherwise (the other convention, another
+// near or far plane) starts without that history, and a jittered view keeps it.
+TEST_F(MixedResolutionCompositorTest, AnotherMappingOfDistanceToDepthDiscardsTheHistory)
+{
+	const float fov = 60.0f * kDegrees;
+	struct Step
+	{
+		const char *what;
+		bool reverse;
+		float nearZ, farZ, jitter;
+		bool history;
+		const char *pass; // null where the jitter may move the ranges
+	} steps[] = {
+		{"reversed", true, 0.5f, 0.0f, 0.0f, false, "reverse_depth"},
+		{"the same", true, 0.5f, 0.0f, 0.0f, true, "reverse_depth_history"},
+		{"jittered", true, 0.5f, 0.0f, 1e-3f, true, nullptr},
+		{"forward", false, 0.5f, 10000.0f, 0.0f, false, "forward_depth"},
+		{"the same", false, 0.5f, 10000.0f, 0.0f, true, "forward_depth_history"},
+		{"a farther far plane", false, 0.5f, 20000.0f, 0.0f, false, "forward_depth"},
+		{"a nearer near plane", false, 0.25f, 20000.0f, 0.0f, false, "forward_depth"},
+		{"reversed again", true, 0.5f, 0.0f, 0.0f, false, "reverse_depth"},
+	};
+	for (const Step &step : steps)
+	{
+		SCOPED_TRACE(step.what);
+		platform.calls.clear();
+		crossplatform::ViewStruct v = MakeView(kView, kPlusZ, 60.0f, step.reverse);
+		v.proj = step.reverse ? crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, step.nearZ, step.farZ)
+							  : crossplatform::MakeDepthForwardProjectionMatrix(fov, fov, step.nearZ, step.farZ);
+		v.proj.m[8] += step.jitter;
+		crossplatform::ViewStruct::Init(v);
+		context.viewStruct = v;
+		Downscale();
+		const std::vector<const RecordedCall *> dispatches = Dispatches();
+		ASSERT_FALSE(dispatches.empty());
+		EXPECT_EQ(ConstantsOf(*dispatches[0]).nearFarHistory, step.history ? 1.0f : 0.0f);
+		if (step.pass)
+		{
+			EXPECT_EQ(dispatches[0]->state.currentEffectPass->name, step.pass);
+		}
+	}
+}
+
 TEST_F(MixedResolutionCompositorTest, SecondEyeMatrixComesFromTheSecondEyeInBothDepthConventions)
 {
 	// Forward first, so that nothing is left from an earlier reverse-depth frame.
