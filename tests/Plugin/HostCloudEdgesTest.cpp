@@ -1,5 +1,5 @@
-// The cloud picture celvane-host writes, after its eight frames at noon with
-// the turning camera, has no speckles at the clouds' edges: no pixel where
+// The cloud picture celvane-host --settle writes, after its eight frames at
+// noon with the turning camera, has no speckles at the clouds' edges: no pixel where
 // cloud meets clear sky stands out from its 3x3 neighbourhood by more than a
 // viewer overlooks (the clouds' share of the picture, the same view without
 // them taken away). Drawn at 320x180 with 256-texel cloud faces, which keeps
@@ -49,6 +49,11 @@ TEST(HostCloudEdges, AfterEightFramesNoEdgePixelStandsOutFromItsNeighbours)
 	const PluginExports &exports = run.library.Exports();
 	ASSERT_NE(exports.SetRenderInt, nullptr);
 	exports.SetRenderInt("maximumcubemapresolution", 256);
+	// Each frame waits for the sky tables its parameters ask for, as
+	// celvane-host --settle does. Made in the background (the clouds' overcast
+	// is one of those parameters), they were not always there by the second
+	// frame after the clouds went: how far they had come hung on the load.
+	ASSERT_TRUE(session.SetWaitForBackgroundWork(true));
 	const Matrix projection = MakeHostProjection(60.0f * 3.14159265f / 180.0f, float(kWidth) / float(kHeight), 0.1f);
 	session.SetTimeOfDay(12.0f);
 	FrameTiming timing;
