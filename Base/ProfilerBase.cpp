@@ -30,18 +30,12 @@ namespace vanto::base
 	{
 		if (!root)
 			root = CreateProfileData();
-		std::vector<ProfileData *> pending = {root};
-		while (!pending.empty())
-		{
-			ProfileData *node = pending.back();
-			pending.pop_back();
+		ForEachNode([](ProfileData *node) {
 			node->frameTime = 0.0f;
 			node->overhead = 0.0f;
 			node->updated = false;
 			node->counter = 0;
-			for (auto &child : node->children)
-				pending.push_back(child.second);
-		}
+		});
 		level = 0;
 		recordedLevel = 0;
 		deepestLevel = 0;
@@ -83,6 +77,11 @@ namespace vanto::base
 		DeleteTree(node);
 		if (wasRoot)
 			root = nullptr;
+	}
+
+	void ProfilerBase::ForgetTimes()
+	{
+		ForEachNode([](ProfileData *node) { node->time = 0.0f; });
 	}
 
 	std::string ProfileLine(const std::string &name, int level, float time, float parentTime, int format)

@@ -35,11 +35,31 @@ namespace vanto::base
 		// Deletes a node and its descendants (null: the root) and switches
 		// recording off until the max level is set again.
 		void DeleteProfileData(ProfileData *node);
+		// Sets every scope's smoothed time to 0, as a new scope's: the times
+		// after it are smoothed from the frames after it alone.
+		void ForgetTimes();
 
 		ProfileData *GetRoot() const { return root; }
 		int GetLevel() const { return level; }
 
 	protected:
+		// Calls f on the root and every node below it.
+		template <typename F>
+		void ForEachNode(F f)
+		{
+			std::vector<ProfileData *> pending;
+			if (root)
+				pending.push_back(root);
+			while (!pending.empty())
+			{
+				ProfileData *node = pending.back();
+				pending.pop_back();
+				f(node);
+				for (auto &child : node->children)
+					pending.push_back(child.second);
+			}
+		}
+
 		std::vector<ProfileData *> profileStack; // open scopes, innermost last
 		int maxLevel = 0;
 		int deepestLevel = 0;	// GPU profiler: deepest level begun this frame

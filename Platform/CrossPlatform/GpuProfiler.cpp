@@ -86,6 +86,16 @@ namespace vanto::crossplatform
 		DeleteProfileData(nullptr);
 	}
 
+	void GpuProfiler::ForgetTimes()
+	{
+		ForEachNode([](base::ProfileData *node) {
+			auto *data = static_cast<GpuProfileData *>(node);
+			data->time = 0.0f;
+			data->pendingFrames.clear();
+			data->unmeasured = false;
+		});
+	}
+
 	void GpuProfiler::Begin(DeviceContext &deviceContext, const char *name)
 	{
 		// Begin checks for the API context as End does, so that the two stay

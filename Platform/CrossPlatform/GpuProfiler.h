@@ -63,6 +63,10 @@ namespace vanto::crossplatform
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform);
 
 		float GetQueryWaitTime() const { return queryWaitTime; }
+		// Every scope's time as a new scope's, and the answers of the frames
+		// before it never read: what the profiler reports after it is of the
+		// frames after it alone (a host that changes what it draws calls it).
+		void ForgetTimes();
 
 		// The weight of a new sample, shared by every GPU profiler; it drifts
 		// from 0.9 towards 0.5 as nodes are visited.

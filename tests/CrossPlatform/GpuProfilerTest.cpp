@@ -274,6 +274,30 @@ TEST_F(GpuProfilerTest, LateAnswersArriveLateFromTheirOwnFrames)
 	EXPECT_EQ(platform.Count("QueryBegin 3"), 7);
 }
 
+// After ForgetTimes a scope is timed from the frames after it alone, as a new
+// scope is: its earlier time is gone, and so are the answers of earlier frames
+// that were still to come (a host's benchmark switching what it draws).
+TEST_F(GpuProfilerTest, ForgottenTimesStartAgainFromTheFramesAfter)
+{
+	Restore(2);
+	FrameWithA(0, 100000); // 100 ms, answered at once
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(a, nullptr);
+	ASSERT_GT(a->time, 50.0f);
+	// Two more 100 ms frames whose answers the GPU has not given yet.
+	platform.gpuFrame = context.frameNumber;
+	FrameWithA(200000, 100000);
+	FrameWithA(400000, 100000);
+	profiler.ForgetTimes();
+	EXPECT_EQ(a->time, 0.0f);
+	EXPECT_EQ(profiler.GetRoot()->time, 0.0f);
+	platform.gpuFrame = INT64_MAX;
+	const float mix = GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f;
+	FrameWithA(600000, 2000); // 2 ms
+	EXPECT_FLOAT_EQ(a->time, mix * 2.0f) << "the 100 ms frames still to come were read";
+	EXPECT_FLOAT_EQ(profiler.GetRoot()->time, a->time);
+}
+
 TEST_F(GpuProfilerTest, LongScopesKeepTheirWholeTime)
 {
 	Restore(2);

@@ -169,9 +169,9 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 // frames, so they lie within the frames' spread (within a factor of two),
 // which on a busy machine can be far from the median frame. Read six frames
 // late, a run of six frames reported none and a longer one mostly its first
-// frames' cost. On a busy machine the answers come for only some frames, so
-// the sky alone's first frames (its own techniques made, the clouds' scopes
-// still holding their last times) fade out only over a score of frames.
+// frames' cost. Each column's times start afresh, and on a busy machine the
+// answers come for only some frames, so the sky alone's first frames (its own
+// techniques made) fade out only over a score of frames.
 TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 {
 	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-benchmark";

@@ -362,6 +362,7 @@ TEST_F(PluginProperties, ActionsAdvanceTimeAndKeepTheMemoryReportBetweenRebuilds
 	EXPECT_FLOAT_EQ(renderer.realTime, 2.0f);
 	EXPECT_TRUE(renderer.TriggerAction("dumpprofilingtext"));
 	EXPECT_TRUE(renderer.profilingEnabled);
+	EXPECT_TRUE(renderer.TriggerAction("resetprofiling"));
 	EXPECT_FALSE(renderer.TriggerAction("recompileshaders"));	// no platform to rebuild with
 	EXPECT_TRUE(renderer.recompileShadersPending);
 

@@ -46,6 +46,9 @@ namespace vanto::host
 						c.name.c_str());
 			return true;
 		}
+		// The column's times are of its own frames: smoothed on from the
+		// last column's, the sky alone's scopes held the clouds' times.
+		session.ResetProfiling();
 		for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
 		{
 			FrameTiming timing;

@@ -100,6 +100,7 @@ namespace vanto::host
 			ResolveOptional(handle, "StaticSetRenderBool", e.SetRenderBool);
 			ResolveOptional(handle, "StaticSetRenderInt", e.SetRenderInt);
 			ResolveOptional(handle, "StaticGetRenderString", e.GetRenderString);
+			ResolveOptional(handle, "StaticTriggerAction", e.TriggerAction);
 			ResolveOptional(handle, "StaticEnableLogging", e.EnableLogging);
 			return true;
 		}

@@ -30,6 +30,7 @@ namespace vanto::host
 		void (*SetRenderBool)(const char *name, bool value) = nullptr;
 		void (*SetRenderInt)(const char *name, int value) = nullptr;
 		int (*GetRenderString)(const char *name, char *buffer, int bufferSize) = nullptr;
+		bool (*TriggerAction)(const char *name) = nullptr;
 		// Copies the plug-in's reports into a file as well.
 		void (*EnableLogging)(const char *logFileName) = nullptr;
 	};

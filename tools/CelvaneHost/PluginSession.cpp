@@ -140,6 +140,11 @@ namespace vanto::host
 		return true;
 	}
 
+	bool PluginSession::ResetProfiling()
+	{
+		return exports.TriggerAction && exports.TriggerAction("resetprofiling");
+	}
+
 	int PluginSession::DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing)
 	{
 		const auto start = std::chrono::steady_clock::now();

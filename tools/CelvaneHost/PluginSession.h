@@ -56,6 +56,9 @@ namespace vanto::host
 		bool SetWaitForBackgroundWork(bool wait);
 		// The 3D and the 2D cloud layers together.
 		bool SetCloudsEnabled(bool enabled);
+		// The profilers' times start again from the next frame; false when
+		// the plug-in has no actions.
+		bool ResetProfiling();
 		// The clouds' amortization factor, set before every frame (the
 		// plug-in sets it only on views it already draws); 0: the plug-in's own.
 		void SetAmortization(int factor) { amortization = factor; }

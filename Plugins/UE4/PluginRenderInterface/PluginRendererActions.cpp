@@ -7,6 +7,7 @@
 
 #include "Base/Reports.h"
 #include "Frame/Skylight.h"
+#include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
 #include <algorithm>
@@ -172,6 +173,15 @@ namespace vanto
 		if (IsOneOf(name, "dumpprofilingtext"))
 		{
 			profilingEnabled = dumpProfilingText = true;
+			return true;
+		}
+		if (IsOneOf(name, "resetprofiling"))
+		{
+			// A host that changes what it draws (a benchmark's next
+			// configuration) reads times of the frames after this alone.
+			if (renderPlatform && renderPlatform->GetGpuProfiler())
+				renderPlatform->GetGpuProfiler()->ForgetTimes();
+			cpuProfiler.ForgetTimes();
 			return true;
 		}
 		if (IsOneOf(name, "clearhighlightconstellations"))
