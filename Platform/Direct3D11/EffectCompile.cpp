@@ -61,11 +61,25 @@ namespace vanto::dx11
 							"; the effect is not compiled\n";
 				return false;
 			}
+			// A folder made fresh for this compile and named for this process:
+			// two programs compiling at once (an editor and a host) would
+			// otherwise write into, and remove, each other's.
 			static std::atomic<int> counter{0};
 			std::error_code ec;
-			const fs::path out = fs::temp_directory_path(ec) / ("celvane-fx-" + std::to_string(counter++) + "-" +
-																 std::to_string(reinterpret_cast<uintptr_t>(&request)));
-			fs::create_directories(out, ec);
+			const fs::path temp = fs::temp_directory_path(ec);
+			fs::path out;
+			for (int attempt = 0; attempt < 100 && out.empty(); ++attempt)
+			{
+				const fs::path candidate = temp / ("celvane-fx-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+				if (fs::create_directory(candidate, ec))
+					out = candidate;
+			}
+			if (out.empty())
+			{
+				messages += request.sourceName + "(0,0): error: no fresh folder for the compiler's output in " + temp.string() +
+							"; the effect is not compiled\n";
+				return false;
+			}
 			std::string includes = fs::path(request.sourceName).parent_path().string();
 			for (const std::string &folder : compiler.includeFolders)
 				includes += ";" + folder;
