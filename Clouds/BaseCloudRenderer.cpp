@@ -148,6 +148,7 @@ namespace vanto::clouds
 		dynamicsActive = false;
 		lastSkyTime = 0.0f;
 		lastRainMapPrecipitation = 1.0f;
+		shadowHoldsClearSky = false;
 		if (externalCloudTexture)
 			cloudTexture = nullptr;
 		else
@@ -452,9 +453,9 @@ namespace vanto::clouds
 		cloudKeyframer->GetGridSize(w, l, h);
 		const int shadowSize = cloudKeyframer->GetShadowTextureSize();
 		const vec4 clear(0.5f, 0.5f, 0.2f, 1.0f);
-		if (cloudShadowTexture)
-			cloudShadowTexture->ensureTexture2DSizeAndFormat(renderPlatform, shadowSize, shadowSize, PixelFormat::RGBA_32_FLOAT, false, true, false, 1, 0,
-															 false, clear, 1.0f, 0);
+		if (cloudShadowTexture && cloudShadowTexture->ensureTexture2DSizeAndFormat(renderPlatform, shadowSize, shadowSize, PixelFormat::RGBA_32_FLOAT,
+																				   false, true, false, 1, 0, false, clear, 1.0f, 0))
+			shadowHoldsClearSky = false;
 		if (rainMapTexture)
 			rainMapTexture->ensureTexture2DSizeAndFormat(renderPlatform, int(w / 2), int(l / 2), PixelFormat::RGBA_8_UNORM, false, true, false, 1, 0, false,
 														 clear, 1.0f, 0);

@@ -316,6 +316,9 @@ namespace vanto::clouds
 		crossplatform::Texture *cloudTexture = nullptr;
 		bool externalCloudTexture = false;
 		float lastRainMapPrecipitation = 1.0f;
+		// The shadow map holds the clear sky's shadow (hidden clouds cast none);
+		// it is written once and left alone until the clouds show again.
+		bool shadowHoldsClearSky = false;
 		crossplatform::Texture *rainMapTexture = nullptr;
 		CloudNoiseVolumes noiseVolumes;
 		// Bound in place of a view's scattering volume when none is given.

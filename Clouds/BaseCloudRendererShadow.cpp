@@ -48,8 +48,17 @@ namespace vanto::clouds
 			effect->SetSamplerState(deviceContext, cloudSamplerStateResource, CloudSampler());
 			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 			crossplatform::EffectTechnique *technique = altShadow ? altCloudShadowTechnique : cloudShadowTechnique;
-			if (cloudShadowTexture && cloudShadowTexture->IsValid() && technique)
+			if (cloudShadowTexture && cloudShadowTexture->IsValid() && !cloudKeyframer->IsVisible())
 			{
+				// What a draw through a cloudless volume gives: full transmittance, no optical depth.
+				if (!shadowHoldsClearSky)
+					renderPlatform->ClearTexture(deviceContext, cloudShadowTexture, vec4(1.0f, 0.0f, 0.0f, 1.0f));
+				shadowHoldsClearSky = true;
+				effect->SetTexture(deviceContext, cloudDensityResource, nullptr);
+			}
+			else if (cloudShadowTexture && cloudShadowTexture->IsValid() && technique)
+			{
+				shadowHoldsClearSky = false;
 				effect->Apply(deviceContext, technique, 0);
 				cloudShadowTexture->activateRenderTarget(deviceContext, -1, 0);
 				renderPlatform->DrawQuad(deviceContext);

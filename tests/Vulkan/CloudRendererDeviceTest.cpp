@@ -3,8 +3,9 @@
 // known density and thickness gives the transmittance of Beer's law along
 // the slanted sun path; the shadow of a lumpier volume follows the CPU twin
 // texel for texel, and so does its rain map; the map of empty cells keeps
-// every cell where a sample can find cloud. Writes cloud-shadow-*.png
-// beside the test program.
+// every cell where a sample can find cloud. A hidden layer's shadow is the
+// cloudless one, and it is drawn afresh when the layer shows again. Writes
+// cloud-shadow-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
 
 #include "Clouds/CloudVolumeMath.h"
@@ -233,6 +234,46 @@ TEST_P(CloudRendererDevice, TheShadowOfALumpyVolumeMatchesTheCpuTwin)
 	EXPECT_LE(worstRain, 3) << "rain, in 1/255";
 	EXPECT_GT(raining, 0);
 	EXPECT_LT(raining, kWidth / 2 * kLength / 2) << "no rain where there is no cloud";
+}
+
+TEST_P(CloudRendererDevice, HiddenCloudsLeaveTheShadowAsACloudlessDrawLeavesIt)
+{
+	sky.sun = vec3(0.5f, 0.2f, 0.84f);
+	const int size = keyframer.GetShadowTextureSize();
+	ASSERT_NE(size, 32);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(std::vector<uint8_t>(kTexels * 4, 0), std::vector<uint8_t>(kTexels * 4, 0)));
+	const std::vector<float> cloudless = ReadShadow();
+	ASSERT_GE(cloudless.size(), 4u);
+	// A fresh renderer mixes the blob, the layer shows, hides and shows again.
+	RestoreRenderer();
+	const std::vector<uint8_t> blob = Volume([](float x, float y, float z) {
+		const float dx = x - 0.4f, dy = y - 0.5f, dz = z - 0.5f;
+		return std::clamp(1.0f - 3.0f * std::sqrt(dx * dx + dy * dy + dz * dz), 0.0f, 1.0f);
+	});
+	ASSERT_NO_FATAL_FAILURE(RunFrame(blob, blob));
+	const std::vector<float> drawn = ReadShadow();
+	ASSERT_EQ(drawn.size(), cloudless.size());
+	float darkest = 1.0f;
+	for (size_t i = 0; i < drawn.size(); i += 4)
+		darkest = std::min(darkest, drawn[i]);
+	EXPECT_LT(darkest, 0.5f) << "the blob casts a shadow";
+	keyframer.SetVisible(false);
+	for (int frame = 0; frame < 2; frame++)
+	{
+		ASSERT_NO_FATAL_FAILURE(RunFrame(blob, blob));
+		EXPECT_TRUE(ReadShadow() == cloudless) << "hidden, frame " << frame;
+	}
+	// A map resized while the layer is hidden is made clear as well.
+	keyframer.SetShadowTextureSize(32);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(blob, blob));
+	const std::vector<float> resized = ReadShadow();
+	ASSERT_EQ(resized.size(), size_t(32 * 32 * 4));
+	for (size_t i = 0; i < resized.size(); i++)
+		ASSERT_EQ(resized[i], cloudless[i % 4]) << "resized, float " << i;
+	keyframer.SetShadowTextureSize(size);
+	keyframer.SetVisible(true);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(blob, blob));
+	EXPECT_TRUE(ReadShadow() == drawn) << "shown again";
 }
 
 TEST_P(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbove)
