@@ -7,11 +7,14 @@
 # of VANTO_NATIVE_TOOLS_DIR, for the shaders of its device tests).
 # With CI set (.ci/run sets it), a build spends as little as a fresh machine
 # can: precompiled common headers, lld, the engine's libraries in unity
-# batches, the test programs in unity batches
-# at -Og (half the compile time of -O1 under the sanitizers; the engine they
-# test keeps its own flags; at -O0 in the ASan+UBSan build, a quarter less
-# again, where the tests' time is the engine's), only what the tests run (no
-# benchmarks, no generators run by hand), no debug information in release and Windows
+# batches, the test programs in unity batches of 36 sources, one for all but
+# the device tests' two (every batch compiles the GoogleTest and fixture code
+# its sources share once more: their five batches of 16 took a fifth more CPU
+# than one, and one alone ran long after every other step) at -Og (half the
+# compile time of -O1 under the sanitizers; the engine they test keeps its
+# own flags; at -O0 in the ASan+UBSan build, a quarter less again, where
+# the tests' time is the engine's), only what the tests run (no benchmarks,
+# no generators run by hand), no debug information in release and Windows
 # and line tables only in the sanitizer builds, which compile at -O1 like the
 # Windows build (their runs look for faults, not speed); the effect compiler
 # and its DXBC writer compile at -O1 (code generation is most of their
@@ -44,7 +47,7 @@ if [ -n "${CI:-}" ]; then
   test_optimize=-Og tool_optimize=-O1
   if [ "$config" = sanitize ]; then test_optimize=-O0 tool_optimize=-O0; fi
   flags+=(-DVANTO_UNITY_ENGINE=16 -DVANTO_BUILD_BENCHMARKS=OFF -DVANTO_BUILD_HAND_TOOLS=OFF -DVANTO_DEBUG_LEVEL=$debug_level
-          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=16 -DVANTO_TEST_OPTIMIZE=$test_optimize
+          -DVANTO_PRECOMPILE=ON -DVANTO_USE_LLD=ON -DVANTO_UNITY_TESTS=36 -DVANTO_TEST_OPTIMIZE=$test_optimize
           -DVANTO_TOOL_OPTIMIZE=$tool_optimize)
   if [ "$config" != release ]; then
     flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")

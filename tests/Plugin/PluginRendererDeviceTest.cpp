@@ -24,7 +24,7 @@ using namespace vanto;
 
 namespace
 {
-	constexpr int kWidth = 128, kHeight = 64;
+	constexpr int kFrameWidth = 128, kFrameHeight = 64;
 	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
 	class PluginRendererDevice : public ::testing::Test
@@ -91,37 +91,37 @@ TEST_F(PluginRendererDevice, AFrameDrawsTheNoonSkyIntoTheHostsTarget)
 
 	// Looking 45 degrees up, away from the sun, with a 90-degree vertical field:
 	// the top row is the zenith.
-	test::HostFrame frame(device, *renderer, kWidth, kHeight, 45.0f, 90.0f);
+	test::HostFrame frame(device, *renderer, kFrameWidth, kFrameHeight, 45.0f, 90.0f);
 	ASSERT_TRUE(frame.Draw(1));
 	EXPECT_EQ(renderer->frameNumber, 1);
 
 	const std::vector<unsigned char> bytes = frame.ReadColour();
-	ASSERT_EQ(bytes.size(), size_t(kWidth * kHeight * 8));
+	ASSERT_EQ(bytes.size(), size_t(kFrameWidth * kFrameHeight * 8));
 	auto channel = [&](int x, int y, int c) {
 		uint16_t bits;
-		std::memcpy(&bits, &bytes[(size_t(y * kWidth + x) * 4 + size_t(c)) * 2], 2);
+		std::memcpy(&bits, &bytes[(size_t(y * kFrameWidth + x) * 4 + size_t(c)) * 2], 2);
 		return test::HalfBitsToFloat(bits);
 	};
 	// The sky at the zenith scatters blue most and red least.
 	float zenith[3] = {};
 	for (int c = 0; c < 3; ++c)
-		for (int x = kWidth / 2 - 4; x < kWidth / 2 + 4; ++x)
+		for (int x = kFrameWidth / 2 - 4; x < kFrameWidth / 2 + 4; ++x)
 			zenith[c] += channel(x, 1, c) / 8.0f;
 	EXPECT_GT(zenith[2], zenith[1]);
 	EXPECT_GT(zenith[1], zenith[0]);
 	EXPECT_GT(zenith[0], 0.0f);
 
 	float brightest = 0.0f;
-	for (int y = 0; y < kHeight; ++y)
-		for (int x = 0; x < kWidth; ++x)
+	for (int y = 0; y < kFrameHeight; ++y)
+		for (int x = 0; x < kFrameWidth; ++x)
 			brightest = std::max(brightest, std::max({channel(x, y, 0), channel(x, y, 1), channel(x, y, 2)}));
 	std::vector<unsigned char> rgba;
-	for (int y = 0; y < kHeight; ++y)
-		for (int x = 0; x < kWidth; ++x)
+	for (int y = 0; y < kFrameHeight; ++y)
+		for (int x = 0; x < kFrameWidth; ++x)
 		{
 			for (int c = 0; c < 3; ++c)
 				rgba.push_back((unsigned char)(255.0f * std::pow(std::clamp(channel(x, y, c) / brightest, 0.0f, 1.0f), 1.0f / 2.2f)));
 			rgba.push_back(255);
 		}
-	EXPECT_TRUE(test::WritePng("plugin-noon-sky.png", kWidth, kHeight, rgba));
+	EXPECT_TRUE(test::WritePng("plugin-noon-sky.png", kFrameWidth, kFrameHeight, rgba));
 }
