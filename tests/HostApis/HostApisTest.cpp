@@ -200,9 +200,14 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 		EXPECT_GT(passes[c], 0.5 * shortest[c]) << "column " << c;
 		EXPECT_LT(passes[c], 2.0 * longest[c]) << "column " << c;
 	}
-	// The table adds up: the frame's passes to the time in the passes, and
-	// each scope's children to at most the scope (its own work the rest),
-	// to the rounding of the printed figures.
+	// The table adds up: the frame's passes to the time in the passes, to the
+	// rounding of the printed figures, and each scope's children to about the
+	// scope at most (its own work the rest). Each scope is smoothed over the
+	// frames it ran in, so a child that does not run every frame (an
+	// amortized update) can sum to a little more than its parent on a machine
+	// whose frames vary: a quarter over is allowed, far less than the times of
+	// another configuration or of long-gone frames would give.
+	constexpr double kSmoothingSkew = 1.25;
 	const std::vector<PassRow> rows = PassRows(report);
 	ASSERT_GT(rows.size(), 10u);
 	constexpr double kRounding = 0.0005;
@@ -225,7 +230,7 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 					children += rows[j].figures[c];
 					count++;
 				}
-			EXPECT_LE(children, rows[i].figures[c] + kRounding * (count + 1)) << rows[i].name << ", column " << c;
+			EXPECT_LE(children, kSmoothingSkew * rows[i].figures[c] + kRounding * (count + 1)) << rows[i].name << ", column " << c;
 		}
 		EXPECT_NEAR(frame, passes[size_t(c)], kRounding * (frameRows + 1) + 0.001 * passes[size_t(c)]) << "column " << c;
 	}
