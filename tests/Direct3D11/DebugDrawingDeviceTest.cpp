@@ -4,7 +4,7 @@
 // platform's cube; the texture drawer for each kind of view. Each is checked
 // on the pixels it writes.
 #include "D3D11Device.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -68,7 +68,7 @@ namespace
 			platform.DeactivateRenderTargets(deviceContext);
 			std::vector<uint8_t> texels = ReadTexels(colour.get());
 			if (png)
-				WritePng(png, texels, kLinesTarget, kLinesTarget);
+				WritePicture(png, texels, kLinesTarget, kLinesTarget);
 			return texels;
 		}
 

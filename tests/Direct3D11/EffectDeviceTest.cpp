@@ -6,7 +6,7 @@
 #include "CapturedErrors.h"
 #include "D3D11Device.h"
 #include "MemoryFileLoader.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 #include "support/ToneMapOracle.h"
 
 #include "Base/MemoryInterface.h"
@@ -193,7 +193,7 @@ TEST_F(Dx11Effect, AConstantBufferUploadsAndBindsBySlotForTheDraw)
 
 	const std::vector<uint8_t> texels = ReadBack(target, 4);
 	ASSERT_EQ(texels.size(), size_t(size * size * 4));
-	EXPECT_TRUE(WritePng("dx11-effect-constant-buffer.png", texels, size, size));
+	EXPECT_TRUE(WritePicture("dx11-effect-constant-buffer.png", texels, size, size));
 	for (size_t i = 0; i < texels.size(); i += 4)
 		for (size_t c = 0; c < 4; ++c)
 		{
@@ -337,7 +337,7 @@ TEST_F(Dx11Effect, ASamplerSetByNameIsTheOneThePassSamplesWith)
 
 		const std::vector<uint8_t> texels = ReadBack(target, 4);
 		ASSERT_EQ(texels.size(), size_t(size * size * 4)) << row.what;
-		EXPECT_TRUE(WritePng(std::string("dx11-effect-sampler-") + std::to_string(&row - rows) + ".png", texels, size, size));
+		EXPECT_TRUE(WritePicture(std::string("dx11-effect-sampler-") + std::to_string(&row - rows) + ".png", texels, size, size));
 		int wrong = 0;
 		std::ostringstream first;
 		for (int y = 0; y < size; ++y)

@@ -2,7 +2,7 @@
 // from its ".fxo", its variables found by name and register, bound by name
 // and drawn, with the texels read back against the shader's formula.
 #include "D3D11Device.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 
 #include "Platform/Direct3D11/EffectSetters.h"
 #include "Platform/Direct3D11/Effects11/Effects11.h"
@@ -174,7 +174,7 @@ TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 
 	const std::vector<uint8_t> texels = ReadBack(target, 4);
 	ASSERT_EQ(texels.size(), size_t(size * size * 4));
-	EXPECT_TRUE(WritePng("dx11-effect-hdr-exposure-gamma.png", texels, size, size));
+	EXPECT_TRUE(WritePicture("dx11-effect-hdr-exposure-gamma.png", texels, size, size));
 	// The same texels as the Vulkan back end draws: the input's texel at each
 	// place, times the exposure, to the power gamma, within one 8-bit step.
 	for (int y = 0; y < size; ++y)

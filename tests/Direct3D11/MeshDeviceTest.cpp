@@ -2,7 +2,7 @@
 // normals and texture coordinates, refused for indices outside its
 // vertices, read back from its buffers, and drawn with the solid effect.
 #include "D3D11Device.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -162,8 +162,8 @@ TEST_F(Dx11Mesh, DrawsItsTrianglesWithTheSolidEffect)
 	const std::vector<uint8_t> triangle = ReadTexels(target.get());
 	ASSERT_EQ(square.size(), size_t(kMeshTarget * kMeshTarget * 4));
 	ASSERT_EQ(triangle.size(), square.size());
-	WritePng("dx11_mesh.png", square, kMeshTarget, kMeshTarget);
-	WritePng("dx11_mesh_triangle.png", triangle, kMeshTarget, kMeshTarget);
+	WritePicture("dx11_mesh.png", square, kMeshTarget, kMeshTarget);
+	WritePicture("dx11_mesh_triangle.png", triangle, kMeshTarget, kMeshTarget);
 	auto at = [&](const std::vector<uint8_t> &texels, int x, int y) { return &texels.at(size_t(y * kMeshTarget + x) * 4); };
 	// Lit head on: the irradiance and the ambient 0.05.
 	const int lit[3] = {140, 77, 191};

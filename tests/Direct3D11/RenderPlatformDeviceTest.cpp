@@ -2,7 +2,7 @@
 // full-screen pass and a compute dispatch with their texels read back,
 // debug names and event ranges.
 #include "D3D11Device.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/Utilities.h"
@@ -80,7 +80,7 @@ TEST_F(Dx11Platform, DrawsAFullScreenPass)
 
 	const std::vector<uint8_t> texels = ReadBack(target, 4);
 	ASSERT_EQ(texels.size(), 64u * 32u * 4u);
-	EXPECT_TRUE(WritePng("dx11-fullscreen-pass.png", texels, 64, 32));
+	EXPECT_TRUE(WritePicture("dx11-fullscreen-pass.png", texels, 64, 32));
 	// Every texel drawn, red across, green down the picture (texture
 	// coordinate y grows with the row, as the translated stage flips it).
 	for (int y = 0; y < 32; ++y)
@@ -116,7 +116,7 @@ TEST_F(Dx11Platform, DispatchesACompute)
 		std::memcpy(&v, &bytes[i * 4], sizeof(v));
 		picture[i] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 	}
-	EXPECT_TRUE(WritePng("dx11-compute.png", picture, 64, 64));
+	EXPECT_TRUE(WritePicture("dx11-compute.png", picture, 64, 64));
 	for (int y = 0; y < 64; ++y)
 		for (int x = 0; x < 64; ++x)
 		{

@@ -4,7 +4,7 @@
 // by name and draws the texels its formula gives.
 #include "CapturedErrors.h"
 #include "D3D11Device.h"
-#include "PngFile.h"
+#include "PictureFile.h"
 #include "support/ToneMapOracle.h"
 
 #include "Base/MemoryInterface.h"
@@ -292,7 +292,7 @@ TEST_F(Dx11Texture, TheHdrEffectDrawsATextureBoundByNameIntoATexture)
 
 	std::vector<uint8_t> texels(size_t(size * size * 4));
 	target->copyToMemory(deviceContext, texels.data(), 0, size * size);
-	EXPECT_TRUE(WritePng("dx11-texture-hdr-by-name.png", texels, size, size));
+	EXPECT_TRUE(WritePicture("dx11-texture-hdr-by-name.png", texels, size, size));
 	for (size_t i = 0; i < texels.size(); i += 4)
 		for (size_t c = 0; c < 4; ++c)
 		{
@@ -376,7 +376,7 @@ TEST_F(Dx11Texture, APixelShaderWritesAReadWriteTextureBesideItsTarget)
 	// The target stayed bound for the draw: the gradient is there too.
 	std::vector<uint8_t> drawn(size_t(size * size * 4), 0);
 	colour->copyToMemory(deviceContext, drawn.data(), 0, size * size);
-	EXPECT_TRUE(WritePng("dx11-texture-pixel-shader-marks.png", drawn, size, size));
+	EXPECT_TRUE(WritePicture("dx11-texture-pixel-shader-marks.png", drawn, size, size));
 	EXPECT_EQ(drawn[2], 128);
 	EXPECT_EQ(drawn[3], 255);
 }
