@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,30 @@ namespace
 	const char *const kTimes[] = {"noon", "dusk"};
 	// A Direct3D 12 frame's wait limit for the tests, in seconds.
 	const char *const kSlowFrameSeconds = "900";
+
+	// A run of the host writing into a fresh folder of its own below
+	// host-apis: its exit status, and its report, printed as well.
+	struct HostRun
+	{
+		std::filesystem::path folder;
+		int status = -1;
+		std::string report;
+	};
+
+	HostRun RunHost(const char *name, std::vector<std::string> arguments)
+	{
+		HostRun run;
+		run.folder = std::filesystem::current_path() / "host-apis" / name;
+		std::filesystem::remove_all(run.folder);
+		std::filesystem::create_directories(run.folder);
+		const std::string reportFile = (run.folder / "report.txt").string();
+		arguments.insert(arguments.end(), {"--output", run.folder.string()});
+		run.status = vanto::test::RunProgram(VANTO_HOST_PATH, arguments, reportFile);
+		std::ifstream in(reportFile);
+		run.report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		std::fputs(run.report.c_str(), stdout);
+		return run;
+	}
 
 	vanto::test::Picture LoadPicture(const std::string &path)
 	{
@@ -174,18 +199,10 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 // techniques made) fade out only over a score of frames.
 TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 {
-	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-benchmark";
-	std::filesystem::remove_all(folder);
-	std::filesystem::create_directories(folder);
-	const std::string reportFile = (folder / "report.txt").string();
-	const int status = vanto::test::RunProgram(
-		VANTO_HOST_PATH,
-		{"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "24", "--wait-limit", kSlowFrameSeconds, "--output", folder.string()},
-		reportFile);
-	std::ifstream in(reportFile);
-	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	std::fputs(report.c_str(), stdout);
-	ASSERT_EQ(status, 0);
+	const HostRun run =
+		RunHost("d3d12-benchmark", {"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "24", "--wait-limit", kSlowFrameSeconds});
+	ASSERT_EQ(run.status, 0);
+	const std::string &report = run.report;
 	const std::vector<double> shortest = ReportRow(report, "shortest GPU time of a frame (ms)");
 	const std::vector<double> longest = ReportRow(report, "longest GPU time of a frame (ms)");
 	const std::vector<double> passes = ReportRow(report, "GPU time in the passes (ms, smoothed)");
@@ -241,16 +258,7 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 // where it crashed or hung releasing objects that the GPU still used.
 TEST(HostApis, AFailedDirect3D12FrameEndsTheHostWithAReport)
 {
-	const std::filesystem::path folder = std::filesystem::current_path() / "host-apis" / "d3d12-failed";
-	std::filesystem::remove_all(folder);
-	std::filesystem::create_directories(folder);
-	const std::string reportFile = (folder / "report.txt").string();
-	const int status = vanto::test::RunProgram(
-		VANTO_HOST_PATH, {"--api", "d3d12", "--wait-limit", "0", "--size", "64x36", "--frames", "1", "--times", "noon", "--output", folder.string()},
-		reportFile);
-	std::ifstream in(reportFile);
-	const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	std::fputs(report.c_str(), stdout);
-	EXPECT_EQ(status, 1);
-	EXPECT_FALSE(std::filesystem::exists(folder / "noon.png")) << "no picture of a failed frame";
+	const HostRun run = RunHost("d3d12-failed", {"--api", "d3d12", "--wait-limit", "0", "--size", "64x36", "--frames", "1", "--times", "noon"});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_FALSE(std::filesystem::exists(run.folder / "noon.png")) << "no picture of a failed frame";
 }

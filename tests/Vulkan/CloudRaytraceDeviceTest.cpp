@@ -98,6 +98,14 @@ namespace
 			context.frameNumber++;
 		}
 
+		// The amortization tests' view: fades with some light of the air in
+		// them, and a bright light.
+		void HazeAndABrightLight()
+		{
+			view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
+			view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+		}
+
 		// The sky model brought up to date, and its renderer's fades for the view.
 		sky::LocalFadeTextures *DrawSkyFades(sky::SkyKeyframer &model, sky::BaseSkyRenderer &skyRenderer)
 		{
@@ -270,8 +278,7 @@ TEST_P(CloudRaytraceDevice, DoublingTheStepsChangesTheViewByLessThanTwoPercent)
 
 TEST_P(CloudRaytraceDevice, AmortizationFourConvergesToTheWholeUpdate)
 {
-	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
-	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	HazeAndABrightLight();
 	sky.sun = vec3(0.5f, 0.3f, 0.81f);
 	const std::vector<uint8_t> lumpy = Volume(Lumps);
 	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
@@ -307,8 +314,7 @@ TEST_P(CloudRaytraceDevice, AnAmortizedViewThatTurnsMatchesTheWholeTraceInItsRan
 	// that texels come into view every frame and the range's corner moves
 	// off the amortization grid's. Each frame's picture in the range is the
 	// whole trace's, not a cleared texel where the jitter has not been yet.
-	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
-	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	HazeAndABrightLight();
 	sky.sun = vec3(0.5f, 0.3f, 0.81f);
 	const std::vector<uint8_t> lumpy = Volume(Lumps);
 	ASSERT_NO_FATAL_FAILURE(RunFrame(lumpy));
@@ -356,8 +362,7 @@ TEST_P(CloudRaytraceDevice, AnAmortizedFrameAfterTheSunJumpsIsTheWholeTrace)
 	// Amortized frames settle under one sun; the sun then jumps by 40
 	// degrees. The next amortized frame is the whole trace under the new sun,
 	// not the old sun's texels with a sixth of them traced again.
-	view.SetFades(vec3(0.9f, 0.85f, 0.8f), vec3(0.1f, 0.15f, 0.2f), vec3(0.05f, 0.05f, 0.05f));
-	view.SetLight(vec3(10.0f, 10.0f, 10.0f), vec3(1.0f, 1.0f, 1.0f));
+	HazeAndABrightLight();
 	const vec3 before(0.5f, 0.3f, 0.81f), after(-0.6f, 0.2f, 0.77f);
 	const std::vector<uint8_t> lumpy = Volume(Lumps);
 	sky.sun = after;

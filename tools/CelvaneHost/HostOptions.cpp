@@ -124,33 +124,27 @@ namespace vanto::host
 						refuse("--api wants vulkan, d3d12, d3d11 or (with --benchmark) vulkan,d3d12, not '" + v + "'");
 			 }},
 		};
+		// The options that take none, each with the setting it gives.
+		struct Flag
+		{
+			const char *name;
+			bool HostOptions::*setting;
+			bool value;
+		};
+		const Flag flags[] = {{"--help", &HostOptions::help, true},
+							  {"-h", &HostOptions::help, true},
+							  {"--no-validation", &HostOptions::validation, false},
+							  {"--no-state-save", &HostOptions::saveState, false},
+							  {"--settle", &HostOptions::settle, true},
+							  {"--benchmark", &HostOptions::benchmark, true}};
 		std::vector<std::string> given;
 		for (int i = 1; i < argc; ++i)
 		{
 			const std::string option = argv[i];
-			if (option == "--help" || option == "-h")
+			auto flag = std::find_if(std::begin(flags), std::end(flags), [&](const Flag &f) { return option == f.name; });
+			if (flag != std::end(flags))
 			{
-				options.help = true;
-				continue;
-			}
-			if (option == "--no-validation")
-			{
-				options.validation = false;
-				continue;
-			}
-			if (option == "--no-state-save")
-			{
-				options.saveState = false;
-				continue;
-			}
-			if (option == "--settle")
-			{
-				options.settle = true;
-				continue;
-			}
-			if (option == "--benchmark")
-			{
-				options.benchmark = true;
+				options.*flag->setting = flag->value;
 				continue;
 			}
 			auto match = std::find_if(std::begin(valued), std::end(valued), [&](const auto &v) { return option == v.first; });
