@@ -4,10 +4,11 @@
 #include "Platform/CrossPlatform/Effect.h"
 
 #include <cstring>
+#include <memory>
 
 namespace vanto::crossplatform
 {
-	ConstantBufferBase::ConstantBufferBase(const char *name)
+	ConstantBufferBase::ConstantBufferBase(const char *name) : lifetime(std::make_shared<const char>('\0'))
 	{
 		if (name && std::strlen(name) > 7)
 			defaultName = name + 7;

@@ -10,6 +10,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -26,6 +27,8 @@ namespace vanto::crossplatform
 		virtual const void *GetAddr() const = 0;
 
 		PlatformConstantBuffer *GetPlatformConstantBuffer() { return platformConstantBuffer; }
+		// Expires when the buffer is destroyed: contexts' bindings watch it.
+		std::weak_ptr<const void> Lifetime() const { return lifetime; }
 
 		PlatformConstantBuffer *platformConstantBuffer = nullptr; // owned
 		std::string defaultName;
@@ -33,6 +36,9 @@ namespace vanto::crossplatform
 	protected:
 		// Typed buffers are members of their owners, never deleted through the base.
 		~ConstantBufferBase();
+
+	private:
+		std::shared_ptr<const void> lifetime;
 	};
 
 	// Links and platform-buffer handling shared by every record type.

@@ -2,6 +2,7 @@
 // Bindings accumulated on a device context since the last draw. The effect
 // system writes them; a back end turns them into API calls just before it
 // draws or dispatches.
+#include "Platform/CrossPlatform/ConstantBufferBinding.h"
 #include "Platform/CrossPlatform/SlotMap.h"
 #include "Platform/CrossPlatform/TargetsAndViewport.h"
 #include "Platform/CrossPlatform/TextureAssignment.h"
@@ -13,7 +14,6 @@
 namespace vanto::crossplatform
 {
 	class Buffer;
-	class ConstantBufferBase;
 	class PlatformStructuredBuffer;
 	class SamplerState;
 	class EffectPass;
@@ -41,7 +41,7 @@ namespace vanto::crossplatform
 		Buffer *indexBuffer = nullptr;
 		std::map<int, Buffer *> applyVertexBuffers;
 		std::map<int, const Buffer *> streamoutTargets;
-		SlotMap<ConstantBufferBase *> applyBuffers;
+		SlotMap<ConstantBufferBinding> applyBuffers;
 		SlotMap<PlatformStructuredBuffer *> applyStructuredBuffers;
 		SlotMap<PlatformStructuredBuffer *> applyRwStructuredBuffers;
 		SlotMap<SamplerState *> samplerStateOverrides;

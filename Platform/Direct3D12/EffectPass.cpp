@@ -369,7 +369,7 @@ namespace vanto::dx12
 			{
 				// A block stays bound after the pass it was set for, as on the other
 				// back ends: unbinding forgets the slots a pass set, not the blocks.
-				ConstantBufferBase *buffer = state.applyBuffers.at(slot);
+				ConstantBufferBase *buffer = state.applyBuffers.at(slot).Get();
 				auto *platformBuffer = buffer ? static_cast<PlatformConstantBuffer *>(buffer->GetPlatformConstantBuffer()) : nullptr;
 				if (!platformBuffer || !usesConstantBufferSlot(slot) || buffer->GetIndex() != slot)
 					return std::nullopt;

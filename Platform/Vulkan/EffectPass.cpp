@@ -264,18 +264,26 @@ namespace vanto::vulkan
 		for (int i = 0; i < constantBufferSlotList.count; ++i)
 		{
 			int s = constantBufferSlotList.slots[i];
-			crossplatform::ConstantBufferBase *cb = state.applyBuffers.at(s);
-			if (!cb || !cb->GetPlatformConstantBuffer())
-				continue;
-			auto *pcb = static_cast<PlatformConstantBuffer *>(cb->GetPlatformConstantBuffer());
-			pcb->ActualApply(deviceContext, this, s);
-			VkBuffer bf = pcb->GetCurrentBuffer();
-			VANTO_ASSERT(bf != VK_NULL_HANDLE);
-			if (!bf)
-				continue;
-			buffers.push_back({bf, pcb->GetOffset(), pcb->GetSize()});
+			crossplatform::ConstantBufferBase *cb = state.applyBuffers.at(s).Get();
+			auto *pcb = cb ? static_cast<PlatformConstantBuffer *>(cb->GetPlatformConstantBuffer()) : nullptr;
+			if (pcb)
+				pcb->ActualApply(deviceContext, this, s);
+			if (pcb && pcb->GetCurrentBuffer())
+			{
+				buffers.push_back({pcb->GetCurrentBuffer(), pcb->GetOffset(), pcb->GetSize()});
+				state.constantBufferSlotsBound |= 1u << s;
+			}
+			else
+			{
+				// The pass reads zeros, as on Direct3D 12, rather than a descriptor
+				// never written or left from a block since destroyed.
+				VANTO_WARN_ONCE << "Pass " << name << " has no constant buffer at slot " << s << "." << std::endl;
+				VkBuffer zeros = vulkanPlatform->GetZeroConstantBuffer();
+				if (!zeros)
+					continue;
+				buffers.push_back({zeros, 0, RenderPlatform::kZeroConstantBufferSize});
+			}
 			write(uint32_t(GenerateConstantSlot(s)), VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, nullptr, &buffers.back());
-			state.constantBufferSlotsBound |= 1u << s;
 		}
 		if (!writes.empty())
 			vkUpdateDescriptorSets(vulkanPlatform->GetDevice(), uint32_t(writes.size()), writes.data(), 0, nullptr);

@@ -89,6 +89,9 @@ namespace vanto::vulkan
 		loadingRenderPasses.clear();
 		DestroyAndNull(device, pipelineCache, vkDestroyPipelineCache);
 		DestroyAndNull(device, descriptorPool, vkDestroyDescriptorPool);
+		DestroyAndNull(device, zeroConstantBuffer, vkDestroyBuffer);
+		FreeDeviceMemory(zeroConstantMemory);
+		zeroConstantMemory = VK_NULL_HANDLE;
 		for (VkBuffer b : releaseBuffers)
 			vkDestroyBuffer(device, b, nullptr);
 		for (VkBufferView v : releaseBufferViews)
@@ -127,6 +130,26 @@ namespace vanto::vulkan
 			delete *t;
 			*t = nullptr;
 		}
+	}
+
+	VkBuffer RenderPlatform::GetZeroConstantBuffer()
+	{
+		if (zeroConstantBuffer || !GetDevice())
+			return zeroConstantBuffer;
+		CreateVulkanBuffer(uint32_t(kZeroConstantBufferSize), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+						   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &zeroConstantBuffer, &zeroConstantMemory,
+						   "zero constant buffer");
+		void *p = nullptr;
+		if (!zeroConstantMemory || vkMapMemory(GetDevice(), zeroConstantMemory, 0, kZeroConstantBufferSize, 0, &p) != VK_SUCCESS || !p)
+		{
+			DestroyAndNull(GetDevice(), zeroConstantBuffer, vkDestroyBuffer);
+			FreeDeviceMemory(zeroConstantMemory);
+			zeroConstantMemory = VK_NULL_HANDLE;
+			return VK_NULL_HANDLE;
+		}
+		std::memset(p, 0, size_t(kZeroConstantBufferSize));
+		vkUnmapMemory(GetDevice(), zeroConstantMemory);
+		return zeroConstantBuffer;
 	}
 
 	bool RenderPlatform::ApplyContextState(crossplatform::DeviceContext &deviceContext, bool)

@@ -172,6 +172,10 @@ namespace vanto::vulkan
 		// active depth attachment is on top, else UNKNOWN.
 		crossplatform::PixelFormat GetActiveDepthFormat();
 		crossplatform::Texture *GetDummyTexture(int shaderResourceType);
+		// A uniform buffer of zeros for a pass whose constant block is not
+		// set, as Direct3D 12 reads a null view; made on first use.
+		VkBuffer GetZeroConstantBuffer();
+		static constexpr VkDeviceSize kZeroConstantBufferSize = 16384; // every device's least uniform range
 		// The sample count of the multisampled dummy: the smallest count above
 		// one that the device supports for sampled colour images.
 		int GetDummyMultisampleCount() const;
@@ -288,6 +292,9 @@ namespace vanto::vulkan
 			std::string filename;
 		};
 		std::vector<PendingSave> pendingSaves[kFramesInFlight];
+		// GetZeroConstantBuffer's, kept until invalidation.
+		VkBuffer zeroConstantBuffer = VK_NULL_HANDLE;
+		VkDeviceMemory zeroConstantMemory = VK_NULL_HANDLE;
 		// Per command buffer being recorded (the frame's), not per process.
 		std::map<VkCommandBuffer, OpenPass> openPasses;
 		HazardTracker hazards;

@@ -378,7 +378,7 @@ TEST_F(EffectTest, SettingAConstantBufferHandsOverItsContentsAndBindsIt)
 	ASSERT_EQ(p->contents.size(), size_t(debug.GetSize()));
 	EXPECT_EQ(std::memcmp(p->contents.data(), debug.GetAddr(), p->contents.size()), 0);
 	EXPECT_TRUE(p->changed);
-	EXPECT_EQ(ctx.contextState.applyBuffers[DebugConstants::bindingIndex], &debug);
+	EXPECT_EQ(ctx.contextState.applyBuffers.at(DebugConstants::bindingIndex).Get(), &debug);
 	EXPECT_FALSE(ctx.contextState.buffersValid);
 	effect.SetConstantBuffer(ctx, nullptr);
 	EXPECT_EQ(p->applyCount, 1);

@@ -106,7 +106,7 @@ TEST_F(FrameRoadTest, DrawSeesTheBindingsAndTheConstantBytesOfTheMoment)
 	EXPECT_EQ(draw.state.textureAssignmentMap.at(3).resourceType, 16);
 	EXPECT_EQ(draw.state.textureAssignmentMap.at(3).mip, -1);
 	EXPECT_EQ(draw.state.samplerStateOverrides.at(4), sampler);
-	EXPECT_EQ(draw.state.applyBuffers.at(5), &constants);
+	EXPECT_EQ(draw.state.applyBuffers.at(5).Get(), &constants);
 	EXPECT_EQ(draw.targets.viewport.w, 320);
 	ASSERT_EQ(draw.constantBuffers.count(5), 1u);
 	FrameConstants seen;

@@ -81,7 +81,7 @@ TEST_F(TypedBufferTest, SettingOnAnEffectRecordsTheBufferAtItsSlot)
 	PlatformOf(debug)->changed = false;
 	debug.gamma = 2.2f;
 	effect.SetConstantBuffer(ctx, &debug);
-	EXPECT_EQ(ctx.contextState.applyBuffers.at(7), &debug);
+	EXPECT_EQ(ctx.contextState.applyBuffers.at(7).Get(), &debug);
 	EXPECT_FALSE(ctx.contextState.buffersValid);
 	EXPECT_TRUE(PlatformOf(debug)->changed);
 	debug.Unbind(ctx);

@@ -1,6 +1,6 @@
 // What every back end does alike, through the platform's interface alone:
 // timestamp queries, a cleared target read back, and a constant block that
-// outlasts the pass it was set for.
+// outlasts the pass it was set for but not its own destruction.
 #include "DeviceTestFixture.h"
 
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
@@ -22,7 +22,56 @@ namespace
 {
 	using BackEndDevice = test::DeviceTest;
 	using BackEndTargets = test::DeviceTest;
-	using BackEndEffects = test::DeviceTest;
+
+	// Compute clears by the debug effect into two small targets.
+	class BackEndEffects : public test::DeviceTest
+	{
+	protected:
+		static constexpr int kSize = 8;
+		static constexpr unsigned char kColourBytes[4] = {51, 102, 204, 255};
+		const crossplatform::vec4 kColour{kColourBytes[0] / 255.0f, kColourBytes[1] / 255.0f, kColourBytes[2] / 255.0f, 1.0f};
+
+		void MakeTargets()
+		{
+			for (int i = 0; i < 2; ++i)
+			{
+				targets[i].reset(platform.CreateTexture(i == 0 ? "first" : "second"));
+				targets[i]->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, crossplatform::PixelFormat::RGBA_8_UNORM, true, false);
+			}
+		}
+
+		// Clears the target to the colour of the constant block bound, then
+		// unapplies the pass and unbinds its textures.
+		void ComputeClear(crossplatform::Texture *target)
+		{
+			debug->SetUnorderedAccessView(context, "FastClearTarget", target);
+			debug->Apply(context, "compute_clear", 0);
+			platform.DispatchCompute(context, 1, 1, 1);
+			debug->SetUnorderedAccessView(context, "FastClearTarget", nullptr);
+			debug->Unapply(context);
+			debug->UnbindTextures(context);
+		}
+
+		// Every texel of the target is the colour, to a step.
+		void ExpectTexels(crossplatform::Texture *target, const unsigned char *colour)
+		{
+			const std::vector<unsigned char> texels = device.ReadTexture(target);
+			ASSERT_EQ(texels.size(), size_t(kSize * kSize * 4));
+			for (size_t k = 0; k < texels.size(); ++k)
+				ASSERT_NEAR(texels[k], colour[k % 4], 1) << "texel " << k / 4;
+		}
+
+		void TearDown() override
+		{
+			for (auto &t : targets)
+				t.reset();
+			debug.reset();
+			DeviceTest::TearDown();
+		}
+
+		std::unique_ptr<crossplatform::Effect> debug;
+		std::unique_ptr<crossplatform::Texture> targets[2];
+	};
 }
 
 // A timestamp answers a few frames after it is written (each back end keeps
@@ -99,43 +148,47 @@ TEST_P(BackEndTargets, ClearsAFramebufferAndReadsItBack)
 }
 
 // A constant block set once serves each pass applied after it, also after the
-// pass before was unapplied and its textures unbound: two compute clears of
-// the debug effect, the block set before the first only.
+// pass before was unapplied and its textures unbound: two compute clears, the
+// block set before the first only.
 TEST_P(BackEndEffects, AConstantBlockStaysBoundAfterThePassBeforeIsUnbound)
 {
-	std::unique_ptr<crossplatform::Effect> debug;
 	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
 	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
-	constexpr int kSize = 8;
-	std::unique_ptr<crossplatform::Texture> textures[2] = {std::unique_ptr<crossplatform::Texture>(platform.CreateTexture("first")),
-														   std::unique_ptr<crossplatform::Texture>(platform.CreateTexture("second"))};
-	for (auto &t : textures)
-		t->ensureTexture2DSizeAndFormat(&platform, kSize, kSize, crossplatform::PixelFormat::RGBA_8_UNORM, true, false);
-	const unsigned char colour[4] = {51, 102, 204, 255};
-	constants.debugColour = crossplatform::vec4(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+	MakeTargets();
+	constants.debugColour = kColour;
 	device.Begin();
 	debug->SetConstantBuffer(context, &constants);
-	for (auto &t : textures)
-	{
-		debug->SetUnorderedAccessView(context, "FastClearTarget", t.get());
-		debug->Apply(context, "compute_clear", 0);
-		platform.DispatchCompute(context, 1, 1, 1);
-		debug->SetUnorderedAccessView(context, "FastClearTarget", nullptr);
-		debug->Unapply(context);
-		debug->UnbindTextures(context);
-	}
+	for (auto &t : targets)
+		ComputeClear(t.get());
 	ASSERT_TRUE(device.SubmitAndWait());
-	for (int i = 0; i < 2; ++i)
-	{
-		const std::vector<unsigned char> texels = device.ReadTexture(textures[i].get());
-		ASSERT_EQ(texels.size(), size_t(kSize * kSize * 4)) << i;
-		for (size_t k = 0; k < texels.size(); ++k)
-			ASSERT_NEAR(texels[k], colour[k % 4], 1) << "texture " << i << ", texel " << k / 4;
-	}
-	for (auto &t : textures)
-		t.reset();
-	debug.reset();
+	for (auto &t : targets)
+		ASSERT_NO_FATAL_FAILURE(ExpectTexels(t.get(), kColourBytes)) << t->GetName();
 	constants.InvalidateDeviceObjects();
+}
+
+// A constant block destroyed while its context still records it is not read
+// by the next pass that uses its slot without setting a block: that pass reads
+// zeros, as an unset block does. The block serves a clear in one frame and is
+// destroyed after it; the next frame clears the second target with no block.
+TEST_P(BackEndEffects, APassAfterItsConstantBlockIsDestroyedReadsZeros)
+{
+	auto constants = std::make_unique<crossplatform::ConstantBuffer<crossplatform::DebugConstants>>();
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, *constants));
+	MakeTargets();
+	constants->debugColour = kColour;
+	for (auto &t : targets)
+	{
+		context.frameNumber++;
+		device.Begin();
+		if (constants)
+			debug->SetConstantBuffer(context, constants.get());
+		ComputeClear(t.get());
+		ASSERT_TRUE(device.SubmitAndWait());
+		constants.reset();
+	}
+	const unsigned char zeros[4] = {0, 0, 0, 0};
+	ASSERT_NO_FATAL_FAILURE(ExpectTexels(targets[0].get(), kColourBytes));
+	ASSERT_NO_FATAL_FAILURE(ExpectTexels(targets[1].get(), zeros));
 }
 
 VANTO_DEVICE_SUITE(BackEndDevice, test::Needs::Nothing);

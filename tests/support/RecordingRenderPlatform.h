@@ -663,7 +663,7 @@ namespace vanto::test
 			{
 				if (!state.applyBuffers.usesSlot(slot))
 					continue;
-				xp::ConstantBufferBase *cb = state.applyBuffers.at(slot);
+				xp::ConstantBufferBase *cb = state.applyBuffers.at(slot).Get();
 				if (!cb)
 					continue;
 				const auto *bytes = static_cast<const uint8_t *>(cb->GetAddr());
