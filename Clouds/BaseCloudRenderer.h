@@ -189,7 +189,7 @@ namespace vanto::clouds
 		// fractalScales (layer units), and one cell more on a periodic axis
 		// whose texels do not fill whole cells.
 		static int3 EmptyCellReach(vec3 fractalScales, const unsigned size[3], bool wraps);
-		static constexpr int kEmptyCellTexels = 4;
+		static constexpr int kEmptyCellTexels = 2;
 		// Registers or refreshes a point light by id; it lives while refreshed.
 		void SetPointSource(int id, vec3 positionMetres, float radiusMetres, float rangeMetres, vec3 irradiance);
 		bool HasPointSource(int id) const { return pointSources.count(id) != 0; }

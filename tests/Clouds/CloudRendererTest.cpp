@@ -777,13 +777,13 @@ TEST(CloudEmptyCells, TheReachCoversTheEdgeNoisesLargestMoveInWholeCells)
 	const Case cases[] = {
 		// No noise: a cell's own border holds a sample's texels.
 		{vec3(0.0f, 0.0f, 0.0f), {64, 64, 16}, false, int3(0, 0, 0)},
-		// 4 texels is one cell, a little more two; the sign does not matter.
-		{vec3(4.0f / 64.0f, -4.5f / 64.0f, 2.4f / 16.0f), {64, 64, 16}, false, int3(1, 2, 1)},
+		// 2 texels is one cell, a little more two; the sign does not matter.
+		{vec3(2.0f / 64.0f, -2.5f / 64.0f, 1.2f / 16.0f), {64, 64, 16}, false, int3(1, 2, 1)},
 		// A periodic axis whose texels end inside a cell takes one more; a clamped one does not.
-		{vec3(0.0f, 0.0f, 0.0f), {62, 64, 18}, true, int3(1, 0, 1)},
-		{vec3(0.0f, 0.0f, 0.0f), {62, 64, 18}, false, int3(0, 0, 0)},
+		{vec3(0.0f, 0.0f, 0.0f), {63, 64, 17}, true, int3(1, 0, 1)},
+		{vec3(0.0f, 0.0f, 0.0f), {63, 64, 17}, false, int3(0, 0, 0)},
 		// A move past the volume, or none that is finite, reaches all its cells.
-		{vec3(3.0f, inf, std::nanf("")), {64, 64, 16}, true, int3(16, 16, 4)},
+		{vec3(3.0f, inf, std::nanf("")), {64, 64, 16}, true, int3(32, 32, 8)},
 	};
 	for (const Case &c : cases)
 	{

@@ -321,10 +321,11 @@ TEST_P(CloudRendererDevice, AHostVolumeWithMipsGetsEachMipAveragedFromTheOneAbov
 
 TEST_P(CloudRendererDevice, TheMapOfEmptyCellsKeepsEveryCellASampleCanFindCloudInOnEitherAddressing)
 {
-	// One dense texel in the corner of a 32 x 32 x 8 grid: 8 x 8 x 2 cells of
-	// 4 texels. A cell may hold cloud where a sample in it reads that texel
+	// One dense texel in the corner of a 32 x 32 x 8 grid: 16 x 16 x 4 cells
+	// of 2 texels. A cell may hold cloud where a sample in it reads that texel
 	// (its trilinear footprint reaches a texel beyond the cell) or the edge
-	// noise can move a sample in it onto one that does: one cell further here.
+	// noise can move a sample in it onto one that does: one cell further
+	// across here, two up.
 	constexpr int w = 32, l = 32, h = 8;
 	keyframer.GetCloudGridSizeInterface()->SetGridSize(w, l, h);
 	std::vector<uint8_t> corner(size_t(w) * l * h * 4, 0);
@@ -337,8 +338,8 @@ TEST_P(CloudRendererDevice, TheMapOfEmptyCellsKeepsEveryCellASampleCanFindCloudI
 	};
 	const Case cases[] = {
 		// The periodic sampler reads the corner texel from the far cells too, at every height.
-		{true, [](int x, int y, int) { return (x <= 1 || x >= 6) && (y <= 1 || y >= 6); }},
-		{false, [](int x, int y, int) { return x <= 1 && y <= 1; }},
+		{true, [](int x, int y, int) { return (x <= 1 || x >= 14) && (y <= 1 || y >= 14); }},
+		{false, [](int x, int y, int z) { return x <= 1 && y <= 1 && z <= 2; }},
 	};
 	for (const Case &c : cases)
 	{
@@ -351,17 +352,18 @@ TEST_P(CloudRendererDevice, TheMapOfEmptyCellsKeepsEveryCellASampleCanFindCloudI
 		context.frameNumber++;
 		const unsigned size[3] = {w, l, h};
 		const crossplatform::int3 reach = clouds::BaseCloudRenderer::EmptyCellReach(renderer.GetCloudConstants().fractalScales, size, c.wraps);
-		ASSERT_TRUE(reach.x == 1 && reach.y == 1 && reach.z == 1) << "the cases assume the noise reaches one cell";
+		ASSERT_TRUE(reach.x == 1 && reach.y == 1 && reach.z == 2) << "the cases assume the noise reaches one cell across and two up: " << reach.x << ", "
+																 << reach.y << ", " << reach.z;
 		crossplatform::Texture *map = renderer.GetEmptyCellTexture();
-		ASSERT_TRUE(map && map->GetWidth() == 8 && map->GetLength() == 8 && map->GetDepth() == 2) << "no map was made";
+		ASSERT_TRUE(map && map->GetWidth() == 16 && map->GetLength() == 16 && map->GetDepth() == 4) << "no map was made";
 		const std::vector<uint8_t> empty = device.ReadTexture(map);
-		ASSERT_EQ(empty.size(), size_t(8 * 8 * 2 * 4));
+		ASSERT_EQ(empty.size(), size_t(16 * 16 * 4 * 4));
 		int wrong = 0;
-		for (int z = 0; z < 2; z++)
-			for (int y = 0; y < 8; y++)
-				for (int x = 0; x < 8; x++)
+		for (int z = 0; z < 4; z++)
+			for (int y = 0; y < 16; y++)
+				for (int x = 0; x < 16; x++)
 				{
-					const int expected = c.occupied(x, y, z) ? 0 : 255, got = empty[4 * size_t((z * 8 + y) * 8 + x)];
+					const int expected = c.occupied(x, y, z) ? 0 : 255, got = empty[4 * size_t((z * 16 + y) * 16 + x)];
 					if (got != expected && wrong++ < 8)
 						ADD_FAILURE() << "cell " << x << ", " << y << ", " << z << ": " << got << " where " << expected;
 				}

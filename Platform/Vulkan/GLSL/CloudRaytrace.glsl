@@ -168,7 +168,7 @@ int FirstMarchStepFrom(float leaveKm, int n, float dither, bool crowded, float t
 
 // The map of empty cells: cells of this many texels a side of the combined
 // volume, and how many empty cells a march crosses before each sample.
-const int kEmptyCellTexels = 4;
+const int kEmptyCellTexels = 2;
 const int kEmptyCellsPerStep = 4;
 
 // The light-table coordinate of an altitude (texel centres at (x + 0.5) / W).
