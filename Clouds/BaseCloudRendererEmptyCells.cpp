@@ -101,14 +101,26 @@ namespace vanto::clouds
 		pv.amortizationScale = source.reach;
 		const unsigned gx = GroupsToCover(unsigned(cells.x), kCellGroupEdge), gy = GroupsToCover(unsigned(cells.y), kCellGroupEdge),
 					   gz = GroupsToCover(unsigned(cells.z), kCellGroupEdge);
-		const std::pair<crossplatform::EffectTechnique *, std::pair<Texture *, Texture *>> passes[2] = {
-			{occupiedCellsTechnique, {cloudTexture, occupiedCellTexture}}, {emptyCellsTechnique, {occupiedCellTexture, emptyCellTexture}}};
-		effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
-		for (const auto &pass : passes)
+		// The occupied cells, then their reach along x, y and z in turn (the
+		// axis in the jitter's field), between the two maps: the last pass
+		// writes the empty cells.
+		struct Pass
 		{
-			effect->SetTexture(deviceContext, cloudDensityResource, pass.second.first);
-			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, pass.second.second);
-			effect->Apply(deviceContext, pass.first, 0);
+			crossplatform::EffectTechnique *technique;
+			Texture *source, *target;
+			int axis;
+		};
+		const Pass passes[4] = {{occupiedCellsTechnique, cloudTexture, occupiedCellTexture, 0},
+								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 0},
+								{emptyCellsTechnique, emptyCellTexture, occupiedCellTexture, 1},
+								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 2}};
+		for (const Pass &pass : passes)
+		{
+			pv.jitterOffset = int3(pass.axis, 0, 0);
+			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
+			effect->SetTexture(deviceContext, cloudDensityResource, pass.source);
+			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, pass.target);
+			effect->Apply(deviceContext, pass.technique, 0);
 			renderPlatform->DispatchCompute(deviceContext, gx, gy, gz);
 			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
 			effect->UnbindTextures(deviceContext);

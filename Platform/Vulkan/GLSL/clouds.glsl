@@ -112,7 +112,11 @@ const int kMaxEmptyCellReach = 2;
 
 // Then 1 in each cell none of whose neighbours within amortizationScale
 // cells (the edge noise's reach, BaseCloudRenderer::EmptyCellReach) is
-// occupied: cloudDensity is the first pass's map.
+// occupied, in three passes, one along each axis (jitterOffset.x: x, y,
+// then z), each reading the map of the pass before (cloudDensity; the first
+// pass's for x): the box's maximum is the maximum along z of the maxima
+// along y of those along x, five reads a pass in place of a box's 125. The
+// pass along z writes the empty cells, the others the occupied ones.
 void CS_EmptyCells()
 {
 	ivec3 cell = ivec3(gl_GlobalInvocationID);
@@ -120,20 +124,19 @@ void CS_EmptyCells()
 	if (any(greaterThanEqual(cell, cells)))
 		return;
 	bool wraps = gridWraps != 0;
-	ivec3 reach = amortizationScale;
+	ivec3 along = ivec3(equal(ivec3(clamp(jitterOffset.x, 0, 2)), ivec3(0, 1, 2)));
+	int reach = amortizationScale.x * along.x + amortizationScale.y * along.y + amortizationScale.z * along.z;
 	// Constant bounds, the neighbourhood picked out by selects; a reach
 	// past them keeps the cell.
-	float occupied = any(greaterThan(reach, ivec3(kMaxEmptyCellReach))) ? 1.0 : 0.0;
-	for (int z = -kMaxEmptyCellReach; z <= kMaxEmptyCellReach; z++)
-		for (int y = -kMaxEmptyCellReach; y <= kMaxEmptyCellReach; y++)
-			for (int x = -kMaxEmptyCellReach; x <= kMaxEmptyCellReach; x++)
-			{
-				ivec3 o = ivec3(x, y, z), t = cell + o;
-				ivec3 a = ivec3(AddressIndex(t.x, cells.x, wraps), AddressIndex(t.y, cells.y, wraps), AddressIndex(t.z, cells.z, wraps));
-				float v = texelFetch(cloudDensity, a, 0).x;
-				occupied = all(lessThanEqual(abs(o), reach)) ? max(occupied, v) : occupied;
-			}
-	imageStore(outputTexture3d, cell, vec4(occupied > 0.0 ? 0.0 : 1.0));
+	float occupied = reach > kMaxEmptyCellReach ? 1.0 : 0.0;
+	for (int o = -kMaxEmptyCellReach; o <= kMaxEmptyCellReach; o++)
+	{
+		ivec3 t = cell + along * o;
+		ivec3 a = ivec3(AddressIndex(t.x, cells.x, wraps), AddressIndex(t.y, cells.y, wraps), AddressIndex(t.z, cells.z, wraps));
+		float v = texelFetch(cloudDensity, a, 0).x;
+		occupied = abs(o) <= reach ? max(occupied, v) : occupied;
+	}
+	imageStore(outputTexture3d, cell, vec4(along.z != 0 ? (occupied > 0.0 ? 0.0 : 1.0) : occupied));
 }
 #endif
 
