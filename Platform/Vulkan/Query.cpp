@@ -1,5 +1,6 @@
 #include "Platform/Vulkan/Query.h"
 #include "Platform/Vulkan/DestroyAndNull.h"
+#include "Platform/Vulkan/HostReadBarrier.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 
 #include "Base/Reports.h"
@@ -37,14 +38,32 @@ namespace vanto::vulkan
 		for (int i = 0; i < kQueryLatency; ++i)
 		{
 			slotFrame[i] = -1;
+			copiedFrame[i] = copyingFrame[i] = -1;
 			doneQuery[i] = true;
 			gotResults[i] = false;
 		}
+		if (!pool || type != crossplatform::QUERY_TIMESTAMP)
+			return;
+		// Without the buffer the pool is asked, as for occlusion.
+		vulkanPlatform->CreateVulkanBuffer(uint32_t(2 * sizeof(uint64_t) * kQueryLatency), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+										   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &copyBuffer, &copyMemory,
+										   "timestamp copies");
+		void *mapped = nullptr;
+		if (copyMemory && vkMapMemory(vulkanPlatform->GetDevice(), copyMemory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS)
+			copied = static_cast<const uint64_t *>(mapped);
 	}
 
 	void Query::InvalidateDeviceObjects()
 	{
-		DestroyAndNull(vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE, pool, vkDestroyQueryPool);
+		const VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
+		if (copied && device)
+			vkUnmapMemory(device, copyMemory);
+		copied = nullptr;
+		DestroyAndNull(device, copyBuffer, vkDestroyBuffer);
+		if (vulkanPlatform)
+			vulkanPlatform->FreeDeviceMemory(copyMemory);
+		copyMemory = VK_NULL_HANDLE;
+		DestroyAndNull(device, pool, vkDestroyQueryPool);
 		vulkanPlatform = nullptr;
 		active = false;
 	}
@@ -110,10 +129,52 @@ namespace vanto::vulkan
 		return true;
 	}
 
+	void Query::CopyEndedEntries(crossplatform::DeviceContext &deviceContext)
+	{
+		VkCommandBuffer commandBuffer = RenderPlatform::GetCommandBuffer(deviceContext);
+		if (!commandBuffer)
+			return;
+		bool any = false;
+		for (int slot = 0; slot < kQueryLatency; ++slot)
+		{
+			// This frame's entry is written later in its commands.
+			if (slotFrame[slot] < 0 || slotFrame[slot] >= deviceContext.frameNumber || copiedFrame[slot] == slotFrame[slot])
+				continue;
+			if (!any)
+				vulkanPlatform->EndRenderPass(commandBuffer);
+			any = true;
+			// Not waiting: an entry of an earlier frame is written, or never will be, and the availability word says which.
+			vkCmdCopyQueryPoolResults(commandBuffer, pool, uint32_t(slot), 1, copyBuffer, VkDeviceSize(2 * sizeof(uint64_t) * size_t(slot)),
+									  2 * sizeof(uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+			copiedFrame[slot] = slotFrame[slot];
+			copyingFrame[slot] = deviceContext.frameNumber;
+		}
+		if (!any)
+			return;
+		const VkBufferMemoryBarrier toHost = TransferToHostReadBarrier(copyBuffer);
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
+	}
+
 	crossplatform::QueryAnswer Query::GetFrameData(crossplatform::DeviceContext &deviceContext, int64_t frame, void *data, size_t size)
 	{
 		if (!pool || !data || size < sizeof(uint64_t) || frame < 0 || slotFrame[SlotOf(frame)] != frame)
 			return crossplatform::QueryAnswer::Gone;
+		if (copied)
+		{
+			CopyEndedEntries(deviceContext);
+			const int slot = SlotOf(frame);
+			if (copiedFrame[slot] != frame)
+				return crossplatform::QueryAnswer::Pending;
+			// A frame number below the copy's: the host counts again, and the copy's frame is not known to be done.
+			if (copyingFrame[slot] > deviceContext.frameNumber)
+				return crossplatform::QueryAnswer::Gone;
+			if (deviceContext.frameNumber - copyingFrame[slot] < RenderPlatform::kFramesInFlight)
+				return crossplatform::QueryAnswer::Pending;
+			if (copied[2 * slot + 1] == 0)
+				return crossplatform::QueryAnswer::Gone;
+			std::memcpy(data, &copied[2 * slot], sizeof(uint64_t));
+			return crossplatform::QueryAnswer::Answered;
+		}
 		// A younger entry's reset may not have run yet, and the pool would
 		// then still report the slot's earlier frame.
 		if (frame > deviceContext.frameNumber - RenderPlatform::kFramesInFlight)

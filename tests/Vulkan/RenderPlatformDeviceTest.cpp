@@ -511,6 +511,62 @@ TEST_P(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequen
 	end->InvalidateDeviceObjects();
 }
 
+// The GPU profiler's read of a frame's timestamps comes through a copy in
+// host memory, which the first frame that asks records: each frame's own
+// pair, answered three frames after that copy, and gone once a later frame
+// has taken its entry of the ring.
+TEST_P(VulkanDevice, TimestampFrameDataAnswersEachFramesOwnPairThreeFramesAfterItsCopy)
+{
+	std::unique_ptr<crossplatform::Query> start(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP));
+	std::unique_ptr<crossplatform::Query> end(platform.CreateQuery(crossplatform::QUERY_TIMESTAMP));
+	start->RestoreDeviceObjects(&platform);
+	end->RestoreDeviceObjects(&platform);
+	constexpr int64_t kFirst = 30, kLast = 42;
+	std::vector<std::pair<uint64_t, uint64_t>> answers;
+	int64_t next = kFirst; // the oldest frame not answered yet
+	for (int64_t frame = kFirst; frame <= kLast; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		uint64_t a = 0, b = 0;
+		// This frame's own pair is not written yet.
+		EXPECT_EQ(start->GetFrameData(context, frame, &a, sizeof(a)), crossplatform::QueryAnswer::Gone) << "frame " << frame;
+		for (; next < frame; ++next)
+		{
+			const crossplatform::QueryAnswer first = start->GetFrameData(context, next, &a, sizeof(a));
+			const crossplatform::QueryAnswer second = end->GetFrameData(context, next, &b, sizeof(b));
+			EXPECT_EQ(first, second) << "frame " << frame << " asking for " << next;
+			// Asked first one frame after it, copied then, read three frames later.
+			const crossplatform::QueryAnswer expected =
+				frame - next >= 4 ? crossplatform::QueryAnswer::Answered : crossplatform::QueryAnswer::Pending;
+			EXPECT_EQ(first, expected) << "frame " << frame << " asking for " << next;
+			if (first != crossplatform::QueryAnswer::Answered)
+				break;
+			EXPECT_GE(b, a) << "frame " << next;
+			if (!answers.empty())
+			{
+				EXPECT_GT(a, answers.back().second) << "frame " << next << " began before the one before it ended";
+			}
+			answers.emplace_back(a, b);
+		}
+		start->End(context);
+		target->activateRenderTarget(context);
+		DrawDebug("clear", nullptr);
+		target->deactivateRenderTarget(context);
+		end->End(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	EXPECT_EQ(answers.size(), size_t(kLast - kFirst - 3));
+	// The first frame's entry now holds a frame six later.
+	uint64_t a = 0;
+	context.frameNumber = kLast + 1;
+	device.Begin();
+	EXPECT_EQ(start->GetFrameData(context, kFirst, &a, sizeof(a)), crossplatform::QueryAnswer::Gone);
+	ASSERT_TRUE(device.SubmitAndWait());
+	start->InvalidateDeviceObjects();
+	end->InvalidateDeviceObjects();
+}
+
 TEST_P(VulkanDevice, OcclusionQueriesCountTheSamplesOfTheirFrameThreeFramesLater)
 {
 	std::unique_ptr<crossplatform::Query> query(platform.CreateQuery(crossplatform::QUERY_OCCLUSION));
