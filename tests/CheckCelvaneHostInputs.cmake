@@ -14,6 +14,7 @@ set(cases
   "--frobnicate|unknown option '--frobnicate'"
   "--size!0x0|--size wants WxH"
   "--frames|--frames needs a value"
+  "--frames-in-flight!4|--frames-in-flight wants a count from 1 to 3, not '4'"
   "--times!noon,teatime|'teatime' is not dawn, noon, dusk, night"
   "--sequence!${SCRATCH}/missing.txt|cannot load the sequence ${SCRATCH}/missing.txt: No such file"
   "--sequence!${SCRATCH}/empty.txt|cannot load the sequence ${SCRATCH}/empty.txt: is empty"

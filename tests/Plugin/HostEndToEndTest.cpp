@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vanto;
 using namespace vanto::host;
 
@@ -60,4 +62,49 @@ TEST(HostEndToEnd, EightFramesThroughTheCInterfaceDrawASkyAndLeaveNoGpuMemory)
 	EXPECT_EQ(run.memory.GetLiveResourceCount(), 0u);
 	for (const std::string &m : run.device.GetValidationMessages())
 		ADD_FAILURE() << m;
+}
+
+// A host that records a frame while the device still runs the one before
+// draws what a host that waits for each frame draws: what a frame writes
+// from the CPU and the device reads is ringed, so no frame sees the next
+// one's. The same turning frames with one and with two in flight.
+TEST(HostEndToEnd, FramesInFlightDrawWhatWaitedFramesDraw)
+{
+	constexpr int kSize = 48, kFrames = 6;
+	const Matrix projection = MakeHostProjection(1.0f, 1.0f, 0.1f);
+	std::vector<float> pictures[2];
+	for (int inFlight = 1; inFlight <= 2; ++inFlight)
+	{
+		test::HostRun run(true, kSize);
+		ASSERT_TRUE(run.Ready()) << run.GetFailure();
+		PluginSession &session = *run.session;
+		run.library.Exports().SetRenderInt("worleytexturesize", 16);
+		run.library.Exports().SetRenderInt("maximumcubemapresolution", 32);
+		// The sky tables are made in the background: waited for, they are
+		// the same in both runs whatever the machine's load.
+		ASSERT_TRUE(session.SetWaitForBackgroundWork(true));
+		session.SetTimeOfDay(15.0f);
+		ASSERT_EQ(session.SetFramesInFlight(inFlight), inFlight);
+		for (int f = 0; f < kFrames; ++f)
+		{
+			FrameTiming timing;
+			ASSERT_EQ(session.DrawFrame(MakeTurningViewMatrix(kFrames - 1 - f), projection, timing), RESULT_DONE) << "frame " << f;
+		}
+		ASSERT_TRUE(session.FinishFrames());
+		const std::vector<double> gpu = session.TakeFinishedGpuMilliseconds();
+		if (inFlight > 1)
+		{
+			// Every frame's device time, once it finished.
+			ASSERT_EQ(gpu.size(), size_t(kFrames));
+			for (double ms : gpu)
+				EXPECT_GT(ms, 0.0);
+		}
+		pictures[inFlight - 1] = run.targets->ReadColour();
+		EXPECT_EQ(session.Stop(), RESULT_DONE);
+		for (const std::string &m : run.device.GetValidationMessages())
+			ADD_FAILURE() << m;
+	}
+	ASSERT_EQ(pictures[0].size(), size_t(kSize * kSize * 4));
+	EXPECT_GT(vulkan::CountColours(vulkan::ToneMap(pictures[0], vulkan::ChooseExposure(pictures[0]))), 16u) << "no sky was drawn";
+	EXPECT_EQ(pictures[0], pictures[1]);
 }

@@ -216,7 +216,7 @@ namespace vanto::host
 	bool D3D11HostGraphics::EndFrame()
 	{
 		Objects &o = *objects;
-		lastGpuMilliseconds = -1.0;
+		double gpuMilliseconds = -1.0;
 		if (o.disjoint)
 		{
 			o.context->End(o.timestamps[1]);
@@ -229,8 +229,9 @@ namespace vanto::host
 			UINT64 ticks[2] = {};
 			if (o.Wait(o.disjoint, &clock, sizeof(clock)) && o.Wait(o.timestamps[0], &ticks[0], sizeof(UINT64)) &&
 				o.Wait(o.timestamps[1], &ticks[1], sizeof(UINT64)) && !clock.Disjoint && clock.Frequency && ticks[1] >= ticks[0])
-				lastGpuMilliseconds = double(ticks[1] - ticks[0]) * 1e3 / double(clock.Frequency);
+				gpuMilliseconds = double(ticks[1] - ticks[0]) * 1e3 / double(clock.Frequency);
 		}
+		finishedGpuMilliseconds.push_back(gpuMilliseconds);
 		const bool finished = o.Finish();
 		o.CollectMessages();
 		return finished;

@@ -189,7 +189,6 @@ namespace vanto::host
 			o.gpu.list->ResolveQueryData(o.timestamps, D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, o.timestampReadBack, 0);
 			o.timestampsRecorded = true;
 		}
-		lastGpuMilliseconds = -1.0;
 		if (!o.gpu.Execute())
 		{
 			std::fprintf(stderr, "celvane-host: %s\n",
@@ -197,6 +196,7 @@ namespace vanto::host
 										: "the Direct3D 12 frame's command list did not close");
 			return false;
 		}
+		double gpuMilliseconds = -1.0;
 		void *mapped = nullptr;
 		const D3D12_RANGE read = {0, 2 * sizeof(UINT64)};
 		if (o.timestampsRecorded && SUCCEEDED(o.timestampReadBack->Map(0, &read, &mapped)) && mapped)
@@ -206,8 +206,9 @@ namespace vanto::host
 			const D3D12_RANGE none = {0, 0};
 			o.timestampReadBack->Unmap(0, &none);
 			if (ticks[1] >= ticks[0])
-				lastGpuMilliseconds = double(ticks[1] - ticks[0]) * 1e3 / double(o.timestampFrequency);
+				gpuMilliseconds = double(ticks[1] - ticks[0]) * 1e3 / double(o.timestampFrequency);
 		}
+		finishedGpuMilliseconds.push_back(gpuMilliseconds);
 		return true;
 	}
 

@@ -4,7 +4,9 @@
 #include "tools/CelvaneHost/ResidentMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,20 @@ namespace vanto::host
 			return values[middle];
 		}
 
+		// Every thread's: the host's, the plug-in's workers' and, on
+		// lavapipe, the device's.
+		double ProcessCpuMilliseconds()
+		{
+			timespec t{};
+			clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+			return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+		}
+
+		double WallMilliseconds()
+		{
+			return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+		}
+
 		// A statistic of the frames' GPU times, none where no frame was timed.
 		template <typename Statistic>
 		std::optional<double> OfGpuFrames(const BenchmarkColumn &c, Statistic statistic)
@@ -48,9 +64,17 @@ namespace vanto::host
 		}
 		// The column's times are of its own frames: smoothed on from the
 		// last column's, the sky alone's scopes held the clouds' times.
+		const int inFlight = session.SetFramesInFlight(setup.framesInFlight);
+		session.TakeFinishedGpuMilliseconds();
 		session.ResetProfiling();
+		double processStart = 0.0, wallStart = 0.0;
 		for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
 		{
+			if (f == kWarmUpFrames)
+			{
+				processStart = ProcessCpuMilliseconds();
+				wallStart = WallMilliseconds();
+			}
 			FrameTiming timing;
 			const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
 			if (result != 0)
@@ -65,10 +89,25 @@ namespace vanto::host
 			if (f < kWarmUpFrames)
 				continue;
 			c.frameMilliseconds.push_back(timing.milliseconds);
+			c.beginMilliseconds.push_back(timing.beginMilliseconds);
+			c.callMilliseconds.push_back(timing.callMilliseconds);
 			c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
 			if (timing.gpuMilliseconds >= 0.0)
 				c.gpuMilliseconds.push_back(timing.gpuMilliseconds);
 		}
+		// With frames in flight the device's times come as the frames finish.
+		if (!session.FinishFrames())
+		{
+			error = c.name + ": the device failed";
+			return false;
+		}
+		c.wallMillisecondsPerFrame = (WallMilliseconds() - wallStart) / double(setup.frames);
+		c.processCpuMillisecondsPerFrame = (ProcessCpuMilliseconds() - processStart) / double(setup.frames);
+		const std::vector<double> finished = session.TakeFinishedGpuMilliseconds();
+		for (size_t f = size_t(kWarmUpFrames); f < finished.size(); ++f)
+			if (finished[f] >= 0.0)
+				c.gpuMilliseconds.push_back(finished[f]);
+		c.framesInFlight = inFlight;
 		const std::string text = session.GetProfilingText();
 		c.profile = ParseProfileReport(text);
 		if (const size_t at = text.find("Not measured"); at != std::string::npos)
@@ -108,8 +147,22 @@ namespace vanto::host
 			for (const BenchmarkColumn &c : configurations)
 				PrintCell(c.measured ? value(c) : std::nullopt);
 		};
+		// With more than one, a frame's time is from its start to its
+		// submission, which waits for the frame whose place it takes: the
+		// time between frames a game engine would see.
+		row("frames in flight", [](const BenchmarkColumn &c) { return std::optional<double>(c.framesInFlight); });
 		row("median frame time (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
+		// Where a frame's wall time goes: the host's clears and, with frames
+		// in flight, its wait for the device; the frame call; the rest is
+		// the submission and, with one frame in flight, the wait for it.
+		row("median time before the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.beginMilliseconds)); });
+		row("median wall time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.callMilliseconds)); });
 		row("median CPU time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
+		// Against the wall time and the cores the process may use, what the
+		// cores spent idle: what recording beside the device could win.
+		row("mean wall time of a frame (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(c.wallMillisecondsPerFrame); });
+		row("CPU time of every thread per frame (ms)",
+			[](const BenchmarkColumn &c) { return std::optional<double>(c.processCpuMillisecondsPerFrame); });
 		row("CPU time of the update per frame (ms)",
 			[](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
 		// The device's time for the frame, from the host's own timestamps

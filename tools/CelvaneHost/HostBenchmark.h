@@ -19,6 +19,9 @@ namespace vanto::host
 		int frames = 60;
 		float hours = 12.0f;
 		std::string hourName = "noon";
+		// As a game engine keeps them: the host records a frame while the
+		// device runs the one before (1: it waits for each frame).
+		int framesInFlight = 2;
 	};
 
 	// Writes the target as a picture named name; false with the reason.
@@ -29,9 +32,12 @@ namespace vanto::host
 	{
 		std::string name;
 		bool clouds = true;
-		std::vector<double> frameMilliseconds, cpuMilliseconds, gpuMilliseconds;
+		std::vector<double> frameMilliseconds, beginMilliseconds, callMilliseconds, cpuMilliseconds, gpuMilliseconds;
 		ProfileReport profile;  // of the last measurement
 		std::string unmeasured; // the profiler's line naming scopes it could not measure
+		int framesInFlight = 1;
+		// Over the timed frames and their wait for the device.
+		double wallMillisecondsPerFrame = 0.0, processCpuMillisecondsPerFrame = 0.0;
 		bool measured = false;
 	};
 

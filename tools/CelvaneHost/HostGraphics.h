@@ -9,6 +9,7 @@
 #include "tools/CelvaneHost/HostTextureRecord.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vanto::host
@@ -34,12 +35,22 @@ namespace vanto::host
 
 		// Opens the frame's recording: the host's clears (colour black, depth
 		// to the far plane: 0, the engine's projections reverse depth) and the
-		// timestamp before the plug-in's commands.
+		// timestamp before the plug-in's commands. With frames in flight it
+		// first waits for the device to finish the frame whose place it takes.
 		virtual void BeginFrame() = 0;
-		// The timestamp after them; submits and waits. False when the device failed.
+		// The timestamp after them; submits, and waits unless frames may be in
+		// flight. False when the device failed.
 		virtual bool EndFrame() = 0;
-		// Milliseconds between the two timestamps of the last frame; negative when unknown.
-		double GetFrameGpuMilliseconds() const { return lastGpuMilliseconds; }
+		// How many frames may be in flight at once, as a game engine keeps
+		// them: recording one while the device runs those before. Waits for
+		// every frame first; answers the count taken (the back ends that only
+		// wait for each frame take 1).
+		virtual int SetFramesInFlight(int) { return 1; }
+		// Waits for every frame submitted; false when the device failed.
+		virtual bool FinishFrames() { return true; }
+		// Milliseconds between the two timestamps of each frame finished since
+		// the last call, oldest first; negative where unknown.
+		std::vector<double> TakeFinishedGpuMilliseconds() { return std::exchange(finishedGpuMilliseconds, {}); }
 
 		const ExternalTexture &DescribeColour() const { return colour; }
 		const ExternalTexture &DescribeDepth() const { return depth; }
@@ -69,8 +80,8 @@ namespace vanto::host
 		void *colourTarget = nullptr;
 		ExternalTexture colour = DescribeHostTexture(nullptr, 0, 0, 0, 0);
 		ExternalTexture depth = DescribeHostTexture(nullptr, 0, 0, 0, 0);
-		// EndFrame sets it from the frame's timestamps.
-		double lastGpuMilliseconds = -1.0;
+		// Each finished frame's, from its timestamps.
+		std::vector<double> finishedGpuMilliseconds;
 
 	private:
 		int rendererType, width, height;

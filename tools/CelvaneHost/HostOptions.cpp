@@ -76,6 +76,8 @@ namespace vanto::host
 			   "  --benchmark        time frames at noon (or the first --times) with and without clouds and report\n"
 			   "                     the median frame time, the frame call's CPU time and each pass's GPU time\n"
 			   "                     (default 640x360, 60 frames)\n"
+			   "  --frames-in-flight N  with --benchmark on Vulkan: frames the device may run while the host\n"
+			   "                     records the next (1 to 3; default 2; 1 waits for each frame)\n"
 			   "  --wait-limit S     with --api d3d12: seconds a frame may run on the GPU before it fails\n"
 			   "                     (0 to 3600; default 120)\n";
 	}
@@ -109,6 +111,8 @@ namespace vanto::host
 			{"--frames", [&](const std::string &v)
 			 { return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'"); }},
 			{"--times", setTimes},
+			{"--frames-in-flight", [&](const std::string &v)
+			 { return ParseCount(v, 1, 3, options.framesInFlight) || refuse("--frames-in-flight wants a count from 1 to 3, not '" + v + "'"); }},
 			{"--wait-limit", [&](const std::string &v)
 			 { return ParseCount(v, 0, 3600, options.waitSeconds) || refuse("--wait-limit wants seconds from 0 to 3600, not '" + v + "'"); }},
 			{"--amortization", [&](const std::string &v)

@@ -30,6 +30,8 @@ namespace vanto::host
 		bool settle = false;
 		// Timed frames at one time of day, with and without clouds, instead of pictures.
 		bool benchmark = false;
+		// The benchmark's frames that may be in flight at once.
+		int framesInFlight = 2;
 		// Direct3D 12: how long a frame may run on the GPU before it fails.
 		int waitSeconds = 120;
 		bool help = false;

@@ -217,7 +217,8 @@ namespace
 				status = Fail(error);
 			if (status == 0 && options.benchmark)
 			{
-				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front()};
+				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front(),
+									 options.framesInFlight};
 				if (!RunBenchmark(
 						session, setup, [&](const std::string &name, std::string &why) { return WritePicture(*d.graphics, options, name, why); },
 						MakeFrameProjection(options), error))
@@ -246,7 +247,8 @@ namespace
 			apis.push_back(options.api.substr(at, comma - at));
 			at = comma + 1;
 		}
-		BenchmarkSetup setup{options.width, options.height, std::max(1, options.frames / kRounds), options.hours.front(), options.hourNames.front()};
+		BenchmarkSetup setup{options.width, options.height, std::max(1, options.frames / kRounds), options.hours.front(), options.hourNames.front(),
+							 options.framesInFlight};
 		std::vector<BenchmarkColumn> columns(apis.size() * 2);
 		std::string error;
 		for (int round = 0; round < kRounds; ++round)

@@ -152,14 +152,40 @@ namespace vanto::host
 			exports.SetRenderInt("amortization", amortization);
 		RenderFrameStruct frame = DescribeFrame(graphics, viewId, view, projection, ++frameNumber);
 		graphics.BeginFrame();
+		const auto callStart = std::chrono::steady_clock::now();
 		const double cpuStart = ThreadCpuMilliseconds();
 		const int result = exports.RenderFrame2(&frame);
 		timing.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
-		if (!graphics.EndFrame() && result == RESULT_DONE)
+		const auto callEnd = std::chrono::steady_clock::now();
+		const bool ended = graphics.EndFrame();
+		const auto end = std::chrono::steady_clock::now();
+		timing.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+		timing.beginMilliseconds = std::chrono::duration<double, std::milli>(callStart - start).count();
+		timing.callMilliseconds = std::chrono::duration<double, std::milli>(callEnd - callStart).count();
+		std::vector<double> finished = graphics.TakeFinishedGpuMilliseconds();
+		if (framesInFlight > 1)
+			finishedGpuMilliseconds.insert(finishedGpuMilliseconds.end(), finished.begin(), finished.end());
+		else if (!finished.empty())
+			timing.gpuMilliseconds = finished.back();
+		if (!ended && result == RESULT_DONE)
 			return RESULT_FAILED;
-		timing.gpuMilliseconds = graphics.GetFrameGpuMilliseconds();
-		timing.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return result;
+	}
+
+	int PluginSession::SetFramesInFlight(int count)
+	{
+		FinishFrames();
+		framesInFlight = graphics.SetFramesInFlight(count);
+		return framesInFlight;
+	}
+
+	bool PluginSession::FinishFrames()
+	{
+		const bool finished = graphics.FinishFrames();
+		std::vector<double> times = graphics.TakeFinishedGpuMilliseconds();
+		if (framesInFlight > 1)
+			finishedGpuMilliseconds.insert(finishedGpuMilliseconds.end(), times.begin(), times.end());
+		return finished;
 	}
 
 	std::string PluginSession::GetProfilingText() const
@@ -180,6 +206,8 @@ namespace vanto::host
 		if (!started)
 			return RESULT_DONE;
 		started = false;
+		// The plug-in releases what the frames still running use.
+		FinishFrames();
 		if (viewId >= 0)
 			exports.RemoveView(viewId);
 		viewId = -1;

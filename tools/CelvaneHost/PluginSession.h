@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vanto::vulkan
 {
@@ -29,9 +31,16 @@ namespace vanto::host
 
 	struct FrameTiming
 	{
-		double milliseconds = 0.0;	  // recording, submitting and waiting: the frame's wall time
+		// Recording and submitting, and waiting for the frame (or, with
+		// frames in flight, for the one whose place it takes): the frame's wall time.
+		double milliseconds = 0.0;
+		// Of it: up to the frame export (with frames in flight, the wait for
+		// the device is here), and inside the export.
+		double beginMilliseconds = 0.0, callMilliseconds = 0.0;
 		double cpuMilliseconds = 0.0; // the calling thread's CPU time inside the frame export
-		double gpuMilliseconds = -1.0; // the device's time for what the export recorded; negative when unknown
+		// The device's time for what the export recorded; negative when
+		// unknown, and with frames in flight (TakeFinishedGpuMilliseconds has it).
+		double gpuMilliseconds = -1.0;
 	};
 
 	class PluginSession
@@ -63,8 +72,16 @@ namespace vanto::host
 		// plug-in sets it only on views it already draws); 0: the plug-in's own.
 		void SetAmortization(int factor) { amortization = factor; }
 		// Clears the targets, records one frame of the view, submits and
-		// waits. Answers the frame export's code, and its times.
+		// waits (or not, with frames in flight). Answers the frame export's
+		// code, and its times.
 		int DrawFrame(const Matrix &view, const Matrix &projection, FrameTiming &timing);
+		// How many frames may be in flight (see HostGraphics); the count taken.
+		int SetFramesInFlight(int count);
+		// Waits for every frame drawn; false when the device failed.
+		bool FinishFrames();
+		// With frames in flight, the device's time of each frame finished
+		// since the last call, oldest first (negative where unknown).
+		std::vector<double> TakeFinishedGpuMilliseconds() { return std::exchange(finishedGpuMilliseconds, {}); }
 		// The plug-in's profiling text (reading it switches profiling on),
 		// empty when there is none.
 		std::string GetProfilingText() const;
@@ -80,6 +97,8 @@ namespace vanto::host
 		int viewId = -1;
 		int frameNumber = 0;
 		int amortization = 0;
+		int framesInFlight = 1;
+		std::vector<double> finishedGpuMilliseconds;
 		bool started = false;
 	};
 }

@@ -27,22 +27,62 @@ namespace vanto::host
 
 	void VulkanHostGraphics::BeginFrame()
 	{
-		device.Begin();
-		targets.RecordClear(*device.GetCommandBufferPointer());
+		const bool begun = device.Begin();
+		const int slot = device.GetSlot();
+		if (begun)
+			ReadFinishedTimestamps(slot);
+		VkCommandBuffer commandBuffer = *device.GetCommandBufferPointer();
+		if (!commandBuffer)
+			return;
+		targets.RecordClear(commandBuffer);
 		if (!timestamps)
-			timestamps = std::make_unique<FrameTimestamps>(device.device, device.physicalDevice);
-		timestamps->RecordStart(*device.GetCommandBufferPointer());
+			timestamps = std::make_unique<FrameTimestamps>(device.device, device.physicalDevice, vulkan::HeadlessDevice::kMaxFramesInFlight);
+		timestamps->RecordStart(commandBuffer, slot);
 	}
 
 	bool VulkanHostGraphics::EndFrame()
 	{
-		timestamps->RecordEnd(*device.GetCommandBufferPointer());
-		const bool submitted = device.SubmitAndWait();
-		lastGpuMilliseconds = submitted ? timestamps->ReadMilliseconds() : -1.0;
-		return submitted;
+		const int slot = device.GetSlot();
+		if (timestamps)
+			timestamps->RecordEnd(*device.GetCommandBufferPointer(), slot);
+		if (!device.Submit())
+			return false;
+		unread[slot] = true;
+		return device.GetFramesInFlight() > 1 || FinishFrames();
 	}
 
-	std::vector<float> VulkanHostGraphics::ReadColour() { return targets.ReadColour(); }
+	void VulkanHostGraphics::ReadFinishedTimestamps(int slot)
+	{
+		if (!unread[slot])
+			return;
+		unread[slot] = false;
+		finishedGpuMilliseconds.push_back(timestamps ? timestamps->ReadMilliseconds(slot) : -1.0);
+	}
+
+	int VulkanHostGraphics::SetFramesInFlight(int count)
+	{
+		FinishFrames();
+		device.SetFramesInFlight(count);
+		return device.GetFramesInFlight();
+	}
+
+	bool VulkanHostGraphics::FinishFrames()
+	{
+		if (!device.WaitForSubmitted())
+			return false;
+		// Oldest first: the slots after the last one begun, round to it.
+		const int count = device.GetFramesInFlight(), last = device.GetSlot();
+		for (int i = 1; i <= count; ++i)
+			ReadFinishedTimestamps((last + i) % count);
+		return true;
+	}
+
+	std::vector<float> VulkanHostGraphics::ReadColour()
+	{
+		// The read-back takes a slot of the ring: the frames in it are timed first.
+		FinishFrames();
+		return targets.ReadColour();
+	}
 
 	std::vector<std::string> VulkanHostGraphics::GetValidationMessages() const { return device.GetValidationMessages(); }
 }

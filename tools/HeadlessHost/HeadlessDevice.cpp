@@ -179,11 +179,13 @@ namespace vanto::vulkan
 		allocInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
 		allocInfo.commandPool = commandPool;
 		allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-		allocInfo.commandBufferCount = 1;
-		vkAllocateCommandBuffers(device, &allocInfo, &commandBuffer);
+		allocInfo.commandBufferCount = kMaxFramesInFlight;
+		vkAllocateCommandBuffers(device, &allocInfo, ring);
+		commandBuffer = ring[0];
 		VkFenceCreateInfo fenceInfo{};
 		fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-		vkCreateFence(device, &fenceInfo, nullptr, &fence);
+		for (VkFence &f : fences)
+			vkCreateFence(device, &fenceInfo, nullptr, &f);
 
 		handoverRecord[0] = &device;
 		handoverRecord[1] = &instance;
@@ -196,7 +198,8 @@ namespace vanto::vulkan
 		if (device)
 		{
 			vkDeviceWaitIdle(device);
-			vkDestroyFence(device, fence, nullptr);
+			for (VkFence f : fences)
+				vkDestroyFence(device, f, nullptr);
 			vkDestroyCommandPool(device, commandPool, nullptr);
 			vkDestroyDevice(device, nullptr);
 		}
@@ -219,29 +222,72 @@ namespace vanto::vulkan
 		return p.deviceName;
 	}
 
-	void HeadlessDevice::Begin()
+	bool HeadlessDevice::SetFramesInFlight(int count)
+	{
+		if (count < 1 || count > kMaxFramesInFlight || !WaitForSubmitted())
+			return false;
+		framesInFlight = count;
+		slot = 0;
+		return true;
+	}
+
+	bool HeadlessDevice::Begin()
 	{
 		KeepErrno keepErrno;
+		slot = (slot + 1) % framesInFlight;
+		if (pending[slot])
+		{
+			// The device failed: nothing is recorded (the back end records
+			// nothing into a null handle) and the submission fails.
+			if (vkWaitForFences(device, 1, &fences[slot], VK_TRUE, UINT64_MAX) != VK_SUCCESS)
+			{
+				commandBuffer = VK_NULL_HANDLE;
+				return false;
+			}
+			pending[slot] = false;
+		}
+		commandBuffer = ring[slot];
 		vkResetCommandBuffer(commandBuffer, 0);
 		VkCommandBufferBeginInfo begin{};
 		begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
 		begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-		vkBeginCommandBuffer(commandBuffer, &begin);
+		return vkBeginCommandBuffer(commandBuffer, &begin) == VK_SUCCESS;
 	}
 
-	bool HeadlessDevice::SubmitAndWait()
+	bool HeadlessDevice::Submit()
 	{
 		KeepErrno keepErrno;
-		if (vkEndCommandBuffer(commandBuffer) != VK_SUCCESS)
+		if (!commandBuffer || pending[slot] || vkEndCommandBuffer(commandBuffer) != VK_SUCCESS)
 			return false;
 		VkSubmitInfo submit{};
 		submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
 		submit.commandBufferCount = 1;
 		submit.pCommandBuffers = &commandBuffer;
-		vkResetFences(device, 1, &fence);
-		if (vkQueueSubmit(queue, 1, &submit, fence) != VK_SUCCESS)
+		vkResetFences(device, 1, &fences[slot]);
+		if (vkQueueSubmit(queue, 1, &submit, fences[slot]) != VK_SUCCESS)
 			return false;
-		return vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
+		pending[slot] = true;
+		return true;
+	}
+
+	bool HeadlessDevice::SubmitAndWait()
+	{
+		// A fence signals once its submission and every earlier one on the queue are done.
+		return Submit() && WaitForSubmitted();
+	}
+
+	bool HeadlessDevice::WaitForSubmitted()
+	{
+		KeepErrno keepErrno;
+		for (int i = 0; i < kMaxFramesInFlight; ++i)
+		{
+			if (!pending[i])
+				continue;
+			if (vkWaitForFences(device, 1, &fences[i], VK_TRUE, UINT64_MAX) != VK_SUCCESS)
+				return false;
+			pending[i] = false;
+		}
+		return true;
 	}
 
 	uint32_t HeadlessDevice::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required) const
