@@ -126,9 +126,12 @@ namespace vanto::sky
 		if (!fades)
 			return false;
 		fades->lastUsedFrame = deviceContext.frameNumber;
-		EnsureFadeTexture(deviceContext, fades->lossTexture, width, height, PixelFormat::R11G11B10_FLOAT);
-		EnsureFadeTexture(deviceContext, fades->inscatterTexture, width, height, PixelFormat::RGBA_16_FLOAT);
-		EnsureFadeTexture(deviceContext, fades->skylightTexture, width, height, PixelFormat::RGBA_16_FLOAT);
+		// Full floats: the composite, the clouds and the terrain read the fades
+		// at every pixel, and lavapipe unpacks half and packed floats texel by
+		// texel; a fade is a few thousand texels, so the size does not matter.
+		EnsureFadeTexture(deviceContext, fades->lossTexture, width, height, PixelFormat::RGBA_32_FLOAT);
+		EnsureFadeTexture(deviceContext, fades->inscatterTexture, width, height, PixelFormat::RGBA_32_FLOAT);
+		EnsureFadeTexture(deviceContext, fades->skylightTexture, width, height, PixelFormat::RGBA_32_FLOAT);
 		effect->UnbindTextures(deviceContext);
 		crossplatform::ProfileScope scope(deviceContext, "Render2DFades");
 		const vec3 &camera = deviceContext.viewStruct.cam_pos;

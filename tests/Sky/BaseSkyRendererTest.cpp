@@ -255,9 +255,8 @@ TEST_F(BaseSkyRendererTest, FadesTakeTheTableSizeByDefaultAndAreClearedWhenResiz
 	{
 		EXPECT_EQ(t->GetWidth(), kDistances);
 		EXPECT_EQ(t->GetLength(), kElevations);
+		EXPECT_EQ(t->GetFormat(), crossplatform::PixelFormat::RGBA_32_FLOAT);
 	}
-	EXPECT_EQ(f->lossTexture->GetFormat(), crossplatform::PixelFormat::R11G11B10_FLOAT);
-	EXPECT_EQ(f->skylightTexture->GetFormat(), crossplatform::PixelFormat::RGBA_16_FLOAT);
 	auto clearsOf = [&](crossplatform::Texture *t) {
 		int n = 0;
 		for (const auto &c : platform.cleared)

@@ -216,11 +216,10 @@ namespace
 			ASSERT_NE(modelFades, nullptr);
 			renderer.SetSkyInterface(model.get());
 			renderer.maxFadeDistanceMetres = model->GetMaxDistanceKm() * 1000.0f;
-			// The loss is packed in 32 bits, the inscatter and skylight in halves.
 			crossplatform::Texture *textures[3] = {modelFades->lossTexture, modelFades->inscatterTexture, modelFades->skylightTexture};
 			for (int i = 0; i < 3; i++)
 			{
-				fadeTexels[i] = test::DecodePackedTexels(Read(textures[i], i == 0 ? 4 : 8), i == 0);
+				fadeTexels[i] = test::DecodeFloatTexels(Read(textures[i], 16));
 				fadeViews[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
 			}
 		}

@@ -9,6 +9,7 @@
 // functions; a point light in the cloud lights the light pass. Writes
 // cloud-raytrace-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
+#include "PackedTexels.h"
 
 #include "Clouds/CloudOpticalDepth.h"
 #include "Clouds/CloudRaytrace.h"
@@ -568,18 +569,14 @@ TEST_P(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 		context.frameNumber++;
 
 		// The sky behind: inscatter and skylight to the end of the fade.
-		auto halves = [&](crossplatform::Texture *t) {
-			const std::vector<unsigned char> bytes = Read(t, 8);
-			std::vector<float> f(bytes.size() / 2);
-			for (size_t i = 0; i < f.size(); i++)
-			{
-				uint16_t h;
-				std::memcpy(&h, &bytes[2 * i], 2);
-				f[i] = test::HalfBitsToFloat(h);
-			}
+		auto floats = [&](crossplatform::Texture *t) {
+			const std::vector<unsigned char> bytes = Read(t, 16);
+			std::vector<float> f(bytes.size() / 4);
+			if (!f.empty())
+				std::memcpy(f.data(), bytes.data(), f.size() * 4);
 			return f;
 		};
-		const std::vector<float> insc = halves(fades->inscatterTexture), skyl = halves(fades->skylightTexture);
+		const std::vector<float> insc = floats(fades->inscatterTexture), skyl = floats(fades->skylightTexture);
 		const int fadeWidth = fades->inscatterTexture->GetWidth(), fadeHeight = fades->inscatterTexture->GetLength();
 		std::vector<std::vector<vec4>> faces;
 		for (int f = 0; f < 6; f++)
@@ -645,12 +642,12 @@ TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 
 	clouds::CloudRaytraceScene scene;
 	scene.constants = &renderer.GetCloudConstants();
-	std::vector<vec4> fadeTexels[3];
+	std::vector<sky::float4> fadeTexels[3];
 	clouds::TexelView *views[3] = {&scene.loss, &scene.inscatter, &scene.skylight};
 	crossplatform::Texture *textures[3] = {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture};
 	for (int i = 0; i < 3; i++)
 	{
-		fadeTexels[i] = test::HalfTexels(Read(textures[i], 8));
+		fadeTexels[i] = test::DecodeFloatTexels(Read(textures[i], 16));
 		*views[i] = {fadeTexels[i].data(), clouds::TexelView::Format::Float32, textures[i]->GetWidth(), textures[i]->GetLength(), 1, false, false};
 	}
 	float worst = 0.0f;

@@ -1,6 +1,6 @@
 #pragma once
-// Texels read back from the device in the packed float formats: R11G11B10
-// (unsigned 11- and 10-bit floats) and four 16-bit halves.
+// Texels read back from the device in the float formats: R11G11B10
+// (unsigned 11- and 10-bit floats), four 16-bit halves and four floats.
 #include "Sky/Float4.h"
 
 #include <cmath>
@@ -45,6 +45,15 @@ namespace vanto::test
 				std::memcpy(h, &bytes[i], 8);
 				out.emplace_back(HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3]));
 			}
+		return out;
+	}
+
+	// RGBA 32-bit float texels (the sky's fades).
+	inline std::vector<sky::float4> DecodeFloatTexels(const std::vector<unsigned char> &bytes)
+	{
+		std::vector<sky::float4> out(bytes.size() / 16);
+		if (!out.empty())
+			std::memcpy(out.data(), bytes.data(), out.size() * 16);
 		return out;
 	}
 }

@@ -32,7 +32,7 @@ namespace
 	constexpr int kSkyRendererDistances = 32, kSkyRendererElevations = 16, kSkyRendererAltitudes = 4;
 	constexpr int kSkyRendererView = 7;
 
-	// Texels of a fade: R11G11B10 (loss) or RGBA 16-bit float.
+	// Texels of R11G11B10 or RGBA 16-bit float.
 	std::vector<float4> Decode(const std::vector<unsigned char> &bytes, bool packed)
 	{
 		return test::DecodePackedTexels(bytes, packed);
@@ -135,15 +135,16 @@ namespace
 			}
 		}
 
-		// Each fade against the keyframer's lookups. The loss is R11G11B10,
-		// whose own step (a full unit of the last place: lavapipe truncates)
-		// is allowed on top: 1/64 for red and green, 1/32 for blue.
+		// Each fade against the keyframer's lookups. The steps of the packed
+		// formats the fades were first kept in stay allowed on top: for the
+		// loss R11G11B10's (a full unit of the last place: lavapipe
+		// truncates), 1/64 for red and green, 1/32 for blue; halves' for the rest.
 		void CompareFades(float tolerance, bool checkLoss, bool checkInscatter, bool checkSkylight, const std::string &png)
 		{
 			sky::LocalFadeTextures *f = renderer.GetFadeTextures(kSkyRendererView);
-			const std::vector<float4> loss = Decode(Read(f->lossTexture, 4), true);
-			const std::vector<float4> insc = Decode(Read(f->inscatterTexture, 8), false);
-			const std::vector<float4> skyl = Decode(Read(f->skylightTexture, 8), false);
+			const std::vector<float4> loss = test::DecodeFloatTexels(Read(f->lossTexture, 16));
+			const std::vector<float4> insc = test::DecodeFloatTexels(Read(f->inscatterTexture, 16));
+			const std::vector<float4> skyl = test::DecodeFloatTexels(Read(f->skylightTexture, 16));
 			ASSERT_EQ(loss.size(), size_t(kSkyRendererDistances * kSkyRendererElevations));
 			Comparison c[3];
 			const std::vector<float4> *gpu[3] = {&loss, &insc, &skyl};
