@@ -166,8 +166,9 @@ namespace vanto::vulkan
 		std::vector<VkWriteDescriptorSet> writes;
 		std::vector<VkDescriptorImageInfo> images;
 		std::vector<VkDescriptorBufferInfo> buffers;
-		images.reserve(64);
-		buffers.reserve(64);
+		// The writes point into these two, so they must never reallocate: room for every slot the pass binds.
+		images.reserve(size_t(textureSlotList.count + rwTextureSlotList.count + samplerSlotList.count));
+		buffers.reserve(size_t(structuredBufferSlotList.count + rwStructuredBufferSlotList.count + constantBufferSlotList.count));
 		auto write = [&](uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo *image, const VkDescriptorBufferInfo *buffer) {
 			VkWriteDescriptorSet w{};
 			w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
