@@ -116,6 +116,7 @@ namespace vanto::clouds
 		cloudShadowStruct.godrayStrength = kf.godrayStrength;
 		cloudShadowStruct.cloudShadowTexture = cloudShadowTexture;
 		cloudShadowStruct.cloudTexture = cloudTexture;
+		cloudShadowStruct.volumeVersion = externalCloudTexture || dynamicsActive ? -1 : combinedMixCount;
 		cloudShadowStruct.rainMapTexture = rainMapTexture;
 		cloudShadowStruct.wrap = cloudKeyframer->GetCloudGridInterface()->GetWrap();
 		cloudShadowStruct.samplerState = CloudSampler();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vanto::sky
 {
@@ -94,6 +95,9 @@ namespace vanto::sky
 		if (infrared)
 			defines["INFRARED"] = "1";
 		delete effect;
+		// Other shaders (or other defines) write other volumes.
+		for (auto &entry : scatteringVolumes)
+			entry.second->valid = false;
 		effect = renderPlatform->CreateEffect("atmospherics", defines);
 		godraysAccumulationTechnique = godraysVolumeTechnique = scatteringVolumeTechnique = scatteringVolumeGodraysTechnique = nullptr;
 		if (!effect)
@@ -205,6 +209,39 @@ namespace vanto::sky
 		constexpr float kRoundingTolerance = 1e-3f;
 		const float f = std::clamp(change, 0.0f, 1.0f);
 		return std::max(1, int(float(maxAmortization - 1) * (1.0f - f) + 1.0f + kRoundingTolerance));
+	}
+
+	ScatteringVolumeInputs AtmosphericsRenderer::MakeInputs(const DeviceContext &deviceContext, const LocalFadeTextures &fades, const int3 &grid,
+															 const int3 &godraysGrid, bool godrays) const
+	{
+		ScatteringVolumeInputs in;
+		in.cameraMetres = deviceContext.viewStruct.cam_pos;
+		// The uniforms are floats through and through; the per-view block's
+		// floats come from the cloud-shadow record and the light.
+		const AtmosphericsUniforms &u = atmosphericsUniforms;
+		float uniforms[sizeof(AtmosphericsUniforms) / sizeof(float)];
+		std::memcpy(uniforms, &u, sizeof(uniforms));
+		for (float f : uniforms)
+			in.Add(f);
+		const clouds::CloudShadowStruct &c = cloudShadow;
+		for (float f : c.shadowMatrix.m)
+			in.Add(f);
+		for (const vec3 &v : {c.origin, c.scale})
+			for (int i = 0; i < 3; i++)
+				in.Add(v[i]);
+		in.Add(c.godrayStrength);
+		in.Add(c.cloudiness);
+		in.grid = grid;
+		in.godraysGrid = godraysGrid;
+		in.godrays = godrays;
+		in.textures = {fades.lossTexture, fades.inscatterTexture, fades.skylightTexture, c.cloudTexture, c.cloudShadowTexture};
+		for (size_t i = 0; i < in.textures.size(); i++)
+			if (const Texture *t = in.textures[i])
+				in.sizes[i] = int3(t->GetWidth(), t->GetLength(), t->GetDepth());
+		in.fadeVersion = fades.version;
+		in.cloudVersion = c.cloudTexture ? c.volumeVersion : 0;
+		in.skyGeneration = skyKeyframer ? skyKeyframer->GetSubdivisionGeneration() : 0;
+		return in;
 	}
 
 	bool AtmosphericsRenderer::EnsureVolume(Texture *t, const int3 &size, PixelFormat format)
@@ -319,6 +356,17 @@ namespace vanto::sky
 				d = 1.0f;
 		}
 		volume->previousCloudState = clouds;
+		// A volume that holds what this update would write keeps it: the
+		// readers take it as this frame's.
+		const int skyChange = skyKeyframer ? skyKeyframer->GetSubdivisionGeneration() : 0;
+		const bool complete = volume->valid && skyChange == volume->skyChangeCount && godraysRan == hadGodrays;
+		if (!volume->steadyUpdates.NeedsUpdate(MakeInputs(deviceContext, *fades, g, r, godraysRan), complete))
+		{
+			volume->godrays = godraysRan;
+			volume->previousChangeVector = change;
+			volume->filledFrame = deviceContext.frameNumber;
+			return;
+		}
 		const int factor = volume->amortize ? AmortizationFactor(d) : 1;
 		volume->amortization.SetAmortization(factor);
 		volume->amortization.NextFrame(0, 0, 0, 0);
@@ -347,7 +395,6 @@ namespace vanto::sky
 		// A changed sky makes the whole volume stale, and so do god rays
 		// switched on or off: the texels of earlier frames hold the cloud
 		// shadow, or lack it.
-		const int skyChange = skyKeyframer ? skyKeyframer->GetSubdivisionGeneration() : 0;
 		if (skyChange != volume->skyChangeCount || godraysRan != hadGodrays)
 			volume->valid = false;
 		volume->skyChangeCount = skyChange;
@@ -390,8 +437,10 @@ namespace vanto::sky
 		effect->UnbindTextures(deviceContext);
 		effect->Unapply(deviceContext);
 		// A whole update leaves the volume complete: from now on it may be amortized.
-		if (scale.x == 1 && scale.y == 1)
+		const bool whole = scale.x == 1 && scale.y == 1;
+		if (whole)
 			volume->valid = true;
+		volume->steadyUpdates.Updated(whole, factor, scale.x * scale.y);
 		if (volume->valid)
 			volume->filledFrame = deviceContext.frameNumber;
 	}

@@ -22,6 +22,7 @@
 #include "Sky/AtmosphericsConstants.h"
 #include "Sky/Float4.h"
 #include "Sky/ScatteringVolume.h"
+#include "Sky/ScatteringVolumeInputs.h"
 #include "Sky/SkyConstants.h"
 
 #include <algorithm>
@@ -137,6 +138,9 @@ namespace vanto::sky
 		// The three constant blocks as they stand, for the next dispatch.
 		void ApplyConstantBuffers(crossplatform::DeviceContext &deviceContext);
 		void RenderGodrays(crossplatform::DeviceContext &deviceContext, ScatteringVolume &volume, const crossplatform::int3 &r);
+		// What this frame's update of the volume would be made from.
+		ScatteringVolumeInputs MakeInputs(const crossplatform::DeviceContext &deviceContext, const LocalFadeTextures &fades,
+										  const crossplatform::int3 &grid, const crossplatform::int3 &godraysGrid, bool godrays) const;
 		// Sizes a 3D texture; true when it was made anew.
 		bool EnsureVolume(crossplatform::Texture *t, const crossplatform::int3 &size, crossplatform::PixelFormat format);
 

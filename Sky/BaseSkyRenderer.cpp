@@ -30,6 +30,8 @@ namespace vanto::sky
 	void LocalFadeTextures::RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform)
 	{
 		InvalidateDeviceObjects();
+		source = FadeSource();
+		version++;
 		if (!renderPlatform)
 			return;
 		lossTexture = renderPlatform->CreateTexture("2d");
@@ -40,6 +42,14 @@ namespace vanto::sky
 	void LocalFadeTextures::InvalidateDeviceObjects()
 	{
 		crossplatform::InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture);
+	}
+
+	void LocalFadeTextures::Drawn(const FadeSource &drawnFrom)
+	{
+		if (drawnFrom.SameAs(source))
+			return;
+		source = drawnFrom;
+		version++;
 	}
 
 	BaseSkyRenderer::BaseSkyRenderer(SkyKeyframer *keyframer, base::MemoryInterface *memory)

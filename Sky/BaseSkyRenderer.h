@@ -18,6 +18,7 @@
 // LookupSkylight give there.
 #include "Base/PolymorphicBase.h"
 #include "Sky/CloudShadowStruct.h"
+#include "Sky/FadeSource.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
@@ -58,6 +59,10 @@ namespace vanto::sky
 		crossplatform::Texture *inscatterTexture = nullptr;
 		crossplatform::Texture *skylightTexture = nullptr;
 		int64_t lastUsedFrame = 0;
+		// What the fades were last drawn from, and a count that moves on
+		// whenever a draw (or a restore) may have changed their texels.
+		FadeSource source;
+		uint64_t version = 0;
 
 		LocalFadeTextures() = default;
 		LocalFadeTextures(const LocalFadeTextures &) = delete;
@@ -65,6 +70,8 @@ namespace vanto::sky
 		~LocalFadeTextures() { InvalidateDeviceObjects(); }
 		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
 		void InvalidateDeviceObjects();
+		// Records a draw from the source: a new version unless it is the same as the last.
+		void Drawn(const FadeSource &drawnFrom);
 	};
 
 	// The moon or a planet: direction in the sky's world frame, colour and angular radius.

@@ -148,11 +148,29 @@ namespace vanto::sky
 		const Table tables[3] = {{"Loss", lossTextures, fades->lossTexture},
 								 {"Inscatter", inscTextures, fades->inscatterTexture},
 								 {"Skylight", skylTextures, fades->skylightTexture}};
+		// The slots' tables are the generator's, and change only as it fills them.
+		FadeSource source;
+		source.followed = gpuSkyGenerator && gpuSkyGenerator->IsEnabled();
+		for (int i = 0; i < 2; i++)
+		{
+			const int slot = (cycle + i) % kNumSlots;
+			source.tables[i] = inscTextures[slot];
+			source.checksums[i] = gpuSkyGenerator ? gpuSkyGenerator->GetSlotChecksum(slot) : 0;
+			source.progress[i] = gpuSkyGenerator ? gpuSkyGenerator->GetProgress(slot) : 0;
+		}
+		source.width = width;
+		source.height = height;
+		source.interpolation = skyConstants.interpolation;
+		source.altitudeTexCoord = skyConstants.altitudeTexCoord;
 		for (const Table &table : tables)
 		{
 			Texture *first = table.ring[cycle % kNumSlots], *second = table.ring[(cycle + 1) % kNumSlots];
 			if (!table.target || !first || !second || !first->IsValid() || !second->IsValid())
+			{
+				// A fade left as it was holds what no source says.
+				source.followed = false;
 				continue;
+			}
 			crossplatform::ProfileScope tableScope(deviceContext, table.scope);
 			effect->SetTexture(deviceContext, fadeTexture1Resource, first);
 			effect->SetTexture(deviceContext, fadeTexture2Resource, second);
@@ -164,6 +182,7 @@ namespace vanto::sky
 			effect->Unapply(deviceContext);
 		}
 		effect->UnbindTextures(deviceContext);
+		fades->Drawn(source);
 		return true;
 	}
 

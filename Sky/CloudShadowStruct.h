@@ -36,5 +36,10 @@ namespace vanto::clouds
 		crossplatform::SamplerState *samplerState = nullptr; // wraps when the layer wraps
 		crossplatform::vec3 origin;							  // the layer's lower corner, km
 		crossplatform::vec3 scale;
+		// Moves on whenever the renderer writes the cloud volume (the
+		// shadow is drawn from it and from the light); below 0 while
+		// something it does not count writes the volume (its dynamics, a
+		// host's texture).
+		int volumeVersion = -1;
 	};
 }

@@ -10,11 +10,13 @@
 //
 // The volume is updated in whole when it is not valid (made anew, resized,
 // or the sky changed); once complete it is valid, and while nothing moves
-// its amortization spreads the update over several frames.
+// its amortization spreads the update over several frames; once every cell
+// holds the inputs that still hold, it is hardly updated at all.
 #include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+#include "Sky/SteadyVolumeUpdates.h"
 
 #include <cstdint>
 
@@ -52,6 +54,8 @@ namespace vanto::sky
 		crossplatform::vec4 previousCloudState;
 		int steadyCloudFrames = 0;
 		static constexpr int kWholeFillsAfterCloudChange = 3;
+		// Leaves out the updates of a volume that holds what they would write.
+		SteadyVolumeUpdates steadyUpdates;
 
 		ScatteringVolume() = default;
 		~ScatteringVolume() { InvalidateDeviceObjects(); }

@@ -1,6 +1,7 @@
 // The atmospherics renderer on the recording platform: the light-space frame,
 // the purge of unused volumes, the small cubemap grids, which passes run and
-// with what, the volume becoming valid and the amortization that follows.
+// with what, the volume becoming valid, the amortization that follows and
+// the frames left out while the volume holds what they would write.
 #include "CrossPlatform/EffectFixtures.h"
 #include "Sky/AtmosphericsMaths.h"
 #include "Sky/AtmosphericsRenderer.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,15 +94,17 @@ namespace
 		}
 
 		// Clouds from 1 to 3 km over 50 km, whose shadow is the cloud volume: god rays run.
-		void SetCloudShadowFromTheVolume()
+		clouds::CloudShadowStruct CloudRecord(float cloudiness = 0.0f)
 		{
 			clouds::CloudShadowStruct record;
 			record.cloudTexture = &cloudVolume;
 			record.baseKm = 1.0f;
 			record.topKm = 3.0f;
 			record.shadowRangeMetres = 50000.0f;
-			renderer.SetCloudShadow(record);
+			record.cloudiness = cloudiness;
+			return record;
 		}
+		void SetCloudShadowFromTheVolume() { renderer.SetCloudShadow(CloudRecord()); }
 
 		sky::LocalFadeTextures fades;
 		AtmosphericsRenderer renderer{nullptr};
@@ -302,12 +307,7 @@ TEST_F(AtmosphericsRendererTest, TheCameraHeightsRoundingDoesNotLowerTheAmortiza
 
 TEST_F(AtmosphericsRendererTest, WithGodRaysTheUpdateSpreadsWhileTheCloudsStayAndSwitchingThemOffFillsItWholeOnce)
 {
-	clouds::CloudShadowStruct record;
-	record.cloudTexture = &cloudVolume;
-	record.baseKm = 1.0f;
-	record.topKm = 3.0f;
-	record.shadowRangeMetres = 50000.0f;
-	record.cloudiness = 0.5f;
+	clouds::CloudShadowStruct record = CloudRecord(0.5f);
 	const crossplatform::uint3 whole(1, 1, 1), spread(3, 2, 1);
 	// Per frame: the layer's corner (km) and cloudiness, and whether the
 	// frame fills the volume whole. A still layer spreads the god-ray map and
@@ -399,4 +399,67 @@ TEST(AtmosphericsMaths, EarthShadowFallsBehindThePlanetOnly)
 	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, 0.0f, 50.0f), 0.0f, light, R), 1.0f);
 	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, -100.0f, 0.0f), 0.0f, light, R), 0.0f);
 	EXPECT_EQ(sky::EarthShadowVisibility(vec3(0.0f, 0.0f, 0.0f), 1.0f, vec3(0.0f, 0.0f, 1.0f), R), 1.0f);
+}
+
+TEST_F(AtmosphericsRendererTest, AVolumeThatHoldsWhatAnUpdateWouldWriteIsUpdatedOneFrameInEightUntilAnInputMoves)
+{
+	clouds::CloudShadowStruct record = CloudRecord(0.5f);
+	record.volumeVersion = 0;
+	renderer.SetCloudShadow(record);
+	int64_t frame = 1;
+	// Whether the frame ran the passes; either way the volume is the frame's.
+	auto updated = [&]() {
+		Frame(frame, {3});
+		EXPECT_EQ(renderer.FindScatteringVolume(3)->filledFrame, frame);
+		frame++;
+		return !Dispatches().empty();
+	};
+	// Three whole frames, then the six cells of the 3 x 2 spread: the tenth leaves it out.
+	for (int i = 0; i < 9; i++)
+		EXPECT_TRUE(updated()) << frame;
+	EXPECT_FALSE(updated());
+	EXPECT_TRUE(renderer.FindScatteringVolume(3)->steadyUpdates.IsSettled());
+	// A turning view's camera, a float step off, is no movement: one frame in eight runs.
+	int runs = 0;
+	for (int i = 0; i < 16; i++)
+	{
+		context.viewStruct.cam_pos.z = i % 2 ? std::nextafter(1500.0f, 2000.0f) : 1500.0f;
+		runs += updated() ? 1 : 0;
+	}
+	EXPECT_EQ(runs, 2);
+
+	// Each input moved: the next frame runs, and so do those after it until every cell is filled again.
+	struct Case
+	{
+		const char *name;
+		std::function<void()> move;
+	};
+	const Case cases[] = {
+		{"the fades drawn anew", [&] { fades.version++; }},
+		{"the cloud volume written", [&] { record.volumeVersion++; }},
+		{"a cloud volume no version follows", [&] { record.volumeVersion = -1; }},
+		{"the cloudiness by 1e-4", [&] { record.cloudiness += 1e-4f; }},
+		{"the camera by 10 cm", [&] { context.viewStruct.cam_pos.x += 0.1f; }},
+		{"the air's reach", [&] { renderer.SetMaxDistanceKm(299.0f); }},
+		{"the god-ray grid", [&] { renderer.godraysGridSize = int3(32, 32, 32); }},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		record.volumeVersion = std::max(record.volumeVersion, 0);
+		renderer.SetCloudShadow(record);
+		for (int i = 0; i < 12 && updated(); i++)
+		{
+		}
+		ASSERT_TRUE(renderer.FindScatteringVolume(3)->steadyUpdates.IsSettled());
+		c.move();
+		renderer.SetCloudShadow(record);
+		for (int i = 0; i < 3; i++)
+			EXPECT_TRUE(updated()) << i;
+		EXPECT_FALSE(renderer.FindScatteringVolume(3)->steadyUpdates.IsSettled());
+	}
+	// A volume made anew (or recompiled shaders) starts over.
+	updated();
+	renderer.RecompileShaders();
+	EXPECT_TRUE(updated());
 }

@@ -282,6 +282,40 @@ TEST_F(BaseSkyRendererTest, FadesTakeTheTableSizeByDefaultAndAreClearedWhenResiz
 	}
 }
 
+TEST_F(BaseSkyRendererTest, FadesDrawnFromTheSameTablesBlendAndAltitudeKeepTheirVersion)
+{
+	// The first frames fill the slots; then each case draws once more.
+	for (int64_t frame = 1; frame <= 3; frame++)
+		Frame(frame, {3});
+	const sky::LocalFadeTextures *f = renderer.GetFadeTextures(3);
+	ASSERT_TRUE(f->source.followed);
+	struct Case
+	{
+		const char *name;
+		float cameraMetres;
+		float timeDays;
+		bool same;
+	};
+	const Case cases[] = {
+		{"drawn again", 1500.0f, 0.055f, true},
+		{"the camera a float step up", std::nextafter(1500.0f, 2000.0f), 0.055f, true},
+		{"the camera 100 m up", 1600.0f, 0.055f, false},
+		{"later in the day", 1600.0f, 0.0551f, false},
+		{"and again", 1600.0f, 0.0551f, true},
+	};
+	int64_t frame = 4;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const uint64_t before = f->version;
+		context.viewStruct.cam_pos.z = c.cameraMetres;
+		keyframer.SetTime(c.timeDays);
+		keyframer.Update();
+		Frame(frame++, {3});
+		EXPECT_EQ(f->version == before, c.same);
+	}
+}
+
 TEST_F(BaseSkyRendererTest, BadViewsAndMissingTechniquesDrawNothing)
 {
 	Frame(1);

@@ -1,0 +1,17 @@
+#include "Sky/FadeSource.h"
+
+#include <cmath>
+
+namespace vanto::sky
+{
+	bool FadeSource::SameAs(const FadeSource &o) const
+	{
+		if (!followed || !o.followed || width != o.width || height != o.height)
+			return false;
+		for (int i = 0; i < 2; i++)
+			if (tables[i] != o.tables[i] || checksums[i] != o.checksums[i] || progress[i] != o.progress[i])
+				return false;
+		// Written so that a value that is not a number is never the same.
+		return std::fabs(interpolation - o.interpolation) <= kRounding && std::fabs(altitudeTexCoord - o.altitudeTexCoord) <= kRounding;
+	}
+}
