@@ -883,7 +883,12 @@ namespace vanto::sky
 				to = cells;
 			}
 			if (shelf && cells)
-				shelf->Add(haze, GetShelfSettings(), std::make_shared<const Texture2D4>(m.table));
+			{
+				// The shelf can outlive this model and its memory interface, so its copy lives on the C heap.
+				auto kept = std::make_shared<Texture2D4>();
+				*kept = m.table;
+				shelf->Add(haze, GetShelfSettings(), std::move(kept));
+			}
 		}
 		m.haze = haze;
 		m.tablesVersion = tablesVersion;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -390,6 +391,40 @@ TEST_F(ScatteringIntegrals, ModelsOnOneShelfShareTheirMultipleScattering)
 	for (int c = 0; c < 3; c++)
 		EXPECT_NEAR(static_cast<const float *>(table)[c], static_cast<const float *>(point)[c],
 					0.05f * static_cast<const float *>(point)[c]);
+}
+
+// A shelf is shared and can outlive the models that fill it and their
+// memory interfaces: what it keeps is booked to none of them.
+TEST_F(ScatteringIntegrals, AShelfKeepsNoTableBookedToTheModelThatMadeIt)
+{
+	struct BookedMemory : vanto::base::MemoryInterface
+	{
+		void *Allocate(size_t nbytes, size_t, const char *) override
+		{
+			blocks++;
+			return std::malloc(nbytes ? nbytes : 1);
+		}
+		void Deallocate(void *address) override
+		{
+			if (address)
+				blocks--;
+			std::free(address);
+		}
+		int blocks = 0;
+	};
+	auto shelf = std::make_shared<MultipleScatteringShelf>();
+	float4 made;
+	BookedMemory memory;
+	{
+		AtmosphericScattering maker(&memory);
+		maker.ShareMultipleScattering(shelf);
+		made = maker.GetMultipleScattering(2.0f, 0.3f, haze);
+	}
+	EXPECT_EQ(memory.blocks, 0);
+	AtmosphericScattering borrower;
+	borrower.ShareMultipleScattering(shelf);
+	ASSERT_TRUE(borrower.HasMultipleScattering(haze));
+	EXPECT_EQ(borrower.GetMultipleScattering(2.0f, 0.3f, haze).x, made.x);
 }
 
 // A table column works out the light along its ray once and interpolates it
