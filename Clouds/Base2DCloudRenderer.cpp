@@ -198,7 +198,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)
 	{
-		ProfileScope scope(deviceContext, "Base2DCloudRenderer::EnsureTexturesAreUpToDate");
+		// No scope: it records GPU work only when the coverage is made anew.
 		EnsureCorrectTextureSizes(deviceContext);
 		CycleTexturesForward();
 	}

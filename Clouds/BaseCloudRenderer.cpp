@@ -417,17 +417,20 @@ namespace vanto::clouds
 
 	void BaseCloudRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)
 	{
-		ProfileScope scope(deviceContext, "EnsureTexturesAreUpToDate");
+		// No scope of its own: a scope's timestamps cost about as much as a
+		// small pass on a CPU rasterizer, and most frames this does nothing
+		// on the GPU. The noise and each ring slot the generator works on
+		// have their own.
 		EnsureCorrectTextureSizes(deviceContext);
 		CycleTexturesForward();
 		if (NoiseSettingsChanged() || noiseVolumes.NeedsRender())
 			RenderNoise(deviceContext);
 		if (!gpuCloudGenerator || !gpuCloudGenerator->GetEnabled() || !cloudKeyframer)
 			return;
-		static const char *const labels[kRingSize] = {"GPU0 ", "GPU1 ", "GPU2 "};
+		// The ring goes on being made while the layer is hidden, as time
+		// makes its slots due: shown again, it is what it would have been.
 		for (int i = 0; i < kRingSize; i++)
 		{
-			ProfileScope slotScope(deviceContext, labels[i]);
 			CloudGeneratorParameters p = cloudKeyframer->GetGeneratorParameters(i);
 			p.valid = cloudTexture ? cloudTexture->GetMipCount() : 1;
 			gpuCloudGenerator->Update(deviceContext, (textureCycle + i) % kRingSize, p);
@@ -444,9 +447,8 @@ namespace vanto::clouds
 			textureCycle = (textureCycle + 1) % kRingSize;
 	}
 
-	void BaseCloudRenderer::EnsureCorrectTextureSizes(DeviceContext &deviceContext)
+	void BaseCloudRenderer::EnsureCorrectTextureSizes(DeviceContext &)
 	{
-		ProfileScope scope(deviceContext, "EnsureCorrectTextureSizes");
 		if (!cloudKeyframer || !renderPlatform)
 			return;
 		unsigned w = 0, l = 0, h = 0;

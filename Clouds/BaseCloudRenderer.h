@@ -72,6 +72,10 @@ namespace vanto::clouds
 		virtual void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform);
 		virtual void InvalidateDeviceObjects();
 		// Once a frame: the ring and the combined volume, the frame's constants.
+		// A hidden layer's ring and combined volume go on being made as time
+		// passes (its queries read the volume, and shown again the layer is
+		// what it would have been), but not its map of empty cells, which
+		// only the raytrace reads; it is brought up to date when the layer shows.
 		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
 		// The raytrace into the view's cloud targets, then the light of
 		// lightning and point lights on the clouds. True when a light was drawn.

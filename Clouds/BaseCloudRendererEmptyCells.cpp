@@ -70,6 +70,10 @@ namespace vanto::clouds
 
 	void BaseCloudRenderer::UpdateEmptyCells(DeviceContext &deviceContext)
 	{
+		// Only the raytrace reads the map, and a hidden layer is not traced:
+		// the map is brought up to date when the layer shows again.
+		if (cloudKeyframer && !cloudKeyframer->IsVisible())
+			return;
 		const bool changesUnseen = externalCloudTexture || dynamicsActive;
 		if (!cloudKeyframer || !effect || !renderPlatform || !occupiedCellsTechnique || !emptyCellsTechnique || !occupiedCellTexture || !emptyCellTexture ||
 			!cloudTexture || !cloudTexture->IsValid() || changesUnseen || size_t(gridSize[0]) * gridSize[1] * gridSize[2] == 0)

@@ -124,15 +124,15 @@ namespace vanto::clouds
 			Grow(lineQueryBuffer, renderPlatform, nL, true);
 			lineQueries.ForgetDispatches();
 		}
+		// The read-backs map memory the GPU wrote frames ago: no GPU work, so
+		// no scope of their own, whose timestamps would cost more than they time.
 		if (nV != 0)
 		{
-			ProfileScope get(deviceContext, "get Volume Queries");
 			volumeQueries.Receive(volumeQueryBuffer.OpenReadBuffer(deviceContext), volumeQueryBuffer.GetCount());
 			volumeQueryBuffer.CloseReadBuffer(deviceContext);
 		}
 		if (nL != 0)
 		{
-			ProfileScope get(deviceContext, "get Line Queries");
 			lineQueries.Receive(lineQueryBuffer.OpenReadBuffer(deviceContext), lineQueryBuffer.GetCount());
 			lineQueryBuffer.CloseReadBuffer(deviceContext);
 		}

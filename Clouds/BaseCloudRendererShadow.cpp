@@ -28,7 +28,6 @@ namespace vanto::clouds
 			return;
 		const CloudKeyframe &kf = cloudKeyframer->GetInterpolatedCloudKeyframe();
 		{
-			ProfileScope scope(deviceContext, "RenderCloudShadow");
 			const float threshold = cloudKeyframer->GetPrecipitationThresholdKm();
 			unsigned gw = 0, gl = 0, gh = 0;
 			cloudKeyframer->GetGridSize(gw, gl, gh);
@@ -52,13 +51,17 @@ namespace vanto::clouds
 			{
 				// What a draw through a cloudless volume gives: full transmittance, no optical depth.
 				if (!shadowHoldsClearSky)
+				{
+					ProfileScope scope(deviceContext, "RenderCloudShadow");
 					renderPlatform->ClearTexture(deviceContext, cloudShadowTexture, vec4(1.0f, 0.0f, 0.0f, 1.0f));
+				}
 				shadowHoldsClearSky = true;
 				effect->SetTexture(deviceContext, cloudDensityResource, nullptr);
 			}
 			else if (cloudShadowTexture && cloudShadowTexture->IsValid() && technique)
 			{
 				shadowHoldsClearSky = false;
+				ProfileScope scope(deviceContext, "RenderCloudShadow");
 				effect->Apply(deviceContext, technique, 0);
 				cloudShadowTexture->activateRenderTarget(deviceContext, -1, 0);
 				renderPlatform->DrawQuad(deviceContext);
@@ -67,11 +70,11 @@ namespace vanto::clouds
 				effect->Unapply(deviceContext);
 			}
 		}
-		ProfileScope scope(deviceContext, "Rain Map");
 		if (!effect || !(kf.precipitation > 0.0f || lastRainMapPrecipitation != 0.0f))
 			return;
 		if (rainMapTexture && rainMapTexture->IsValid() && rainMapTechnique)
 		{
+			ProfileScope scope(deviceContext, "Rain Map");
 			effect->SetTexture(deviceContext, cloudDensityResource, cloudTexture);
 			effect->Apply(deviceContext, rainMapTechnique, 0);
 			rainMapTexture->activateRenderTarget(deviceContext, -1, 0);
@@ -143,7 +146,6 @@ namespace vanto::clouds
 			return;
 		}
 		dynamicsActive = false;
-		ProfileScope scope(deviceContext, "RenderCombinedCloudTexture");
 		int N = 1;
 		if (int(jitterPattern.size()) != N * N * N)
 		{
@@ -183,6 +185,8 @@ namespace vanto::clouds
 		combinedUpdateStampValid = true;
 		combinedUpdateLast = f;
 		combinedUpdateCount++;
+		// Opened only for a mix: a frame that keeps the volume records nothing.
+		ProfileScope scope(deviceContext, "RenderCombinedCloudTexture");
 		cloudPerViewConstants.amortizationScale = int3(N, N, N);
 		cloudPerViewConstants.jitterOffset = jitterPattern[size_t(combinedUpdateCount % (N * N * N))];
 

@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/EffectTechniqueGroup.h"
 #include "Platform/CrossPlatform/InvalidateAndDelete.h"
+#include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Texture.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace vanto::clouds
 {
@@ -330,11 +332,17 @@ namespace vanto::clouds
 
 		// Each phase goes on from where it stopped up to its target; false when
 		// it is already past its target, which ends the update after the density.
-		const auto advance = [](int32_t &done, int target, const auto &run) {
+		// The slot's scope opens with the first phase that has work: a slot
+		// with none records nothing, not even the profiler's timestamps.
+		static const char *const labels[kNumSlots] = {"GPU0 ", "GPU1 ", "GPU2 "};
+		std::optional<crossplatform::ProfileScope> scope;
+		const auto advance = [&](int32_t &done, int target, const auto &run) {
 			if (done > target)
 				return false;
 			if (done < target)
 			{
+				if (!scope)
+					scope.emplace(deviceContext, labels[slot]);
 				run(done, target - done);
 				done = target;
 			}

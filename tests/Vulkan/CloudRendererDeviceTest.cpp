@@ -4,7 +4,8 @@
 // the slanted sun path; the shadow of a lumpier volume follows the CPU twin
 // texel for texel, and so does its rain map; the map of empty cells keeps
 // every cell where a sample can find cloud. A hidden layer's shadow is the
-// cloudless one, and it is drawn afresh when the layer shows again. Writes
+// cloudless one, and it is drawn afresh when the layer shows again; shown
+// again, a layer holds what one never hidden holds. Writes
 // cloud-shadow-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
 
@@ -372,3 +373,106 @@ TEST_P(CloudRendererDevice, TheMapOfEmptyCellsKeepsEveryCellASampleCanFindCloudI
 }
 
 VANTO_DEVICE_SUITE(CloudRendererDevice, test::kDrawing);
+
+namespace
+{
+	// Two layers alike, each with its own keyframer and a renderer that
+	// generates its ring; the one is hidden for a while, the other never.
+	class HiddenCloudLayerDevice : public test::RendererDeviceTest
+	{
+	protected:
+		struct Layer
+		{
+			clouds::CloudKeyframer keyframer{nullptr, false};
+			clouds::BaseCloudRenderer renderer{&keyframer, nullptr};
+		};
+
+		void SetUp() override
+		{
+			ASSERT_NO_FATAL_FAILURE(RendererDeviceTest::SetUp());
+			for (Layer *layer : {&shown, &hidden})
+			{
+				clouds::CloudKeyframer &k = layer->keyframer;
+				k.GetCloudGridSizeInterface()->SetGridSize(kWidth, kLength, kHeight);
+				k.GetCloudGridInterface()->SetWrap(true);
+				k.subdivisionMethod = sky::FIXED_GAMETIME;
+				k.gameTimeStep = 0.01f;
+				for (float t : {0.0f, 0.05f})
+					k.CreateKeyframe(t)->cloudiness = t == 0.0f ? 0.5f : 0.8f;
+				k.Update(0.0f);
+				layer->renderer.SetSkyInterface(&sky);
+				layer->renderer.worleySize = 16;
+				layer->renderer.RestoreDeviceObjects(&platform);
+			}
+		}
+
+		void TearDown() override
+		{
+			shown.renderer.InvalidateDeviceObjects();
+			hidden.renderer.InvalidateDeviceObjects();
+			RendererDeviceTest::TearDown();
+		}
+
+		// One frame of both layers at the time (days).
+		void RunFrame(float time)
+		{
+			device.Begin();
+			for (Layer *layer : {&shown, &hidden})
+			{
+				layer->keyframer.Update(time);
+				layer->renderer.PreRenderUpdate(context, 1.0f + time);
+				layer->renderer.RenderCloudShadow(context);
+			}
+			ASSERT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+		}
+
+		static constexpr int kWidth = 16, kLength = 16, kHeight = 8;
+		test::FixedSkyInterface sky;
+		Layer shown, hidden;
+	};
+}
+
+// Hidden while subdivisions pass and its ring turns, then shown, a layer
+// holds what a layer never hidden holds, bit for bit: the ring, the combined
+// volume, the map of empty cells the raytrace steps over, and
+// the shadow.
+TEST_P(HiddenCloudLayerDevice, ShownAgainALayerIsAsIfItHadNeverBeenHidden)
+{
+	sky.sun = vec3(0.3f, 0.2f, 0.93f);
+	float time = 0.0f;
+	for (int frame = 0; frame < 3; frame++, time += 0.003f)
+		ASSERT_NO_FATAL_FAILURE(RunFrame(time));
+	hidden.keyframer.SetVisible(false);
+	const int cycle = hidden.renderer.GetTextureCycle();
+	// Subdivisions of 0.01 days: the ring turns twice.
+	for (int frame = 0; frame < 5; frame++, time += 0.003f)
+		ASSERT_NO_FATAL_FAILURE(RunFrame(time));
+	ASSERT_NE(hidden.renderer.GetTextureCycle(), cycle) << "the ring turned while the layer was hidden";
+	hidden.keyframer.SetVisible(true);
+	ASSERT_NO_FATAL_FAILURE(RunFrame(time));
+	ASSERT_EQ(hidden.renderer.GetTextureCycle(), shown.renderer.GetTextureCycle());
+	const auto same = [&](crossplatform::Texture *a, crossplatform::Texture *b, const test::TextureRead &location, const char *what) {
+		ASSERT_TRUE(a && b) << what;
+		const std::vector<uint8_t> x = device.ReadTexture(a, location), y = device.ReadTexture(b, location);
+		ASSERT_FALSE(x.empty()) << what;
+		EXPECT_TRUE(x == y) << what;
+	};
+	for (int i = 0; i < 3; i++)
+		same(shown.renderer.GetRingTexture(i), hidden.renderer.GetRingTexture(i), {0}, "ring slot");
+	crossplatform::Texture *volume = shown.renderer.GetCloudTexture();
+	ASSERT_TRUE(volume);
+	for (int mip = 0; mip < volume->GetMipCount(); mip++)
+		same(volume, hidden.renderer.GetCloudTexture(), {0, mip}, "combined volume");
+	same(shown.renderer.GetEmptyCellTexture(), hidden.renderer.GetEmptyCellTexture(), {0}, "empty cells");
+	same(shown.renderer.GetCloudShadowTexture(), hidden.renderer.GetCloudShadowTexture(), {0}, "shadow");
+	// The layer had cloud to hide.
+	const std::vector<uint8_t> texels = device.ReadTexture(volume, {0});
+	int cloudy = 0;
+	for (size_t i = 0; i < texels.size(); i += 4)
+		cloudy += texels[i] > 0;
+	EXPECT_GT(cloudy, 0);
+	EXPECT_LT(cloudy, kWidth * kLength * kHeight);
+}
+
+VANTO_DEVICE_SUITE(HiddenCloudLayerDevice, test::kDrawing);
