@@ -92,9 +92,18 @@ namespace vanto::sky
 		return ::new (block) GpuSkyGenerator();
 	}
 
+	void BaseSkyRenderer::ForgetMadeFrom()
+	{
+		lightTableBlend.reset();
+		illuminationInputs.clear();
+		lastQueryDispatch.reset();
+		sameQuerySerials.clear();
+	}
+
 	void BaseSkyRenderer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
 	{
 		renderPlatform = r;
+		ForgetMadeFrom();
 		if (!gpuSkyGenerator)
 		{
 			gpuSkyGenerator = CreateGpuSkyGenerator(memoryInterface);
@@ -191,6 +200,7 @@ namespace vanto::sky
 		numAltitudes = numDistances = numElevations = 0;
 		if (gpuSkyGenerator)
 			gpuSkyGenerator->InvalidateDeviceObjects();
+		ForgetMadeFrom();
 		renderPlatform = nullptr;
 	}
 
@@ -218,6 +228,8 @@ namespace vanto::sky
 		renderPlatform->EnsureEffectIsBuilt("sky", {});
 		delete effect;
 		effect = renderPlatform->CreateEffect("sky", crossplatform::EffectDefines());
+		// What the last effect made is made again by the new one.
+		ForgetMadeFrom();
 		auto technique = [this](const char *name) { return effect ? effect->GetTechniqueByName(name) : nullptr; };
 		fadeTechnique = technique("fade_3d_to_2d");
 		sunTechnique = technique("sun");

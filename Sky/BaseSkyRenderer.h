@@ -31,6 +31,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vanto::base
@@ -314,6 +316,35 @@ namespace vanto::sky
 		// was registered since.
 		std::map<int, std::vector<int>> dispatchedQueryIds;
 		int nextQuerySerial = 1;
+		// What the blended light table, the illumination buffer and the
+		// lighting queries' last dispatch were made from: each is made again
+		// only when that changes, as the sky's tables and time stand still
+		// for many frames. A restore or a recompile forgets them.
+		struct LightTableBlend
+		{
+			const crossplatform::Texture *source = nullptr;
+			int sourceWrites = 0;
+			int cycle = 0;
+			float interpolation = 0.0f;
+			bool operator==(const LightTableBlend &) const = default;
+		};
+		std::optional<LightTableBlend> lightTableBlend;
+		// Counts the blends and clears of the blended light table.
+		int lightTable2DWrites = 0;
+		// The illumination buffer's inputs as bytes: the earth's shadow, then
+		// the sky constants it reads (the fade range, the sun's frame, the camera).
+		std::vector<unsigned char> illuminationInputs;
+		struct LightingQueryDispatch
+		{
+			std::vector<std::pair<int, vec4>> positions;
+			int tableWrites = 0;
+			float maxAltitudeKm = 0.0f, minAltitudeKm = 0.0f;
+			bool operator==(const LightingQueryDispatch &) const = default;
+		};
+		std::optional<LightingQueryDispatch> lastQueryDispatch;
+		// The serials of the dispatches made since the questions last changed.
+		std::vector<int> sameQuerySerials;
+		void ForgetMadeFrom();
 		// The colour table waiting for its read-back, and what it was made for.
 		crossplatform::Texture *colourTableLoss = nullptr;
 		crossplatform::Texture *colourTableInsc = nullptr;

@@ -41,6 +41,7 @@ namespace vanto::sky
 		lightingQueryInputs.RestoreDeviceObjects(renderPlatform, count, false, true);
 		// Whatever the new buffers read back first belongs to no dispatch of theirs.
 		dispatchedQueryIds.clear();
+		lastQueryDispatch.reset();
 	}
 
 	void BaseSkyRenderer::GetLightingQuery(LightingQueryResult &out, int id, const vec3 &position)
@@ -71,9 +72,29 @@ namespace vanto::sky
 			ResizeQueryBuffers(2 * n);
 		if (n == 0 || !renderPlatform)
 			return;
-		crossplatform::ProfileScope queriesScope(deviceContext, "Lighting Queries");
+		// Every query answered, and none moved since, nor the table changed:
+		// a dispatch would answer what they hold. Until then one is made
+		// every frame, as some back ends read back a copy only once later
+		// copies have followed it.
+		LightingQueryDispatch dispatch;
+		dispatch.positions.reserve(size_t(n));
+		for (const auto &[id, query] : lightingQueries)
+			dispatch.positions.emplace_back(id, query.pos);
+		dispatch.tableWrites = lightTable2DWrites;
+		if (skyKeyframer)
 		{
-			crossplatform::ProfileScope getScope(deviceContext, "get");
+			const crossplatform::vec2 transform = skyKeyframer->GetShadowAltitudeScaleOffset();
+			dispatch.maxAltitudeKm = skyKeyframer->GetMaxAltitudeKm();
+			dispatch.minAltitudeKm = transform.x != 0.0f ? -transform.y / transform.x : 0.0f;
+		}
+		const bool same = lastQueryDispatch == dispatch;
+		if (dispatchedQueryIds.empty() && same)
+			return;
+		// The read-back maps memory the GPU wrote frames ago: no GPU work of
+		// its own, so it has no scope, whose timestamps would cost more than it.
+		crossplatform::ProfileScope queriesScope(deviceContext, "Lighting Queries");
+		bool answered = false;
+		{
 			const LightingQueryResult *read = lightingQueryResults.OpenReadBuffer(deviceContext);
 			if (read)
 			{
@@ -97,12 +118,18 @@ namespace vanto::sky
 							VANTO_WARN << "Nan detected in query." << std::endl;
 						entry->second = r;
 					}
+					answered = same && std::find(sameQuerySerials.begin(), sameQuerySerials.end(), dispatched->first) != sameQuerySerials.end();
 					dispatchedQueryIds.erase(dispatchedQueryIds.begin(), std::next(dispatched));
 				}
 			}
 			lightingQueryResults.CloseReadBuffer(deviceContext);
 		}
-		crossplatform::ProfileScope setScope(deviceContext, "set");
+		// The answer to these very questions: those still on their way ask them again.
+		if (answered)
+		{
+			dispatchedQueryIds.clear();
+			return;
+		}
 		if (!effect || !lightingQueriesTechnique || !lightTable2DTexture || !lightTable2DTexture->IsValid())
 			return;
 		// Light the two blended slots do not hold yet is no answer: the queries keep
@@ -126,9 +153,8 @@ namespace vanto::sky
 		}
 		if (skyKeyframer)
 		{
-			const crossplatform::vec2 transform = skyKeyframer->GetShadowAltitudeScaleOffset();
-			skyConstants.maxAltitudeKm = skyKeyframer->GetMaxAltitudeKm();
-			skyConstants.minAltitudeKm = transform.x != 0.0f ? -transform.y / transform.x : 0.0f;
+			skyConstants.maxAltitudeKm = dispatch.maxAltitudeKm;
+			skyConstants.minAltitudeKm = dispatch.minAltitudeKm;
 		}
 		effect->SetTexture(deviceContext, lightTable2DTextureResource, lightTable2DTexture);
 		lightingQueryInputs.Apply(deviceContext, effect, "lightingQueryInputs");
@@ -143,6 +169,12 @@ namespace vanto::sky
 		dispatchedQueryIds[serial] = std::move(ids);
 		while (dispatchedQueryIds.size() > kQueryHistory)
 			dispatchedQueryIds.erase(dispatchedQueryIds.begin());
+		if (!same)
+			sameQuerySerials.clear();
+		sameQuerySerials.push_back(serial);
+		if (sameQuerySerials.size() > kQueryHistory)
+			sameQuerySerials.erase(sameQuerySerials.begin());
+		lastQueryDispatch = std::move(dispatch);
 	}
 
 	void BaseSkyRenderer::SetIlluminationConstants(EarthShadowConstants &earthShadow, SkyConstants &sky, const vec4 &cameraPosition)
@@ -170,9 +202,9 @@ namespace vanto::sky
 	{
 		if (!illuminationTexture || !renderPlatform || !skyKeyframer || !skyKeyframer->IsInitialized())
 			return;
-		illuminationTexture->ensureTexture2DSizeAndFormat(renderPlatform, kIlluminationSize, kIlluminationSize, PixelFormat::RGBA_16_FLOAT,
-														  false, true, false, 1, 0, false);
-		crossplatform::ProfileScope scope(deviceContext, "RenderIlluminationBuffer");
+		if (illuminationTexture->ensureTexture2DSizeAndFormat(renderPlatform, kIlluminationSize, kIlluminationSize, PixelFormat::RGBA_16_FLOAT,
+															  false, true, false, 1, 0, false))
+			illuminationInputs.clear();
 		const vec3 &camera = deviceContext.viewStruct.cam_pos;
 		SetIlluminationConstants(earthShadowConstants, skyConstants, vec4(camera.x, camera.y, camera.z, 1.0f));
 		// World to the sun's frame: the rows are the frame's axes.
@@ -185,6 +217,22 @@ namespace vanto::sky
 		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName("illumination_buffer");
 		if (!technique)
 			return;
+		// The buffer is a function of these alone (of the camera, only its
+		// altitude): drawn from the same, it is what it holds.
+		std::vector<unsigned char> inputs(sizeof(EarthShadowConstants) + sizeof(float) * (1 + 16 + 1));
+		unsigned char *at = inputs.data();
+		const auto append = [&at](const void *p, size_t size) {
+			std::memcpy(at, p, size);
+			at += size;
+		};
+		append(static_cast<const EarthShadowConstants *>(&earthShadowConstants), sizeof(EarthShadowConstants));
+		append(&skyConstants.maxFadeDistanceKm, sizeof(float));
+		append(rows, sizeof(rows));
+		append(&skyConstants.cameraPosition.z, sizeof(float));
+		if (inputs == illuminationInputs)
+			return;
+		illuminationInputs = std::move(inputs);
+		crossplatform::ProfileScope scope(deviceContext, "RenderIlluminationBuffer");
 		effect->Apply(deviceContext, technique, 0);
 		effect->SetConstantBuffer(deviceContext, &earthShadowConstants);
 		effect->SetConstantBuffer(deviceContext, &skyConstants);

@@ -56,7 +56,9 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::EnsureTexturesAreUpToDate(DeviceContext &deviceContext)
 	{
-		crossplatform::ProfileScope scope(deviceContext, "BaseSkyRenderer::EnsureTexturesAreUpToDate");
+		// No scope of its own: most frames make nothing here, and a scope's
+		// timestamps cost about as much as a small pass on a CPU rasterizer.
+		// The generator's passes and the blend have their own.
 		EnsureCorrectTextureSizes();
 		CycleTexturesForward();
 		if (!skyKeyframer)
@@ -75,8 +77,12 @@ namespace vanto::sky
 		if (lightTableTexture && lightTable2DTexture && lightTableTexture->GetWidth() > 0 &&
 			lightTable2DTexture->ensureTexture2DSizeAndFormat(renderPlatform, lightTableTexture->GetWidth(), kLightTableRows,
 															  PixelFormat::RGBA_32_FLOAT, true, false, false, 1, 0, false))
+		{
 			// Defined before the first blend, which a missing technique may skip.
 			renderPlatform->ClearTexture(deviceContext, lightTable2DTexture, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+			lightTable2DWrites++;
+			lightTableBlend.reset();
+		}
 		InterpolateLightTable(deviceContext);
 	}
 
@@ -87,6 +93,13 @@ namespace vanto::sky
 			return;
 		skyConstants.interpolation = CurrentInterpolation();
 		skyConstants.cycled = cycle % kNumSlots;
+		// The blend of the same slots at the same interpolation is the table it holds.
+		const LightTableBlend blend{lightTableTexture, gpuSkyGenerator ? gpuSkyGenerator->GetLightTableWrites() : 0, skyConstants.cycled,
+									skyConstants.interpolation};
+		if (lightTableBlend == blend)
+			return;
+		lightTableBlend = blend;
+		lightTable2DWrites++;
 		crossplatform::ProfileScope scope(deviceContext, "LightTable");
 		effect->SetTexture(deviceContext, sourceTextureResource, lightTableTexture);
 		effect->SetUnorderedAccessView(deviceContext, targetTextureResource, lightTable2DTexture);

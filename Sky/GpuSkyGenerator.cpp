@@ -128,8 +128,11 @@ namespace vanto::sky
 			targetSkyl[i] = skyl ? skyl[i] : nullptr;
 		}
 		if (lightTable != targetLightTable)
+		{
 			for (bool &made : lightTableMade)
 				made = false;
+			lightTableWrites++;
+		}
 		targetLightTable = lightTable;
 	}
 
@@ -251,6 +254,7 @@ namespace vanto::sky
 		// The slices are made at the end of each slot's fill: until then the
 		// sky's blend and the lighting queries read this, not the memory's leftovers.
 		renderPlatform->ClearTexture(deviceContext, targetLightTable, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+		lightTableWrites++;
 		for (bool &made : lightTableMade)
 			made = false;
 	}
@@ -449,6 +453,7 @@ namespace vanto::sky
 			gpuSkyConstants.tableDimensions = uint3(uint32_t(width), kLightTableSlots, kLightTableRows);
 			gpuSkyConstants.lightTableAltitudeKm = p.shadowAltitudeKm;
 			RunPass(deviceContext, lightTableTechnique, targetLightTable, work.groups[3]);
+			lightTableWrites++;
 		}
 		// No table stays bound for writing.
 		effect->SetUnorderedAccessView(deviceContext, "targetTexture", nullptr);

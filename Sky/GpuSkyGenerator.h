@@ -102,6 +102,9 @@ namespace vanto::sky
 		crossplatform::Texture *GetMultipleScatteringTexture() const { return multipleScatteringTexture; }
 		crossplatform::Effect *GetEffect() const { return effect; }
 		const crossplatform::ConstantBuffer<GpuSkyConstants> &GetConstants() const { return gpuSkyConstants; }
+		// Counts the passes that wrote the light table and its clears: what
+		// is made from it is the same while this stays the same.
+		int GetLightTableWrites() const { return lightTableWrites; }
 
 	protected:
 		static bool IsSlot(int slot) { return slot >= 0 && slot < NumSlots; }
@@ -116,6 +119,7 @@ namespace vanto::sky
 		crossplatform::Texture *targetInsc[NumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *targetSkyl[NumSlots] = {nullptr, nullptr, nullptr};
 		crossplatform::Texture *targetLightTable = nullptr;
+		int lightTableWrites = 0;
 		crossplatform::RenderPlatform *renderPlatform = nullptr;
 
 	private:

@@ -435,39 +435,49 @@ TEST_F(BaseSkyRendererTest, TheColourTableIsReorderedWithZFastestAndFailuresLeav
 	EXPECT_NE(err.str().find("FillColourTable"), std::string::npos);
 }
 
-TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnOnceAFrameInTheSunsFrame)
+// The buffer depends on the sun, the camera's altitude and the fades' range
+// alone: a frame that changes none of them leaves it as it is.
+TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnInTheSunsFrameWhenTheSunMoves)
 {
 	// A sky with its atmosphere model, so that the sun has a direction.
 	SkyKeyframer sunny(nullptr, nullptr, 8, 8, 300.0f);
-	sunny.SetTime(0.55f);
+	sunny.SetTime(0.5f);
 	sunny.Update();
-	ASSERT_GT(sunny.GetDirectionToSun().z, 0.2f);
 	BaseSkyRenderer r(&sunny, nullptr);
 	r.RestoreDeviceObjects(&platform);
 	platform.calls.clear();
+	crossplatform::Texture *illumination = r.GetIlluminationTexture();
+	const auto draws = [&] {
+		std::vector<const RecordedCall *> found;
+		for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
+			if (c->targets.textureTargets[0].texture == illumination)
+				found.push_back(c);
+		return found;
+	};
 	for (int64_t frame : {1, 2})
 	{
 		context.frameNumber = frame;
 		r.PreRenderUpdate(context);
 	}
-	crossplatform::Texture *illumination = r.GetIlluminationTexture();
 	EXPECT_EQ(illumination->GetWidth(), 128);
 	EXPECT_EQ(illumination->GetLength(), 128);
 	EXPECT_EQ(illumination->GetFormat(), crossplatform::PixelFormat::RGBA_16_FLOAT);
-	std::vector<const RecordedCall *> draws;
-	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
-		if (c->targets.textureTargets[0].texture == illumination)
-			draws.push_back(c);
-	ASSERT_EQ(draws.size(), 2u);
+	EXPECT_EQ(draws().size(), 1u) << "a still sun";
+	sunny.SetTime(0.55f);
+	sunny.Update();
+	ASSERT_GT(sunny.GetDirectionToSun().z, 0.2f);
+	context.frameNumber = 3;
+	r.PreRenderUpdate(context);
+	ASSERT_EQ(draws().size(), 2u) << "the sun moved";
 	// worldViewProj turns the direction to the sun into the frame's z axis.
-	const SkyConstants k = RecordedConstants<SkyConstants>(*draws[1]);
+	const SkyConstants k = RecordedConstants<SkyConstants>(*draws()[1]);
 	const vec3 sun = sunny.GetDirectionToSun();
 	const vec4 z = k.worldViewProj * vec4(sun.x, sun.y, sun.z, 0.0f);
 	EXPECT_NEAR(z.x, 0.0f, 1e-5f);
 	EXPECT_NEAR(z.y, 0.0f, 1e-5f);
 	EXPECT_NEAR(z.z, 1.0f, 1e-5f);
 	EXPECT_FLOAT_EQ(k.maxFadeDistanceKm, 300.0f);
-	const sky::EarthShadowConstants e = RecordedConstants<sky::EarthShadowConstants>(*draws[1]);
+	const sky::EarthShadowConstants e = RecordedConstants<sky::EarthShadowConstants>(*draws()[1]);
 	EXPECT_EQ(e.sunDirection, sun);
 	// The sun is up: no terminator, full illumination.
 	EXPECT_FLOAT_EQ(e.illuminationFade, 1.0f);
@@ -598,6 +608,44 @@ TEST_F(QueryTest, BuffersGrowToTwiceTheIdsAndKeepThePreviousResults)
 		if (c->args[0] == 42)
 			dispatches++;
 	EXPECT_EQ(dispatches, 1);
+}
+
+// Answered, where they were, from a table that has not changed since: a
+// dispatch would answer the same, so none is made until a query moves, and
+// the light table is blended again only when the time moves.
+TEST_F(QueryTest, AnsweredQueriesAndAStillTableAreNotMadeAgain)
+{
+	crossplatform::Texture *blended = renderer.GetLightTableTexture();
+	const auto count = [&](bool queries) {
+		crossplatform::EffectTechnique *dispatchQueries = renderer.GetEffect()->GetTechniqueByName("lighting_queries");
+		int n = 0;
+		for (const RecordedCall *c : platform.CallsOf("DispatchCompute"))
+			n += queries ? c->state.currentTechnique == dispatchQueries : RwTextureAt(*c, 0) == blended;
+		return n;
+	};
+	Query(3, 30.0f);
+	Frame(1);
+	Compute();
+	Frame(2);
+	ASSERT_EQ(Query(3, 30.0f).valid, 1);
+	platform.calls.clear();
+	for (int64_t frame = 3; frame <= 5; frame++)
+		Frame(frame);
+	EXPECT_EQ(count(true), 0) << "queries";
+	EXPECT_EQ(count(false), 0) << "blends";
+	EXPECT_EQ(Query(3, 30.0f).sunlight.x, 30.0f);
+	Query(3, 35.0f);
+	Frame(6);
+	EXPECT_EQ(count(true), 1) << "a query moved";
+	Compute();
+	Frame(7);
+	EXPECT_EQ(Query(3, 35.0f).sunlight.x, 35.0f);
+	platform.calls.clear();
+	keyframer.SetTime(keyframer.GetTime() + 0.0005f);
+	keyframer.Update();
+	Frame(8);
+	EXPECT_EQ(count(false), 1) << "the time moved";
+	EXPECT_EQ(count(true), 1) << "the table changed";
 }
 
 TEST_F(QueryTest, NonFinitePositionsAndNegativeSunlightAreReported)
