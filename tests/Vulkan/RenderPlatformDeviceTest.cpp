@@ -83,6 +83,17 @@ namespace
 			debug->Unapply(context);
 		}
 
+		// A frame's timed work: the two timestamps around a clear of the target, submitted and waited for.
+		void TimedClear(crossplatform::Query &start, crossplatform::Query &end)
+		{
+			start.End(context);
+			target->activateRenderTarget(context);
+			DrawDebug("clear", nullptr);
+			target->deactivateRenderTarget(context);
+			end.End(context);
+			ASSERT_TRUE(device.SubmitAndWait());
+		}
+
 		std::vector<unsigned char> ReadTarget()
 		{
 			return device.ReadTexture(target.get());
@@ -500,12 +511,7 @@ TEST_P(VulkanDevice, TimestampQueriesAnswerThreeFramesLaterWithTheDevicesFrequen
 		{
 			EXPECT_GE(b, a);
 		}
-		start->End(context);
-		target->activateRenderTarget(context);
-		DrawDebug("clear", nullptr);
-		target->deactivateRenderTarget(context);
-		end->End(context);
-		ASSERT_TRUE(device.SubmitAndWait());
+		ASSERT_NO_FATAL_FAILURE(TimedClear(*start, *end));
 	}
 	start->InvalidateDeviceObjects();
 	end->InvalidateDeviceObjects();
@@ -549,12 +555,7 @@ TEST_P(VulkanDevice, TimestampFrameDataAnswersEachFramesOwnPairThreeFramesAfterI
 			}
 			answers.emplace_back(a, b);
 		}
-		start->End(context);
-		target->activateRenderTarget(context);
-		DrawDebug("clear", nullptr);
-		target->deactivateRenderTarget(context);
-		end->End(context);
-		ASSERT_TRUE(device.SubmitAndWait());
+		ASSERT_NO_FATAL_FAILURE(TimedClear(*start, *end));
 	}
 	EXPECT_EQ(answers.size(), size_t(kLast - kFirst - 3));
 	// The first frame's entry now holds a frame six later.
