@@ -15,6 +15,8 @@ set(cases
   "--size!0x0|--size wants WxH"
   "--frames|--frames needs a value"
   "--frames-in-flight!4|--frames-in-flight wants a count from 1 to 3, not '4'"
+  "--benchmark!--time-step!61|--time-step wants minutes from 0 to 60, not '61'"
+  "--time-step!1|--time-step is for --benchmark"
   "--times!noon,teatime|'teatime' is not dawn, noon, dusk, night"
   "--sequence!${SCRATCH}/missing.txt|cannot load the sequence ${SCRATCH}/missing.txt: No such file"
   "--sequence!${SCRATCH}/empty.txt|cannot load the sequence ${SCRATCH}/empty.txt: is empty"

@@ -75,6 +75,9 @@ namespace vanto::host
 				processStart = ProcessCpuMilliseconds();
 				wallStart = WallMilliseconds();
 			}
+			// Past midnight the day goes on, rather than the sky jumping back to its start.
+			if (setup.minutesPerFrame != 0.0f)
+				session.SetTimeOfDay(setup.hours + float(f) * setup.minutesPerFrame / 60.0f);
 			FrameTiming timing;
 			const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
 			if (result != 0)
@@ -136,8 +139,11 @@ namespace vanto::host
 
 	void PrintBenchmarkReport(const BenchmarkSetup &setup, const std::vector<BenchmarkColumn> &configurations)
 	{
-		std::printf("\nBenchmark: %dx%d, %d frames after %d unmeasured, %s (%.2f h)\n", setup.width, setup.height, setup.frames, kWarmUpFrames,
+		std::printf("\nBenchmark: %dx%d, %d frames after %d unmeasured, %s (%.2f h)", setup.width, setup.height, setup.frames, kWarmUpFrames,
 					setup.hourName.c_str(), double(setup.hours));
+		if (setup.minutesPerFrame != 0.0f)
+			std::printf(", the time moving %g min a frame", double(setup.minutesPerFrame));
+		std::printf("\n");
 		std::printf("%-44s", "");
 		for (const BenchmarkColumn &c : configurations)
 			std::printf(" %16s", c.name.c_str());

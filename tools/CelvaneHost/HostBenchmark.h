@@ -22,6 +22,9 @@ namespace vanto::host
 		// As a game engine keeps them: the host records a frame while the
 		// device runs the one before (1: it waits for each frame).
 		int framesInFlight = 2;
+		// Minutes of the day the time moves on each frame (0 holds it at
+		// hours); each configuration's frames start at hours.
+		float minutesPerFrame = 0.0f;
 	};
 
 	// Writes the target as a picture named name; false with the reason.

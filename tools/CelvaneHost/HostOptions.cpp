@@ -78,6 +78,8 @@ namespace vanto::host
 			   "                     (default 640x360, 60 frames)\n"
 			   "  --frames-in-flight N  with --benchmark on Vulkan: frames the device may run while the host\n"
 			   "                     records the next (1 to 3; default 2; 1 waits for each frame)\n"
+			   "  --time-step M      with --benchmark: the time of day moves on M minutes each frame (0 to 60, fractions\n"
+			   "                     allowed; default 0 holds it), from the same time for each configuration\n"
 			   "  --wait-limit S     with --api d3d12: seconds a frame may run on the GPU before it fails\n"
 			   "                     (0 to 3600; default 120)\n";
 	}
@@ -113,6 +115,11 @@ namespace vanto::host
 			{"--times", setTimes},
 			{"--frames-in-flight", [&](const std::string &v)
 			 { return ParseCount(v, 1, 3, options.framesInFlight) || refuse("--frames-in-flight wants a count from 1 to 3, not '" + v + "'"); }},
+			{"--time-step", [&](const std::string &v)
+			 {
+				 return (ParseNumber(v, options.minutesPerFrame) && options.minutesPerFrame >= 0.0f && options.minutesPerFrame <= 60.0f) ||
+						refuse("--time-step wants minutes from 0 to 60, not '" + v + "'");
+			 }},
 			{"--wait-limit", [&](const std::string &v)
 			 { return ParseCount(v, 0, 3600, options.waitSeconds) || refuse("--wait-limit wants seconds from 0 to 3600, not '" + v + "'"); }},
 			{"--amortization", [&](const std::string &v)
@@ -162,6 +169,8 @@ namespace vanto::host
 		}
 		if (!options.benchmark && options.api.find(',') != std::string::npos)
 			return refuse("--api " + options.api + ": two APIs are for --benchmark, which measures them alternately");
+		if (!options.benchmark && options.minutesPerFrame != 0.0f)
+			return refuse("--time-step is for --benchmark, whose frames it moves through the day");
 		if (!options.saveState && options.api != "d3d11")
 			return refuse("--no-state-save is for --api d3d11 (renderer type 1002)");
 		// The benchmark's own defaults, where the command line left them.

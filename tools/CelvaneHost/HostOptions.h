@@ -32,6 +32,9 @@ namespace vanto::host
 		bool benchmark = false;
 		// The benchmark's frames that may be in flight at once.
 		int framesInFlight = 2;
+		// Minutes of the day the benchmark's time moves on each frame, as a
+		// game's does; 0 holds it.
+		float minutesPerFrame = 0.0f;
 		// Direct3D 12: how long a frame may run on the GPU before it fails.
 		int waitSeconds = 120;
 		bool help = false;

@@ -218,7 +218,7 @@ namespace
 			if (status == 0 && options.benchmark)
 			{
 				BenchmarkSetup setup{options.width, options.height, options.frames, options.hours.front(), options.hourNames.front(),
-									 options.framesInFlight};
+									 options.framesInFlight, options.minutesPerFrame};
 				if (!RunBenchmark(
 						session, setup, [&](const std::string &name, std::string &why) { return WritePicture(*d.graphics, options, name, why); },
 						MakeFrameProjection(options), error))
@@ -248,7 +248,7 @@ namespace
 			at = comma + 1;
 		}
 		BenchmarkSetup setup{options.width, options.height, std::max(1, options.frames / kRounds), options.hours.front(), options.hourNames.front(),
-							 options.framesInFlight};
+							 options.framesInFlight, options.minutesPerFrame};
 		std::vector<BenchmarkColumn> columns(apis.size() * 2);
 		std::string error;
 		for (int round = 0; round < kRounds; ++round)
