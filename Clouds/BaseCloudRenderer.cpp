@@ -222,6 +222,7 @@ namespace vanto::clouds
 		if (!renderPlatform)
 			return;
 		effect = renderPlatform->CreateEffect("clouds", crossplatform::EffectDefines());
+		effectBuilds++;
 		if (effect)
 		{
 			cloudConstants.LinkToEffect(effect, "CloudConstants");

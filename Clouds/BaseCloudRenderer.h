@@ -10,6 +10,7 @@
 #include "Clouds/CloudQueryResults.h"
 #include "Clouds/CloudQueryTable.h"
 #include "Clouds/CloudTraceChange.h"
+#include "Clouds/CloudTraceInputs.h"
 #include "Clouds/FaceDispatch.h"
 #include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolume.h"
@@ -158,7 +159,13 @@ namespace vanto::clouds
 		void SetSkyInterface(sky::SkyInterface *s) { skyInterface = s; }
 		sky::SkyInterface *GetSkyInterface() const { return skyInterface; }
 		void SetIlluminationTexture(crossplatform::Texture *t) { illuminationTexture = t; }
-		void SetLightTableTexture(crossplatform::Texture *t) { lightTableTexture = t; }
+		// The light table and the count of its writes so far (below 0 when
+		// nothing counts them: a trace from it is never kept).
+		void SetLightTableTexture(crossplatform::Texture *t, int writes = -1)
+		{
+			lightTableTexture = t;
+			lightTableWrites = writes;
+		}
 		// A host's volume in place of the renderer's own; null allowed. The
 		// renderer's own volume is deleted; a host's is only forgotten.
 		void SetExternalCloudTexture(crossplatform::Texture *t);
@@ -267,6 +274,9 @@ namespace vanto::clouds
 		int DebugPanelEdge(int width, int height, int across, int down) const;
 		// What the view's raytrace traces for now, from the frame's constants.
 		CloudTraceState MakeTraceState(const crossplatform::ViewStruct &view, float exposure, bool cubemap) const;
+		// What the view's main trace by the technique is made from, with the view's per-view block and targets.
+		CloudTraceInputs MakeTraceInputs(const crossplatform::EffectTechnique *technique, const CloudPerViewConstants &perView,
+										 crossplatform::Texture *const targets[4], const sky::LocalFadeTextures *fades) const;
 		// The CPU model's cloud density at a point (km).
 		float CloudDensityAtKm(vec3 positionKm) const;
 		// Lightning and point lights into the light-pass texture; true when one was drawn.
@@ -330,6 +340,9 @@ namespace vanto::clouds
 		bool neutralVolumeFilled = false; // its texel is uploaded in the first frame that binds it
 		crossplatform::Texture *illuminationTexture = nullptr;
 		crossplatform::Texture *lightTableTexture = nullptr;
+		int lightTableWrites = -1;
+		// Rain-map draws and effect builds so far, for what the trace is made from.
+		int rainMapDraws = 0, effectBuilds = 0;
 		crossplatform::SamplerState *wrapSamplerState = nullptr;
 		crossplatform::SamplerState *clampSamplerState = nullptr;
 		std::map<int, int> numSlicesPerView;

@@ -6,6 +6,7 @@
 
 #include "Clouds/CloudDensityInterface.h"
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/KeptCloudTrace.h"
 #include "Clouds/Lightning.h"
 #include "Clouds/TwoResFramebuffer.h"
 #include "Math/GroupsToCover.h"
@@ -157,6 +158,27 @@ namespace vanto::clouds
 			// After a jump (the sun, the layer, the camera or the time) every
 			// kept texel is stale: the main pass traces each whole, as a view's first frame.
 			const bool whole = main && framebuffer->GetTraceChange().Trace(MakeTraceState(view, exposure, cubemap));
+			// A view whose trace inputs hold keeps the texels traced from them
+			// that are still under the same depth: the main pass then traces
+			// only what came into view or under another depth.
+			KeptCloudTrace &kept = framebuffer->GetKeptTrace();
+			Texture *previousDepth = useDepth && depthTexture && depthTexture == framebuffer->GetCombinedDepthTexture(0)
+										 ? framebuffer->GetCombinedDepthTexture(1)
+										 : nullptr;
+			pv.keepTraced = KeptCloudTrace::kTrace;
+			if (cubemap || !main)
+				kept.Forget();
+			else
+			{
+				const int patternFrames =
+					amortization && amortizationFactor > 1 ? amortization->GetPatternLength() * std::max(amortization->framesPerStep, 1) : 1;
+				const KeptCloudTrace::Mode mode = kept.Keep(MakeTraceInputs(main, pv, targets, fadeTextures), useDepth ? depthTexture : nullptr,
+															previousDepth, framebuffer->GetCombinedDepthSwaps(),
+															amortization ? amortization->GetFrameCounter() : 0, patternFrames);
+				pv.keepTraced = whole ? KeptCloudTrace::kTrace : mode;
+				pv.viewPosKm = kept.GetTracedCameraKm();
+			}
+			effect->SetTexture(deviceContext, "previousDepthTexture", previousDepth);
 			const int4 nothingTraced(framebuffer->GetSize(), framebuffer->GetSize(), 0, 0);
 			for (int pass = 0; pass < 2; pass++)
 			{
@@ -203,6 +225,60 @@ namespace vanto::clouds
 		}
 		renderPlatform->SetStandardRenderState(deviceContext, crossplatform::StandardRenderState(0));
 		return lightDrawn;
+	}
+
+	CloudTraceInputs BaseCloudRenderer::MakeTraceInputs(const crossplatform::EffectTechnique *technique, const CloudPerViewConstants &perView,
+														 Texture *const targets[4], const sky::LocalFadeTextures *fades) const
+	{
+		CloudTraceInputs in;
+		// The per-view block but for the ranges, which the keep follows itself.
+		CloudPerViewConstants pv = perView;
+		for (int i = 0; i < 6; i++)
+			pv.faceRegions[i] = pv.previousRegions[i] = pv.activeFaces[i] = int4(0, 0, 0, 0);
+		// The amortization's cell of the frame, which the keep follows itself.
+		pv.jitterOffset = int3(0, 0, 0);
+		pv.keepTraced = 0;
+		in.SetCameraKm(pv.viewPosKm);
+		pv.viewPosKm = vec3(0.0f, 0.0f, 0.0f);
+		in.AddBytes(&pv, sizeof(pv));
+		in.AddBytes(static_cast<const CloudConstants *>(&cloudConstants), sizeof(CloudConstants));
+		in.AddBytes(static_cast<const CloudStaticConstants *>(&cloudStaticConstants), sizeof(CloudStaticConstants));
+		in.AddObject(technique);
+		in.AddVersion(effectBuilds);
+		in.AddObject(CloudSampler());
+		in.AddVersion(skyInterface ? skyInterface->GetSubdivisionGeneration() : 0);
+		// The combined volume, its map of empty cells and the noise volumes.
+		in.AddTexture(cloudTexture);
+		if (externalCloudTexture || dynamicsActive)
+			in.SetUnfollowed();
+		in.AddVersion(combinedMixCount);
+		in.AddTexture(GetEmptyCellTexture());
+		in.AddVersion(emptyCellsValid ? emptyCellSource.mixCount : -1);
+		in.AddTexture(noiseVolumes.GetNoiseTexture3D());
+		in.AddTexture(noiseVolumes.GetSmallWorleyTexture());
+		in.AddVersion(noiseVolumes.GetRenderCount());
+		in.AddTexture(neutralScatteringVolume);
+		in.AddVersion(neutralVolumeFilled ? 1 : 0);
+		// The sky's fades and light table, each with what follows its writes.
+		in.AddObject(fades);
+		if (fades)
+		{
+			for (const Texture *t : {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture})
+				in.AddTexture(t);
+			if (!fades->source.followed)
+				in.SetUnfollowed();
+			in.AddVersion(int64_t(fades->version));
+		}
+		in.AddTexture(lightTableTexture);
+		if (lightTableTexture && lightTableWrites < 0)
+			in.SetUnfollowed();
+		in.AddVersion(lightTableWrites);
+		// The rain map, which only the rain's techniques read.
+		in.AddTexture(rainMapTexture);
+		in.AddVersion(cloudConstants.rainEffect > 0.0f ? rainMapDraws : 0);
+		for (int i : {0, 2})
+			in.AddTexture(targets[i]);
+		return in;
 	}
 
 	CloudTraceState BaseCloudRenderer::MakeTraceState(const crossplatform::ViewStruct &view, float exposure, bool cubemap) const

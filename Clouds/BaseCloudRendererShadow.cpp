@@ -79,6 +79,7 @@ namespace vanto::clouds
 			effect->Apply(deviceContext, rainMapTechnique, 0);
 			rainMapTexture->activateRenderTarget(deviceContext, -1, 0);
 			renderPlatform->DrawQuad(deviceContext);
+			rainMapDraws++;
 			rainMapTexture->deactivateRenderTarget(deviceContext);
 			effect->UnbindTextures(deviceContext);
 			effect->Unapply(deviceContext);

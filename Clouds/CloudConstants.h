@@ -83,7 +83,9 @@ namespace vanto::clouds
 		vec3 stepScalesKm; // (h, h, s): horizontal and vertical raytrace steps
 		int stepCount;
 		vec3 cornerKm;
-		float reserved204;
+		// KeptCloudTrace::Mode: 1 traces whole each cell of previousRegions
+		// under another depth than it was traced under, 2 also keeps the rest.
+		int keepTraced;
 		vec3 viewPosKm;
 		float crossSectionSelector;
 		float shadowRangeMetres;

@@ -119,6 +119,7 @@ namespace vanto::clouds
 
 	void CloudNoiseVolumes::RenderNoiseVolumes(crossplatform::DeviceContext &deviceContext, const CloudNoiseSettings &settings)
 	{
+		renderCount++;
 		if (!renderPlatform)
 			return;
 		const int R = settings.edgeNoiseFrequency;

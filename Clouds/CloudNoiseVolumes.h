@@ -62,6 +62,8 @@ namespace vanto::clouds
 		void RenderNoiseVolumes(crossplatform::DeviceContext &deviceContext, const CloudNoiseSettings &settings);
 		// True when the volumes must be made (none yet, or deleted since).
 		bool NeedsRender() const { return worleyTexture == nullptr; }
+		// Calls of RenderNoiseVolumes so far: moves on whenever the volumes may have been written.
+		int GetRenderCount() const { return renderCount; }
 
 		// Edge length of the 3D noise for a texture size: halved while above 64.
 		static int NoiseSize(int edgeNoiseTextureSize);
@@ -97,5 +99,6 @@ namespace vanto::clouds
 		crossplatform::Texture *smallWorleyTexture = nullptr;
 		int32_t noiseSettingsStamp = 0;
 		bool reportedMissing = false;
+		int renderCount = 0;
 	};
 }

@@ -53,6 +53,7 @@ namespace vanto::clouds
 
 	void TwoResFramebuffer::DeleteTargets()
 	{
+		keptTrace.Forget();
 		base::DeleteAndNull(lightpassTexture);
 		DeleteAll(volumeTextures);
 		DeleteAll(framebuffers);
@@ -178,6 +179,7 @@ namespace vanto::clouds
 	void TwoResFramebuffer::SwapCombinedDepthTextures()
 	{
 		std::swap(combinedDepthTextures[0], combinedDepthTextures[1]);
+		combinedDepthSwaps++;
 	}
 
 	void TwoResFramebuffer::SwapUpdateTextures()
@@ -286,6 +288,7 @@ namespace vanto::clouds
 			return;
 		renderPlatform->ClearTexture(deviceContext, framebuffers[index], vec4(0.0f, 0.0f, 0.0f, 1.0f));
 		framebufferCleared[index] = true;
+		keptTrace.Forget();
 	}
 
 	void TwoResFramebuffer::SetFramebufferCleared(int index, bool cleared)

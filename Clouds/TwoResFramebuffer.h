@@ -6,6 +6,7 @@
 // sizes most targets and fills them; the cloud passes draw into them.
 #include "Base/NonCopyable.h"
 #include "Clouds/CloudTraceChange.h"
+#include "Clouds/KeptCloudTrace.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/PixelFormat.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
@@ -84,6 +85,8 @@ namespace vanto::clouds
 		// Index 0 or 1; anything else gives null.
 		crossplatform::Texture *GetVolumeTexture(int index) const;
 		void SwapCombinedDepthTextures();
+		// Swaps of the combined depth textures so far.
+		int GetCombinedDepthSwaps() const { return combinedDepthSwaps; }
 		void SwapUpdateTextures();
 		bool IsLightpassCleared() const { return lightpassCleared; }
 		void SetLightpassCleared(bool cleared) { lightpassCleared = cleared; }
@@ -122,6 +125,9 @@ namespace vanto::clouds
 		void SetTracedRange(int face, const int4 &range);
 		// What the view's kept cloud texels were traced for.
 		CloudTraceChange &GetTraceChange() { return traceChange; }
+		// Whether the view's main trace may keep its last trace's texels;
+		// forgotten when the targets are made again or cleared.
+		KeptCloudTrace &GetKeptTrace() { return keptTrace; }
 
 		// Clears the framebuffer to (0, 0, 0, 1) unless it holds that already.
 		void EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index);
@@ -145,6 +151,8 @@ namespace vanto::clouds
 		int4 updateRanges[kFaces];
 		int4 tracedRanges[kFaces];
 		CloudTraceChange traceChange;
+		KeptCloudTrace keptTrace;
+		int combinedDepthSwaps = 0;
 		mat4 projection;
 		AmortizationStruct amortizationStruct;
 		int activeVolumeIndex = 0;

@@ -191,6 +191,8 @@ namespace vanto::sky
 		// Stops asking the lighting query of the id and forgets its result.
 		void RemoveLightingQuery(int id);
 		crossplatform::Texture *GetLightTableTexture() const { return lightTable2DTexture; }
+		// Blends and clears of the light table so far: moves on with its texels.
+		int GetLightTableWrites() const { return lightTable2DWrites; }
 		// The generator's light table of the three ring slots.
 		crossplatform::Texture *GetRingLightTableTexture() const { return lightTableTexture; }
 		crossplatform::Texture *GetIlluminationTexture() const { return illuminationTexture; }

@@ -311,7 +311,7 @@ namespace vanto::clouds
 			if (sky)
 				layer->maxFadeDistanceMetres = sky->GetMaxDistanceKm() * 1000.0f;
 			layer->SetIlluminationTexture(illumination);
-			layer->SetLightTableTexture(lightTable);
+			layer->SetLightTableTexture(lightTable, skyRenderer->GetLightTableWrites());
 		}
 	}
 

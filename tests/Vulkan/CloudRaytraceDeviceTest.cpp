@@ -4,7 +4,9 @@
 // march converges with its step count; amortization 4 converges to the whole
 // update, a turning view's amortized frames match it in the view's range
 // and the frame after a jump of the sun is the whole trace; the faces of a
-// lumpy layer match the CPU twin of the march texel for texel; the air in
+// lumpy layer match the CPU twin of the march texel for texel; a turning
+// view that keeps its traced texels under a still sun holds what the whole
+// trace writes, bit for bit, where its depth moves too; the air in
 // front of an opaque deck is the sky model's inscatter with its phase
 // functions; a point light in the cloud lights the light pass. Writes
 // cloud-raytrace-*.png beside the test program.
@@ -87,14 +89,14 @@ namespace
 		// One frame of the layer as the volume, drawn into the view's faces
 		// through the given fades (the fixture's own when none).
 		void RunFrame(const std::vector<uint8_t> &volume, clouds::AmortizationStruct *amortization = nullptr, int flags = 0,
-					  sky::LocalFadeTextures *fades = nullptr)
+					  sky::LocalFadeTextures *fades = nullptr, crossplatform::Texture *depth = nullptr)
 		{
 			BeginFrame(volume, volume);
 			view.Upload(context);
 			renderer.PreRenderUpdate(context, 1.0f);
 			renderer.RenderCloudShadow(context);
 			const vec4 region(0.0f, 0.0f, 1.0f, 1.0f);
-			renderer.Render(context, 1.0f, flags, 2, nullptr, nullptr, true, &region, amortization, &view.framebuffer, fades ? fades : &view.fades);
+			renderer.Render(context, 1.0f, flags, 2, depth, nullptr, true, &region, amortization, &view.framebuffer, fades ? fades : &view.fades);
 			ASSERT_TRUE(device.SubmitAndWait());
 			context.frameNumber++;
 		}
@@ -408,6 +410,111 @@ TEST_P(CloudRaytraceDevice, AnAmortizedFrameAfterTheSunJumpsIsTheWholeTrace)
 	EXPECT_LE(worst, 0.05) << "the worst texel's channel";
 	std::cout << "the frame after the sun's jump, amortized by 4: mean absolute difference " << 100.0 * jumped << " % of the mean (the settled picture "
 			  << 100.0 * settled << " %), worst texel " << worst << " (" << worstSettled << ")" << std::endl;
+}
+
+TEST_P(CloudRaytraceDevice, ATurningViewThatKeepsItsTracedTexelsHoldsTheWholeTraceBitForBit)
+{
+	// A view turning across face 1 under a still sun, its combined depth
+	// (swapped each frame, as the depth downscale does) holding a block of
+	// geometry 2 km away, still or sliding 2 texels a frame. Traced once with
+	// the kept texels (the light table's writes counted, the fades followed)
+	// and once with every texel traced each frame (no count of the table's
+	// writes), the faces are the same bit for bit in every traced range: at
+	// once without amortization, after its pattern of 6 cells with it. The
+	// kept view's first two frames are drawn under a sun a third of a degree
+	// away (too little for a jump), whose texels each trace must have left.
+	HazeAndABrightLight();
+	sky.sun = vec3(0.5f, 0.3f, 0.81f);
+	const std::vector<uint8_t> lumpy = Volume(Lumps);
+	context.viewStruct.depthTextureStyle = 1;
+	context.viewStruct.frustum.nearZ = 0.0f;
+	context.viewStruct.frustum.farZ = renderer.maxFadeDistanceMetres;
+	const float blockDepth = 2000.0f / renderer.maxFadeDistanceMetres;
+	for (int i = 0; i < 2; i++)
+		view.framebuffer.GetCombinedDepthTexture(i)->ensureTextureArraySizeAndFormat(&platform, kCloudRaytraceFace, kCloudRaytraceFace, 1, 1,
+																					  PixelFormat::RGBA_32_FLOAT, true, false, true);
+	view.fades.source.followed = true;
+	constexpr int kFrames = 10, kUseDepth = 2048;
+	const size_t faceTexels = size_t(kCloudRaytraceFace) * kCloudRaytraceFace;
+	auto depthOfFrame = [&](int frame, bool sliding) {
+		std::vector<vec4> texels(6 * faceTexels, vec4(0.0f, 0.0f, 0.0f, 0.0f));
+		const int x0 = 8 + (sliding ? 2 * frame : 0);
+		for (int f = 0; f < 6; f++)
+			for (int y = 20; y < 40; y++)
+				for (int x = x0; x < x0 + 16; x++)
+					texels[size_t(f) * faceTexels + size_t(y * kCloudRaytraceFace + x)] = vec4(blockDepth, blockDepth, 0.0f, 1.0f);
+		return texels;
+	};
+	// Each frame's traced ranges of framebuffers 0 and 2, as bytes.
+	auto run = [&](bool keep, int factor, bool sliding, std::vector<int> *modes) {
+		renderer.SetLightTableTexture(view.lightTable, keep ? 1 : -1);
+		for (int i : {0, 2})
+		{
+			device.Begin();
+			platform.ClearTexture(context, view.framebuffer.GetFramebuffer(i), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+			EXPECT_TRUE(device.SubmitAndWait());
+		}
+		for (int f = 0; f < 6; f++)
+			view.framebuffer.SetTracedRange(f, crossplatform::int4(0, 0, 0, 0));
+		clouds::AmortizationStruct amortization;
+		amortization.SetAmortization(factor);
+		std::vector<std::vector<unsigned char>> frames;
+		const vec3 sun = sky.sun;
+		for (int frame = keep ? -2 : 0; frame < kFrames; frame++)
+		{
+			sky.sun = frame < 0 ? vec3(sun.x + 0.005f, sun.y, sun.z) : sun;
+			const float x0 = 0.5f - 2.0f * float(std::max(frame, 0)) / float(kCloudRaytraceFace);
+			view.framebuffer.SetFaceViewRegion(1, vec4(x0, 0.25f, x0 + 0.4f, 0.75f));
+			view.framebuffer.SwapCombinedDepthTextures();
+			const std::vector<vec4> depth = depthOfFrame(std::max(frame, 0), sliding);
+			device.Begin();
+			view.framebuffer.GetCombinedDepthTexture(0)->setTexels(context, depth.data(), 0, int(depth.size()));
+			EXPECT_TRUE(device.SubmitAndWait());
+			RunFrame(lumpy, &amortization, kUseDepth, nullptr, view.framebuffer.GetCombinedDepthTexture(0));
+			amortization.NextFrame(0, 0, kCloudRaytraceFace, kCloudRaytraceFace);
+			if (frame < 0)
+				continue;
+			if (modes)
+				modes->push_back(renderer.GetCloudPerViewConstants().keepTraced);
+			std::vector<unsigned char> bytes;
+			for (int i : {0, 2})
+				for (int f = 0; f < 6; f++)
+				{
+					const std::vector<unsigned char> face = device.ReadTexture(view.framebuffer.GetFramebuffer(i), {f});
+					const crossplatform::int4 r = view.framebuffer.GetTracedRange(f);
+					const size_t texel = face.size() / faceTexels;
+					for (int y = r.y; y < r.w; y++)
+						bytes.insert(bytes.end(), face.begin() + long(texel * size_t(y * kCloudRaytraceFace + r.x)),
+									 face.begin() + long(texel * size_t(y * kCloudRaytraceFace + r.z)));
+				}
+			frames.push_back(bytes);
+		}
+		return frames;
+	};
+	struct Case
+	{
+		const char *name;
+		int factor;
+		bool sliding;
+		int firstKept; // the first frame that keeps
+	};
+	std::vector<std::vector<unsigned char>> wholeTraces[2];
+	for (const Case &c : {Case{"still depth", 1, false, 1}, Case{"sliding depth", 1, true, 1}, Case{"sliding depth, amortized by 4", 4, true, 6}})
+	{
+		std::vector<std::vector<unsigned char>> &whole = wholeTraces[c.sliding ? 1 : 0];
+		if (whole.empty())
+			whole = run(false, 1, c.sliding, nullptr);
+		std::vector<int> modes;
+		const std::vector<std::vector<unsigned char>> kept = run(true, c.factor, c.sliding, &modes);
+		for (int frame = c.firstKept; frame < kFrames; frame++)
+		{
+			EXPECT_EQ(modes[size_t(frame)], 2) << c.name << ", frame " << frame;
+			EXPECT_TRUE(kept[size_t(frame)] == whole[size_t(frame)]) << c.name << ": frame " << frame << " differs from the whole trace";
+		}
+		EXPECT_EQ(modes[0], 0) << c.name;
+	}
+	// The block's distance shows: the sliding depth moved the traced texels.
+	EXPECT_FALSE(wholeTraces[0].back() == wholeTraces[1].back());
 }
 
 TEST_P(CloudRaytraceDevice, EveryFaceOfALumpyLayerMatchesTheCpuTwin)

@@ -25,7 +25,7 @@ namespace
 			{ResourceKind::RwStructuredBuffer, {"lineQueryResults", "volumeQueries"}},
 			{ResourceKind::RwTexture3D, {"outputTexture3d"}},
 			{ResourceKind::Texture2D, {"lossTexture", "inscTexture", "skylTexture", "lightTableTexture", "rainMapTexture"}},
-			{ResourceKind::Texture2DArray, {"depthTexture", "updateTexture"}},
+			{ResourceKind::Texture2DArray, {"depthTexture", "updateTexture", "previousDepthTexture"}},
 			{ResourceKind::RwTexture2DArray, {"outputTexture1", "outputTexture3"}},
 			{ResourceKind::StructuredBuffer, {"queryInputs"}},
 		}),
@@ -51,9 +51,7 @@ namespace
 
 	const bool kCloudPerViewConstantsLayout = RegisterRecordLayout(LayoutOf<CloudPerViewConstants>("CloudPerViewConstants", {
 		VANTO_FIELDS(CloudPerViewConstants, faceRegions, scatteringMatrix, depthToDistanceParameters, stepScalesKm, stepCount,
-			cornerKm),
-		VANTO_FIELD_AS(CloudPerViewConstants, reserved204, "perViewReserved204"),
-		VANTO_FIELDS(CloudPerViewConstants, viewPosKm, crossSectionSelector, shadowRangeMetres, shadowTextureSize, gridWraps,
+			cornerKm, keepTraced, viewPosKm, crossSectionSelector, shadowRangeMetres, shadowTextureSize, gridWraps,
 			face, jitterOffset, exposure, targetSize, targetSize2, amortizationScale, maxCloudDistanceKm, activeFaces, previousRegions),
 	}));
 

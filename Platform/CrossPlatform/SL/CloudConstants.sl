@@ -76,7 +76,7 @@ CONSTANT_BUFFER(CloudPerViewConstants, 13)
 	vec3 stepScalesKm;             // 176
 	int stepCount;                 // 188
 	vec3 cornerKm;                 // 192
-	float perViewReserved204;      // 204
+	int keepTraced;                // 204: 1 retraces cells whose depth moved, 2 keeps the rest (KeptCloudTrace)
 	vec3 viewPosKm;                // 208
 	float crossSectionSelector;    // 220
 	float shadowRangeMetres;       // 224

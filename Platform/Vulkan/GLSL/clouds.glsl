@@ -158,6 +158,8 @@ TEXTURE_BINDING(10) uniform texture3D volumeInscatterTexture;
 // map of CS_EmptyCells); 0, or a one-texel stand-in holding 0, skips nothing.
 TEXTURE_BINDING(11) uniform texture3D emptyCellTexture;
 TEXTURE_BINDING(12) uniform texture2DArray updateTexture;
+// The view's combined depth of the frame before (the depth downscale swaps two).
+TEXTURE_BINDING(13) uniform texture2DArray previousDepthTexture;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 
@@ -414,6 +416,22 @@ void TraceTexel(ivec3 pos)
 #endif
 }
 
+// Whether the combined depth of the cell's texels is the one the last trace
+// read: the values the march takes its limits from.
+bool DepthAsTraced(ivec2 lo, ivec2 extent, int face)
+{
+	bool same = true;
+#ifdef DEPTH
+	for (int k = 0; k < extent.x * extent.y; k++)
+	{
+		ivec3 p = ivec3(lo + ivec2(k % extent.x, k / extent.x), face);
+		vec4 now = texelFetch(depthTexture, p, 0), before = texelFetch(previousDepthTexture, p, 0);
+		same = all(bvec2(same, all(equal(now.xyw, before.xyw))));
+	}
+#endif
+	return same;
+}
+
 void CS_Raytrace()
 {
 #ifdef EDGE
@@ -443,11 +461,18 @@ void CS_Raytrace()
 		return;
 	ivec4 traced = previousRegions[face];
 	bool whole = any(lessThan(lo, traced.xy)) || any(greaterThan(hi, traced.zw));
+	ivec2 extent = hi - lo;
+	// While the inputs hold (keepTraced 1, see KeptCloudTrace), a cell with a
+	// texel under another depth than it was traced under is traced whole;
+	// once every texel was traced from them (2), the other cells are kept:
+	// whole rows of lanes then return together, which a software device skips.
+	whole = whole || all(bvec2(keepTraced != 0, !DepthAsTraced(lo, extent, face)));
+	if (all(bvec2(keepTraced == 2, !whole)))
+		return;
 	// One call of the trace, in a loop over the texels this invocation
 	// traces: the jitter's texel, or the whole cell. A software device runs
 	// a branch's body for all its invocations together (masked), so a trace
 	// under a test per texel of the cell ran, masked, for each of its texels.
-	ivec2 extent = hi - lo;
 	ivec2 jittered = cell + jitterOffset.xy;
 	bool inCell = all(bvec2(all(greaterThanEqual(jittered, lo)), all(lessThan(jittered, hi))));
 	int count = whole ? extent.x * extent.y : inCell ? 1 : 0;
