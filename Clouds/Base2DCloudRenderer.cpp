@@ -65,7 +65,7 @@ namespace vanto::clouds
 
 	void Base2DCloudRenderer::DeleteTextures()
 	{
-		crossplatform::InvalidateAndDelete(coverageTexture, imageTexture, noiseTexture, detailTexture, directLightTexture);
+		crossplatform::InvalidateAndDelete(coverageTexture, rankTexture, imageTexture, noiseTexture, detailTexture, directLightTexture);
 	}
 
 	void Base2DCloudRenderer::ReloadShaders()
@@ -93,7 +93,7 @@ namespace vanto::clouds
 	{
 		delete effect2D;
 		effect2D = nullptr;
-		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
+		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = coverageRankTechnique = nullptr;
 		cloud2DConstants.InvalidateDeviceObjects();
 		detail2DConstants.InvalidateDeviceObjects();
 		cloudStaticConstants.InvalidateDeviceObjects();
@@ -112,12 +112,13 @@ namespace vanto::clouds
 		drawnDetail.reset();
 		renderPlatform->EnsureEffectIsBuilt("vanto_clouds_2d", {});
 		effect2D = renderPlatform->CreateEffect("vanto_clouds_2d", crossplatform::EffectDefines());
-		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = nullptr;
+		cubemapTechnique = quadTechnique = fillTechnique = detailDensityTechnique = detailLightingTechnique = coverageTechnique = coverageRankTechnique = nullptr;
 		if (effect2D)
 		{
 			crossplatform::LookUpTechniques(*effect2D, {{&cubemapTechnique, "clouds_2d_cubemap"}, {&quadTechnique, "clouds_2d_quad"},
 														{&fillTechnique, "clouds_2d_fill"}, {&detailDensityTechnique, "detail_density"},
-														{&detailLightingTechnique, "detail_lighting"}, {&coverageTechnique, "coverage"}});
+														{&detailLightingTechnique, "detail_lighting"}, {&coverageTechnique, "coverage"},
+														{&coverageRankTechnique, "coverage_rank"}});
 		}
 		cloud2DConstants.RestoreDeviceObjects(renderPlatform);
 		detail2DConstants.RestoreDeviceObjects(renderPlatform);
@@ -126,7 +127,7 @@ namespace vanto::clouds
 		detail2DConstants.LinkToEffect(effect2D, "Detail2DConstants");
 		cloudStaticConstants.LinkToEffect(effect2D, "CloudStaticConstants");
 		DeleteTextures();
-		for (Texture **t : {&coverageTexture, &imageTexture, &noiseTexture, &detailTexture, &directLightTexture})
+		for (Texture **t : {&coverageTexture, &rankTexture, &imageTexture, &noiseTexture, &detailTexture, &directLightTexture})
 			*t = renderPlatform->CreateTexture("Clouds 2D");
 		if (!effect2D)
 			return;
@@ -216,6 +217,9 @@ namespace vanto::clouds
 			renderPlatform->ClearTexture(deviceContext, coverageTexture, vec4(0.0f, 0.0f, 0.0f, 0.0f));
 			drawnDetail.reset(); // the coverage is drawn anew
 		}
+		// The rank holds one of 513 steps: more than eight bits.
+		if (Ensure2D(renderPlatform, rankTexture, int(w), int(l), PixelFormat::R_32_FLOAT, false, true))
+			drawnDetail.reset();
 		if (gridSize[0] != w || gridSize[1] != l || gridSize[2] != 1)
 		{
 			gridSize[0] = w;
@@ -280,47 +284,44 @@ namespace vanto::clouds
 			return;
 		if (!effect2D)
 			return;
-		// The textures hold what the same inputs would draw again.
+		// Each texture is drawn again only when what it is drawn from changes
+		// or it is made anew: while the time moves, the light's direction and
+		// the cloudiness move on every frame, and the coverage field's rank,
+		// which reads the field 256 times a texel, depends on neither.
 		SetDetail2DConstants();
-		const bool coverage = coverageTexture && coverageTexture->IsValid();
-		if (!madeAnew && drawnDetail && drawnDetail->coverageDrawn == coverage &&
-			std::memcmp(&drawnDetail->detail, static_cast<const Detail2DConstants *>(&detail2DConstants), sizeof(Detail2DConstants)) == 0)
+		const Detail2DConstants &k = detail2DConstants;
+		const bool coverage = coverageTexture && coverageTexture->IsValid() && rankTexture && rankTexture->IsValid() && coverageRankTechnique;
+		const DetailInputs inputs{k, coverage};
+		const bool anew = madeAnew || !drawnDetail || drawnDetail->coverageDrawn != coverage;
+		const bool detail = anew || !inputs.SameDetail(*drawnDetail);
+		const bool lighting = detail || !inputs.SameLighting(*drawnDetail);
+		const bool rank = coverage && (anew || !inputs.SameRank(*drawnDetail));
+		const bool covered = coverage && (rank || !inputs.SameCoverage(*drawnDetail));
+		if (!lighting && !covered)
 			return;
-		drawnDetail = DetailInputs{detail2DConstants, coverage};
+		drawnDetail = inputs;
 		ProfileScope scope(deviceContext, "Base2DCloudRenderer::RenderDetailTexture");
-		{
-			ProfileScope pass(deviceContext, "detail_density");
-			detailTexture->activateRenderTarget(deviceContext, -1, 0);
+		// One full-screen pass into target.
+		auto draw = [&](const char *name, Texture *target, crossplatform::EffectTechnique *technique, Texture *image) {
+			ProfileScope pass(deviceContext, name);
+			target->activateRenderTarget(deviceContext, -1, 0);
 			effect2D->SetConstantBuffer(deviceContext, &detail2DConstants);
-			effect2D->SetTexture(deviceContext, imageTextureResource, noiseTexture);
+			effect2D->SetTexture(deviceContext, imageTextureResource, image);
 			effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);
-			effect2D->Apply(deviceContext, detailDensityTechnique, 0);
-			renderPlatform->DrawQuad(deviceContext);
-			effect2D->Unapply(deviceContext);
-			detailTexture->deactivateRenderTarget(deviceContext);
-		}
-		{
-			ProfileScope pass(deviceContext, "detail_lighting");
-			imageTexture->activateRenderTarget(deviceContext, -1, 0);
-			effect2D->SetTexture(deviceContext, imageTextureResource, detailTexture);
-			effect2D->Apply(deviceContext, detailLightingTechnique, 0);
-			renderPlatform->DrawQuad(deviceContext);
-			effect2D->Unapply(deviceContext);
-			imageTexture->deactivateRenderTarget(deviceContext);
-		}
-		if (coverageTexture && coverageTexture->IsValid())
-		{
-			ProfileScope pass(deviceContext, "coverage");
-			coverageTexture->activateRenderTarget(deviceContext, -1, 0);
-			effect2D->SetConstantBuffer(deviceContext, &cloud2DConstants);
-			effect2D->SetConstantBuffer(deviceContext, &detail2DConstants);
-			effect2D->SetTexture(deviceContext, noiseTextureResource, noiseTexture);
-			effect2D->Apply(deviceContext, coverageTechnique, 0);
+			effect2D->Apply(deviceContext, technique, 0);
 			renderPlatform->DrawQuad(deviceContext);
 			effect2D->UnbindTextures(deviceContext);
 			effect2D->Unapply(deviceContext);
-			coverageTexture->deactivateRenderTarget(deviceContext);
-		}
+			target->deactivateRenderTarget(deviceContext);
+		};
+		if (detail)
+			draw("detail_density", detailTexture, detailDensityTechnique, noiseTexture);
+		if (lighting)
+			draw("detail_lighting", imageTexture, detailLightingTechnique, detailTexture);
+		if (rank)
+			draw("coverage_rank", rankTexture, coverageRankTechnique, nullptr);
+		if (covered)
+			draw("coverage", coverageTexture, coverageTechnique, rankTexture);
 		detailRenderedEmpty = kf.cloudiness == 0.0f;
 	}
 

@@ -10,6 +10,7 @@
 #include "Clouds/Cloud2DConstants.h"
 #include "Clouds/Cloud2DDirectLight.h"
 
+#include <cstring>
 #include <optional>
 
 namespace vanto::clouds
@@ -81,9 +82,11 @@ namespace vanto::clouds
 		crossplatform::EffectTechnique *detailDensityTechnique = nullptr;
 		crossplatform::EffectTechnique *detailLightingTechnique = nullptr;
 		crossplatform::EffectTechnique *coverageTechnique = nullptr;
+		crossplatform::EffectTechnique *coverageRankTechnique = nullptr;
 		crossplatform::ConstantBuffer<Cloud2DConstants> cloud2DConstants;
 		crossplatform::ConstantBuffer<Detail2DConstants> detail2DConstants;
 		crossplatform::Texture *coverageTexture = nullptr;
+		crossplatform::Texture *rankTexture = nullptr; // the coverage field's rank, which the coverage is made from
 		crossplatform::Texture *imageTexture = nullptr;
 		crossplatform::Texture *noiseTexture = nullptr;
 		crossplatform::Texture *detailTexture = nullptr;
@@ -94,14 +97,38 @@ namespace vanto::clouds
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;
 		bool detailRenderedEmpty = false;
-		// What the detail, lighting and coverage textures were last drawn
-		// from: they are drawn again only when it changes or a texture is made
-		// anew. Their passes read none of the per-view constants, which change
-		// whenever the view turns.
+		// What the detail, lighting, rank and coverage textures were last
+		// drawn from: each is drawn again only when what its pass reads
+		// changes or a texture is made anew. Their passes read none of the
+		// per-view constants, which change whenever the view turns.
 		struct DetailInputs
 		{
 			Detail2DConstants detail;
 			bool coverageDrawn = false;
+
+			// The detail density reads all but the light and the cloudiness.
+			bool SameDetail(const DetailInputs &o) const
+			{
+				Detail2DConstants a = detail, b = o.detail;
+				a.directionToLight = b.directionToLight = vec3();
+				a.cloudiness = b.cloudiness = 0.0f;
+				return std::memcmp(&a, &b, sizeof(a)) == 0;
+			}
+			bool SameLighting(const DetailInputs &o) const
+			{
+				return std::memcmp(&detail.directionToLight, &o.detail.directionToLight, sizeof(vec3)) == 0;
+			}
+			// The field's rank: its octaves and persistence (and the noise).
+			bool SameRank(const DetailInputs &o) const
+			{
+				return detail.edgeNoiseOctaves == o.detail.edgeNoiseOctaves &&
+					   std::memcmp(&detail.edgeNoisePersistence, &o.detail.edgeNoisePersistence, sizeof(float)) == 0;
+			}
+			bool SameCoverage(const DetailInputs &o) const
+			{
+				return std::memcmp(&detail.cloudiness, &o.detail.cloudiness, sizeof(float)) == 0 &&
+					   std::memcmp(&detail.edgeSharpness, &o.detail.edgeSharpness, sizeof(float)) == 0;
+			}
 		};
 		std::optional<DetailInputs> drawnDetail;
 	};

@@ -48,7 +48,7 @@ namespace
 				text += std::string("\t\tpass ") + p + "\n\t\t{\n\t\t\tcompute: layer.spv(main), c:(11) t:(0,2,3,4,5,6) u:(1000) s:(1,5)\n\t\t}\n";
 			text += "\t}\n";
 		}
-		for (const char *t : {"detail_density", "detail_lighting", "coverage", "show_detail_texture"})
+		for (const char *t : {"detail_density", "detail_lighting", "coverage_rank", "coverage", "show_detail_texture"})
 			text += std::string("\ttechnique ") + t +
 					"\n\t{\n\t\tpass p0\n\t\t{\n\t\t\tvertex: quad.spv(main)\n\t\t\tpixel: detail.spv(main), c:(11,13) t:(0,1,7)\n\t\t}\n\t}\n";
 		return text + "}\n";
@@ -279,16 +279,24 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 		return t ? t->uploads : 0;
 	};
 	int uploadsBefore = 0;
-	auto detailDraws = [&] {
+	// The passes drawn, by technique.
+	auto drawn = [&] {
 		uploadsBefore = lightUploads();
 		const size_t from = platform.calls.size();
 		renderer.PreRenderUpdate(context, 1.0f);
 		context.frameNumber++;
-		return int(platform.CallsOf("DrawQuad", from).size());
+		std::string names;
+		for (const RecordedCall *c : platform.CallsOf("DrawQuad", from))
+			names += (names.empty() ? "" : " ") + test::TechniqueName(*c);
+		return names;
+	};
+	auto detailDraws = [&] {
+		const std::string names = drawn();
+		return names.empty() ? 0 : int(std::count(names.begin(), names.end(), ' ')) + 1;
 	};
 	auto uploaded = [&] { return lightUploads() - uploadsBefore; };
 	const int first = detailDraws();
-	EXPECT_GE(first, 2) << "density and lighting, and the coverage where there is one";
+	EXPECT_EQ(first, 4) << "density, lighting, the coverage field's rank and the coverage";
 	EXPECT_EQ(uploaded(), 1);
 	EXPECT_EQ(detailDraws(), 0) << "nothing changed";
 	EXPECT_EQ(uploaded(), 0) << "nothing changed";
@@ -303,8 +311,16 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 		EXPECT_EQ(detailDraws(), 0) << "the view turned";
 	}
 	sky.sun = crossplatform::vec3(0.0f, 0.6f, 0.8f); // the light moved
-	EXPECT_EQ(detailDraws(), first) << "the light moved";
+	EXPECT_EQ(drawn(), "detail_lighting") << "the light moved";
 	EXPECT_EQ(detailDraws(), 0);
+	// The coverage is made again from the field's rank, which the cloudiness does not move.
+	keyframer.GetInterpolatedKeyframe()->cloudiness += 0.1f;
+	EXPECT_EQ(drawn(), "coverage") << "the cloudiness moved";
+	keyframer.GetInterpolatedKeyframe()->fractalAmplitude += 1.0f;
+	EXPECT_EQ(drawn(), "detail_density detail_lighting") << "the detail's noise moved";
+	keyframer.SetEdgeNoiseOctaves(keyframer.GetEdgeNoiseOctaves() + 1);
+	// (the detail, which reads all but the light and the cloudiness, with it)
+	EXPECT_EQ(drawn(), "detail_density detail_lighting coverage_rank coverage") << "the coverage field moved";
 	EXPECT_EQ(uploaded(), 0);
 	// Restored device objects make the textures anew.
 	renderer.RestoreDeviceObjects(&platform);

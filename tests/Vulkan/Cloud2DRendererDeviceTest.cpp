@@ -372,6 +372,8 @@ TEST_P(Cloud2DRendererDevice, TheAirInFrontOfTheLayerComesFromTheViewsScattering
 
 TEST_P(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
 {
+	// Each cloudiness after the first makes its map from the field's rank kept from the first.
+	std::vector<unsigned char> kept;
 	for (float cloudiness : {0.2f, 0.5f, 0.8f})
 	{
 		SCOPED_TRACE(cloudiness);
@@ -392,7 +394,12 @@ TEST_P(Cloud2DRendererDevice, TheCoverageMapCoversTheKeyframesCloudiness)
 			test::WritePng("cloud-2d-coverage.png", coverage->GetWidth(), coverage->GetLength(), rgba);
 			WriteFacePng("cloud-2d-layer-up.png", ReadFace(4), 20.0f);
 		}
+		kept = texels;
 	}
+	// Drawn anew, rank and all, the map is the same.
+	renderer.ReloadShaders();
+	ASSERT_TRUE(RunFrame());
+	EXPECT_TRUE(Read(renderer.GetCoverageTexture(), 1) == kept) << "the map from a kept rank differs from the map drawn anew";
 }
 
 TEST_P(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutKeyframesIsClearedToNoCloud)

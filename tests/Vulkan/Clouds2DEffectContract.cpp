@@ -12,7 +12,7 @@ namespace
 		"vanto_clouds_2d",
 		Passes({
 			Computes({8, 8, 1}, {"clouds_2d_cubemap", "clouds_2d_fill", "clouds_2d_quad"}, {"depth", "no_depth"}),
-			Quads({"coverage", "detail_density", "detail_lighting", "show_detail_texture"}),
+			Quads({"coverage", "coverage_rank", "detail_density", "detail_lighting", "show_detail_texture"}),
 		}),
 		Resources({
 			{ResourceKind::Sampler, {"clampSamplerState", "scatteringVolumeSamplerState", "wrapSamplerState"}},

@@ -420,7 +420,9 @@ void PS_DetailLighting()
 	colour = vec4(density, 0.25 * toward, 0.0, 1.0);
 }
 
-void PS_Coverage()
+// The rank of the coverage field: drawn only when the field changes, for
+// it does not depend on the cloudiness, which moves with the time of day.
+void PS_CoverageRank()
 {
 	float field = Cloud2DCoverageField(texCoords);
 	float below = 0.0;
@@ -430,7 +432,13 @@ void PS_Coverage()
 			float other = Cloud2DCoverageField((vec2(i, j) + 0.5) / float(kRankSamples));
 			below += other < field ? 1.0 : (other == field ? 0.5 : 0.0);
 		}
-	float rank = below / float(kRankSamples * kRankSamples);
+	colour = vec4(below / float(kRankSamples * kRankSamples), 0.0, 0.0, 1.0);
+}
+
+// The coverage from the rank (imageTexture, the same size: its texel under this pixel).
+void PS_Coverage()
+{
+	float rank = texelFetch(imageTexture, ivec2(gl_FragCoord.xy), 0).x;
 	colour = vec4(Cloud2DCoverage(rank, cloudiness, edgeSharpness), 0.0, 0.0, 1.0);
 }
 
