@@ -146,6 +146,7 @@ namespace vanto::clouds
 			gpuCloudGenerator = CreateGpuCloudGenerator(memoryInterface);
 		cloudShadowStruct = CloudShadowStruct();
 		dynamicsActive = false;
+		combinedFrom.reset();
 		lastSkyTime = 0.0f;
 		lastRainMapPrecipitation = 1.0f;
 		shadowHoldsClearSky = false;
@@ -217,7 +218,7 @@ namespace vanto::clouds
 		DeleteAndClear(effect);
 		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
 		lineQueriesTechnique = pointQueriesTechnique = nullptr;
-		occupiedCellsTechnique = emptyCellsTechnique = nullptr;
+		occupiedCellsTechnique = occupiedPairCellsTechnique = emptyCellsTechnique = nullptr;
 		emptyCellsValid = false;
 		if (!renderPlatform)
 			return;
@@ -237,6 +238,7 @@ namespace vanto::clouds
 									   {&lineQueriesTechnique, "line_queries"},
 									   {&pointQueriesTechnique, "point_queries"},
 									   {&occupiedCellsTechnique, "occupied_cells"},
+									   {&occupiedPairCellsTechnique, "occupied_pair_cells"},
 									   {&emptyCellsTechnique, "empty_cells"}});
 			// The resources of the passes this renderer runs.
 			LookUpShaderResources(*effect, {{&cloudDensityResource, "cloudDensity"},
@@ -278,7 +280,7 @@ namespace vanto::clouds
 		DeleteAndClear(effect);
 		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
 		lineQueriesTechnique = pointQueriesTechnique = nullptr;
-		occupiedCellsTechnique = emptyCellsTechnique = nullptr;
+		occupiedCellsTechnique = occupiedPairCellsTechnique = emptyCellsTechnique = nullptr;
 		emptyCellsValid = false;
 		cloudConstants.InvalidateDeviceObjects();
 		cloudStaticConstants.InvalidateDeviceObjects();
@@ -305,6 +307,7 @@ namespace vanto::clouds
 		if (gpuCloudGenerator)
 			gpuCloudGenerator->InvalidateDeviceObjects();
 		cloudShadowStruct = CloudShadowStruct();
+		combinedFrom.reset();
 		InvalidateQueries();
 		renderPlatform = nullptr;
 	}
@@ -315,6 +318,7 @@ namespace vanto::clouds
 			InvalidateAndDelete(cloudTexture);
 		cloudTexture = t;
 		externalCloudTexture = true;
+		combinedFrom.reset();
 	}
 
 	bool BaseCloudRenderer::ReadExternalCloudTexture(int *texels, size_t count)
@@ -472,6 +476,7 @@ namespace vanto::clouds
 			gridSize[2] = h;
 			if (!externalCloudTexture && cloudTexture)
 				cloudTexture->ensureTexture3DSizeAndFormat(renderPlatform, int(w), int(l), int(h), PixelFormat::RGBA_8_UNORM, true, 1, false);
+			combinedFrom.reset(); // a new volume holds no mix yet
 		}
 	}
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vanto::base
@@ -193,6 +194,8 @@ namespace vanto::clouds
 		// The texture the raytrace reads as its map of empty cells: the map, or
 		// a texture that holds no empty cell.
 		crossplatform::Texture *GetEmptyCellTexture() const;
+		// Maps of empty cells made so far.
+		int GetEmptyCellMapsMade() const { return emptyCellMapsMade; }
 		// The cells of kEmptyCellTexels texels a side covering a volume of size texels.
 		static int3 EmptyCellCount(const unsigned size[3]);
 		// How many cells around a cell the map must find unoccupied before it
@@ -310,6 +313,7 @@ namespace vanto::clouds
 		crossplatform::EffectTechnique *lineQueriesTechnique = nullptr;
 		crossplatform::EffectTechnique *pointQueriesTechnique = nullptr;
 		crossplatform::EffectTechnique *occupiedCellsTechnique = nullptr;
+		crossplatform::EffectTechnique *occupiedPairCellsTechnique = nullptr;
 		crossplatform::EffectTechnique *emptyCellsTechnique = nullptr;
 		std::vector<int3> jitterPattern;
 
@@ -349,12 +353,27 @@ namespace vanto::clouds
 		int combinedUpdateStamp = 0, combinedUpdateGrid = 0, combinedUpdateCount = 0, combinedUpdateIndex = 0, combinedUpdateLast = 0;
 		// False until a mix has set combinedUpdateStamp, and again after a restore.
 		bool combinedUpdateStampValid = false;
+		// Two ring volumes and the generator's count of its writes to each.
+		struct RingPair
+		{
+			const crossplatform::Texture *volumes[2] = {nullptr, nullptr};
+			uint64_t writes[2] = {0, 0};
+			bool operator==(const RingPair &o) const;
+		};
+		// The ring slot first and the one after it, as they are now; none
+		// without a generator that counts its writes.
+		std::optional<RingPair> CurrentRingPair(int first) const;
+		// What the combined volume was last mixed from, whole: none while it
+		// holds anything else (the simulation's, a host's, nothing yet).
+		std::optional<RingPair> combinedFrom;
 		// Mixes of the combined volume so far, and what the map of empty cells was made from.
 		int combinedMixCount = 0;
 		struct EmptyCellSource
 		{
 			const crossplatform::Texture *volume = nullptr;
 			unsigned size[3] = {0, 0, 0};
+			// The map of a pair covers every mix of it; of the combined volume, one mix.
+			std::optional<RingPair> pair;
 			int mixCount = -1;
 			int3 reach;
 			bool wraps = false;
@@ -362,6 +381,9 @@ namespace vanto::clouds
 		};
 		EmptyCellSource emptyCellSource;
 		bool emptyCellsValid = false;
+		int emptyCellMapsMade = 0;
+		// The mixes the map has seen, and the frames since the last.
+		int emptyCellMixesSeen = -1, framesWithoutMix = 0;
 		crossplatform::Texture *occupiedCellTexture = nullptr;
 		crossplatform::Texture *emptyCellTexture = nullptr;
 		CloudShadowStruct cloudShadowStruct;

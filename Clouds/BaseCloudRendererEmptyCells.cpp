@@ -3,6 +3,17 @@
 // and the trilinear filter do, so that its march steps over them at once.
 // The skipped samples would have added nothing, so the pictures are those
 // of a march that takes every step.
+//
+// While the time moves the combined volume is mixed every frame, but from
+// the same two keyframe volumes for many frames: a texel of the mix has
+// density only where one of the two has (a blend of two zeros is zero at
+// every interpolation, and stays zero in eight bits), so the map of the
+// cells empty in both holds for every mix of the pair, and is made once for
+// it. A volume mixed from something else, or from slots written since, has
+// its own map made from it, at each mix. The pair's map also keeps the
+// cells where the mix rounds to nothing (a faint texel of one volume
+// blended toward a zero of the other), so once the mixes stop, as when the
+// time holds, the volume's own map is made, once.
 #include "Clouds/BaseCloudRenderer.h"
 
 #include "Clouds/CloudKeyframer.h"
@@ -26,12 +37,36 @@ namespace vanto::clouds
 	namespace
 	{
 		constexpr unsigned kCellGroupEdge = 4;
+		// Frames without a mix after which the volume is taken to hold still.
+		constexpr int kStillFrames = 4;
+	}
+
+	bool BaseCloudRenderer::RingPair::operator==(const RingPair &o) const
+	{
+		return std::equal(volumes, volumes + 2, o.volumes) && std::equal(writes, writes + 2, o.writes);
 	}
 
 	bool BaseCloudRenderer::EmptyCellSource::operator==(const EmptyCellSource &o) const
 	{
-		return volume == o.volume && std::equal(size, size + 3, o.size) && mixCount == o.mixCount && reach.x == o.reach.x && reach.y == o.reach.y &&
-			   reach.z == o.reach.z && wraps == o.wraps;
+		return volume == o.volume && std::equal(size, size + 3, o.size) && pair == o.pair && mixCount == o.mixCount && reach.x == o.reach.x &&
+			   reach.y == o.reach.y && reach.z == o.reach.z && wraps == o.wraps;
+	}
+
+	std::optional<BaseCloudRenderer::RingPair> BaseCloudRenderer::CurrentRingPair(int first) const
+	{
+		if (!gpuCloudGenerator)
+			return std::nullopt;
+		RingPair p;
+		for (int i = 0; i < 2; i++)
+		{
+			const int slot = (first + i) % kRingSize;
+			const std::optional<uint64_t> writes = gpuCloudGenerator->GetSlotWrites(slot);
+			if (!writes)
+				return std::nullopt;
+			p.volumes[i] = cloudTextures[slot];
+			p.writes[i] = *writes;
+		}
+		return p;
 	}
 
 	int3 BaseCloudRenderer::EmptyCellCount(const unsigned size[3])
@@ -84,7 +119,20 @@ namespace vanto::clouds
 		EmptyCellSource source;
 		source.volume = cloudTexture;
 		std::copy(gridSize, gridSize + 3, source.size);
-		source.mixCount = combinedMixCount;
+		framesWithoutMix = combinedMixCount != emptyCellMixesSeen ? 0 : std::min(framesWithoutMix + 1, kStillFrames);
+		emptyCellMixesSeen = combinedMixCount;
+		// The pair the volume was mixed from, where its slots still hold what
+		// the mix read and have the volume's size.
+		if (framesWithoutMix < kStillFrames && combinedFrom && combinedFrom == CurrentRingPair(textureCycle) && occupiedPairCellsTechnique)
+		{
+			const bool sized = std::all_of(combinedFrom->volumes, combinedFrom->volumes + 2, [&](const Texture *t) {
+				return t && t->IsValid() && unsigned(t->GetWidth()) == gridSize[0] && unsigned(t->GetLength()) == gridSize[1] &&
+					   unsigned(t->GetDepth()) == gridSize[2];
+			});
+			if (sized)
+				source.pair = combinedFrom;
+		}
+		source.mixCount = source.pair ? -1 : combinedMixCount;
 		source.wraps = cloudKeyframer->GetCloudGridInterface()->GetWrap();
 		source.reach = EmptyCellReach(cloudConstants.fractalScales, gridSize, source.wraps);
 		if (emptyCellsValid && source == emptyCellSource)
@@ -114,15 +162,25 @@ namespace vanto::clouds
 			Texture *source, *target;
 			int axis;
 		};
-		const Pass passes[4] = {{occupiedCellsTechnique, cloudTexture, occupiedCellTexture, 0},
+		Pass passes[4] = {{occupiedCellsTechnique, cloudTexture, occupiedCellTexture, 0},
 								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 0},
 								{emptyCellsTechnique, emptyCellTexture, occupiedCellTexture, 1},
 								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 2}};
+		// A pair's occupied cells are those of either volume.
+		Texture *second = nullptr;
+		if (source.pair)
+		{
+			passes[0].technique = occupiedPairCellsTechnique;
+			passes[0].source = cloudTextures[textureCycle % kRingSize];
+			second = cloudTextures[(textureCycle + 1) % kRingSize];
+		}
 		for (const Pass &pass : passes)
 		{
 			pv.jitterOffset = int3(pass.axis, 0, 0);
 			effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 			effect->SetTexture(deviceContext, cloudDensityResource, pass.source);
+			if (pass.technique == occupiedPairCellsTechnique)
+				effect->SetTexture(deviceContext, cloudDensity2Resource, second);
 			effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, pass.target);
 			effect->Apply(deviceContext, pass.technique, 0);
 			renderPlatform->DispatchCompute(deviceContext, gx, gy, gz);
@@ -132,5 +190,6 @@ namespace vanto::clouds
 		}
 		emptyCellSource = source;
 		emptyCellsValid = true;
+		emptyCellMapsMade++;
 	}
 }

@@ -144,6 +144,7 @@ namespace vanto::clouds
 			gpuCloudGenerator->StepDynamics(deviceContext, p, cloudTexture, dt, !dynamicsActive, cloudKeyframer->GetVorticityConfinement(),
 											cloudKeyframer->GetViscosity(), cloudKeyframer->GetCloudAffectors());
 			dynamicsActive = true;
+			combinedFrom.reset();
 			return;
 		}
 		dynamicsActive = false;
@@ -200,6 +201,8 @@ namespace vanto::clouds
 		renderPlatform->DispatchCompute(deviceContext, GroupsToCover(size[0], kMixGroupEdge), GroupsToCover(size[1], kMixGroupEdge),
 										GroupsToCover(size[2], kMixGroupEdge));
 		combinedMixCount++;
+		// A mix of part of the volume leaves the rest of an earlier one.
+		combinedFrom = N == 1 ? CurrentRingPair(textureCycle) : std::nullopt;
 		effect->SetUnorderedAccessView(deviceContext, outputTexture3dResource, nullptr);
 		effect->UnbindTextures(deviceContext);
 		effect->Unapply(deviceContext);

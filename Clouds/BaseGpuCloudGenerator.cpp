@@ -189,7 +189,10 @@ namespace vanto::clouds
 	void BaseGpuCloudGenerator::SetTargetTextures(Texture *const *targets)
 	{
 		for (int i = 0; i < kNumSlots; i++)
+		{
 			targetTextures[i] = targets ? targets[i] : nullptr;
+			slotWrites[i]++;
+		}
 		targetGrid = int3();
 	}
 
@@ -281,6 +284,9 @@ namespace vanto::clouds
 		if (changed && !(targetGrid == int3()))
 			for (GenerationProgress &p : progress)
 				p.Clear();
+		if (changed)
+			for (uint64_t &w : slotWrites)
+				w++;
 		targetGrid = grid;
 	}
 
@@ -535,6 +541,7 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, targetTextureResource, target);
 			effect->Apply(deviceContext, transformTechnique, 0);
 			DispatchRange(deviceContext, range);
+			slotWrites[slot]++;
 			effect->SetUnorderedAccessView(deviceContext, targetTextureResource, nullptr);
 			effect->SetTexture(deviceContext, densityTextureResource, nullptr);
 			effect->Unapply(deviceContext);

@@ -171,6 +171,10 @@ namespace vanto::clouds
 		// The saturation mixing ratio at altitude h km for a sea-level temperature in kelvin.
 		static float SaturationMixingRatio(float seaLevelTemperatureK, float altitudeKm);
 
+		std::optional<uint64_t> GetSlotWrites(int slot) const override
+		{
+			return IsSlot(slot) ? std::optional<uint64_t>(slotWrites[slot]) : std::nullopt;
+		}
 		const GenerationProgress &GetProgress(int slot) const { return progress[IsSlot(slot) ? slot : 0]; }
 		crossplatform::Effect *GetEffect() const { return effect; }
 		crossplatform::Texture *GetDensityTexture() const { return densityTexture; }
@@ -212,6 +216,7 @@ namespace vanto::clouds
 		crossplatform::Texture *dynamicsTextures[kNumDynamicsTextures] = {};
 		crossplatform::Texture *densityTexture = nullptr;
 		crossplatform::Texture *targetTextures[kNumSlots] = {nullptr, nullptr, nullptr};
+		uint64_t slotWrites[kNumSlots] = {0, 0, 0};
 		crossplatform::ConstantBuffer<GpuCloudConstants> gpuCloudConstants;
 		crossplatform::StructuredBuffer<CloudAffector> cloudAffectors;
 		crossplatform::StructuredBuffer<GpuCloudVolume> cloudVolumes;

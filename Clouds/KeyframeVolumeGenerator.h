@@ -7,7 +7,9 @@
 #include "Clouds/CloudGeneratorParameters.h"
 #include "Clouds/CloudVolume.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 
 namespace vanto::crossplatform
 {
@@ -33,6 +35,14 @@ namespace vanto::clouds
 		virtual bool GetEnabled() const = 0;
 		// Advances ring slot `slot` by the share of its work the record's completion makes due.
 		virtual void Update(crossplatform::DeviceContext &deviceContext, int slot, const CloudGeneratorParameters &parameters) = 0;
+		// How many times the generator has written ring slot `slot`'s texture
+		// (or made it anew), so that what is made from it can be kept while it
+		// holds; none from a generator that does not count.
+		virtual std::optional<uint64_t> GetSlotWrites(int slot) const
+		{
+			(void)slot;
+			return std::nullopt;
+		}
 		// The large Worley volume the density pass samples.
 		virtual void SetNoiseTexture(crossplatform::Texture *texture) = 0;
 		// One step of the cloud dynamics into target; reset starts from the record's volume.

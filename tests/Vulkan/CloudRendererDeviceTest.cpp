@@ -475,4 +475,69 @@ TEST_P(HiddenCloudLayerDevice, ShownAgainALayerIsAsIfItHadNeverBeenHidden)
 	EXPECT_LT(cloudy, kWidth * kLength * kHeight);
 }
 
+// While the time moves within a subdivision the combined volume is mixed
+// every frame from the same keyframe pair, and the map of empty cells, made
+// once for the pair, holds for each mix: no texel a sample in an empty cell
+// can read, within the edge noise's reach, has density. Once the time holds,
+// the volume's own map is made, once, and holds too.
+TEST_P(HiddenCloudLayerDevice, TheMapOfAKeyframePairHoldsForEveryMixOfIt)
+{
+	sky.sun = vec3(0.3f, 0.2f, 0.93f);
+	clouds::BaseCloudRenderer &r = shown.renderer;
+	// A grid wide enough for cloud and clear sky, and keyframes far apart, so
+	// that the map has empty cells and the pair's volumes differ.
+	constexpr int W = 64, L = 64, H = 8;
+	shown.keyframer.GetCloudGridSizeInterface()->SetGridSize(W, L, H);
+	for (int i = 0; i < shown.keyframer.GetNumKeyframes(); i++)
+		shown.keyframer.GetKeyframe(i)->cloudiness = i == 0 ? 0.1f : 0.9f;
+	float time = 0.0f;
+	for (int frame = 0; frame < 12; frame++, time += 0.003f)
+		ASSERT_NO_FATAL_FAILURE(RunFrame(time));
+	const int cycle = r.GetTextureCycle(), maps = r.GetEmptyCellMapsMade();
+	const unsigned size[3] = {W, L, H};
+	const crossplatform::int3 reach = clouds::BaseCloudRenderer::EmptyCellReach(r.GetCloudConstants().fractalScales, size, true);
+	const int cells[3] = {W / 2, L / 2, H / 2}, reaches[3] = {reach.x, reach.y, reach.z};
+	std::vector<uint8_t> first;
+	int frames = 0, emptyCells = 0;
+	for (; r.GetTextureCycle() == cycle && frames < 9; frames++, time += frames < 3 ? 0.0005f : 0.0f)
+	{
+		if (frames == 3)
+		{
+			EXPECT_EQ(r.GetEmptyCellMapsMade(), maps) << "the pair's map is made once";
+		}
+		ASSERT_NO_FATAL_FAILURE(RunFrame(time));
+		if (r.GetTextureCycle() != cycle)
+			break;
+		const std::vector<uint8_t> volume = device.ReadTexture(r.GetCloudTexture(), {0}), map = device.ReadTexture(r.GetEmptyCellTexture(), {0});
+		ASSERT_EQ(map.size(), size_t(cells[0]) * cells[1] * cells[2] * 4) << "no map was made";
+		if (first.empty())
+			first = volume;
+		for (int c = 0; c < cells[0] * cells[1] * cells[2]; c++)
+		{
+			if (map[size_t(c) * 4] == 0)
+				continue;
+			emptyCells++;
+			const int cell[3] = {c % cells[0], c / cells[0] % cells[1], c / (cells[0] * cells[1])};
+			int lo[3], hi[3];
+			for (int a = 0; a < 3; a++)
+			{
+				lo[a] = 2 * (cell[a] - reaches[a]) - 1;
+				hi[a] = 2 * (cell[a] + reaches[a]) + 2;
+			}
+			for (int z = lo[2]; z <= hi[2]; z++)
+				for (int y = lo[1]; y <= hi[1]; y++)
+					for (int x = lo[0]; x <= hi[0]; x++)
+					{
+						const int wx = (x % W + W) % W, wy = (y % L + L) % L, wz = (z % H + H) % H;
+						ASSERT_EQ(volume[size_t((wz * L + wy) * W + wx) * 4], 0)
+							<< "cloud in reach of empty cell " << cell[0] << ", " << cell[1] << ", " << cell[2] << " at frame " << frames;
+					}
+		}
+	}
+	ASSERT_EQ(frames, 9) << "the ring turned too soon";
+	EXPECT_FALSE(device.ReadTexture(r.GetCloudTexture(), {0}) == first) << "the volume was mixed anew";
+	EXPECT_GT(emptyCells, 0);
+	EXPECT_EQ(r.GetEmptyCellMapsMade(), maps + 1) << "the still volume's own map is made once";
+}
+
 VANTO_DEVICE_SUITE(HiddenCloudLayerDevice, test::kDrawing);

@@ -12,7 +12,7 @@ namespace
 		"clouds",
 		Passes({
 			Quads({"alt_cloud_shadow", "cloud_placement_volume", "cloud_shadow", "cross_section", "rain_map", "show_3d_noise", "show_shadow"}),
-			Computes({4, 4, 4}, {"cloud_mip", "mix_clouds", "occupied_cells", "empty_cells"}),
+			Computes({4, 4, 4}, {"cloud_mip", "mix_clouds", "occupied_cells", "occupied_pair_cells", "empty_cells"}),
 			Computes({1, 1, 1}, {"line_queries", "point_queries"}),
 			Quads({"raytrace::lightpass_draw"}, {"depth", "no_depth"}),
 			Computes({8, 8, 1}, {"raytrace::skybox", "raytrace::skylight", "raytrace::stat", "raytrace::edge_stat",

@@ -35,7 +35,7 @@ TEXTURE_BINDING(1) uniform texture3D cloudDensity2;
 RW_TEXTURE_BINDING(0, rgba8) uniform writeonly image3D outputTexture3d;
 SAMPLER_BINDING(7) uniform sampler cloudSamplerState;
 
-#if defined(CS_MixClouds) || defined(CS_CloudMip) || defined(CS_OccupiedCells) || defined(CS_EmptyCells)
+#if defined(CS_MixClouds) || defined(CS_CloudMip) || defined(CS_OccupiedCells) || defined(CS_OccupiedPairCells) || defined(CS_EmptyCells)
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 
 // The texel of this invocation: one per cell of the amortization grid, the
@@ -85,11 +85,23 @@ int AddressIndex(int i, int count, bool wraps)
 	return wraps ? i - period * count : clamp(i, 0, count - 1);
 }
 
+// The density the map is made from at a texel: the combined volume's
+// (cloudDensity), or the larger of a keyframe pair's (cloudDensity and
+// cloudDensity2), which has density wherever any mix of the two has.
+float MappedDensity(ivec3 a)
+{
+#ifdef CS_OccupiedPairCells
+	return max(texelFetch(cloudDensity, a, 0).x, texelFetch(cloudDensity2, a, 0).x);
+#else
+	return texelFetch(cloudDensity, a, 0).x;
+#endif
+}
+
 // The map of empty cells (see CloudRaytrace.glsl): first 1 in each cell of
 // kEmptyCellTexels texels a side where any texel a trilinear sample inside
-// the cell can read (one further each way) has density. cloudDensity is the
-// combined volume; gridWraps says how the sampler addresses it.
-void CS_OccupiedCells()
+// the cell can read (one further each way) has density. gridWraps says how
+// the sampler addresses the volume.
+void OccupiedCells()
 {
 	ivec3 cell = ivec3(gl_GlobalInvocationID);
 	if (any(greaterThanEqual(cell, imageSize(outputTexture3d))))
@@ -103,9 +115,19 @@ void CS_OccupiedCells()
 			{
 				ivec3 t = cell * kEmptyCellTexels + ivec3(x, y, z);
 				ivec3 a = ivec3(AddressIndex(t.x, size.x, wraps), AddressIndex(t.y, size.y, wraps), AddressIndex(t.z, size.z, wraps));
-				occupied = max(occupied, texelFetch(cloudDensity, a, 0).x > 0.0 ? 1.0 : 0.0);
+				occupied = max(occupied, MappedDensity(a) > 0.0 ? 1.0 : 0.0);
 			}
 	imageStore(outputTexture3d, cell, vec4(occupied));
+}
+
+void CS_OccupiedCells()
+{
+	OccupiedCells();
+}
+
+void CS_OccupiedPairCells()
+{
+	OccupiedCells();
 }
 
 const int kMaxEmptyCellReach = 2;
