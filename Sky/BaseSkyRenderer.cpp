@@ -37,11 +37,12 @@ namespace vanto::sky
 		lossTexture = renderPlatform->CreateTexture("2d");
 		inscatterTexture = renderPlatform->CreateTexture("2d");
 		skylightTexture = renderPlatform->CreateTexture("2d");
+		skyAirTexture = renderPlatform->CreateTexture("2d");
 	}
 
 	void LocalFadeTextures::InvalidateDeviceObjects()
 	{
-		crossplatform::InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture);
+		crossplatform::InvalidateAndDelete(lossTexture, inscatterTexture, skylightTexture, skyAirTexture);
 	}
 
 	void LocalFadeTextures::Drawn(const FadeSource &drawnFrom)

@@ -65,6 +65,14 @@ namespace vanto::sky
 		// whenever a draw (or a restore) may have changed their texels.
 		FadeSource source;
 		uint64_t version = 0;
+		// The composite's table of the air to the fades' end by view (drawn
+		// by the weather renderer, kept here to share their life), and what
+		// it was drawn from: the fades' version, the phase's constants and
+		// its maker's count of shader builds, the camera's height (m), the
+		// planet's radius and the fades' length (km).
+		crossplatform::Texture *skyAirTexture = nullptr;
+		uint64_t skyAirVersion = 0, skyAirShaders = 0;
+		vec4 skyAirConstants, skyAirGround;
 
 		LocalFadeTextures() = default;
 		LocalFadeTextures(const LocalFadeTextures &) = delete;

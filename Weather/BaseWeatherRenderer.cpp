@@ -207,6 +207,7 @@ namespace vanto::clouds
 			return;
 		compositor.RecompileShaders();
 		hdrEffect = renderPlatform->CreateEffect("hdr", crossplatform::EffectDefines());
+		hdrEffectBuilds++;
 		if (hdrEffect)
 		{
 			LookUpShaderResources(*hdrEffect, {{&depthTextureMS, "depthTextureMS"},
@@ -219,7 +220,8 @@ namespace vanto::clouds
 											   {&loss2dTexture, "loss2dTexture"},
 											   {&inscatter2dTexture, "inscatter2dTexture"},
 											   {&skylight2dTexture, "skylight2dTexture"},
-											   {&cloud2DTexture, "cloud2DTexture"}});
+											   {&cloud2DTexture, "cloud2DTexture"},
+											   {&skyAirTexture, "skyAirTexture"}});
 			hdrConstants.LinkToEffect(hdrEffect, "HdrConstants");
 		}
 		ForEachSubRenderer([](auto &s) { s.RecompileShaders(); });

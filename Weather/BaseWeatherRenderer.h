@@ -258,6 +258,9 @@ namespace vanto::clouds
 		// The view's scattering volume when the atmospherics renderer wrote it
 		// with god rays in this frame and a composite of this kind reads it; else null.
 		const sky::ScatteringVolume *CurrentScatteringVolume(const crossplatform::DeviceContext &deviceContext, bool cubemap) const;
+		// The view's table of the air to the fades' end (hdr effect, PS_SkyAirTable),
+		// drawn when the fades or the phase's constants have moved on; null without fades.
+		crossplatform::Texture *UpdateSkyAir(crossplatform::DeviceContext &deviceContext, sky::LocalFadeTextures &fades);
 
 		float simpleCloudShadowSharpness = 0.01f;
 		float cloudThresholdDistanceKm = 0.1f;
@@ -299,8 +302,11 @@ namespace vanto::clouds
 		int frameCount = -1;
 		base::MemoryInterface *memoryInterface = nullptr;
 		crossplatform::Effect *hdrEffect = nullptr;
+		// Counts the hdr effect's builds: a sky air table another drew is drawn anew.
+		uint64_t hdrEffectBuilds = 0;
 		crossplatform::ShaderResource depthTextureMS, depthTextureSlot, imageCubeArrayTex, nearFarTexture, lightpassTexture,
-			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture, cloud2DTexture;
+			inscatterVolumeTexture, godraysVolumeTexture, loss2dTexture, inscatter2dTexture, skylight2dTexture, cloud2DTexture,
+			skyAirTexture;
 		crossplatform::ConstantBuffer<crossplatform::HdrConstants> hdrConstants;
 	};
 }

@@ -341,8 +341,21 @@ namespace vanto::clouds
 			return;
 		}
 
-		crossplatform::ProfileScope scope(deviceContext, "Composite");
 		const int viewId = deviceContext.viewStruct.view_id;
+		if (sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr)
+		{
+			c.directionToLight = sky::AirLightDirection(sky->GetDirectionToSun(), sky->GetDirectionToMoon());
+			c.hazeEccentricity = sky->GetHazeEccentricity();
+			c.planetRadiusKm = sky->GetAtmosphereInterface() ? sky->GetAtmosphereInterface()->GetPlanetRadiusKm() : 0.0f;
+			const sky::float4 r = sky->GetMieRayleighRatio();
+			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
+			c.greenMieBlend = sky::GreenMieBlend(c.mieRatioOverRed);
+		}
+		c.maxDistanceKm = maxFadeKm;
+		c.cameraPosition = view->cam_pos;
+		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
+		Texture *skyAir = fades ? UpdateSkyAir(deviceContext, *fades) : nullptr;
+		crossplatform::ProfileScope scope(deviceContext, "Composite");
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
 		Texture *nearFar = fb->GetCombinedDepthTexture(0);
 		const bool msaa = depthTex && depthTex->GetSampleCount() > 0;
@@ -370,19 +383,10 @@ namespace vanto::clouds
 		if (volume)
 			for (int i = 0; i < 16; i++)
 				c.scatteringVolumeMatrix.m[i] = volume->lightSpaceMatrix.m[i] * maxFadeKm * 1000.0f;
-		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
 		hdrEffect->SetTexture(deviceContext, loss2dTexture, fades ? Valid(fades->lossTexture) : nullptr);
 		hdrEffect->SetTexture(deviceContext, inscatter2dTexture, fades ? Valid(fades->inscatterTexture) : nullptr);
 		hdrEffect->SetTexture(deviceContext, skylight2dTexture, fades ? Valid(fades->skylightTexture) : nullptr);
-		if (sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr)
-		{
-			c.directionToLight = sky::AirLightDirection(sky->GetDirectionToSun(), sky->GetDirectionToMoon());
-			c.hazeEccentricity = sky->GetHazeEccentricity();
-			c.planetRadiusKm = sky->GetAtmosphereInterface() ? sky->GetAtmosphereInterface()->GetPlanetRadiusKm() : 0.0f;
-			const sky::float4 r = sky->GetMieRayleighRatio();
-			c.mieRatioOverRed = r.x > 0.0f ? crossplatform::vec2(r.y / r.x, r.z / r.x) : crossplatform::vec2(0.0f, 0.0f);
-			c.greenMieBlend = sky::GreenMieBlend(c.mieRatioOverRed);
-		}
+		hdrEffect->SetTexture(deviceContext, skyAirTexture, skyAir);
 
 		// Framebuffers 0 and 3 still cleared: no cloud of either layer to show.
 		const bool clouds = !fb->IsFramebufferCleared(0) || (layer2D && !fb->IsFramebufferCleared(3));
@@ -398,12 +402,10 @@ namespace vanto::clouds
 		const vec4 region = dvt ? *dvt : vec4(0.0f, 0.0f, 1.0f, 1.0f);
 		c.viewRegion = vec4(region.z, region.w, region.x, region.y);
 		c.depthToLinFadeDistParams = crossplatform::GetDepthToDistanceParameters(*view, maxFadeKm * 1000.0f);
-		c.maxDistanceKm = maxFadeKm;
 		c.texelOffset = crossplatform::int2(0, 0);
 		c.numSamples = depthTex ? depthTex->GetSampleCount() : 1;
 		if (depthTex)
 			c.targetSize = crossplatform::int2(depthTex->GetWidth(), depthTex->GetLength());
-		c.cameraPosition = view->cam_pos;
 		const crossplatform::Frustum &f = view->frustum;
 		c.tanHalfFov = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
 		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
@@ -411,6 +413,48 @@ namespace vanto::clouds
 		renderPlatform->DrawQuad(deviceContext);
 		hdrEffect->UnbindTextures(deviceContext);
 		hdrEffect->Unapply(deviceContext);
+	}
+
+	Texture *BaseWeatherRenderer::UpdateSkyAir(DeviceContext &deviceContext, sky::LocalFadeTextures &fades)
+	{
+		// Across, the angle from the light, whose Mie phase peaks toward it;
+		// down, 192 rows of views to the fades' end (kSkyAirFarRows of the
+		// shader), three times the fades' above the horizon, and 128 of views
+		// that meet the ground.
+		constexpr int kSkyAirAngles = 256, kSkyAirElevations = 320;
+		Texture *loss = Valid(fades.lossTexture), *insc = Valid(fades.inscatterTexture), *skyl = Valid(fades.skylightTexture);
+		Texture *table = fades.skyAirTexture;
+		crossplatform::EffectTechnique *technique = hdrEffect->GetTechniqueByName("sky_air_table");
+		if (!loss || !insc || !skyl || !table || !technique)
+			return nullptr;
+		const crossplatform::HdrConstants &c = hdrConstants;
+		const vec4 constants(c.mieRatioOverRed.x, c.mieRatioOverRed.y, c.greenMieBlend.x, c.hazeEccentricity);
+		const vec4 ground(c.cameraPosition.z, c.planetRadiusKm, c.maxDistanceKm, 0.0f);
+		// A turning view's camera height comes back from its matrix a few float steps up or down.
+		const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); };
+		const bool sameGround = near(ground.x, fades.skyAirGround.x) && ground.y == fades.skyAirGround.y && ground.z == fades.skyAirGround.z;
+		const bool made = table->ensureTexture2DSizeAndFormat(renderPlatform, kSkyAirAngles, kSkyAirElevations,
+															  crossplatform::PixelFormat::RGBA_32_FLOAT, false, true);
+		if (!made && fades.skyAirVersion == fades.version && fades.skyAirShaders == hdrEffectBuilds && fades.skyAirConstants == constants &&
+			sameGround)
+			return table;
+		crossplatform::ProfileScope scope(deviceContext, "SkyAirTable");
+		hdrEffect->SetTexture(deviceContext, loss2dTexture, loss);
+		hdrEffect->SetTexture(deviceContext, inscatter2dTexture, insc);
+		hdrEffect->SetTexture(deviceContext, skylight2dTexture, skyl);
+		hdrEffect->SetTexture(deviceContext, skyAirTexture, nullptr);
+		hdrEffect->SetConstantBuffer(deviceContext, &hdrConstants);
+		hdrEffect->Apply(deviceContext, technique, 0);
+		table->activateRenderTarget(deviceContext, -1, 0);
+		renderPlatform->DrawQuad(deviceContext);
+		table->deactivateRenderTarget(deviceContext);
+		hdrEffect->UnbindTextures(deviceContext);
+		hdrEffect->Unapply(deviceContext);
+		fades.skyAirVersion = fades.version;
+		fades.skyAirShaders = hdrEffectBuilds;
+		fades.skyAirConstants = constants;
+		fades.skyAirGround = ground;
+		return table;
 	}
 
 	const sky::ScatteringVolume *BaseWeatherRenderer::CurrentScatteringVolume(const DeviceContext &deviceContext, bool cubemap) const

@@ -15,13 +15,13 @@ namespace
 		EffectContract c{
 			"hdr",
 			Passes({
-				Quads({"downscale2", "vanto_glow", "cubemap_to_screenspace_visibility"}),
+				Quads({"downscale2", "vanto_glow", "cubemap_to_screenspace_visibility", "sky_air_table"}),
 				Quads({"exposure_gamma", "glow_exposure_gamma", "infra_red"}, {"main", "msaa"}),
 			}),
 			Resources({
 				{ResourceKind::Sampler, {"clampSamplerState", "scatteringVolumeSamplerState"}},
 				{ResourceKind::Texture2D, {"glowTexture", "imageTexture", "depthTexture", "loss2dTexture", "inscatter2dTexture",
-					"skylight2dTexture"}},
+					"skylight2dTexture", "skyAirTexture"}},
 				{ResourceKind::Texture2DMS, {"imageTextureMS", "depthTextureMS"}},
 				{ResourceKind::TextureCubeArray, {"imageCubeArrayTex", "nearFarTexture", "lightpassTexture", "cloud2DTexture"}},
 				{ResourceKind::Texture3D, {"inscatterVolumeTexture", "godraysVolumeTexture"}},

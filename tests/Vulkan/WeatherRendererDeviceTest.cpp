@@ -202,7 +202,7 @@ namespace
 		}
 
 		// The camera looks toward the sun's azimuth, pitched up by the angle.
-		Picture Draw(const Sky &s, float pitch = kWeatherRendererPitch)
+		Picture Draw(const Sky &s, float pitch = kWeatherRendererPitch, clouds::RenderFlags flags = clouds::kStandardRenderFlags)
 		{
 			SetSky(s);
 
@@ -212,34 +212,43 @@ namespace
 			LookAlong(look, kWeatherRendererCameraAltitudeMetres, kWeatherRendererVerticalFov);
 			// Under a deck the air takes the clouds' own shadow and diffuse
 			// light in place of the sky model's overcast where the god rays know them.
-			DrawFrame(float(context.frameNumber), clouds::kStandardRenderFlags, s.exposure);
+			DrawFrame(float(context.frameNumber), flags, s.exposure);
 			return ReadPicture(std::string("weather-") + s.name + ".png", s.exposure);
 		}
 
 	};
+
+	// The composite with the host's depth, and without it, where the air
+	// comes from its table by view.
+	const clouds::RenderFlags kDepthModes[2] = {clouds::kStandardRenderFlags, clouds::kStandardRenderFlags & ~clouds::DepthBlending};
 }
 
 TEST_P(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 {
 	// Drawn with the exposure a host gives it, which scales the radiance;
-	// within half a percent of its twin, near the horizon too: the fades
-	// are read where the tables' cells lie (0.07 % measured).
-	const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f});
-	// The CPU twin toward the pixel's centre, straight up from the camera and toward the horizon.
-	float worst = 0.0f;
-	for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
+	// within half a percent of its twin, near the horizon and 10 degrees
+	// from the sun too: the fades are read where the tables' cells lie
+	// (0.07 % measured).
+	for (const clouds::RenderFlags flags : kDepthModes)
 	{
-		const int row = RowAt(elevationDegrees * kWeatherRendererDegrees);
-		const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
-		const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
-		for (int c = 0; c < 3; c++)
+		SCOPED_TRACE(clouds::Has(flags, clouds::DepthBlending) ? "with depth" : "without depth");
+		const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f}, kWeatherRendererPitch, flags);
+		// The CPU twin toward the pixel's centre, straight up from the camera and toward the horizon.
+		float worst = 0.0f;
+		for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
 		{
-			const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
-			EXPECT_NEAR(g, w, 0.005f * w) << "elevation " << elevationDegrees << " channel " << c;
-			worst = std::max(worst, std::fabs(g / w - 1.0f));
+			const int row = RowAt(elevationDegrees * kWeatherRendererDegrees);
+			const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
+			const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
+			for (int c = 0; c < 3; c++)
+			{
+				const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
+				EXPECT_NEAR(g, w, 0.005f * w) << "elevation " << elevationDegrees << " channel " << c;
+				worst = std::max(worst, std::fabs(g / w - 1.0f));
+			}
 		}
+		std::cout << "composited sky: worst " << worst << " of its CPU twin" << std::endl;
 	}
-	std::cout << "composited sky: worst " << worst << " of its CPU twin" << std::endl;
 }
 
 TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
@@ -361,41 +370,43 @@ TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 	float groundShare[2] = {0.0f, 0.0f}, meanGround[2] = {0.0f, 0.0f};
 	const Sky skies[2] = {{"ground-noon", 60.0f, -30.0f, false}, {"ground-low-sun", 4.0f, -30.0f, false, 4.0f}};
 	for (int i = 0; i < 2; i++)
-	{
-		SCOPED_TRACE(skies[i].name);
-		const Picture p = Draw(skies[i], pitch);
-		const vec3 toSun = sky->GetDirectionToSun();
-		const float az = std::atan2(toSun.x, toSun.y);
-		// The camera's axes: it looks along the sun's azimuth, so the picture
-		// is symmetric left to right and the sign of the right axis does not matter.
-		const vec3 forward(std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch));
-		const vec3 right(std::cos(az), -std::sin(az), 0.0f);
-		const vec3 up(-std::sin(az) * std::sin(pitch), -std::cos(az) * std::sin(pitch), std::cos(pitch));
-		float worst = 0.0f, ground = 0.0f, seen = 0.0f;
-		int compared = 0;
-		for (int y = 0; y < kWeatherRendererHeight; y += 2)
-			for (int x = 0; x < kWeatherRendererWidth; x += 2)
-			{
-				const float sx = (2.0f * (float(x) + 0.5f) / float(kWeatherRendererWidth) - 1.0f) * tanHalf * aspect;
-				const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kWeatherRendererHeight)) * tanHalf;
-				vec3 d = forward + right * sx + up * sy;
-				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-				if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
-					continue;
-				const vec3 gpu = p.At(x, y), cpu = CpuRadianceWithGround(altitudeKm, d);
-				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
-											std::max({cpu.x, cpu.y, cpu.z}));
-				seen += Luminance(gpu);
-				ground += Luminance(cpu) - Luminance(CpuRadiance(altitudeKm, d, sky::DistanceToGround(d, altitudeKm, planetRadiusKm)));
-				compared++;
-			}
-		groundShare[i] = ground / seen;
-		meanGround[i] = ground / float(compared);
-		std::cout << skies[i].name << ": within " << worst << " of the CPU twin over " << compared << " pixels below the horizon, "
-				  << groundShare[i] << " of their light from the ground" << std::endl;
-		EXPECT_GT(compared, kWeatherRendererWidth * kWeatherRendererHeight / 8);
-		EXPECT_LT(worst, 0.005f);
-	}
+		for (const clouds::RenderFlags flags : kDepthModes)
+		{
+			SCOPED_TRACE(skies[i].name);
+			SCOPED_TRACE(clouds::Has(flags, clouds::DepthBlending) ? "with depth" : "without depth");
+			const Picture p = Draw(skies[i], pitch, flags);
+			const vec3 toSun = sky->GetDirectionToSun();
+			const float az = std::atan2(toSun.x, toSun.y);
+			// The camera's axes: it looks along the sun's azimuth, so the picture
+			// is symmetric left to right and the sign of the right axis does not matter.
+			const vec3 forward(std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch));
+			const vec3 right(std::cos(az), -std::sin(az), 0.0f);
+			const vec3 up(-std::sin(az) * std::sin(pitch), -std::cos(az) * std::sin(pitch), std::cos(pitch));
+			float worst = 0.0f, ground = 0.0f, seen = 0.0f;
+			int compared = 0;
+			for (int y = 0; y < kWeatherRendererHeight; y += 2)
+				for (int x = 0; x < kWeatherRendererWidth; x += 2)
+				{
+					const float sx = (2.0f * (float(x) + 0.5f) / float(kWeatherRendererWidth) - 1.0f) * tanHalf * aspect;
+					const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kWeatherRendererHeight)) * tanHalf;
+					vec3 d = forward + right * sx + up * sy;
+					d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+					if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
+						continue;
+					const vec3 gpu = p.At(x, y), cpu = CpuRadianceWithGround(altitudeKm, d);
+					worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+												std::max({cpu.x, cpu.y, cpu.z}));
+					seen += Luminance(gpu);
+					ground += Luminance(cpu) - Luminance(CpuRadiance(altitudeKm, d, sky::DistanceToGround(d, altitudeKm, planetRadiusKm)));
+					compared++;
+				}
+			groundShare[i] = ground / seen;
+			meanGround[i] = ground / float(compared);
+			std::cout << skies[i].name << ": within " << worst << " of the CPU twin over " << compared << " pixels below the horizon, "
+					  << groundShare[i] << " of their light from the ground" << std::endl;
+			EXPECT_GT(compared, kWeatherRendererWidth * kWeatherRendererHeight / 8);
+			EXPECT_LT(worst, 0.005f);
+		}
 	// The air in front ends at the ground: 30 degrees down from 100 m it is
 	// a few hundred metres of it (the tables' whole length gave 45 % of the light).
 	EXPECT_GT(groundShare[0], 0.95f);

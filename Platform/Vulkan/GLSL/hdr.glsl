@@ -26,6 +26,7 @@ TEXTURE_BINDING(10) uniform texture2D loss2dTexture; // the sky's fades at the v
 TEXTURE_BINDING(11) uniform texture2D inscatter2dTexture;
 TEXTURE_BINDING(12) uniform texture2D skylight2dTexture;
 TEXTURE_BINDING(13) uniform textureCubeArray cloud2DTexture; // the 2D layer: radiance with its air in rgb, transmittance in a
+TEXTURE_BINDING(14) uniform texture2D skyAirTexture; // the air by view without depth (PS_SkyAirTable)
 
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) out vec2 texCoords;
@@ -209,6 +210,65 @@ void ReadAir(vec3 view, float distanceFraction, out vec3 loss, out vec3 inscatte
 #endif
 }
 
+// The sky's air table holds the inscatter of ReadAir without depth, which
+// depends on the view alone: across, sin(a / 2) of the view's angle a from
+// the light, which spreads the Mie phase's peak; down, first the views that
+// reach the fades' end, from the zenith to where a view meets the planet's
+// ground, then those that meet it, down to the nadir, crowded toward that
+// edge (the sine of elevation from it as a square), where the ground's
+// distance changes fastest. Texel centres lie on every end.
+const int kSkyAirFarRows = 192;
+
+// The sine of elevation below which a view meets the planet's ground
+// (AirDistanceFraction); -1 without a ground, 0 at or under it.
+float GroundSine()
+{
+	float h = cameraPosition.z * 0.001;
+	if (!(planetRadiusKm > 0.0) || !(maxDistanceKm > 0.0))
+		return -1.0;
+	if (!(h > 0.0))
+		return 0.0;
+	return -sqrt(h * (h + 2.0 * planetRadiusKm)) / (planetRadiusKm + h);
+}
+
+vec2 SkyAirTableCoordinates(float cosine, float sineElevation, vec2 size)
+{
+	float groundSine = GroundSine();
+	float far = clamp((1.0 - sineElevation) / max(1.0 - groundSine, 1e-6), 0.0, 1.0) * float(kSkyAirFarRows - 1);
+	float ground = float(kSkyAirFarRows) + sqrt(clamp((groundSine - sineElevation) / max(groundSine + 1.0, 1e-6), 0.0, 1.0)) *
+											   (size.y - float(kSkyAirFarRows) - 1.0);
+	float row = sineElevation >= groundSine ? far : ground;
+	float column = sqrt(clamp(0.5 - 0.5 * cosine, 0.0, 1.0)) * (size.x - 1.0);
+	return (vec2(column, row) + 0.5) / size;
+}
+
+// Texel (i, j) of the sky's air table, made as ReadAir makes it for the
+// view at the texel's angle and elevation.
+void PS_SkyAirTable()
+{
+	vec2 size = floor(gl_FragCoord.xy / texCoords + 0.5);
+	vec2 texel = floor(gl_FragCoord.xy);
+	float across = texel.x / max(size.x - 1.0, 1.0), cosine = 1.0 - 2.0 * across * across;
+	float groundSine = GroundSine(), sineElevation, distanceFraction = 1.0;
+	if (texel.y < float(kSkyAirFarRows))
+		sineElevation = 1.0 - texel.y / float(kSkyAirFarRows - 1) * (1.0 - groundSine);
+	else
+	{
+		float t = (texel.y - float(kSkyAirFarRows)) / max(size.y - float(kSkyAirFarRows) - 1.0, 1.0);
+		sineElevation = groundSine - t * t * (groundSine + 1.0);
+		// At the edge the view grazes the ground: rounding must not miss it.
+		float h = cameraPosition.z * 0.001;
+		float km = GetDistanceToSphereAtSine(clamp(sineElevation, -1.0, 1.0), h, 0.0, planetRadiusKm);
+		if (km < 0.0)
+			km = sqrt(max(h * (h + 2.0 * planetRadiusKm), 0.0));
+		distanceFraction = h > 0.0 ? min(km / maxDistanceKm, 1.0) : 0.0;
+	}
+	vec2 fade = FadeTexelCoordinates(FadeTableCoordinates(distanceFraction, sineElevation), textureSize(loss2dTexture, 0));
+	vec4 insc = texture(sampler2D(inscatter2dTexture, clampSamplerState), fade);
+	vec4 skyl = texture(sampler2D(skylight2dTexture, clampSamplerState), fade);
+	outColour = vec4(PhaseWeightedInscatterBlended(insc, skyl.w, cosine, mieRatioOverRed, greenMieBlend, hazeEccentricity) + skyl.rgb, 1.0);
+}
+
 void PS_Composite()
 {
 	vec4 p = invViewProj * vec4(texCoords.x * 2.0 - 1.0, 1.0 - texCoords.y * 2.0, 1.0, 1.0);
@@ -231,8 +291,16 @@ void PS_Composite()
 	}
 #endif
 	vec3 loss, inscatter;
+#if DEPTH_MODE == 0 && !(defined(GODRAYS) && !defined(NO_CLOUDS))
+	// Without depth the air depends on the view alone: one read of the table.
+	loss = vec3(1.0);
+	inscatter = texture(sampler2D(skyAirTexture, clampSamplerState),
+						SkyAirTableCoordinates(dot(view, directionToLight), view.z, vec2(textureSize(skyAirTexture, 0))))
+					.rgb;
+#else
 	ReadAir(view, AirDistanceFraction(view, distanceFraction, surface, cameraPosition.z * 0.001, planetRadiusKm, maxDistanceKm), loss,
 			inscatter);
+#endif
 #ifdef NO_CLOUDS
 	vec4 cloud = vec4(0.0, 0.0, 0.0, 1.0);
 #else
