@@ -20,7 +20,7 @@ namespace
 	const crossplatform::Texture *const kDepthA = reinterpret_cast<const crossplatform::Texture *>(0x1000);
 	const crossplatform::Texture *const kDepthB = reinterpret_cast<const crossplatform::Texture *>(0x2000);
 
-	struct Frame
+	struct TraceFrame
 	{
 		float constant = 1.5f;
 		int64_t version = 7;
@@ -44,12 +44,12 @@ namespace
 
 	// A view's traces: each frame's depth downscale swaps the buffers and
 	// moves the amortization on by a frame before the trace.
-	struct View
+	struct TracingView
 	{
 		KeptCloudTrace kept;
 		int swaps = 0, jitter = 0;
 
-		KeptCloudTrace::Mode Trace(const Frame &f, int patternFrames = 1, int swapsBefore = 1, int jitterSteps = 1)
+		KeptCloudTrace::Mode Trace(const TraceFrame &f, int patternFrames = 1, int swapsBefore = 1, int jitterSteps = 1)
 		{
 			swaps += swapsBefore;
 			jitter += jitterSteps;
@@ -61,24 +61,24 @@ namespace
 
 TEST(KeptCloudTrace, TracesInARowFromTheSameInputsCompareTheDepthUntilThePatternIsTracedThenKeep)
 {
-	View one;
-	EXPECT_EQ(one.Trace(Frame()), KeptCloudTrace::kTrace);
+	TracingView one;
+	EXPECT_EQ(one.Trace(TraceFrame()), KeptCloudTrace::kTrace);
 	for (int i = 0; i < 3; i++)
-		EXPECT_EQ(one.Trace(Frame()), KeptCloudTrace::kKeep);
+		EXPECT_EQ(one.Trace(TraceFrame()), KeptCloudTrace::kKeep);
 	// Amortized over 6 cells: 6 traces from the inputs before every texel was traced from them.
-	View six;
-	EXPECT_EQ(six.Trace(Frame(), 6), KeptCloudTrace::kTrace);
+	TracingView six;
+	EXPECT_EQ(six.Trace(TraceFrame(), 6), KeptCloudTrace::kTrace);
 	for (int i = 1; i < 6; i++)
-		EXPECT_EQ(six.Trace(Frame(), 6), KeptCloudTrace::kCompare) << i;
-	EXPECT_EQ(six.Trace(Frame(), 6), KeptCloudTrace::kKeep);
+		EXPECT_EQ(six.Trace(TraceFrame(), 6), KeptCloudTrace::kCompare) << i;
+	EXPECT_EQ(six.Trace(TraceFrame(), 6), KeptCloudTrace::kKeep);
 	// Without depth the swaps are not read.
 	KeptCloudTrace noDepth;
-	const CloudTraceInputs in = Frame().Inputs();
+	const CloudTraceInputs in = TraceFrame().Inputs();
 	EXPECT_EQ(noDepth.Keep(in, nullptr, nullptr, 0, 0, 1), KeptCloudTrace::kTrace);
 	EXPECT_EQ(noDepth.Keep(in, nullptr, nullptr, 0, 0, 1), KeptCloudTrace::kKeep);
 	// A camera a few float steps off is the same; the kept camera is the first one's.
-	View turning;
-	Frame f;
+	TracingView turning;
+	TraceFrame f;
 	turning.Trace(f);
 	const vec3 first = turning.kept.GetTracedCameraKm();
 	f.cameraKm = vec3(0.1f, -0.2f, 0.2f + 1e-7f);
@@ -91,24 +91,24 @@ TEST(KeptCloudTrace, EachMovedInputBringsBackTheTrace)
 	struct Case
 	{
 		std::string name;
-		std::function<KeptCloudTrace::Mode(View &, Frame &)> move;
+		std::function<KeptCloudTrace::Mode(TracingView &, TraceFrame &)> move;
 	};
 	const std::vector<Case> cases = {
-		{"a constant", [](View &v, Frame &f) { f.constant = 1.5000001f; return v.Trace(f); }},
-		{"a version", [](View &v, Frame &f) { f.version++; return v.Trace(f); }},
-		{"the technique or a texture", [](View &v, Frame &f) { f.technique = &kDepthB; return v.Trace(f); }},
-		{"the camera beyond rounding", [](View &v, Frame &f) { f.cameraKm.x += 1e-5f; return v.Trace(f); }},
-		{"a texture no version follows", [](View &v, Frame &f) { f.followed = false; return v.Trace(f); }},
-		{"no depth downscale since", [](View &v, Frame &f) { return v.Trace(f, 1, 0); }},
-		{"two depth downscales since", [](View &v, Frame &f) { return v.Trace(f, 1, 2); }},
-		{"an amortized frame skipped", [](View &v, Frame &f) { return v.Trace(f, 6, 1, 2); }},
-		{"the targets cleared", [](View &v, Frame &f) { v.kept.Forget(); return v.Trace(f); }},
-		{"the depth from elsewhere", [](View &v, Frame &f) { v.swaps++; return v.kept.Keep(f.Inputs(), kDepthB, nullptr, v.swaps, 0, 1); }},
+		{"a constant", [](TracingView &v, TraceFrame &f) { f.constant = 1.5000001f; return v.Trace(f); }},
+		{"a version", [](TracingView &v, TraceFrame &f) { f.version++; return v.Trace(f); }},
+		{"the technique or a texture", [](TracingView &v, TraceFrame &f) { f.technique = &kDepthB; return v.Trace(f); }},
+		{"the camera beyond rounding", [](TracingView &v, TraceFrame &f) { f.cameraKm.x += 1e-5f; return v.Trace(f); }},
+		{"a texture no version follows", [](TracingView &v, TraceFrame &f) { f.followed = false; return v.Trace(f); }},
+		{"no depth downscale since", [](TracingView &v, TraceFrame &f) { return v.Trace(f, 1, 0); }},
+		{"two depth downscales since", [](TracingView &v, TraceFrame &f) { return v.Trace(f, 1, 2); }},
+		{"an amortized frame skipped", [](TracingView &v, TraceFrame &f) { return v.Trace(f, 6, 1, 2); }},
+		{"the targets cleared", [](TracingView &v, TraceFrame &f) { v.kept.Forget(); return v.Trace(f); }},
+		{"the depth from elsewhere", [](TracingView &v, TraceFrame &f) { v.swaps++; return v.kept.Keep(f.Inputs(), kDepthB, nullptr, v.swaps, 0, 1); }},
 	};
 	for (const Case &c : cases)
 	{
-		View v;
-		Frame f;
+		TracingView v;
+		TraceFrame f;
 		for (int i = 0; i < 8; i++)
 			v.Trace(f, c.name == "an amortized frame skipped" ? 6 : 1);
 		EXPECT_EQ(c.move(v, f), KeptCloudTrace::kTrace) << c.name;
