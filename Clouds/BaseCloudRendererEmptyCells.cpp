@@ -163,9 +163,9 @@ namespace vanto::clouds
 			int axis;
 		};
 		Pass passes[4] = {{occupiedCellsTechnique, cloudTexture, occupiedCellTexture, 0},
-								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 0},
-								{emptyCellsTechnique, emptyCellTexture, occupiedCellTexture, 1},
-								{emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 2}};
+						  {emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 0},
+						  {emptyCellsTechnique, emptyCellTexture, occupiedCellTexture, 1},
+						  {emptyCellsTechnique, occupiedCellTexture, emptyCellTexture, 2}};
 		// A pair's occupied cells are those of either volume.
 		Texture *second = nullptr;
 		if (source.pair)

@@ -354,7 +354,12 @@ namespace vanto::clouds
 		c.maxDistanceKm = maxFadeKm;
 		c.cameraPosition = view->cam_pos;
 		sky::LocalFadeTextures *fades = skyRenderer ? skyRenderer->GetFadeTextures(viewId) : nullptr;
-		Texture *skyAir = fades ? UpdateSkyAir(deviceContext, *fades) : nullptr;
+		// The air from the view's scattering volume when the atmospherics
+		// renderer wrote it with god rays this frame (its inscatter then holds
+		// the cloud shadow), else from the sky's 2D fades.
+		const sky::ScatteringVolume *volume = CurrentScatteringVolume(deviceContext, cubemap);
+		// Only a composite without depth or god rays reads the sky's air table.
+		Texture *skyAir = fades && !depthBlending && !volume ? UpdateSkyAir(deviceContext, *fades) : nullptr;
 		crossplatform::ProfileScope scope(deviceContext, "Composite");
 		TwoResFramebuffer *fb = GetTwoResFramebuffer(viewId);
 		Texture *nearFar = fb->GetCombinedDepthTexture(0);
@@ -371,10 +376,6 @@ namespace vanto::clouds
 		c.invViewProj = static_cast<const float *>(view->invViewProj);
 		c.nearInterpolation = maxFadeKm > 0.0f ? cloudThresholdDistanceKm / maxFadeKm : 0.0f;
 
-		// The air in front: from the view's scattering volume when the
-		// atmospherics renderer wrote it with god rays this frame (its
-		// inscatter then holds the cloud shadow), else from the sky's 2D fades.
-		const sky::ScatteringVolume *volume = CurrentScatteringVolume(deviceContext, cubemap);
 		hdrEffect->SetTexture(deviceContext, inscatterVolumeTexture, volume ? volume->worldspaceInscatterTexture : nullptr);
 		const bool godrays = volume && volume->godrays && Valid(volume->lightspaceGodraysTexture);
 		hdrEffect->SetTexture(deviceContext, godraysVolumeTexture, godrays ? volume->lightspaceGodraysTexture : nullptr);
