@@ -92,10 +92,16 @@ namespace vanto::test
 			platform.DrawQuad(context);
 			effect->Unapply(context);
 		}
-		static void ExpectNoBindingErrors(const std::string &err)
+		// After the copies into target through the technique: the effect let go
+		// of its textures, nothing was reported on err, the pass holds the
+		// number of pipeline states given and the target holds the source.
+		void ExpectCopied(const StreamCapture &err, const char *technique, size_t states, dx12::Texture &target)
 		{
-			EXPECT_EQ(CountOf(err, "Resource binding error"), 0) << err;
-			EXPECT_EQ(CountOf(err, "Failed check"), 0) << err;
+			effect->UnbindTextures(context);
+			EXPECT_EQ(CountOf(err.str(), "Resource binding error"), 0) << err.str();
+			EXPECT_EQ(CountOf(err.str(), "Failed check"), 0) << err.str();
+			EXPECT_EQ(PassOf(*effect, technique)->GetPipelineStateCount(), states);
+			EXPECT_EQ(ReadTexels(device, context, target, kTexels, 16), pattern);
 		}
 		const std::vector<uint8_t> pattern = Pattern(kTexels);
 		std::unique_ptr<crossplatform::Effect> effect;
@@ -111,11 +117,8 @@ namespace vanto::test
 		{
 			DispatchCopy(computed);
 		}
-		effect->UnbindTextures(context);
-		ExpectNoBindingErrors(err.str());
-		EXPECT_EQ(PassOf(*effect, "copy_compute")->GetPipelineStateCount(), 1u);
+		ExpectCopied(err, "copy_compute", 1, computed);
 		EXPECT_TRUE(PassOf(*effect, "copy_compute")->IsCompute());
-		EXPECT_EQ(ReadTexels(device, context, computed, kTexels, 16), pattern);
 	}
 
 	// An effect that goes while its dispatch still waits in the list leaves
@@ -146,11 +149,8 @@ namespace vanto::test
 			DrawCopy();
 		}
 		platform.DeactivateRenderTargets(context);
-		effect->UnbindTextures(context);
-		ExpectNoBindingErrors(err.str());
-		EXPECT_EQ(PassOf(*effect, "copy")->GetPipelineStateCount(), 1u);
+		ExpectCopied(err, "copy", 1, drawn);
 		EXPECT_FALSE(PassOf(*effect, "copy")->IsCompute());
-		EXPECT_EQ(ReadTexels(device, context, drawn, kTexels, 16), pattern);
 	}
 
 	// A pipeline state names the depth format it is drawn with: the same pass
@@ -168,10 +168,7 @@ namespace vanto::test
 			DrawCopy();
 			platform.DeactivateRenderTargets(context);
 		}
-		effect->UnbindTextures(context);
-		ExpectNoBindingErrors(err.str());
-		EXPECT_EQ(PassOf(*effect, "copy")->GetPipelineStateCount(), 2u);
-		EXPECT_EQ(ReadTexels(device, context, drawn, kTexels, 16), pattern);
+		ExpectCopied(err, "copy", 2, drawn);
 	}
 }
 

@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace vanto::dxbc;
 
@@ -72,22 +75,6 @@ namespace
 		uav.Buffer.NumElements = kThreads * 4;
 		uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
 		d.device->CreateUnorderedAccessView(out, nullptr, &uav, place);
-	}
-
-	// Runs kThreads threads with the heap as the root's table and copies their
-	// results into the read-back buffer; false when the run fails.
-	bool DispatchAndReadBack(Runner &d, ID3D12PipelineState *pso, ID3D12RootSignature *root, ID3D12DescriptorHeap *heap, ID3D12Resource *out,
-							 ID3D12Resource *back)
-	{
-		d.list->SetPipelineState(pso);
-		d.list->SetComputeRootSignature(root);
-		d.list->SetDescriptorHeaps(1, &heap);
-		d.list->SetComputeRootDescriptorTable(0, Runner::Gpu(heap));
-		d.SetZeroRootConstant(true);
-		d.list->Dispatch(kThreads / 8, 1, 1);
-		d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
-		d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
-		return d.Execute();
 	}
 
 	// What CS_Returns computes for thread i.
@@ -191,21 +178,66 @@ namespace
 		for (int row = 0; row < 4; ++row)
 			out[row] = r[row] + float(kThreads);
 	}
+
+	// A fixture file's compute entry translated to DXBC and run on the runner
+	// under a root signature of one descriptor table of the ranges given.
+	class TranslatedComputeDevice : public ::testing::Test
+	{
+	protected:
+		void MakePipeline(const char *file, const char *entry, const std::vector<D3D12_DESCRIPTOR_RANGE> &ranges)
+		{
+			Bytes blob;
+			std::string error;
+			ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl(file, "comp", entry), blob, error)) << error;
+			ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
+			root = d.RootSignature(ranges);
+			ASSERT_NE(root, nullptr);
+			pso = ComputePipeline(d, root, blob);
+			ASSERT_NE(pso, nullptr);
+		}
+
+		// Runs kThreads threads with the heap as the root's table, the results
+		// buffer viewed at the heap's place resultsPlace, and compares each
+		// thread's float4 with what expected gives for it; what opens each
+		// mismatch's message.
+		void ExpectResults(ID3D12DescriptorHeap *heap, UINT resultsPlace, const std::function<void(uint32_t, float[4])> &expected,
+						   const std::string &what = {})
+		{
+			ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
+			ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
+			ResultsView(d, out, d.Cpu(heap, resultsPlace));
+			d.list->SetPipelineState(pso);
+			d.list->SetComputeRootSignature(root);
+			d.list->SetDescriptorHeaps(1, &heap);
+			d.list->SetComputeRootDescriptorTable(0, Runner::Gpu(heap));
+			d.SetZeroRootConstant(true);
+			d.list->Dispatch(kThreads / 8, 1, 1);
+			d.Transition(out, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
+			d.list->CopyBufferRegion(back, 0, out, 0, kThreads * 16);
+			ASSERT_TRUE(d.Execute());
+
+			float results[kThreads][4];
+			ASSERT_TRUE(Runner::Map(back, results, sizeof(results), false));
+			for (uint32_t i = 0; i < kThreads; ++i)
+			{
+				float v[4];
+				expected(i, v);
+				for (int j = 0; j < 4; ++j)
+					EXPECT_NEAR(results[i][j], v[j], 1e-5 * std::max(1.0f, std::fabs(v[j]))) << what << "thread " << i << " component " << j;
+			}
+		}
+
+		Runner d;
+		ID3D12RootSignature *root = nullptr;
+		ID3D12PipelineState *pso = nullptr;
+	};
 }
 
-TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
+TEST_F(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 {
-	Bytes blob;
-	std::string error;
-	ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl("dxbc_memory.glsl", "comp", "CS_Memory"), blob, error)) << error;
-	vanto::test::D3D12Runner d;
-	ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
-	using R = vanto::test::D3D12Runner;
-	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 3, 0), R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 2, 1),
-												 R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 2)});
-	ASSERT_NE(root, nullptr);
-	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
-	ASSERT_NE(pso, nullptr);
+	ASSERT_NO_FATAL_FAILURE(MakePipeline("dxbc_memory.glsl", "CS_Memory",
+										 {Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 3, 0), Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 2, 1),
+										  Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 2)}));
 
 	Item items[kThreads];
 	for (uint32_t i = 0; i < kThreads; ++i)
@@ -220,10 +252,8 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 		c.basis[i] = 0.5f * float(i) - 2.0f;
 	ID3D12Resource *cb = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(c), D3D12_RESOURCE_STATE_GENERIC_READ);
 	ID3D12Resource *in = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(items), D3D12_RESOURCE_STATE_GENERIC_READ);
-	ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
-	ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
-	ASSERT_TRUE(R::Map(cb, &c, sizeof(c), true));
-	ASSERT_TRUE(R::Map(in, items, sizeof(items), true));
+	ASSERT_TRUE(Runner::Map(cb, &c, sizeof(c), true));
+	ASSERT_TRUE(Runner::Map(in, items, sizeof(items), true));
 
 	ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 3);
 	ASSERT_NE(heap, nullptr);
@@ -236,36 +266,17 @@ TEST(TranslatedComputeDevice, MemoryPathsGiveWhatTheCpuComputes)
 	srv.Buffer.NumElements = UINT(sizeof(items) / 4);
 	srv.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
 	d.device->CreateShaderResourceView(in, &srv, d.Cpu(heap, 1));
-	ResultsView(d, out, d.Cpu(heap, 2));
-	ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
-
-	float results[kThreads][4];
-	ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
-	for (uint32_t i = 0; i < kThreads; ++i)
-	{
-		float expected[4];
-		Expected(items, c, i, expected);
-		for (int j = 0; j < 4; ++j)
-			EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "thread " << i << " component " << j;
-	}
+	ExpectResults(heap, 2, [&](uint32_t i, float v[4]) { Expected(items, c, i, v); });
 }
 
 // The engine's table of fourteen constant-buffer views puts cb10 at lavapipe's
 // uniform buffer 11. Both sets of constants take every branch one way and
 // then the other.
-TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSides)
+TEST_F(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSides)
 {
-	Bytes blob;
-	std::string error;
-	ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl("dxbc_branches.glsl", "comp", "CS_Branches"), blob, error)) << error;
-	vanto::test::D3D12Runner d;
-	ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
-	using R = vanto::test::D3D12Runner;
 	constexpr UINT kViews = 14;
-	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kViews, 0, 0), R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, kViews)});
-	ASSERT_NE(root, nullptr);
-	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
-	ASSERT_NE(pso, nullptr);
+	ASSERT_NO_FATAL_FAILURE(MakePipeline("dxbc_branches.glsl", "CS_Branches",
+										 {Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kViews, 0, 0), Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, kViews)}));
 
 	BranchConstants cases[2] = {};
 	cases[0] = {{1.5f, 0.5f, 2.0f, 1.25f}, 3, 0.25f, 2u, 0.75f, {0.5f, -1.0f, 0.25f, 2.0f}, {}};
@@ -273,57 +284,23 @@ TEST(TranslatedComputeDevice, BranchesOnAConstantBufferBehindOthersTakeTheCpusSi
 	for (BranchConstants &c : cases)
 	{
 		ID3D12Resource *cb = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(c), D3D12_RESOURCE_STATE_GENERIC_READ);
-		ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
-		ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
-		ASSERT_TRUE(R::Map(cb, &c, sizeof(c), true));
+		ASSERT_TRUE(Runner::Map(cb, &c, sizeof(c), true));
 		ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViews + 1);
 		ASSERT_NE(heap, nullptr);
 		// Every view valid: the others read the same constants.
 		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {cb->GetGPUVirtualAddress(), UINT(sizeof(c))};
 		for (UINT v = 0; v < kViews; ++v)
 			d.device->CreateConstantBufferView(&cbv, d.Cpu(heap, v));
-		ResultsView(d, out, d.Cpu(heap, kViews));
-		ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
-
-		float results[kThreads][4];
-		ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
-		for (uint32_t i = 0; i < kThreads; ++i)
-		{
-			float expected[4];
-			ExpectedBranches(c, i, expected);
-			for (int j = 0; j < 4; ++j)
-				EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "mode " << c.mode << " thread " << i << " component " << j;
-		}
+		ASSERT_NO_FATAL_FAILURE(
+			ExpectResults(heap, kViews, [&](uint32_t i, float v[4]) { ExpectedBranches(c, i, v); }, "mode " + std::to_string(c.mode) + " "));
 	}
 }
 
-TEST(TranslatedComputeDevice, EarlyReturnsLeaveTheirFunctionOnly)
+TEST_F(TranslatedComputeDevice, EarlyReturnsLeaveTheirFunctionOnly)
 {
-	Bytes blob;
-	std::string error;
-	ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl("dxbc_returns.glsl", "comp", "CS_Returns"), blob, error)) << error;
-	vanto::test::D3D12Runner d;
-	ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
-	using R = vanto::test::D3D12Runner;
-	ID3D12RootSignature *root = d.RootSignature({R::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 0)});
-	ASSERT_NE(root, nullptr);
-	ID3D12PipelineState *pso = ComputePipeline(d, root, blob);
-	ASSERT_NE(pso, nullptr);
-	ID3D12Resource *out = d.Buffer(D3D12_HEAP_TYPE_DEFAULT, kThreads * 16, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
-	ID3D12Resource *back = d.Buffer(D3D12_HEAP_TYPE_READBACK, kThreads * 16, D3D12_RESOURCE_STATE_COPY_DEST);
+	ASSERT_NO_FATAL_FAILURE(MakePipeline("dxbc_returns.glsl", "CS_Returns", {Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 0)}));
 	ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1);
 	ASSERT_NE(heap, nullptr);
-	ResultsView(d, out, d.Cpu(heap, 0));
-	ASSERT_TRUE(DispatchAndReadBack(d, pso, root, heap, out, back));
-
-	float results[kThreads][4];
-	ASSERT_TRUE(R::Map(back, results, sizeof(results), false));
-	for (uint32_t i = 0; i < kThreads; ++i)
-	{
-		float expected[4];
-		ExpectedReturns(i, expected);
-		for (int j = 0; j < 4; ++j)
-			EXPECT_NEAR(results[i][j], expected[j], 1e-5 * std::max(1.0f, std::fabs(expected[j]))) << "thread " << i << " component " << j;
-	}
+	ExpectResults(heap, 0, ExpectedReturns);
 }
 #endif

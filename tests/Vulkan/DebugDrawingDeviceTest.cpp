@@ -24,6 +24,10 @@ using crossplatform::vec4;
 
 namespace
 {
+	// A colour for each cubemap face, +x first.
+	const std::vector<int> kFaceColours[6] = {{255, 0, 0, 255},	 {0, 255, 0, 255},	 {0, 0, 255, 255},
+											  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+
 	class VulkanDebugDrawing : public test::DebugEffectDeviceTest
 	{
 	protected:
@@ -46,12 +50,30 @@ namespace
 			return t;
 		}
 
+		// A layer of a texture cleared to a colour.
+		void ClearLayer(vulkan::Texture *t, int layer, const vec4 &c)
+		{
+			t->activateRenderTarget(context, layer, 0);
+			platform.Clear(context, c);
+			t->deactivateRenderTarget(context);
+		}
+
 		// A layer of a texture cleared to an 8-bit colour.
 		void ClearLayer(vulkan::Texture *t, int layer, const std::vector<int> &c)
 		{
-			t->activateRenderTarget(context, layer, 0);
-			platform.Clear(context, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
-			t->deactivateRenderTarget(context);
+			ClearLayer(t, layer, vec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
+		}
+
+		// An array of 8 x 8 8-bit cubemaps, the first with kFaceColours on its
+		// faces, the others white (so that showing one of them instead shows),
+		// cleared on the device's open list.
+		vulkan::Texture *FaceColouredCubes(int cubes)
+		{
+			vulkan::Texture *t = NewTexture();
+			t->ensureTextureArraySizeAndFormat(&platform, 8, 8, cubes, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
+			for (int layer = 0; layer < 6 * cubes; ++layer)
+				ClearLayer(t, layer, layer < 6 ? kFaceColours[layer] : std::vector<int>{255, 255, 255, 255});
+			return t;
 		}
 
 		// Every texel of a layer and mip (all slices of a 3D mip).
@@ -78,20 +100,14 @@ namespace
 		std::vector<std::unique_ptr<vulkan::Texture>> textures;
 	};
 
-	// A colour for each cubemap face, +x first.
-	const std::vector<int> kFaceColours[6] = {{255, 0, 0, 255},	 {0, 255, 0, 255},	 {0, 0, 255, 255},
-											  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
 }
 
 TEST_P(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 {
 	const std::vector<int> *colours = kFaceColours;
-	vulkan::Texture *cube = NewTexture();
-	cube->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
 	vulkan::Texture *target = MakeTarget(64);
 	device.Begin();
-	for (int face = 0; face < 6; ++face)
-		ClearLayer(cube, face, colours[face]);
+	vulkan::Texture *cube = FaceColouredCubes(1);
 	target->activateRenderTarget(context, 0, 0);
 	platform.Clear(context, vec4(0.0f, 0.0f, 0.0f, 1.0f));
 	// The camera at the origin looks along -z with y up: the sphere sits in
@@ -118,13 +134,9 @@ TEST_P(VulkanDebugDrawing, CubemapSphereShowsEachFaceWhereItsNormalPoints)
 TEST_P(VulkanDebugDrawing, CubemapArrayViewShowsTheFirstCubeAsLatitudeAndLongitude)
 {
 	const std::vector<int> *colours = kFaceColours;
-	vulkan::Texture *cubes = NewTexture();
-	cubes->ensureTextureArraySizeAndFormat(&platform, 8, 8, 2, 1, PixelFormat::RGBA_8_UNORM, false, true, true);
 	vulkan::Texture *target = MakeTarget(32);
 	device.Begin();
-	// The second cube is white, so showing it instead would show.
-	for (int layer = 0; layer < 12; ++layer)
-		ClearLayer(cubes, layer, layer < 6 ? colours[layer] : std::vector<int>{255, 255, 255, 255});
+	vulkan::Texture *cubes = FaceColouredCubes(2);
 	target->activateRenderTarget(context, 0, 0);
 	platform.DrawTexture(context, 0, 0, 32, 32, cubes, vec4(1.0f, 1.0f, 1.0f, 1.0f), false, 1.0f, false);
 	target->deactivateRenderTarget(context);
@@ -160,16 +172,10 @@ TEST_P(VulkanDebugDrawing, DepthViewsShowDistanceAsGreyAndTheFarPlaneAsBlue)
 	vulkan::Texture *cube = NewTexture();
 	cube->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, PixelFormat::RGBA_32_FLOAT, false, true, true);
 	for (int face = 0; face < 6; ++face)
-	{
-		cube->activateRenderTarget(context, face, 0);
-		platform.Clear(context, vec4(0.25f, 0.0f, 0.0f, 1.0f));
-		cube->deactivateRenderTarget(context);
-	}
+		ClearLayer(cube, face, vec4(0.25f, 0.0f, 0.0f, 1.0f));
 	vulkan::Texture *multisampled = NewTexture();
 	multisampled->ensureTexture2DSizeAndFormat(&platform, 8, 8, PixelFormat::RGBA_32_FLOAT, false, true, false, 4);
-	multisampled->activateRenderTarget(context, 0, 0);
-	platform.Clear(context, vec4(0.25f, 0.0f, 0.0f, 1.0f));
-	multisampled->deactivateRenderTarget(context);
+	ClearLayer(multisampled, 0, vec4(0.25f, 0.0f, 0.0f, 1.0f));
 
 	target->activateRenderTarget(context, 0, 0);
 	platform.Clear(context, vec4(1.0f, 0.0f, 0.0f, 1.0f));
