@@ -8,9 +8,10 @@
 
 namespace vanto::palavex
 {
-	PropertyEditWidget::PropertyEditWidget(const char *text, QWidget *parent)
+	PropertyEditWidget::PropertyEditWidget(const char *text, const char *objectName, QWidget *parent)
 		: QEditWidget(parent), heading(new QToolButton(this)), headingText(text), panel(new PropertyPanel(this))
 	{
+		setObjectName(QString::fromLatin1(objectName));
 		auto *layout = new QVBoxLayout(this);
 		layout->setContentsMargins(0, 0, 0, 0);
 		layout->setSpacing(2);

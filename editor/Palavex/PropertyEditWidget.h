@@ -14,8 +14,10 @@ namespace vanto::palavex
 	{
 		Q_OBJECT
 	public:
-		// heading: the untranslated text, translated in the class's own context.
-		PropertyEditWidget(const char *heading, QWidget *parent);
+		// heading: the untranslated text, translated in the class's own context
+		// once the derived constructor calls TranslateHeading; objectName: the
+		// widget's object name.
+		PropertyEditWidget(const char *heading, const char *objectName, QWidget *parent);
 
 		PropertyPanel *Panel() const { return panel; }
 		// The heading's folded state, under the widget's class name at the top level.
@@ -35,6 +37,9 @@ namespace vanto::palavex
 		// Sets the bindings, leaving out the interpolation controls when they are hidden.
 		void Bind(std::vector<PropertyBinding> bindings);
 		void SetHeading(const char *text);
+		// Shows the heading given to the constructor, translated in the context
+		// of the class made (not yet known while the base is made).
+		void TranslateHeading() { SetHeading(headingText); }
 		void changeEvent(QEvent *event) override;
 
 	private:

@@ -7,10 +7,9 @@
 
 namespace vanto::palavex
 {
-	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky"), parent)
+	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky"), "skyEditWidget", parent)
 	{
-		SetHeading(QT_TR_NOOP("Sky"));
-		setObjectName(QStringLiteral("skyEditWidget"));
+		TranslateHeading();
 	}
 
 	void SkyEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
@@ -24,10 +23,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud layer"), parent)
+	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud layer"), "cloudLayerEditWidget", parent)
 	{
-		SetHeading(QT_TR_NOOP("Cloud layer"));
-		setObjectName(QStringLiteral("cloudLayerEditWidget"));
+		TranslateHeading();
 		// A layer's settings shape its keyframes' controls too.
 		connect(this, &PropertyEditWidget::propertiesChanged, this, &CloudLayerEditWidget::updateCloudKeyframeControls);
 	}
@@ -50,10 +48,9 @@ namespace vanto::palavex
 		UpdateControlsFromData();
 	}
 
-	KeyframeEditWidget::KeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky keyframes"), parent)
+	KeyframeEditWidget::KeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky keyframes"), "keyframeEditWidget", parent)
 	{
-		SetHeading(QT_TR_NOOP("Sky keyframes"));
-		setObjectName(QStringLiteral("keyframeEditWidget"));
+		TranslateHeading();
 	}
 
 	void KeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
@@ -64,10 +61,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud keyframes"), parent)
+	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud keyframes"), "cloudKeyframeEditWidget", parent)
 	{
-		SetHeading(QT_TR_NOOP("Cloud keyframes"));
-		setObjectName(QStringLiteral("cloudKeyframeEditWidget"));
+		TranslateHeading();
 	}
 
 	void CloudKeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
@@ -78,10 +74,9 @@ namespace vanto::palavex
 		}));
 	}
 
-	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Storm"), parent)
+	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Storm"), "lightningWidget", parent)
 	{
-		SetHeading(QT_TR_NOOP("Storm"));
-		setObjectName(QStringLiteral("lightningWidget"));
+		TranslateHeading();
 	}
 
 	void LightningWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
