@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace vanto;
 using namespace vanto::dx11;
@@ -53,27 +54,20 @@ namespace
 			return texel;
 		}
 
-		void *BoundColour()
+		// The first colour view and the depth view bound, as addresses: the
+		// references the query takes are given back at once.
+		std::pair<void *, void *> BoundViews()
 		{
 			ID3D11RenderTargetView *view = nullptr;
 			ID3D11DepthStencilView *depth = nullptr;
 			context->OMGetRenderTargets(1, &view, &depth);
-			SafeRelease(depth);
-			void *bound = view;
+			const std::pair<void *, void *> bound(view, depth);
 			SafeRelease(view);
-			return bound;
-		}
-
-		void *BoundDepth()
-		{
-			ID3D11RenderTargetView *view = nullptr;
-			ID3D11DepthStencilView *depth = nullptr;
-			context->OMGetRenderTargets(1, &view, &depth);
-			SafeRelease(view);
-			void *bound = depth;
 			SafeRelease(depth);
 			return bound;
 		}
+		void *BoundColour() { return BoundViews().first; }
+		void *BoundDepth() { return BoundViews().second; }
 
 		D3D11_VIEWPORT Viewport()
 		{

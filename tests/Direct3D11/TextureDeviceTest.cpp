@@ -293,13 +293,7 @@ TEST_F(Dx11Texture, TheHdrEffectDrawsATextureBoundByNameIntoATexture)
 	std::vector<uint8_t> texels(size_t(size * size * 4));
 	target->copyToMemory(deviceContext, texels.data(), 0, size * size);
 	EXPECT_TRUE(WritePicture("dx11-texture-hdr-by-name.png", texels, size, size));
-	for (size_t i = 0; i < texels.size(); i += 4)
-		for (size_t c = 0; c < 4; ++c)
-		{
-			const float in = image[i + c];
-			const int want = vanto::test::ToUnormByte(c == 3 ? in : vanto::test::ToneMapped(in, exposure, gamma));
-			ASSERT_NEAR(texels[i + c], want, 1) << "texel " << i / 4 << " channel " << c;
-		}
+	ASSERT_NO_FATAL_FAILURE(vanto::test::ExpectToneMapped(texels, image, exposure, gamma));
 	constants.InvalidateDeviceObjects();
 }
 

@@ -2,9 +2,12 @@
 // The exposure-and-gamma tone map as the CPU computes it, and the ramp image
 // that the back ends' device tests draw through the HDR effect's pass: every
 // back end meets this one oracle, within a step of its 8-bit target.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace vanto::test
@@ -35,5 +38,19 @@ namespace vanto::test
 	inline int ToUnormByte(float v)
 	{
 		return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+	}
+
+	// An 8-bit RGBA picture of the image drawn through the tone map: every
+	// colour channel tone mapped and alpha as it is, each within a step; the
+	// check stops at the first channel that is not.
+	inline void ExpectToneMapped(const std::vector<uint8_t> &texels, const std::vector<float> &image, float exposure, float gamma)
+	{
+		for (size_t i = 0; i < texels.size(); i += 4)
+			for (size_t c = 0; c < 4; ++c)
+			{
+				const float in = image[i + c];
+				const int want = ToUnormByte(c == 3 ? in : ToneMapped(in, exposure, gamma));
+				ASSERT_NEAR(texels[i + c], want, 1) << "texel " << i / 4 << " channel " << c;
+			}
 	}
 }
