@@ -1,4 +1,5 @@
 #include "CrossPlatform/SettingsTextFixture.h"
+#include "support/FileBytes.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,6 @@ namespace
 		EXPECT_EQ(text.substr(text.size() - 2), "\"\n");
 		return text.substr(head.size(), text.size() - head.size() - 2);
 	}
-
-	std::string ReadBytes(const std::string &path)
-	{
-		std::ifstream file(path, std::ios::binary);
-		std::stringstream s;
-		s << file.rdbuf();
-		return s.str();
-	}
 }
 
 TEST(TextFileOutput, WritesTheExactText)
@@ -73,7 +66,7 @@ TEST(TextFileOutput, WritesTheExactText)
 	// A file always has braces and CR LF line ends.
 	std::string path = vanto::test::TempPath("pinned.txt");
 	ASSERT_TRUE(out.Save(path.c_str()));
-	EXPECT_EQ(ReadBytes(path), vanto::test::ToCrLf(smallFixtureText));
+	EXPECT_EQ(vanto::test::ReadFile(path), vanto::test::ToCrLf(smallFixtureText));
 	std::remove(path.c_str());
 }
 
@@ -96,7 +89,7 @@ TEST(TextFileOutput, TopObjectIsBracedOnlyForSeveralValuesOrAnArray)
 	EXPECT_EQ(empty.getText(), "");
 	std::string path = vanto::test::TempPath("empty.txt");
 	ASSERT_TRUE(empty.Save(path.c_str()));
-	EXPECT_EQ(ReadBytes(path), "{\r\n}\r\n");
+	EXPECT_EQ(vanto::test::ReadFile(path), "{\r\n}\r\n");
 	std::remove(path.c_str());
 
 	TextFileOutput withArray;

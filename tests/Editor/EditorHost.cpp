@@ -138,14 +138,6 @@ namespace vanto::test
 		EXPECT_TRUE(picture.save(QString::fromStdString(beside.string()), "PNG")) << beside;
 	}
 
-	std::string ReadFile(const std::string &path)
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
-
 	std::string WithoutIds(const std::string &text)
 	{
 		std::istringstream in(text);

@@ -3,6 +3,7 @@
 // its C interface only, as a host does. What the library reports reaches the
 // host through the log callback, which this host collects.
 #include "editor/CelvaneUI.h"
+#include "support/FileBytes.h"
 
 #include <QWidget>
 
@@ -70,7 +71,6 @@ namespace vanto::test
 	}
 	// Writes the widget's picture beside the test program.
 	void SavePicture(QWidget *widget, const char *name);
-	std::string ReadFile(const std::string &path);
 	// Sequence text without its keyframes' unique ids: no two environments
 	// share ids.
 	std::string WithoutIds(const std::string &text);

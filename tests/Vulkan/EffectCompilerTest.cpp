@@ -5,6 +5,7 @@
 #ifdef VANTO_EKT_DXBC
 #include "Platform/Direct3D11/Effects11/FxoFile.h"
 #endif
+#include "support/FileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,18 +19,11 @@
 
 namespace fs = std::filesystem;
 using namespace vanto::vulkan;
+using vanto::test::ReadFile;
 using ::testing::HasSubstr;
 
 namespace
 {
-	std::string ReadFile(const fs::path &p)
-	{
-		std::ifstream in(p, std::ios::binary);
-		std::ostringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
-
 	std::string Diagnostics(const std::string &text)
 	{
 		std::vector<SourceDiagnostic> d;

@@ -4,6 +4,7 @@
 #include "DeviceTestFixture.h"
 
 #include "Platform/Vulkan/Texture.h"
+#include "support/FileBytes.h"
 #include "support/StreamCapture.h"
 
 #include "Platform/CrossPlatform/Effect.h"
@@ -24,14 +25,6 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	std::string IncompletePassReadFile(const fs::path &path)
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::ostringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
-
 	using VulkanIncompletePass = test::DeviceTest;
 }
 
@@ -41,13 +34,13 @@ TEST_P(VulkanIncompletePass, DrawsAndDispatchesOfPassesWithoutTheirShadersAreRep
 	fs::create_directories(dir);
 	const fs::path built = VANTO_SHADER_BINARY_DIR;
 	// The pattern effect cut off right after its vertex shader line.
-	std::string pattern = IncompletePassReadFile(built / "test_pattern.ekto");
+	std::string pattern = test::ReadFile(built / "test_pattern.ekto");
 	size_t vertex = pattern.find("vertex: ");
 	ASSERT_NE(vertex, std::string::npos);
 	std::ofstream(dir / "cut.ekto", std::ios::binary) << pattern.substr(0, pattern.find('\n', vertex) + 1);
 	fs::copy_file(built / "test_pattern_test_pattern_VS_Pattern_vert.spv", dir / "test_pattern_test_pattern_VS_Pattern_vert.spv");
 	// A compute pass whose shader has a valid header and a garbage body.
-	std::string garbage = IncompletePassReadFile(built / "copy_copy_CS_Copy_comp.spv").substr(0, 20) + std::string(64, char(0x5a));
+	std::string garbage = test::ReadFile(built / "copy_copy_CS_Copy_comp.spv").substr(0, 20) + std::string(64, char(0x5a));
 	std::ofstream(dir / "garbage_comp.spv", std::ios::binary) << garbage;
 	std::ofstream(dir / "broken.ekto", std::ios::binary) << "{\r\n\ttechnique fill\r\n\t{\r\n\t\tpass p0\r\n\t\t{\r\n"
 														 << "\t\t\tcompute: garbage_comp.spv(main)\r\n\t\t}\r\n\t}\r\n}\r\n";
