@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Direct3D11/TextureFiles.h"
 #include "Platform/Wic/WicCodec.h"
+#include "support/FileBytes.h"
 
 #include <wincodec.h>
 
@@ -20,12 +21,6 @@ namespace vanto::dx11::test
 	namespace
 	{
 		const std::filesystem::path kFixtures = std::filesystem::path(VANTO_D3D11_TEST_SOURCES) / "textures";
-
-		std::string FileBytes(const std::filesystem::path &path)
-		{
-			std::ifstream in(path, std::ios::binary);
-			return std::string(std::istreambuf_iterator<char>(in), {});
-		}
 
 		void WriteBytes(const std::filesystem::path &path, const std::string &bytes)
 		{
@@ -104,7 +99,7 @@ namespace vanto::dx11::test
 	{
 		const ScratchFolder scratch("celvane-dx11-bad-textures");
 		const std::filesystem::path &folder = scratch.Path();
-		const std::string png = FileBytes(kFixtures / "rgba4x3.png");
+		const std::string png = vanto::test::ReadFile(kFixtures / "rgba4x3.png");
 		ASSERT_EQ(png.size(), 99u);
 		std::string dds = "DDS ";
 		dds.resize(148, '\0');
@@ -206,7 +201,7 @@ namespace vanto::dx11::test
 			SaveTexture(device, texture, path.string().c_str());
 			EXPECT_EQ(errors.Text(), "") << c.file;
 
-			const std::string bytes = FileBytes(path);
+			const std::string bytes = vanto::test::ReadFile(path);
 			ASSERT_GT(bytes.size(), 8u) << c.file;
 			EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << c.file;
 			wic::DecodedImage image;
@@ -291,7 +286,7 @@ namespace vanto::dx11::test
 		const ScratchFolder scratch("celvane-dx11-texture-saved");
 		const std::filesystem::path saved = scratch.Path() / "again.png";
 		platform.SaveTexture(loaded.get(), saved.string().c_str());
-		const std::string bytes = FileBytes(saved);
+		const std::string bytes = vanto::test::ReadFile(saved);
 		wic::DecodedImage image;
 		std::string problem;
 		ASSERT_TRUE(wic::DecodeImage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), 16384, image, problem)) << problem;

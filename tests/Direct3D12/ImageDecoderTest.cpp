@@ -4,6 +4,7 @@
 #include "Platform/Direct3D12/TextureImage.h"
 
 #include "Direct3D11/PngFile.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace vanto::test
 {
 	namespace
 	{
-		std::string ReadWhole(const std::filesystem::path &path)
-		{
-			std::ifstream file(path, std::ios::binary);
-			return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-		}
-
-		std::string Fixture(const char *name) { return ReadWhole(std::filesystem::path(VANTO_SOURCE_DIR "/tests/Direct3D12/textures") / name); }
+		std::string Fixture(const char *name) { return ReadFile(std::filesystem::path(VANTO_SOURCE_DIR "/tests/Direct3D12/textures") / name); }
 
 		bool Decode(const std::string &name, const std::string &bytes, dx12::TextureImage &image, std::string &problem)
 		{
@@ -34,7 +29,7 @@ namespace vanto::test
 		{
 			const std::filesystem::path path = std::filesystem::temp_directory_path() / ("d3d12-wide-" + std::to_string(width) + ".png");
 			EXPECT_TRUE(dx11::test::WritePng(path.string(), std::vector<uint8_t>(size_t(width) * 4, 9), width, 1));
-			std::string bytes = ReadWhole(path);
+			std::string bytes = ReadFile(path);
 			std::filesystem::remove(path);
 			return bytes;
 		}

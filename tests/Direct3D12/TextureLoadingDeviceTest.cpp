@@ -3,6 +3,7 @@
 #include "D3D12DeviceFixture.h"
 #include "TextureRoundTrip.h"
 
+#include "support/FileBytes.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -97,10 +98,8 @@ namespace vanto::test
 		const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("d3d12-bad-textures-" + std::to_string(getpid()));
 		std::filesystem::create_directories(folder);
 		platform.PushTexturePath(folder.string().c_str());
-		std::ifstream dds(VANTO_SOURCE_DIR "/tests/Direct3D12/textures/mips.dds", std::ios::binary);
-		const std::string good((std::istreambuf_iterator<char>(dds)), std::istreambuf_iterator<char>());
-		std::ifstream png(VANTO_SOURCE_DIR "/tests/Direct3D12/textures/rgba3x2.png", std::ios::binary);
-		const std::string goodPng((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+		const std::string good = ReadFile(VANTO_SOURCE_DIR "/tests/Direct3D12/textures/mips.dds");
+		const std::string goodPng = ReadFile(VANTO_SOURCE_DIR "/tests/Direct3D12/textures/rgba3x2.png");
 		std::string unsupported(good);
 		unsupported[88] = 24; // 24-bit RGB, which the reader does not take
 		std::string wide(good);

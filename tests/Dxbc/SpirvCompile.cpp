@@ -2,6 +2,7 @@
 #include "Platform/Vulkan/BindingOffsets.h"
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ namespace vanto::dxbc::test
 		argv.insert(argv.end(), {"-I" + kGlsl, "-I" + kSharedSl, "-I" + kFixtures, "-I" + dir.string(), "-I" + ScratchSources().string(), "-o", out.string(), wrapper.string()});
 		vanto::vulkan::ProgramResult r = vanto::vulkan::RunProgram(argv);
 		EXPECT_EQ(r.exitCode, 0) << r.output;
-		std::ifstream in(out, std::ios::binary);
-		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string bytes = vanto::test::ReadFile(out);
 		std::vector<uint32_t> words(bytes.size() / 4);
 		if (!words.empty())
 			std::memcpy(words.data(), bytes.data(), words.size() * 4);

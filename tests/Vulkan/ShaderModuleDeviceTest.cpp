@@ -3,6 +3,7 @@
 #include "DeviceTestFixture.h"
 
 #include "Platform/Vulkan/Shader.h"
+#include "support/FileBytes.h"
 #include "support/StreamCapture.h"
 
 #include <gmock/gmock.h>
@@ -27,8 +28,7 @@ TEST_P(VulkanShaderModules, OnlyWholeValidSpirvFilesBecomeModules)
 	namespace fs = std::filesystem;
 	fs::path dir = fs::temp_directory_path() / ("vanto_spirv_" + std::to_string(getpid()));
 	fs::create_directories(dir);
-	std::ifstream in(fs::path(VANTO_SHADER_BINARY_DIR) / "copy_copy_CS_Copy_comp.spv", std::ios::binary);
-	std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string good = test::ReadFile(fs::path(VANTO_SHADER_BINARY_DIR) / "copy_copy_CS_Copy_comp.spv");
 	ASSERT_GT(good.size(), 20u);
 	std::string wrongMagic = good;
 	wrongMagic[0] = 0;
