@@ -139,11 +139,8 @@ TEST_P(TexturedPassOnDirect3D12, MatchesTheVulkanPass)
 	source->setTexels(context, texels.data(), 0, kSource * kSource);
 	target->activateRenderTarget(context);
 	FillConstants(constants);
-	debug->SetConstantBuffer(context, &constants);
 	debug->SetTexture(context, "imageTexture", source.get());
-	debug->Apply(context, "textured", "noblend");
-	platform.DrawQuad(context);
-	debug->Unapply(context);
+	DrawDebugQuad(*debug, constants, "textured", "noblend");
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 	std::vector<unsigned char> bytes = device.ReadTexture(target.get());

@@ -68,6 +68,16 @@ namespace vanto::test
 			constants.LinkToEffect(debug.get(), "DebugConstants");
 		}
 
+		// A full-screen quad through a pass of the debug effect, with its constants.
+		void DrawDebugQuad(crossplatform::Effect &debug, crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants,
+						   const char *technique, const char *pass)
+		{
+			debug.SetConstantBuffer(context, &constants);
+			debug.Apply(context, technique, pass);
+			platform.DrawQuad(context);
+			debug.Unapply(context);
+		}
+
 		// The row's reason for failing this test, if it lists one.
 		const char *KnownFault() const
 		{

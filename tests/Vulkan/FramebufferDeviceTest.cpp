@@ -39,11 +39,7 @@ namespace
 			auto &constants = platform.GetDebugConstantBuffer();
 			constants.rect = rect;
 			constants.multiplier = colour;
-			crossplatform::Effect *debug = platform.GetDebugEffect();
-			debug->SetConstantBuffer(context, &constants);
-			debug->Apply(context, "untextured", "noblend");
-			platform.DrawQuad(context);
-			debug->Unapply(context);
+			DrawDebugQuad(*platform.GetDebugEffect(), constants, "untextured", "noblend");
 		}
 
 		std::vector<unsigned char> Read(crossplatform::Texture *t, int size, int layer = 0)

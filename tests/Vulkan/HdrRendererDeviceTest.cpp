@@ -143,10 +143,7 @@ TEST_P(HdrDevice, AMultisampledImageIsToneMappedThroughItsOwnPass)
 	{
 		constants.rect = vec4(half ? 0.0f : -1.0f, -1.0f, 1.0f, 2.0f);
 		constants.multiplier = half ? right : left;
-		debug->SetConstantBuffer(context, &constants);
-		debug->Apply(context, "untextured", "noblend");
-		platform.DrawQuad(context);
-		debug->Unapply(context);
+		DrawDebugQuad(*debug, constants, "untextured", "noblend");
 	}
 	ms->deactivateRenderTarget(context);
 	target->activateRenderTarget(context);

@@ -75,13 +75,7 @@ namespace
 			test::DeviceTest::TearDown();
 		}
 
-		void DrawDebug(const char *technique, const char *pass)
-		{
-			debug->SetConstantBuffer(context, &constants);
-			debug->Apply(context, technique, pass);
-			platform.DrawQuad(context);
-			debug->Unapply(context);
-		}
+		void DrawDebug(const char *technique, const char *pass) { DrawDebugQuad(*debug, constants, technique, pass); }
 
 		// A frame's timed work: the two timestamps around a clear of the target, submitted and waited for.
 		void TimedClear(crossplatform::Query &start, crossplatform::Query &end)

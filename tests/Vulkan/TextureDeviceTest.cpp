@@ -171,11 +171,8 @@ TEST_P(VulkanTextures, ALoadedFileIsUploadedWhenAnEffectFirstBindsIt)
 	target->activateRenderTarget(context);
 	constants.multiplier = {1.0f, 1.0f, 1.0f, 1.0f};
 	constants.rect = {-1.0f, -1.0f, 2.0f, 2.0f};
-	debug->SetConstantBuffer(context, &constants);
 	debug->SetTexture(context, "imageTexture", image.get());
-	debug->Apply(context, "textured", "noblend");
-	platform.DrawQuad(context);
-	debug->Unapply(context);
+	DrawDebugQuad(*debug, constants, "textured", "noblend");
 	target->deactivateRenderTarget(context);
 	ASSERT_TRUE(device.SubmitAndWait());
 	EXPECT_TRUE(image->textureLoadComplete);
