@@ -148,10 +148,7 @@ namespace
 			platform.SetViewports(context, 1, &half);
 			constants.debugColour = colour;
 			constants.reserved0 = {1.0f, 0.0f, 0.0f, 0.0f}; // clear_both's depth
-			debug->SetConstantBuffer(context, &constants);
-			debug->Apply(context, "clear_both", 0);
-			platform.DrawQuad(context);
-			debug->Unapply(context);
+			DrawDebugQuad(*debug, constants, "clear_both", 0);
 			platform.SetViewports(context, 1, &full);
 		}
 

@@ -68,9 +68,11 @@ namespace vanto::test
 			constants.LinkToEffect(debug.get(), "DebugConstants");
 		}
 
-		// A full-screen quad through a pass of the debug effect, with its constants.
+		// A full-screen quad through a pass of the debug effect, named or by
+		// index, with its constants.
+		template <typename Pass>
 		void DrawDebugQuad(crossplatform::Effect &debug, crossplatform::ConstantBuffer<crossplatform::DebugConstants> &constants,
-						   const char *technique, const char *pass)
+						   const char *technique, Pass pass)
 		{
 			debug.SetConstantBuffer(context, &constants);
 			debug.Apply(context, technique, pass);

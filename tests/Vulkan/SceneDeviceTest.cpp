@@ -72,11 +72,7 @@ namespace
 		{
 			auto &constants = platform.GetDebugConstantBuffer();
 			constants.debugColour = colour;
-			crossplatform::Effect *debug = platform.GetDebugEffect();
-			debug->SetConstantBuffer(context, &constants);
-			debug->Apply(context, "clear", 0);
-			platform.DrawQuad(context);
-			debug->Unapply(context);
+			DrawDebugQuad(*platform.GetDebugEffect(), constants, "clear", 0);
 		}
 
 		std::vector<unsigned char> Read(crossplatform::Texture *t, int width, int height, int layer = 0)

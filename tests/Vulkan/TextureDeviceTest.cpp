@@ -502,10 +502,7 @@ TEST_P(VulkanTextures, WrapsAHostImageWithoutOwningItAndReturnsItToTheHostsLayou
 		wrapper->SetImageLayout(4); // the host's render-target state
 		wrapper->activateRenderTarget(context);
 		constants.debugColour = {frame == 2 ? 1.0f : 0.0f, 0.0f, 1.0f, 1.0f};
-		debug->SetConstantBuffer(context, &constants);
-		debug->Apply(context, "clear", 0);
-		platform.DrawQuad(context);
-		debug->Unapply(context);
+		DrawDebugQuad(*debug, constants, "clear", 0);
 		wrapper->deactivateRenderTarget(context);
 		// Sampled afterwards, then handed back in the host's layout.
 		wrapper->SetLayout(*vulkanDevice.GetCommandBufferPointer(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
