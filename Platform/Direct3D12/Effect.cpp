@@ -11,8 +11,30 @@
 #include "Platform/CrossPlatform/PlatformConstantBuffer.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 
+#include <map>
+#include <string>
+
 namespace vanto::dx12
 {
+	namespace
+	{
+		// The technique the key names in the effect's own table or, failing that, in the default group's.
+		template <typename Table, typename Key>
+		crossplatform::EffectTechnique *OwnOrDefault(const Table &own, const std::map<std::string, crossplatform::EffectTechniqueGroup *> &groups,
+													 Table crossplatform::EffectTechniqueGroup::*groupTable, const Key &key)
+		{
+			auto it = own.find(key);
+			if (it != own.end())
+				return it->second;
+			auto group = groups.find("");
+			if (group == groups.end() || !group->second)
+				return nullptr;
+			const Table &table = group->second->*groupTable;
+			auto t = table.find(key);
+			return t == table.end() ? nullptr : t->second;
+		}
+	}
+
 	Effect::~Effect()
 	{
 		ReleasePipelineStates();
@@ -137,25 +159,11 @@ namespace vanto::dx12
 	{
 		if (!n)
 			return nullptr;
-		auto it = techniques.find(n);
-		if (it != techniques.end())
-			return it->second;
-		auto group = groups.find("");
-		if (group == groups.end() || !group->second)
-			return nullptr;
-		auto t = group->second->techniques.find(n);
-		return t == group->second->techniques.end() ? nullptr : t->second;
+		return OwnOrDefault(techniques, groups, &crossplatform::EffectTechniqueGroup::techniques, std::string(n));
 	}
 
 	crossplatform::EffectTechnique *Effect::GetTechniqueByIndex(int index)
 	{
-		auto it = techniques_by_index.find(index);
-		if (it != techniques_by_index.end())
-			return it->second;
-		auto group = groups.find("");
-		if (group == groups.end() || !group->second)
-			return nullptr;
-		auto t = group->second->techniques_by_index.find(index);
-		return t == group->second->techniques_by_index.end() ? nullptr : t->second;
+		return OwnOrDefault(techniques_by_index, groups, &crossplatform::EffectTechniqueGroup::techniques_by_index, index);
 	}
 }

@@ -60,6 +60,19 @@ namespace vanto::dx12
 			return flags;
 		}
 
+		// The state a texture is made in: that of the use it is made for, unordered
+		// access before depth and depth before a render target.
+		D3D12_RESOURCE_STATES StateFor(bool computable, bool renderTarget, bool depthStencil)
+		{
+			if (computable)
+				return D3D12_RESOURCE_STATE_UNORDERED_ACCESS;
+			if (depthStencil)
+				return D3D12_RESOURCE_STATE_DEPTH_READ;
+			if (renderTarget)
+				return D3D12_RESOURCE_STATE_RENDER_TARGET;
+			return kGenericRead;
+		}
+
 		const D3D12_RESOURCE_FLAGS kUsageFlags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS | D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
 												 D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
 	}
@@ -156,6 +169,49 @@ namespace vanto::dx12
 	{
 		const D3D12_RESOURCE_STATES state = GetCurrentState(-1, -1);
 		subresourceStates.assign(size_t(std::max(layers, 0)), std::vector<D3D12_RESOURCE_STATES>(size_t(std::max(mipCount, 0)), state));
+	}
+
+	D3D12_CPU_DESCRIPTOR_HANDLE Texture::NextShaderResourceView(ID3D12Device *device, const D3D12_SHADER_RESOURCE_VIEW_DESC &desc)
+	{
+		const D3D12_CPU_DESCRIPTOR_HANDLE handle = srvHeap.GetCpuHandle();
+		device->CreateShaderResourceView(mainResource, &desc, handle);
+		srvHeap.Offset(1);
+		return handle;
+	}
+
+	D3D12_CPU_DESCRIPTOR_HANDLE Texture::NextUnorderedAccessView(ID3D12Device *device, const D3D12_UNORDERED_ACCESS_VIEW_DESC &desc)
+	{
+		const D3D12_CPU_DESCRIPTOR_HANDLE handle = uavHeap.GetCpuHandle();
+		device->CreateUnorderedAccessView(mainResource, nullptr, &desc, handle);
+		uavHeap.Offset(1);
+		return handle;
+	}
+
+	void Texture::CreateMipUavs(crossplatform::RenderPlatform *r, ID3D12Device *device, DXGI_FORMAT format, int mipCount, int volumeDepth,
+								const char *heapName)
+	{
+		InitUAVTables(1, mipCount);
+		uavHeap.Restore(r, 2 * mipCount, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, heapName, false);
+		D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
+		uav.Format = format;
+		uav.ViewDimension = volumeDepth > 0 ? D3D12_UAV_DIMENSION_TEXTURE3D : D3D12_UAV_DIMENSION_TEXTURE2D;
+		for (auto *table : {&mipUavs, &layerMipUavs[0]})
+			for (int m = 0; m < mipCount; ++m)
+			{
+				if (volumeDepth > 0)
+					uav.Texture3D = {UINT(m), 0, std::max(UINT(volumeDepth) >> m, 1u)};
+				else
+					uav.Texture2D.MipSlice = UINT(m);
+				(*table)[size_t(m)] = NextUnorderedAccessView(device, uav);
+			}
+	}
+
+	D3D12_CPU_DESCRIPTOR_HANDLE Texture::NextRenderTargetView(ID3D12Device *device, const D3D12_RENDER_TARGET_VIEW_DESC &desc)
+	{
+		const D3D12_CPU_DESCRIPTOR_HANDLE handle = rtvHeap.GetCpuHandle();
+		device->CreateRenderTargetView(mainResource, &desc, handle);
+		rtvHeap.Offset(1);
+		return handle;
 	}
 
 	void Texture::InitSRVTables(int layers, int mipCount)
@@ -308,16 +364,12 @@ namespace vanto::dx12
 			D3D12_SHADER_RESOURCE_VIEW_DESC d = base;
 			d.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE3D;
 			d.Texture3D.MipLevels = allMips;
-			mainView = srvHeap.GetCpuHandle();
-			device->CreateShaderResourceView(mainResource, &d, mainView);
-			srvHeap.Offset(1);
+			mainView = NextShaderResourceView(device, d);
 			for (size_t m = 0; m < mipViews.size(); ++m)
 			{
 				d.Texture3D.MostDetailedMip = UINT(m);
 				d.Texture3D.MipLevels = 1;
-				mipViews[m] = srvHeap.GetCpuHandle();
-				device->CreateShaderResourceView(mainResource, &d, mipViews[m]);
-				srvHeap.Offset(1);
+				mipViews[m] = NextShaderResourceView(device, d);
 			}
 			return;
 		}
@@ -325,13 +377,6 @@ namespace vanto::dx12
 		const int count = 1 + (isCubemap ? 2 : 0) + (mipViews.empty() ? 0 : mipCount) + (layerViews.empty() ? 0 : layers) +
 						  (layerMipViews.empty() ? 0 : layers * mipCount);
 		srvHeap.Restore(renderPlatform, count, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "TextureSRVHeap", false);
-		auto write = [&](const D3D12_SHADER_RESOURCE_VIEW_DESC &d)
-		{
-			const D3D12_CPU_DESCRIPTOR_HANDLE handle = srvHeap.GetCpuHandle();
-			device->CreateShaderResourceView(mainResource, &d, handle);
-			srvHeap.Offset(1);
-			return handle;
-		};
 		auto arrayView = [&](UINT firstSlice, UINT slices, UINT firstMip, UINT mipLevels)
 		{
 			D3D12_SHADER_RESOURCE_VIEW_DESC d = base;
@@ -359,15 +404,15 @@ namespace vanto::dx12
 			main.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
 			main.Texture2D = {0, allMips, 0, 0.0f};
 		}
-		mainView = write(main);
+		mainView = NextShaderResourceView(device, main);
 		if (isCubemap)
 		{
-			cubeAsArrayView = write(arrayView(0, UINT(layers), 0, allMips));
+			cubeAsArrayView = NextShaderResourceView(device, arrayView(0, UINT(layers), 0, allMips));
 			// A shader's cubemap array of one cube: its view must be an array too.
 			D3D12_SHADER_RESOURCE_VIEW_DESC cubes = base;
 			cubes.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
 			cubes.TextureCubeArray = {0, allMips, 0, UINT(layersOrArray), 0.0f};
-			cubeArrayView = write(cubes);
+			cubeArrayView = NextShaderResourceView(device, cubes);
 		}
 		for (size_t m = 0; m < mipViews.size(); ++m)
 		{
@@ -379,17 +424,17 @@ namespace vanto::dx12
 			}
 			else
 				d = arrayView(0, UINT(layersOrArray), UINT(m), 1);
-			mipViews[m] = write(d);
+			mipViews[m] = NextShaderResourceView(device, d);
 		}
 		if (layerViews.empty() && layerMipViews.empty())
 			return;
 		for (int l = 0; l < layers; ++l)
 		{
 			if (!layerViews.empty())
-				layerViews[size_t(l)] = write(arrayView(UINT(l), 1, 0, allMips));
+				layerViews[size_t(l)] = NextShaderResourceView(device, arrayView(UINT(l), 1, 0, allMips));
 			if (!layerMipViews.empty())
 				for (int m = 0; m < mipCount; ++m)
-					layerMipViews[size_t(l)][size_t(m)] = write(arrayView(UINT(l), 1, UINT(m), 1));
+					layerMipViews[size_t(l)][size_t(m)] = NextShaderResourceView(device, arrayView(UINT(l), 1, UINT(m), 1));
 		}
 	}
 
@@ -528,13 +573,7 @@ namespace vanto::dx12
 			std::memcpy(clear.Color, c, sizeof(c));
 			clearValue = &clear;
 		}
-		SetCurrentState(kGenericRead);
-		if (wantTarget)
-			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (wantDepth)
-			SetCurrentState(D3D12_RESOURCE_STATE_DEPTH_READ);
-		if (wantUav)
-			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		SetCurrentState(StateFor(wantUav, wantTarget, wantDepth));
 		const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(creationFormat, UINT64(w), UINT(l), 1, 1, UINT(samples), UINT(quality),
 																		FlagsFor(wantUav, wantTarget, wantDepth));
 		CreateResource(desc, wholeState, clearValue);
@@ -548,24 +587,10 @@ namespace vanto::dx12
 		srv.ViewDimension = multisampled ? D3D12_SRV_DIMENSION_TEXTURE2DMS : D3D12_SRV_DIMENSION_TEXTURE2D;
 		if (!multisampled)
 			srv.Texture2D.MipLevels = 1;
-		mainView = srvHeap.GetCpuHandle();
-		device->CreateShaderResourceView(mainResource, &srv, mainView);
-		srvHeap.Offset(1);
+		mainView = NextShaderResourceView(device, srv);
 		if (wantUav)
 		{
-			InitUAVTables(1, mips);
-			uavHeap.Restore(r, 2 * mips, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "Texture2DUavHeap", false);
-			D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
-			uav.Format = creationFormat;
-			uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
-			for (auto *table : {&mipUavs, &layerMipUavs[0]})
-				for (int m = 0; m < mips; ++m)
-				{
-					uav.Texture2D.MipSlice = UINT(m);
-					(*table)[size_t(m)] = uavHeap.GetCpuHandle();
-					device->CreateUnorderedAccessView(mainResource, nullptr, &uav, uavHeap.GetCpuHandle());
-					uavHeap.Offset(1);
-				}
+			CreateMipUavs(r, device, creationFormat, mips, 0, "Texture2DUavHeap");
 		}
 		if (wantTarget)
 		{
@@ -578,9 +603,7 @@ namespace vanto::dx12
 			{
 				if (!multisampled)
 					rtv.Texture2D.MipSlice = UINT(m);
-				renderTargetViews[0][size_t(m)] = rtvHeap.GetCpuHandle();
-				device->CreateRenderTargetView(mainResource, &rtv, rtvHeap.GetCpuHandle());
-				rtvHeap.Offset(1);
+				renderTargetViews[0][size_t(m)] = NextRenderTargetView(device, rtv);
 			}
 		}
 		if (wantDepth)
@@ -625,11 +648,7 @@ namespace vanto::dx12
 		SetShape(w, l, 1, num, mipCount, 2, f);
 		cubemap = isCubemap;
 		sampleCount = 1;
-		SetCurrentState(kGenericRead);
-		if (wantTarget)
-			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (wantUav)
-			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		SetCurrentState(StateFor(wantUav, wantTarget, false));
 		D3D12_CLEAR_VALUE clear = {};
 		clear.Format = format;
 		const CD3DX12_RESOURCE_DESC desc =
@@ -649,10 +668,7 @@ namespace vanto::dx12
 			auto write = [&](UINT mip, UINT first, UINT count)
 			{
 				uav.Texture2DArray = {mip, first, count, 0};
-				const D3D12_CPU_DESCRIPTOR_HANDLE handle = uavHeap.GetCpuHandle();
-				device->CreateUnorderedAccessView(mainResource, nullptr, &uav, handle);
-				uavHeap.Offset(1);
-				return handle;
+				return NextUnorderedAccessView(device, uav);
 			};
 			for (int m = 0; m < mipCount; ++m)
 				mipUavs[size_t(m)] = write(UINT(m), 0, UINT(layers));
@@ -671,9 +687,7 @@ namespace vanto::dx12
 				for (int m = 0; m < mipCount; ++m)
 				{
 					rtv.Texture2DArray = {UINT(m), UINT(i), 1, 0};
-					renderTargetViews[size_t(i)][size_t(m)] = rtvHeap.GetCpuHandle();
-					device->CreateRenderTargetView(mainResource, &rtv, rtvHeap.GetCpuHandle());
-					rtvHeap.Offset(1);
+					renderTargetViews[size_t(i)][size_t(m)] = NextRenderTargetView(device, rtv);
 				}
 		}
 		if (RenderPlatform *platform = Platform())
@@ -712,11 +726,7 @@ namespace vanto::dx12
 		SetShape(w, l, d, 1, mipCount, 3, f);
 		cubemap = false;
 		sampleCount = 1;
-		SetCurrentState(kGenericRead);
-		if (renderTargets)
-			SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
-		if (wantUav)
-			SetCurrentState(D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		SetCurrentState(StateFor(wantUav, renderTargets, false));
 		D3D12_CLEAR_VALUE clear = {};
 		clear.Format = format;
 		clear.Color[0] = clear.Color[3] = 1.0f;
@@ -727,23 +737,7 @@ namespace vanto::dx12
 		CreateSRVTables(1, mipCount, false, true, false);
 		if (wantUav)
 		{
-			ID3D12Device *device = Device();
-			InitUAVTables(1, mipCount);
-			uavHeap.Restore(r, 2 * mipCount, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, "Texture3DUavHeap", false);
-			D3D12_UNORDERED_ACCESS_VIEW_DESC uav = {};
-			uav.Format = format;
-			uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
-			for (auto *table : {&mipUavs, &layerMipUavs[0]})
-			{
-				UINT slices = UINT(d);
-				for (int m = 0; m < mipCount; ++m, slices = std::max(slices / 2, 1u))
-				{
-					uav.Texture3D = {UINT(m), 0, slices};
-					(*table)[size_t(m)] = uavHeap.GetCpuHandle();
-					device->CreateUnorderedAccessView(mainResource, nullptr, &uav, uavHeap.GetCpuHandle());
-					uavHeap.Offset(1);
-				}
-			}
+			CreateMipUavs(r, Device(), format, mipCount, d, "Texture3DUavHeap");
 		}
 		if (renderTargets && d <= 8)
 			VANTO_WARN << "Render targets for 3D textures are not currently supported." << std::endl;
@@ -834,9 +828,7 @@ namespace vanto::dx12
 							rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
 							rtv.Texture2DArray = {UINT(m), UINT(i), 1, 0};
 						}
-						renderTargetViews[size_t(i)][size_t(m)] = rtvHeap.GetCpuHandle();
-						Device()->CreateRenderTargetView(resource, &rtv, rtvHeap.GetCpuHandle());
-						rtvHeap.Offset(1);
+						renderTargetViews[size_t(i)][size_t(m)] = NextRenderTargetView(Device(), rtv);
 					}
 				SetCurrentState(D3D12_RESOURCE_STATE_RENDER_TARGET);
 			}

@@ -107,6 +107,14 @@ namespace vanto::dx12
 		void FreeUAVTables();
 		void FreeRTVTables();
 		void CreateSRVTables(int layers, int mipCount, bool isCubemap, bool volume, bool multisampled);
+		// A view of the main resource at its heap's next descriptor, which it returns.
+		D3D12_CPU_DESCRIPTOR_HANDLE NextShaderResourceView(ID3D12Device *device, const D3D12_SHADER_RESOURCE_VIEW_DESC &desc);
+		D3D12_CPU_DESCRIPTOR_HANDLE NextUnorderedAccessView(ID3D12Device *device, const D3D12_UNORDERED_ACCESS_VIEW_DESC &desc);
+		D3D12_CPU_DESCRIPTOR_HANDLE NextRenderTargetView(ID3D12Device *device, const D3D12_RENDER_TARGET_VIEW_DESC &desc);
+		// The views of each mip of a texture of one layer (a volume of that depth
+		// when it is above 0): the mip table and the layer's table get a view each.
+		void CreateMipUavs(crossplatform::RenderPlatform *r, ID3D12Device *device, DXGI_FORMAT format, int mipCount, int volumeDepth,
+						   const char *heapName);
 		bool CreateResource(const D3D12_RESOURCE_DESC &desc, D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE *clear);
 		ID3D12Resource *CreateBuffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state, const char *debugName) const;
 		void ReleaseResources();
