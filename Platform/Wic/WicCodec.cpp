@@ -1,5 +1,6 @@
 // Decoding and encoding through the Windows Imaging Component, in memory.
 #include "Platform/Wic/WicCodec.h"
+#include "Platform/Wic/ComReference.h"
 
 #include <wincodec.h>
 
@@ -9,28 +10,6 @@ namespace vanto::wic
 {
 	namespace
 	{
-		// One reference to a COM object, released when it goes.
-		template <typename T>
-		class ComReference
-		{
-		public:
-			ComReference() = default;
-			ComReference(const ComReference &) = delete;
-			ComReference &operator=(const ComReference &) = delete;
-			~ComReference()
-			{
-				if (object)
-					object->Release();
-			}
-			T **Out() { return &object; }
-			void **OutVoid() { return reinterpret_cast<void **>(&object); }
-			T *operator->() const { return object; }
-			T *Get() const { return object; }
-
-		private:
-			T *object = nullptr;
-		};
-
 		// COM for the calling thread while the codec runs. A thread that
 		// already has COM in another apartment (a host's STA thread) keeps it:
 		// WIC's objects serve either.

@@ -5,6 +5,7 @@
 #include "Platform/Direct3D11/DirectXTex/BgrTexels.h"
 #include "Platform/Direct3D11/TextureDescs.h"
 #include "Platform/Direct3D11/Utilities.h"
+#include "Platform/Wic/ComReference.h"
 #include "Platform/Wic/WicCodec.h"
 
 #include <wincodec.h>
@@ -102,22 +103,6 @@ namespace vanto::dx11::directxtex
 			problem = std::move(text);
 			return code;
 		}
-
-		template <typename T>
-		class Held
-		{
-		public:
-			Held() = default;
-			Held(const Held &) = delete;
-			Held &operator=(const Held &) = delete;
-			~Held() { SafeRelease(object); }
-			T **Out() { return &object; }
-			T *Get() const { return object; }
-			T *operator->() const { return object; }
-
-		private:
-			T *object = nullptr;
-		};
 	}
 
 	void ScratchImage::Initialize2D(DXGI_FORMAT format, size_t width, size_t height, size_t rowPitch)
@@ -225,7 +210,7 @@ namespace vanto::dx11::directxtex
 			*view = nullptr;
 		if (!view)
 			return Refuse(E_INVALIDARG, "no view to fill", problem);
-		Held<ID3D11Resource> texture;
+		wic::ComReference<ID3D11Resource> texture;
 		HRESULT res = CreateTexture(device, images, imageCount, metadata, texture.Out(), problem);
 		if (FAILED(res))
 			return res;
@@ -245,7 +230,7 @@ namespace vanto::dx11::directxtex
 		resource->GetType(&dimension);
 		if (dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
 			return Refuse(E_NOTIMPL, "only 2D textures are captured", problem);
-		Held<ID3D11Texture2D> source;
+		wic::ComReference<ID3D11Texture2D> source;
 		if (FAILED(resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void **>(source.Out()))))
 			return Refuse(E_NOINTERFACE, "the resource is not a 2D texture", problem);
 		D3D11_TEXTURE2D_DESC desc = {};
@@ -257,7 +242,7 @@ namespace vanto::dx11::directxtex
 		ID3D11Resource *from = source.Get();
 		UINT fromSubresource = 0;
 		// A multisampled texture is resolved into one of a single sample first.
-		Held<ID3D11Texture2D> resolved;
+		wic::ComReference<ID3D11Texture2D> resolved;
 		D3D11_TEXTURE2D_DESC one = desc;
 		one.MipLevels = 1;
 		one.ArraySize = 1;
@@ -276,7 +261,7 @@ namespace vanto::dx11::directxtex
 			from = resolved.Get();
 		}
 		const D3D11_TEXTURE2D_DESC s = ReadBackDesc(one);
-		Held<ID3D11Texture2D> staging;
+		wic::ComReference<ID3D11Texture2D> staging;
 		HRESULT res = device->CreateTexture2D(&s, nullptr, staging.Out());
 		if (FAILED(res))
 			return Refuse(res, std::string("no texture to read back into: ") + GetSystemErrorText(res), problem);
