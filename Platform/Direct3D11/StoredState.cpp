@@ -20,6 +20,26 @@ namespace vanto::dx11
 		{
 			return std::all_of(objects, objects + n, [](const T object) { return object == nullptr; });
 		}
+
+		// The calls that read and write one stage's constant buffers and
+		// shader resources, in the order of the record's stages.
+		using Context = ID3D11DeviceContext;
+		struct StageSlotCalls
+		{
+			decltype(&Context::VSGetConstantBuffers) getConstantBuffers;
+			decltype(&Context::VSSetConstantBuffers) setConstantBuffers;
+			decltype(&Context::VSGetShaderResources) getViews;
+			decltype(&Context::VSSetShaderResources) setViews;
+		};
+
+		const StageSlotCalls kStageSlotCalls[StoredState::kStages] = {
+			{&Context::VSGetConstantBuffers, &Context::VSSetConstantBuffers, &Context::VSGetShaderResources, &Context::VSSetShaderResources},
+			{&Context::PSGetConstantBuffers, &Context::PSSetConstantBuffers, &Context::PSGetShaderResources, &Context::PSSetShaderResources},
+			{&Context::HSGetConstantBuffers, &Context::HSSetConstantBuffers, &Context::HSGetShaderResources, &Context::HSSetShaderResources},
+			{&Context::DSGetConstantBuffers, &Context::DSSetConstantBuffers, &Context::DSGetShaderResources, &Context::DSSetShaderResources},
+			{&Context::GSGetConstantBuffers, &Context::GSSetConstantBuffers, &Context::GSGetShaderResources, &Context::GSSetShaderResources},
+			{&Context::CSGetConstantBuffers, &Context::CSSetConstantBuffers, &Context::CSGetShaderResources, &Context::CSSetShaderResources},
+		};
 	}
 
 	bool StoredState::IsEmpty() const
@@ -57,19 +77,12 @@ namespace vanto::dx11
 		c->GSGetShader(reinterpret_cast<ID3D11GeometryShader **>(&s.shaders[S::GS]), s.classInstances[S::GS], &s.classInstanceCounts[S::GS]);
 		c->CSGetShader(reinterpret_cast<ID3D11ComputeShader **>(&s.shaders[S::CS]), s.classInstances[S::CS], &s.classInstanceCounts[S::CS]);
 
-		c->CSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::CS]);
-		c->GSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::GS]);
-		c->PSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::PS]);
-		c->VSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::VS]);
-		c->HSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::HS]);
-		c->DSGetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::DS]);
-
-		c->PSGetShaderResources(0, S::kViews, s.views[S::PS]);
-		c->CSGetShaderResources(0, S::kViews, s.views[S::CS]);
-		c->VSGetShaderResources(0, S::kViews, s.views[S::VS]);
-		c->HSGetShaderResources(0, S::kViews, s.views[S::HS]);
-		c->GSGetShaderResources(0, S::kViews, s.views[S::GS]);
-		c->DSGetShaderResources(0, S::kViews, s.views[S::DS]);
+		for (int stage = 0; stage < S::kStages; ++stage)
+		{
+			const StageSlotCalls &calls = kStageSlotCalls[stage];
+			(c->*calls.getConstantBuffers)(0, S::kConstantBuffers, s.constantBuffers[stage]);
+			(c->*calls.getViews)(0, S::kViews, s.views[stage]);
+		}
 
 		c->CSGetUnorderedAccessViews(0, S::kComputeUavs, s.computeUavs);
 		c->IAGetInputLayout(&s.inputLayout);
@@ -122,27 +135,14 @@ namespace vanto::dx11
 			s.classInstanceCounts[stage] = 0;
 		}
 
-		c->CSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::CS]);
-		ReleaseAll(s.constantBuffers[S::CS]);
-		c->GSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::GS]);
-		ReleaseAll(s.constantBuffers[S::GS]);
-		c->PSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::PS]);
-		ReleaseAll(s.constantBuffers[S::PS]);
-		c->VSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::VS]);
-		ReleaseAll(s.constantBuffers[S::VS]);
-		c->HSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::HS]);
-		ReleaseAll(s.constantBuffers[S::HS]);
-		c->DSSetConstantBuffers(0, S::kConstantBuffers, s.constantBuffers[S::DS]);
-		ReleaseAll(s.constantBuffers[S::DS]);
-
-		c->PSSetShaderResources(0, S::kViews, s.views[S::PS]);
-		c->CSSetShaderResources(0, S::kViews, s.views[S::CS]);
-		c->VSSetShaderResources(0, S::kViews, s.views[S::VS]);
-		c->HSSetShaderResources(0, S::kViews, s.views[S::HS]);
-		c->GSSetShaderResources(0, S::kViews, s.views[S::GS]);
-		c->DSSetShaderResources(0, S::kViews, s.views[S::DS]);
-		for (auto &stage : s.views)
-			ReleaseAll(stage);
+		for (int stage = 0; stage < S::kStages; ++stage)
+		{
+			const StageSlotCalls &calls = kStageSlotCalls[stage];
+			(c->*calls.setConstantBuffers)(0, S::kConstantBuffers, s.constantBuffers[stage]);
+			ReleaseAll(s.constantBuffers[stage]);
+			(c->*calls.setViews)(0, S::kViews, s.views[stage]);
+			ReleaseAll(s.views[stage]);
+		}
 
 		c->CSSetUnorderedAccessViews(0, S::kComputeUavs, s.computeUavs, nullptr);
 		ReleaseAll(s.computeUavs);
