@@ -55,6 +55,96 @@ namespace vanto::dxbc
 			return name ? std::string(name) : "SPIR-V opcode " + std::to_string(op);
 		}
 
+		// The instructions that are one DXBC instruction on their operands, lane
+		// by lane: a unary one on its operand, a binary one on its two, in their
+		// order, swapped, or with the second negated.
+		struct LaneWise
+		{
+			enum Form : uint8_t
+			{
+				Unary,
+				Binary,
+				Swapped,
+				SecondNegated
+			};
+			uint16_t code; // the SPIR-V opcode, or the instruction's number in its extended set
+			Op dxbc;
+			Form form;
+		};
+
+		constexpr LaneWise kLaneWise[] = {
+			{OpFAdd, Op::Add, LaneWise::Binary},
+			{OpFSub, Op::Add, LaneWise::SecondNegated},
+			{OpFMul, Op::Mul, LaneWise::Binary},
+			{OpVectorTimesScalar, Op::Mul, LaneWise::Binary},
+			{OpFDiv, Op::Div, LaneWise::Binary},
+			{OpIAdd, Op::IAdd, LaneWise::Binary},
+			{OpISub, Op::IAdd, LaneWise::SecondNegated},
+			{OpSNegate, Op::INeg, LaneWise::Unary},
+			{OpConvertFToS, Op::Ftoi, LaneWise::Unary},
+			{OpConvertFToU, Op::Ftou, LaneWise::Unary},
+			{OpConvertSToF, Op::Itof, LaneWise::Unary},
+			{OpConvertUToF, Op::Utof, LaneWise::Unary},
+			{OpBitcast, Op::Mov, LaneWise::Unary},
+			{OpShiftLeftLogical, Op::IShl, LaneWise::Binary},
+			{OpShiftRightLogical, Op::UShr, LaneWise::Binary},
+			{OpShiftRightArithmetic, Op::IShr, LaneWise::Binary},
+			{OpBitwiseAnd, Op::And, LaneWise::Binary},
+			{OpLogicalAnd, Op::And, LaneWise::Binary},
+			{OpBitwiseOr, Op::Or, LaneWise::Binary},
+			{OpLogicalOr, Op::Or, LaneWise::Binary},
+			{OpBitwiseXor, Op::Xor, LaneWise::Binary},
+			{OpNot, Op::Not, LaneWise::Unary},
+			{OpLogicalNot, Op::Not, LaneWise::Unary},
+			{OpBitReverse, Op::BfRev, LaneWise::Unary},
+			{OpBitCount, Op::CountBits, LaneWise::Unary},
+			{OpLogicalEqual, Op::IEq, LaneWise::Binary},
+			{OpIEqual, Op::IEq, LaneWise::Binary},
+			{OpLogicalNotEqual, Op::INe, LaneWise::Binary},
+			{OpINotEqual, Op::INe, LaneWise::Binary},
+			{OpFOrdEqual, Op::Eq, LaneWise::Binary},
+			{OpFUnordEqual, Op::Eq, LaneWise::Binary},
+			{OpFOrdNotEqual, Op::Ne, LaneWise::Binary},
+			{OpFUnordNotEqual, Op::Ne, LaneWise::Binary},
+			{OpSLessThan, Op::ILt, LaneWise::Binary},
+			{OpSGreaterThan, Op::ILt, LaneWise::Swapped},
+			{OpSLessThanEqual, Op::IGe, LaneWise::Swapped},
+			{OpSGreaterThanEqual, Op::IGe, LaneWise::Binary},
+			{OpULessThan, Op::ULt, LaneWise::Binary},
+			{OpUGreaterThan, Op::ULt, LaneWise::Swapped},
+			{OpULessThanEqual, Op::UGe, LaneWise::Swapped},
+			{OpUGreaterThanEqual, Op::UGe, LaneWise::Binary},
+		};
+
+		// GLSL.std.450's instructions of that kind, by their number in the set.
+		constexpr LaneWise kGlslLaneWise[] = {
+			{1, Op::RoundNe, LaneWise::Unary}, // Round
+			{2, Op::RoundNe, LaneWise::Unary}, // RoundEven
+			{3, Op::RoundZ, LaneWise::Unary},  // Trunc
+			{8, Op::RoundNi, LaneWise::Unary}, // Floor
+			{9, Op::RoundPi, LaneWise::Unary}, // Ceil
+			{10, Op::Frc, LaneWise::Unary},    // Fract
+			{29, Op::Exp, LaneWise::Unary},    // Exp2
+			{30, Op::Log, LaneWise::Unary},    // Log2
+			{31, Op::Sqrt, LaneWise::Unary},   // Sqrt
+			{32, Op::Rsq, LaneWise::Unary},    // InverseSqrt
+			{37, Op::Min, LaneWise::Binary},   // FMin
+			{38, Op::UMin, LaneWise::Binary},  // UMin
+			{39, Op::IMin, LaneWise::Binary},  // SMin
+			{40, Op::Max, LaneWise::Binary},   // FMax
+			{41, Op::UMax, LaneWise::Binary},  // UMax
+			{42, Op::IMax, LaneWise::Binary},  // SMax
+		};
+
+		template <size_t N>
+		const LaneWise *LaneWiseOf(const LaneWise (&table)[N], uint32_t code)
+		{
+			for (const LaneWise &row : table)
+				if (row.code == code)
+					return &row;
+			return nullptr;
+		}
+
 		struct Value;
 
 		// Where a pointer points.
@@ -1294,13 +1384,10 @@ namespace vanto::dxbc
 					Value r = Define(in, n);
 					program.Emit(op, {Dst(r), Src(arg(0)), Src(arg(1))});
 				};
+				if (const LaneWise *lane = LaneWiseOf(kGlslLaneWise, fn))
+					return lane->form == LaneWise::Unary ? unary(lane->dxbc) : binary(lane->dxbc);
 				switch (fn)
 				{
-				case 1: // Round
-				case 2: // RoundEven
-					return unary(Op::RoundNe);
-				case 3:
-					return unary(Op::RoundZ);
 				case 4: // FAbs
 				{
 					Value r = Define(in, n);
@@ -1327,12 +1414,6 @@ namespace vanto::dxbc
 					program.Emit(Op::Itof, {Dst(r), Src(r)});
 					return;
 				}
-				case 8:
-					return unary(Op::RoundNi);
-				case 9:
-					return unary(Op::RoundPi);
-				case 10:
-					return unary(Op::Frc);
 				case 13: // Sin
 				case 14: // Cos
 				{
@@ -1382,26 +1463,6 @@ namespace vanto::dxbc
 					}
 					return;
 				}
-				case 29:
-					return unary(Op::Exp);
-				case 30:
-					return unary(Op::Log);
-				case 31:
-					return unary(Op::Sqrt);
-				case 32:
-					return unary(Op::Rsq);
-				case 37:
-					return binary(Op::Min);
-				case 38:
-					return binary(Op::UMin);
-				case 39:
-					return binary(Op::IMin);
-				case 40:
-					return binary(Op::Max);
-				case 41:
-					return binary(Op::UMax);
-				case 42:
-					return binary(Op::IMax);
 				case 43: // FClamp
 				case 44: // UClamp
 				case 45: // SClamp
@@ -2036,6 +2097,14 @@ namespace vanto::dxbc
 
 			void Instruction1(const Instruction &in)
 			{
+				if (const LaneWise *lane = LaneWiseOf(kLaneWise, in.opcode))
+				{
+					if (lane->form == LaneWise::Unary)
+						Unary(in, lane->dxbc);
+					else
+						Binary(in, lane->dxbc, lane->form == LaneWise::Swapped, lane->form == LaneWise::SecondNegated);
+					return;
+				}
 				switch (in.opcode)
 				{
 				case OpLoad:
@@ -2056,19 +2125,6 @@ namespace vanto::dxbc
 					return Call(in);
 				case OpExtInst:
 					return ExtInst(in);
-				case OpFAdd:
-					Binary(in, Op::Add);
-					return;
-				case OpFSub:
-					Binary(in, Op::Add, false, true);
-					return;
-				case OpFMul:
-				case OpVectorTimesScalar:
-					Binary(in, Op::Mul);
-					return;
-				case OpFDiv:
-					Binary(in, Op::Div);
-					return;
 				case OpFMod:
 					return FMod(in);
 				case OpFNegate:
@@ -2078,15 +2134,6 @@ namespace vanto::dxbc
 					program.Emit(Op::Mov, {Dst(r), Src(a).Neg()});
 					return;
 				}
-				case OpIAdd:
-					Binary(in, Op::IAdd);
-					return;
-				case OpISub:
-					Binary(in, Op::IAdd, false, true);
-					return;
-				case OpSNegate:
-					Unary(in, Op::INeg);
-					return;
 				case OpIMul:
 				{
 					Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
@@ -2116,51 +2163,6 @@ namespace vanto::dxbc
 					program.Emit(DotOp(a.count), {Dst(r), Src(a), Src(b)});
 					return;
 				}
-				case OpConvertFToS:
-					Unary(in, Op::Ftoi);
-					return;
-				case OpConvertFToU:
-					Unary(in, Op::Ftou);
-					return;
-				case OpConvertSToF:
-					Unary(in, Op::Itof);
-					return;
-				case OpConvertUToF:
-					Unary(in, Op::Utof);
-					return;
-				case OpBitcast:
-					Unary(in, Op::Mov);
-					return;
-				case OpShiftLeftLogical:
-					Binary(in, Op::IShl);
-					return;
-				case OpShiftRightLogical:
-					Binary(in, Op::UShr);
-					return;
-				case OpShiftRightArithmetic:
-					Binary(in, Op::IShr);
-					return;
-				case OpBitwiseAnd:
-				case OpLogicalAnd:
-					Binary(in, Op::And);
-					return;
-				case OpBitwiseOr:
-				case OpLogicalOr:
-					Binary(in, Op::Or);
-					return;
-				case OpBitwiseXor:
-					Binary(in, Op::Xor);
-					return;
-				case OpNot:
-				case OpLogicalNot:
-					Unary(in, Op::Not);
-					return;
-				case OpBitReverse:
-					Unary(in, Op::BfRev);
-					return;
-				case OpBitCount:
-					Unary(in, Op::CountBits);
-					return;
 				case OpIsNan:
 				{
 					Value a = Get(in.Arg(0));
@@ -2176,22 +2178,6 @@ namespace vanto::dxbc
 					program.Emit(Op::Eq, {Dst(r), Src(a).Abs(), Operand::Imm(inf, inf, inf, inf)});
 					return;
 				}
-				case OpLogicalEqual:
-				case OpIEqual:
-					Binary(in, Op::IEq);
-					return;
-				case OpLogicalNotEqual:
-				case OpINotEqual:
-					Binary(in, Op::INe);
-					return;
-				case OpFOrdEqual:
-				case OpFUnordEqual:
-					Binary(in, Op::Eq);
-					return;
-				case OpFOrdNotEqual:
-				case OpFUnordNotEqual:
-					Binary(in, Op::Ne);
-					return;
 				case OpFOrdLessThan:
 				case OpFUnordLessThan:
 					return Compare(in, Op::Lt, Op::ILt, Op::ULt, false);
@@ -2204,30 +2190,6 @@ namespace vanto::dxbc
 				case OpFOrdGreaterThanEqual:
 				case OpFUnordGreaterThanEqual:
 					return Compare(in, Op::Ge, Op::IGe, Op::UGe, false);
-				case OpSLessThan:
-					Binary(in, Op::ILt);
-					return;
-				case OpSGreaterThan:
-					Binary(in, Op::ILt, true);
-					return;
-				case OpSLessThanEqual:
-					Binary(in, Op::IGe, true);
-					return;
-				case OpSGreaterThanEqual:
-					Binary(in, Op::IGe);
-					return;
-				case OpULessThan:
-					Binary(in, Op::ULt);
-					return;
-				case OpUGreaterThan:
-					Binary(in, Op::ULt, true);
-					return;
-				case OpULessThanEqual:
-					Binary(in, Op::UGe, true);
-					return;
-				case OpUGreaterThanEqual:
-					Binary(in, Op::UGe);
-					return;
 				case OpAny:
 					return Reduce(in, Op::Or);
 				case OpAll:
