@@ -390,10 +390,11 @@ namespace vanto::clouds
 		hdrEffect->SetTexture(deviceContext, skyAirTexture, skyAir);
 
 		// Framebuffers 0 and 3 still cleared: no cloud of either layer to show.
-		const bool clouds = !fb->IsFramebufferCleared(0) || (layer2D && !fb->IsFramebufferCleared(3));
+		const bool shows2D = layer2D && !fb->IsFramebufferCleared(3);
+		const bool clouds = !fb->IsFramebufferCleared(0) || shows2D;
 		// A volume, god-ray map bound or not, keeps a technique that reads it.
 		const CompositeSelection s = SelectComposite(
-			{flags, msaa, c.nearInterpolation > 0.0f, withLightpass, volume != nullptr, view->frustum.reverseDepth, false, clouds});
+			{flags, msaa, c.nearInterpolation > 0.0f, withLightpass, volume != nullptr, view->frustum.reverseDepth, false, clouds, shows2D});
 		crossplatform::EffectTechniqueGroup *group = hdrEffect->GetTechniqueGroupByName(s.group);
 		crossplatform::EffectTechnique *technique = group ? group->GetTechniqueByName(s.technique) : nullptr;
 		if (!technique)

@@ -2,7 +2,8 @@
 // Which group, technique and pass of the effect "hdr" composites a view's
 // clouds and atmospherics, from what the view has: the kind of target,
 // a multisampled depth, near-cloud interpolation, a light pass, god rays,
-// the depth convention and whether any clouds are to be shown.
+// the depth convention and whether any clouds, and any of the 2D layer's,
+// are to be shown.
 #include "Weather/RenderFlags.h"
 
 namespace vanto::clouds
@@ -17,6 +18,7 @@ namespace vanto::clouds
 		bool reverseDepth = false;		   // the view's depth runs from 1 near to 0 far
 		bool debug = false;				   // the debug composite
 		bool clouds = true;				   // a cloud framebuffer may hold clouds
+		bool layer2D = true;			   // the 2D layer's framebuffer may hold clouds
 	};
 
 	struct CompositeSelection

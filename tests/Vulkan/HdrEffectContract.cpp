@@ -35,7 +35,8 @@ namespace
 								  "composite_atmospherics_msaa_near_interp"})
 			for (const char *technique : {"main", "main_with_godrays", "main_with_lightpass", "main_with_lightpass_godrays"})
 				for (const char *pass : passes)
-					c.passes.push_back({std::string(group) + "::" + technique, pass, PassKind::Quad});
+					for (const char *without2D : {"", "_without_2d"})
+						c.passes.push_back({std::string(group) + "::" + technique + without2D, pass, PassKind::Quad});
 		for (const char *pass : passes)
 		{
 			c.passes.push_back({"composite_atmospherics::debug", pass, PassKind::Quad});

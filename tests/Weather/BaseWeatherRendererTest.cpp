@@ -386,6 +386,10 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 									   vec4(), 0.0f, 0);
 	depthMS.ensureTexture2DSizeAndFormat(&platform, 64, 32, crossplatform::PixelFormat::D_32_FLOAT, false, false, true, 4, 0, false,
 										 vec4(), 0.0f, 0);
+	// The 2D layer's framebuffer drawn into: the techniques that read it.
+	clouds::TwoResFramebuffer *fb = w.GetTwoResFramebuffer(3);
+	ASSERT_TRUE(fb->GetFramebuffer(3)->ensureTextureArraySizeAndFormat(&platform, 8, 8, 1, 1, crossplatform::PixelFormat::RGBA_16_FLOAT, true,
+																	   false, true));
 	struct Case
 	{
 		RenderFlags flags;
@@ -421,8 +425,8 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 		EXPECT_EQ(quads[0], c.expected);
 	}
 	// Both cloud framebuffers cleared (no layer drawn since): the composite
-	// leaves the clouds out, unless a light pass was drawn or either holds clouds again.
-	clouds::TwoResFramebuffer *fb = w.GetTwoResFramebuffer(3);
+	// leaves the clouds out, unless a light pass was drawn or either holds
+	// clouds again; the 2D layer's read, while its framebuffer stays cleared.
 	fb->EnsureFramebufferCleared(context, 0);
 	fb->EnsureFramebufferCleared(context, 3);
 	const struct
@@ -435,8 +439,10 @@ TEST_F(WeatherRendererTest, CompositeGroupTechniqueAndPassFollowTheView)
 	} clearedCases[] = {
 		{-1, &depth, 0.5f, false, "composite_atmospherics::main_without_clouds reverse_depth"},
 		{-1, &depthMS, 0.0f, false, "composite_atmospherics_msaa::main_without_clouds reverse_depth"},
-		{-1, &depth, 0.0f, true, "composite_atmospherics::main_with_lightpass reverse_depth"},
-		{0, &depth, 0.0f, false, "composite_atmospherics::main reverse_depth"},
+		{-1, &depth, 0.0f, true, "composite_atmospherics::main_with_lightpass_without_2d reverse_depth"},
+		{0, &depth, 0.0f, false, "composite_atmospherics::main_without_2d reverse_depth"},
+		{0, &depthMS, 0.5f, true, "composite_atmospherics_msaa_near_interp::main_with_lightpass_without_2d reverse_depth"},
+		{3, &depth, 0.0f, false, "composite_atmospherics::main reverse_depth"},
 	};
 	for (const auto &c : clearedCases)
 	{

@@ -114,6 +114,8 @@ void PS_Downscale2()
 // give; a CPU rasterizer runs every read of a shader, taken or not. Its
 // technique is chosen only without a scattering volume (one is read only
 // with god rays), so NO_CLOUDS leaves the volume's read out too.
+// NO_2D_LAYER: the 2D layer's framebuffer holds its cleared (0, 0, 0, 1),
+// or there is none, and its read is left out for the same reason.
 #ifndef DEPTH_MODE
 #define DEPTH_MODE 0
 #endif
@@ -174,6 +176,7 @@ vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 #ifdef LIGHTPASS
 	far.rgb += texture(samplerCubeArray(lightpassTexture, clampSamplerState), vec4(view, 0.0)).rgb;
 #endif
+#ifndef NO_2D_LAYER
 	// The high 2D layer lies behind the volumetric clouds, seen through them,
 	// and beyond the host's surfaces.
 	if (cloud2DLayer > 0.5 && !surface)
@@ -181,6 +184,7 @@ vec4 ReadClouds(vec3 view, float distanceFraction, bool surface)
 		vec4 layer = texture(samplerCubeArray(cloud2DTexture, clampSamplerState), vec4(view, 0.0));
 		far = vec4(far.rgb + far.a * layer.rgb, far.a * layer.a);
 	}
+#endif
 	return far;
 }
 
