@@ -33,8 +33,8 @@ namespace vanto::sky
 		crossplatform::mat4 lightSpaceMatrix;
 		bool valid = false;
 		// Whether the last update ran the god-ray passes: the inscatter then
-		// holds the cloud shadow.
-		bool godrays = true;
+		// holds the cloud shadow. None has before the first update.
+		bool godrays = false;
 		// Without it the update is never spread over frames. On: a frame in
 		// which neither the sun nor the camera's height moves (nor, with god
 		// rays, the clouds) fills only one cell of the grid, the rest stays as

@@ -183,6 +183,8 @@ TEST_F(AtmosphericsRendererTest, AVolumeUnusedForEightFramesIsDroppedOneAFrame)
 
 TEST_F(AtmosphericsRendererTest, WithoutACloudVolumeOnlyThePlainScatteringRuns)
 {
+	// A volume asked for before any update has run no god-ray pass.
+	EXPECT_FALSE(renderer.GetScatteringVolume(3)->godrays);
 	Frame(1, {3});
 	const std::vector<Dispatch> d = Dispatches();
 	ASSERT_EQ(d.size(), 1u);
