@@ -273,6 +273,8 @@ namespace vanto::clouds
 		float overrideTimeStepValue = 1.0f / 60.0f;
 		bool onscreenProfiling = false;
 		bool profilingEnabled = false;
+		// The GPU profiler's timestamps between full barriers (see GpuProfiler::SetTimestampsWait).
+		bool profilingBarriers = false;
 		bool dumpProfilingText = false;
 
 	protected:

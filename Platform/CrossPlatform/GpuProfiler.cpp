@@ -133,13 +133,21 @@ namespace vanto::crossplatform
 		node->parent = parent;
 
 		VANTO_ASSERT(node->QueryStarted == false);
+		const int64_t frame = deviceContext.frameNumber;
+		std::deque<int64_t> &opened = node->openedFrames;
+		// Frames past this one were counted before the host counted again.
+		while (!opened.empty() && opened.back() > frame)
+			opened.pop_back();
+		if (opened.empty() || opened.back() != frame)
+			opened.push_back(frame);
+		while (frame - opened.front() > kGiveUpFrames)
+			opened.pop_front();
 		// Measured once already this frame: no new queries.
 		if (node->QueryFinished)
 			return;
 		// Each query answers from a ring of one entry per frame: an entry that
 		// would overwrite a frame not read yet (or share its frame number) is
 		// not issued, so that frame's answer comes late rather than never.
-		const int64_t frame = deviceContext.frameNumber;
 		if (!node->pendingFrames.empty() && (frame <= node->pendingFrames.back() || frame - node->pendingFrames.front() >= Query::kQueryLatency))
 			return;
 		if (!node->disjointQuery)
@@ -158,7 +166,7 @@ namespace vanto::crossplatform
 			return;
 		}
 		node->disjointQuery->Begin(deviceContext);
-		node->startQuery->End(deviceContext);
+		WriteTimestamp(deviceContext, *node->startQuery);
 		node->QueryStarted = true;
 		node->pendingFrames.push_back(frame);
 	}
@@ -185,10 +193,22 @@ namespace vanto::crossplatform
 			return;
 		node->updated = true;
 		VANTO_ASSERT(node->QueryFinished == false);
-		node->endQuery->End(deviceContext);
+		WriteTimestamp(deviceContext, *node->endQuery);
 		node->disjointQuery->End(deviceContext);
 		node->QueryStarted = false;
 		node->QueryFinished = true;
+	}
+
+	void GpuProfiler::WriteTimestamp(DeviceContext &deviceContext, Query &query)
+	{
+		RenderPlatform *platform = deviceContext.renderPlatform ? deviceContext.renderPlatform : renderPlatform;
+		if (timestampsWait)
+			platform->RecordFullBarrier(deviceContext);
+		query.End(deviceContext);
+		// A timestamp some drivers hold back until later work is flushed
+		// (lavapipe's, in the binned scene of the draws after it) is taken here.
+		if (timestampsWait)
+			platform->RecordFullBarrier(deviceContext);
 	}
 
 	void GpuProfiler::StartFrame(DeviceContext &)
@@ -267,12 +287,12 @@ namespace vanto::crossplatform
 				break;
 			node->pendingFrames.pop_front();
 			if (!gone && !pending)
-				Measure(node, start, end, disjointData);
+				Measure(node, frame, start, end, disjointData);
 		}
 		queryWaitTime += queryTimer.UpdateTime();
 	}
 
-	void GpuProfiler::Measure(GpuProfileData *node, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData)
+	void GpuProfiler::Measure(GpuProfileData *node, int64_t frame, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData)
 	{
 		// A zero frequency would divide by zero: treated like unreliable
 		// timestamps, which leave the time as it was rather than pull it to zero.
@@ -281,6 +301,14 @@ namespace vanto::crossplatform
 			return;
 		const double sample = double(end - start) / double(disjointData.frequency) * 1000.0;
 		node->time = node->time * (1.0f - mix) + mix * float(sample);
+		// The children not opened in that frame spent nothing of it.
+		for (auto &entry : node->children)
+		{
+			auto *child = static_cast<GpuProfileData *>(entry.second);
+			const std::deque<int64_t> &opened = child->openedFrames;
+			if (std::find(opened.begin(), opened.end(), frame) == opened.end())
+				child->time *= 1.0f - mix;
+		}
 	}
 
 	void GpuProfiler::AppendUnmeasured(std::string &names, const base::ProfileData *node)

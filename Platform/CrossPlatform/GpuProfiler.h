@@ -5,7 +5,10 @@
 // keeps the frames whose answers are outstanding; each EndFrame reads, in
 // order, those the GPU has answered, each pair of timestamps from its own
 // frame. An answer the GPU gives late is read late, never dropped, and a scope
-// issues nothing while its queries' ring still holds an unread frame.
+// issues nothing while its queries' ring still holds an unread frame. A scope
+// that does not run in every frame of its parent (an amortized update) takes
+// zero for each measured frame of the parent it was not opened in, so that
+// its time is its share of the parent's and the children add up to it.
 #include "Base/Timer.h"
 #include "Platform/CrossPlatform/GpuProfilingInterface.h"
 
@@ -39,6 +42,9 @@ namespace vanto::crossplatform
 		bool unmeasured = false;
 		// The frames whose queries were issued and not yet read, oldest first.
 		std::deque<int64_t> pendingFrames;
+		// The recent frames the scope was opened in, oldest first, whether
+		// or not its queries were issued.
+		std::deque<int64_t> openedFrames;
 	};
 
 	class GpuProfiler : public GpuProfilingInterface
@@ -63,6 +69,14 @@ namespace vanto::crossplatform
 		virtual void RestoreDeviceObjects(RenderPlatform *renderPlatform);
 
 		float GetQueryWaitTime() const { return queryWaitTime; }
+		// Each timestamp between full barriers: it waits for the work
+		// recorded before it, and the work after it for the timestamp, so
+		// that a scope's time is its own work's alone (no pass overlaps the
+		// next, which costs the GPU what overlapping would win). Off, the
+		// timestamps are taken wherever the GPU has got to, cheaper for an
+		// overlay but with time booked to whichever scope is open.
+		void SetTimestampsWait(bool wait) { timestampsWait = wait; }
+		bool GetTimestampsWait() const { return timestampsWait; }
 		// Every scope's time as a new scope's, and the answers of the frames
 		// before it never read: what the profiler reports after it is of the
 		// frames after it alone (a host that changes what it draws calls it).
@@ -76,7 +90,9 @@ namespace vanto::crossplatform
 	private:
 		void ReadResults(DeviceContext &deviceContext, GpuProfileData *node);
 		void ReadAnswers(DeviceContext &deviceContext, GpuProfileData *node);
-		void Measure(GpuProfileData *node, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData);
+		// Ends the query as a timestamp, between barriers when timestamps wait.
+		void WriteTimestamp(DeviceContext &deviceContext, Query &query);
+		void Measure(GpuProfileData *node, int64_t frame, uint64_t start, uint64_t end, const TimestampDisjointData &disjointData);
 		// The names of the node's descendants that were not measured, quoted and comma-separated.
 		static void AppendUnmeasured(std::string &names, const base::ProfileData *node);
 
@@ -84,5 +100,6 @@ namespace vanto::crossplatform
 		float queryWaitTime = 0.0f;
 		RenderPlatform *renderPlatform = nullptr;
 		bool enabled = false;
+		bool timestampsWait = false;
 	};
 }

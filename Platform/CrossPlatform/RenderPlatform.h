@@ -85,6 +85,10 @@ namespace vanto::crossplatform
 		virtual void PopTexturePath();
 		virtual void BeginEvent(DeviceContext &deviceContext, const char *name) { (void)deviceContext; (void)name; }
 		virtual void EndEvent(DeviceContext &deviceContext) { (void)deviceContext; }
+		// Commands recorded after it start only once all recorded before it
+		// have finished, their writes visible; nothing where the API keeps
+		// that order itself.
+		virtual void RecordFullBarrier(DeviceContext &deviceContext) { (void)deviceContext; }
 		virtual void StartRender(DeviceContext &deviceContext) = 0;
 		virtual void CopyTexture(DeviceContext &deviceContext, Texture *dest, Texture *src) { (void)deviceContext; (void)dest; (void)src; }
 		virtual void DispatchCompute(DeviceContext &deviceContext, int w, int l, int d) = 0;

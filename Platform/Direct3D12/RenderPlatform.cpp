@@ -457,6 +457,19 @@ namespace vanto::dx12
 		}
 	}
 
+	void RenderPlatform::RecordFullBarrier(DeviceContext &deviceContext)
+	{
+		TakeCommandList(deviceContext);
+		if (!commandList)
+			return;
+		FlushBarriers();
+		D3D12_RESOURCE_BARRIER barrier{};
+		barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+		barrier.Flags = D3D12_RESOURCE_BARRIER_FLAG_NONE;
+		barrier.UAV.pResource = nullptr;
+		commandList->ResourceBarrier(1, &barrier);
+	}
+
 	void RenderPlatform::DispatchCompute(DeviceContext &deviceContext, int w, int l, int d)
 	{
 		TakeCommandList(deviceContext);

@@ -48,6 +48,8 @@ namespace vanto::dx12
 		void RecompileShaders() override;
 		void StartRender(crossplatform::DeviceContext &deviceContext) override;
 		void DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d) override;
+		// A UAV barrier on no resource: every access waits for all before it.
+		void RecordFullBarrier(crossplatform::DeviceContext &deviceContext) override;
 		void Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex) override;
 		void DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex = 0, int baseVertex = 0) override;
 		void DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,

@@ -310,6 +310,20 @@ namespace vanto::vulkan
 			EndRenderPass(commandBuffer);
 	}
 
+	void RenderPlatform::RecordFullBarrier(crossplatform::DeviceContext &deviceContext)
+	{
+		VkCommandBuffer commandBuffer = GetCommandBuffer(deviceContext);
+		if (!commandBuffer)
+			return;
+		EndRenderPass(commandBuffer);
+		VkMemoryBarrier barrier{};
+		barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+		barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+		barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+		vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
+							 nullptr);
+	}
+
 	void RenderPlatform::DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d)
 	{
 		auto *pass = static_cast<EffectPass *>(deviceContext.contextState.currentEffectPass);

@@ -48,6 +48,7 @@ namespace vanto::vulkan
 		void StartRender(crossplatform::DeviceContext &) override {}
 		void CopyTexture(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *dest, crossplatform::Texture *src) override;
 		void DispatchCompute(crossplatform::DeviceContext &deviceContext, int w, int l, int d) override;
+		void RecordFullBarrier(crossplatform::DeviceContext &deviceContext) override;
 		void Draw(crossplatform::DeviceContext &deviceContext, int vertexCount, int startVertex) override;
 		void DrawIndexed(crossplatform::DeviceContext &deviceContext, int indexCount, int startIndex = 0, int baseVertex = 0) override;
 		void DrawTexture(crossplatform::DeviceContext &deviceContext, int x1, int y1, int dx, int dy, crossplatform::Texture *texture,

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 using namespace vanto::crossplatform;
 namespace base = vanto::base;
@@ -52,6 +54,7 @@ namespace
 			return new ScriptedQuery(type, *this);
 		}
 		void BeginEvent(DeviceContext &, const char *name) override { log.push_back(std::string("BeginEvent ") + name); }
+		void RecordFullBarrier(DeviceContext &) override { log.push_back("FullBarrier"); }
 		void EndEvent(DeviceContext &) override { log.push_back("EndEvent"); }
 
 		int Count(const std::string &line) const { return int(std::count(log.begin(), log.end(), line)); }
@@ -204,6 +207,63 @@ TEST_F(GpuProfilerTest, MeasuresAndSmoothsScriptedTimestamps)
 	FrameWithA(10000, 4000);
 	EXPECT_FLOAT_EQ(a->time, previous * (1.0f - mixB) + mixB * 4.0f);
 	EXPECT_EQ(platform.Count("CreateQuery 3"), 1) << "queries are made once per scope";
+}
+
+// Waiting, every timestamp of nested scopes lies between full barriers, so
+// that no scope's work runs on past its end or starts before its start;
+// otherwise the profiler records no barrier at all.
+TEST_F(GpuProfilerTest, TimestampsWaitBetweenFullBarriersOnlyWhenAsked)
+{
+	Restore(2);
+	FrameWithBInsideA();
+	EXPECT_EQ(platform.Count("QueryEnd 2"), 4);
+	EXPECT_EQ(platform.Count("FullBarrier"), 0);
+
+	platform.log.clear();
+	profiler.SetTimestampsWait(true);
+	++context.frameNumber;
+	FrameWithBInsideA();
+	const std::vector<std::string> &log = platform.log;
+	int timestamps = 0;
+	for (size_t i = 0; i < log.size(); ++i)
+		if (log[i] == "QueryEnd 2")
+		{
+			++timestamps;
+			ASSERT_TRUE(i > 0 && i + 1 < log.size()) << "timestamp " << timestamps;
+			EXPECT_EQ(log[i - 1], "FullBarrier") << "before timestamp " << timestamps;
+			EXPECT_EQ(log[i + 1], "FullBarrier") << "after timestamp " << timestamps;
+		}
+	EXPECT_EQ(timestamps, 4);
+	EXPECT_EQ(platform.Count("FullBarrier"), 8);
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(Child(a, kB), nullptr);
+	EXPECT_GT(Child(a, kB)->time, 0.0f) << "the scopes are measured as before";
+}
+
+// A scope its parent does not open in every frame (an amortized update)
+// takes zero for the parent's frames without it, so that its time is its
+// share of its parent's, not the time of the frames it ran in.
+TEST_F(GpuProfilerTest, AScopeMissingFromAFrameOfItsParentTakesZeroForIt)
+{
+	Restore(3);
+	FrameWithBInsideA(); // B 1 µs of A's 3
+	base::ProfileData *a = Child(profiler.GetRoot(), kA);
+	ASSERT_NE(a, nullptr);
+	base::ProfileData *b = Child(a, kB);
+	ASSERT_NE(b, nullptr);
+	const float once = b->time;
+	EXPECT_GT(once, 0.0f);
+	// The frame's results visit B, then A, whose measurement moves B.
+	const float mixAtA = (GpuProfiler::GetSmoothingFactor() * 0.999f + 0.0005f) * 0.999f + 0.0005f;
+	FrameWithA(100, 3);
+	EXPECT_FLOAT_EQ(b->time, once * (1.0f - mixAtA));
+	EXPECT_LT(b->time, a->time);
+	// An unreliable frame of the parent leaves the child as it was.
+	const float kept = b->time;
+	platform.disjoint = 1;
+	FrameWithA(200, 3);
+	EXPECT_FLOAT_EQ(b->time, kept);
 }
 
 TEST_F(GpuProfilerTest, UnreliableOrMissingResults)

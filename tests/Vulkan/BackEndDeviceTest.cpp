@@ -191,6 +191,53 @@ TEST_P(BackEndEffects, APassAfterItsConstantBlockIsDestroyedReadsZeros)
 	ASSERT_NO_FATAL_FAILURE(ExpectTexels(targets[1].get(), zeros));
 }
 
+// Waiting, the profiler's timestamps lie between full barriers: a scope
+// around a clear and a second scope with its own clear, nested in it, are
+// both measured, the inner within the outer, and the barriers change nothing
+// the clears write.
+TEST_P(BackEndEffects, WaitingProfilerScopesNestAroundTheirWork)
+{
+	crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
+	ASSERT_NO_FATAL_FAILURE(MakeDebugEffect(debug, constants));
+	MakeTargets();
+	constants.debugColour = kColour;
+	crossplatform::GpuProfiler profiler;
+	profiler.RestoreDeviceObjects(&platform);
+	profiler.SetTimestampsWait(true);
+	static const char outer[] = "outer", inner[] = "inner";
+	constexpr int kFrames = 10;
+	for (int frame = 1; frame <= kFrames; ++frame)
+	{
+		context.frameNumber = frame;
+		device.Begin();
+		// As a host's frame boundary does: the last frame's answers read, the next frame begun.
+		if (frame > 1)
+			profiler.EndFrame(context);
+		profiler.StartFrame(context);
+		profiler.SetMaxLevel(3);
+		debug->SetConstantBuffer(context, &constants);
+		profiler.Begin(context, outer);
+		ComputeClear(targets[0].get());
+		profiler.Begin(context, inner);
+		ComputeClear(targets[1].get());
+		profiler.End(context);
+		profiler.End(context);
+		ASSERT_TRUE(device.SubmitAndWait());
+	}
+	base::ProfileData *root = profiler.GetRoot();
+	ASSERT_NE(root, nullptr);
+	const auto o = root->children.find(outer);
+	ASSERT_NE(o, root->children.end());
+	const auto i = o->second->children.find(inner);
+	ASSERT_NE(i, o->second->children.end());
+	EXPECT_GT(i->second->time, 0.0f);
+	EXPECT_LE(i->second->time, o->second->time);
+	for (auto &t : targets)
+		ASSERT_NO_FATAL_FAILURE(ExpectTexels(t.get(), kColourBytes)) << t->GetName();
+	profiler.InvalidateDeviceObjects();
+	constants.InvalidateDeviceObjects();
+}
+
 VANTO_DEVICE_SUITE(BackEndDevice, test::Needs::Nothing);
 VANTO_DEVICE_SUITE(BackEndTargets, test::Needs::Textures | test::Needs::Targets);
 VANTO_DEVICE_SUITE(BackEndEffects, test::Needs::Textures | test::Needs::Effects);

@@ -52,7 +52,7 @@ namespace
 		"precipitationoptions", "amortization", "atmosphericsamortization", "maxcpuprofilelevel", "maxgpuprofilelevel",
 		"cloudshadowresolution", "startdaynumber", "godraysgrid.x", "godraysgrid.y", "godraysgrid.z", "numskykeyframes",
 		"nextmodifiableskykeyframe", "nextmodifiablecloudkeyframe", "interpolatedcloudkeyframe", "interpolatedskykeyframe",
-		"compositedebugmode", "showfades", "profiling", "onscreenprofiling", "ShowLightningOverlay", "GridRendering",
+		"compositedebugmode", "showfades", "profiling", "onscreenprofiling", "profilingbarriers", "ShowLightningOverlay", "GridRendering",
 		"showcubemaps", "simulationtime", "rendersky", "reversedepth", "overridetimestep", "instantupdate", "wrapclouds",
 		"AnyOverlays", "showcelestialobjects", "cansaveandrestore", "memory", "ConstellationNames",
 		"HighlightConstellationNames", "HighlightConstellation", "UnHighlightConstellation", "CubemapTransform",

@@ -105,7 +105,7 @@ namespace vanto
 		// off, and runs the frame boundary once per distinct frame number.
 		void BeginFrame(PluginCelvaneRenderer &renderer, crossplatform::DeviceContext &c, int frameNumber)
 		{
-			crossplatform::GpuProfilingInterface *gpu = renderer.profilingEnabled ? c.renderPlatform->GetGpuProfiler() : nullptr;
+			crossplatform::GpuProfiler *gpu = renderer.profilingEnabled ? c.renderPlatform->GetGpuProfiler() : nullptr;
 			base::ProfilingInterface *cpu = renderer.profilingEnabled ? &renderer.GetCpuProfiler() : nullptr;
 			crossplatform::SetGpuProfilingInterface(&c, gpu);
 			base::SetProfilingInterface(base::GetThreadId(), cpu);
@@ -119,6 +119,7 @@ namespace vanto
 			renderer.UpdateProfilingText();
 			if (gpu)
 			{
+				gpu->SetTimestampsWait(renderer.profilingBarriers);
 				gpu->SetMaxLevel(renderer.maxGpuProfileLevel);
 				gpu->StartFrame(c);
 			}

@@ -74,6 +74,7 @@ namespace vanto
 			VANTO_BOOL("ShowFades", weather, x.GetShowFades()),
 			VANTO_OWN(bool, "onscreenprofiling", r.onscreenProfiling),
 			VANTO_OWN(bool, "profiling", r.profilingEnabled),
+			VANTO_OWN(bool, "profilingbarriers", r.profilingBarriers),
 			VANTO_OWN(bool, "ShowLightningOverlay", r.showLightningOverlay),
 			VANTO_BOOL("GridRendering", clouds, x.GetRenderMode() == 0),
 			VANTO_OWN(bool, "AnyOverlays", r.overlayCount != 0),

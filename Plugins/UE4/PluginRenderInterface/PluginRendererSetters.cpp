@@ -44,6 +44,7 @@ namespace vanto
 			VANTO_SET_OWN(bool, "cansaveandrestore", if (crossplatform::RenderPlatform *p = r.GetRenderPlatform()) p->SetCanSaveAndRestore(value)),
 			VANTO_SET(bool, "showfades", weather, x->SetShowFades(value)),
 			VANTO_SET_OWN(bool, "profiling|showprofiling", r.profilingEnabled = value || r.onscreenProfiling),
+			VANTO_SET_OWN(bool, "profilingbarriers", r.profilingBarriers = value),
 			VANTO_SET_OWN(bool, "ShowLightningOverlay", r.showLightningOverlay = value; CountOverlay(r, value)),
 			VANTO_SET(bool, "GridRendering", clouds, x->SetRenderMode(value ? 0 : 1)),
 			VANTO_SET_OWN(bool, "onscreenprofiling", r.onscreenProfiling = value; r.profilingEnabled = r.profilingEnabled || value;
