@@ -190,8 +190,9 @@ TEST(HostApis, TheSameSceneOnVulkanAndOnDirect3D12GivesTheSamePictures)
 }
 
 // The per-pass GPU times of a short Direct3D 12 benchmark are measured and
-// add up to about a frame's own GPU time. They are smoothed over the last few
-// frames, so they lie within the frames' spread (within a factor of two),
+// add up to about a profiled frame's own GPU time (the timed frames, drawn
+// without the profiler, cost less). They are smoothed over the last few
+// frames, so they lie within the profiled frames' spread (within a factor of two),
 // which on a busy machine can be far from the median frame. Read six frames
 // late, a run of six frames reported none and a longer one mostly its first
 // frames' cost. Each column's times start afresh, and on a busy machine the
@@ -203,8 +204,9 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 		RunHost("d3d12-benchmark", {"--api", "d3d12", "--benchmark", "--size", "64x36", "--frames", "24", "--wait-limit", kSlowFrameSeconds});
 	ASSERT_EQ(run.status, 0);
 	const std::string &report = run.report;
-	const std::vector<double> shortest = ReportRow(report, "shortest GPU time of a frame (ms)");
-	const std::vector<double> longest = ReportRow(report, "longest GPU time of a frame (ms)");
+	const std::vector<double> shortest = ReportRow(report, "shortest GPU time of a profiled frame (ms)");
+	const std::vector<double> longest = ReportRow(report, "longest GPU time of a profiled frame (ms)");
+	ASSERT_EQ(ReportRow(report, "median GPU time of the frame (ms)").size(), 2u) << "the timed frames' own row";
 	const std::vector<double> passes = ReportRow(report, "GPU time in the passes (ms, smoothed)");
 	const std::vector<double> view = ReportRow(report, "  View 0: 64x36");
 	ASSERT_EQ(shortest.size(), 2u) << "sky and clouds, sky only";
@@ -219,11 +221,13 @@ TEST(HostApis, Direct3D12PassTimesAddUpToTheFrame)
 	}
 	// The table adds up: the frame's passes to the time in the passes, to the
 	// rounding of the printed figures, and each scope's children to about the
-	// scope at most (its own work the rest). Each scope is smoothed over the
-	// frames it ran in, so a child that does not run every frame (an
-	// amortized update) can sum to a little more than its parent on a machine
-	// whose frames vary: a quarter over is allowed, far less than the times of
-	// another configuration or of long-gone frames would give.
+	// scope at most (its own work the rest). A child that does not run every
+	// frame (an amortized update) takes zero for its parent's frames without
+	// it, but the scopes' answers come in over different frames and each
+	// smoothing step's weight drifts, so on a machine whose frames vary the
+	// children can sum to a little more than their parent: a quarter over is
+	// allowed, far less than the times of another configuration or of
+	// long-gone frames would give.
 	constexpr double kSmoothingSkew = 1.25;
 	const std::vector<PassRow> rows = PassRows(report);
 	ASSERT_GT(rows.size(), 10u);

@@ -21,6 +21,8 @@ namespace vanto::host
 		// renderer's scope, and the dispatches inside those, show where the
 		// frame's time goes (the cloud trace's lie five deep).
 		constexpr int kReportedDepth = 6;
+		// The smoothed scopes weigh the last few frames.
+		constexpr int kProfiledFrames = 30;
 
 		double Median(std::vector<double> values)
 		{
@@ -47,9 +49,81 @@ namespace vanto::host
 
 		// A statistic of the frames' GPU times, none where no frame was timed.
 		template <typename Statistic>
-		std::optional<double> OfGpuFrames(const BenchmarkColumn &c, Statistic statistic)
+		std::optional<double> OfGpuFrames(const FrameSeries &s, Statistic statistic)
 		{
-			return c.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(statistic(c.gpuMilliseconds));
+			return s.gpuMilliseconds.empty() ? std::nullopt : std::optional<double>(statistic(s.gpuMilliseconds));
+		}
+
+		double Shortest(const std::vector<double> &v)
+		{
+			return *std::min_element(v.begin(), v.end());
+		}
+
+		double Longest(const std::vector<double> &v)
+		{
+			return *std::max_element(v.begin(), v.end());
+		}
+
+		// Draws the last `count` frames of the column's sequence after
+		// kWarmUpFrames unmeasured ones before them (the camera turning to
+		// the same last view, the time moving to the same last time) and
+		// adds their times to the series; the timed run reports the memory.
+		bool DrawFrames(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, const std::string &name, int count,
+						bool timed, FrameSeries &series, std::string &error)
+		{
+			const int sequenceLength = kWarmUpFrames + setup.frames;
+			const int first = sequenceLength - count - kWarmUpFrames;
+			session.TakeFinishedGpuMilliseconds();
+			double processStart = 0.0, wallStart = 0.0;
+			for (int f = first; f < sequenceLength; ++f)
+			{
+				if (f == first + kWarmUpFrames)
+				{
+					// The profilers' times are of these frames alone: smoothed on
+					// from the unmeasured ones or the last column's, the sky
+					// alone's scopes held the clouds' times, and a scope run only
+					// where the sequence starts again (the camera turned back)
+					// kept its time.
+					session.ResetProfiling();
+					processStart = ProcessCpuMilliseconds();
+					wallStart = WallMilliseconds();
+				}
+				// Past midnight the day goes on, rather than the sky jumping back to its start.
+				if (setup.minutesPerFrame != 0.0f)
+					session.SetTimeOfDay(setup.hours + float(f) * setup.minutesPerFrame / 60.0f);
+				FrameTiming timing;
+				const int result = session.DrawFrame(MakeTurningViewMatrix(sequenceLength - 1 - f), projection, timing);
+				if (result != 0)
+				{
+					error = name + ": StaticRenderFrame2 answered " + std::to_string(result);
+					return false;
+				}
+				// Every hundred frames the process's memory, to tell a leak from a steady state.
+				if (timed && (f + 1) % kMemoryReportFrames == 0)
+					std::printf("%s: frame %d: resident %.1f MB, anonymous %.1f MB\n", name.c_str(), f + 1, double(ReadResidentBytes()) / 1048576.0,
+								double(ReadAnonymousBytes()) / 1048576.0);
+				if (f < first + kWarmUpFrames)
+					continue;
+				series.frameMilliseconds.push_back(timing.milliseconds);
+				series.beginMilliseconds.push_back(timing.beginMilliseconds);
+				series.callMilliseconds.push_back(timing.callMilliseconds);
+				series.cpuMilliseconds.push_back(timing.cpuMilliseconds);
+				if (timing.gpuMilliseconds >= 0.0)
+					series.gpuMilliseconds.push_back(timing.gpuMilliseconds);
+			}
+			// With frames in flight the device's times come as the frames finish.
+			if (!session.FinishFrames())
+			{
+				error = name + ": the device failed";
+				return false;
+			}
+			series.wallMillisecondsPerFrame = (WallMilliseconds() - wallStart) / double(count);
+			series.processCpuMillisecondsPerFrame = (ProcessCpuMilliseconds() - processStart) / double(count);
+			const std::vector<double> finished = session.TakeFinishedGpuMilliseconds();
+			for (size_t f = size_t(kWarmUpFrames); f < finished.size(); ++f)
+				if (finished[f] >= 0.0)
+					series.gpuMilliseconds.push_back(finished[f]);
+			return true;
 		}
 	}
 
@@ -62,54 +136,19 @@ namespace vanto::host
 						c.name.c_str());
 			return true;
 		}
-		// The column's times are of its own frames: smoothed on from the
-		// last column's, the sky alone's scopes held the clouds' times.
 		const int inFlight = session.SetFramesInFlight(setup.framesInFlight);
-		session.TakeFinishedGpuMilliseconds();
-		session.ResetProfiling();
-		double processStart = 0.0, wallStart = 0.0;
-		for (int f = 0; f < kWarmUpFrames + setup.frames; ++f)
-		{
-			if (f == kWarmUpFrames)
-			{
-				processStart = ProcessCpuMilliseconds();
-				wallStart = WallMilliseconds();
-			}
-			// Past midnight the day goes on, rather than the sky jumping back to its start.
-			if (setup.minutesPerFrame != 0.0f)
-				session.SetTimeOfDay(setup.hours + float(f) * setup.minutesPerFrame / 60.0f);
-			FrameTiming timing;
-			const int result = session.DrawFrame(MakeTurningViewMatrix(kWarmUpFrames + setup.frames - 1 - f), projection, timing);
-			if (result != 0)
-			{
-				error = c.name + ": StaticRenderFrame2 answered " + std::to_string(result);
-				return false;
-			}
-			// Every hundred frames the process's memory, to tell a leak from a steady state.
-			if ((f + 1) % kMemoryReportFrames == 0)
-				std::printf("%s: frame %d: resident %.1f MB, anonymous %.1f MB\n", c.name.c_str(), f + 1, double(ReadResidentBytes()) / 1048576.0,
-							double(ReadAnonymousBytes()) / 1048576.0);
-			if (f < kWarmUpFrames)
-				continue;
-			c.frameMilliseconds.push_back(timing.milliseconds);
-			c.beginMilliseconds.push_back(timing.beginMilliseconds);
-			c.callMilliseconds.push_back(timing.callMilliseconds);
-			c.cpuMilliseconds.push_back(timing.cpuMilliseconds);
-			if (timing.gpuMilliseconds >= 0.0)
-				c.gpuMilliseconds.push_back(timing.gpuMilliseconds);
-		}
-		// With frames in flight the device's times come as the frames finish.
-		if (!session.FinishFrames())
-		{
-			error = c.name + ": the device failed";
+		// The frames' cost as a game would see it: on some drivers each
+		// profiler scope's timestamps cost as much as a small pass (lavapipe
+		// hands the draws binned before each to its raster threads), so the
+		// timed frames are drawn without.
+		session.SetProfiling(false, false);
+		if (!DrawFrames(session, setup, projection, c.name, setup.frames, true, c.timed, error))
 			return false;
-		}
-		c.wallMillisecondsPerFrame = (WallMilliseconds() - wallStart) / double(setup.frames);
-		c.processCpuMillisecondsPerFrame = (ProcessCpuMilliseconds() - processStart) / double(setup.frames);
-		const std::vector<double> finished = session.TakeFinishedGpuMilliseconds();
-		for (size_t f = size_t(kWarmUpFrames); f < finished.size(); ++f)
-			if (finished[f] >= 0.0)
-				c.gpuMilliseconds.push_back(finished[f]);
+		// Then the table's frames, each timestamp waiting for the work
+		// before it so that a scope's time is its own.
+		session.SetProfiling(true, true);
+		if (!DrawFrames(session, setup, projection, c.name, std::min(setup.frames, kProfiledFrames), false, c.profiled, error))
+			return false;
 		c.framesInFlight = inFlight;
 		const std::string text = session.GetProfilingText();
 		c.profile = ParseProfileReport(text);
@@ -157,31 +196,36 @@ namespace vanto::host
 		// submission, which waits for the frame whose place it takes: the
 		// time between frames a game engine would see.
 		row("frames in flight", [](const BenchmarkColumn &c) { return std::optional<double>(c.framesInFlight); });
-		row("median frame time (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.frameMilliseconds)); });
+		// The timed frames, the plug-in's profilers off.
+		row("median frame time (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.timed.frameMilliseconds)); });
 		// Where a frame's wall time goes: the host's clears and, with frames
 		// in flight, its wait for the device; the frame call; the rest is
 		// the submission and, with one frame in flight, the wait for it.
-		row("median time before the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.beginMilliseconds)); });
-		row("median wall time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.callMilliseconds)); });
-		row("median CPU time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.cpuMilliseconds)); });
+		row("median time before the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.timed.beginMilliseconds)); });
+		row("median wall time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.timed.callMilliseconds)); });
+		row("median CPU time of the frame call (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.timed.cpuMilliseconds)); });
 		// Against the wall time and the cores the process may use, what the
 		// cores spent idle: what recording beside the device could win.
-		row("mean wall time of a frame (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(c.wallMillisecondsPerFrame); });
+		row("mean wall time of a frame (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(c.timed.wallMillisecondsPerFrame); });
 		row("CPU time of every thread per frame (ms)",
-			[](const BenchmarkColumn &c) { return std::optional<double>(c.processCpuMillisecondsPerFrame); });
-		row("CPU time of the update per frame (ms)",
-			[](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
-		// The device's time for the frame, from the host's own timestamps
-		// around the export, against what the plug-in's scopes account for.
-		row("median GPU time of the frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c, Median); });
+			[](const BenchmarkColumn &c) { return std::optional<double>(c.timed.processCpuMillisecondsPerFrame); });
+		// The device's time for the frame, from the host's own timestamps around the export.
+		row("median GPU time of the frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.timed, Median); });
+		row("shortest GPU time of a frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.timed, Shortest); });
+		row("longest GPU time of a frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.timed, Longest); });
+		// The profiled frames drawn after them, their timestamps between
+		// barriers: the table's shares are of these frames, measured alike.
+		row("profiled frames", [](const BenchmarkColumn &c) { return std::optional<double>(c.profiled.frameMilliseconds.size()); });
+		row("median frame time, profiled (ms)", [](const BenchmarkColumn &c) { return std::optional<double>(Median(c.profiled.frameMilliseconds)); });
+		row("median GPU time of a profiled frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.profiled, Median); });
 		// The spread: the smoothed passes weigh the last few frames, which on a
 		// busy machine can lie far from the median.
-		row("shortest GPU time of a frame (ms)",
-			[](const BenchmarkColumn &c) { return OfGpuFrames(c, [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }); });
-		row("longest GPU time of a frame (ms)",
-			[](const BenchmarkColumn &c) { return OfGpuFrames(c, [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }); });
+		row("shortest GPU time of a profiled frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.profiled, Shortest); });
+		row("longest GPU time of a profiled frame (ms)", [](const BenchmarkColumn &c) { return OfGpuFrames(c.profiled, Longest); });
 		row("GPU time in the passes (ms, smoothed)", [](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.gpu, "TOTAL")); });
-		std::printf("\nGPU time of each pass (ms, smoothed):\n");
+		row("CPU time of the update per frame (ms)",
+			[](const BenchmarkColumn &c) { return Milliseconds(FindScope(c.profile.cpu, "PreRenderUpdate")); });
+		std::printf("\nGPU time of each pass (ms, smoothed, of the profiled frames):\n");
 		// The passes of either configuration, in the order of the first that has them.
 		std::vector<ScopeTime> rows;
 		for (const BenchmarkColumn &c : configurations)

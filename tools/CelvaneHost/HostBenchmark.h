@@ -30,28 +30,40 @@ namespace vanto::host
 	// Writes the target as a picture named name; false with the reason.
 	using PictureWriter = std::function<bool(const std::string &name, std::string &error)>;
 
+	// The times of a run of frames, one entry a frame (the device's for
+	// those it answered).
+	struct FrameSeries
+	{
+		std::vector<double> frameMilliseconds, beginMilliseconds, callMilliseconds, cpuMilliseconds, gpuMilliseconds;
+		// Over the last run's frames and their wait for the device.
+		double wallMillisecondsPerFrame = 0.0, processCpuMillisecondsPerFrame = 0.0;
+	};
+
 	// The figures of one column of the report: one API, with or without clouds.
 	struct BenchmarkColumn
 	{
 		std::string name;
 		bool clouds = true;
-		std::vector<double> frameMilliseconds, beginMilliseconds, callMilliseconds, cpuMilliseconds, gpuMilliseconds;
-		ProfileReport profile;  // of the last measurement
+		FrameSeries timed;		// the plug-in's profilers off
+		FrameSeries profiled;	// after them, each GPU timestamp between barriers
+		ProfileReport profile;	// of the last measurement's profiled frames
 		std::string unmeasured; // the profiler's line naming scopes it could not measure
 		int framesInFlight = 1;
-		// Over the timed frames and their wait for the device.
-		double wallMillisecondsPerFrame = 0.0, processCpuMillisecondsPerFrame = 0.0;
 		bool measured = false;
 	};
 
-	// Draws a few unmeasured frames (the driver compiles pipelines on first
-	// use), then setup.frames timed ones for each configuration; prints the
-	// median frame time, the frame call's CPU time, the update's CPU time and
-	// each pass's GPU time side by side. False with the reason when a frame fails.
+	// For each configuration draws a few unmeasured frames (the driver
+	// compiles pipelines on first use), then setup.frames timed ones with
+	// the plug-in's profilers off, then a few unmeasured and up to 30
+	// profiled ones, the last of the same sequence; prints the timed frames'
+	// median frame time, CPU and GPU times, and the profiled frames' GPU
+	// time, the update's CPU time and each pass's GPU time side by side.
+	// False with the reason when a frame fails.
 	bool RunBenchmark(PluginSession &session, const BenchmarkSetup &setup, const PictureWriter &writePicture, const Matrix &projection,
 					  std::string &error);
 	// One measurement of a column on a session: its clouds switched, the
-	// unmeasured frames, then setup.frames timed ones added to the column's.
+	// unmeasured frames, then setup.frames timed ones, then the profiled
+	// ones, each added to the column's.
 	bool MeasureBenchmarkColumn(PluginSession &session, const BenchmarkSetup &setup, const Matrix &projection, BenchmarkColumn &column,
 								std::string &error);
 	void PrintBenchmarkReport(const BenchmarkSetup &setup, const std::vector<BenchmarkColumn> &columns);

@@ -140,6 +140,15 @@ namespace vanto::host
 		return true;
 	}
 
+	bool PluginSession::SetProfiling(bool on, bool barriers)
+	{
+		if (!exports.SetRenderBool)
+			return false;
+		exports.SetRenderBool("profiling", on);
+		exports.SetRenderBool("profilingbarriers", barriers);
+		return true;
+	}
+
 	bool PluginSession::ResetProfiling()
 	{
 		return exports.TriggerAction && exports.TriggerAction("resetprofiling");

@@ -65,6 +65,10 @@ namespace vanto::host
 		bool SetWaitForBackgroundWork(bool wait);
 		// The 3D and the 2D cloud layers together.
 		bool SetCloudsEnabled(bool enabled);
+		// The plug-in's profilers on or off; on, with barriers, each GPU
+		// timestamp waits for the work before it (the plug-in's
+		// "profilingbarriers"). False when it has no property export.
+		bool SetProfiling(bool on, bool barriers);
 		// The profilers' times start again from the next frame; false when
 		// the plug-in has no actions.
 		bool ResetProfiling();
