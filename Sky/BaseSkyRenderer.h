@@ -342,8 +342,10 @@ namespace vanto::sky
 		// Counts the blends and clears of the blended light table.
 		int lightTable2DWrites = 0;
 		// The illumination buffer's inputs as bytes: the earth's shadow, then
-		// the sky constants it reads (the fade range, the sun's frame, the camera).
+		// the sky constants it reads (the fade range, the sun's frame), and
+		// the camera's altitude it was drawn for (metres).
 		std::vector<unsigned char> illuminationInputs;
+		float illuminationAltitude = 0.0f;
 		struct LightingQueryDispatch
 		{
 			std::vector<std::pair<int, vec4>> positions;

@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/EarthShadow.h"
 #include "Sky/GpuSkyGenerator.h"
+#include "Sky/ScatteringVolumeInputs.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -218,8 +219,11 @@ namespace vanto::sky
 		if (!technique)
 			return;
 		// The buffer is a function of these alone (of the camera, only its
-		// altitude): drawn from the same, it is what it holds.
-		std::vector<unsigned char> inputs(sizeof(EarthShadowConstants) + sizeof(float) * (1 + 16 + 1));
+		// altitude): drawn from the same, it is what it holds. A turning
+		// view's position comes back from its matrix a few float steps off,
+		// so an altitude within the scattering volume's rounding of the
+		// camera is the one it was drawn for.
+		std::vector<unsigned char> inputs(sizeof(EarthShadowConstants) + sizeof(float) * (1 + 16));
 		unsigned char *at = inputs.data();
 		const auto append = [&at](const void *p, size_t size) {
 			std::memcpy(at, p, size);
@@ -228,10 +232,12 @@ namespace vanto::sky
 		append(static_cast<const EarthShadowConstants *>(&earthShadowConstants), sizeof(EarthShadowConstants));
 		append(&skyConstants.maxFadeDistanceKm, sizeof(float));
 		append(rows, sizeof(rows));
-		append(&skyConstants.cameraPosition.z, sizeof(float));
-		if (inputs == illuminationInputs)
+		const float altitude = skyConstants.cameraPosition.z;
+		const float rounding = ScatteringVolumeInputs::kCameraRounding * std::max(1.0f, length(camera));
+		if (inputs == illuminationInputs && std::fabs(altitude - illuminationAltitude) <= rounding)
 			return;
 		illuminationInputs = std::move(inputs);
+		illuminationAltitude = altitude;
 		crossplatform::ProfileScope scope(deviceContext, "RenderIlluminationBuffer");
 		effect->Apply(deviceContext, technique, 0);
 		effect->SetConstantBuffer(deviceContext, &earthShadowConstants);

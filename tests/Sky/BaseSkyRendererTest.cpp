@@ -483,6 +483,21 @@ TEST_F(BaseSkyRendererTest, TheIlluminationBufferIsDrawnInTheSunsFrameWhenTheSun
 	EXPECT_FLOAT_EQ(e.illuminationFade, 1.0f);
 	EXPECT_FLOAT_EQ(e.shadowTableParams.x, 180.0f);
 	EXPECT_FLOAT_EQ(e.shadowTableParams.y, 8.0f);
+
+	// The camera's altitude: a few float steps off, as a turning view's
+	// comes back from its matrix, keeps the buffer; a metre draws it again,
+	// for the new altitude.
+	const auto drawAt = [&](int64_t frame, float altitude) {
+		context.frameNumber = frame;
+		context.viewStruct.cam_pos = vec3(0.0f, 0.0f, altitude);
+		r.PreRenderUpdate(context);
+		return draws().size();
+	};
+	EXPECT_EQ(drawAt(4, 200.0f), 3u);
+	EXPECT_EQ(drawAt(5, std::nextafter(std::nextafter(200.0f, 300.0f), 300.0f)), 3u);
+	EXPECT_EQ(drawAt(6, std::nextafter(200.0f, 0.0f)), 3u);
+	EXPECT_EQ(drawAt(7, 201.0f), 4u);
+	EXPECT_FLOAT_EQ(RecordedConstants<SkyConstants>(*draws()[3]).cameraPosition.z, 201.0f);
 	r.InvalidateDeviceObjects();
 	sunny.FinishTables();
 }
