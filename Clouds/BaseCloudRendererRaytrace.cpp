@@ -4,6 +4,7 @@
 // by the clouds into the view's light-pass texture.
 #include "Clouds/BaseCloudRenderer.h"
 
+#include "Clouds/CellsComingIntoView.h"
 #include "Clouds/CloudDensityInterface.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/KeptCloudTrace.h"
@@ -180,29 +181,66 @@ namespace vanto::clouds
 			}
 			effect->SetTexture(deviceContext, "previousDepthTexture", previousDepth);
 			const int4 nothingTraced(framebuffer->GetSize(), framebuffer->GetSize(), 0, 0);
-			for (int pass = 0; pass < 2; pass++)
+			// A cube view's faces are traced by turns, as it asks; a view's
+			// texels that came into its range since its last trace are traced whole.
+			int4 previous[6];
+			for (int i = 0; i < 6; i++)
+				previous[i] = whole ? nothingTraced : cubemap ? ranges[i] : framebuffer->GetTracedRange(i);
+			// The main technique is left applied, as the light pass takes it.
+			auto dispatch = [&](crossplatform::EffectTechnique *technique, const int4 faceRanges[6], bool perTexel, bool unapply)
 			{
-				const bool isEdge = pass == 0;
-				crossplatform::EffectTechnique *technique = isEdge ? edge : main;
-				if (!technique || (isEdge && amortizationFactor < 2))
-					continue;
-				const RaytraceDispatch d = GetRaytraceDispatch(ranges, pv.amortizationScale, isEdge);
+				const RaytraceDispatch d = GetRaytraceDispatch(faceRanges, pv.amortizationScale, perTexel);
 				for (int i = 0; i < 6; i++)
 				{
-					pv.faceRegions[i] = ranges[i];
-					// A cube view's faces are traced by turns, as it asks; a view's
-					// texels that came into its range since its last trace are traced whole.
-					pv.previousRegions[i] = whole ? nothingTraced : cubemap ? ranges[i] : framebuffer->GetTracedRange(i);
+					pv.faceRegions[i] = faceRanges[i];
+					pv.previousRegions[i] = previous[i];
 					pv.activeFaces[i] = int4(int(d.faces.entries[i].x), int(d.faces.entries[i].y), int(d.faces.entries[i].z), 0);
 				}
 				effect->SetConstantBuffer(deviceContext, &cloudPerViewConstants);
 				effect->Apply(deviceContext, technique, 0);
-				{
-					ProfileScope passScope(deviceContext, isEdge ? "Edge" : "Main");
-					renderPlatform->DispatchCompute(deviceContext, d.groups[0], d.groups[1], d.groups[2]);
-				}
-				if (isEdge)
+				renderPlatform->DispatchCompute(deviceContext, d.groups[0], d.groups[1], d.groups[2]);
+				if (unapply)
 					effect->Unapply(deviceContext);
+			};
+			const bool edgePass = edge && amortizationFactor >= 2;
+			if (edgePass)
+			{
+				ProfileScope passScope(deviceContext, "Edge");
+				dispatch(edge, ranges, true, true);
+			}
+			// While the texels are kept, the main technique runs only over the
+			// cells that came into the range, each traced whole: a dispatch of
+			// it over the whole range cost a software device several
+			// milliseconds with every cell returning at once. The edge pass
+			// traced the kept cells under another depth (see clouds.glsl).
+			if (edgePass && pv.keepTraced == KeptCloudTrace::kKeep)
+			{
+				ProfileScope passScope(deviceContext, "NewCells");
+				const int2 scale(std::max(pv.amortizationScale.x, 1), std::max(pv.amortizationScale.y, 1));
+				const int2 size(int(pv.targetSize.x), int(pv.targetSize.y));
+				int4 rects[6][4];
+				for (int i = 0; i < 6; i++)
+					GetCellsComingIntoView(ranges[i], previous[i], scale, size, rects[i]);
+				int4 sides[4][6];
+				int sideCount = 0;
+				for (int k = 0; k < 4; k++)
+				{
+					for (int i = 0; i < 6; i++)
+						sides[sideCount][i] = rects[i][k];
+					if (GetRaytraceDispatch(sides[sideCount], pv.amortizationScale, false).faces.totalGroups)
+						sideCount++;
+				}
+				pv.keepTraced = KeptCloudTrace::kTrace;
+				for (int k = 0; k < sideCount; k++)
+					dispatch(main, sides[k], false, k + 1 < sideCount);
+				pv.keepTraced = KeptCloudTrace::kKeep;
+				if (sideCount == 0)
+					effect->Apply(deviceContext, main, 0); // for the light pass, as a dispatch leaves it
+			}
+			else if (main)
+			{
+				ProfileScope passScope(deviceContext, "Main");
+				dispatch(main, ranges, false, false);
 			}
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture1", nullptr);
 			effect->SetUnorderedAccessView(deviceContext, "outputTexture3", nullptr);

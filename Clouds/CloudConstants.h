@@ -84,7 +84,8 @@ namespace vanto::clouds
 		int stepCount;
 		vec3 cornerKm;
 		// KeptCloudTrace::Mode: 1 traces whole each cell of previousRegions
-		// under another depth than it was traced under, 2 also keeps the rest.
+		// under another depth than it was traced under, 2 also keeps the rest
+		// (the edge technique then traces those cells a texel an invocation).
 		int keepTraced;
 		vec3 viewPosKm;
 		float crossSectionSelector;

@@ -454,6 +454,20 @@ bool DepthAsTraced(ivec2 lo, ivec2 extent, int face)
 	return same;
 }
 
+// Whether the amortization cell of a texel of the face's range (clipped to
+// it, as in the main pass below) lies inside the range the last trace traced
+// with a texel under another depth than it was traced under.
+bool KeptCellUnderNewDepth(ivec3 pos)
+{
+	ivec4 range = faceRegions[pos.z];
+	ivec2 scale = max(amortizationScale.xy, ivec2(1));
+	ivec2 cell = (pos.xy / scale) * scale;
+	ivec2 lo = max(cell, range.xy), hi = min(min(cell + scale, range.zw), ivec2(targetSize));
+	ivec4 traced = previousRegions[pos.z];
+	bool inside = all(bvec2(all(greaterThanEqual(lo, traced.xy)), all(lessThanEqual(hi, traced.zw))));
+	return all(bvec2(inside, !DepthAsTraced(lo, hi - lo, pos.z)));
+}
+
 void CS_Raytrace()
 {
 #ifdef EDGE
@@ -461,11 +475,20 @@ void CS_Raytrace()
 	if (!EdgeTexelOfInvocation(pos))
 		return;
 	// Only where the host's geometry has an edge: elsewhere the main pass's
-	// amortized result stands, and without depth there are no edges.
+	// amortized result stands, and without depth there are no edges. While
+	// the main pass's texels are kept (keepTraced 2) the main technique runs
+	// only over the cells that came into the range (a dispatch of it over
+	// the whole range cost a software device several milliseconds with
+	// every cell returning at once): this pass traces, a texel an
+	// invocation, the kept cells under another depth.
+	bool trace = false;
 #ifdef DEPTH
-	if (texelFetch(depthTexture, pos, 0).z >= 0.5)
-		TraceTexel(pos);
+	trace = texelFetch(depthTexture, pos, 0).z >= 0.5;
 #endif
+	if (keepTraced == 2)
+		trace = trace || KeptCellUnderNewDepth(pos);
+	if (trace)
+		TraceTexel(pos);
 #else
 	// One invocation per amortization cell. The cells lie on a grid fixed to
 	// the face, not to the range, which moves as the view turns: the jitter
