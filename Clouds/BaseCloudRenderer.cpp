@@ -150,6 +150,7 @@ namespace vanto::clouds
 		lastSkyTime = 0.0f;
 		lastRainMapPrecipitation = 1.0f;
 		shadowHoldsClearSky = false;
+		shadowDrawn = false;
 		if (externalCloudTexture)
 			cloudTexture = nullptr;
 		else
@@ -292,6 +293,7 @@ namespace vanto::clouds
 			gpuCloudGenerator->SetNoiseTexture(nullptr);
 		InvalidateAndDelete(neutralScatteringVolume);
 		InvalidateAndDelete(cloudShadowTexture);
+		shadowDrawn = false;
 		InvalidateAndDelete(occupiedCellTexture);
 		InvalidateAndDelete(emptyCellTexture);
 		if (externalCloudTexture)
@@ -462,7 +464,10 @@ namespace vanto::clouds
 		const vec4 clear(0.5f, 0.5f, 0.2f, 1.0f);
 		if (cloudShadowTexture && cloudShadowTexture->ensureTexture2DSizeAndFormat(renderPlatform, shadowSize, shadowSize, PixelFormat::RGBA_32_FLOAT,
 																				   false, true, false, 1, 0, false, clear, 1.0f, 0))
+		{
 			shadowHoldsClearSky = false;
+			shadowDrawn = false;
+		}
 		if (rainMapTexture)
 			rainMapTexture->ensureTexture2DSizeAndFormat(renderPlatform, int(w / 2), int(l / 2), PixelFormat::RGBA_8_UNORM, false, true, false, 1, 0, false,
 														 clear, 1.0f, 0);

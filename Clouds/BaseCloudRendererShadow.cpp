@@ -60,14 +60,31 @@ namespace vanto::clouds
 			}
 			else if (cloudShadowTexture && cloudShadowTexture->IsValid() && technique)
 			{
-				shadowHoldsClearSky = false;
-				ProfileScope scope(deviceContext, "RenderCloudShadow");
-				effect->Apply(deviceContext, technique, 0);
-				cloudShadowTexture->activateRenderTarget(deviceContext, -1, 0);
-				renderPlatform->DrawQuad(deviceContext);
-				cloudShadowTexture->deactivateRenderTarget(deviceContext);
+				// The map is drawn from the layer's constants and its combined
+				// volume alone: while they hold, it holds what a draw gives.
+				CloudTraceInputs inputs;
+				inputs.AddBytes(static_cast<const CloudConstants *>(&cloudConstants), sizeof(CloudConstants));
+				inputs.AddObject(technique);
+				inputs.AddVersion(effectBuilds);
+				inputs.AddObject(CloudSampler());
+				inputs.AddTexture(cloudTexture);
+				if (externalCloudTexture || dynamicsActive)
+					inputs.SetUnfollowed();
+				inputs.AddVersion(combinedMixCount);
+				inputs.AddTexture(cloudShadowTexture);
+				if (shadowHoldsClearSky || !shadowDrawn || !inputs.SameAs(shadowDrawnFrom))
+				{
+					ProfileScope scope(deviceContext, "RenderCloudShadow");
+					effect->Apply(deviceContext, technique, 0);
+					cloudShadowTexture->activateRenderTarget(deviceContext, -1, 0);
+					renderPlatform->DrawQuad(deviceContext);
+					cloudShadowTexture->deactivateRenderTarget(deviceContext);
+					effect->Unapply(deviceContext);
+				}
 				effect->SetTexture(deviceContext, cloudDensityResource, nullptr);
-				effect->Unapply(deviceContext);
+				shadowHoldsClearSky = false;
+				shadowDrawnFrom = inputs;
+				shadowDrawn = inputs.IsFollowed();
 			}
 		}
 		if (!effect || !(kf.precipitation > 0.0f || lastRainMapPrecipitation != 0.0f))

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -333,11 +334,64 @@ TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
 	Frame();
 	Frame();
 	EXPECT_EQ(rainDraws(), 4);
-	// Every frame draws the shadow into its own target.
+	// The shadow is drawn after the restore and as the precipitation moves
+	// the constants it reads.
 	int shadowDraws = 0;
 	for (const RecordedCall *c : platform.CallsOf("DrawQuad"))
 		shadowDraws += Target(*c) == renderer.GetCloudShadowTexture();
-	EXPECT_EQ(shadowDraws, 7);
+	EXPECT_EQ(shadowDraws, 3);
+}
+
+TEST_F(CloudRendererTest, TheShadowMapIsKeptWhileWhatItIsDrawnFromHolds)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	RecordingTexture host("host volume");
+	host.ensureTexture3DSizeAndFormat(&platform, 64, 32, 16, PixelFormat::RGBA_8_UNORM, true, 1, false);
+	auto shadowDrawsOfAFrame = [&] {
+		const size_t before = platform.calls.size();
+		Frame();
+		int n = 0;
+		for (size_t i = before; i < platform.calls.size(); i++)
+			n += platform.calls[i].kind == "DrawQuad" && Target(platform.calls[i]) == renderer.GetCloudShadowTexture();
+		return n;
+	};
+	struct Case
+	{
+		const char *input;
+		std::function<void()> move;
+		int draws;
+	};
+	const std::vector<Case> cases = {
+		{"nothing", [] {}, 0},
+		{"the sun", [&] { sky.sun = crossplatform::vec3(0.6f, 0.0f, 0.8f); }, 1},
+		{"the precipitation", [&] { kf.precipitation = 0.4f; }, 1},
+		{"the technique", [&] { renderer.altShadow = true; }, 1},
+		{"the effect, built again", [&] { renderer.RecompileShaders(); }, 1},
+		{"the map's size", [&] { keyframer.SetShadowTextureSize(48); }, 1},
+		{"the combined volume, mixed again", [&] { kf.time += 0.05f; }, 1},
+		{"the grid, and with it the volume", [&] { keyframer.GetCloudGridSizeInterface()->SetGridSize(32, 32, 16); }, 1},
+		{"a clear sky drawn between", [&] {
+			 keyframer.SetVisible(false);
+			 Frame();
+			 keyframer.SetVisible(true);
+		 }, 1},
+		{"a restore", [&] {
+			 renderer.RestoreDeviceObjects(&platform);
+			 FillRing();
+		 }, 1},
+		{"a host's volume, which no version follows", [&] { renderer.SetExternalCloudTexture(&host); }, 1},
+	};
+	FillRing();
+	for (const Case &c : cases)
+	{
+		Frame();
+		Frame();
+		ASSERT_EQ(shadowDrawsOfAFrame(), 0) << "before moving " << c.input;
+		c.move();
+		EXPECT_EQ(shadowDrawsOfAFrame(), c.draws) << c.input;
+	}
+	EXPECT_EQ(shadowDrawsOfAFrame(), 1) << "a host's volume, the next frame";
+	renderer.InvalidateDeviceObjects();
 }
 
 TEST_F(CloudRendererTest, ThePrecipitationThresholdTermIsZeroWithoutAThreshold)
