@@ -208,6 +208,45 @@ namespace vanto::crossplatform
 			return i < words.size() ? words[i] : std::string();
 		}
 
+		// The shader type a pass line's key names, or -1.
+		int ShaderTypeOfKey(const std::string &lowerKey)
+		{
+			if (lowerKey == "vertex" || lowerKey == "export")
+				return SHADERTYPE_VERTEX;
+			if (lowerKey == "geometry")
+				return SHADERTYPE_GEOMETRY;
+			if (lowerKey.compare(0, 5, "pixel") == 0)
+				return SHADERTYPE_PIXEL;
+			if (lowerKey == "compute")
+				return SHADERTYPE_COMPUTE;
+			return -1;
+		}
+
+		// The shader files the pass lines of an effect file name, each once,
+		// found the way the reader finds them (a line's braces change its level
+		// before it is read).
+		std::vector<std::string> ShaderFiles(std::string_view text)
+		{
+			std::vector<std::string> files;
+			int level = 0;
+			size_t start = 0;
+			for (size_t lf = text.find('\n'); lf != std::string_view::npos; start = lf + 1, lf = text.find('\n', start))
+			{
+				const std::string line = Trimmed(std::string(text.substr(start, lf - start)));
+				const bool opens = line.find('{') != std::string::npos;
+				if (opens)
+					level++;
+				const size_t colon = line.find(':');
+				std::string file, entryPoint;
+				if (level == 3 && colon != std::string::npos && ShaderTypeOfKey(Lower(Trimmed(line.substr(0, colon)))) >= 0 &&
+					FindShaderFile(line, file, entryPoint) && std::find(files.begin(), files.end(), file) == files.end())
+					files.push_back(file);
+				if (line.find('}') != std::string::npos)
+					level--;
+			}
+			return files;
+		}
+
 		class EffectFileReader
 		{
 		public:
@@ -215,6 +254,8 @@ namespace vanto::crossplatform
 
 			void Read(std::string_view text)
 			{
+				if (platform)
+					platform->PrepareShaders(ShaderFiles(text));
 				size_t start = 0;
 				for (;;)
 				{
@@ -566,25 +607,15 @@ namespace vanto::crossplatform
 					pass->SetTopology(ToTopology(stateName));
 					return;
 				}
-				int shaderType;
+				const int shaderType = ShaderTypeOfKey(lowerKey);
 				int pixelOutputFormat = 0;
-				if (lowerKey == "vertex" || lowerKey == "export")
-					shaderType = SHADERTYPE_VERTEX;
-				else if (lowerKey == "geometry")
-					shaderType = SHADERTYPE_GEOMETRY;
-				else if (lowerKey.compare(0, 5, "pixel") == 0)
-				{
-					shaderType = SHADERTYPE_PIXEL;
-					if (key.size() > 6)
-						pixelOutputFormat = ToPixelOutputFormat(key.substr(6, key.size() - 7));
-				}
-				else if (lowerKey == "compute")
-					shaderType = SHADERTYPE_COMPUTE;
-				else
+				if (shaderType < 0)
 				{
 					VANTO_BREAK("Unknown shader type or command: " << key);
 					return;
 				}
+				if (shaderType == SHADERTYPE_PIXEL && key.size() > 6)
+					pixelOutputFormat = ToPixelOutputFormat(key.substr(6, key.size() - 7));
 				ReadShaderLine(line, ShaderType(shaderType), pixelOutputFormat, uses);
 			}
 

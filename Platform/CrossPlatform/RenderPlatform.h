@@ -128,6 +128,10 @@ namespace vanto::crossplatform
 		virtual Query *CreateQuery(QueryType type) = 0;
 		// The registered shader of that file, loaded on first request.
 		virtual Shader *EnsureShader(const char *filename, ShaderType type);
+		// Told the shader files an effect is about to ask for, before it asks
+		// for them one at a time: a back end may do their costly checks
+		// together. Only a hint; loading reports what it finds as before.
+		virtual void PrepareShaders(const std::vector<std::string> &filenames) { (void)filenames; }
 		virtual Shader *CreateShader() = 0;
 		// Records buffers by input slot; the layout is for back ends that need it when binding.
 		virtual void SetVertexBuffers(DeviceContext &deviceContext, int slot, int count, Buffer *const *buffers, const Layout *layout = nullptr);

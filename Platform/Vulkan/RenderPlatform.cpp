@@ -17,7 +17,10 @@
 #include "Platform/Vulkan/TextureFile.h"
 #include "Platform/Vulkan/Conversions.h"
 
+#include "Base/FileLoader.h"
 #include "Base/Reports.h"
+#include "Base/ThreadPool.h"
+#include "Platform/Vulkan/SpirvValidation.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
 
@@ -764,6 +767,50 @@ namespace vanto::vulkan
 	crossplatform::Shader *RenderPlatform::CreateShader()
 	{
 		return new Shader();
+	}
+
+	// The validator is most of a module's cost, and an effect's modules are
+	// loaded one after another: the new ones are validated together on the
+	// shared pool first, so that each load finds its module accepted. The
+	// files are read here, as the loader need not be safe to share; a module
+	// the validator rejects is reported by its own load.
+	void RenderPlatform::PrepareShaders(const std::vector<std::string> &filenames)
+	{
+		base::FileLoader *loader = base::GetFileLoader();
+		if (!loader)
+			return;
+		struct File
+		{
+			void *data = nullptr;
+			unsigned int size = 0;
+		};
+		std::vector<File> files;
+		for (const std::string &name : filenames)
+		{
+			if (shaders.count(name))
+				continue;
+			File file;
+			const std::string path = shaderBinaryPath + "/" + name;
+			if (loader->FileExists(path.c_str()))
+				loader->ReadFileContents(&file.data, &file.size, path.c_str(), false);
+			if (file.data && file.size % 4 == 0)
+				files.push_back(file);
+			else if (file.data)
+				loader->FreeFileContents(file.data);
+		}
+		if (files.size() > 1)
+		{
+			base::ThreadPool &pool = base::ThreadPool::Shared();
+			pool.ParallelFor(int(files.size()), 1, pool.GetWorkerCount() + 1, [&files](int begin, int end) {
+				for (int i = begin; i < end; ++i)
+				{
+					std::string fault;
+					ValidateSpirv(static_cast<const uint32_t *>(files[size_t(i)].data), files[size_t(i)].size / 4, fault);
+				}
+			});
+		}
+		for (const File &file : files)
+			loader->FreeFileContents(file.data);
 	}
 
 	void RenderPlatform::ActivateRenderTargets(crossplatform::DeviceContext &deviceContext, int count, crossplatform::Texture **targets,

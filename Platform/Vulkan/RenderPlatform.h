@@ -63,6 +63,7 @@ namespace vanto::vulkan
 		crossplatform::Material *CreateMaterial() override { return nullptr; }
 		VANTO_RENDER_PLATFORM_FACTORY_OVERRIDES
 		crossplatform::Shader *CreateShader() override;
+		void PrepareShaders(const std::vector<std::string> &filenames) override;
 		void SetStreamOutTarget(crossplatform::DeviceContext &, crossplatform::Buffer *, int = 0) override {}
 		void PushRenderTargets(crossplatform::DeviceContext &deviceContext, crossplatform::TargetsAndViewport *targets) override;
 		using crossplatform::RenderPlatform::ActivateRenderTargets;

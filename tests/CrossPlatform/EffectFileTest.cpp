@@ -203,6 +203,22 @@ TEST_F(EffectFileTest, FullFixtureLoadsEveryLineKind)
 	EXPECT_EQ(cs->structuredBufferSlots, 1u << 2);
 }
 
+// The platform hears of every shader file of the pass lines, each once, before the first is loaded.
+TEST_F(EffectFileTest, ShaderFilesArePreparedBeforeLoading)
+{
+	std::initializer_list<std::string> lines = kFullEffect;
+	std::vector<std::string> twice(lines);
+	twice.insert(twice.end() - 2, "\t\tpass again\n\t\t{\n\t\t\tvertex: plain_vs.spv\n\t\t}");
+	std::string text;
+	for (const std::string &line : twice)
+		text += line + "\n";
+	folder.WriteRaw("full.ekto", text);
+	Load("full");
+	ASSERT_EQ(platform.preparedShaders.size(), 1u);
+	EXPECT_EQ(platform.preparedShaders[0], (std::vector<std::string>{"plain_vs.spv", "plain_ps.spv", "plain_gs.spv", "second_ps.spv", "sun_cs.spv"}));
+	EXPECT_EQ(platform.shadersMadeBeforePreparing[0], 0);
+}
+
 TEST_F(EffectFileTest, FileNamesAndMissingFiles)
 {
 	folder.Write("mixed.ekto", {"texture t 2d read_only 0"});

@@ -561,6 +561,12 @@ namespace vanto::test
 		}
 		xp::Query *CreateQuery(xp::QueryType type) override { return Logged<RecordingQuery>("CreateQuery " + std::to_string(int(type)), type); }
 		xp::Shader *CreateShader() override { return Logged<RecordingShader>("CreateShader"); }
+		// Not logged: each call's files, and how many shaders were made before it.
+		void PrepareShaders(const std::vector<std::string> &filenames) override
+		{
+			preparedShaders.push_back(filenames);
+			shadersMadeBeforePreparing.push_back(int(std::count(log.begin(), log.end(), "CreateShader")));
+		}
 		void SetStreamOutTarget(xp::DeviceContext &ctx, xp::Buffer *buffer, int startIndex) override
 		{
 			GetContextState(ctx).streamoutTargets[startIndex] = buffer;
@@ -629,6 +635,8 @@ namespace vanto::test
 		}
 
 		std::vector<std::string> log;
+		std::vector<std::vector<std::string>> preparedShaders;
+		std::vector<int> shadersMadeBeforePreparing;
 		std::vector<RecordedCall> calls;
 		std::vector<xp::RenderStateDesc> createdStates;
 		std::vector<const xp::RenderState *> appliedStates;
