@@ -280,6 +280,10 @@ namespace vanto::clouds
 		// What the view's main trace by the technique is made from, with the view's per-view block and targets.
 		CloudTraceInputs MakeTraceInputs(const crossplatform::EffectTechnique *technique, const CloudPerViewConstants &perView,
 										 crossplatform::Texture *const targets[4], const sky::LocalFadeTextures *fades) const;
+		// What a pass of the technique over the layer reads of it: the layer's
+		// constants, the effect's build, the sampler and the combined volume
+		// with its mixes (unfollowed while a host or the simulation writes it).
+		void AddLayerInputs(CloudTraceInputs &inputs, const crossplatform::EffectTechnique *technique) const;
 		// The CPU model's cloud density at a point (km).
 		float CloudDensityAtKm(vec3 positionKm) const;
 		// Lightning and point lights into the light-pass texture; true when one was drawn.

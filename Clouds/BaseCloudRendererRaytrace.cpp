@@ -279,17 +279,10 @@ namespace vanto::clouds
 		in.SetCameraKm(pv.viewPosKm);
 		pv.viewPosKm = vec3(0.0f, 0.0f, 0.0f);
 		in.AddBytes(&pv, sizeof(pv));
-		in.AddBytes(static_cast<const CloudConstants *>(&cloudConstants), sizeof(CloudConstants));
+		AddLayerInputs(in, technique);
 		in.AddBytes(static_cast<const CloudStaticConstants *>(&cloudStaticConstants), sizeof(CloudStaticConstants));
-		in.AddObject(technique);
-		in.AddVersion(effectBuilds);
-		in.AddObject(CloudSampler());
 		in.AddVersion(skyInterface ? skyInterface->GetSubdivisionGeneration() : 0);
-		// The combined volume, its map of empty cells and the noise volumes.
-		in.AddTexture(cloudTexture);
-		if (externalCloudTexture || dynamicsActive)
-			in.SetUnfollowed();
-		in.AddVersion(combinedMixCount);
+		// The combined volume's map of empty cells and the noise volumes.
 		in.AddTexture(GetEmptyCellTexture());
 		in.AddVersion(emptyCellsValid ? emptyCellSource.mixCount : -1);
 		in.AddTexture(noiseVolumes.GetNoiseTexture3D());
@@ -317,6 +310,18 @@ namespace vanto::clouds
 		for (int i : {0, 2})
 			in.AddTexture(targets[i]);
 		return in;
+	}
+
+	void BaseCloudRenderer::AddLayerInputs(CloudTraceInputs &in, const crossplatform::EffectTechnique *technique) const
+	{
+		in.AddBytes(static_cast<const CloudConstants *>(&cloudConstants), sizeof(CloudConstants));
+		in.AddObject(technique);
+		in.AddVersion(effectBuilds);
+		in.AddObject(CloudSampler());
+		in.AddTexture(cloudTexture);
+		if (externalCloudTexture || dynamicsActive)
+			in.SetUnfollowed();
+		in.AddVersion(combinedMixCount);
 	}
 
 	CloudTraceState BaseCloudRenderer::MakeTraceState(const crossplatform::ViewStruct &view, float exposure, bool cubemap) const

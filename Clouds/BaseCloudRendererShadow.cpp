@@ -63,14 +63,7 @@ namespace vanto::clouds
 				// The map is drawn from the layer's constants and its combined
 				// volume alone: while they hold, it holds what a draw gives.
 				CloudTraceInputs inputs;
-				inputs.AddBytes(static_cast<const CloudConstants *>(&cloudConstants), sizeof(CloudConstants));
-				inputs.AddObject(technique);
-				inputs.AddVersion(effectBuilds);
-				inputs.AddObject(CloudSampler());
-				inputs.AddTexture(cloudTexture);
-				if (externalCloudTexture || dynamicsActive)
-					inputs.SetUnfollowed();
-				inputs.AddVersion(combinedMixCount);
+				AddLayerInputs(inputs, technique);
 				inputs.AddTexture(cloudShadowTexture);
 				if (shadowHoldsClearSky || !shadowDrawn || !inputs.SameAs(shadowDrawnFrom))
 				{

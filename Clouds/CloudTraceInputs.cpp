@@ -1,9 +1,7 @@
 #include "Clouds/CloudTraceInputs.h"
 
 #include "Platform/CrossPlatform/Texture.h"
-
-#include <algorithm>
-#include <cmath>
+#include "Sky/CameraRounding.h"
 
 namespace vanto::clouds
 {
@@ -37,10 +35,6 @@ namespace vanto::clouds
 	{
 		if (!(followed && other.followed && bytes == other.bytes))
 			return false;
-		const float rounding = kCameraRounding * std::max({0.001f, length(cameraKm), length(other.cameraKm)});
-		for (int i = 0; i < 3; i++)
-			if (!(std::fabs(cameraKm[i] - other.cameraKm[i]) <= rounding))
-				return false;
-		return true;
+		return sky::SameCamera(cameraKm * 1000.0f, other.cameraKm * 1000.0f);
 	}
 }

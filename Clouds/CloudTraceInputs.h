@@ -34,9 +34,6 @@ namespace vanto::clouds
 		void AddVersion(int64_t version);
 		void SetCameraKm(const crossplatform::vec3 &camera) { cameraKm = camera; }
 		const crossplatform::vec3 &GetCameraKm() const { return cameraKm; }
-		// Within this share of its distance from the origin (at least a metre)
-		// a camera is the same.
-		static constexpr float kCameraRounding = 1e-5f;
 		// Something no version follows writes what the trace reads: the
 		// inputs then match no others.
 		void SetUnfollowed() { followed = false; }

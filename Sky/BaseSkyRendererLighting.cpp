@@ -9,7 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Sky/EarthShadow.h"
 #include "Sky/GpuSkyGenerator.h"
-#include "Sky/ScatteringVolumeInputs.h"
+#include "Sky/CameraRounding.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>
@@ -221,8 +221,8 @@ namespace vanto::sky
 		// The buffer is a function of these alone (of the camera, only its
 		// altitude): drawn from the same, it is what it holds. A turning
 		// view's position comes back from its matrix a few float steps off,
-		// so an altitude within the scattering volume's rounding of the
-		// camera is the one it was drawn for.
+		// so an altitude within the camera's rounding is the one it was
+		// drawn for.
 		std::vector<unsigned char> inputs(sizeof(EarthShadowConstants) + sizeof(float) * (1 + 16));
 		unsigned char *at = inputs.data();
 		const auto append = [&at](const void *p, size_t size) {
@@ -233,8 +233,7 @@ namespace vanto::sky
 		append(&skyConstants.maxFadeDistanceKm, sizeof(float));
 		append(rows, sizeof(rows));
 		const float altitude = skyConstants.cameraPosition.z;
-		const float rounding = ScatteringVolumeInputs::kCameraRounding * std::max(1.0f, length(camera));
-		if (inputs == illuminationInputs && std::fabs(altitude - illuminationAltitude) <= rounding)
+		if (inputs == illuminationInputs && std::fabs(altitude - illuminationAltitude) <= CameraRoundingMetres(length(camera)))
 			return;
 		illuminationInputs = std::move(inputs);
 		illuminationAltitude = altitude;

@@ -1,5 +1,7 @@
 #include "Sky/ScatteringVolumeInputs.h"
 
+#include "Sky/CameraRounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,10 +34,8 @@ namespace vanto::sky
 			return false;
 		if (textures[3] && cloudVersion < 0)
 			return false;
-		const float camera = kCameraRounding * std::max({1.0f, length(cameraMetres), length(o.cameraMetres)});
-		for (int i = 0; i < 3; i++)
-			if (!WithinRounding(cameraMetres[i], o.cameraMetres[i], camera))
-				return false;
+		if (!SameCamera(cameraMetres, o.cameraMetres))
+			return false;
 		for (int i = 0; i < valueCount; i++)
 		{
 			const float a = values[size_t(i)], b = o.values[size_t(i)];

@@ -19,11 +19,8 @@ namespace vanto::sky
 	{
 		static constexpr int kMaxValues = 64;
 		// Within this share of their size (at least 1) values are the same;
-		// the camera within kCameraRounding of its distance from the origin
-		// (at least a metre): a turning view's position comes back from its
-		// matrix a few float steps off, in every axis alike.
+		// the camera within its rounding (Sky/CameraRounding.h).
 		static constexpr float kRounding = 1e-6f;
-		static constexpr float kCameraRounding = 1e-5f;
 		static constexpr int kTextures = 5;
 
 		crossplatform::vec3 cameraMetres;
