@@ -174,7 +174,10 @@ namespace vanto::sky
 		source.width = width;
 		source.height = height;
 		source.interpolation = skyConstants.interpolation;
-		source.altitudeTexCoord = skyConstants.altitudeTexCoord;
+		source.altitudeMetres = camera.z;
+		source.cameraDistanceMetres = length(camera);
+		source.altitudeRangeKm[0] = skyKeyframer->GetMinAltitudeKm();
+		source.altitudeRangeKm[1] = skyKeyframer->GetMaxAltitudeKm();
 		for (const Table &table : tables)
 		{
 			Texture *first = table.ring[cycle % kNumSlots], *second = table.ring[(cycle + 1) % kNumSlots];

@@ -22,12 +22,17 @@ namespace vanto::sky
 		int progress[2] = {0, 0};
 		int width = 0, height = 0;
 		float interpolation = 0.0f;
-		float altitudeTexCoord = 0.0f;
+		// The camera's altitude (metres), its distance from the origin
+		// (metres) and the tables' altitude range (km).
+		float altitudeMetres = 0.0f;
+		float cameraDistanceMetres = 0.0f;
+		float altitudeRangeKm[2] = {0.0f, 0.0f};
 
-		// The same fades: both followed, the same tables, checksums, progress
-		// and size, the blend and the altitude within kRounding of each other
-		// (a turning view's camera height comes back from its matrix a few
-		// float steps up or down).
+		// The same fades: both followed, the same tables, checksums, progress,
+		// size and altitude range, the blend within kRounding and the altitude
+		// within the camera's rounding (a turning view's camera height comes
+		// back from its matrix off by a share of its distance from the origin,
+		// which the square-root altitude coordinate magnifies near the ground).
 		bool SameAs(const FadeSource &other) const;
 		static constexpr float kRounding = 1e-6f;
 	};

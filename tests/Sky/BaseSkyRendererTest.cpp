@@ -295,19 +295,27 @@ TEST_F(BaseSkyRendererTest, FadesDrawnFromTheSameTablesBlendAndAltitudeKeepTheir
 		float cameraMetres;
 		float timeDays;
 		bool same;
+		float outMetres = 0.0f;
 	};
+	// Far from the origin a turning view's height comes back off by a share
+	// of that distance (a centimetre at 200 km), which the square-root
+	// altitude coordinate magnifies near the ground.
 	const Case cases[] = {
 		{"drawn again", 1500.0f, 0.055f, true},
 		{"the camera a float step up", std::nextafter(1500.0f, 2000.0f), 0.055f, true},
 		{"the camera 100 m up", 1600.0f, 0.055f, false},
 		{"later in the day", 1600.0f, 0.0551f, false},
 		{"and again", 1600.0f, 0.0551f, true},
+		{"200 km out, 2 m above the ground", 2.0f, 0.0551f, false, 200000.0f},
+		{"a centimetre up, 200 km out", 2.01f, 0.0551f, true, 200000.0f},
+		{"3 m up, 200 km out", 5.0f, 0.0551f, false, 200000.0f},
 	};
 	int64_t frame = 4;
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		const uint64_t before = f->version;
+		context.viewStruct.cam_pos.x = c.outMetres;
 		context.viewStruct.cam_pos.z = c.cameraMetres;
 		keyframer.SetTime(c.timeDays);
 		keyframer.Update();
