@@ -6,19 +6,28 @@
 #ifndef VANTO_INVERSE_TRIGONOMETRY_GLSL
 #define VANTO_INVERSE_TRIGONOMETRY_GLSL
 
+// low.x + low.y t + ... + high.w t^7 (low holds the coefficients of degree
+// 0 to 3, high those of 4 to 7), by Horner's rule from the highest down.
+float Polynomial7(float t, vec4 low, vec4 high)
+{
+	float p = high.w;
+	p = p * t + high.z;
+	p = p * t + high.y;
+	p = p * t + high.x;
+	p = p * t + low.w;
+	p = p * t + low.z;
+	p = p * t + low.y;
+	p = p * t + low.x;
+	return p;
+}
+
 // acos(|x|) = sqrt(1 - |x|) p(|x|) with the polynomial of degree 7 of
 // Abramowitz and Stegun 4.4.46 (error below 2e-8), mirrored for negative x.
 float ArcCos(float x)
 {
 	float ax = abs(x);
-	float p = -0.0012624911;
-	p = p * ax + 0.0066700901;
-	p = p * ax - 0.0170881256;
-	p = p * ax + 0.0308918810;
-	p = p * ax - 0.0501743046;
-	p = p * ax + 0.0889789874;
-	p = p * ax - 0.2145988016;
-	p = p * ax + 1.5707963050;
+	float p = Polynomial7(ax, vec4(1.5707963050, -0.2145988016, 0.0889789874, -0.0501743046),
+						  vec4(0.0308918810, -0.0170881256, 0.0066700901, -0.0012624911));
 	float r = p * sqrt(1.0 - ax);
 	return x < 0.0 ? 3.14159265358979 - r : r;
 }
@@ -37,14 +46,8 @@ float ArcTan2(float y, float x)
 	float hi = max(ax, ay);
 	float t = hi == 0.0 ? 0.0 : min(ax, ay) / hi;
 	float t2 = t * t;
-	float p = 0.0028662257;
-	p = p * t2 - 0.0161657367;
-	p = p * t2 + 0.0429096138;
-	p = p * t2 - 0.0752896400;
-	p = p * t2 + 0.1065626393;
-	p = p * t2 - 0.1420889944;
-	p = p * t2 + 0.1999355085;
-	p = p * t2 - 0.3333314528;
+	float p = Polynomial7(t2, vec4(-0.3333314528, 0.1999355085, -0.1420889944, 0.1065626393),
+						  vec4(-0.0752896400, 0.0429096138, -0.0161657367, 0.0028662257));
 	p = p * t2 + 1.0;
 	float r = p * t;
 	r = ax < ay ? 1.57079632679490 - r : r;
