@@ -12,6 +12,7 @@
 #include "ViewDepth.glsl"
 #include "LightningConstants.sl"
 #include "LightningPerViewConstants.sl"
+#include "StageInterface.glsl"
 
 struct LightningVertex
 {
@@ -119,12 +120,15 @@ void CS_BranchFractal()
 }
 #endif
 
+#ifdef VARYING
+layout(location = 0) VARYING float across;            // -1 to 1 over the drawn width
+layout(location = 1) VARYING vec2 screenTexCoord;
+layout(location = 2) flat VARYING vec4 light;         // radiance (rgb), view depth in metres (w)
+layout(location = 3) flat VARYING float chordProfile; // 1: shade across as a cylinder
+layout(location = 4) VARYING vec3 worldPosition;
+#endif
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out float across;      // -1 to 1 over the drawn width
-layout(location = 1) out vec2 screenTexCoord;
-layout(location = 2) flat out vec4 light;   // radiance (rgb), view depth in metres (w)
-layout(location = 3) flat out float chordProfile; // 1: shade across as a cylinder
-layout(location = 4) out vec3 worldPosition;
 
 // The height of a pixel, metres, at a view depth.
 float PixelMetres(float viewDepth)
@@ -191,11 +195,6 @@ void VS_Quad()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in float across;
-layout(location = 1) in vec2 screenTexCoord;
-layout(location = 2) flat in vec4 light;
-layout(location = 3) flat in float chordProfile;
-layout(location = 4) in vec3 worldPosition;
 layout(location = 0) out vec4 fragColour;
 
 // The share of the light from a point at a distance along a view that passes

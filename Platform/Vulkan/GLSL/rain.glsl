@@ -14,6 +14,7 @@
 #include "RainPerViewConstants.sl"
 #include "PrecipitationParticles.glsl"
 #include "ViewDepth.glsl"
+#include "StageInterface.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D depthTexture;
 TEXTURE_BINDING(1) uniform texture2DMS depthTextureMS;
@@ -25,11 +26,12 @@ SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(6) uniform sampler pointSamplerState; // depth texels
 
+layout(location = 0) VARYING vec2 streak;                // pixels from the tail along the streak, and across it
+layout(location = 1) VARYING vec2 screenTexCoord;        // 0 to 1 over the viewport, y down
+layout(location = 2) flat VARYING vec4 shape;            // streak length, drawn radius (px), opacity, view depth (m)
+layout(location = 3) flat VARYING vec3 particleRadiance;
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 streak;              // pixels from the tail along the streak, and across it
-layout(location = 1) out vec2 screenTexCoord;      // 0 to 1 over the viewport, y down
-layout(location = 2) flat out vec4 shape;          // streak length, drawn radius (px), opacity, view depth (m)
-layout(location = 3) flat out vec3 particleRadiance;
 
 // Light reaching a point below the cloud layer along the light's direction.
 float CloudShadowAt(vec3 worldPosition)
@@ -118,10 +120,6 @@ void VS_Particles()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 streak;
-layout(location = 1) in vec2 screenTexCoord;
-layout(location = 2) flat in vec4 shape;
-layout(location = 3) flat in vec3 particleRadiance;
 layout(location = 0) out vec4 colour;
 
 // View depth of the scene at this pixel, metres.

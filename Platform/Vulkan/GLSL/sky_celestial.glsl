@@ -16,6 +16,7 @@
 #include "Srgb.glsl"
 #include "SkyFade.glsl"
 #include "SkyTables.glsl"
+#include "StageInterface.glsl"
 
 // The ring slots of the loss table that bracket the current time.
 TEXTURE_BINDING(0) uniform texture3D fadeTexture1;
@@ -50,10 +51,11 @@ vec4 OnFarPlane(vec4 clip)
 	return clip;
 }
 
+layout(location = 0) VARYING vec2 texCoords;
+layout(location = 1) flat VARYING vec4 starCentre; // xy: window position in pixels; z: flux
+layout(location = 2) flat VARYING vec3 starWorldDirection;
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
-layout(location = 1) flat out vec4 starCentre; // xy: window position in pixels; z: flux
-layout(location = 2) flat out vec3 starWorldDirection;
 
 void VS_Background()
 {
@@ -112,9 +114,6 @@ void VS_Stars()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
-layout(location = 1) flat in vec4 starCentre;
-layout(location = 2) flat in vec3 starWorldDirection;
 layout(location = 0) out vec4 outColour;
 
 bool IsFar(float depth)

@@ -5,20 +5,22 @@
 #include "Bindings.glsl"
 #include "SolidConstants.sl"
 #include "AtmosphericsComposite.glsl"
+#include "StageInterface.glsl"
 
 TEXTURE_BINDING(0) uniform textureCube diffuseCubemap; // the light arriving from every direction
 TEXTURE_BINDING(1) uniform texture2D loss2dTexture;	 // the air's transmittance by distance and elevation
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
+
+layout(location = 0) VARYING vec3 worldNormal;
+layout(location = 1) VARYING vec2 texCoords;
+layout(location = 2) VARYING vec3 worldPosition;
+layout(location = 3) VARYING float viewDepth; // distance along the view axis
 
 #ifdef VANTO_VERTEX_SHADER
 // Locations follow the mesh vertex: position, texture coordinates, normal.
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texCoordsIn;
 layout(location = 2) in vec3 normal;
-layout(location = 0) out vec3 worldNormal;
-layout(location = 1) out vec2 texCoords;
-layout(location = 2) out vec3 worldPosition;
-layout(location = 3) out float viewDepth; // distance along the view axis
 
 void VS_Solid()
 {
@@ -33,10 +35,6 @@ void VS_Solid()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec3 worldNormal;
-layout(location = 1) in vec2 texCoords;
-layout(location = 2) in vec3 worldPosition;
-layout(location = 3) in float viewDepth;
 layout(location = 0) out vec4 colour;
 
 const float kPi = 3.14159265;

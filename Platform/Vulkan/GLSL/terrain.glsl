@@ -6,6 +6,7 @@
 #include "TerrainConstants.sl"
 #include "Srgb.glsl"
 #include "SkyFade.glsl"
+#include "StageInterface.glsl"
 
 TEXTURE_BINDING(0) uniform texture2DArray textureArray;     // layer 0 rock and soil, 1 moss; sRGB albedo
 TEXTURE_BINDING(1) uniform texture2D cloudShadowTexture;    // x: light reaching the ground, 0 to 1
@@ -14,13 +15,14 @@ TEXTURE_BINDING(3) uniform texture2D inscatterTexture;      // radiance scattere
 SAMPLER_BINDING(5) uniform sampler wrapSamplerState;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 
+layout(location = 0) VARYING vec3 viewOffset; // world position minus the eye, metres
+layout(location = 1) VARYING vec3 worldPosition;
+
 #ifdef VANTO_VERTEX_SHADER
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normalIn;
 layout(location = 2) in vec2 texCoordsIn;
 layout(location = 3) in float unusedIn;
-layout(location = 0) out vec3 viewOffset; // world position minus the eye, metres
-layout(location = 1) out vec3 worldPosition;
 
 void VS_Terrain()
 {
@@ -33,8 +35,6 @@ void VS_Terrain()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec3 viewOffset;
-layout(location = 1) in vec3 worldPosition;
 layout(location = 0) out vec4 colour;
 
 const float kPi = 3.14159265;
