@@ -274,41 +274,21 @@ layout(local_size_x = 1) in;
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 #endif
 
-// Threads past the edge of a mip write nothing.
-void CS_Clear()
-{
-	ivec2 pos = ivec2(gl_GlobalInvocationID.xy);
-	if (all(lessThan(pos, imageSize(FastClearTarget))))
-		imageStore(FastClearTarget, pos, debugColour);
-}
+// A clear kernel for an image type: every thread writes its texel, and
+// threads past the edge of a mip write nothing.
+#define CLEAR_KERNEL(entry, target, texel) \
+	void entry() \
+	{ \
+		texel pos = texel(gl_GlobalInvocationID); \
+		if (all(lessThan(pos, imageSize(target)))) \
+			imageStore(target, pos, debugColour); \
+	}
 
-void CS_Clear2DArray()
-{
-	ivec3 pos = ivec3(gl_GlobalInvocationID);
-	if (all(lessThan(pos, imageSize(FastClearTarget2DArray))))
-		imageStore(FastClearTarget2DArray, pos, debugColour);
-}
-
-void CS_Clear2DArrayU8()
-{
-	ivec3 pos = ivec3(gl_GlobalInvocationID);
-	if (all(lessThan(pos, imageSize(FastClearTarget2DArrayU8))))
-		imageStore(FastClearTarget2DArrayU8, pos, debugColour);
-}
-
-void CS_Clear3D()
-{
-	ivec3 pos = ivec3(gl_GlobalInvocationID);
-	if (all(lessThan(pos, imageSize(FastClearTarget3D))))
-		imageStore(FastClearTarget3D, pos, debugColour);
-}
-
-void CS_Clear3DU8()
-{
-	ivec3 pos = ivec3(gl_GlobalInvocationID);
-	if (all(lessThan(pos, imageSize(FastClearTarget3DU8))))
-		imageStore(FastClearTarget3DU8, pos, debugColour);
-}
+CLEAR_KERNEL(CS_Clear, FastClearTarget, ivec2)
+CLEAR_KERNEL(CS_Clear2DArray, FastClearTarget2DArray, ivec3)
+CLEAR_KERNEL(CS_Clear2DArrayU8, FastClearTarget2DArrayU8, ivec3)
+CLEAR_KERNEL(CS_Clear3D, FastClearTarget3D, ivec3)
+CLEAR_KERNEL(CS_Clear3DU8, FastClearTarget3DU8, ivec3)
 
 // One group per result element, each holding the texel at queryPos.
 void CS_TexelQuery()
