@@ -4,9 +4,13 @@
 #define VANTO_QUAD_PASS_GLSL
 
 #include "Quad.glsl"
+#include "StageInterface.glsl"
+
+#ifdef VARYING
+layout(location = 0) VARYING vec2 texCoords;
+#endif
 
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
 
 // The whole target, whatever rect holds.
 void VS_FullQuad()
@@ -22,10 +26,6 @@ void VS_Rect()
 	gl_Position = QuadVertex(gl_VertexIndex, rect, texCoords);
 }
 #endif
-#endif
-
-#ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 #endif
 
 #endif

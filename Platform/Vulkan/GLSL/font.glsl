@@ -3,6 +3,7 @@
 #include "Bindings.glsl"
 #include "Quad.glsl"
 #include "TextConstants.sl"
+#include "StageInterface.glsl"
 
 struct FontChar
 {
@@ -14,8 +15,9 @@ STRUCTURED_BUFFER_BINDING(1) fontChars { FontChar fontCharRecords[]; };
 TEXTURE_BINDING(0) uniform texture2D fontTexture;
 SAMPLER_BINDING(2) uniform sampler fontSamplerState;
 
+layout(location = 0) VARYING vec2 texCoords;
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
 
 void VS_Background()
 {
@@ -36,7 +38,6 @@ void VS_Text()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 outColour;
 
 void PS_Background()

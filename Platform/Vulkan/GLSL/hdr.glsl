@@ -7,6 +7,7 @@
 #include "PackedColour.glsl"
 #include "AtmosphericsComposite.glsl"
 #include "AtmosphericsMaths.glsl"
+#include "StageInterface.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D imageTexture;
 TEXTURE_BINDING(1) uniform texture2DMS imageTextureMS;
@@ -28,8 +29,9 @@ TEXTURE_BINDING(12) uniform texture2D skylight2dTexture;
 TEXTURE_BINDING(13) uniform textureCubeArray cloud2DTexture; // the 2D layer: radiance with its air in rgb, transmittance in a
 TEXTURE_BINDING(14) uniform texture2D skyAirTexture; // the air by view without depth (PS_SkyAirTable)
 
+layout(location = 0) VARYING vec2 texCoords;
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
 
 void VS_Main()
 {
@@ -39,7 +41,6 @@ void VS_Main()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 outColour;
 
 vec4 ExposureGamma(vec4 c)

@@ -7,12 +7,14 @@
 #include "Quad.glsl"
 #include "OpticsConstants.sl"
 #include "Srgb.glsl"
+#include "StageInterface.glsl"
 
 TEXTURE_BINDING(0) uniform texture2D flareTexture;
 SAMPLER_BINDING(1) uniform sampler clampSamplerState;
 
+layout(location = 0) VARYING vec2 texCoords;
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
 
 void VS_Flare()
 {
@@ -27,7 +29,6 @@ void VS_Flare()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 outColour;
 
 void PS_Flare()

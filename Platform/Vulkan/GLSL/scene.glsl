@@ -1,6 +1,7 @@
 // Shaders of the scene effect; see scene.ekt.
 #include "Bindings.glsl"
 #include "Quad.glsl"
+#include "StageInterface.glsl"
 
 // Triangle-list vertices: clip-space position (z is the depth) and colour.
 struct SceneVertex
@@ -18,8 +19,11 @@ vec4 VolumeColour(ivec3 p, ivec3 n)
 	return vec4(vec3(p) / vec3(max(n - ivec3(1), ivec3(1))), 1.0);
 }
 
+#ifdef VARYING
+layout(location = 0) VARYING vec4 vertexColour;
+#endif
+
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec4 vertexColour;
 
 // Only the entry point that reads vertex buffers declares inputs, so the
 // others need no vertex input in their pipelines.
@@ -50,7 +54,6 @@ void VS_HalfDepthQuad()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec4 vertexColour;
 layout(location = 0) out vec4 colour;
 
 void PS_Colour()

@@ -2,9 +2,11 @@
 // coloured quadrants with a white disc in the middle.
 #include "Bindings.glsl"
 #include "Quad.glsl"
+#include "StageInterface.glsl"
+
+layout(location = 0) VARYING vec2 texCoords;
 
 #ifdef VANTO_VERTEX_SHADER
-layout(location = 0) out vec2 texCoords;
 
 void VS_Pattern()
 {
@@ -13,7 +15,6 @@ void VS_Pattern()
 #endif
 
 #ifdef VANTO_PIXEL_SHADER
-layout(location = 0) in vec2 texCoords;
 layout(location = 0) out vec4 colour;
 
 void PS_Pattern()
