@@ -1,6 +1,7 @@
 #include "Platform/Direct3D11/EffectSetters.h"
 
 #include "Base/Reports.h"
+#include "Platform/Dxgi/FormatProperties.h"
 
 #include <iostream>
 
@@ -105,22 +106,5 @@ namespace vanto::dx11
 		return effect->GetVariableByName(name)->AsSampler()->SetSampler(0, value);
 	}
 
-	int BytesPerTexel(unsigned format)
-	{
-		struct Range
-		{
-			unsigned first, last;
-			int bytes;
-		};
-		static constexpr Range kRanges[] = {
-			{1, 4, 16}, {5, 8, 12}, {9, 22, 8}, {48, 59, 2}, {60, 65, 1}, {66, 66, 8}, {70, 72, 8},
-			{73, 78, 16}, {79, 81, 8}, {82, 84, 16}, {85, 86, 2},
-		};
-		if (format == 0 || format > 88)
-			return 0;
-		for (const Range &r : kRanges)
-			if (format >= r.first && format <= r.last)
-				return r.bytes;
-		return 4;
-	}
+	int BytesPerTexel(unsigned format) { return dxgi::FormatElementSize(DXGI_FORMAT(format)); }
 }

@@ -5,6 +5,8 @@
 // (Base/Reports.h), whose line carries the same system text.
 #include "Platform/Direct3D11/D3D11Api.h"
 
+#include "Platform/Dxgi/FormatProperties.h"
+
 namespace vanto::dx11
 {
 	// Made once during static initialisation; the count is kept for debuggers.
@@ -22,12 +24,10 @@ namespace vanto::dx11
 	// one (empty before the first).
 	const char *GetSystemErrorText(HRESULT code);
 
-	// The format to create views of a texture with: typeless formats become
-	// their first typed form (depth formats their readable colour form);
-	// every other format comes back unchanged.
-	DXGI_FORMAT TypelessToTyped(DXGI_FORMAT format);
-	// Whether a format has any typeless component, depth-stencil view forms included.
-	bool IsTypeless(DXGI_FORMAT format);
+	// The format to create views of a texture with, and whether a format has
+	// any typeless component (depth-stencil view forms included by default).
+	using dxgi::IsTypeless;
+	using dxgi::TypelessToTyped;
 
 	// Names a device object for graphics debuggers: the text followed by the
 	// object's address in decimal, and a warning line that says so. Nothing

@@ -160,59 +160,6 @@ namespace vanto::dx12
 		return DXGI_FORMAT_UNKNOWN;
 	}
 
-	int FormatElementSize(DXGI_FORMAT format)
-	{
-		const int f = int(format);
-		if (f < 1 || f > 88)
-			return 0;
-		if (f <= 4 || (f >= 73 && f <= 78) || (f >= 82 && f <= 84))
-			return 16;
-		if (f <= 8)
-			return 12;
-		if (f <= 22 || f == 66 || (f >= 70 && f <= 72) || (f >= 79 && f <= 81))
-			return 8;
-		if ((f >= 48 && f <= 59) || f == 85 || f == 86)
-			return 2;
-		if (f >= 60 && f <= 65)
-			return 1;
-		return 4;
-	}
-
-	bool IsTypeless(DXGI_FORMAT format, bool partial)
-	{
-		switch (int(format))
-		{
-		case 1: case 5: case 9: case 15: case 19: case 23: case 27: case 33: case 39: case 44: case 48:
-		case 53: case 60: case 70: case 73: case 76: case 79: case 82: case 90: case 92: case 94: case 97:
-			return true;
-		case 21: case 22: case 46: case 47: case 119: case 120:
-			return partial;
-		default:
-			return false;
-		}
-	}
-
-	DXGI_FORMAT TypelessToTyped(DXGI_FORMAT format)
-	{
-		if (!IsTypeless(format, true))
-			return format;
-		// Depth-stencil typeless formats map to their depth form; the rest to
-		// the format that follows them.
-		switch (int(format))
-		{
-		case 19:
-			return DXGI_FORMAT(21);
-		case 39:
-			return DXGI_FORMAT(41);
-		case 44:
-			return DXGI_FORMAT(46);
-		case 90:
-			return DXGI_FORMAT(87);
-		default:
-			return DXGI_FORMAT(int(format) + 1);
-		}
-	}
-
 	D3D12_QUERY_TYPE ToD3D12QueryType(QueryType type)
 	{
 		return type == QUERY_TIMESTAMP ? D3D12_QUERY_TYPE_TIMESTAMP : D3D12_QUERY_TYPE_OCCLUSION;

@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/RenderState.h"
 #include "Platform/CrossPlatform/SamplerState.h"
 #include "Platform/CrossPlatform/Topology.h"
+#include "Platform/Dxgi/FormatProperties.h"
 #include "Platform/Dxgi/PixelFormats.h"
 
 #include <cstdint>
@@ -27,11 +28,9 @@ namespace vanto::dx12
 	using dxgi::ToDxgiFormat;
 	// A render-target format state's pixel output format (0 none, 1 to 8).
 	DXGI_FORMAT RenderTargetFormatToDxgi(int pixelOutputFormat);
-	// Bytes per element, or per 4 by 4 block of a block-compressed format.
-	int FormatElementSize(DXGI_FORMAT format);
-	// Partly typeless formats (a typeless and a typed part) answer partial.
-	bool IsTypeless(DXGI_FORMAT format, bool partial);
-	DXGI_FORMAT TypelessToTyped(DXGI_FORMAT format);
+	using dxgi::FormatElementSize;
+	using dxgi::IsTypeless;
+	using dxgi::TypelessToTyped;
 	D3D12_QUERY_TYPE ToD3D12QueryType(crossplatform::QueryType type);
 	D3D12_QUERY_HEAP_TYPE ToD3D12QueryHeapType(crossplatform::QueryType type);
 	// The subresource of mip and layer; both -1 means all of them.
