@@ -50,15 +50,7 @@ namespace vanto::test
 		ID3D12Resource *Texture(D3D12_RESOURCE_DIMENSION dimension, DXGI_FORMAT format, UINT width, UINT height, UINT16 depth,
 								D3D12_RESOURCE_STATES state, D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE)
 		{
-			D3D12_RESOURCE_DESC desc = {};
-			desc.Dimension = dimension;
-			desc.Width = width;
-			desc.Height = height;
-			desc.DepthOrArraySize = depth;
-			desc.MipLevels = 1;
-			desc.Format = format;
-			desc.SampleDesc.Count = 1;
-			desc.Flags = flags;
+			const dx12::CD3DX12_RESOURCE_DESC desc(dimension, 0, width, height, depth, 1, format, 1, 0, D3D12_TEXTURE_LAYOUT_UNKNOWN, flags);
 			return Committed(D3D12_HEAP_TYPE_DEFAULT, desc, state);
 		}
 

@@ -75,15 +75,7 @@ namespace vanto::host
 		ID3D12Resource *Target(int width, int height, DXGI_FORMAT format, D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
 							   const D3D12_CLEAR_VALUE &clear)
 		{
-			D3D12_RESOURCE_DESC desc = {};
-			desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-			desc.Width = UINT64(width);
-			desc.Height = UINT(height);
-			desc.DepthOrArraySize = 1;
-			desc.MipLevels = 1;
-			desc.Format = format;
-			desc.SampleDesc.Count = 1;
-			desc.Flags = flags;
+			const auto desc = dx12::CD3DX12_RESOURCE_DESC::Tex2D(format, UINT64(width), UINT(height), 1, 1, 1, 0, flags);
 			return Committed(D3D12_HEAP_TYPE_DEFAULT, desc, state, &clear);
 		}
 
