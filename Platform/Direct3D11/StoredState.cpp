@@ -40,6 +40,52 @@ namespace vanto::dx11
 			{&Context::GSGetConstantBuffers, &Context::GSSetConstantBuffers, &Context::GSGetShaderResources, &Context::GSSetShaderResources},
 			{&Context::CSGetConstantBuffers, &Context::CSSetConstantBuffers, &Context::CSGetShaderResources, &Context::CSSetShaderResources},
 		};
+
+		// The shader type of a stage's GetShader or SetShader call.
+		template <typename Call>
+		struct ShaderOf;
+		template <typename Shader>
+		struct ShaderOf<void (Context::*)(Shader **, ID3D11ClassInstance **, UINT *)>
+		{
+			using Type = Shader;
+		};
+		template <typename Shader>
+		struct ShaderOf<void (Context::*)(Shader *, ID3D11ClassInstance *const *, UINT)>
+		{
+			using Type = Shader;
+		};
+
+		// A stage's shader and its class instances, read into the record's
+		// slot of the stage and written back from it, as the stage's own type.
+		template <auto get>
+		void GetShader(Context *c, StoredState &s, int stage)
+		{
+			using Shader = typename ShaderOf<decltype(get)>::Type;
+			(c->*get)(reinterpret_cast<Shader **>(&s.shaders[stage]), s.classInstances[stage], &s.classInstanceCounts[stage]);
+		}
+
+		template <auto set>
+		void SetShader(Context *c, StoredState &s, int stage)
+		{
+			using Shader = typename ShaderOf<decltype(set)>::Type;
+			(c->*set)(reinterpret_cast<Shader *>(s.shaders[stage]), s.classInstances[stage], s.classInstanceCounts[stage]);
+			SafeRelease(s.shaders[stage]);
+		}
+
+		struct StageShaderCalls
+		{
+			void (*get)(Context *, StoredState &, int);
+			void (*set)(Context *, StoredState &, int);
+		};
+
+		const StageShaderCalls kStageShaderCalls[StoredState::kStages] = {
+			{&GetShader<&Context::VSGetShader>, &SetShader<&Context::VSSetShader>},
+			{&GetShader<&Context::PSGetShader>, &SetShader<&Context::PSSetShader>},
+			{&GetShader<&Context::HSGetShader>, &SetShader<&Context::HSSetShader>},
+			{&GetShader<&Context::DSGetShader>, &SetShader<&Context::DSSetShader>},
+			{&GetShader<&Context::GSGetShader>, &SetShader<&Context::GSSetShader>},
+			{&GetShader<&Context::CSGetShader>, &SetShader<&Context::CSSetShader>},
+		};
 	}
 
 	bool StoredState::IsEmpty() const
@@ -70,15 +116,9 @@ namespace vanto::dx11
 		for (UINT &count : s.classInstanceCounts)
 			count = StoredState::kClassInstances;
 		using S = StoredState;
-		c->VSGetShader(reinterpret_cast<ID3D11VertexShader **>(&s.shaders[S::VS]), s.classInstances[S::VS], &s.classInstanceCounts[S::VS]);
-		c->PSGetShader(reinterpret_cast<ID3D11PixelShader **>(&s.shaders[S::PS]), s.classInstances[S::PS], &s.classInstanceCounts[S::PS]);
-		c->HSGetShader(reinterpret_cast<ID3D11HullShader **>(&s.shaders[S::HS]), s.classInstances[S::HS], &s.classInstanceCounts[S::HS]);
-		c->DSGetShader(reinterpret_cast<ID3D11DomainShader **>(&s.shaders[S::DS]), s.classInstances[S::DS], &s.classInstanceCounts[S::DS]);
-		c->GSGetShader(reinterpret_cast<ID3D11GeometryShader **>(&s.shaders[S::GS]), s.classInstances[S::GS], &s.classInstanceCounts[S::GS]);
-		c->CSGetShader(reinterpret_cast<ID3D11ComputeShader **>(&s.shaders[S::CS]), s.classInstances[S::CS], &s.classInstanceCounts[S::CS]);
-
 		for (int stage = 0; stage < S::kStages; ++stage)
 		{
+			kStageShaderCalls[stage].get(c, s, stage);
 			const StageSlotCalls &calls = kStageSlotCalls[stage];
 			(c->*calls.getConstantBuffers)(0, S::kConstantBuffers, s.constantBuffers[stage]);
 			(c->*calls.getViews)(0, S::kViews, s.views[stage]);
@@ -117,26 +157,11 @@ namespace vanto::dx11
 		for (auto &stage : s.samplers)
 			ReleaseAll(stage);
 
-		c->VSSetShader(reinterpret_cast<ID3D11VertexShader *>(s.shaders[S::VS]), s.classInstances[S::VS], s.classInstanceCounts[S::VS]);
-		SafeRelease(s.shaders[S::VS]);
-		c->PSSetShader(reinterpret_cast<ID3D11PixelShader *>(s.shaders[S::PS]), s.classInstances[S::PS], s.classInstanceCounts[S::PS]);
-		SafeRelease(s.shaders[S::PS]);
-		c->HSSetShader(reinterpret_cast<ID3D11HullShader *>(s.shaders[S::HS]), s.classInstances[S::HS], s.classInstanceCounts[S::HS]);
-		SafeRelease(s.shaders[S::HS]);
-		c->DSSetShader(reinterpret_cast<ID3D11DomainShader *>(s.shaders[S::DS]), s.classInstances[S::DS], s.classInstanceCounts[S::DS]);
-		SafeRelease(s.shaders[S::DS]);
-		c->GSSetShader(reinterpret_cast<ID3D11GeometryShader *>(s.shaders[S::GS]), s.classInstances[S::GS], s.classInstanceCounts[S::GS]);
-		SafeRelease(s.shaders[S::GS]);
-		c->CSSetShader(reinterpret_cast<ID3D11ComputeShader *>(s.shaders[S::CS]), s.classInstances[S::CS], s.classInstanceCounts[S::CS]);
-		SafeRelease(s.shaders[S::CS]);
 		for (int stage = 0; stage < S::kStages; ++stage)
 		{
+			kStageShaderCalls[stage].set(c, s, stage);
 			ReleaseAll(s.classInstances[stage]);
 			s.classInstanceCounts[stage] = 0;
-		}
-
-		for (int stage = 0; stage < S::kStages; ++stage)
-		{
 			const StageSlotCalls &calls = kStageSlotCalls[stage];
 			(c->*calls.setConstantBuffers)(0, S::kConstantBuffers, s.constantBuffers[stage]);
 			ReleaseAll(s.constantBuffers[stage]);
