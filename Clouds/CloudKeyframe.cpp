@@ -16,11 +16,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		bool IsIdName(const char *name)
-		{
-			return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
-		}
-
 		// Names accepted without a field: they only mark the keyframe changed.
 		bool IsMarkerName(const char *name)
 		{
@@ -154,14 +149,14 @@ namespace vanto::clouds
 
 	bool CloudKeyframe::HasInt(const char *name) const
 	{
-		return Properties().FindInt(name) || IsIdName(name);
+		return Properties().FindInt(name) || IsUniqueIdName(name);
 	}
 
 	int CloudKeyframe::GetInt(const char *name) const
 	{
 		if (const auto *p = Properties().FindInt(name))
 			return p->getInt(*this);
-		if (IsIdName(name))
+		if (IsUniqueIdName(name))
 			return BaseKeyframe::GetInt(name);
 		VANTO_WARN << "Unknown int property " << (name ? name : "(null)") << std::endl;
 		return 0;
@@ -171,7 +166,7 @@ namespace vanto::clouds
 	{
 		if (!Properties().SetInt(*this, name, value))
 		{
-			if (IsIdName(name))
+			if (IsUniqueIdName(name))
 				BaseKeyframe::SetInt(name, value);
 			else
 				VANTO_WARN << "Unknown int property " << (name ? name : "(null)") << std::endl;
@@ -245,7 +240,7 @@ namespace vanto::clouds
 		// Every key that is also a property name goes through its setter, so the
 		// derived names ("cloudWidthMetres", "windHeadingDegrees") load too.
 		sky::SetPropertiesFromText(*this, in, [&](const char *name) {
-			if (!IsIdName(name))
+			if (!IsUniqueIdName(name))
 				return false;
 			// A stored id moves the shared counter past it, so ids handed out
 			// later cannot repeat it; a damaged id is refused.

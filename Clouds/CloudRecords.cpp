@@ -12,7 +12,6 @@ namespace vanto::clouds
 
 	namespace
 	{
-		constexpr uint32_t SmallestKeyframeRecord = 8;
 		// Written in place of a setting the format no longer uses.
 		constexpr uint32_t UnusedSetting = 50000;
 
@@ -72,9 +71,7 @@ namespace vanto::clouds
 	{
 		BaseKeyframer::Save(out);
 		ChunkWriter chunk(out, Magic::CloudKeyframer);
-		WriteU32(out, uint32_t(keyframes.size()));
-		for (const sky::BaseKeyframe *k : keyframes)
-			k->Save(out);
+		SaveKeyframeList(out);
 		WriteU32(out, Magic::CloudKeyframerSettings);
 		WriteU32(out, uint32_t(cloudGrid.GetGridWidth()));
 		WriteU32(out, uint32_t(cloudGrid.GetGridHeight()));
@@ -106,25 +103,12 @@ namespace vanto::clouds
 		uint32_t n = 0;
 		if (r.U32(n))
 		{
-			if (n > r.Remaining() / SmallestKeyframeRecord)
-			{
-				r.Fail("the keyframe count does not fit in its chunk");
-				return false;
-			}
 			// The second copy of the keyframes is the one kept.
-			ClearKeyframes();
-			for (uint32_t j = 0; j < n; ++j)
-			{
-				CloudKeyframe *k = new (memoryInterface) CloudKeyframe();
-				keyframes.push_back(k);
-				if (!k->Load(in, memoryInterface))
-				{
-					r.MarkFailed();
-					break;
-				}
-				if (!r.CheckPosition())
-					break;
-			}
+			if (!LoadKeyframeList(r, in, n, [&](uint32_t) {
+					keyframes.push_back(new (memoryInterface) CloudKeyframe());
+					return keyframes.back();
+				}))
+				return false;
 			keyframesSorted = false;
 		}
 		uint32_t marker = 0;

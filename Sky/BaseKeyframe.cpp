@@ -4,12 +4,9 @@
 
 namespace vanto::sky
 {
-	namespace
+	bool BaseKeyframe::IsUniqueIdName(const char *name)
 	{
-		bool IsIdName(const char *name)
-		{
-			return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
-		}
+		return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
 	}
 
 	BaseKeyframe::BaseKeyframe() : uniqueId(TakeUniqueId()) {}
@@ -21,7 +18,7 @@ namespace vanto::sky
 
 	bool BaseKeyframe::HasInt(const char *name) const
 	{
-		return IsIdName(name);
+		return IsUniqueIdName(name);
 	}
 
 	float BaseKeyframe::GetFloat(const char *name) const
@@ -37,13 +34,13 @@ namespace vanto::sky
 
 	void BaseKeyframe::SetInt(const char *name, int value)
 	{
-		if (IsIdName(name))
+		if (IsUniqueIdName(name))
 			uniqueId = value;
 	}
 
 	int BaseKeyframe::GetInt(const char *name) const
 	{
-		return IsIdName(name) ? uniqueId : 0;
+		return IsUniqueIdName(name) ? uniqueId : 0;
 	}
 
 	bool BaseKeyframe::HasValue(const char *) const

@@ -56,6 +56,7 @@ namespace vanto::sky
 		// Names are compared case-insensitively: float "time"; int "uid",
 		// "uniqueid", "unique_id". Unknown names read as 0 and are ignored
 		// when set, silently.
+		static bool IsUniqueIdName(const char *name);
 		virtual bool HasFloat(const char *name) const;
 		virtual bool HasInt(const char *name) const;
 		virtual float GetFloat(const char *name) const;

@@ -11,10 +11,13 @@
 #include "Sky/Subdivision.h"
 #include "Sky/SubdivisionRing.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vanto::sky
 {
+	class ChunkReader;
 	class Input;
 	class Output;
 
@@ -175,6 +178,14 @@ namespace vanto::sky
 		static int SaturateIndex(double v) { return math::SaturatingCast<int>(v, -(1 << 30), 1 << 30); }
 		// Destroys a keyframe through the memory interface.
 		void DestroyKeyframe(BaseKeyframe *k);
+		// The keyframe list of a keyframer chunk: the count, then each keyframe's record.
+		void SaveKeyframeList(Output &out) const;
+		// Replaces the list with the n records that follow in r's chunk, each
+		// read into the keyframe append(j) has put at the list's end. False,
+		// with r failed, when n records cannot fit in what is left of the
+		// chunk; a record that fails to load (or a null keyframe) stops the
+		// list there and fails r.
+		bool LoadKeyframeList(ChunkReader &r, Input &in, uint32_t n, const std::function<BaseKeyframe *(uint32_t j)> &append);
 
 		SubdivisionRing ring;
 		KeyframeList keyframes;

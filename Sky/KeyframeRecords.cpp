@@ -56,12 +56,39 @@ namespace vanto::sky
 		return true;
 	}
 
-	void BaseKeyframer::Save(Output &out) const
+	void BaseKeyframer::SaveKeyframeList(Output &out) const
 	{
-		ChunkWriter chunk(out, Magic::Keyframer);
 		WriteU32(out, uint32_t(keyframes.size()));
 		for (const BaseKeyframe *k : keyframes)
 			k->Save(out);
+	}
+
+	bool BaseKeyframer::LoadKeyframeList(ChunkReader &r, Input &in, uint32_t n, const std::function<BaseKeyframe *(uint32_t j)> &append)
+	{
+		if (n > r.Remaining() / SmallestKeyframeRecord)
+		{
+			r.Fail("the keyframe count does not fit in its chunk");
+			return false;
+		}
+		DeleteAllKeyframes();
+		for (uint32_t j = 0; j < n; ++j)
+		{
+			BaseKeyframe *k = append(j);
+			if (!k || !k->Load(in, memoryInterface))
+			{
+				r.MarkFailed();
+				break;
+			}
+			if (!r.CheckPosition())
+				break;
+		}
+		return true;
+	}
+
+	void BaseKeyframer::Save(Output &out) const
+	{
+		ChunkWriter chunk(out, Magic::Keyframer);
+		SaveKeyframeList(out);
 		WriteBool(out, DayLoop);
 		WriteF32(out, LoopRange);
 		WriteF32(out, LoopStart);
@@ -82,23 +109,8 @@ namespace vanto::sky
 		uint32_t n = 0;
 		if (!r.U32(n))
 			return r.Close();
-		if (n > r.Remaining() / SmallestKeyframeRecord)
-		{
-			r.Fail("the keyframe count does not fit in its chunk");
+		if (!LoadKeyframeList(r, in, n, [&](uint32_t j) { return AppendLoadedKeyframe(float(double(j) / double(n))); }))
 			return false;
-		}
-		DeleteAllKeyframes();
-		for (uint32_t j = 0; j < n; ++j)
-		{
-			BaseKeyframe *k = AppendLoadedKeyframe(float(double(j) / double(n)));
-			if (!k || !k->Load(in, memoryInterface))
-			{
-				r.MarkFailed();
-				break;
-			}
-			if (!r.CheckPosition())
-				break;
-		}
 		OnKeyframesLoaded();
 		if (r.Failed())
 			return false;

@@ -25,11 +25,6 @@ namespace vanto::sky
 				v = lo;
 		}
 
-		bool IsSkyIdName(const char *name)
-		{
-			return NamesEqual(name, "uid") || NamesEqual(name, "uniqueid") || NamesEqual(name, "unique_id");
-		}
-
 		bool IsColourCountName(const char *name)
 		{
 			return NamesEqual(name, "numColourAltitudes") || NamesEqual(name, "numColourElevations") ||
@@ -222,7 +217,7 @@ namespace vanto::sky
 		// its checks; setting it again here would bypass them. Times are
 		// read below, with their limit.
 		SetPropertiesFromText(*this, in, [](const char *name) {
-			return IsSkyIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime");
+			return IsUniqueIdName(name) || NamesEqual(name, "time") || NamesEqual(name, "daytime");
 		});
 		// The keys, straight into the fields: past the AutoMie rule, keeping the checksum.
 		Properties().LoadKeys(*this, in, [](const char *key) { return NamesEqual(key, "daytime"); });
