@@ -28,6 +28,8 @@ namespace vanto::clouds
 	{
 		using Table = sky::PropertyTable<CloudKeyframer>;
 		using L = CloudKeyframer;
+		using G = HumidityCloudNode;
+		constexpr sky::PropertyType F = sky::PropertyType::Float, I = sky::PropertyType::Int, B = sky::PropertyType::Bool;
 		static const Table table{
 			Table::Float<&L::windSpeed>({"windSpeed"}, Table::kNotSaved),
 			Table::Float<&L::windHeadingDegrees>({"windHeadingDegrees"}, Table::kNotSaved),
@@ -43,9 +45,7 @@ namespace vanto::clouds
 			Table::Float<&L::SnowFlakeSizeMm>({"SnowFlakeSizeMm"}, Table::OwnKey(), {0.0f, 100.0f}),
 			Table::Float<&L::VorticityConfinement>({"VorticityConfinement"}, Table::OwnKey(), {0.0f, 1.0f}),
 			Table::Float<&L::Viscosity>({"Viscosity"}, Table::OwnKey(), {0.0f, 1.0f}),
-			Table::Float(
-				{"NoisePeriod"}, [](const L &l) { return l.cloudGrid.GetNoisePeriod(); },
-				[](L &l, float v) { l.cloudGrid.SetNoisePeriod(v); }, Table::OwnKey()),
+			Table::Through<F, &G::GetNoisePeriod, &G::SetNoisePeriod, &L::cloudGrid>({"NoisePeriod"}),
 			// The width of every keyframe; the keyframes keep it.
 			Table::Float({"CloudWidth", "CloudWidthKm"}, [](const L &l) { return l.FirstCloudWidthKm(); },
 						 [](L &l, float v) { l.SetCloudWidthKm(v); }, Table::kWithinOther),
@@ -59,15 +59,9 @@ namespace vanto::clouds
 					l.cloudGrid.SetGridLength(v);
 				},
 				Table::OwnKey()),
-			Table::Int(
-				{"GridHeight"}, [](const L &l) { return l.cloudGrid.GetGridHeight(); },
-				[](L &l, int v) { l.cloudGrid.SetGridHeight(v); }, Table::OwnKey()),
-			Table::Int(
-				{"NoiseResolution"}, [](const L &l) { return l.cloudGrid.GetNoiseResolution(); },
-				[](L &l, int v) { l.cloudGrid.SetNoiseResolution(v); }, Table::OwnKey()),
-			Table::Int(
-				{"Wrap"}, [](const L &l) { return l.cloudGrid.GetWrap() ? 1 : 0; },
-				[](L &l, int v) { l.cloudGrid.SetWrap(v != 0); }, Table::OwnKey(), sky::PropertyType::Bool),
+			Table::Through<I, &G::GetGridHeight, &G::SetGridHeight, &L::cloudGrid>({"GridHeight"}),
+			Table::Through<I, &G::GetNoiseResolution, &G::SetNoiseResolution, &L::cloudGrid>({"NoiseResolution"}),
+			Table::Through<B, &G::GetWrap, &G::SetWrap, &L::cloudGrid>({"Wrap"}),
 			Table::Int({"Use3DNoise"}, [](const L &) { return 1; }, nullptr, Table::kNotSaved),
 			Table::Bool<&L::OverrideWind>({"OverrideWind"}),
 			Table::Int<&L::EdgeNoiseOctaves>({"EdgeNoiseOctaves"}, Table::OwnKey(), {1, 4}),

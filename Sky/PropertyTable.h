@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -114,6 +115,32 @@ namespace vanto::sky
 			Property p = Make(PropertyType::Bool, names, text);
 			p.getInt = [](const Owner &o) { return Reach<Path...>(o) ? 1 : 0; };
 			p.setInt = [](Owner &o, int v) { Reach<Path...>(o) = v != 0; };
+			return p;
+		}
+		// A value of the type read with Get and written with Set (member
+		// function or member pointers, as std::invoke takes them) on the owner
+		// or, with Path, on the member it names: the setter's own limits and
+		// side effects apply.
+		template <PropertyType type, auto Get, auto Set, auto... Path>
+		static Property Through(Names names, Text text = OwnKey())
+		{
+			Property p = Make(type, names, text);
+			if constexpr (type == PropertyType::Float)
+			{
+				p.getFloat = [](const Owner &o) { return float(std::invoke(Get, ReachOrSelf<Path...>(o))); };
+				p.setFloat = [](Owner &o, float v) { std::invoke(Set, ReachOrSelf<Path...>(o), v); };
+			}
+			else
+			{
+				// A bool reads as 1 or 0 and takes any non-zero value as true.
+				p.getInt = [](const Owner &o) { return int(std::invoke(Get, ReachOrSelf<Path...>(o))); };
+				p.setInt = [](Owner &o, int v) {
+					if constexpr (type == PropertyType::Bool)
+						std::invoke(Set, ReachOrSelf<Path...>(o), v != 0);
+					else
+						std::invoke(Set, ReachOrSelf<Path...>(o), v);
+				};
+			}
 			return p;
 		}
 		// Values that are computed or kept elsewhere; a null setter makes the
@@ -247,6 +274,14 @@ namespace vanto::sky
 				return object.*First;
 			else
 				return Reach<Rest...>(object.*First);
+		}
+		template <auto... Path, typename T>
+		static auto &ReachOrSelf(T &object)
+		{
+			if constexpr (sizeof...(Path) == 0)
+				return object;
+			else
+				return Reach<Path...>(object);
 		}
 
 		std::vector<Property> entries;

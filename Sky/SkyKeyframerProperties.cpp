@@ -89,6 +89,8 @@ namespace vanto::sky
 	{
 		using Table = PropertyTable<SkyKeyframer>;
 		using K = SkyKeyframer;
+		using A = AtmosphericScattering;
+		constexpr PropertyType F = PropertyType::Float, I = PropertyType::Int;
 		static const Table table{
 			Table::Float<&K::MaxStarMagnitude>({"MaxStarMagnitude"}),
 			Table::Float<&K::StarBrightness>({"StarBrightness"}),
@@ -111,12 +113,8 @@ namespace vanto::sky
 				{"LongitudeDegrees"}, [](const K &k) { return k.LongitudeRadians * 180.0f / math::kPiF; },
 				[](K &k, float v) { k.LongitudeRadians = v * math::kRadiansPerDegreeF; }, Table::kWithinOther),
 			// Held by the internal atmosphere model, which limits them.
-			Table::Float(
-				{"atmosphereThicknessKm"}, [](const K &k) { return k.atmosphere.GetAtmosphereThicknessKm(); },
-				[](K &k, float v) { k.atmosphere.SetAtmosphereThicknessKm(v); }, Table::OwnKey()),
-			Table::Float(
-				{"planetRadiusKm"}, [](const K &k) { return k.atmosphere.GetPlanetRadiusKm(); },
-				[](K &k, float v) { k.atmosphere.SetPlanetRadiusKm(v); }, Table::OwnKey()),
+			Table::Through<F, &A::GetAtmosphereThicknessKm, &A::SetAtmosphereThicknessKm, &K::atmosphere>({"atmosphereThicknessKm"}),
+			Table::Through<F, &A::GetPlanetRadiusKm, &A::SetPlanetRadiusKm, &K::atmosphere>({"planetRadiusKm"}),
 			BodyRadius<&AtmosphereModel::GetSunRadiusArcMinutes, &AtmosphereModel::SetSunRadiusArcMinutes>("SunRadiusArcMinutes"),
 			BodyRadius<&AtmosphereModel::GetMoonRadiusArcMinutes, &AtmosphereModel::SetMoonRadiusArcMinutes>("MoonRadiusArcMinutes"),
 			// The current directions, read-only.
@@ -140,15 +138,9 @@ namespace vanto::sky
 			Table::Float<&K::SunIrradiance, &vec3::y>({"sunirradiance.y", "sunirradianceGreen"}, Table::kWithinOther),
 			Table::Float<&K::SunIrradiance, &vec3::z>({"sunirradiance.z", "sunirradianceBlue"}, Table::kWithinOther),
 			Table::Int<&K::StartDayNumber>({"StartDayNumber"}),
-			Table::Int(
-				{"NumAltitudes"}, [](const K &k) { return k.NumAltitudes; }, [](K &k, int v) { k.SetNumAltitudes(v); },
-				Table::OwnKey()),
-			Table::Int(
-				{"NumElevations"}, [](const K &k) { return k.NumElevations; }, [](K &k, int v) { k.SetNumElevations(v); },
-				Table::OwnKey()),
-			Table::Int(
-				{"NumDistances"}, [](const K &k) { return k.NumDistances; }, [](K &k, int v) { k.SetNumDistances(v); },
-				Table::OwnKey()),
+			Table::Through<I, &K::NumAltitudes, &K::SetNumAltitudes>({"NumAltitudes"}),
+			Table::Through<I, &K::NumElevations, &K::SetNumElevations>({"NumElevations"}),
+			Table::Through<I, &K::NumDistances, &K::SetNumDistances>({"NumDistances"}),
 			Table::Bool<&K::AdjustSunRadius>({"AdjustSunRadius"}, Table::kNotSaved),
 		};
 		return table;
