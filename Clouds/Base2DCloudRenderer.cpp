@@ -146,15 +146,8 @@ namespace vanto::clouds
 			{&volumeInscatterTextureResource, "volumeInscatterTexture"},
 			{&directLightTextureResource, "directLightTexture"},
 		});
-		if (crossplatform::EffectTechniqueGroup *group = effect2D->GetTechniqueGroupByName(""))
-			for (int i = 0; i < 100; i++)
-			{
-				crossplatform::EffectTechnique *t = group->GetTechniqueByIndex(i);
-				if (!t)
-					break;
-				if (t->name.find("fill") == std::string::npos)
-					t->SetOption(false);
-			}
+		ClearTechniqueOptions(effect2D->GetTechniqueGroupByName(""),
+							  [](const std::string &name) { return name.find("fill") == std::string::npos; });
 	}
 
 	void Base2DCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, float)

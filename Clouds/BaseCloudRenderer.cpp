@@ -214,13 +214,32 @@ namespace vanto::clouds
 		combinedUpdateStampValid = false;
 	}
 
-	void BaseCloudRenderer::RecompileShaders()
+	void BaseCloudRenderer::ReleaseEffect()
 	{
 		DeleteAndClear(effect);
 		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
 		lineQueriesTechnique = pointQueriesTechnique = nullptr;
 		occupiedCellsTechnique = occupiedPairCellsTechnique = emptyCellsTechnique = nullptr;
 		emptyCellsValid = false;
+	}
+
+	void BaseCloudRenderer::ClearTechniqueOptions(crossplatform::EffectTechniqueGroup *group, bool (*clear)(const std::string &name))
+	{
+		if (!group)
+			return;
+		for (int i = 0; i < 100; i++)
+		{
+			crossplatform::EffectTechnique *t = group->GetTechniqueByIndex(i);
+			if (!t)
+				break;
+			if (clear(t->name))
+				t->SetOption(false);
+		}
+	}
+
+	void BaseCloudRenderer::RecompileShaders()
+	{
+		ReleaseEffect();
 		if (!renderPlatform)
 			return;
 		effect = renderPlatform->CreateEffect("clouds", crossplatform::EffectDefines());
@@ -264,25 +283,14 @@ namespace vanto::clouds
 		recompile = false;
 		combinedUpdateCount = combinedUpdateIndex = combinedUpdateLast = 0;
 		if (effect)
-			if (crossplatform::EffectTechniqueGroup *raytrace = effect->GetTechniqueGroupByName("raytrace"))
-				for (int i = 0; i < 100; i++)
-				{
-					crossplatform::EffectTechnique *t = raytrace->GetTechniqueByIndex(i);
-					if (!t)
-						break;
-					t->SetOption(false);
-				}
+			ClearTechniqueOptions(effect->GetTechniqueGroupByName("raytrace"), [](const std::string &) { return true; });
 	}
 
 	void BaseCloudRenderer::InvalidateDeviceObjects()
 	{
 		for (Texture *&t : cloudTextures)
 			InvalidateAndDelete(t);
-		DeleteAndClear(effect);
-		mixCloudsTechnique = cloudShadowTechnique = altCloudShadowTechnique = rainMapTechnique = cloudMipTechnique = nullptr;
-		lineQueriesTechnique = pointQueriesTechnique = nullptr;
-		occupiedCellsTechnique = occupiedPairCellsTechnique = emptyCellsTechnique = nullptr;
-		emptyCellsValid = false;
+		ReleaseEffect();
 		cloudConstants.InvalidateDeviceObjects();
 		cloudStaticConstants.InvalidateDeviceObjects();
 		cloudPerViewConstants.InvalidateDeviceObjects();

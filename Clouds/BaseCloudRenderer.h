@@ -26,11 +26,17 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vanto::base
 {
 	class MemoryInterface;
+}
+
+namespace vanto::crossplatform
+{
+	class EffectTechniqueGroup;
 }
 
 namespace vanto::sky
@@ -293,6 +299,11 @@ namespace vanto::clouds
 		void InvalidateQueries();
 		void ExpirePointSource();
 		crossplatform::SamplerState *CloudSampler() const;
+		// Deletes the effect; its techniques and the empty cells found with it go too.
+		void ReleaseEffect();
+		// Clears the option of each technique of the group, by index from 0
+		// while one exists (at most 100), that clear(name) accepts.
+		static void ClearTechniqueOptions(crossplatform::EffectTechniqueGroup *group, bool (*clear)(const std::string &name));
 
 		CloudKeyframer *cloudKeyframer;
 		base::MemoryInterface *memoryInterface;
