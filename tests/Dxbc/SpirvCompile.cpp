@@ -58,4 +58,17 @@ namespace vanto::dxbc::test
 		fs::remove_all(dir);
 		return words;
 	}
+
+	std::vector<uint32_t> WithOpcodes(std::vector<uint32_t> words, const std::function<uint16_t(uint16_t)> &change)
+	{
+		for (size_t at = 5; at < words.size();)
+		{
+			const uint32_t length = words[at] >> 16;
+			if (!length)
+				break;
+			words[at] = (words[at] & 0xffff0000u) | change(uint16_t(words[at] & 0xffffu));
+			at += length;
+		}
+		return words;
+	}
 }

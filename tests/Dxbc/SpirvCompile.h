@@ -3,6 +3,7 @@
 // effect compiler makes it; empty, with a test failure, when glslang fails.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,4 +13,7 @@ namespace vanto::dxbc::test
 	// test programs of other builds share the temporary folder and removed each other's files.
 	const std::filesystem::path &ScratchSources();
 	std::vector<uint32_t> CompileGlsl(const std::string &source, const std::string &stage, const std::string &entry);
+	// The module with each instruction's opcode replaced by what change gives for it (GLSL
+	// reaches some instructions only through others of the same operands).
+	std::vector<uint32_t> WithOpcodes(std::vector<uint32_t> words, const std::function<uint16_t(uint16_t)> &change);
 }

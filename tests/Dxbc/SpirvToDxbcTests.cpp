@@ -7,13 +7,16 @@
 #include "Vkd3dCheck.h"
 #include "tools/EffectCompiler/Dxbc/DxbcContainer.h"
 #include "tools/EffectCompiler/Dxbc/DxbcReflection.h"
+#include "tools/EffectCompiler/Dxbc/DxbcTokens.h"
 #include "tools/EffectCompiler/Dxbc/RootSignature.h"
+#include "tools/EffectCompiler/Dxbc/SpirvModule.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 #include "tools/EffectCompiler/EffectCompiler.h"
 #include "tools/EffectCompiler/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,9 +71,9 @@ namespace
 		bool declared = false;
 	};
 
-	ConstantBufferReads ReadsOf(const Bytes &blob, uint32_t cb)
+	// The words of the blob's shader program.
+	std::vector<uint32_t> ProgramWords(const Bytes &blob)
 	{
-		ConstantBufferReads r;
 		std::vector<Chunk> chunks;
 		std::string error;
 		EXPECT_TRUE(ParseContainer(blob.data(), blob.size(), chunks, error)) << error;
@@ -80,26 +83,52 @@ namespace
 				continue;
 			std::vector<uint32_t> w(c.data.size() / 4);
 			std::memcpy(w.data(), c.data.data(), w.size() * 4);
-			for (size_t at = 2; at < w.size();)
+			return w;
+		}
+		ADD_FAILURE() << "no shader program";
+		return {};
+	}
+
+	// The opcodes of the blob's instructions and declarations in order.
+	std::vector<uint32_t> OpcodesOf(const Bytes &blob)
+	{
+		const std::vector<uint32_t> w = ProgramWords(blob);
+		std::vector<uint32_t> opcodes;
+		for (size_t at = 2; at < w.size();)
+		{
+			const uint32_t opcode = w[at] & 0x7ff;
+			const uint32_t length = opcode == 53 && at + 1 < w.size() ? w[at + 1] : (w[at] >> 24) & 0x7f; // custom data gives its own
+			if (!length)
+				break;
+			opcodes.push_back(opcode);
+			at += length;
+		}
+		return opcodes;
+	}
+
+	ConstantBufferReads ReadsOf(const Bytes &blob, uint32_t cb)
+	{
+		ConstantBufferReads r;
+		const std::vector<uint32_t> w = ProgramWords(blob);
+		for (size_t at = 2; at < w.size();)
+		{
+			uint32_t length = (w[at] >> 24) & 0x7f;
+			if (!length)
+				break;
+			bool declaration = (w[at] & 0x7ff) == 89;
+			for (size_t k = at + 1; k + 1 < at + length && k + 1 < w.size(); ++k)
 			{
-				uint32_t length = (w[at] >> 24) & 0x7f;
-				if (!length)
-					break;
-				bool declaration = (w[at] & 0x7ff) == 89;
-				for (size_t k = at + 1; k + 1 < at + length && k + 1 < w.size(); ++k)
-				{
-					uint32_t t = w[k];
-					if (((t >> 12) & 0xff) != 8 || ((t >> 20) & 3) != 2 || w[k + 1] != cb)
-						continue;
-					if (declaration)
-						r.declared = true;
-					else if (((t >> 25) & 7) == 3)
-						++r.computed;
-					else
-						++r.fixed;
-				}
-				at += length;
+				uint32_t t = w[k];
+				if (((t >> 12) & 0xff) != 8 || ((t >> 20) & 3) != 2 || w[k + 1] != cb)
+					continue;
+				if (declaration)
+					r.declared = true;
+				else if (((t >> 25) & 7) == 3)
+					++r.computed;
+				else
+					++r.fixed;
 			}
+			at += length;
 		}
 		return r;
 	}
@@ -237,6 +266,62 @@ TEST(SpirvToDxbc, InlinedCallsShareTheirRegisters)
 						 "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(EIGHT(H, x))); }\n");
 	ASSERT_FALSE(blob.empty());
 	ExpectVkd3dTakes(blob);
+}
+
+// Each float comparison takes DXBC's shortest exact form: lt, ge and eq are
+// ordered (false where an operand is NaN) and ne unordered, so an unordered
+// order is not the ordered opposite, ordered inequality one of the strict
+// orders either way and unordered equality neither. A shader's one ordered
+// less-than becomes each comparison in turn; nothing else changes.
+TEST(SpirvToDxbc, FloatComparisonsTakeTheirExactForms)
+{
+	using namespace spirv;
+	const std::string file = WriteSource("dxbc-comparison.glsl", "#include \"Bindings.glsl\"\n"
+																 "RW_STRUCTURED_BUFFER_BINDING(1) Results { vec4 results[]; };\n"
+																 "CONSTANT_BUFFER(ComparisonConstants, 2) { vec2 ab; };\n"
+																 "layout(local_size_x = 8) in;\n"
+																 "void CS() { results[gl_LocalInvocationIndex] = vec4(ab.x < ab.y); }\n");
+	const std::vector<uint32_t> words = Compile(file, "comp", "CS");
+	fs::remove(test::ScratchSources() / file);
+	ASSERT_FALSE(words.empty());
+	Bytes blob;
+	std::string error;
+	ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
+	const std::vector<uint32_t> plain = OpcodesOf(blob);
+	const auto lt = std::find(plain.begin(), plain.end(), uint32_t(Op::Lt));
+	ASSERT_NE(lt, plain.end());
+	ASSERT_EQ(std::count(plain.begin(), plain.end(), uint32_t(Op::Lt)), 1);
+
+	const struct
+	{
+		Opcode comparison;
+		std::vector<Op> dxbc;
+	} cases[] = {
+		{OpFOrdLessThan, {Op::Lt}},
+		{OpFUnordLessThan, {Op::Ge, Op::Not}},
+		{OpFOrdGreaterThan, {Op::Lt}},
+		{OpFUnordGreaterThan, {Op::Ge, Op::Not}},
+		{OpFOrdLessThanEqual, {Op::Ge}},
+		{OpFUnordLessThanEqual, {Op::Lt, Op::Not}},
+		{OpFOrdGreaterThanEqual, {Op::Ge}},
+		{OpFUnordGreaterThanEqual, {Op::Lt, Op::Not}},
+		{OpFOrdEqual, {Op::Eq}},
+		{OpFUnordEqual, {Op::Lt, Op::Lt, Op::IEq}},
+		{OpFOrdNotEqual, {Op::Lt, Op::Lt, Op::INe}},
+		{OpFUnordNotEqual, {Op::Ne}},
+	};
+	for (const auto &c : cases)
+	{
+		const std::vector<uint32_t> changed =
+			test::WithOpcodes(words, [&](uint16_t op) { return op == OpFOrdLessThan ? uint16_t(c.comparison) : op; });
+		ASSERT_TRUE(TranslateSpirv(changed, blob, error)) << c.comparison << ": " << error;
+		std::vector<uint32_t> expected(plain.begin(), lt);
+		for (Op op : c.dxbc)
+			expected.push_back(uint32_t(op));
+		expected.insert(expected.end(), lt + 1, plain.end());
+		EXPECT_EQ(OpcodesOf(blob), expected) << "SPIR-V opcode " << c.comparison;
+		ExpectVkd3dTakes(blob);
+	}
 }
 
 // What is not covered, and words that are not SPIR-V, give a message that

@@ -7,7 +7,8 @@
 // a loop on the words of a constant buffer behind thirteen others run (lavapipe
 // collected such words for inlining into a table too small for them and
 // crashed while making the pipeline) and take the sides the CPU takes; early
-// returns from inlined functions leave those functions only.
+// returns from inlined functions leave those functions only; float comparisons,
+// ordered and unordered, give the CPU's truths where operands are NaN.
 #ifdef VANTO_DXBC_DEVICE_TEST
 // The interface identifiers, defined in this program's one user of them.
 #define INITGUID
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,16 +181,39 @@ namespace
 			out[row] = r[row] + float(kThreads);
 	}
 
+	// What CS_Comparisons gives for a pair, where unordered tells for each of
+	// <, >, <=, >=, == and != whether it is true when an operand is NaN.
+	void ExpectedComparisons(float a, float b, const bool unordered[6], float v[4])
+	{
+		auto truths = [&](float x, float y, int k) {
+			const bool nan = std::isnan(x) || std::isnan(y);
+			const bool order[6] = {x < y, x > y, x <= y, x >= y, x == y, !(x == y)};
+			return nan ? unordered[k] : order[k];
+		};
+		v[0] = v[1] = 0.0f;
+		for (int k = 0; k < 6; ++k)
+		{
+			v[0] += truths(a, b, k) ? float(1 << k) : 0.0f;
+			v[1] += (truths(a, b, k) ? float(1 << 2 * k) : 0.0f) + (truths(b, a, k) ? float(2 << 2 * k) : 0.0f);
+		}
+		v[2] = v[3] = 0.0f;
+	}
+
 	// A fixture file's compute entry translated to DXBC and run on the runner
 	// under a root signature of one descriptor table of the ranges given.
 	class TranslatedComputeDevice : public ::testing::Test
 	{
 	protected:
-		void MakePipeline(const char *file, const char *entry, const std::vector<D3D12_DESCRIPTOR_RANGE> &ranges)
+		// opcodes, where given, changes the SPIR-V's opcodes before the translation.
+		void MakePipeline(const char *file, const char *entry, const std::vector<D3D12_DESCRIPTOR_RANGE> &ranges,
+						  const std::function<uint16_t(uint16_t)> &opcodes = {})
 		{
 			Bytes blob;
 			std::string error;
-			ASSERT_TRUE(TranslateSpirv(vanto::dxbc::test::CompileGlsl(file, "comp", entry), blob, error)) << error;
+			std::vector<uint32_t> words = vanto::dxbc::test::CompileGlsl(file, "comp", entry);
+			if (opcodes)
+				words = vanto::dxbc::test::WithOpcodes(std::move(words), opcodes);
+			ASSERT_TRUE(TranslateSpirv(words, blob, error)) << error;
 			ASSERT_TRUE(d.IsValid()) << "no Direct3D 12 device through vkd3d";
 			root = d.RootSignature(ranges);
 			ASSERT_NE(root, nullptr);
@@ -302,5 +327,39 @@ TEST_F(TranslatedComputeDevice, EarlyReturnsLeaveTheirFunctionOnly)
 	ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1);
 	ASSERT_NE(heap, nullptr);
 	ExpectResults(heap, 0, ExpectedReturns);
+}
+
+// Each pair of NaNs, infinities, signed zeros and plain numbers is compared
+// as GLSL's operators make it (ordered but for !=), then with every
+// comparison turned into its twin of the other kind.
+TEST_F(TranslatedComputeDevice, FloatComparisonsGiveTheCpusTruthsWithNaNs)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+	struct
+	{
+		float pairs[kThreads][2];
+		float pad[32]; // a constant-buffer view is a multiple of 256 bytes
+	} c = {{{1.0f, 2.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {nan, 1.0f}, {1.0f, nan}, {nan, nan}, {-inf, inf}, {inf, inf},
+			{0.0f, -0.0f}, {-1.0f, -2.0f}, {nan, -inf}, {inf, nan}, {-nan, 0.0f}, {3.0f, 3.0f}, {-inf, -inf}, {5.0f, -5.0f}},
+		   {}};
+	ID3D12Resource *cb = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(c), D3D12_RESOURCE_STATE_GENERIC_READ);
+	ASSERT_TRUE(Runner::Map(cb, &c, sizeof(c), true));
+	for (const bool flipped : {false, true})
+	{
+		// The float comparisons' opcodes run from OpFOrdEqual (180) to OpFUnordGreaterThanEqual
+		// (191), an ordered one's even and its unordered twin's the next.
+		auto twin = [&](uint16_t op) { return flipped && op >= 180 && op <= 191 ? uint16_t(op ^ 1u) : op; };
+		ASSERT_NO_FATAL_FAILURE(MakePipeline("dxbc_comparisons.glsl", "CS_Comparisons",
+											 {Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 3, 0), Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 1)},
+											 twin));
+		ID3D12DescriptorHeap *heap = d.Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2);
+		ASSERT_NE(heap, nullptr);
+		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {cb->GetGPUVirtualAddress(), UINT(sizeof(c))};
+		d.device->CreateConstantBufferView(&cbv, d.Cpu(heap, 0));
+		const bool unordered[6] = {flipped, flipped, flipped, flipped, flipped, !flipped};
+		ASSERT_NO_FATAL_FAILURE(ExpectResults(
+			heap, 1, [&](uint32_t i, float v[4]) { ExpectedComparisons(c.pairs[i][0], c.pairs[i][1], unordered, v); },
+			flipped ? "the other kinds, " : "as GLSL makes them, "));
+	}
 }
 #endif

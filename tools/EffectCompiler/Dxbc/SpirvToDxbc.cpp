@@ -103,8 +103,6 @@ namespace vanto::dxbc
 			{OpLogicalNotEqual, Op::INe, LaneWise::Binary},
 			{OpINotEqual, Op::INe, LaneWise::Binary},
 			{OpFOrdEqual, Op::Eq, LaneWise::Binary},
-			{OpFUnordEqual, Op::Eq, LaneWise::Binary},
-			{OpFOrdNotEqual, Op::Ne, LaneWise::Binary},
 			{OpFUnordNotEqual, Op::Ne, LaneWise::Binary},
 			{OpSLessThan, Op::ILt, LaneWise::Binary},
 			{OpSGreaterThan, Op::ILt, LaneWise::Swapped},
@@ -1359,12 +1357,28 @@ namespace vanto::dxbc
 
 			Op DotOp(uint32_t count) const { return count == 2 ? Op::Dp2 : count == 3 ? Op::Dp3 : Op::Dp4; }
 
-			void Compare(const Instruction &in, Op floatOp, Op signedOp, Op unsignedOp, bool swap)
+			// DXBC's lt, ge and eq are false where an operand is NaN, its ne
+			// true: an unordered order is the negation of the ordered opposite.
+			void Compare(const Instruction &in, Op floatOp, Op signedOp, Op unsignedOp, bool swap, bool negate = false)
 			{
 				const Instruction *def = m.Def(in.Arg(0));
 				uint32_t operandType = def ? def->resultType : 0;
 				Op op = IsFloat(operandType) ? floatOp : IsSigned(operandType) ? signedOp : unsignedOp;
-				Binary(in, op, swap);
+				Value r = Binary(in, op, swap);
+				if (negate)
+					program.Emit(Op::Not, {Dst(r), Src(r)});
+			}
+
+			// Ordered inequality holds where one of a < b and b < a does (ine),
+			// unordered equality where neither does (ieq): both cannot.
+			void CompareStrictOrders(const Instruction &in, Op combine)
+			{
+				Value a = Get(in.Arg(0)), b = Get(in.Arg(1));
+				Value r = Define(in, Count(in.resultType, "arithmetic"));
+				Value other = TempValue(r.count);
+				program.Emit(Op::Lt, {Dst(r), Src(a), Src(b)});
+				program.Emit(Op::Lt, {Dst(other), Src(b), Src(a)});
+				program.Emit(combine, {Dst(r), Src(r), Src(other)});
 			}
 
 			void ExtInst(const Instruction &in)
@@ -2179,17 +2193,25 @@ namespace vanto::dxbc
 					return;
 				}
 				case OpFOrdLessThan:
-				case OpFUnordLessThan:
 					return Compare(in, Op::Lt, Op::ILt, Op::ULt, false);
+				case OpFUnordLessThan: // not a >= b
+					return Compare(in, Op::Ge, Op::IGe, Op::UGe, false, true);
 				case OpFOrdGreaterThan:
-				case OpFUnordGreaterThan:
 					return Compare(in, Op::Lt, Op::ILt, Op::ULt, true);
+				case OpFUnordGreaterThan: // not b >= a
+					return Compare(in, Op::Ge, Op::IGe, Op::UGe, true, true);
 				case OpFOrdLessThanEqual:
-				case OpFUnordLessThanEqual:
 					return Compare(in, Op::Ge, Op::IGe, Op::UGe, true);
+				case OpFUnordLessThanEqual: // not b < a
+					return Compare(in, Op::Lt, Op::ILt, Op::ULt, true, true);
 				case OpFOrdGreaterThanEqual:
-				case OpFUnordGreaterThanEqual:
 					return Compare(in, Op::Ge, Op::IGe, Op::UGe, false);
+				case OpFUnordGreaterThanEqual: // not a < b
+					return Compare(in, Op::Lt, Op::ILt, Op::ULt, false, true);
+				case OpFOrdNotEqual:
+					return CompareStrictOrders(in, Op::INe);
+				case OpFUnordEqual:
+					return CompareStrictOrders(in, Op::IEq);
 				case OpAny:
 					return Reduce(in, Op::Or);
 				case OpAll:
