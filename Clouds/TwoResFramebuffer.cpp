@@ -28,6 +28,20 @@ namespace vanto::clouds
 			return face >= 0 && face < TwoResFramebuffer::kFaces;
 		}
 
+		// A face's entry of a per-face array: another face reads as zeros
+		// and writes nothing.
+		template <typename T>
+		T FaceEntry(const T (&entries)[TwoResFramebuffer::kFaces], int face)
+		{
+			return IsFace(face) ? entries[face] : T();
+		}
+		template <typename T>
+		void SetFaceEntry(T (&entries)[TwoResFramebuffer::kFaces], int face, const T &value)
+		{
+			if (IsFace(face))
+				entries[face] = value;
+		}
+
 		template <size_t N>
 		Texture *Clamped(Texture *const (&textures)[N], int index)
 		{
@@ -195,13 +209,12 @@ namespace vanto::clouds
 
 	void TwoResFramebuffer::SetFaceViewRegion(int face, const vec4 &region)
 	{
-		if (IsFace(face))
-			faceViewRegions[face] = region;
+		SetFaceEntry(faceViewRegions, face, region);
 	}
 
 	vec4 TwoResFramebuffer::GetFaceViewRegion(int face) const
 	{
-		return IsFace(face) ? faceViewRegions[face] : vec4();
+		return FaceEntry(faceViewRegions, face);
 	}
 
 	int4 TwoResFramebuffer::GetFaceTargetRange(int face) const
@@ -223,8 +236,7 @@ namespace vanto::clouds
 
 	void TwoResFramebuffer::SetFaceSeenRegion(int face, const vec4 &region)
 	{
-		if (IsFace(face))
-			faceSeenRegions[face] = region;
+		SetFaceEntry(faceSeenRegions, face, region);
 	}
 
 	int4 TwoResFramebuffer::GetFaceTraceRange(int face) const
@@ -260,24 +272,22 @@ namespace vanto::clouds
 
 	void TwoResFramebuffer::SetUpdateRange(int face, const int4 &range)
 	{
-		if (IsFace(face))
-			updateRanges[face] = range;
+		SetFaceEntry(updateRanges, face, range);
 	}
 
 	int4 TwoResFramebuffer::GetUpdateRange(int face) const
 	{
-		return IsFace(face) ? updateRanges[face] : int4();
+		return FaceEntry(updateRanges, face);
 	}
 
 	int4 TwoResFramebuffer::GetTracedRange(int face) const
 	{
-		return IsFace(face) ? tracedRanges[face] : int4();
+		return FaceEntry(tracedRanges, face);
 	}
 
 	void TwoResFramebuffer::SetTracedRange(int face, const int4 &range)
 	{
-		if (IsFace(face))
-			tracedRanges[face] = range;
+		SetFaceEntry(tracedRanges, face, range);
 	}
 
 	void TwoResFramebuffer::EnsureFramebufferCleared(crossplatform::DeviceContext &deviceContext, int index)
