@@ -9,8 +9,7 @@ file(WRITE ${SCRATCH}/empty.txt "")
 file(WRITE ${SCRATCH}/a-file "")
 set(pictures --output ${SCRATCH}/pictures)
 
-# Each case: the arguments (separated by '!'), then the line expected on standard error.
-set(cases
+expect_refusals(COMMAND ${HOST} ${pictures} UNLESS "Device:" "a device was made for bad input" CASES
   "--frobnicate|unknown option '--frobnicate'"
   "--size!0x0|--size wants WxH"
   "--frames|--frames needs a value"
@@ -27,13 +26,3 @@ set(cases
   "--output!/proc/celvane-pictures|cannot write pictures to /proc/celvane-pictures"
   "--library!${SCRATCH}/missing.so|cannot use the render plug-in ${SCRATCH}/missing.so"
   "--library!${FOREIGN_LIBRARY}|it does not export StaticSetMemoryInterface")
-foreach(case ${cases})
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 arguments)
-  list(GET case 1 report)
-  string(REPLACE "!" ";" arguments "${arguments}")
-  expect_refusal("${report}" ${HOST} ${pictures} ${arguments})
-  if(refusal_output MATCHES "Device:")
-    message(FATAL_ERROR "${arguments}: a device was made for bad input")
-  endif()
-endforeach()

@@ -3,25 +3,16 @@
 #   cmake -DDEMO=<celvane-demo> -DSCRATCH=<folder> -P CheckDemoInputs.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectRefusal.cmake)
 file(MAKE_DIRECTORY ${SCRATCH})
-foreach(case "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot read /dev/zero: is larger than"
-             "/proc/self/mem|cannot read /proc/self/mem: Input/output error"
-             "${SCRATCH}/missing.seq|cannot read ${SCRATCH}/missing.seq: No such file")
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 input)
-  list(GET case 1 report)
-  expect_refusal("${report}" ${DEMO} ${input})
-endforeach()
+expect_refusals(COMMAND ${DEMO} CASES "${SCRATCH}|cannot read ${SCRATCH}: is a folder" "/dev/zero|cannot read /dev/zero: is larger than"
+                "/proc/self/mem|cannot read /proc/self/mem: Input/output error"
+                "${SCRATCH}/missing.seq|cannot read ${SCRATCH}/missing.seq: No such file")
 
 # Options it does not take, and a screenshot folder that cannot be made
 # (a file stands in the way), refused before any device is made.
 file(WRITE ${SCRATCH}/blocker "")
-foreach(case "--size|--size needs a value" "--size;0x64|--size wants WxH" "--times;noon,teatime|'teatime' is not noon"
-             "--times;noon|--times goes with --screenshots" "--colour|unknown option '--colour'"
-             "--screenshots;${SCRATCH}/blocker/shots|cannot make the folder ${SCRATCH}/blocker/shots")
-  string(REPLACE "|" ";" case "${case}")
-  list(POP_BACK case report)
-  expect_refusal("${report}" ${DEMO} ${case})
-endforeach()
+expect_refusals(COMMAND ${DEMO} CASES "--size|--size needs a value" "--size!0x64|--size wants WxH" "--times!noon,teatime|'teatime' is not noon"
+                "--times!noon|--times goes with --screenshots" "--colour|unknown option '--colour'"
+                "--screenshots!${SCRATCH}/blocker/shots|cannot make the folder ${SCRATCH}/blocker/shots")
 
 # A run whose output goes nowhere.
 execute_process(COMMAND ${DEMO} OUTPUT_FILE /dev/full RESULT_VARIABLE rc ERROR_VARIABLE err)

@@ -12,3 +12,26 @@ function(expect_refusal report)
   endif()
   set(refusal_output "${out}${err}" PARENT_SCOPE)
 endfunction()
+
+# expect_refusals(CASES case... COMMAND command... [UNLESS pattern why]):
+# each case is the arguments (separated by '!') and the report expected,
+# joined by '|'; runs the command with each case's arguments after its own
+# and expects the refusal, and fails the test, saying why, when what it
+# printed matches the UNLESS pattern.
+function(expect_refusals)
+  cmake_parse_arguments(PARSE_ARGV 0 given "" "" "CASES;COMMAND;UNLESS")
+  if(given_UNLESS)
+    list(GET given_UNLESS 0 pattern)
+    list(GET given_UNLESS 1 why)
+  endif()
+  foreach(case ${given_CASES})
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 arguments)
+    list(GET case 1 report)
+    string(REPLACE "!" ";" arguments "${arguments}")
+    expect_refusal("${report}" ${given_COMMAND} ${arguments})
+    if(given_UNLESS AND refusal_output MATCHES "${pattern}")
+      message(FATAL_ERROR "${arguments}: ${why}")
+    endif()
+  endforeach()
+endfunction()

@@ -6,15 +6,17 @@
 // time change in the editor reach the plug-in, and the sky is drawn again.
 // Needs an X server (or Xvfb).
 #include "tools/CelvaneEditor/CelvaneEditorHost.h"
+#include "tools/CelvaneHost/CommandLine.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostOptions.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <charconv>
-#include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
 
 using namespace vanto::host;
 
@@ -42,71 +44,34 @@ namespace
 	};
 
 	// Fills options from argv; false with one line saying what is wrong.
-	bool Parse(int argc, char **argv, Options &options, std::string &error)
+	bool Parse(int argc, const char *const *argv, Options &options, std::string &error)
 	{
-		for (int i = 1; i < argc; i++)
-		{
-			const std::string option = argv[i];
-			auto value = [&](std::string &v) {
-				if (i + 1 >= argc)
-				{
-					error = option + " wants a value";
-					return false;
-				}
-				v = argv[++i];
-				return true;
-			};
-			std::string v;
-			if (option == "--help")
-				options.help = true;
-			else if (option == "--validation")
-				options.host.sky.validation = true;
-			else if (option == "--no-clouds")
-				options.host.sky.clouds = false;
-			else if (option == "--size")
-			{
-				if (!value(v))
-					return false;
-				if (!ParseTargetSize(v, options.host.sky.width, options.host.sky.height))
-				{
-					error = "--size wants WxH with sides from 8 to 4096, not '" + v + "'";
-					return false;
-				}
-			}
-			else if (option == "--sequence")
-			{
-				if (!value(options.sequenceFile))
-					return false;
-			}
-			else if (option == "--quit-after")
-			{
-				if (!value(v))
-					return false;
-				const char *end = v.data() + v.size();
-				auto [ptr, ec] = std::from_chars(v.data(), end, options.quitAfterSeconds);
-				if (ec != std::errc() || ptr != end || options.quitAfterSeconds <= 0)
-				{
-					error = "--quit-after wants a whole number of seconds above 0, not '" + v + "'";
-					return false;
-				}
-			}
-			else if (option == "--editor-library")
-			{
-				if (!value(options.host.editorLibrary))
-					return false;
-			}
-			else if (option == "--library")
-			{
-				if (!value(options.host.sky.library))
-					return false;
-			}
-			else
-			{
-				error = "unknown option '" + option + "'";
-				return false;
-			}
-		}
-		return true;
+		auto refuse = [&](std::string why) {
+			error = std::move(why);
+			return false;
+		};
+		// The sky's window is drawn at most this long before the editor closes.
+		constexpr int kLongestRunSeconds = 24 * 60 * 60;
+		const ValuedOption valued[] = {
+			{"--size", [&](const std::string &v)
+			 {
+				 return ParseTargetSize(v, options.host.sky.width, options.host.sky.height) ||
+						refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
+			 }},
+			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
+			{"--quit-after", [&](const std::string &v)
+			 {
+				 return ParseCount(v, 1, kLongestRunSeconds, options.quitAfterSeconds) ||
+						refuse("--quit-after wants whole seconds from 1 to " + std::to_string(kLongestRunSeconds) + ", not '" + v + "'");
+			 }},
+			{"--editor-library", [&](const std::string &v)
+			 { return !(options.host.editorLibrary = v).empty() || refuse("--editor-library names no file"); }},
+			{"--library", [&](const std::string &v) { return !(options.host.sky.library = v).empty() || refuse("--library names no file"); }},
+		};
+		const FlagOption flags[] = {{"--help", &options.help, true},
+									{"--validation", &options.host.sky.validation, true},
+									{"--no-clouds", &options.host.sky.clouds, false}};
+		return ReadCommandLine(argc, argv, flags, valued, error);
 	}
 
 	int Fail(const std::string &message)
@@ -120,16 +85,9 @@ int main(int argc, char **argv)
 {
 	Options options;
 	std::string error;
-	if (!Parse(argc, argv, options, error))
-	{
-		std::cerr << "celvane-editor: " << error << "\n" << Usage();
-		return 2;
-	}
-	if (options.help)
-	{
-		std::cout << Usage();
-		return 0;
-	}
+	const bool read = Parse(argc, argv, options, error);
+	if (std::optional<int> status = StatusBeforeRunning("celvane-editor", read, error, options.help, Usage()))
+		return *status;
 	EditorHostOptions &host = options.host;
 	if (host.editorLibrary.empty())
 		host.editorLibrary = VANTO_EDITOR_LIBRARY;

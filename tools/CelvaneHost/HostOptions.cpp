@@ -1,9 +1,9 @@
 #include "tools/CelvaneHost/HostOptions.h"
+#include "tools/CelvaneHost/CommandLine.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -26,13 +26,6 @@ namespace vanto::host
 			const char *end = text.data() + text.size();
 			auto [ptr, ec] = std::from_chars(text.data(), end, value);
 			return ec == std::errc() && ptr == end && std::isfinite(value);
-		}
-
-		bool ParseCount(const std::string &text, int low, int high, int &value)
-		{
-			const char *end = text.data() + text.size();
-			auto [ptr, ec] = std::from_chars(text.data(), end, value);
-			return ec == std::errc() && ptr == end && value >= low && value <= high;
 		}
 	}
 
@@ -107,7 +100,7 @@ namespace vanto::host
 			return !options.hours.empty() || refuse("--times lists no time of day");
 		};
 		// The options that take a value, each with what it does with it.
-		const std::pair<const char *, std::function<bool(const std::string &)>> valued[] = {
+		const ValuedOption valued[] = {
 			{"--size", [&](const std::string &v)
 			 { return ParseTargetSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'"); }},
 			{"--frames", [&](const std::string &v)
@@ -136,37 +129,15 @@ namespace vanto::host
 			 }},
 		};
 		// The options that take none, each with the setting it gives.
-		struct Flag
-		{
-			const char *name;
-			bool HostOptions::*setting;
-			bool value;
-		};
-		const Flag flags[] = {{"--help", &HostOptions::help, true},
-							  {"-h", &HostOptions::help, true},
-							  {"--no-validation", &HostOptions::validation, false},
-							  {"--no-state-save", &HostOptions::saveState, false},
-							  {"--settle", &HostOptions::settle, true},
-							  {"--benchmark", &HostOptions::benchmark, true}};
+		const FlagOption flags[] = {{"--help", &options.help, true},
+									{"-h", &options.help, true},
+									{"--no-validation", &options.validation, false},
+									{"--no-state-save", &options.saveState, false},
+									{"--settle", &options.settle, true},
+									{"--benchmark", &options.benchmark, true}};
 		std::vector<std::string> given;
-		for (int i = 1; i < argc; ++i)
-		{
-			const std::string option = argv[i];
-			auto flag = std::find_if(std::begin(flags), std::end(flags), [&](const Flag &f) { return option == f.name; });
-			if (flag != std::end(flags))
-			{
-				options.*flag->setting = flag->value;
-				continue;
-			}
-			auto match = std::find_if(std::begin(valued), std::end(valued), [&](const auto &v) { return option == v.first; });
-			if (match == std::end(valued))
-				return refuse("unknown option '" + option + "'");
-			if (i + 1 >= argc)
-				return refuse(option + " needs a value");
-			if (!match->second(argv[++i]))
-				return false;
-			given.push_back(option);
-		}
+		if (!ReadCommandLine(argc, argv, flags, valued, error, &given))
+			return false;
 		if (!options.benchmark && options.api.find(',') != std::string::npos)
 			return refuse("--api " + options.api + ": two APIs are for --benchmark, which measures them alternately");
 		if (!options.benchmark && options.minutesPerFrame != 0.0f)

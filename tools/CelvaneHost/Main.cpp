@@ -6,6 +6,7 @@
 // each time of day's last frame read back, tone-mapped and written as a PNG.
 // The Windows build's celvane-host.exe does the same on Direct3D 11
 // (--api d3d11), loading CelvanePluginRender.dll.
+#include "tools/CelvaneHost/CommandLine.h"
 #include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 using namespace vanto;
 using namespace vanto::host;
@@ -290,16 +292,9 @@ namespace
 	{
 		HostOptions options;
 		std::string error;
-		if (!ParseHostOptions(argc, argv, options, error))
-		{
-			std::cerr << "celvane-host: " << error << "\n" << HostUsage();
-			return 2;
-		}
-		if (options.help)
-		{
-			std::cout << HostUsage();
-			return 0;
-		}
+		const bool read = ParseHostOptions(argc, argv, options, error);
+		if (std::optional<int> status = StatusBeforeRunning("celvane-host", read, error, options.help, HostUsage()))
+			return *status;
 		if (options.library.empty())
 			options.library = VANTO_PLUGIN_LIBRARY;
 
