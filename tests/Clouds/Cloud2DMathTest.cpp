@@ -73,7 +73,8 @@ TEST(Cloud2DMath, TheSheetSendsOutTheLightItTakesFromTheBeam)
 // where the sheet's up direction tilts by up to 2 degrees.
 TEST(Cloud2DMath, TheLightAtTheSheetIsTheSkyModelsThroughItsGrazingPathAndNoneBeyondItsHorizon)
 {
-	constexpr float kDegrees = 3.14159265f / 180.0f, kAltitudeKm = 8.0f;
+	using vanto::test::kDegrees;
+	constexpr float kAltitudeKm = 8.0f;
 	sky::SkyKeyframer model{nullptr, nullptr, 8, 8, 300.0f};
 	const float horizon = model.GetHorizonElevation(kAltitudeKm);
 	EXPECT_NEAR(horizon / kDegrees, -2.87f, 0.01f);
@@ -149,7 +150,8 @@ TEST(Cloud2DMath, TheLightAtTheSheetIsTheSkyModelsThroughItsGrazingPathAndNoneBe
 // the moon's light.
 TEST(Cloud2DMath, TheSheetTakesTheMoonsLightOnlyFromTheMoonsDirection)
 {
-	constexpr float kDegrees = 3.14159265f / 180.0f, kAltitudeKm = 8.0f;
+	using vanto::test::kDegrees;
+	constexpr float kAltitudeKm = 8.0f;
 	sky::SkyKeyframer model{nullptr, nullptr, 8, 8, 300.0f};
 	struct Case
 	{

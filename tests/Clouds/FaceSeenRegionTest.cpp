@@ -8,6 +8,7 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/ViewStruct.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ namespace
 
 TEST(FaceSeenRegion, HoldsEveryTexelTheFrustumSeesAndLittleMore)
 {
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 	const float benchmarkVertical = 60.0f * kDegrees;
 	const float benchmarkHorizontal = 2.0f * std::atan(std::tan(0.5f * benchmarkVertical) * 16.0f / 9.0f);
 	const View views[] = {

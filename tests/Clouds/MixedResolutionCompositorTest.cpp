@@ -7,6 +7,7 @@
 #include "CrossPlatform/ProfileScopeRecorder.h"
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "support/Pi.h"
 #include "support/RecordingRendererFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ using test::RecordingTexture;
 
 namespace
 {
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 
 	std::string MixedResolutionEffect()
 	{

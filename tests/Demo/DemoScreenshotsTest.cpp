@@ -4,6 +4,7 @@
 // the test's folder (demo-screenshots) to be looked at.
 #include <gtest/gtest.h>
 
+#include "support/Pi.h"
 #include "support/RunProgram.h"
 #include "support/StbImage.h"
 
@@ -11,14 +12,13 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace
 {
 	constexpr int kWidth = 128, kHeight = 64;
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 	// The demo's camera: facing the sun's azimuth, pitched up 40 degrees,
 	// with a vertical field of 100 degrees.
 	constexpr float kPitch = 40.0f * kDegrees, kHalfField = 50.0f * kDegrees;

@@ -9,11 +9,11 @@
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/Vulkan/Framebuffer.h"
 #include "Platform/Vulkan/Texture.h"
+#include "support/Pi.h"
 #include "tools/HeadlessHost/HeadlessDevice.h"
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 namespace vanto::test
@@ -37,7 +37,6 @@ namespace vanto::test
 			context.renderPlatform = platform;
 			crossplatform::ViewStruct &view = context.viewStruct;
 			view.view_id = renderer.AddView(true);
-			constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 			const float pitch = pitchDegrees * kDegrees, verticalFov = verticalFovDegrees * kDegrees;
 			const float look[3] = {0.0f, std::cos(pitch), std::sin(pitch)}, up[3] = {0.0f, 0.0f, 1.0f}, position[3] = {0.0f, 0.0f, 100.0f};
 			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);

@@ -14,18 +14,18 @@
 #include "Clouds/CloudKeyframer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 using namespace vanto;
 
 namespace
 {
 	constexpr int kFrameWidth = 128, kFrameHeight = 64;
-	constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 
 	class PluginRendererDevice : public ::testing::Test
 	{

@@ -1,6 +1,7 @@
 #include "Sky/GroundRows.h"
 
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace
 	using vanto::sky::GroundRows;
 	using vanto::sky::RowRange;
 
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 
 	// A camera at the origin looking along azimuth and elevation, rolled
 	// about its look direction, with a reverse-depth projection (row vectors).

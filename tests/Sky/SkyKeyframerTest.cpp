@@ -2,6 +2,7 @@
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SolarIrradiance.h"
+#include "SizedSky.h"
 #include "support/StreamCapture.h"
 #include "support/Pi.h"
 
@@ -14,16 +15,8 @@ using namespace vanto::crossplatform;
 using vanto::test::kPiF;
 using vanto::sky::SkyKeyframe;
 using vanto::sky::SkyKeyframer;
+using vanto::test::EnvironmentSky;
 namespace sky = vanto::sky;
-
-namespace
-{
-	// As the environment builds it.
-	struct EnvironmentSky
-	{
-		SkyKeyframer k{nullptr, nullptr, 32, 32, 300.0f};
-	};
-}
 
 TEST(SkyKeyframer, ConstructionAndDefaults)
 {

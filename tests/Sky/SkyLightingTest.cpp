@@ -2,6 +2,7 @@
 #include "Sky/CloudOvercastInterface.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
+#include "SizedSky.h"
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,11 @@ using vanto::crossplatform::vec3;
 using vanto::sky::float4;
 using vanto::sky::SkyKeyframer;
 using vanto::sky::SkySubdivision;
+using vanto::test::SmallSky;
 namespace sky = vanto::sky;
 
 namespace
 {
-	// Small tables keep the per-update CPU table work short.
-	struct SmallSky
-	{
-		SkyKeyframer k{nullptr, nullptr, 8, 8, 300.0f};
-	};
-
 	// Stands in for the cloud layer.
 	struct FixedOvercast : sky::CloudOvercastInterface
 	{

@@ -4,6 +4,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
 #include "Sky/SplitDays.h"
+#include "SizedSky.h"
 #include "support/StreamCapture.h"
 #include "support/Pi.h"
 
@@ -17,15 +18,11 @@
 using namespace vanto::sky;
 using vanto::test::kPiF;
 using vanto::crossplatform::vec3;
+using vanto::test::SmallSky;
 namespace sky = vanto::sky;
 
 namespace
 {
-	struct SmallTableSky
-	{
-		SkyKeyframer k{nullptr, nullptr, 8, 8, 300.0f};
-	};
-
 	float RelativeError(float a, float b)
 	{
 		return std::fabs(a - b) / std::max(1e-12f, std::max(std::fabs(a), std::fabs(b)));
@@ -48,7 +45,7 @@ namespace
 // generator parameters, the progressive third slot and the table queries.
 TEST(SkyTables, UpdateLoopOverADay)
 {
-	SmallTableSky s;
+	SmallSky s;
 	SkyKeyframer &k = s.k;
 	k.SetLatitudeRadians(0.8f);
 	k.SetStartDayNumber(172);
@@ -172,7 +169,7 @@ TEST(SkyTables, UpdateLoopOverADay)
 
 TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 {
-	SmallTableSky s;
+	SmallSky s;
 	SkyKeyframer &k = s.k;
 	auto expectNeutral = [&]() {
 		float4 loss = k.LookupLoss(1.0f, 0.2f, 50.0f);
@@ -216,7 +213,7 @@ TEST(SkyTables, LookupsAreNeutralUntilTheRingIsMade)
 // same value every way, through ring steps, a jump and a reset.
 TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
 {
-	SmallTableSky background, asked;
+	SmallSky background, asked;
 	sky::AtmosphericScattering external;
 	SkyKeyframer direct(nullptr, &external, 8, 8, 300.0f);
 	for (SkyKeyframer *k : {&background.k, &asked.k, &direct})
@@ -278,7 +275,7 @@ TEST(SkyTables, BrightnessIsTheSameWhereverItIsWorkedOut)
 
 TEST(SkyTables, AltitudeCoordinatesAndForwardedQueries)
 {
-	SmallTableSky s;
+	SmallSky s;
 	SkyKeyframer &k = s.k;
 	struct
 	{
@@ -307,7 +304,7 @@ TEST(SkyTables, AltitudeCoordinatesAndForwardedQueries)
 
 TEST(SkyTables, GeneratorParametersOfAKeyframe)
 {
-	SmallTableSky s;
+	SmallSky s;
 	SkyKeyframer &k = s.k;
 	k.Update();
 	const sky::SkyKeyframe &kf = *k.GetSkyKeyframe(3);

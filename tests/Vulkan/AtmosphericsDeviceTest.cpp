@@ -13,6 +13,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/Pi.h"
 #include "support/ProgramSkyShelf.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace
 {
 	constexpr int kDistances = 32, kElevations = 16, kAltitudes = 4;
 	constexpr int kView = 5;
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 	const int3 kGrid(64, 33, 32);
 
 	// The god-ray cases' cloud is thin: an optical depth of 0.12 straight up

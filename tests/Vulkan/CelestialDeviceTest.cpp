@@ -17,6 +17,7 @@
 #include "Sky/Celestial.h"
 #include "Sky/OpticsRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "support/Pi.h"
 #include "support/ReversedView.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ using crossplatform::vec4;
 namespace
 {
 	constexpr int kCelestialView = 5;
-	constexpr float kPi = 3.14159265f;
+	using vanto::test::kPiF;
 
 	struct Pixel
 	{
@@ -216,7 +217,7 @@ namespace
 TEST_P(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 {
 	// A midnight at 50 degrees north with the moon down: the Great Bear stands high in the north.
-	keyframer.SetLatitudeRadians(50.0f * kPi / 180.0f);
+	keyframer.SetLatitudeRadians(50.0f * kPiF / 180.0f);
 	float midnight = -1.0f;
 	for (int day = 1; day < 30 && midnight < 0.0f; day++)
 		if (keyframer.GetDirectionToMoonAt(float(day)).z < -0.1f && keyframer.GetDirectionToSunAt(float(day)).z < -0.2f)
@@ -241,7 +242,7 @@ TEST_P(CelestialDevice, BrightStarsAreLocalMaximaWhereTheSkyRotationPutsThem)
 			centre = vec3(centre.x + w.x, centre.y + w.y, centre.z + w.z);
 		}
 	ASSERT_GT(centre.z, 0.0f) << "the Great Bear is above the horizon";
-	Look(centre, 70.0f * kPi / 180.0f, 640, 360);
+	Look(centre, 70.0f * kPiF / 180.0f, 640, 360);
 
 	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
 	EXPECT_TRUE(renderer.RenderPointStars(context, context.viewStruct, nullptr, Viewport(), 1.0f, 1.0f));
@@ -303,7 +304,7 @@ TEST_P(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadian
 	ASSERT_GT(toSun.z, 0.2f);
 	// Off the view's centre, so that a misplaced disc shows.
 	const vec3 look(toSun.x + 0.004f, toSun.y - 0.003f, toSun.z + 0.002f);
-	Look(look, 2.0f * kPi / 180.0f, 128, 128);
+	Look(look, 2.0f * kPiF / 180.0f, 128, 128);
 
 	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
 	renderer.RenderSun(context, context.viewStruct, nullptr, Viewport(), 1.0f);
@@ -311,7 +312,7 @@ TEST_P(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadian
 
 	const sky::SunDisc disc = sky::CalcSunDisc(keyframer.GetSunIrradiance(), keyframer.GetMaxSunRadiance(), true);
 	ASSERT_EQ(disc.radiusScale, 1.0f);
-	const float radius = keyframer.GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * kPi / 180.0f;
+	const float radius = keyframer.GetAtmosphereInterface()->GetSunRadiusArcMinutes() / 60.0f * kPiF / 180.0f;
 	const float expectedRadius = std::tan(radius) * PixelsPerRadian();
 	const Pixel centre = Project(toSun);
 	// The loss of the fade's far column towards the sun.
@@ -333,7 +334,7 @@ TEST_P(CelestialDevice, TheSunDiscIsCentredOnTheSunWithItsAngularRadiusAndRadian
 				inside++;
 		}
 	ASSERT_GT(sum, 0.0);
-	const float cx = float(sx / sum), cy = float(sy / sum), measuredRadius = std::sqrt(float(inside) / kPi);
+	const float cx = float(sx / sum), cy = float(sy / sum), measuredRadius = std::sqrt(float(inside) / kPiF);
 	std::cout << "sun disc: centre (" << cx << ", " << cy << ") expected (" << centre.x << ", " << centre.y << "), radius " << measuredRadius
 			  << " px expected " << expectedRadius << ", centre radiance " << Red(rgba, int(centre.x), int(centre.y)) << std::endl;
 	EXPECT_NEAR(cx, centre.x, 1.0f);
@@ -376,7 +377,7 @@ TEST_P(CelestialDevice, TheSunDiscIsHeldToWhatItsTargetKeepsWithItsColour)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(int(c.format));
-		Look(toSun, 2.0f * kPi / 180.0f, 64, 64, c.format);
+		Look(toSun, 2.0f * kPiF / 180.0f, 64, 64, c.format);
 		ASSERT_NO_FATAL_FAILURE(BeginFrame(frame++));
 		renderer.RenderSun(context, context.viewStruct, nullptr, Viewport(), 1.0f);
 		const std::vector<float> rgba = EndFrame();
@@ -410,7 +411,7 @@ TEST_P(CelestialDevice, TheMoonsLitFractionIsTheEphemerisPhase)
 	SetTime(t);
 	const vec3 toMoon = keyframer.GetDirectionToMoon(), toSun = keyframer.GetDirectionToSun();
 	const float expected = sky::MoonIlluminatedFraction(toSun, toMoon);
-	Look(toMoon, 1.0f * kPi / 180.0f, 128, 128);
+	Look(toMoon, 1.0f * kPiF / 180.0f, 128, 128);
 
 	ASSERT_NO_FATAL_FAILURE(BeginFrame(1));
 	renderer.RenderPlanets(context, context.viewStruct, nullptr, Viewport(), 1.0f);
@@ -446,7 +447,7 @@ TEST_P(CelestialDevice, ADepthQuadOverHalfTheSunHidesHalfOfIt)
 {
 	SetTime(0.45f);
 	const vec3 toSun = keyframer.GetDirectionToSun();
-	Look(toSun, 2.0f * kPi / 180.0f, 128, 128);
+	Look(toSun, 2.0f * kPiF / 180.0f, 128, 128);
 	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("occlusion"));
 	fb->SetFormat(PixelFormat::RGBA_8_UNORM);
 	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
@@ -526,7 +527,7 @@ TEST_P(CelestialDevice, TheCosmicBackgroundIsItsTextureOnTheGalacticSphere)
 	// show, and lowered so that the view's bottom lies below the horizon.
 	const vec3 centre(-galacticToWorld.m[0] + 0.3f * galacticToWorld.m[8], -galacticToWorld.m[1] + 0.3f * galacticToWorld.m[9],
 					  -galacticToWorld.m[2] + 0.3f * galacticToWorld.m[10] - 0.5f);
-	Look(centre, 90.0f * kPi / 180.0f, 128, 96);
+	Look(centre, 90.0f * kPiF / 180.0f, 128, 96);
 
 	// The texture is made from its file on the first call and used from the next.
 	for (int64_t frame = 1; frame <= 2; frame++)
@@ -584,7 +585,7 @@ TEST_P(CelestialDevice, TheLensFlareLiesOnTheLineFromTheLightThroughTheCentre)
 	optics.RestoreDeviceObjects(&platform);
 	ASSERT_NE(optics.GetEffect(), nullptr);
 	const vec3 look(0.0f, 1.0f, 0.0f);
-	Look(look, 90.0f * kPi / 180.0f, 160, 120);
+	Look(look, 90.0f * kPiF / 180.0f, 160, 120);
 	vec3 light(0.45f, 1.0f, 0.25f);
 	const float length = std::sqrt(light.x * light.x + light.y * light.y + light.z * light.z);
 	light = vec3(light.x / length, light.y / length, light.z / length);
@@ -639,10 +640,10 @@ TEST_P(CelestialDevice, TheHostsDepthHidesTheSunBehindItsSceneInEitherConvention
 	for (bool reverse : {true, false})
 	{
 		SCOPED_TRACE(reverse ? "reverse depth" : "forward depth");
-		Look(toSun, 2.0f * kPi / 180.0f, 128, 128);
+		Look(toSun, 2.0f * kPiF / 180.0f, 128, 128);
 		if (!reverse)
 		{
-			const float verticalFov = 2.0f * kPi / 180.0f;
+			const float verticalFov = 2.0f * kPiF / 180.0f;
 			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthForwardProjectionMatrix(verticalFov, verticalFov, 1.0f, 100000.0f));
 			crossplatform::ViewStruct::Init(context.viewStruct);
 		}
@@ -665,7 +666,7 @@ TEST_P(CelestialDevice, AMultisampledHostDepthHidesTheSunBehindItsScene)
 {
 	keyframer.SetMaxSunRadiance(1e8f);
 	SetTime(0.45f);
-	Look(keyframer.GetDirectionToSun(), 2.0f * kPi / 180.0f, 128, 128);
+	Look(keyframer.GetDirectionToSun(), 2.0f * kPiF / 180.0f, 128, 128);
 	// The host's scene, drawn into a four-sample framebuffer, covers the left half.
 	std::unique_ptr<crossplatform::BaseFramebuffer> scene = MultisampledFramebuffer("msaa scene", PixelFormat::RGBA_8_UNORM, PixelFormat::D_32_FLOAT);
 	ASSERT_NO_FATAL_FAILURE(DrawHostScene(1, *scene));
@@ -689,7 +690,7 @@ TEST_P(CelestialDevice, TheMultisampledBackgroundAndStarsResolveToTheOneSampleSk
 	ASSERT_GE(keyframer.GetCurrentBackgroundBrightness(), 0.005f);
 	ASSERT_GE(keyframer.GetCurrentStarBrightness(), 0.05f);
 	// A wide view of the high night sky: the galaxy's glow and some hundred stars.
-	Look(vec3(0.3f, 0.4f, 0.85f), 60.0f * kPi / 180.0f, 64, 64, PixelFormat::RGBA_16_FLOAT);
+	Look(vec3(0.3f, 0.4f, 0.85f), 60.0f * kPiF / 180.0f, 64, 64, PixelFormat::RGBA_16_FLOAT);
 	auto drawSky = [&](crossplatform::Texture *depth) {
 		renderer.RenderCosmicBackground(context, context.viewStruct, depth, Viewport(), 1.0f);
 		renderer.RenderPointStars(context, context.viewStruct, depth, Viewport(), 1.0f, 0.0f);

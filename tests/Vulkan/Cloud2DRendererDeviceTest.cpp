@@ -20,6 +20,7 @@
 #include "Sky/SkyFade.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/Cloud2DLayerSetUp.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -426,7 +427,7 @@ TEST_P(Cloud2DRendererDevice, DetailPassesStopOnceTheSkyIsClearAndALayerWithoutK
 // white cloud is. The GPU matches the CPU twin on the sky's fades, read back.
 TEST_P(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithAndNoBluer)
 {
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 	ASSERT_NO_FATAL_FAILURE(LightWithTheSkyModel(150.0f * kDegrees, 60.0f * kDegrees));
 	// Thin cirrus: optical depth 0.3 straight through.
 	Keyframe().cloudiness = 1.0f;
@@ -464,7 +465,7 @@ TEST_P(Cloud2DRendererDevice, UnderTheNoonSkyASheetOverheadIsAFewTimesTheZenithA
 // CPU twin with the sky model's light at each point of the sheet.
 TEST_P(Cloud2DRendererDevice, AfterSunsetASheetHighUpStillLitGlowsRedderAndBrighterThanTheSkyBesideIt)
 {
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 	// Due east, along +x: the cube's face 0 looks toward it.
 	ASSERT_NO_FATAL_FAILURE(LightWithTheSkyModel(90.0f * kDegrees, -1.5f * kDegrees));
 	Keyframe().cloudiness = 1.0f;

@@ -21,6 +21,7 @@
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -731,7 +732,7 @@ TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 {
 	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
 	model.SetNumAltitudes(4);
-	constexpr float kDegrees = 3.14159265f / 180.0f;
+	using vanto::test::kDegrees;
 	model.OverrideSunDirection(150.0f * kDegrees, 35.0f * kDegrees);
 	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
 	sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);

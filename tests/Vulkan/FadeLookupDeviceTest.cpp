@@ -9,11 +9,11 @@
 #include "WeatherDeviceFixture.h"
 
 #include "Sky/AtmosphericsRenderer.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr float kFadeLookupDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 	constexpr int kFadeLookupWidth = 128, kFadeLookupHeight = 64;
 	constexpr float kAltitudeMetres = 500.0f;
 	const clouds::RenderFlags kCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
@@ -84,11 +84,11 @@ namespace
 					const vec3 direction = PixelDirection(x, y);
 					const float distanceKm = PixelDistanceKm(x, y), elevation = std::asin(direction.z);
 					const bool surface = depths[size_t(y * kFadeLookupWidth + x)] > 0.0f;
-					Band *band = bandOf(elevation / kFadeLookupDegrees, distanceKm, surface);
+					Band *band = bandOf(elevation / kDegrees, distanceKm, surface);
 					if (!band)
 						continue;
 					const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y) + " (" +
-										   std::to_string(elevation / kFadeLookupDegrees) + " degrees, " + std::to_string(distanceKm) + " km)";
+										   std::to_string(elevation / kDegrees) + " degrees, " + std::to_string(distanceKm) + " km)";
 					const vec3 model = test::ModelCompositeAirRadiance(*sky, altitudeKm, direction, distanceKm);
 					const float *gpu = &added[size_t(y * kFadeLookupWidth + x) * 4];
 					const float scale = std::max({model.x, model.y, model.z, 1e-30f});

@@ -18,6 +18,7 @@
 #include "Sky/AtmosphericsRenderer.h"
 #include "Sky/GroundLight.h"
 #include "Sky/CloudOvercastInterface.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +33,10 @@ using crossplatform::vec3;
 
 namespace
 {
-	constexpr float kGodraysDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 	// 128 x 64 pixels, 50 degrees high.
 	constexpr int kGodraysWidth = 128, kGodraysHeight = 64;
-	constexpr float kVerticalFov = 50.0f * kGodraysDegrees;
+	constexpr float kVerticalFov = 50.0f * kDegrees;
 	// Only the composite: the sky's air over a black target.
 	const clouds::RenderFlags kGodraysCompositeOnly = clouds::SkyAndClouds | clouds::DepthBlending;
 
@@ -53,7 +54,7 @@ namespace
 		// The camera at an altitude looking toward an azimuth, pitched up.
 		void Look(float altitudeMetres, float azimuthDegrees, float pitchDegrees)
 		{
-			LookToward(altitudeMetres, azimuthDegrees, pitchDegrees, kVerticalFov / kGodraysDegrees);
+			LookToward(altitudeMetres, azimuthDegrees, pitchDegrees, kVerticalFov / kDegrees);
 		}
 
 		// One frame through the weather renderer over the surfaces placed,
@@ -148,7 +149,7 @@ TEST_P(GodraysDevice, TheAirComesFromTheScatteringVolumeAsTheSkyModelHasIt)
 			const vec3 model = test::ModelAirRadiance(*this->sky, kAltitudeMetres * 0.001f, direction, distanceKm);
 			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);
 			const float *gpu = &picture[size_t(y * kGodraysWidth + x) * 4];
-			if (std::fabs(direction.z) < std::sin(3.0f * kGodraysDegrees))
+			if (std::fabs(direction.z) < std::sin(3.0f * kDegrees))
 				horizon.Add(gpu, model, at);
 			else if (depths[size_t(y * kGodraysWidth + x)] > 0.0f)
 				surfaces.Add(gpu, model, at);
@@ -245,7 +246,7 @@ TEST_P(GodraysDevice, ACloudLayersShadowDimsTheAirBelowItAsTheVolumesTwinSays)
 		for (int x = 0; x < kGodraysWidth; x += 8)
 		{
 			const vec3 direction = PixelDirection(x, y);
-			if (direction.z < std::sin(-8.0f * kGodraysDegrees) || direction.z > std::sin(1.0f * kGodraysDegrees))
+			if (direction.z < std::sin(-8.0f * kDegrees) || direction.z > std::sin(1.0f * kDegrees))
 				continue;
 			const size_t n = size_t(y * kGodraysWidth + x) * 4;
 			const std::string at = "pixel " + std::to_string(x) + ", " + std::to_string(y);

@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 using namespace vanto;
@@ -34,7 +33,7 @@ namespace
 {
 	constexpr int kFaceSize = 32;
 	constexpr int kBands = 4;
-	constexpr float kSkylightDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 
 	using test::Luminance;
 
@@ -44,8 +43,8 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			sky->OverrideSunDirection(180.0f * kSkylightDegrees, 65.0f * kSkylightDegrees);
-			sky->OverrideMoonDirection(0.0f, -40.0f * kSkylightDegrees);
+			sky->OverrideSunDirection(180.0f * kDegrees, 65.0f * kDegrees);
+			sky->OverrideMoonDirection(0.0f, -40.0f * kDegrees);
 			environment.cloudKeyframer->SetVisible(false);
 			sky->Reset();
 			environment.Update();
@@ -323,7 +322,7 @@ TEST_P(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 		for (int y = 0; y < kFaceSize; y++)
 			for (int x = 0; x < kFaceSize; x++)
 			{
-				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kSkylightDegrees))
+				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kDegrees))
 					continue;
 				const vec3 &gpu = faces[size_t(f)][size_t(y * kFaceSize + x)];
 				const vec4 &cpu = model[size_t((f * kFaceSize + y) * kFaceSize + x)];

@@ -15,12 +15,12 @@
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "support/AnsweringCloudRenderer.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 using namespace vanto;
@@ -30,10 +30,10 @@ using crossplatform::vec4;
 namespace
 {
 	constexpr int kWeatherFrameWidth = 128, kWeatherFrameHeight = 64;
-	constexpr float kWeatherFrameDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 	constexpr float kCameraAltitudeMetres = 100.0f;
 	// Looking north, 10 degrees up, 60 degrees high.
-	constexpr float kPitch = 10.0f * kWeatherFrameDegrees, kWeatherFrameVerticalFov = 60.0f * kWeatherFrameDegrees;
+	constexpr float kPitch = 10.0f * kDegrees, kWeatherFrameVerticalFov = 60.0f * kDegrees;
 	// The strike: from 2 km inside the deck down to the ground, 3 km north of the camera.
 	const vec3 kStrikeStart(0.0f, 3000.0f, 2000.0f), kStrikeEnd(0.0f, 3000.0f, 0.0f);
 	constexpr float kStrikeDay = 0.5f, kStrikeDays = 2e-4f;
@@ -64,8 +64,8 @@ namespace
 		void SetUp() override
 		{
 			ASSERT_NO_FATAL_FAILURE(WeatherDeviceTest::SetUp());
-			sky->OverrideSunDirection(120.0f * kWeatherFrameDegrees, 25.0f * kWeatherFrameDegrees);
-			sky->OverrideMoonDirection(200.0f * kWeatherFrameDegrees, -30.0f * kWeatherFrameDegrees);
+			sky->OverrideSunDirection(120.0f * kDegrees, 25.0f * kDegrees);
+			sky->OverrideMoonDirection(200.0f * kDegrees, -30.0f * kDegrees);
 
 			// The volumetric deck over the storm, its rain and the strike.
 			clouds::CloudKeyframer &deck = *environment.cloudKeyframer;

@@ -27,6 +27,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Weather/AtmosphericsComposite.h"
 #include "Weather/BaseWeatherRenderer.h"
+#include "support/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -45,11 +45,11 @@ using crossplatform::vec4;
 namespace
 {
 	constexpr int kWeatherRendererWidth = 160, kWeatherRendererHeight = 90;
-	constexpr float kWeatherRendererDegrees = std::numbers::pi_v<float> / 180.0f;
+	using vanto::test::kDegrees;
 	constexpr float kWeatherRendererCameraAltitudeMetres = 100.0f;
 	// The camera looks 45 degrees up with a 90-degree vertical field: the
 	// bottom row is the horizon, the top row the zenith.
-	constexpr float kWeatherRendererPitch = 45.0f * kWeatherRendererDegrees, kWeatherRendererVerticalFov = 90.0f * kWeatherRendererDegrees;
+	constexpr float kWeatherRendererPitch = 45.0f * kDegrees, kWeatherRendererVerticalFov = 90.0f * kDegrees;
 
 	struct Sky
 	{
@@ -111,8 +111,8 @@ namespace
 		// through its own invalidation.
 		void SetSky(const Sky &s)
 		{
-			sky->OverrideSunDirection(s.sunAzimuthDegrees * kWeatherRendererDegrees, s.sunElevationDegrees * kWeatherRendererDegrees);
-			sky->OverrideMoonDirection(200.0f * kWeatherRendererDegrees, s.moonElevationDegrees * kWeatherRendererDegrees);
+			sky->OverrideSunDirection(s.sunAzimuthDegrees * kDegrees, s.sunElevationDegrees * kDegrees);
+			sky->OverrideMoonDirection(200.0f * kDegrees, s.moonElevationDegrees * kDegrees);
 			// Overcast: a cloud layer that shades the air below it, and haze.
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
 				sky->GetSkyKeyframe(i)->SetFloat("Haze", s.overcast ? 4.0f : 1.0f);
@@ -237,7 +237,7 @@ TEST_P(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 		float worst = 0.0f;
 		for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
 		{
-			const int row = RowAt(elevationDegrees * kWeatherRendererDegrees);
+			const int row = RowAt(elevationDegrees * kDegrees);
 			const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
 			const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
 			for (int c = 0; c < 3; c++)
@@ -263,7 +263,7 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	// A grey day's unbroken deck: optical depth about 100 straight through.
 	const Picture deck = Draw({"overcast-deck", 60.0f, -30.0f, true, 1.0f, 1.0f, 0.05f});
 
-	const int mid = kWeatherRendererWidth / 2, horizonRow = RowAt(3.0f * kWeatherRendererDegrees);
+	const int mid = kWeatherRendererWidth / 2, horizonRow = RowAt(3.0f * kDegrees);
 	const vec3 zenith = noon.Mean(mid - 8, mid + 8, 0, 8);
 	EXPECT_GT(zenith.z, zenith.y);
 	EXPECT_GT(zenith.y, zenith.x);
@@ -290,7 +290,7 @@ TEST_P(WeatherRendererDevice, SkiesOfTheDayArePhysicallyPlausible)
 	EXPECT_EQ(CountStars(noon), 0);
 	// Haze and cloud grey the sky, and the deck darkens it: beside the sun's
 	// disc as well, which the clear noon picture shows.
-	const int sunRow = RowAt(60.0f * kWeatherRendererDegrees);
+	const int sunRow = RowAt(60.0f * kDegrees);
 	auto awayFromSun = [&](const Picture &p) {
 		double sum = 0.0;
 		int n = 0;
@@ -364,7 +364,7 @@ TEST_P(WeatherRendererDevice, ThePlanetHidesTheStarsBelowTheHorizon)
 // a fraction as bright.
 TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 {
-	const float pitch = -30.0f * kWeatherRendererDegrees, tanHalf = std::tan(kWeatherRendererVerticalFov / 2.0f);
+	const float pitch = -30.0f * kDegrees, tanHalf = std::tan(kWeatherRendererVerticalFov / 2.0f);
 	const float aspect = float(kWeatherRendererWidth) / float(kWeatherRendererHeight), altitudeKm = kWeatherRendererCameraAltitudeMetres / 1000.0f;
 	const float planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	float groundShare[2] = {0.0f, 0.0f}, meanGround[2] = {0.0f, 0.0f};
@@ -391,7 +391,7 @@ TEST_P(WeatherRendererDevice, BelowTheHorizonLiesTheGroundUnderTheSunAndTheSky)
 					const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(kWeatherRendererHeight)) * tanHalf;
 					vec3 d = forward + right * sx + up * sy;
 					d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-					if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
+					if (d.z > -std::sin(2.0f * kDegrees))
 						continue;
 					const vec3 gpu = p.At(x, y), cpu = CpuRadianceWithGround(altitudeKm, d);
 					worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
@@ -428,8 +428,8 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 	using Layer = test::HalfCloudLayer;
 	SetSky({"ground-cloud-shadow", 45.0f, -30.0f, false, 1.0f, 1.0f, 0.0f, 90.0f});
 	const vec3 toSun = sky->GetDirectionToSun();
-	ASSERT_GT(toSun.x, 0.99f * std::cos(45.0f * kWeatherRendererDegrees)) << "the sun stands in the east";
-	const float pitch = -30.0f * kWeatherRendererDegrees;
+	ASSERT_GT(toSun.x, 0.99f * std::cos(45.0f * kDegrees)) << "the sun stands in the east";
+	const float pitch = -30.0f * kDegrees;
 	const float look[3] = {-std::cos(pitch), 0.0f, std::sin(pitch)};
 	LookAlong(look, kAltitudeMetres, kWeatherRendererVerticalFov);
 	Layer layer;
@@ -446,7 +446,7 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 	const sky::GroundShadowConstants shadow = sky::MakeGroundShadowConstants(layer.record, vec3(0.0f, 0.0f, kAltitudeMetres), toSun);
 	auto visibility = [&](crossplatform::vec2 offset) { return sky::GroundSunVisibility(shadow, offset, layer.cpuCloudShadow); };
 	// Through the whole depth of cloud along the beam.
-	const float expected = std::exp(-kExtinctionPerMetre * (Layer::kTopKm - Layer::kBaseKm) * 1000.0f / std::sin(45.0f * kWeatherRendererDegrees));
+	const float expected = std::exp(-kExtinctionPerMetre * (Layer::kTopKm - Layer::kBaseKm) * 1000.0f / std::sin(45.0f * kDegrees));
 	const float altitudeKm = kAltitudeMetres / 1000.0f, planetRadiusKm = sky->GetAtmosphereInterface()->GetPlanetRadiusKm();
 	const sky::GroundLight light = sky::GetGroundLight(*sky);
 	float worst = 0.0f;
@@ -461,7 +461,7 @@ TEST_P(WeatherRendererDevice, TheGroundUnderACloudLayerLiesInItsShadow)
 		for (int x = 0; x < kWeatherRendererWidth; x++)
 		{
 			const vec3 d = PixelDirection(x, y);
-			if (d.z > -std::sin(2.0f * kWeatherRendererDegrees))
+			if (d.z > -std::sin(2.0f * kDegrees))
 				continue;
 			const float distanceKm = sky::DistanceToGround(d, altitudeKm, planetRadiusKm);
 			const crossplatform::vec2 ground(d.x * distanceKm * 1000.0f, d.y * distanceKm * 1000.0f);
@@ -557,13 +557,13 @@ TEST_P(WeatherRendererDevice, ASavedCubemapHoldsTheSkyModelsRadiance)
 				rgba.push_back(255);
 				vec3 d = clouds::CubeFaceTexelDirection(f, x, y, kFace);
 				d = d / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-				if (std::fabs(d.z) < std::sin(2.0f * kWeatherRendererDegrees) ||
-					d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kWeatherRendererDegrees))
+				if (std::fabs(d.z) < std::sin(2.0f * kDegrees) ||
+					d.x * toSun.x + d.y * toSun.y + d.z * toSun.z > std::cos(10.0f * kDegrees))
 					continue;
 				const vec3 gpu = vec3(t[0], t[1], t[2]) / kExposure, cpu = CpuRadianceWithGround(0.0f, d);
 				const float error = std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
 									std::max({cpu.x, cpu.y, cpu.z});
-				float &worst = d.z < 0.0f ? worstGround : d.z < std::sin(10.0f * kWeatherRendererDegrees) ? worstLow : worstHigh;
+				float &worst = d.z < 0.0f ? worstGround : d.z < std::sin(10.0f * kDegrees) ? worstLow : worstHigh;
 				worst = std::max(worst, error);
 				compared++;
 			}

@@ -9,6 +9,7 @@
 #include "Sky/GpuSkyGenerator.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/BytesAs.h"
+#include "support/Pi.h"
 #include "support/ProgramSkyShelf.h"
 
 #include <memory>
@@ -38,7 +39,6 @@ namespace vanto::test
 		// The parameters of the keyframe; tables and infrared hold the rest of the call's inputs.
 		sky::SkyGeneratorParameters Parameters(const GpuSkyKeyframe &c, int keyframeChecksum, float shadowAltitudeKm)
 		{
-			constexpr float kDegrees = 3.14159265f / 180.0f;
 			sky::SkyKeyframe keyframe;
 			keyframe.SunAzimuth = 0.5f;
 			keyframe.SunElevation = c.sunElevationDegrees * kDegrees;
