@@ -139,19 +139,17 @@ namespace vanto::editor
 		verticalLayout_5 = Spaced(new QVBoxLayout(propertiesWidget), 0, 0, "verticalLayout_5");
 		verticalLayout_5->setSizeConstraint(QLayout::SetDefaultConstraint);
 
+		// The property editors give themselves their object names.
 		skyEditWidget = new palavex::SkyEditWidget(propertiesWidget);
-		skyEditWidget->setObjectName(QStringLiteral("skyEditWidget"));
 		skyEditWidget->setSizePolicy(Policy(QSizePolicy::Expanding, QSizePolicy::Fixed));
 		skyEditWidget->setMinimumSize(256, 512);
 		skyEditWidget->setLineWidth(0);
 		verticalLayout_5->addWidget(skyEditWidget);
 		cloudLayerEditWidget = new palavex::CloudLayerEditWidget(propertiesWidget);
-		cloudLayerEditWidget->setObjectName(QStringLiteral("cloudLayerEditWidget"));
 		cloudLayerEditWidget->setSizePolicy(Policy(QSizePolicy::Preferred, QSizePolicy::Fixed));
 		cloudLayerEditWidget->setMinimumSize(0, 0);
 		verticalLayout_5->addWidget(cloudLayerEditWidget);
 		keyframeEditWidget = new palavex::KeyframeEditWidget(propertiesWidget);
-		keyframeEditWidget->setObjectName(QStringLiteral("keyframeEditWidget"));
 		keyframeEditWidget->setSizePolicy(Policy(QSizePolicy::Expanding, QSizePolicy::Expanding));
 		keyframeEditWidget->setMinimumSize(256, 16);
 		keyframeEditWidget->setMaximumSize(16777215, 16777215);
@@ -169,10 +167,8 @@ namespace vanto::editor
 		keyframeEditWidget->setLineWidth(0);
 		verticalLayout_5->addWidget(keyframeEditWidget);
 		lightningWidget = new palavex::LightningWidget(propertiesWidget);
-		lightningWidget->setObjectName(QStringLiteral("lightningWidget"));
 		verticalLayout_5->addWidget(lightningWidget);
 		cloudKeyframeEditWidget = new palavex::CloudKeyframeEditWidget(propertiesWidget);
-		cloudKeyframeEditWidget->setObjectName(QStringLiteral("cloudKeyframeEditWidget"));
 		cloudKeyframeEditWidget->setMaximumSize(16777215, 16777215);
 		verticalLayout_5->addWidget(cloudKeyframeEditWidget);
 

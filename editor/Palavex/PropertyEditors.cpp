@@ -7,6 +7,25 @@
 
 namespace vanto::palavex
 {
+	namespace
+	{
+		// Owner's property table bound to the owners the timeline gives; none
+		// while there is no timeline.
+		template <typename Owner, typename Owners>
+		std::vector<PropertyBinding> BindOwners(SkyTimelineWidget *timeline, Owners owners)
+		{
+			return BindTable<Owner>(Owner::Properties(), [timeline, owners]() {
+				return timeline ? owners(*timeline) : std::vector<Owner *>();
+			});
+		}
+
+		template <typename Owner>
+		std::vector<Owner *> OneOrNone(Owner *owner)
+		{
+			return owner ? std::vector<Owner *>{owner} : std::vector<Owner *>();
+		}
+	}
+
 	SkyEditWidget::SkyEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Sky"), "skyEditWidget", parent)
 	{
 		TranslateHeading();
@@ -15,12 +34,7 @@ namespace vanto::palavex
 	void SkyEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindTable<sky::SkyKeyframer>(sky::SkyKeyframer::Properties(), [t]() {
-			std::vector<sky::SkyKeyframer *> owners;
-			if (t && t->GetSkyKeyframer())
-				owners.push_back(t->GetSkyKeyframer());
-			return owners;
-		}));
+		Bind(BindOwners<sky::SkyKeyframer>(t, [](const SkyTimelineWidget &w) { return OneOrNone(w.GetSkyKeyframer()); }));
 	}
 
 	CloudLayerEditWidget::CloudLayerEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud layer"), "cloudLayerEditWidget", parent)
@@ -33,11 +47,9 @@ namespace vanto::palavex
 	void CloudLayerEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindTable<clouds::CloudKeyframer>(clouds::CloudKeyframer::Properties(), [this]() {
-			std::vector<clouds::CloudKeyframer *> owners;
-			if (timeline && index >= 0 && index < int(timeline->GetCloudKeyframers().size()))
-				owners.push_back(timeline->GetCloudKeyframers()[size_t(index)]);
-			return owners;
+		Bind(BindOwners<clouds::CloudKeyframer>(t, [this](const SkyTimelineWidget &w) {
+			const bool inRange = index >= 0 && index < int(w.GetCloudKeyframers().size());
+			return OneOrNone(inRange ? w.GetCloudKeyframers()[size_t(index)] : nullptr);
 		}));
 	}
 
@@ -56,9 +68,7 @@ namespace vanto::palavex
 	void KeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindTable<sky::SkyKeyframe>(sky::SkyKeyframe::Properties(), [t]() {
-			return t ? t->SelectedSkyKeyframes() : std::vector<sky::SkyKeyframe *>();
-		}));
+		Bind(BindOwners<sky::SkyKeyframe>(t, [](const SkyTimelineWidget &w) { return w.SelectedSkyKeyframes(); }));
 	}
 
 	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud keyframes"), "cloudKeyframeEditWidget", parent)
@@ -69,9 +79,7 @@ namespace vanto::palavex
 	void CloudKeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindTable<clouds::CloudKeyframe>(clouds::CloudKeyframe::Properties(), [t]() {
-			return t ? t->SelectedCloudKeyframes() : std::vector<clouds::CloudKeyframe *>();
-		}));
+		Bind(BindOwners<clouds::CloudKeyframe>(t, [](const SkyTimelineWidget &w) { return w.SelectedCloudKeyframes(); }));
 	}
 
 	LightningWidget::LightningWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Storm"), "lightningWidget", parent)
@@ -82,11 +90,6 @@ namespace vanto::palavex
 	void LightningWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindTable<clouds::Storm>(clouds::Storm::Properties(), [t]() {
-			std::vector<clouds::Storm *> owners;
-			if (clouds::Storm *s = t ? t->SelectedStorm() : nullptr)
-				owners.push_back(s);
-			return owners;
-		}));
+		Bind(BindOwners<clouds::Storm>(t, [](const SkyTimelineWidget &w) { return OneOrNone(w.SelectedStorm()); }));
 	}
 }
