@@ -14,6 +14,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "Weather/BaseWeatherRenderer.h"
 #include "support/BytesAs.h"
+#include "support/Pi.h"
 #include "support/ProgramSkyShelf.h"
 
 #include <algorithm>
@@ -109,9 +110,8 @@ namespace vanto::test
 		// where given, its tables made.
 		void SetClearSky(float sunAzimuthDegrees, float sunElevationDegrees)
 		{
-			const float degrees = 3.14159265f / 180.0f;
-			sky->OverrideSunDirection(sunAzimuthDegrees * degrees, sunElevationDegrees * degrees);
-			sky->OverrideMoonDirection(0.0f, -60.0f * degrees);
+			sky->OverrideSunDirection(sunAzimuthDegrees * kDegrees, sunElevationDegrees * kDegrees);
+			sky->OverrideMoonDirection(0.0f, -60.0f * kDegrees);
 			clouds::CloudKeyframer *c = environment.cloudKeyframer;
 			c->SetVisible(false);
 			if (c->GetNumKeyframes() == 0)
@@ -126,9 +126,9 @@ namespace vanto::test
 		// The camera at an altitude looking toward an azimuth, pitched up, with the vertical field (degrees).
 		void LookToward(float altitudeMetres, float azimuthDegrees, float pitchDegrees, float verticalFovDegrees)
 		{
-			const float degrees = 3.14159265f / 180.0f, az = azimuthDegrees * degrees, pitch = pitchDegrees * degrees;
+			const float az = azimuthDegrees * kDegrees, pitch = pitchDegrees * kDegrees;
 			const float look[3] = {std::sin(az) * std::cos(pitch), std::cos(az) * std::cos(pitch), std::sin(pitch)};
-			LookAlong(look, altitudeMetres, verticalFovDegrees * degrees);
+			LookAlong(look, altitudeMetres, verticalFovDegrees * kDegrees);
 		}
 
 		// A surface this far along the view's axis in the pixel (reversed depth, near plane 1 m).
