@@ -5,6 +5,7 @@
 // input, so every field is checked before it is used and sizes are worked
 // out without overflow.
 #include "Platform/Direct3D12/D3D12Api.h"
+#include "Platform/Direct3D12/ImageShape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +21,15 @@ namespace vanto::dx12
 		uint32_t maxArraySize = D3D12_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION;
 	};
 
-	struct DdsImage
+	// The shape is that of the first image (mip 0, item 0, slice 0).
+	struct DdsImage : ImageShape
 	{
-		uint32_t width = 0;
-		uint32_t height = 0;
 		uint32_t depth = 1;
 		uint32_t arraySize = 1; // times 6 for a cubemap: the number of 2D images of each mip
 		uint32_t mipCount = 1;
 		bool cubemap = false;
-		DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
-		// The first image (mip 0, item 0, slice 0) within the file's bytes.
+		// The first image within the file's bytes.
 		const uint8_t *pixels = nullptr;
-		size_t rowPitch = 0;
-		uint32_t rowCount = 0; // rows of texels, or of 4 by 4 blocks
 		size_t slicePitch = 0;
 	};
 

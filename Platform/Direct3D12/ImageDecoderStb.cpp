@@ -32,11 +32,7 @@ namespace vanto::dx12
 			problem = crossplatform::StbImage::FailureReason();
 			return false;
 		}
-		image.width = uint32_t(w);
-		image.height = uint32_t(h);
-		image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
-		image.rowPitch = size_t(w) * 4;
-		image.rowCount = uint32_t(h);
+		static_cast<ImageShape &>(image) = Rgba8Shape(uint32_t(w), uint32_t(h));
 		image.pixels.assign(texels, texels + image.rowPitch * size_t(h));
 		crossplatform::StbImage::Free(texels);
 		return true;

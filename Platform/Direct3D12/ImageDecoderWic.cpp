@@ -10,11 +10,7 @@ namespace vanto::dx12
 		wic::DecodedImage decoded;
 		if (!wic::DecodeImage(bytes, size, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION, decoded, problem))
 			return false;
-		image.width = decoded.width;
-		image.height = decoded.height;
-		image.format = DXGI_FORMAT_R8G8B8A8_UNORM;
-		image.rowPitch = size_t(decoded.width) * 4;
-		image.rowCount = decoded.height;
+		static_cast<ImageShape &>(image) = Rgba8Shape(decoded.width, decoded.height);
 		image.pixels = std::move(decoded.rgba);
 		return true;
 	}

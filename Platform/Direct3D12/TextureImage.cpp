@@ -11,11 +11,7 @@ namespace vanto::dx12
 			DdsImage dds;
 			if (!ReadDdsFile(bytes, size, dds, problem))
 				return false;
-			image.width = dds.width;
-			image.height = dds.height;
-			image.format = dds.format;
-			image.rowPitch = dds.rowPitch;
-			image.rowCount = dds.rowCount;
+			static_cast<ImageShape &>(image) = dds;
 			image.pixels.assign(dds.pixels, dds.pixels + dds.slicePitch);
 			return true;
 		}

@@ -3,7 +3,7 @@
 // through our DDS reader, all others through the image decoder (ImageDecoder.h:
 // 8-bit RGBA from PNG and the other formats the Windows Imaging Component, or
 // its stand-in, reads).
-#include "Platform/Direct3D12/D3D12Api.h"
+#include "Platform/Direct3D12/ImageShape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +12,8 @@
 
 namespace vanto::dx12
 {
-	struct TextureImage
+	struct TextureImage : ImageShape
 	{
-		uint32_t width = 0;
-		uint32_t height = 0;
-		DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
-		size_t rowPitch = 0;
-		uint32_t rowCount = 0; // rows of texels, or of 4 by 4 blocks
 		std::vector<uint8_t> pixels;
 	};
 

@@ -67,7 +67,7 @@ namespace vanto::dx12
 		for (int i = 0; i < count; ++i)
 			if (!ReadImage(filenames[size_t(i)], filenames[0], r->GetTexturePathsList(), images[size_t(i)]))
 				return false;
-		const TextureImage first = {images[0].width, images[0].height, images[0].format, images[0].rowPitch, images[0].rowCount, {}};
+		const ImageShape first = images[0];
 		for (const TextureImage &image : images)
 			if (image.width != first.width || image.height != first.height || image.format != first.format)
 			{
