@@ -106,19 +106,14 @@ namespace vanto::crossplatform
 			NOT_A_SLOT_KIND = -1
 		};
 
-		// Where the slots of each kind go, on a shader and on a pass, in SlotKind order.
-		struct SlotMaskPlace
-		{
-			uint32_t Shader::*shaderMask;
-			uint32_t EffectPass::*passMask;
-		};
-		constexpr SlotMaskPlace kSlotMasks[SLOT_KIND_COUNT] = {
-			{&Shader::textureSlots, &EffectPass::textureSlots},
-			{&Shader::rwTextureSlots, &EffectPass::rwTextureSlots},
-			{&Shader::structuredBufferSlots, &EffectPass::structuredBufferSlots},
-			{&Shader::rwStructuredBufferSlots, &EffectPass::rwStructuredBufferSlots},
-			{&Shader::constantBufferSlots, &EffectPass::constantBufferSlots},
-			{&Shader::samplerSlots, &EffectPass::samplerSlots},
+		// The mask of each kind, on a shader and on a pass, in SlotKind order.
+		constexpr uint32_t SlotMasks::*kSlotMasks[SLOT_KIND_COUNT] = {
+			&SlotMasks::textureSlots,
+			&SlotMasks::rwTextureSlots,
+			&SlotMasks::structuredBufferSlots,
+			&SlotMasks::rwStructuredBufferSlots,
+			&SlotMasks::constantBufferSlots,
+			&SlotMasks::samplerSlots,
 		};
 
 		// 't' and 'b' slots carry the read-write offset when read-write; 'u' and 'z' are always read-write.
@@ -681,11 +676,11 @@ namespace vanto::crossplatform
 				}
 				for (int kind = 0; kind < SLOT_KIND_COUNT; kind++)
 				{
-					uint32_t &shaderMask = shader->*kSlotMasks[kind].shaderMask;
+					uint32_t &shaderMask = shader->*kSlotMasks[kind];
 					// A shader shared by several passes keeps the masks of the first line that described it.
 					if (!shaderMask)
 						shaderMask = masks[kind];
-					pass->*kSlotMasks[kind].passMask |= shaderMask;
+					pass->*kSlotMasks[kind] |= shaderMask;
 				}
 
 				for (int k = 0; k < 32; k++)

@@ -2,6 +2,7 @@
 // One pass of a technique: its shaders by stage, its render states, its
 // topology and, for each kind of shader resource, the slots its shaders use.
 #include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/SlotMasks.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ namespace vanto::crossplatform
 		uint8_t slots[32] = {};
 	};
 
-	class EffectPass : public base::NonCopyable
+	class EffectPass : public base::NonCopyable, public SlotMasks
 	{
 	public:
 		static constexpr int kNumShaderTypes = 6;
@@ -65,8 +66,6 @@ namespace vanto::crossplatform
 		void SetName(const char *n) { if (n) name = n; }
 		bool HasShader(int type) const { return type >= 0 && type < kNumShaderTypes && shaders[type] != nullptr; }
 
-		static uint32_t Bit(int slot) { return 1u << (unsigned(slot) & 31u); }
-
 		RenderState *blendState = nullptr;
 		RenderState *depthStencilState = nullptr;
 		RenderState *rasterizerState = nullptr;
@@ -81,12 +80,6 @@ namespace vanto::crossplatform
 		SlotList rwStructuredBufferSlotList;
 		SlotList samplerSlotList;
 		SlotList constantBufferSlotList;
-		uint32_t samplerSlots = 0;
-		uint32_t constantBufferSlots = 0;
-		uint32_t textureSlots = 0;
-		uint32_t structuredBufferSlots = 0;
-		uint32_t rwTextureSlots = 0;
-		uint32_t rwStructuredBufferSlots = 0;
 		bool platformFlag = true;		  // for the back ends
 		void *platformData = nullptr;	  // for the back ends
 		RenderPlatform *renderPlatform = nullptr;

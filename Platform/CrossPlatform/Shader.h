@@ -2,6 +2,7 @@
 // A compiled shader of one stage, owned by the render platform's registry.
 #include "Base/NonCopyable.h"
 #include "Platform/CrossPlatform/Layout.h"
+#include "Platform/CrossPlatform/SlotMasks.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ namespace vanto::crossplatform
 		SHADERTYPE_COUNT = 6 // also: no shader
 	};
 
-	class Shader : public base::NonCopyable
+	class Shader : public base::NonCopyable, public SlotMasks
 	{
 	public:
 		virtual ~Shader() = default;
@@ -49,20 +50,12 @@ namespace vanto::crossplatform
 		// Samplers are bound for every slot the pass lists, so every slot counts as used.
 		bool usesSamplerSlot(int slot) const { (void)slot; return true; }
 
-		static uint32_t Bit(int slot) { return 1u << (unsigned(slot) & 31u); }
-
 		std::string name;
 		std::string filename;
 		std::string entryPoint;
 		ShaderType type = SHADERTYPE_VERTEX;
 		Layout layout;
 		std::unordered_map<int, SamplerState *> samplerStates;
-		uint32_t textureSlots = 0;
-		uint32_t structuredBufferSlots = 0;
-		uint32_t rwTextureSlots = 0;
-		uint32_t rwStructuredBufferSlots = 0;
-		uint32_t constantBufferSlots = 0;
-		uint32_t samplerSlots = 0;
 		RenderPlatform *renderPlatform = nullptr;
 	};
 }

@@ -129,17 +129,11 @@ namespace vanto::dx12
 				auto *ps = static_cast<Shader *>(pass->shaders[SHADERTYPE_PIXEL]);
 				auto *cs = static_cast<Shader *>(pass->shaders[SHADERTYPE_COMPUTE]);
 				auto take = [&](std::initializer_list<Shader *> from) {
-					pass->textureSlots = pass->structuredBufferSlots = pass->rwTextureSlots = 0;
-					pass->rwStructuredBufferSlots = pass->constantBufferSlots = pass->samplerSlots = 0;
+					pass->ClearSlotMasks();
 					for (Shader *s : from)
 					{
 						s->Reflect();
-						pass->textureSlots |= s->textureSlots;
-						pass->structuredBufferSlots |= s->structuredBufferSlots;
-						pass->rwTextureSlots |= s->rwTextureSlots;
-						pass->rwStructuredBufferSlots |= s->rwStructuredBufferSlots;
-						pass->constantBufferSlots |= s->constantBufferSlots;
-						pass->samplerSlots |= s->samplerSlots;
+						*pass |= *s;
 					}
 				};
 				if (vs && ps)

@@ -80,7 +80,7 @@ namespace vanto::dx12
 		if (bytecode.empty() || reflected)
 			return;
 		reflected = true;
-		textureSlots = structuredBufferSlots = rwTextureSlots = rwStructuredBufferSlots = constantBufferSlots = samplerSlots = 0;
+		ClearSlotMasks();
 		std::vector<std::string> warnings;
 		std::string error;
 		if (!SlotMasksOfBlob(bytecode, *this, warnings, error))
