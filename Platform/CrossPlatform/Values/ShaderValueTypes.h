@@ -85,49 +85,43 @@ namespace vanto::crossplatform
 		bool operator==(const vec4 &) const = default;
 	};
 
-	struct uint2
+	// The integer vectors, of signed or of unsigned 32-bit components.
+	template <typename T>
+	struct Integer2
 	{
-		uint32_t x, y;
-		constexpr uint2(uint32_t xx = 0, uint32_t yy = 0) : x(xx), y(yy) {}
-		bool operator==(const uint2 &) const = default;
+		T x, y;
+		constexpr Integer2(T xx = 0, T yy = 0) : x(xx), y(yy) {}
+		bool operator==(const Integer2 &) const = default;
 	};
 
-	struct uint3
+	template <typename T>
+	struct Integer3
 	{
-		uint32_t x, y, z;
-		constexpr uint3(uint32_t xx = 0, uint32_t yy = 0, uint32_t zz = 0) : x(xx), y(yy), z(zz) {}
-		bool operator==(const uint3 &) const = default;
+		T x, y, z;
+		constexpr Integer3(T xx = 0, T yy = 0, T zz = 0) : x(xx), y(yy), z(zz) {}
+		// A signed vector gives the same 32-bit patterns unsigned, as the shader's asuint would.
+		operator Integer3<uint32_t>() const
+			requires std::same_as<T, int32_t>
+		{
+			return Integer3<uint32_t>(uint32_t(x), uint32_t(y), uint32_t(z));
+		}
+		bool operator==(const Integer3 &) const = default;
 	};
 
-	struct uint4
+	template <typename T>
+	struct Integer4
 	{
-		uint32_t x, y, z, w;
-		constexpr uint4(uint32_t xx = 0, uint32_t yy = 0, uint32_t zz = 0, uint32_t ww = 0) : x(xx), y(yy), z(zz), w(ww) {}
-		bool operator==(const uint4 &) const = default;
+		T x, y, z, w;
+		constexpr Integer4(T xx = 0, T yy = 0, T zz = 0, T ww = 0) : x(xx), y(yy), z(zz), w(ww) {}
+		bool operator==(const Integer4 &) const = default;
 	};
 
-	struct int2
-	{
-		int32_t x, y;
-		constexpr int2(int32_t xx = 0, int32_t yy = 0) : x(xx), y(yy) {}
-		bool operator==(const int2 &) const = default;
-	};
-
-	struct int3
-	{
-		int32_t x, y, z;
-		constexpr int3(int32_t xx = 0, int32_t yy = 0, int32_t zz = 0) : x(xx), y(yy), z(zz) {}
-		// Same 32-bit patterns, as the shader's asuint would give.
-		operator uint3() const { return uint3(uint32_t(x), uint32_t(y), uint32_t(z)); }
-		bool operator==(const int3 &) const = default;
-	};
-
-	struct int4
-	{
-		int32_t x, y, z, w;
-		constexpr int4(int32_t xx = 0, int32_t yy = 0, int32_t zz = 0, int32_t ww = 0) : x(xx), y(yy), z(zz), w(ww) {}
-		bool operator==(const int4 &) const = default;
-	};
+	using uint2 = Integer2<uint32_t>;
+	using uint3 = Integer3<uint32_t>;
+	using uint4 = Integer4<uint32_t>;
+	using int2 = Integer2<int32_t>;
+	using int3 = Integer3<int32_t>;
+	using int4 = Integer4<int32_t>;
 
 	// Sixteen floats, row after row; element k is row k/4, column k%4. Callers
 	// store matrices already in the order the shaders expect: nothing here
