@@ -17,9 +17,30 @@ namespace vanto
 	{
 		using BackEndGetter = const crossplatform::BackEnd &(*)();
 
+		// The getters of the back ends this build has; null for an API it leaves out.
+		struct BackEndGetters
+		{
+			BackEndGetter d3d11 = nullptr;
+			BackEndGetter d3d11WithoutStateSave = nullptr;
+			BackEndGetter d3d12 = nullptr;
+			BackEndGetter vulkan = nullptr;
+		};
+		constexpr BackEndGetters kGetters = {
+#if VANTO_WITH_D3D11
+			.d3d11 = &dx11::GetBackEnd,
+			.d3d11WithoutStateSave = &dx11::GetBackEndWithoutStateSave,
+#endif
+#if VANTO_WITH_D3D12
+			.d3d12 = &dx12::GetBackEnd,
+#endif
+#if VANTO_WITH_VULKAN
+			.vulkan = &vulkan::GetBackEnd,
+#endif
+		};
+
 		// A back end in the table; an API of the interface that this build
 		// leaves out has a row without a getter. Adding a back end is its
-		// folder, its CMake option and the getter in its row.
+		// folder, its CMake option, its getter above and its row.
 		struct BackEndRow
 		{
 			RendererType type;
@@ -28,25 +49,11 @@ namespace vanto
 		};
 
 		constexpr BackEndRow kBackEnds[] = {
-#if VANTO_WITH_D3D11
-			{RENDERER_D3D11, "Direct3D 11", &dx11::GetBackEnd},
-			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", &dx11::GetBackEndWithoutStateSave},
-#else
-			{RENDERER_D3D11, "Direct3D 11", nullptr},
-			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", nullptr},
-#endif
-#if VANTO_WITH_D3D12
-			{RENDERER_D3D12, "Direct3D 12", &dx12::GetBackEnd},
-			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", &dx12::GetBackEnd},
-#else
-			{RENDERER_D3D12, "Direct3D 12", nullptr},
-			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", nullptr},
-#endif
-#if VANTO_WITH_VULKAN
-			{RENDERER_VULKAN, "Vulkan", &vulkan::GetBackEnd},
-#else
-			{RENDERER_VULKAN, "Vulkan", nullptr},
-#endif
+			{RENDERER_D3D11, "Direct3D 11", kGetters.d3d11},
+			{RENDERER_D3D11_NO_STATE_SAVE, "Direct3D 11", kGetters.d3d11WithoutStateSave},
+			{RENDERER_D3D12, "Direct3D 12", kGetters.d3d12},
+			{RENDERER_D3D12_ALTERNATE, "Direct3D 12", kGetters.d3d12},
+			{RENDERER_VULKAN, "Vulkan", kGetters.vulkan},
 		};
 
 		// Whether a renderer type draws at all. The switch names every type of
