@@ -19,6 +19,24 @@ namespace vanto::base
 			return (c & 0xC0) == 0x80;
 		}
 
+		// The lead bytes of well-formed UTF-8 and the range each allows for the
+		// byte after it (any later one is 80..BF): the narrower ranges leave out
+		// overlong forms, surrogates and values above U+10FFFF.
+		struct LeadByte
+		{
+			unsigned char first, last, low, high;
+		};
+		constexpr LeadByte kLeadBytes[] = {
+			{0xC2, 0xDF, 0x80, 0xBF}, // U+0080..U+07FF
+			{0xE0, 0xE0, 0xA0, 0xBF}, // U+0800..U+0FFF
+			{0xE1, 0xEC, 0x80, 0xBF}, // U+1000..U+CFFF
+			{0xED, 0xED, 0x80, 0x9F}, // U+D000..U+D7FF
+			{0xEE, 0xEF, 0x80, 0xBF}, // U+E000..U+FFFF
+			{0xF0, 0xF0, 0x90, 0xBF}, // U+10000..U+3FFFF
+			{0xF1, 0xF3, 0x80, 0xBF}, // U+40000..U+FFFFF
+			{0xF4, 0xF4, 0x80, 0x8F}, // U+100000..U+10FFFF
+		};
+
 		// Decodes one code point at text[i], moving i past it. An invalid
 		// sequence consumes its longest valid-looking prefix (at least one byte).
 		char32_t DecodeOne(const unsigned char *text, size_t size, size_t &i)
@@ -26,40 +44,20 @@ namespace vanto::base
 			unsigned char lead = text[i++];
 			if (lead < 0x80)
 				return lead;
-			int length;
-			char32_t value;
-			unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-			if (lead >= 0xC2 && lead <= 0xDF)
-			{
-				length = 2;
-				value = lead & 0x1F;
-			}
-			else if (lead >= 0xE0 && lead <= 0xEF)
-			{
-				length = 3;
-				value = lead & 0x0F;
-				if (lead == 0xE0)
-					low = 0xA0; // overlong
-				else if (lead == 0xED)
-					high = 0x9F; // surrogates
-			}
-			else if (lead >= 0xF0 && lead <= 0xF4)
-			{
-				length = 4;
-				value = lead & 0x07;
-				if (lead == 0xF0)
-					low = 0x90; // overlong
-				else if (lead == 0xF4)
-					high = 0x8F; // above U+10FFFF
-			}
-			else
+			const LeadByte *range = nullptr;
+			for (const LeadByte &l : kLeadBytes)
+				if (lead >= l.first && lead <= l.last)
+					range = &l;
+			if (!range)
 				return replacement;
+			const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+			char32_t value = lead & (0x7F >> length);
 			for (int k = 1; k < length; k++)
 			{
 				if (i >= size)
 					return replacement;
 				unsigned char c = text[i];
-				if (k == 1 ? (c < low || c > high) : !IsContinuation(c))
+				if (k == 1 ? (c < range->low || c > range->high) : !IsContinuation(c))
 					return replacement;
 				value = (value << 6) | (c & 0x3F);
 				i++;
