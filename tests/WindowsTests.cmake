@@ -46,17 +46,36 @@ find_program(VANTO_GLSLANG glslangValidator)
 if(VANTO_NATIVE_TOOLS_DIR AND EXISTS ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc AND VANTO_GLSLANG)
   set(shaderDir ${CMAKE_CURRENT_BINARY_DIR}/dx11-shaders)
   set(blobs)
-  foreach(source fullscreen.vert gradient.frag marks.frag texels.comp)
+  # comparisons.comp includes the translator tests' fixture.
+  set(comparisonFixture ${CMAKE_CURRENT_SOURCE_DIR}/Dxbc/fixtures/dxbc_comparisons.glsl)
+  foreach(source fullscreen.vert gradient.frag marks.frag texels.comp comparisons.comp)
     string(REPLACE "." "_" name ${source})
     set(src ${CMAKE_CURRENT_SOURCE_DIR}/Direct3D11/shaders/${source})
+    set(included)
+    if(source STREQUAL comparisons.comp)
+      set(included ${comparisonFixture})
+    endif()
     add_custom_command(OUTPUT ${shaderDir}/${name}.dxbc
       COMMAND ${CMAKE_COMMAND} -E make_directory ${shaderDir}
-      COMMAND ${VANTO_GLSLANG} --quiet -V --target-env vulkan1.0 ${src} -o ${shaderDir}/${name}.spv
+      COMMAND ${VANTO_GLSLANG} --quiet -V --target-env vulkan1.0 -I${CMAKE_CURRENT_SOURCE_DIR}/Dxbc/fixtures
+              -I${PROJECT_SOURCE_DIR}/Platform/Vulkan/GLSL ${src} -o ${shaderDir}/${name}.spv
       COMMAND ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc -O${shaderDir} ${shaderDir}/${name}.spv
-      DEPENDS ${src} ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc
+      DEPENDS ${src} ${included} ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc
       COMMENT "Translating the test shader ${source} to DXBC" VERBATIM)
     list(APPEND blobs ${shaderDir}/${name}.dxbc)
   endforeach()
+  # The comparison shader once more with each float comparison of the other kind.
+  find_program(VANTO_SPIRV_DIS spirv-dis)
+  find_program(VANTO_SPIRV_AS spirv-as)
+  if(VANTO_SPIRV_DIS AND VANTO_SPIRV_AS)
+    add_custom_command(OUTPUT ${shaderDir}/comparison_twins_comp.dxbc
+      COMMAND ${CMAKE_COMMAND} -DDIS=${VANTO_SPIRV_DIS} -DAS=${VANTO_SPIRV_AS} -DIN=${shaderDir}/comparisons_comp.spv
+              -DOUT=${shaderDir}/comparison_twins_comp.spv -P ${CMAKE_CURRENT_SOURCE_DIR}/SwapComparisonKinds.cmake
+      COMMAND ${VANTO_NATIVE_TOOLS_DIR}/EktDxbc -O${shaderDir} ${shaderDir}/comparison_twins_comp.spv
+      DEPENDS ${shaderDir}/comparisons_comp.dxbc ${CMAKE_CURRENT_SOURCE_DIR}/SwapComparisonKinds.cmake
+      COMMENT "Translating the test shader comparisons.comp with its comparisons' twins to DXBC" VERBATIM)
+    list(APPEND blobs ${shaderDir}/comparison_twins_comp.dxbc)
+  endif()
   add_custom_target(dx11_test_shaders DEPENDS ${blobs})
   add_dependencies(test_dx11 dx11_test_shaders)
   # The effect runtime's tests load real effects of ours: the ".fxo" files

@@ -14,6 +14,7 @@
 #define INITGUID
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "SpirvCompile.h"
+#include "support/ComparisonTruths.h"
 #include "support/D3D12Runner.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 
@@ -22,8 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,24 +182,6 @@ namespace
 			out[row] = r[row] + float(kThreads);
 	}
 
-	// What CS_Comparisons gives for a pair, where unordered tells for each of
-	// <, >, <=, >=, == and != whether it is true when an operand is NaN.
-	void ExpectedComparisons(float a, float b, const bool unordered[6], float v[4])
-	{
-		auto truths = [&](float x, float y, int k) {
-			const bool nan = std::isnan(x) || std::isnan(y);
-			const bool order[6] = {x < y, x > y, x <= y, x >= y, x == y, !(x == y)};
-			return nan ? unordered[k] : order[k];
-		};
-		v[0] = v[1] = 0.0f;
-		for (int k = 0; k < 6; ++k)
-		{
-			v[0] += truths(a, b, k) ? float(1 << k) : 0.0f;
-			v[1] += (truths(a, b, k) ? float(1 << 2 * k) : 0.0f) + (truths(b, a, k) ? float(2 << 2 * k) : 0.0f);
-		}
-		v[2] = v[3] = 0.0f;
-	}
-
 	// A fixture file's compute entry translated to DXBC and run on the runner
 	// under a root signature of one descriptor table of the ranges given.
 	class TranslatedComputeDevice : public ::testing::Test
@@ -334,14 +317,8 @@ TEST_F(TranslatedComputeDevice, EarlyReturnsLeaveTheirFunctionOnly)
 // comparison turned into its twin of the other kind.
 TEST_F(TranslatedComputeDevice, FloatComparisonsGiveTheCpusTruthsWithNaNs)
 {
-	const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-	struct
-	{
-		float pairs[kThreads][2];
-		float pad[32]; // a constant-buffer view is a multiple of 256 bytes
-	} c = {{{1.0f, 2.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {nan, 1.0f}, {1.0f, nan}, {nan, nan}, {-inf, inf}, {inf, inf},
-			{0.0f, -0.0f}, {-1.0f, -2.0f}, {nan, -inf}, {inf, nan}, {-nan, 0.0f}, {3.0f, 3.0f}, {-inf, -inf}, {5.0f, -5.0f}},
-		   {}};
+	vanto::test::ComparisonPairs c = vanto::test::NaNComparisonPairs();
+	static_assert(std::extent_v<decltype(c.pairs)> == kThreads);
 	ID3D12Resource *cb = d.Buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof(c), D3D12_RESOURCE_STATE_GENERIC_READ);
 	ASSERT_TRUE(Runner::Map(cb, &c, sizeof(c), true));
 	for (const bool flipped : {false, true})
@@ -356,9 +333,8 @@ TEST_F(TranslatedComputeDevice, FloatComparisonsGiveTheCpusTruthsWithNaNs)
 		ASSERT_NE(heap, nullptr);
 		D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {cb->GetGPUVirtualAddress(), UINT(sizeof(c))};
 		d.device->CreateConstantBufferView(&cbv, d.Cpu(heap, 0));
-		const bool unordered[6] = {flipped, flipped, flipped, flipped, flipped, !flipped};
 		ASSERT_NO_FATAL_FAILURE(ExpectResults(
-			heap, 1, [&](uint32_t i, float v[4]) { ExpectedComparisons(c.pairs[i][0], c.pairs[i][1], unordered, v); },
+			heap, 1, [&](uint32_t i, float v[4]) { vanto::test::ExpectedComparisons(c.pairs[i][0], c.pairs[i][1], flipped, v); },
 			flipped ? "the other kinds, " : "as GLSL makes them, "));
 	}
 }
