@@ -65,13 +65,7 @@ namespace vanto::dx12
 		dxbc::ShaderReflection reflection;
 		if (!dxbc::ReflectShader(blob.data(), blob.size(), reflection, error))
 			return false;
-		dxbc::SlotMasks masks = dxbc::SlotMasksOf(reflection.resources, warnings);
-		into.textureSlots = masks.textures;
-		into.structuredBufferSlots = masks.structuredBuffers;
-		into.rwTextureSlots = masks.readWriteTextures;
-		into.rwStructuredBufferSlots = masks.readWriteStructuredBuffers;
-		into.constantBufferSlots = masks.constantBuffers;
-		into.samplerSlots = masks.samplers;
+		static_cast<crossplatform::SlotMasks &>(into) = dxbc::SlotMasksOf(reflection.resources, warnings);
 		return true;
 	}
 

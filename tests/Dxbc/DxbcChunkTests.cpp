@@ -127,12 +127,12 @@ TEST(DxbcReflection, SlotMasksFollowTheBoundResources)
 						   Bound("tb", InputType::TextureBuffer, 8)};
 	std::vector<std::string> warnings;
 	SlotMasks m = SlotMasksOf(defs, warnings);
-	EXPECT_EQ(m.constantBuffers, 1u << 4);
-	EXPECT_EQ(m.textures, 1u << 1);
-	EXPECT_EQ(m.samplers, 1u << 2);
-	EXPECT_EQ(m.readWriteTextures, 1u << 0);
-	EXPECT_EQ(m.structuredBuffers, 1u << 5 | 1u << 9);
-	EXPECT_EQ(m.readWriteStructuredBuffers, 1u << 3 | 1u << 7);
+	EXPECT_EQ(m.constantBufferSlots, 1u << 4);
+	EXPECT_EQ(m.textureSlots, 1u << 1);
+	EXPECT_EQ(m.samplerSlots, 1u << 2);
+	EXPECT_EQ(m.rwTextureSlots, 1u << 0);
+	EXPECT_EQ(m.structuredBufferSlots, 1u << 5 | 1u << 9);
+	EXPECT_EQ(m.rwStructuredBufferSlots, 1u << 3 | 1u << 7);
 	EXPECT_EQ(warnings, (std::vector<std::string>{"", "Check this"}));
 }
 
@@ -153,5 +153,5 @@ TEST(DxbcShader, HandWrittenComputeShaderPassesVkd3dAndReflects)
 	EXPECT_EQ(reflection.programVersion, 0x00050050u);
 	ASSERT_EQ(reflection.resources.boundResources.size(), 1u);
 	std::vector<std::string> warnings;
-	EXPECT_EQ(SlotMasksOf(reflection.resources, warnings).readWriteTextures, 1u);
+	EXPECT_EQ(SlotMasksOf(reflection.resources, warnings).rwTextureSlots, 1u);
 }

@@ -185,8 +185,8 @@ TEST(SpirvToDxbc, RegistersFollowTheEngineSlots)
 	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
 	std::vector<std::string> warnings;
 	SlotMasks masks = SlotMasksOf(r.resources, warnings);
-	EXPECT_EQ(masks.textures, 1u);
-	EXPECT_EQ(masks.readWriteTextures, 1u);
+	EXPECT_EQ(masks.textureSlots, 1u);
+	EXPECT_EQ(masks.rwTextureSlots, 1u);
 	EXPECT_TRUE(warnings.empty());
 
 	ASSERT_TRUE(TranslateSpirv(Compile("copy.glsl", "vert", "VS_FullQuad"), blob, error)) << error;
@@ -216,7 +216,7 @@ TEST(SpirvToDxbc, OnlyTheConstantBuffersReadAreDeclared)
 	std::string error;
 	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
 	std::vector<std::string> warnings;
-	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBuffers, 1u << 2);
+	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBufferSlots, 1u << 2);
 	ASSERT_EQ(r.resources.constantBuffers.size(), 1u);
 	EXPECT_EQ(r.resources.constantBuffers[0].name, "ReadConstants");
 	ExpectVkd3dTakes(blob);
@@ -241,7 +241,7 @@ TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
 	ShaderReflection r;
 	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
 	std::vector<std::string> warnings;
-	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBuffers, 1u << 10);
+	EXPECT_EQ(SlotMasksOf(r.resources, warnings).constantBufferSlots, 1u << 10);
 
 	ASSERT_TRUE(TranslateSpirv(Compile("copy.glsl", "comp", "CS_Copy"), blob, error)) << error;
 	EXPECT_FALSE(ReadsOf(blob, kZeroRootConstantRegister).declared);

@@ -38,38 +38,38 @@ namespace vanto::dxbc
 		SlotMasks m;
 		for (const BoundResource &r : defs.boundResources)
 		{
-			uint32_t bit = 1u << (r.bindPoint & 31);
+			const uint32_t bit = SlotMasks::Bit(int(r.bindPoint));
 			switch (r.type)
 			{
 			case InputType::ConstantBuffer:
 				if (r.flags)
-					m.constantBuffers |= bit;
+					m.constantBufferSlots |= bit;
 				break;
 			case InputType::TextureBuffer:
 				warnings.push_back("Check this");
 				break;
 			case InputType::Texture:
-				m.textures |= bit;
+				m.textureSlots |= bit;
 				break;
 			case InputType::Sampler:
-				m.samplers |= bit;
+				m.samplerSlots |= bit;
 				break;
 			case InputType::ReadWriteTyped:
-				m.readWriteTextures |= bit;
+				m.rwTextureSlots |= bit;
 				break;
 			case InputType::Structured:
-				m.structuredBuffers |= bit;
+				m.structuredBufferSlots |= bit;
 				break;
 			case InputType::ReadWriteStructured:
-				m.readWriteStructuredBuffers |= bit;
+				m.rwStructuredBufferSlots |= bit;
 				break;
 			// The engine's structured buffers reach our shaders as byte-address
 			// buffers at their slots: they are bound as structured buffers.
 			case InputType::ByteAddress:
-				m.structuredBuffers |= bit;
+				m.structuredBufferSlots |= bit;
 				break;
 			case InputType::ReadWriteByteAddress:
-				m.readWriteStructuredBuffers |= bit;
+				m.rwStructuredBufferSlots |= bit;
 				break;
 			case InputType::AppendStructured:
 			case InputType::ConsumeStructured:

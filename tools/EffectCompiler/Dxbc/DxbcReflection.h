@@ -3,6 +3,7 @@
 // signatures, and the six slot masks a Direct3D back end keeps per shader
 // (textures, structured buffers, read-write textures, read-write structured
 // buffers, constant buffers, samplers; bit n for register n).
+#include "Platform/CrossPlatform/SlotMasks.h"
 #include "tools/EffectCompiler/Dxbc/DxbcResourceDefinitions.h"
 #include "tools/EffectCompiler/Dxbc/DxbcSignature.h"
 
@@ -24,15 +25,8 @@ namespace vanto::dxbc
 	// without RDEF, ISGN, OSGN and SHEX (or SHDR) chunks.
 	bool ReflectShader(const uint8_t *data, size_t size, ShaderReflection &out, std::string &error);
 
-	struct SlotMasks
-	{
-		uint32_t textures = 0;
-		uint32_t structuredBuffers = 0;
-		uint32_t readWriteTextures = 0;
-		uint32_t readWriteStructuredBuffers = 0;
-		uint32_t constantBuffers = 0;
-		uint32_t samplers = 0;
-	};
+	// The engine's record of them, which a back end's shader holds.
+	using crossplatform::SlotMasks;
 
 	// The masks of a shader's bound resources. A constant buffer counts only
 	// when its flags are non-zero; a byte-address buffer (the form our
