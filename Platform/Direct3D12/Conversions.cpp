@@ -28,8 +28,9 @@ namespace vanto::dx12
 		case BlendOperation::NONE:
 		case BlendOperation::ADD:
 			return D3D12_BLEND_OP_ADD;
+		// Source minus destination, as on the other back ends.
 		case BlendOperation::SUBTRACT:
-			return D3D12_BLEND_OP_REV_SUBTRACT;
+			return D3D12_BLEND_OP_SUBTRACT;
 		case BlendOperation::MAX:
 			return D3D12_BLEND_OP_MAX;
 		case BlendOperation::MIN:

@@ -50,7 +50,7 @@ namespace vanto::test::conversions
 		StreamCapture err(std::cerr);
 		const std::vector<std::pair<int, D3D12_BLEND_OP>> ops = {{0, D3D12_BLEND_OP_ADD},
 																 {1, D3D12_BLEND_OP_ADD},
-																 {2, D3D12_BLEND_OP_REV_SUBTRACT},
+																 {2, D3D12_BLEND_OP_SUBTRACT},
 																 {3, D3D12_BLEND_OP_MAX},
 																 {4, D3D12_BLEND_OP_MIN}};
 		for (auto [value, op] : ops)
