@@ -150,7 +150,7 @@ namespace vanto::clouds
 		lastSkyTime = 0.0f;
 		lastRainMapPrecipitation = 1.0f;
 		shadowHoldsClearSky = false;
-		shadowDrawn = false;
+		shadowDrawnFrom.SetUnfollowed();
 		if (externalCloudTexture)
 			cloudTexture = nullptr;
 		else
@@ -301,7 +301,7 @@ namespace vanto::clouds
 			gpuCloudGenerator->SetNoiseTexture(nullptr);
 		InvalidateAndDelete(neutralScatteringVolume);
 		InvalidateAndDelete(cloudShadowTexture);
-		shadowDrawn = false;
+		shadowDrawnFrom.SetUnfollowed();
 		InvalidateAndDelete(occupiedCellTexture);
 		InvalidateAndDelete(emptyCellTexture);
 		if (externalCloudTexture)
@@ -474,7 +474,7 @@ namespace vanto::clouds
 																				   false, true, false, 1, 0, false, clear, 1.0f, 0))
 		{
 			shadowHoldsClearSky = false;
-			shadowDrawn = false;
+			shadowDrawnFrom.SetUnfollowed();
 		}
 		if (rainMapTexture)
 			rainMapTexture->ensureTexture2DSizeAndFormat(renderPlatform, int(w / 2), int(l / 2), PixelFormat::RGBA_8_UNORM, false, true, false, 1, 0, false,

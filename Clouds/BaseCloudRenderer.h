@@ -353,9 +353,9 @@ namespace vanto::clouds
 		// it is written once and left alone until the clouds show again.
 		bool shadowHoldsClearSky = false;
 		// What the shadow map was last drawn from: the layer's constants and
-		// its combined volume alone. While they hold, a draw gives the same.
+		// its combined volume alone. While they hold, a draw gives the same;
+		// unfollowed when the map holds no draw.
 		CloudTraceInputs shadowDrawnFrom;
-		bool shadowDrawn = false;
 		crossplatform::Texture *rainMapTexture = nullptr;
 		CloudNoiseVolumes noiseVolumes;
 		// Bound in place of a view's scattering volume when none is given.

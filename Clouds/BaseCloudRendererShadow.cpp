@@ -65,7 +65,7 @@ namespace vanto::clouds
 				CloudTraceInputs inputs;
 				AddLayerInputs(inputs, technique);
 				inputs.AddTexture(cloudShadowTexture);
-				if (shadowHoldsClearSky || !shadowDrawn || !inputs.SameAs(shadowDrawnFrom))
+				if (shadowHoldsClearSky || !inputs.SameAs(shadowDrawnFrom))
 				{
 					ProfileScope scope(deviceContext, "RenderCloudShadow");
 					effect->Apply(deviceContext, technique, 0);
@@ -77,7 +77,6 @@ namespace vanto::clouds
 				effect->SetTexture(deviceContext, cloudDensityResource, nullptr);
 				shadowHoldsClearSky = false;
 				shadowDrawnFrom = inputs;
-				shadowDrawn = inputs.IsFollowed();
 			}
 		}
 		if (!effect || !(kf.precipitation > 0.0f || lastRainMapPrecipitation != 0.0f))
