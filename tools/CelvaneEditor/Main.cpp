@@ -58,15 +58,14 @@ namespace
 				 return ParseTargetSize(v, options.host.sky.width, options.host.sky.height) ||
 						refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
 			 }},
-			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
+			FileOption("--sequence", options.sequenceFile, error),
 			{"--quit-after", [&](const std::string &v)
 			 {
 				 return ParseCount(v, 1, kLongestRunSeconds, options.quitAfterSeconds) ||
 						refuse("--quit-after wants whole seconds from 1 to " + std::to_string(kLongestRunSeconds) + ", not '" + v + "'");
 			 }},
-			{"--editor-library", [&](const std::string &v)
-			 { return !(options.host.editorLibrary = v).empty() || refuse("--editor-library names no file"); }},
-			{"--library", [&](const std::string &v) { return !(options.host.sky.library = v).empty() || refuse("--library names no file"); }},
+			FileOption("--editor-library", options.host.editorLibrary, error),
+			FileOption("--library", options.host.sky.library, error),
 		};
 		const FlagOption flags[] = {{"--help", &options.help, true},
 									{"--validation", &options.host.sky.validation, true},

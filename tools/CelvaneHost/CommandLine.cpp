@@ -37,6 +37,17 @@ namespace vanto::host
 		return true;
 	}
 
+	ValuedOption FileOption(const char *name, std::string &path, std::string &error)
+	{
+		return {name, [name, &path, &error](const std::string &v)
+				{
+					path = v;
+					if (v.empty())
+						error = std::string(name) + " names no file";
+					return !v.empty();
+				}};
+	}
+
 	bool ParseCount(const std::string &text, int low, int high, int &value)
 	{
 		const char *end = text.data() + text.size();

@@ -24,6 +24,10 @@ namespace vanto::host
 		bool value;
 	};
 
+	// An option naming a file: stores its value in path, and refuses an
+	// empty one ("<name> names no file") in error.
+	ValuedOption FileOption(const char *name, std::string &path, std::string &error);
+
 	// Reads argv from argv[1]; false with one line in error for an unknown
 	// option, a missing value or a value its option refuses. given, if not
 	// null, receives the valued options the command line gave, in order.

@@ -117,9 +117,9 @@ namespace vanto::host
 			 { return ParseCount(v, 0, 3600, options.waitSeconds) || refuse("--wait-limit wants seconds from 0 to 3600, not '" + v + "'"); }},
 			{"--amortization", [&](const std::string &v)
 			 { return ParseCount(v, 1, 64, options.amortization) || refuse("--amortization wants a factor from 1 to 64, not '" + v + "'"); }},
-			{"--sequence", [&](const std::string &v) { return !(options.sequenceFile = v).empty() || refuse("--sequence names no file"); }},
+			FileOption("--sequence", options.sequenceFile, error),
 			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
-			{"--library", [&](const std::string &v) { return !(options.library = v).empty() || refuse("--library names no file"); }},
+			FileOption("--library", options.library, error),
 			{"--api",
 			 [&](const std::string &v)
 			 {
