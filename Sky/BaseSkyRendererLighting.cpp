@@ -7,9 +7,9 @@
 #include "Platform/CrossPlatform/ProfileScope.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
+#include "Sky/CameraRounding.h"
 #include "Sky/EarthShadow.h"
 #include "Sky/GpuSkyGenerator.h"
-#include "Sky/CameraRounding.h"
 #include "Sky/SkyKeyframer.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include "SpirvCompile.h"
 #include "support/ComparisonTruths.h"
 #include "support/D3D12Runner.h"
+#include "tools/EffectCompiler/Dxbc/SpirvModule.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 
 #include <gtest/gtest.h>
@@ -323,9 +324,11 @@ TEST_F(TranslatedComputeDevice, FloatComparisonsGiveTheCpusTruthsWithNaNs)
 	ASSERT_TRUE(Runner::Map(cb, &c, sizeof(c), true));
 	for (const bool flipped : {false, true})
 	{
-		// The float comparisons' opcodes run from OpFOrdEqual (180) to OpFUnordGreaterThanEqual
-		// (191), an ordered one's even and its unordered twin's the next.
-		auto twin = [&](uint16_t op) { return flipped && op >= 180 && op <= 191 ? uint16_t(op ^ 1u) : op; };
+		// The float comparisons' opcodes run from OpFOrdEqual to OpFUnordGreaterThanEqual, an
+		// ordered one's even and its unordered twin's the next.
+		auto twin = [&](uint16_t op) {
+			return flipped && op >= vanto::dxbc::spirv::OpFOrdEqual && op <= vanto::dxbc::spirv::OpFUnordGreaterThanEqual ? uint16_t(op ^ 1u) : op;
+		};
 		ASSERT_NO_FATAL_FAILURE(MakePipeline("dxbc_comparisons.glsl", "CS_Comparisons",
 											 {Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 3, 0), Runner::Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 1, 1)},
 											 twin));
