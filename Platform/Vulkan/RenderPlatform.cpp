@@ -784,13 +784,18 @@ namespace vanto::vulkan
 			void *data = nullptr;
 			unsigned int size = 0;
 		};
-		std::vector<File> files;
+		std::vector<const std::string *> fresh;
 		for (const std::string &name : filenames)
+			if (!shaders.count(name))
+				fresh.push_back(&name);
+		// A single module gains nothing from the pool: its own load validates it.
+		if (fresh.size() < 2)
+			return;
+		std::vector<File> files;
+		for (const std::string *name : fresh)
 		{
-			if (shaders.count(name))
-				continue;
 			File file;
-			const std::string path = shaderBinaryPath + "/" + name;
+			const std::string path = shaderBinaryPath + "/" + *name;
 			if (loader->FileExists(path.c_str()))
 				loader->ReadFileContents(&file.data, &file.size, path.c_str(), false);
 			if (file.data && file.size % 4 == 0)
