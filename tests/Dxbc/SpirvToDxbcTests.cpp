@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 using namespace vanto::dxbc;
 namespace fs = std::filesystem;
@@ -89,48 +90,80 @@ namespace
 		return {};
 	}
 
-	// The opcodes of the blob's instructions and declarations in order.
-	std::vector<uint32_t> OpcodesOf(const Bytes &blob)
+	// Custom data (an immediate constant buffer is one) gives its length in the
+	// word after its opcode's, whose length bits are 0.
+	constexpr uint32_t kCustomData = 53, kImmediateConstantBufferData = 3;
+
+	// Calls visit(opcode, words) for each declaration and instruction of a
+	// shader program in order, words being all of its own; lengths that do not
+	// step through the program to its end are a failure.
+	template <typename Visit>
+	void ForEachInstruction(const std::vector<uint32_t> &w, Visit visit)
 	{
-		const std::vector<uint32_t> w = ProgramWords(blob);
-		std::vector<uint32_t> opcodes;
 		for (size_t at = 2; at < w.size();)
 		{
 			const uint32_t opcode = w[at] & 0x7ff;
-			const uint32_t length = opcode == 53 && at + 1 < w.size() ? w[at + 1] : (w[at] >> 24) & 0x7f; // custom data gives its own
-			if (!length)
-				break;
-			opcodes.push_back(opcode);
+			const size_t length = opcode != kCustomData ? (w[at] >> 24) & 0x7f : at + 1 < w.size() ? w[at + 1] : 0;
+			if (!length || length > w.size() - at)
+			{
+				ADD_FAILURE() << "opcode " << opcode << " at word " << at << " of " << w.size() << " gives length " << length;
+				return;
+			}
+			visit(opcode, std::span<const uint32_t>(w).subspan(at, length));
 			at += length;
 		}
+	}
+
+	// The opcodes of the blob's instructions and declarations in order.
+	std::vector<uint32_t> OpcodesOf(const Bytes &blob)
+	{
+		std::vector<uint32_t> opcodes;
+		ForEachInstruction(ProgramWords(blob), [&](uint32_t opcode, std::span<const uint32_t>) { opcodes.push_back(opcode); });
 		return opcodes;
 	}
 
 	ConstantBufferReads ReadsOf(const Bytes &blob, uint32_t cb)
 	{
 		ConstantBufferReads r;
-		const std::vector<uint32_t> w = ProgramWords(blob);
-		for (size_t at = 2; at < w.size();)
-		{
-			uint32_t length = (w[at] >> 24) & 0x7f;
-			if (!length)
-				break;
-			bool declaration = (w[at] & 0x7ff) == 89;
-			for (size_t k = at + 1; k + 1 < at + length && k + 1 < w.size(); ++k)
+		ForEachInstruction(ProgramWords(blob), [&](uint32_t opcode, std::span<const uint32_t> words) {
+			if (opcode == kCustomData)
+				return; // data, whatever operands its words look like
+			for (size_t k = 1; k + 1 < words.size(); ++k)
 			{
-				uint32_t t = w[k];
-				if (((t >> 12) & 0xff) != 8 || ((t >> 20) & 3) != 2 || w[k + 1] != cb)
+				const uint32_t t = words[k];
+				if (((t >> 12) & 0xff) != uint32_t(OperandType::ConstantBuffer) || ((t >> 20) & 3) != 2 || words[k + 1] != cb)
 					continue;
-				if (declaration)
+				if (opcode == uint32_t(Op::DclConstantBuffer))
 					r.declared = true;
 				else if (((t >> 25) & 7) == 3)
 					++r.computed;
 				else
 					++r.fixed;
 			}
-			at += length;
-		}
+		});
 		return r;
+	}
+
+	// The blob with an immediate constant buffer of the words given (whole
+	// rows of four) declared first in its program, as other compilers write a
+	// constant array; the translator keeps one in an indexable temp instead.
+	Bytes WithImmediateConstantBuffer(const Bytes &blob, const std::vector<uint32_t> &data)
+	{
+		std::vector<Chunk> chunks;
+		std::string error;
+		EXPECT_TRUE(ParseContainer(blob.data(), blob.size(), chunks, error)) << error;
+		for (Chunk &c : chunks)
+		{
+			if (c.tag != FourCC("SHEX"))
+				continue;
+			std::vector<uint32_t> w = ProgramWords(blob), block = {kCustomData | kImmediateConstantBufferData << 11, uint32_t(2 + data.size())};
+			block.insert(block.end(), data.begin(), data.end());
+			w.insert(w.begin() + 2, block.begin(), block.end());
+			w[1] = uint32_t(w.size());
+			c.data.resize(w.size() * 4);
+			std::memcpy(c.data.data(), w.data(), c.data.size());
+		}
+		return WriteContainer(chunks);
 	}
 }
 
@@ -226,7 +259,9 @@ TEST(SpirvToDxbc, OnlyTheConstantBuffersReadAreDeclared)
 // a function, a local variable, a select) are read through a row computed
 // from the zero in b14, which stays out of the resource definitions; a word
 // that only arithmetic reads keeps its fixed row, and a shader that branches
-// on no constant declares no b14.
+// on no constant declares no b14. The reads count the same behind an
+// immediate constant buffer, whose words are data even where they look like
+// a read.
 TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
 {
 	Bytes blob;
@@ -238,6 +273,21 @@ TEST(SpirvToDxbc, ConditionsReadConstantBuffersThroughAComputedRow)
 	EXPECT_GE(cb10.fixed, 1) << "offset is read by arithmetic only";
 	EXPECT_TRUE(zero.declared);
 	EXPECT_EQ(zero.fixed, cb10.computed) << "one zero row read for each computed read";
+
+	// The table's first row reads as a computed row of cb10 would.
+	const uint32_t computedRead = uint32_t(OperandType::ConstantBuffer) << 12 | 2u << 20 | 3u << 25;
+	const Bytes withTable = WithImmediateConstantBuffer(blob, {computedRead, 10, 0x3f800000, 0, 0x40000000, 0, 0, 0});
+	ExpectVkd3dTakes(withTable);
+	std::vector<uint32_t> opcodes = OpcodesOf(blob);
+	opcodes.insert(opcodes.begin(), kCustomData);
+	EXPECT_EQ(OpcodesOf(withTable), opcodes);
+	for (const auto &[cb, plain] : {std::pair{10u, cb10}, std::pair{kZeroRootConstantRegister, zero}})
+	{
+		const ConstantBufferReads behind = ReadsOf(withTable, cb);
+		EXPECT_TRUE(behind.declared) << "cb" << cb;
+		EXPECT_EQ(behind.computed, plain.computed) << "cb" << cb;
+		EXPECT_EQ(behind.fixed, plain.fixed) << "cb" << cb;
+	}
 	ShaderReflection r;
 	ASSERT_TRUE(ReflectShader(blob.data(), blob.size(), r, error)) << error;
 	std::vector<std::string> warnings;
