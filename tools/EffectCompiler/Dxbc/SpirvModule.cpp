@@ -115,11 +115,6 @@ namespace vanto::dxbc::spirv
 				haveEntry = true;
 				model = ExecutionModel(w[0]);
 				entryFunction = w[1];
-				{
-					size_t nameWords = LiteralString(w, 2).size() / 4 + 1;
-					for (size_t i = 2 + nameWords; i < w.size(); ++i)
-						interface.push_back(w[i]);
-				}
 				break;
 			case OpExecutionMode:
 				if (w.size() >= 5 && w[1] == 17) // LocalSize

@@ -111,7 +111,6 @@ namespace vanto::dxbc::spirv
 
 		ExecutionModel model = Vertex;
 		uint32_t entryFunction = 0;
-		std::vector<uint32_t> interface;
 		uint32_t localSize[3] = {1, 1, 1};
 		std::vector<const Instruction *> globals; // module-level OpVariable
 		std::map<uint32_t, FunctionBody> functions;
