@@ -10,15 +10,13 @@
 // returns from inlined functions leave those functions only; float comparisons,
 // ordered and unordered, give the CPU's truths where operands are NaN.
 #ifdef VANTO_DXBC_DEVICE_TEST
-// Ahead of the Direct3D headers, which make "interface" (a member's name here) a macro.
-#include "tools/EffectCompiler/Dxbc/SpirvModule.h"
-
 // The interface identifiers, defined in this program's one user of them.
 #define INITGUID
 #include "Platform/Direct3D12/D3D12Api.h"
 #include "SpirvCompile.h"
 #include "support/ComparisonTruths.h"
 #include "support/D3D12Runner.h"
+#include "tools/EffectCompiler/Dxbc/SpirvModule.h"
 #include "tools/EffectCompiler/Dxbc/SpirvToDxbc.h"
 
 #include <gtest/gtest.h>
