@@ -1,21 +1,12 @@
 #include "app/DemoOptions.h"
+#include "tools/CommandLine/CommandLine.h"
 
-#include <charconv>
-#include <cmath>
 #include <sstream>
 
 namespace vanto::demo
 {
 	namespace
 	{
-		template <typename T>
-		bool ParseWhole(const std::string &text, T &value)
-		{
-			const char *end = text.data() + text.size();
-			auto [ptr, ec] = std::from_chars(text.data(), end, value);
-			return !text.empty() && ec == std::errc() && ptr == end;
-		}
-
 		bool ParseTime(const std::string &text, DemoTime &time)
 		{
 			time.name = text;
@@ -31,22 +22,8 @@ namespace vanto::demo
 				return true;
 			}
 			// A number of hours names its pictures too: keep it to digits and one point.
-			return ParseWhole(text, time.hours) && std::isfinite(time.hours) && time.hours >= 0.0f && time.hours <= 24.0f &&
+			return host::ParseNumber(text, time.hours) && time.hours >= 0.0f && time.hours <= 24.0f &&
 				   text.find_first_not_of("0123456789.") == std::string::npos;
-		}
-
-		// "WxH", each side from 8 to 4096 pixels.
-		bool ParseSize(const std::string &text, int &width, int &height)
-		{
-			const size_t x = text.find('x');
-			int w = 0, h = 0;
-			if (x == std::string::npos || !ParseWhole(text.substr(0, x), w) || !ParseWhole(text.substr(x + 1), h))
-				return false;
-			if (w < 8 || h < 8 || w > 4096 || h > 4096)
-				return false;
-			width = w;
-			height = h;
-			return true;
 		}
 	}
 
@@ -65,72 +42,37 @@ namespace vanto::demo
 
 	bool ParseDemoOptions(int argc, const char *const *argv, DemoOptions &options, std::string &error)
 	{
+		auto refuse = host::Refuser(error);
 		options.times.clear();
 		bool timesGiven = false;
-		for (int i = 1; i < argc; ++i)
-		{
-			const std::string option = argv[i];
-			const bool valued = option == "--screenshots" || option == "--times" || option == "--size";
-			if (valued && i + 1 >= argc)
+		auto setTimes = [&](const std::string &text) {
+			timesGiven = true;
+			std::stringstream list(text);
+			std::string item;
+			while (std::getline(list, item, ','))
 			{
-				error = option + " needs a value";
-				return false;
+				DemoTime time;
+				if (!ParseTime(item, time))
+					return refuse("--times: '" + item + "' is not noon, midnight, sunrise, sunset or hours from 0 to 24");
+				options.times.push_back(time);
 			}
-			if (option == "--help" || option == "-h")
-				options.help = true;
-			else if (option == "--validation")
-				options.validation = true;
-			else if (option == "--screenshots")
-			{
-				options.screenshotFolder = argv[++i];
-				if (options.screenshotFolder.empty())
-				{
-					error = "--screenshots names no folder";
-					return false;
-				}
-			}
-			else if (option == "--size")
-			{
-				if (!ParseSize(argv[++i], options.width, options.height))
-				{
-					error = "--size wants WxH with sides from 8 to 4096, not '" + std::string(argv[i]) + "'";
-					return false;
-				}
-			}
-			else if (option == "--times")
-			{
-				timesGiven = true;
-				std::stringstream list(argv[++i]);
-				std::string item;
-				while (std::getline(list, item, ','))
-				{
-					DemoTime time;
-					if (!ParseTime(item, time))
-					{
-						error = "--times: '" + item + "' is not noon, midnight, sunrise, sunset or hours from 0 to 24";
-						return false;
-					}
-					options.times.push_back(time);
-				}
-				if (options.times.empty())
-				{
-					error = "--times lists no time of day";
-					return false;
-				}
-			}
-			else if (option.rfind("--", 0) == 0)
-			{
-				error = "unknown option '" + option + "'";
-				return false;
-			}
-			else if (options.sequenceFile.empty())
-				options.sequenceFile = option;
-			else
-			{
-				error = "more than one sequence file: '" + option + "'";
-				return false;
-			}
-		}
+			return !options.times.empty() || refuse("--times lists no time of day");
+		};
+		const host::ValuedOption valued[] = {
+			{"--screenshots",
+			 [&](const std::string &v) { return !(options.screenshotFolder = v).empty() || refuse("--screenshots names no folder"); }},
+			host::SizeOption("--size", options.width, options.height, error),
+			{"--times", setTimes},
+		};
+		const host::FlagOption flags[] = {{"--help", &options.help, true}, {"-h", &options.help, true}, {"--validation", &options.validation, true}};
+		// The one sequence file; an empty argument would silently leave the built-in sequence.
+		auto setSequence = [&](const std::string &v) {
+			if (!options.sequenceFile.empty())
+				return refuse("more than one sequence file: '" + v + "'");
+			return !(options.sequenceFile = v).empty() || refuse("SEQUENCE names no file");
+		};
+		if (!host::ReadCommandLine(argc, argv, flags, valued, error, nullptr, setSequence))
+			return false;
 		if (!timesGiven)
 		{
 			DemoTime noon, sunset;
@@ -138,9 +80,6 @@ namespace vanto::demo
 			ParseTime("sunset", sunset);
 			options.times = {noon, sunset};
 		}
-		if (!options.screenshotFolder.empty() || !timesGiven)
-			return true;
-		error = "--times goes with --screenshots";
-		return false;
+		return !options.screenshotFolder.empty() || !timesGiven || refuse("--times goes with --screenshots");
 	}
 }

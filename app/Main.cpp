@@ -11,14 +11,17 @@
 #include "Sky/ChunkInputOutput.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
+#include "tools/CommandLine/CommandLine.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
+
+using vanto::host::OutputWritten;
+using vanto::host::StatusBeforeRunning;
 
 namespace
 {
@@ -44,18 +47,6 @@ namespace
 		return env.LoadFromText(text);
 	}
 
-	// What the program printed must have reached its output (a full disk or
-	// a closed pipe is a failure, not a success).
-	bool OutputWritten()
-	{
-		std::cout.flush();
-		const int failure = std::fflush(stdout) != 0 ? errno : 0;
-		if (!failure && !std::ferror(stdout) && std::cout)
-			return true;
-		std::cerr << "celvane-demo: cannot write the output" << (failure ? std::string(": ") + std::strerror(failure) : "") << std::endl;
-		return false;
-	}
-
 	int Run(int argc, char **argv)
 	{
 		using namespace vanto::base;
@@ -69,28 +60,21 @@ namespace
 
 		vanto::demo::DemoOptions options;
 		std::string error;
-		if (!vanto::demo::ParseDemoOptions(argc, argv, options, error))
-		{
-			std::cerr << "celvane-demo: " << error << "\n" << vanto::demo::DemoUsage();
-			return 2;
-		}
-		if (options.help)
-		{
-			std::cout << vanto::demo::DemoUsage();
-			return OutputWritten() ? 0 : 1;
-		}
+		const bool read = vanto::demo::ParseDemoOptions(argc, argv, options, error);
+		if (std::optional<int> status = StatusBeforeRunning("celvane-demo", read, error, options.help, vanto::demo::DemoUsage()))
+			return *status;
 
 		vanto::clouds::Environment env(memory);
 		env.New();
 		if (!options.sequenceFile.empty() && !LoadSequence(env, options.sequenceFile.c_str()))
 			return 1;
 		if (!options.screenshotFolder.empty())
-			return vanto::demo::SaveDemoScreenshots(env, options) && OutputWritten() ? 0 : 1;
+			return vanto::demo::SaveDemoScreenshots(env, options) && OutputWritten("celvane-demo") ? 0 : 1;
 		std::printf("Sequence: %d sky, %d cloud and %d 2D cloud keyframes\n", env.skyKeyframer->GetNumKeyframes(),
 					env.cloudKeyframer->GetNumKeyframes(), env.cloud2DKeyframer->GetNumKeyframes());
 		std::printf("%6s %8s  %-24s %-24s %8s\n", "time", "daytime", "direction to sun", "direction to moon", "overcast");
 		// Stepping the day takes seconds: find out first that the output goes somewhere.
-		if (!OutputWritten())
+		if (!OutputWritten("celvane-demo"))
 			return 1;
 		for (int step = 0; step <= 24; step += 3)
 		{
@@ -103,7 +87,7 @@ namespace
 						env.skyKeyframer->GetDaytime(), sun.x, sun.y, sun.z, moon.x, moon.y, moon.z,
 						env.skyKeyframer->GetOvercast().x);
 		}
-		return OutputWritten() ? 0 : 1;
+		return OutputWritten("celvane-demo") ? 0 : 1;
 	}
 }
 

@@ -6,9 +6,9 @@
 // time change in the editor reach the plug-in, and the sky is drawn again.
 // Needs an X server (or Xvfb).
 #include "tools/CelvaneEditor/CelvaneEditorHost.h"
-#include "tools/CelvaneHost/CommandLine.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostOptions.h"
+#include "tools/CommandLine/CommandLine.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,7 +16,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <utility>
 
 using namespace vanto::host;
 
@@ -46,18 +45,11 @@ namespace
 	// Fills options from argv; false with one line saying what is wrong.
 	bool Parse(int argc, const char *const *argv, Options &options, std::string &error)
 	{
-		auto refuse = [&](std::string why) {
-			error = std::move(why);
-			return false;
-		};
+		auto refuse = Refuser(error);
 		// The sky's window is drawn at most this long before the editor closes.
 		constexpr int kLongestRunSeconds = 24 * 60 * 60;
 		const ValuedOption valued[] = {
-			{"--size", [&](const std::string &v)
-			 {
-				 return ParseTargetSize(v, options.host.sky.width, options.host.sky.height) ||
-						refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'");
-			 }},
+			SizeOption("--size", options.host.sky.width, options.host.sky.height, error),
 			FileOption("--sequence", options.sequenceFile, error),
 			{"--quit-after", [&](const std::string &v)
 			 {

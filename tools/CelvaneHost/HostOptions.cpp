@@ -1,11 +1,8 @@
 #include "tools/CelvaneHost/HostOptions.h"
-#include "tools/CelvaneHost/CommandLine.h"
+#include "tools/CommandLine/CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <sstream>
-#include <utility>
 
 namespace vanto::host
 {
@@ -20,20 +17,6 @@ namespace vanto::host
 			float hours;
 		};
 		constexpr NamedHour kNamedHours[] = {{"dawn", 5.85f}, {"noon", 12.0f}, {"dusk", 18.25f}, {"night", 23.0f}};
-
-		bool ParseNumber(const std::string &text, float &value)
-		{
-			const char *end = text.data() + text.size();
-			auto [ptr, ec] = std::from_chars(text.data(), end, value);
-			return ec == std::errc() && ptr == end && std::isfinite(value);
-		}
-	}
-
-	bool ParseTargetSize(const std::string &text, int &width, int &height)
-	{
-		size_t x = text.find('x');
-		return x != std::string::npos && ParseCount(text.substr(0, x), 8, 4096, width) &&
-			   ParseCount(text.substr(x + 1), 8, 4096, height);
 	}
 
 	bool ParseHourOfDay(const std::string &text, float &hours)
@@ -79,11 +62,7 @@ namespace vanto::host
 
 	bool ParseHostOptions(int argc, const char *const *argv, HostOptions &options, std::string &error)
 	{
-		// A refusal with its reason.
-		auto refuse = [&](std::string why) {
-			error = std::move(why);
-			return false;
-		};
+		auto refuse = Refuser(error);
 		auto setTimes = [&](const std::string &text) {
 			options.hours.clear();
 			options.hourNames.clear();
@@ -101,8 +80,7 @@ namespace vanto::host
 		};
 		// The options that take a value, each with what it does with it.
 		const ValuedOption valued[] = {
-			{"--size", [&](const std::string &v)
-			 { return ParseTargetSize(v, options.width, options.height) || refuse("--size wants WxH with sides from 8 to 4096, not '" + v + "'"); }},
+			SizeOption("--size", options.width, options.height, error),
 			{"--frames", [&](const std::string &v)
 			 { return ParseCount(v, 1, 10000, options.frames) || refuse("--frames wants a count from 1 to 10000, not '" + v + "'"); }},
 			{"--times", setTimes},

@@ -47,6 +47,4 @@ namespace vanto::host
 	// "dawn", "noon", "dusk", "night" or a number of hours in [0, 24];
 	// false for anything else.
 	bool ParseHourOfDay(const std::string &text, float &hours);
-	// "WxH" with each side from 8 to 4096; false for anything else.
-	bool ParseTargetSize(const std::string &text, int &width, int &height);
 }

@@ -6,7 +6,6 @@
 // each time of day's last frame read back, tone-mapped and written as a PNG.
 // The Windows build's celvane-host.exe does the same on Direct3D 11
 // (--api d3d11), loading CelvanePluginRender.dll.
-#include "tools/CelvaneHost/CommandLine.h"
 #include "tools/CelvaneHost/HostBenchmark.h"
 #include "tools/CelvaneHost/HostInputs.h"
 #include "tools/CelvaneHost/HostMemoryTracker.h"
@@ -14,6 +13,7 @@
 #include "tools/CelvaneHost/PluginLibrary.h"
 #include "tools/CelvaneHost/PluginSession.h"
 #include "tools/CelvaneHost/ProfileReport.h"
+#include "tools/CommandLine/CommandLine.h"
 #if VANTO_HOST_VULKAN
 #include "tools/CelvaneHost/HostTargets.h"
 #include "tools/CelvaneHost/VulkanHostGraphics.h"

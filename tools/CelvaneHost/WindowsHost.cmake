@@ -14,9 +14,9 @@ set(hostInclude ${CMAKE_BINARY_DIR}/host-include)
 configure_file(${stbHeader} ${hostInclude}/stb/stb_image_write.h COPYONLY)
 set(host ${PROJECT_SOURCE_DIR}/tools/CelvaneHost)
 add_executable(celvane-host ${host}/Main.cpp ${host}/HostBenchmark.cpp ${host}/HostCamera.cpp ${host}/HostMemoryTracker.cpp
-               ${host}/PluginLibrary.cpp ${host}/PluginSession.cpp ${host}/ProfileReport.cpp ${host}/HostOptions.cpp ${host}/CommandLine.cpp ${host}/HostInputs.cpp
+               ${host}/PluginLibrary.cpp ${host}/PluginSession.cpp ${host}/ProfileReport.cpp ${host}/HostOptions.cpp ${host}/HostInputs.cpp
                ${host}/D3D11HostGraphics.cpp ${host}/ResidentMemoryWindows.cpp
-               ${PROJECT_SOURCE_DIR}/tools/HeadlessHost/ImageFiles.cpp)
+               ${PROJECT_SOURCE_DIR}/tools/CommandLine/CommandLine.cpp ${PROJECT_SOURCE_DIR}/tools/HeadlessHost/ImageFiles.cpp)
 target_include_directories(celvane-host PRIVATE ${PROJECT_SOURCE_DIR})
 # The picture writer's source holds stb_image_write's implementation.
 vanto_unity(celvane-host STANDALONE "/ImageFiles\\.cpp$")
