@@ -146,8 +146,8 @@ namespace vanto::clouds
 			{&volumeInscatterTextureResource, "volumeInscatterTexture"},
 			{&directLightTextureResource, "directLightTexture"},
 		});
-		ClearTechniqueOptions(effect2D->GetTechniqueGroupByName(""),
-							  [](const std::string &name) { return name.find("fill") == std::string::npos; });
+		if (crossplatform::EffectTechniqueGroup *techniques = effect2D->GetTechniqueGroupByName(""))
+			techniques->ClearTechniqueOptions([](const std::string &name) { return name.find("fill") == std::string::npos; });
 	}
 
 	void Base2DCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, float)

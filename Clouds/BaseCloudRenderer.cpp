@@ -223,20 +223,6 @@ namespace vanto::clouds
 		emptyCellsValid = false;
 	}
 
-	void BaseCloudRenderer::ClearTechniqueOptions(crossplatform::EffectTechniqueGroup *group, bool (*clear)(const std::string &name))
-	{
-		if (!group)
-			return;
-		for (int i = 0; i < 100; i++)
-		{
-			crossplatform::EffectTechnique *t = group->GetTechniqueByIndex(i);
-			if (!t)
-				break;
-			if (clear(t->name))
-				t->SetOption(false);
-		}
-	}
-
 	void BaseCloudRenderer::RecompileShaders()
 	{
 		ReleaseEffect();
@@ -282,8 +268,8 @@ namespace vanto::clouds
 			gpuCloudGenerator->SetNoiseTexture(nullptr);
 		recompile = false;
 		combinedUpdateCount = combinedUpdateIndex = combinedUpdateLast = 0;
-		if (effect)
-			ClearTechniqueOptions(effect->GetTechniqueGroupByName("raytrace"), [](const std::string &) { return true; });
+		if (crossplatform::EffectTechniqueGroup *raytrace = effect ? effect->GetTechniqueGroupByName("raytrace") : nullptr)
+			raytrace->ClearTechniqueOptions();
 	}
 
 	void BaseCloudRenderer::InvalidateDeviceObjects()

@@ -301,9 +301,6 @@ namespace vanto::clouds
 		crossplatform::SamplerState *CloudSampler() const;
 		// Deletes the effect; its techniques and the empty cells found with it go too.
 		void ReleaseEffect();
-		// Clears the option of each technique of the group, by index from 0
-		// while one exists (at most 100), that clear(name) accepts.
-		static void ClearTechniqueOptions(crossplatform::EffectTechniqueGroup *group, bool (*clear)(const std::string &name));
 
 		CloudKeyframer *cloudKeyframer;
 		base::MemoryInterface *memoryInterface;

@@ -122,13 +122,7 @@ namespace vanto::sky
 		godraysVolumeTechnique = effect->GetTechniqueByName("godrays_volume");
 		scatteringVolumeTechnique = effect->GetTechniqueByName("scattering_volume");
 		scatteringVolumeGodraysTechnique = effect->GetTechniqueByName("scattering_volume_godrays");
-		for (int i = 0; i < 100; i++)
-		{
-			crossplatform::EffectTechnique *t = effect->GetTechniqueByIndex(i);
-			if (!t)
-				break;
-			t->SetOption(false);
-		}
+		effect->ClearTechniqueOptions();
 	}
 
 	ScatteringVolume *AtmosphericsRenderer::GetScatteringVolume(int viewId)

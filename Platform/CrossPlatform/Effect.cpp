@@ -67,6 +67,11 @@ namespace vanto::crossplatform
 		return it == groups.end() ? nullptr : it->second;
 	}
 
+	void Effect::ClearTechniqueOptions(TechniqueFilter clear)
+	{
+		ClearOptionsByIndex([this](int index) { return GetTechniqueByIndex(index); }, clear);
+	}
+
 	EffectTechnique *Effect::GetTechniqueByName(const char *n)
 	{
 		if (groupCharMap.empty())

@@ -58,6 +58,11 @@ namespace vanto::crossplatform
 		virtual void UnbindTextures(DeviceContext &deviceContext);
 
 		EffectTechniqueGroup *GetTechniqueGroupByName(const char *name);
+		// Clears the option of each technique GetTechniqueByIndex gives, from
+		// index 0 while one exists, that clear accepts by full name (every one
+		// when clear is null). The back ends answer an index each in their
+		// own way, so this is not always the default group's techniques.
+		void ClearTechniqueOptions(TechniqueFilter clear = nullptr);
 		// Finds or creates a technique; used by the file reader.
 		EffectTechnique *EnsureTechniqueExists(const std::string &groupName, const std::string &techName);
 		// The name under which the technique is kept in its group, or "".

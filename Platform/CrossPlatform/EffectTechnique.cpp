@@ -21,4 +21,16 @@ namespace vanto::crossplatform
 		auto it = passes_by_name.find(n);
 		return it == passes_by_name.end() ? nullptr : it->second;
 	}
+
+	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear, int end)
+	{
+		for (int i = 0; i < end; ++i)
+		{
+			EffectTechnique *t = techniqueAt(i);
+			if (!t)
+				break;
+			if (!clear || clear(t->name))
+				t->SetOption(false);
+		}
+	}
 }

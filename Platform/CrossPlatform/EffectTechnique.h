@@ -2,6 +2,8 @@
 // A technique: named passes. The back ends' technique classes own their passes.
 #include "Base/NonCopyable.h"
 
+#include <climits>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -39,4 +41,12 @@ namespace vanto::crossplatform
 		RenderPlatform *renderPlatform = nullptr;
 		Effect *effect = nullptr;
 	};
+
+	// Whether a technique, by its full name, is one whose option is to be cleared.
+	using TechniqueFilter = bool (*)(const std::string &name);
+
+	// Clears the option of each technique techniqueAt gives for index 0, 1, ...
+	// up to the first null (and below end) that clear accepts; every one when
+	// clear is null. Renderers turn the option off on the techniques they load.
+	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear, int end = INT_MAX);
 }

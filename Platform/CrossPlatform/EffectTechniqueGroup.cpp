@@ -1,7 +1,5 @@
 #include "Platform/CrossPlatform/EffectTechniqueGroup.h"
 
-#include "Platform/CrossPlatform/EffectTechnique.h"
-
 namespace vanto::crossplatform
 {
 	EffectTechniqueGroup::~EffectTechniqueGroup()
@@ -31,5 +29,10 @@ namespace vanto::crossplatform
 	{
 		auto it = techniques_by_index.find(index);
 		return it == techniques_by_index.end() ? nullptr : it->second;
+	}
+
+	void EffectTechniqueGroup::ClearTechniqueOptions(TechniqueFilter clear)
+	{
+		ClearOptionsByIndex([this](int index) { return GetTechniqueByIndex(index); }, clear, int(techniques_by_index.size()));
 	}
 }

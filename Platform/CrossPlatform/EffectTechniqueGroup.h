@@ -1,6 +1,7 @@
 #pragma once
 // A named group of techniques; the default group has the empty name.
 #include "Base/NonCopyable.h"
+#include "Platform/CrossPlatform/EffectTechnique.h"
 
 #include <map>
 #include <string>
@@ -8,8 +9,6 @@
 
 namespace vanto::crossplatform
 {
-	class EffectTechnique;
-
 	class EffectTechniqueGroup : public base::NonCopyable
 	{
 	public:
@@ -20,6 +19,9 @@ namespace vanto::crossplatform
 		EffectTechnique *GetTechniqueByName(const char *name);
 		// Null for an index the group does not hold.
 		EffectTechnique *GetTechniqueByIndex(int index) const;
+		// Clears the option of each technique, by index from 0 while one
+		// exists, that clear accepts by full name (every one when clear is null).
+		void ClearTechniqueOptions(TechniqueFilter clear = nullptr);
 
 		std::unordered_map<const char *, EffectTechnique *> charMap;
 		std::map<std::string, EffectTechnique *> techniques;

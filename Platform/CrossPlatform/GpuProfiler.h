@@ -76,7 +76,6 @@ namespace vanto::crossplatform
 		// timestamps are taken wherever the GPU has got to, cheaper for an
 		// overlay but with time booked to whichever scope is open.
 		void SetTimestampsWait(bool wait) { timestampsWait = wait; }
-		bool GetTimestampsWait() const { return timestampsWait; }
 		// Every scope's time as a new scope's, and the answers of the frames
 		// before it never read: what the profiler reports after it is of the
 		// frames after it alone (a host that changes what it draws calls it).

@@ -68,6 +68,33 @@ TEST_F(EffectTest, TechniquesOfNamedGroupsAreReachedThroughTheirGroup)
 	EXPECT_EQ(effect.GetTechniqueGroupByName(nullptr), effect.GetTechniqueGroupByName(""));
 }
 
+TEST_F(EffectTest, ClearingTechniqueOptionsRunsByIndexToTheFirstGap)
+{
+	EffectTechniqueGroup empty;
+	empty.ClearTechniqueOptions();
+	effect.ClearTechniqueOptions(); // no technique at all
+
+	EffectTechnique *fill = MakeTechnique("g", "fill");
+	EffectTechnique *draw = MakeTechnique("g", "draw");
+	EffectTechnique *late = MakeTechnique("g", "late");
+	EffectTechniqueGroup *g = effect.GetTechniqueGroupByName("g");
+	g->techniques_by_index.erase(2);
+	g->techniques_by_index[3] = late;
+	// The filter sees full names; "late" is past the gap at index 2.
+	g->ClearTechniqueOptions([](const std::string &name) { return name.find("fill") == std::string::npos; });
+	EXPECT_TRUE(fill->GetOption());
+	EXPECT_FALSE(draw->GetOption());
+	EXPECT_TRUE(late->GetOption());
+
+	// The effect goes by its own index: with only a default group, that group's.
+	RecordingEffect plain;
+	EffectTechnique *a = plain.EnsureTechniqueExists("", "a");
+	EffectTechnique *b = plain.EnsureTechniqueExists("", "b");
+	plain.ClearTechniqueOptions();
+	EXPECT_FALSE(a->GetOption());
+	EXPECT_FALSE(b->GetOption());
+}
+
 TEST_F(EffectTest, PassLookupsLeaveNothingBehind)
 {
 	EffectTechnique *t = MakeTechnique("", "t");
