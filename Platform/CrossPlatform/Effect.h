@@ -59,9 +59,10 @@ namespace vanto::crossplatform
 
 		EffectTechniqueGroup *GetTechniqueGroupByName(const char *name);
 		// Clears the option of each technique GetTechniqueByIndex gives, from
-		// index 0 while one exists, that clear accepts by full name (every one
-		// when clear is null). The back ends answer an index each in their
-		// own way, so this is not always the default group's techniques.
+		// index 0 while one exists (at most 100), that clear accepts by full
+		// name (every one when clear is null). The back ends answer an index
+		// each in their own way, so this is not always the default group's
+		// techniques.
 		void ClearTechniqueOptions(TechniqueFilter clear = nullptr);
 		// Finds or creates a technique; used by the file reader.
 		EffectTechnique *EnsureTechniqueExists(const std::string &groupName, const std::string &techName);

@@ -22,9 +22,9 @@ namespace vanto::crossplatform
 		return it == passes_by_name.end() ? nullptr : it->second;
 	}
 
-	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear, int end)
+	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear)
 	{
-		for (int i = 0; i < end; ++i)
+		for (int i = 0; i < 100; ++i)
 		{
 			EffectTechnique *t = techniqueAt(i);
 			if (!t)

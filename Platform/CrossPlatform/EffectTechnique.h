@@ -2,7 +2,6 @@
 // A technique: named passes. The back ends' technique classes own their passes.
 #include "Base/NonCopyable.h"
 
-#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -46,7 +45,8 @@ namespace vanto::crossplatform
 	using TechniqueFilter = bool (*)(const std::string &name);
 
 	// Clears the option of each technique techniqueAt gives for index 0, 1, ...
-	// up to the first null (and below end) that clear accepts; every one when
-	// clear is null. Renderers turn the option off on the techniques they load.
-	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear, int end = INT_MAX);
+	// up to the first null, and at most the first 100, that clear accepts;
+	// every one when clear is null. Renderers turn the option off on the
+	// techniques they load.
+	void ClearOptionsByIndex(const std::function<EffectTechnique *(int index)> &techniqueAt, TechniqueFilter clear);
 }

@@ -33,6 +33,6 @@ namespace vanto::crossplatform
 
 	void EffectTechniqueGroup::ClearTechniqueOptions(TechniqueFilter clear)
 	{
-		ClearOptionsByIndex([this](int index) { return GetTechniqueByIndex(index); }, clear, int(techniques_by_index.size()));
+		ClearOptionsByIndex([this](int index) { return GetTechniqueByIndex(index); }, clear);
 	}
 }

@@ -20,7 +20,8 @@ namespace vanto::crossplatform
 		// Null for an index the group does not hold.
 		EffectTechnique *GetTechniqueByIndex(int index) const;
 		// Clears the option of each technique, by index from 0 while one
-		// exists, that clear accepts by full name (every one when clear is null).
+		// exists (at most 100), that clear accepts by full name (every one
+		// when clear is null).
 		void ClearTechniqueOptions(TechniqueFilter clear = nullptr);
 
 		std::unordered_map<const char *, EffectTechnique *> charMap;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace vanto::crossplatform;
 using namespace vanto::test;
@@ -93,6 +94,14 @@ TEST_F(EffectTest, ClearingTechniqueOptionsRunsByIndexToTheFirstGap)
 	plain.ClearTechniqueOptions();
 	EXPECT_FALSE(a->GetOption());
 	EXPECT_FALSE(b->GetOption());
+
+	// No further than index 99.
+	RecordingEffect many;
+	for (int i = 0; i <= 100; ++i)
+		many.EnsureTechniqueExists("", "t" + std::to_string(i));
+	many.ClearTechniqueOptions();
+	EXPECT_FALSE(many.GetTechniqueByIndex(99)->GetOption());
+	EXPECT_TRUE(many.GetTechniqueByIndex(100)->GetOption());
 }
 
 TEST_F(EffectTest, PassLookupsLeaveNothingBehind)
