@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 
 namespace vanto::clouds
 {
@@ -138,6 +139,8 @@ namespace vanto::clouds
 			if (r.F32(shadowStrength, "CloudShadowStrength"))
 				SetCloudShadowStrength(shadowStrength);
 		}
+		else if (!r.Stopped())
+			SequenceReports() << "CloudKeyframer::Load - the record holds no settings block; the layer keeps its settings." << std::endl;
 		if (!ExplicitOffsets)
 			RecalculateOffsets();
 		if (!keyframes.empty())

@@ -189,7 +189,19 @@ namespace vanto::sky
 		if (!failed && end >= 0)
 		{
 			const int32_t p = in.Tell();
-			if (p != -1 && int64_t(p) != end)
+			if (p != -1 && int64_t(p) < end)
+			{
+				// Seeking past the end succeeds: the chunk's last byte must be there,
+				// or the stream lost bytes that the fields read did not show.
+				uint8_t last = 0;
+				in.Seek(int32_t(end - 1));
+				if (in.Read(&last, 1) != 1)
+				{
+					ReportTruncated(record);
+					stopped = failed = true;
+				}
+			}
+			else if (p != -1 && int64_t(p) != end)
 				in.Seek(int32_t(end));
 		}
 		return !failed;

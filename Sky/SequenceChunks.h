@@ -66,7 +66,8 @@ namespace vanto::sky
 		// After a nested record: stops when it left the stream past the end.
 		bool CheckPosition();
 		// Moves to the chunk's end when the fields read did not reach it
-		// (fields of a later writer). Returns !Failed().
+		// (fields of a later writer); a stream that ends before it is
+		// reported as truncated and the record fails. Returns !Failed().
 		bool Close();
 
 		bool Stopped() const { return stopped; }

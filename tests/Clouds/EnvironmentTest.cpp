@@ -275,6 +275,21 @@ TEST_F(EnvironmentTest, AChunkSmallerThanItsFieldsIsReportedOnceAndReadingGoesOn
 	EXPECT_EQ(b.cloudKeyframer->GetNumKeyframes(), 4);
 }
 
+TEST_F(EnvironmentTest, ACloudRecordWithoutItsSettingsBlockIsReportedAndTheLayerKeepsItsSettings)
+{
+	Environment a;
+	vanto::test::FillSequence(a);
+	Bytes bytes = SaveBinary(a);
+	PutU32(bytes, Find(bytes, vanto::sky::Magic::CloudKeyframerSettings), 0x12345678u);
+	Environment b;
+	StreamCapture err(std::cerr);
+	ASSERT_TRUE(LoadBinary(b, bytes));
+	EXPECT_NE(err.str().find("CloudKeyframer::Load - the record holds no settings block"), std::string::npos) << err.str();
+	EXPECT_EQ(b.cloudKeyframer->GetCloudShadowRange(), Environment().cloudKeyframer->GetCloudShadowRange());
+	EXPECT_EQ(b.cloud2DKeyframer->GetCloudShadowRange(), 50.0f);
+	EXPECT_EQ(b.cloudKeyframer->GetNumKeyframes(), 4);
+}
+
 TEST_F(EnvironmentTest, DamagedFilesAreRefusedWithAReportAndChangeNothing)
 {
 	Environment source;
@@ -313,6 +328,13 @@ TEST_F(EnvironmentTest, DamagedFilesAreRefusedWithAReportAndChangeNothing)
 		PutU32(patched, p.at, p.value);
 		cases.push_back({p.what, patched});
 	}
+	// The last record's fields all fit, but its chunk reaches past the file's end.
+	Bytes longLast = good;
+	size_t lastChunk = Find(good, vanto::sky::Magic::CloudKeyframer);
+	for (size_t next; (next = Find(good, vanto::sky::Magic::CloudKeyframer, lastChunk + 1)) != std::string::npos;)
+		lastChunk = next;
+	PutU32(longLast, lastChunk + 4, U32At(good, lastChunk + 4) + 4);
+	cases.push_back({"last chunk longer than the file", longLast});
 	Bytes blob = good;
 	const size_t firstCloudKeyframe = Find(blob, vanto::sky::Magic::CloudKeyframe);
 	blob[firstCloudKeyframe + 8 + 4 * 18] = 1;
