@@ -7,14 +7,9 @@
 #include <d3d11_1.h>
 #include <d3d11shader.h>
 
+#include "Platform/Dxgi/SafeRelease.h"
+
 namespace vanto::dx11
 {
-	// Releases a COM object and forgets it.
-	template <typename T>
-	void SafeRelease(T *&object)
-	{
-		if (object)
-			object->Release();
-		object = nullptr;
-	}
+	using dxgi::SafeRelease;
 }

@@ -17,6 +17,8 @@
 #include <vkd3d_d3d12.h>
 #endif
 
+#include "Platform/Dxgi/SafeRelease.h"
+
 #include <string>
 
 namespace vanto::dx12
@@ -30,14 +32,7 @@ namespace vanto::dx12
 		object->SetName(wide.c_str());
 	}
 
-	// Releases a COM object and forgets it.
-	template <typename T>
-	void SafeRelease(T *&object)
-	{
-		if (object)
-			object->Release();
-		object = nullptr;
-	}
+	using dxgi::SafeRelease;
 }
 
 // A failed Direct3D result is reported as the failed check "res == S_OK";

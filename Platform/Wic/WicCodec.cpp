@@ -1,6 +1,6 @@
 // Decoding and encoding through the Windows Imaging Component, in memory.
 #include "Platform/Wic/WicCodec.h"
-#include "Platform/Wic/ComReference.h"
+#include "Platform/Dxgi/ComReference.h"
 
 #include <wincodec.h>
 
@@ -8,6 +8,8 @@
 
 namespace vanto::wic
 {
+	using dxgi::ComReference;
+
 	namespace
 	{
 		// COM for the calling thread while the codec runs. A thread that

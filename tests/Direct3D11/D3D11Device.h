@@ -8,6 +8,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/Direct3D11/RenderPlatform.h"
 #include "Platform/Direct3D11/TextureDescs.h"
+#include "Platform/Dxgi/ComReference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,13 @@
 
 namespace vanto::dx11::test
 {
+	// The back ends' COM reference, spelt as the tests call the API with it:
+	// &c where the call returns an object, c where it takes one.
 	template <typename T>
-	struct Com
+	struct Com : dxgi::ComReference<T>
 	{
-		T *p = nullptr;
-		Com() = default;
-		Com(const Com &) = delete;
-		Com &operator=(const Com &) = delete;
-		~Com() { SafeRelease(p); }
-		T **operator&() { return &p; }
-		T *operator->() const { return p; }
-		operator T *() const { return p; }
+		T **operator&() { return this->Out(); }
+		operator T *() const { return this->Get(); }
 	};
 
 	// A texture and its views; RGBA8 render targets, RGBA32F compute targets.
@@ -94,7 +91,7 @@ namespace vanto::dx11::test
 			ID3D11Device *shared = SharedDevice::Get();
 			ASSERT_NE(shared, nullptr) << "no Direct3D 11 device (under Wine it needs an X display and WINE_D3D_CONFIG=renderer=vulkan)";
 			shared->AddRef();
-			device.p = shared;
+			device.Adopt(shared);
 			device->GetImmediateContext(&context);
 			context->ClearState();
 		}
@@ -149,7 +146,7 @@ namespace vanto::dx11::test
 							  Com<ID3D11ShaderResourceView> &view)
 		{
 			HostTexture2D(texture, width, height, D3D11_BIND_SHADER_RESOURCE, rgba.data(), 16, DXGI_FORMAT_R32G32B32A32_FLOAT);
-			ASSERT_NE(texture.p, nullptr);
+			ASSERT_NE(texture.Get(), nullptr);
 			ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(texture, nullptr, &view)));
 		}
 
@@ -231,7 +228,7 @@ namespace vanto::dx11::test
 			D3D11DeviceTest::SetUp();
 			if (HasFatalFailure())
 				return;
-			platform.RestoreDeviceObjects(device.p);
+			platform.RestoreDeviceObjects(device.Get());
 			deviceContext = platform.GetImmediateContext();
 		}
 		void TearDown() override { platform.InvalidateDeviceObjects(); }
@@ -270,7 +267,7 @@ namespace vanto::dx11::test
 			{
 				platform.SetShaderBinaryPath(VANTO_D3D11_NATIVE_EFFECTS);
 				platform.SetShaderBuildMode(0);
-				platform.RestoreDeviceObjects(device.p);
+				platform.RestoreDeviceObjects(device.Get());
 				deviceContext = platform.GetImmediateContext();
 				return;
 			}

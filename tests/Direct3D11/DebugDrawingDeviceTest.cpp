@@ -215,7 +215,7 @@ TEST_F(Dx11DebugDrawing, ScreenLinesTheCubeAndATextureLandWhereTheyArePlaced)
 	Com<ID3D11ShaderResourceView> view;
 	ASSERT_TRUE(SUCCEEDED(device->CreateTexture2D(&d, &data, &image)));
 	ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(image, nullptr, &view)));
-	platform.DrawTexture(deviceContext, 0, 48, 16, 16, view.p, vec4(0.5f, 1.0f, 1.0f, 1.0f));
+	platform.DrawTexture(deviceContext, 0, 48, 16, 16, view.Get(), vec4(0.5f, 1.0f, 1.0f, 1.0f));
 	ID3D11ShaderResourceView *bound = nullptr;
 	context->PSGetShaderResources(0, 1, &bound);
 	EXPECT_EQ(bound, nullptr) << "the drawer unbinds its view";
@@ -278,7 +278,7 @@ TEST_F(Dx11DebugDrawing, TheTextureDrawerShowsEachKindOfView)
 		Com<ID3D11ShaderResourceView> view;
 		ASSERT_TRUE(SUCCEEDED(device->CreateShaderResourceView(resource, nullptr, &view)));
 		Begin(1.0f);
-		platform.DrawTexture(deviceContext, 16, 16, 32, 32, view.p, vec4(1.0f, 1.0f, 1.0f, 1.0f));
+		platform.DrawTexture(deviceContext, 16, 16, 32, 32, view.Get(), vec4(1.0f, 1.0f, 1.0f, 1.0f));
 		const std::vector<uint8_t> picture = End(nullptr);
 		const uint8_t *inside = At(picture, 32, 32), *outside = At(picture, 8, 8);
 		EXPECT_NEAR(inside[0], 224, 1);

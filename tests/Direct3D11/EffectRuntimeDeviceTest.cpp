@@ -18,16 +18,6 @@ using namespace vanto::dx11::test;
 
 namespace
 {
-	struct EffectHolder
-	{
-		ID3DX11Effect *p = nullptr;
-		~EffectHolder()
-		{
-			if (p)
-				p->Release();
-		}
-	};
-
 	class Dx11EffectRuntime : public D3D11DeviceTest
 	{
 	};
@@ -69,15 +59,15 @@ TEST_F(Dx11EffectRuntime, RefusesBytesThatAreNotACompiledEffect)
 TEST_F(Dx11EffectRuntime, FindsTechniquesPassesAndVariablesByNameAndRegister)
 {
 	VANTO_REQUIRE_EFFECT(fxo, "hdr");
-	EffectHolder effect;
-	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
-	ASSERT_TRUE(effect.p->IsValid());
+	Com<ID3DX11Effect> effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect), S_OK);
+	ASSERT_TRUE(effect->IsValid());
 	D3DX11_EFFECT_DESC desc = {};
-	ASSERT_EQ(effect.p->GetDesc(&desc), S_OK);
+	ASSERT_EQ(effect->GetDesc(&desc), S_OK);
 	EXPECT_GE(desc.Techniques, 5u);
 	ASSERT_GE(desc.Groups, 1u);
 
-	ID3DX11EffectTechnique *technique = effect.p->GetTechniqueByName("exposure_gamma");
+	ID3DX11EffectTechnique *technique = effect->GetTechniqueByName("exposure_gamma");
 	ASSERT_TRUE(technique->IsValid());
 	D3DX11_TECHNIQUE_DESC td = {};
 	ASSERT_EQ(technique->GetDesc(&td), S_OK);
@@ -87,59 +77,59 @@ TEST_F(Dx11EffectRuntime, FindsTechniquesPassesAndVariablesByNameAndRegister)
 	EXPECT_FALSE(technique->GetPassByName("none")->IsValid());
 	EXPECT_FALSE(technique->GetPassByIndex(2)->IsValid());
 	EXPECT_EQ(technique->GetPassByIndex(2)->Apply(0, context), E_FAIL);
-	EXPECT_FALSE(effect.p->GetTechniqueByName("no_such_technique")->IsValid());
-	EXPECT_FALSE(effect.p->GetTechniqueByIndex(desc.Techniques)->IsValid());
-	EXPECT_FALSE(effect.p->GetGroupByIndex(desc.Groups)->IsValid());
+	EXPECT_FALSE(effect->GetTechniqueByName("no_such_technique")->IsValid());
+	EXPECT_FALSE(effect->GetTechniqueByIndex(desc.Techniques)->IsValid());
+	EXPECT_FALSE(effect->GetGroupByIndex(desc.Groups)->IsValid());
 
 	// The kinds, and invalid objects for the wrong kind or an unknown name.
-	EXPECT_TRUE(effect.p->GetVariableByName("imageTexture")->AsShaderResource()->IsValid());
-	EXPECT_FALSE(effect.p->GetVariableByName("imageTexture")->AsSampler()->IsValid());
-	EXPECT_TRUE(effect.p->GetVariableByName("clampSamplerState")->AsSampler()->IsValid());
-	EXPECT_TRUE(effect.p->GetVariableByName("exposure")->AsScalar()->IsValid());
-	EXPECT_FALSE(effect.p->GetVariableByName("exposure")->AsVector()->IsValid());
-	EXPECT_TRUE(effect.p->GetVariableByName("invViewProj")->AsMatrix()->IsValid());
-	EXPECT_FALSE(effect.p->GetVariableByName("noSuchVariable")->IsValid());
+	EXPECT_TRUE(effect->GetVariableByName("imageTexture")->AsShaderResource()->IsValid());
+	EXPECT_FALSE(effect->GetVariableByName("imageTexture")->AsSampler()->IsValid());
+	EXPECT_TRUE(effect->GetVariableByName("clampSamplerState")->AsSampler()->IsValid());
+	EXPECT_TRUE(effect->GetVariableByName("exposure")->AsScalar()->IsValid());
+	EXPECT_FALSE(effect->GetVariableByName("exposure")->AsVector()->IsValid());
+	EXPECT_TRUE(effect->GetVariableByName("invViewProj")->AsMatrix()->IsValid());
+	EXPECT_FALSE(effect->GetVariableByName("noSuchVariable")->IsValid());
 	// A texture the effect declares but no shader reads (the DXBC binds only
 	// what its code uses) is still a variable, of its declared shape.
-	ID3DX11EffectVariable *unread = effect.p->GetVariableByName("godraysVolumeTexture");
+	ID3DX11EffectVariable *unread = effect->GetVariableByName("godraysVolumeTexture");
 	ASSERT_TRUE(unread->AsShaderResource()->IsValid());
 	D3DX11_EFFECT_TYPE_DESC unreadType = {};
 	ASSERT_EQ(unread->GetType()->GetDesc(&unreadType), S_OK);
 	EXPECT_EQ(unreadType.Type, D3D_SVT_TEXTURE3D);
-	EXPECT_TRUE(setTexture(effect.p, "godraysVolumeTexture", nullptr));
-	EXPECT_EQ(effect.p->GetVariableByName("noSuchVariable")->AsScalar()->SetFloat(1.0f), E_FAIL);
+	EXPECT_TRUE(setTexture(effect, "godraysVolumeTexture", nullptr));
+	EXPECT_EQ(effect->GetVariableByName("noSuchVariable")->AsScalar()->SetFloat(1.0f), E_FAIL);
 
 	// Constant buffers by register: HdrConstants sits at b12.
 	ID3DX11EffectConstantBuffer *atTwelve = nullptr;
 	for (UINT i = 0; i < 32; ++i)
 	{
-		ID3DX11EffectConstantBuffer *cb = effect.p->GetConstantBufferByIndex(i);
+		ID3DX11EffectConstantBuffer *cb = effect->GetConstantBufferByIndex(i);
 		D3DX11_EFFECT_VARIABLE_DESC vd = {};
 		if (cb->IsValid() && cb->GetDesc(&vd) == S_OK && vd.ExplicitBindPoint == 12)
 			atTwelve = cb;
 	}
 	ASSERT_NE(atTwelve, nullptr);
-	EXPECT_EQ(atTwelve, effect.p->GetConstantBufferByName("HdrConstants"));
+	EXPECT_EQ(atTwelve, effect->GetConstantBufferByName("HdrConstants"));
 	D3DX11_EFFECT_VARIABLE_DESC exposure = {};
-	ASSERT_EQ(effect.p->GetVariableByName("exposure")->GetDesc(&exposure), S_OK);
+	ASSERT_EQ(effect->GetVariableByName("exposure")->GetDesc(&exposure), S_OK);
 	EXPECT_EQ(exposure.BufferOffset, 200u);
 
 	// The setters: a constant is no texture; a null view on a valid variable clears it.
-	EXPECT_FALSE(setTexture(effect.p, "exposure", nullptr));
-	EXPECT_TRUE(setTexture(effect.p, "imageTexture", nullptr));
+	EXPECT_FALSE(setTexture(effect, "exposure", nullptr));
+	EXPECT_TRUE(setTexture(effect, "imageTexture", nullptr));
 	EXPECT_FALSE(setTexture(nullptr, "imageTexture", nullptr));
-	EXPECT_FALSE(setUnorderedAccessView(effect.p, "imageTexture", nullptr));
+	EXPECT_FALSE(setUnorderedAccessView(effect, "imageTexture", nullptr));
 
 	// The effect keeps the device while it lives.
-	effect.p->AddRef();
-	EXPECT_EQ(effect.p->Release(), 1u);
+	effect->AddRef();
+	EXPECT_EQ(effect->Release(), 1u);
 }
 
 TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 {
 	VANTO_REQUIRE_EFFECT(fxo, "hdr");
-	EffectHolder effect;
-	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
+	Com<ID3DX11Effect> effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect), S_OK);
 
 	// An input image with red growing across and green down, blue from both.
 	constexpr int size = 32;
@@ -162,11 +152,11 @@ TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 	BindTarget(target);
 
 	const float exposure = 1.5f, gamma = 1.0f / 2.2f;
-	ASSERT_TRUE(setTexture(effect.p, "imageTexture", inputView));
-	setParameter(effect.p, "exposure", exposure);
-	setParameter(effect.p, "gamma", gamma);
-	setParameter(effect.p, "offset", 0.0f, 0.0f);
-	ID3DX11EffectPass *pass = effect.p->GetTechniqueByName("exposure_gamma")->GetPassByName("main");
+	ASSERT_TRUE(setTexture(effect, "imageTexture", inputView));
+	setParameter(effect, "exposure", exposure);
+	setParameter(effect, "gamma", gamma);
+	setParameter(effect, "offset", 0.0f, 0.0f);
+	ID3DX11EffectPass *pass = effect->GetTechniqueByName("exposure_gamma")->GetPassByName("main");
 	ASSERT_EQ(pass->Apply(0, context), S_OK);
 	context->IASetInputLayout(nullptr);
 	context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
@@ -194,12 +184,12 @@ TEST_F(Dx11EffectRuntime, TheHdrCompositeBindsByNameAndDrawsItsFormula)
 TEST_F(Dx11EffectRuntime, ADepthStencilStateSetByNameIsWhatItsPassesApply)
 {
 	VANTO_REQUIRE_EFFECT(fxo, "copy");
-	EffectHolder effect;
-	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect.p), S_OK);
-	ID3DX11EffectVariable *declared = effect.p->GetVariableByName("DisableDepth")->AsDepthStencil();
+	Com<ID3DX11Effect> effect;
+	ASSERT_EQ(D3DX11CreateEffectFromMemory(fxo.data(), fxo.size(), 0, device, &effect), S_OK);
+	ID3DX11EffectVariable *declared = effect->GetVariableByName("DisableDepth")->AsDepthStencil();
 	ASSERT_TRUE(declared->IsValid());
-	EXPECT_FALSE(effect.p->GetVariableByName("sourceTexture")->AsDepthStencil()->IsValid());
-	ID3DX11EffectPass *pass = effect.p->GetTechniqueByName("copy")->GetPassByIndex(0);
+	EXPECT_FALSE(effect->GetVariableByName("sourceTexture")->AsDepthStencil()->IsValid());
+	ID3DX11EffectPass *pass = effect->GetTechniqueByName("copy")->GetPassByIndex(0);
 
 	const auto applied = [&]() {
 		EXPECT_EQ(pass->Apply(0, context), S_OK);
@@ -219,9 +209,9 @@ TEST_F(Dx11EffectRuntime, ADepthStencilStateSetByNameIsWhatItsPassesApply)
 	greater.DepthFunc = D3D11_COMPARISON_GREATER;
 	Com<ID3D11DepthStencilState> replacement;
 	ASSERT_TRUE(SUCCEEDED(device->CreateDepthStencilState(&greater, &replacement)));
-	EXPECT_EQ(setDepthStencilState(effect.p, "DisableDepth", replacement), S_OK);
+	EXPECT_EQ(setDepthStencilState(effect, "DisableDepth", replacement), S_OK);
 	const D3D11_DEPTH_STENCIL_DESC now = applied();
 	EXPECT_TRUE(now.DepthEnable);
 	EXPECT_EQ(now.DepthFunc, D3D11_COMPARISON_GREATER);
-	EXPECT_EQ(setDepthStencilState(effect.p, "sourceTexture", replacement), E_FAIL);
+	EXPECT_EQ(setDepthStencilState(effect, "sourceTexture", replacement), E_FAIL);
 }

@@ -23,8 +23,8 @@ namespace
 TEST_F(Dx11Platform, TakesTheHostsDeviceOnceAndRestoresAfterInvalidating)
 {
 	EXPECT_STREQ(platform.GetName(), "DirectX 11");
-	EXPECT_EQ(platform.AsD3D11Device(), device.p);
-	ASSERT_EQ(deviceContext.platform_context, static_cast<void *>(context.p));
+	EXPECT_EQ(platform.AsD3D11Device(), device.Get());
+	ASSERT_EQ(deviceContext.platform_context, static_cast<void *>(context.Get()));
 	EXPECT_EQ(deviceContext.renderPlatform, &platform);
 	ID3D11Buffer *cube = platform.GetCubeVertexBuffer();
 	ASSERT_NE(cube, nullptr);
@@ -35,7 +35,7 @@ TEST_F(Dx11Platform, TakesTheHostsDeviceOnceAndRestoresAfterInvalidating)
 	EXPECT_EQ(d.BindFlags, UINT(D3D11_BIND_VERTEX_BUFFER));
 
 	// The same device again keeps everything.
-	platform.RestoreDeviceObjects(device.p);
+	platform.RestoreDeviceObjects(device.Get());
 	EXPECT_EQ(platform.GetCubeVertexBuffer(), cube);
 
 	platform.InvalidateDeviceObjects();
@@ -43,7 +43,7 @@ TEST_F(Dx11Platform, TakesTheHostsDeviceOnceAndRestoresAfterInvalidating)
 	EXPECT_EQ(platform.GetCubeVertexBuffer(), nullptr);
 	EXPECT_EQ(platform.GetAnnotation(), nullptr);
 	EXPECT_EQ(platform.GetImmediateContext().platform_context, nullptr);
-	platform.RestoreDeviceObjects(device.p);
+	platform.RestoreDeviceObjects(device.Get());
 	EXPECT_NE(platform.GetCubeVertexBuffer(), nullptr);
 	EXPECT_NE(platform.GetAnnotation(), nullptr);
 	EXPECT_NE(platform.GetStandardRenderState(crossplatform::STANDARD_ALPHA_BLENDING), nullptr);

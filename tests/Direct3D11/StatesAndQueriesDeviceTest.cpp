@@ -68,13 +68,13 @@ TEST_F(Dx11States, RenderStatesAreBoundByTheirKind)
 	FLOAT factor[4] = {1, 1, 1, 1};
 	UINT mask = 0;
 	c->OMGetBlendState(&boundBlend, factor, &mask);
-	EXPECT_EQ(boundBlend.p, blendState->blendState);
+	EXPECT_EQ(boundBlend.Get(), blendState->blendState);
 	EXPECT_EQ(factor[0], 0.0f);
 	EXPECT_EQ(mask, 0xFFFFFFFFu);
 	Com<ID3D11DepthStencilState> boundDepth;
 	UINT stencilRef = 9;
 	c->OMGetDepthStencilState(&boundDepth, &stencilRef);
-	EXPECT_EQ(boundDepth.p, depthState->depthStencilState);
+	EXPECT_EQ(boundDepth.Get(), depthState->depthStencilState);
 	EXPECT_EQ(stencilRef, 0u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(Dx11States, StartRenderTestsDepthByTheProjection)
 		Com<ID3D11DepthStencilState> bound;
 		UINT ref = 0;
 		context->OMGetDepthStencilState(&bound, &ref);
-		EXPECT_EQ(bound.p, k.expected->depthStencilState) << "proj[10] " << k.proj10;
+		EXPECT_EQ(bound.Get(), k.expected->depthStencilState) << "proj[10] " << k.proj10;
 	}
 }
 
@@ -228,8 +228,8 @@ TEST_F(Dx11States, TheTwoRendererTypesDifferInStateSaving)
 		EXPECT_EQ(static_cast<RenderPlatform *>(made.get())->GetMapType(), c.mapType);
 		EXPECT_EQ(static_cast<RenderPlatform *>(made.get())->GetMapFlags(), 0u);
 		// Without a context of the host's, frames record on the device's own.
-		EXPECT_EQ(c.backEnd.GetFrameContext(device.p, nullptr), static_cast<void *>(context.p));
+		EXPECT_EQ(c.backEnd.GetFrameContext(device.Get(), nullptr), static_cast<void *>(context.Get()));
 		int hostContext = 0;
-		EXPECT_EQ(c.backEnd.GetFrameContext(device.p, &hostContext), &hostContext);
+		EXPECT_EQ(c.backEnd.GetFrameContext(device.Get(), &hostContext), &hostContext);
 	}
 }

@@ -213,12 +213,12 @@ namespace
 TEST_F(Dx11StoredState, AViewLeavesTheHostsStateAsItWas)
 {
 	RenderPlatform platform;
-	platform.RestoreDeviceObjects(device.p);
+	platform.RestoreDeviceObjects(device.Get());
 	crossplatform::DeviceContext deviceContext = platform.GetImmediateContext();
 	BindAll(host, 0.375f, 3, 16);
 	const Snapshot before(context);
-	ASSERT_EQ(before.blend, host.blend.p);
-	ASSERT_EQ(before.uav, host.uav.p);
+	ASSERT_EQ(before.blend, host.blend.Get());
+	ASSERT_EQ(before.uav, host.uav.Get());
 
 	platform.StoreRenderState(deviceContext);
 	RenderView(platform, deviceContext);
@@ -238,7 +238,7 @@ TEST_F(Dx11StoredState, AViewLeavesTheHostsStateAsItWas)
 TEST_F(Dx11StoredState, NestedBracketsGrowTheStackAndUnwindInOrder)
 {
 	RenderPlatform platform;
-	platform.RestoreDeviceObjects(device.p);
+	platform.RestoreDeviceObjects(device.Get());
 	crossplatform::DeviceContext deviceContext = platform.GetImmediateContext();
 	ASSERT_EQ(platform.GetStoredStates().GetCapacity(), 4u);
 	BindAll(host, 0.375f, 3, 16);
@@ -269,7 +269,7 @@ TEST_F(Dx11StoredState, WithoutStateSavingTheViewsStateStays)
 {
 	RenderPlatform platform;
 	platform.SetCanSaveAndRestore(false);
-	platform.RestoreDeviceObjects(device.p);
+	platform.RestoreDeviceObjects(device.Get());
 	crossplatform::DeviceContext deviceContext = platform.GetImmediateContext();
 	BindAll(host, 0.375f, 3, 16);
 	platform.StoreRenderState(deviceContext);

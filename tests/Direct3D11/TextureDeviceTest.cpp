@@ -94,8 +94,8 @@ TEST_F(Dx11Texture, EveryKindRoundTripsItsTexels)
 		 nullptr},
 		{"1D", [&](Texture &t) { t.ensureTexture1DSizeAndFormat(device, 37, F32); }, 37, 16, nullptr},
 		{"1D computable", [&](Texture &t) { t.ensureTexture1DSizeAndFormat(device, 37, U8, true); }, 37, 4, nullptr},
-		{"host volume", [&](Texture &t) { t.InitFromExternalTexture3D(&platform, hostVolume.p, nullptr); }, 6 * 3 * 4, 4, nullptr},
-		{"host target, copied", [&](Texture &t) { t.InitFromExternalTexture2D(&platform, hostTarget.p, nullptr); }, 11 * 5, 4, &hostTexels},
+		{"host volume", [&](Texture &t) { t.InitFromExternalTexture3D(&platform, hostVolume.Get(), nullptr); }, 6 * 3 * 4, 4, nullptr},
+		{"host target, copied", [&](Texture &t) { t.InitFromExternalTexture2D(&platform, hostTarget.Get(), nullptr); }, 11 * 5, 4, &hostTexels},
 		{"decoded pixels, 2 layers",
 		 [&](Texture &t) { ASSERT_TRUE(t.InitFromTexels(&platform, 9, 6, 2, DXGI_FORMAT_R8G8B8A8_UNORM, decoded.data(), true)); }, 9 * 6 * 2, 4,
 		 &decoded},
@@ -455,15 +455,15 @@ TEST_F(Dx11Texture, RecordsTheVideoMemoryOfWhatItMakesAndCopiesAHostTextureAgain
 		std::vector<uint8_t> host = Pattern(6 * 2, 4);
 		Com<ID3D11Texture2D> hostTarget;
 		HostTexture2D(hostTarget, 6, 2, D3D11_BIND_RENDER_TARGET, host.data(), 4, DXGI_FORMAT_R8G8B8A8_UNORM);
-		t->InitFromExternalTexture2D(&platform, hostTarget.p, nullptr);
+		t->InitFromExternalTexture2D(&platform, hostTarget.Get(), nullptr);
 		EXPECT_TRUE(ledger.live.empty());
 		EXPECT_TRUE(t->IsExternal());
 		void *own = t->AsD3D11Texture();
 		ASSERT_NE(own, nullptr);
-		EXPECT_NE(own, static_cast<void *>(hostTarget.p));
+		EXPECT_NE(own, static_cast<void *>(hostTarget.Get()));
 		std::reverse(host.begin(), host.end());
 		context->UpdateSubresource(hostTarget, 0, nullptr, host.data(), 6 * 4, 0);
-		t->InitFromExternalTexture2D(&platform, hostTarget.p, nullptr);
+		t->InitFromExternalTexture2D(&platform, hostTarget.Get(), nullptr);
 		EXPECT_EQ(t->AsD3D11Texture(), own);
 		std::vector<uint8_t> got(host.size(), 0);
 		t->copyToMemory(deviceContext, got.data(), 0, 12);

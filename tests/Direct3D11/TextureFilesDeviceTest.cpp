@@ -46,14 +46,7 @@ namespace vanto::dx11::test
 		// The texels of a 2D texture's top mip, 4 bytes each.
 		std::vector<uint8_t> Texels(ID3D11Texture2D *texture)
 		{
-			Target t;
-			D3D11_TEXTURE2D_DESC d = {};
-			texture->GetDesc(&d);
-			texture->AddRef();
-			t.texture.p = texture;
-			t.width = int(d.Width);
-			t.height = int(d.Height);
-			return ReadBack(t, 4);
+			return ReadRows(texture, 4);
 		}
 
 		std::vector<uint8_t> Texels(ID3D11ShaderResourceView *view)
@@ -74,8 +67,8 @@ namespace vanto::dx11::test
 		const std::vector<std::string> paths = {empty.string(), kFixtures.string(), empty.string()};
 
 		Com<ID3D11ShaderResourceView> view;
-		view.p = LoadTexture(device, "rgba4x3.png", paths);
-		ASSERT_TRUE(view.p);
+		view.Adopt(LoadTexture(device, "rgba4x3.png", paths));
+		ASSERT_TRUE(view.Get());
 		EXPECT_EQ(Texels(view), FixtureTexels());
 
 		// Each path is tried in turn; an empty one stands for the bare name.
@@ -84,8 +77,8 @@ namespace vanto::dx11::test
 			const bool bare = tried[1].empty();
 			const std::string name = bare ? (kFixtures / "rgba4x3.png").string() : "rgba4x3.png";
 			Com<ID3D11Texture2D> texture;
-			texture.p = LoadTextureFromPaths(device, name.c_str(), tried);
-			ASSERT_TRUE(texture.p) << name;
+			texture.Adopt(LoadTextureFromPaths(device, name.c_str(), tried));
+			ASSERT_TRUE(texture.Get()) << name;
 			D3D11_TEXTURE2D_DESC d = {};
 			texture->GetDesc(&d);
 			EXPECT_EQ(d.Width, 4u);
@@ -236,7 +229,7 @@ namespace vanto::dx11::test
 			const char *reason;
 		} cases[] = {
 			{"none.png", nullptr, "no resource"},
-			{"uint.png", texture.p, "24-bit BGR"},
+			{"uint.png", texture.Get(), "24-bit BGR"},
 		};
 		for (const Case &c : cases)
 		{

@@ -40,7 +40,7 @@ TEST_F(TranslatedComparisons, GiveTheCpusTruthsWithNaNs)
 	MakeBuffer(results, kComparisonThreads * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0,
 			   D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS, nullptr);
 	MakeBuffer(staging, kComparisonThreads * 16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, nullptr);
-	ASSERT_TRUE(constants.p && zeroRow.p && results.p && staging.p);
+	ASSERT_TRUE(constants.Get() && zeroRow.Get() && results.Get() && staging.Get());
 	D3D11_UNORDERED_ACCESS_VIEW_DESC uavDesc = {};
 	uavDesc.Format = DXGI_FORMAT_R32_TYPELESS;
 	uavDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;

@@ -5,7 +5,7 @@
 #include "Platform/Direct3D11/DirectXTex/BgrTexels.h"
 #include "Platform/Direct3D11/TextureDescs.h"
 #include "Platform/Direct3D11/Utilities.h"
-#include "Platform/Wic/ComReference.h"
+#include "Platform/Dxgi/ComReference.h"
 #include "Platform/Wic/WicCodec.h"
 
 #include <wincodec.h>
@@ -210,7 +210,7 @@ namespace vanto::dx11::directxtex
 			*view = nullptr;
 		if (!view)
 			return Refuse(E_INVALIDARG, "no view to fill", problem);
-		wic::ComReference<ID3D11Resource> texture;
+		dxgi::ComReference<ID3D11Resource> texture;
 		HRESULT res = CreateTexture(device, images, imageCount, metadata, texture.Out(), problem);
 		if (FAILED(res))
 			return res;
@@ -230,7 +230,7 @@ namespace vanto::dx11::directxtex
 		resource->GetType(&dimension);
 		if (dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
 			return Refuse(E_NOTIMPL, "only 2D textures are captured", problem);
-		wic::ComReference<ID3D11Texture2D> source;
+		dxgi::ComReference<ID3D11Texture2D> source;
 		if (FAILED(resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void **>(source.Out()))))
 			return Refuse(E_NOINTERFACE, "the resource is not a 2D texture", problem);
 		D3D11_TEXTURE2D_DESC desc = {};
@@ -242,7 +242,7 @@ namespace vanto::dx11::directxtex
 		ID3D11Resource *from = source.Get();
 		UINT fromSubresource = 0;
 		// A multisampled texture is resolved into one of a single sample first.
-		wic::ComReference<ID3D11Texture2D> resolved;
+		dxgi::ComReference<ID3D11Texture2D> resolved;
 		D3D11_TEXTURE2D_DESC one = desc;
 		one.MipLevels = 1;
 		one.ArraySize = 1;
@@ -261,7 +261,7 @@ namespace vanto::dx11::directxtex
 			from = resolved.Get();
 		}
 		const D3D11_TEXTURE2D_DESC s = ReadBackDesc(one);
-		wic::ComReference<ID3D11Texture2D> staging;
+		dxgi::ComReference<ID3D11Texture2D> staging;
 		HRESULT res = device->CreateTexture2D(&s, nullptr, staging.Out());
 		if (FAILED(res))
 			return Refuse(res, std::string("no texture to read back into: ") + GetSystemErrorText(res), problem);
