@@ -44,7 +44,23 @@ pids+=($!)
 export DISPLAY=":$display"
 
 wineserver -f -p >/dev/null 2>&1 </dev/null &
-pids+=($!)
+server=$!
+pids+=($server)
+# No Wine process starts before the server listens. Debian's Wine keeps a
+# prefix's server in a temporary folder that the first process to look for it
+# makes and names in the prefix; a first client looking at the same moment
+# made a second folder, and then found no server (Wine did not start) or
+# started a server of its own there, which served the tests in place of this
+# one. The server works in its folder: its socket shows there once it listens.
+for _ in $(seq 3000); do
+  [ -S "/proc/$server/cwd/socket" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.01
+done
+if [ ! -S "/proc/$server/cwd/socket" ]; then
+  echo "wine-test: wineserver does not start for $WINEPREFIX" >&2
+  exit 1
+fi
 # Makes the prefix and starts its services before the tests run; they keep
 # running, so they get no pipe of ours.
 if ! timeout 300 wine64 cmd /c exit >/dev/null 2>&1 </dev/null; then
