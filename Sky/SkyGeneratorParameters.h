@@ -10,30 +10,33 @@
 
 namespace vanto::sky
 {
+	// Every field has a value before it is filled (zeros, no cloud deck): a
+	// record built by hand compares equal to itself, where a stray NaN would
+	// make a generator restart its slot on every frame.
 	struct SkyGeneratorParameters
 	{
-		int32_t numElevations;
-		int32_t numDistances;
-		int32_t numAltitudes;
-		float minAltitudeKm;
-		float maxAltitudeKm;
-		float maxDistanceKm;
+		int32_t numElevations = 0;
+		int32_t numDistances = 0;
+		int32_t numAltitudes = 0;
+		float minAltitudeKm = 0.0f;
+		float maxAltitudeKm = 0.0f;
+		float maxDistanceKm = 0.0f;
 		// Cells the generator is to have filled for this slot.
-		int32_t fillLimit;
+		int32_t fillLimit = 0;
 		// The slot restarts when this differs from the checksum its tables were made for.
-		int32_t keyframeChecksum;
-		float storeAsColours;
-		float4 sunIrradiance;
-		float4 starlight;
+		int32_t keyframeChecksum = 0;
+		float storeAsColours = 0.0f;
+		float4 sunIrradiance{0.0f, 0.0f, 0.0f, 0.0f};
+		float4 starlight{0.0f, 0.0f, 0.0f, 0.0f};
 		crossplatform::vec3 directionToSun{0.0f, 0.0f, 0.0f};
 		crossplatform::vec3 directionToMoon{0.0f, 0.0f, 0.0f};
 		HazeStruct hazeStruct;
-		float4 ozone;
-		float shadowAltitudeKm;
+		float4 ozone{0.0f, 0.0f, 0.0f, 0.0f};
+		float shadowAltitudeKm = 0.0f;
 		// Moon colour times albedo times the moon's illumination factor.
 		crossplatform::vec3 moonIrradiance{0.0f, 0.0f, 0.0f};
-		float sunRadiusRadians;
-		float moonRadiusRadians;
+		float sunRadiusRadians = 0.0f;
+		float moonRadiusRadians = 0.0f;
 		crossplatform::vec3 horizon{0.0f, 0.0f, 0.0f};
 		crossplatform::vec3 zenith{0.0f, 0.0f, 0.0f};
 		// The cloud deck that shades the air below it: (amount, base km,

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 using namespace vanto::sky;
@@ -337,6 +339,22 @@ TEST(SkyTables, GeneratorParametersOfAKeyframe)
 	for (int slot = 0; slot < 3; slot++)
 		EXPECT_EQ(1.0f, k.GetSubdivisionBrightness(slot));
 	EXPECT_GT(k.GetKeyframeLightLevel(0), 0.0f);
+}
+
+// A record built by hand holds no stale bytes: a NaN left in one made it
+// unequal to itself, so a generator restarted its slot on every frame.
+TEST(SkyTables, AGeneratorRecordBuiltByHandHoldsNoStaleBytes)
+{
+	static_assert(sizeof(SkyGeneratorParameters) % 4 == 0);
+	alignas(SkyGeneratorParameters) unsigned char bytes[sizeof(SkyGeneratorParameters)];
+	std::memset(bytes, 0xff, sizeof bytes); // NaN as a float, -1 as an integer
+	new (bytes) SkyGeneratorParameters;
+	for (size_t at = 0; at < sizeof bytes; at += 4)
+	{
+		uint32_t word = 0;
+		std::memcpy(&word, bytes + at, 4);
+		EXPECT_NE(word, 0xffffffffu) << "byte " << at;
+	}
 }
 
 TEST(SkyTables, SplitDays)
