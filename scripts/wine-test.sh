@@ -39,9 +39,27 @@ display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
   display=$((display + 1))
 done
+# Waits up to 30 s for a socket that process pid makes once it listens; false
+# when the process ends or the time runs out first.
+listening() {
+  local socket=$1 pid=$2
+  for _ in $(seq 3000); do
+    [ -S "$socket" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  [ -S "$socket" ]
+}
+
 Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=($xvfb)
 export DISPLAY=":$display"
+# The tests that draw find the display there from their first moment.
+if ! listening "/tmp/.X11-unix/X$display" "$xvfb"; then
+  echo "wine-test: Xvfb does not start on $DISPLAY" >&2
+  exit 1
+fi
 
 wineserver -f -p >/dev/null 2>&1 </dev/null &
 server=$!
@@ -52,12 +70,7 @@ pids+=($server)
 # made a second folder, and then found no server (Wine did not start) or
 # started a server of its own there, which served the tests in place of this
 # one. The server works in its folder: its socket shows there once it listens.
-for _ in $(seq 3000); do
-  [ -S "/proc/$server/cwd/socket" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.01
-done
-if [ ! -S "/proc/$server/cwd/socket" ]; then
+if ! listening "/proc/$server/cwd/socket" "$server"; then
   echo "wine-test: wineserver does not start for $WINEPREFIX" >&2
   exit 1
 fi
