@@ -13,7 +13,9 @@ wine_dir=/usr/lib/wine
 PATH="$wine_dir:$PATH"
 
 export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
+# Quiet unless the caller asks for channels (e.g. WINEDEBUG=err+module to see
+# why a program does not start).
+export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko install prompts when the prefix is made, and no debugger
 # started on a crash (it would wait for input and hold the test until its
 # timeout): the crashed test just fails.
@@ -34,11 +36,6 @@ stop() {
 }
 trap stop EXIT
 
-# The first free display from :90 on.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
 # Waits up to 30 s for a socket that process pid makes once it listens; false
 # when the process ends or the time runs out first.
 listening() {
@@ -51,15 +48,25 @@ listening() {
   [ -S "$socket" ]
 }
 
-Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes a free display itself (two runs at once cannot pick the same
+# one) and writes its number once clients can connect; the tests that draw
+# find it there from their first moment.
+display_file="$build/xvfb-display"
+rm -f "$display_file"
+Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$display_file" 2>/dev/null &
 xvfb=$!
 pids+=($xvfb)
-export DISPLAY=":$display"
-# The tests that draw find the display there from their first moment.
-if ! listening "/tmp/.X11-unix/X$display" "$xvfb"; then
-  echo "wine-test: Xvfb does not start on $DISPLAY" >&2
+display=
+for _ in $(seq 3000); do
+  read -r display <"$display_file" 2>/dev/null && [ -n "$display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.01
+done
+if [ -z "$display" ] || ! listening "/tmp/.X11-unix/X$display" "$xvfb"; then
+  echo "wine-test: Xvfb does not start" >&2
   exit 1
 fi
+export DISPLAY=":$display"
 
 wineserver -f -p >/dev/null 2>&1 </dev/null &
 server=$!
