@@ -36,33 +36,29 @@ stop() {
 }
 trap stop EXIT
 
-# Waits up to 30 s for a socket that process pid makes once it listens; false
-# when the process ends or the time runs out first.
-listening() {
-  local socket=$1 pid=$2
+# Waits up to 30 s for a check to hold while process pid runs; false when the
+# process ends or the time runs out first.
+ready() {
+  local pid=$1
+  shift
   for _ in $(seq 3000); do
-    [ -S "$socket" ] && return 0
+    "$@" && return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done
-  [ -S "$socket" ]
+  "$@"
 }
 
 # Xvfb takes a free display itself (two runs at once cannot pick the same
 # one) and writes its number once clients can connect; the tests that draw
 # find it there from their first moment.
 display_file="$build/xvfb-display"
+display_written() { read -r display <"$display_file" 2>/dev/null && [ -n "$display" ]; }
 rm -f "$display_file"
 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$display_file" 2>/dev/null &
 xvfb=$!
 pids+=($xvfb)
-display=
-for _ in $(seq 3000); do
-  read -r display <"$display_file" 2>/dev/null && [ -n "$display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.01
-done
-if [ -z "$display" ] || ! listening "/tmp/.X11-unix/X$display" "$xvfb"; then
+if ! ready "$xvfb" display_written; then
   echo "wine-test: Xvfb does not start" >&2
   exit 1
 fi
@@ -77,7 +73,7 @@ pids+=($server)
 # made a second folder, and then found no server (Wine did not start) or
 # started a server of its own there, which served the tests in place of this
 # one. The server works in its folder: its socket shows there once it listens.
-if ! listening "/proc/$server/cwd/socket" "$server"; then
+if ! ready "$server" test -S "/proc/$server/cwd/socket"; then
   echo "wine-test: wineserver does not start for $WINEPREFIX" >&2
   exit 1
 fi
