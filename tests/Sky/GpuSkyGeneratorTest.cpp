@@ -123,9 +123,7 @@ namespace
 		std::unique_ptr<RecordingTexture> loss[3], insc[3], skyl[3];
 		RecordingTexture lightTable{"light table"};
 		GpuSkyGenerator generator;
-		// Zeroed: a field SetUp leaves alone (the sun's radius) could hold a NaN,
-		// which never matches the inputs the multiple scattering was made for.
-		sky::SkyGeneratorParameters p{};
+		sky::SkyGeneratorParameters p;
 		sky::AtmosphereTables tables;
 		sky::InfraredParameters infrared;
 		std::vector<sky::float4> density, lightPath;

@@ -378,7 +378,7 @@ TEST(CpuSkyGenerator, SlotsRestartForANewKeyframeAndFillUpToTheLimit)
 {
 	sky::AtmosphericScattering model(nullptr);
 	CpuSkyGenerator g(nullptr);
-	SkyGeneratorParameters p{};
+	SkyGeneratorParameters p;
 	p.numDistances = 4;
 	p.numElevations = 4;
 	p.numAltitudes = 2;
