@@ -59,8 +59,7 @@ namespace vanto::demo
 			return !options.times.empty() || refuse("--times lists no time of day");
 		};
 		const host::ValuedOption valued[] = {
-			{"--screenshots",
-			 [&](const std::string &v) { return !(options.screenshotFolder = v).empty() || refuse("--screenshots names no folder"); }},
+			host::FileOption("--screenshots", options.screenshotFolder, error, "folder"),
 			host::SizeOption("--size", options.width, options.height, error),
 			{"--times", setTimes},
 		};

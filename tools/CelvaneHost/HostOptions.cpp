@@ -96,7 +96,7 @@ namespace vanto::host
 			{"--amortization", [&](const std::string &v)
 			 { return ParseCount(v, 1, 64, options.amortization) || refuse("--amortization wants a factor from 1 to 64, not '" + v + "'"); }},
 			FileOption("--sequence", options.sequenceFile, error),
-			{"--output", [&](const std::string &v) { return !(options.outputFolder = v).empty() || refuse("--output names no folder"); }},
+			FileOption("--output", options.outputFolder, error, "folder"),
 			FileOption("--library", options.library, error),
 			{"--api",
 			 [&](const std::string &v)

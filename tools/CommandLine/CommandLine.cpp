@@ -47,13 +47,13 @@ namespace vanto::host
 		return true;
 	}
 
-	ValuedOption FileOption(const char *name, std::string &path, std::string &error)
+	ValuedOption FileOption(const char *name, std::string &path, std::string &error, const char *what)
 	{
-		return {name, [name, &path, &error](const std::string &v)
+		return {name, [name, what, &path, &error](const std::string &v)
 				{
 					path = v;
 					if (v.empty())
-						error = std::string(name) + " names no file";
+						error = std::string(name) + " names no " + what;
 					return !v.empty();
 				}};
 	}

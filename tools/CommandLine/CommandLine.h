@@ -37,9 +37,10 @@ namespace vanto::host
 		};
 	}
 
-	// An option naming a file: stores its value in path, and refuses an
-	// empty one ("<name> names no file") in error.
-	ValuedOption FileOption(const char *name, std::string &path, std::string &error);
+	// An option naming a file (or what else it names, such as a folder):
+	// stores its value in path, and refuses an empty one ("<name> names no
+	// <what>") in error.
+	ValuedOption FileOption(const char *name, std::string &path, std::string &error, const char *what = "file");
 
 	// An option giving a picture's size, "WxH" with each side from 8 to 4096
 	// pixels; refuses anything else in error.
