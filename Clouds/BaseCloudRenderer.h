@@ -26,17 +26,11 @@
 #include <cstddef>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace vanto::base
 {
 	class MemoryInterface;
-}
-
-namespace vanto::crossplatform
-{
-	class EffectTechniqueGroup;
 }
 
 namespace vanto::sky
