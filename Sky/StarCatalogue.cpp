@@ -39,6 +39,44 @@ namespace vanto::sky
 			auto result = std::from_chars(first, last, value);
 			return result.ec == std::errc() && result.ptr == last;
 		}
+
+		// The columns read, and the values each may hold: lowest <= value < below.
+		// The declination's degrees are whole and carry its sign.
+		struct StarColumn
+		{
+			const char *name;
+			size_t position, length;
+			double lowest, below;
+		};
+		constexpr StarColumn starColumns[] = {
+			{"right ascension hours", 75, 2, 0.0, 24.0},	{"right ascension minutes", 77, 2, 0.0, 60.0},
+			{"right ascension seconds", 79, 4, 0.0, 60.0},	{"declination degrees", 83, 3, -90.0, 91.0},
+			{"declination minutes", 86, 2, 0.0, 60.0},		{"declination seconds", 88, 2, 0.0, 60.0},
+			{"magnitude", 102, 4, -HUGE_VAL, HUGE_VAL},
+		};
+		// Where the last column read ends.
+		constexpr size_t StarColumnsEnd = 106;
+
+		// Why a line whose columns parse holds no star, or empty. Numbers
+		// stand at the end of their columns, so a line that ends inside a
+		// number's columns was cut, as was the file's last line when it has no
+		// line end and ends before the columns read.
+		std::string StarLineDamage(const std::string &line, size_t length, bool lastWithoutEnd, const double (&values)[std::size(starColumns)])
+		{
+			if (lastWithoutEnd && length < StarColumnsEnd)
+				return "the file ends inside it";
+			for (size_t i = 0; i < std::size(starColumns); i++)
+			{
+				const StarColumn &f = starColumns[i];
+				if (length > f.position && length < f.position + f.length && line.find_first_not_of(' ', f.position) < length)
+					return std::string("it ends inside its ") + f.name;
+				if (!std::isfinite(values[i]) || values[i] < f.lowest || values[i] >= f.below)
+					return std::string("its ") + f.name + " column is out of range";
+			}
+			if (std::fabs(values[3]) == 90.0 && (values[4] != 0.0 || values[5] != 0.0))
+				return "its declination is beyond the pole";
+			return {};
+		}
 	}
 
 	StarCatalogue::StarCatalogue()
@@ -105,15 +143,25 @@ namespace vanto::sky
 			return false;
 		}
 		std::vector<std::string> lines;
+		std::vector<size_t> lengths;
+		bool lastLineEnded = true;
 		for (size_t start = 0; start < text.size();)
 		{
 			size_t end = std::min(text.find('\n', start), text.size());
 			std::string line = text.substr(start, end - start);
+			const bool ended = end < text.size();
 			start = end + 1;
 			if (!line.empty() && line.back() == '\r')
 				line.pop_back();
 			if (line.empty())
+			{
+				if (text.find_first_not_of("\r\n", start) != std::string::npos)
+					VANTO_WARN << name << ": line " << lines.size() + 1 << " is empty, which ends the star file; the lines after it are not read."
+							   << std::endl;
 				break;
+			}
+			lastLineEnded = ended;
+			lengths.push_back(line.size());
 			line.resize(MaxLineLength, ' ');
 			lines.push_back(std::move(line));
 		}
@@ -131,14 +179,22 @@ namespace vanto::sky
 		for (size_t n = 0; n < lines.size(); n++)
 		{
 			const std::string &line = lines[n];
-			double raH, raM, raS, decD, decM, decS, magnitude;
-			if (!ReadNumber(line, 75, 2, raH) || !ReadNumber(line, 77, 2, raM) || !ReadNumber(line, 79, 4, raS) ||
-				!ReadNumber(line, 83, 3, decD) || !ReadNumber(line, 86, 2, decM) || !ReadNumber(line, 88, 2, decS) ||
-				!ReadNumber(line, 102, 4, magnitude))
+			double values[std::size(starColumns)];
+			bool parsed = true;
+			for (size_t i = 0; i < std::size(starColumns) && parsed; i++)
+				parsed = ReadNumber(line, starColumns[i].position, starColumns[i].length, values[i]);
+			if (!parsed)
 			{
 				VANTO_WARN << name << ": malformed star line " << n + 1 << " skipped." << std::endl;
 				continue;
 			}
+			if (std::string damage = StarLineDamage(line, lengths[n], n + 1 == lines.size() && !lastLineEnded, values); !damage.empty())
+			{
+				VANTO_WARN << name << ": malformed star line " << n + 1 << " skipped: " << damage << "." << std::endl;
+				continue;
+			}
+			const double raH = values[0], raM = values[1], raS = values[2], decD = values[3], decM = values[4], decS = values[5],
+						 magnitude = values[6];
 			readable++;
 			if (magnitude > double(limit))
 				continue;

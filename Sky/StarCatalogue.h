@@ -39,7 +39,9 @@ namespace vanto::sky
 		// those of magnitude at most limit. Returns false with a report,
 		// changing nothing, when the file cannot be read (a folder, a read
 		// error, more than 16 MiB) or holds no well-formed star line.
-		// Malformed lines are reported and skipped; an empty line ends the file.
+		// Malformed lines (unparsable, out of their columns' range, or cut) are
+		// reported and skipped; an empty line ends the file, with a report
+		// when lines follow it.
 		bool LoadStarFile(float limit);
 		bool LoadStarFile(const char *filename, float limit);
 		// Writes the stars and constellations as initialiser text.

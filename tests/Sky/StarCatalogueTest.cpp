@@ -244,6 +244,43 @@ TEST(StarCatalogue, FilesWithoutStarsAreRefusedAndKeepTheCatalogue)
 		std::remove(path.c_str());
 }
 
+TEST(StarCatalogue, DamagedLinesAreSkippedWithAReport)
+{
+	// Each read as a star before: not a number, out of its column's range,
+	// or cut by the end of the file or of its line.
+	const std::string good = StarLine(" 33    Psc", "000013.0", "-061601", " 4.61");
+	const std::string damagedMagnitude = "skipped: its magnitude column is out of range.";
+	struct Case
+	{
+		std::string text, report;
+	} cases[] = {
+		{StarLine("  1    And", "000013.0", "-061601", "nan  ") + "\n", damagedMagnitude},
+		{StarLine("  1    And", "000013.0", "-061601", "-inf ") + "\n", damagedMagnitude},
+		{StarLine("  1    And", "0000inf ", "-061601", " 4.61") + "\n", "skipped: its right ascension seconds column is out of range."},
+		{StarLine("  1    And", "240013.0", "-061601", " 4.61") + "\n", "skipped: its right ascension hours column is out of range."},
+		{StarLine("  1    And", "009913.0", "-061601", " 4.61") + "\n", "skipped: its right ascension minutes column is out of range."},
+		{StarLine("  1    And", "00-513.0", "-061601", " 4.61") + "\n", "skipped: its right ascension minutes column is out of range."},
+		{StarLine("  1    And", "000013.0", "1810000", " 4.61") + "\n", "skipped: its declination degrees column is out of range."},
+		{StarLine("  1    And", "000013.0", "+456000", " 4.61") + "\n", "skipped: its declination minutes column is out of range."},
+		{StarLine("  1    And", "000013.0", "-900100", " 4.61") + "\n", "skipped: its declination is beyond the pole."},
+		{good.substr(0, 85) + "\n", "skipped: it ends inside its declination degrees."},
+		{good.substr(0, 60), "skipped: the file ends inside it."},
+		{"\n" + good + "\n", "line 2 is empty, which ends the star file; the lines after it are not read."},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.report);
+		const std::string path = WriteTemp(good + "\n" + c.text);
+		StarCatalogue catalogue;
+		vanto::test::StreamCapture err(std::cerr);
+		ASSERT_TRUE(catalogue.LoadStarFile(path.c_str(), 7.0f));
+		EXPECT_EQ(1, catalogue.GetNumStars());
+		EXPECT_NE(std::string::npos, err.str().find(c.report)) << err.str();
+		EXPECT_NEAR(4.6, catalogue.GetStar(0).magnitude, 1e-12);
+		std::remove(path.c_str());
+	}
+}
+
 TEST(StarCatalogue, WriteStarsAsSource)
 {
 	StarCatalogue c;
