@@ -1,5 +1,9 @@
 #include "Platform/CrossPlatform/StbImageDecoder.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
@@ -16,18 +20,85 @@
 
 namespace vanto::crossplatform::StbImage
 {
+	namespace
+	{
+		// Why this decoder, rather than stb_image, refused the last file.
+		thread_local char refusal[80];
+
+		constexpr std::array<uint32_t, 256> crcTable = [] {
+			std::array<uint32_t, 256> table{};
+			for (uint32_t n = 0; n < 256; ++n)
+			{
+				uint32_t c = n;
+				for (int k = 0; k < 8; ++k)
+					c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+				table[n] = c;
+			}
+			return table;
+		}();
+
+		uint32_t BigEndian32(const uint8_t *p)
+		{
+			return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+		}
+
+		// stb_image does not check a PNG's chunk CRCs, so a damaged header or
+		// image chunk decodes to other texels, or to a smaller image from the
+		// same data. The chunks that decide the texels (the critical ones and
+		// the transparency) must match their CRC; a chunk cut off by the end of
+		// the file is left to the decoder, which reports what is missing.
+		bool PngChunksIntact(const uint8_t *bytes, int size)
+		{
+			static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+			const size_t end = size > 0 ? size_t(size) : 0;
+			if (end < 8 || std::memcmp(bytes, signature, 8) != 0)
+				return true;
+			for (size_t at = 8; at + 12 <= end;)
+			{
+				const uint32_t length = BigEndian32(bytes + at);
+				if (length > end - at - 12)
+					break;
+				const uint8_t *type = bytes + at + 4;
+				const bool critical = (type[0] & 0x20) == 0;
+				if (critical || std::memcmp(type, "tRNS", 4) == 0)
+				{
+					uint32_t crc = 0xFFFFFFFFu;
+					for (const uint8_t *p = type; p < type + 4 + length; ++p)
+						crc = crcTable[(crc ^ *p) & 0xFFu] ^ (crc >> 8);
+					if (~crc != BigEndian32(type + 4 + length))
+					{
+						std::snprintf(refusal, sizeof(refusal), "its %c%c%c%c chunk fails its CRC check: the PNG is damaged",
+									  char(type[0] & 0x7F), char(type[1] & 0x7F), char(type[2] & 0x7F), char(type[3] & 0x7F));
+						return false;
+					}
+				}
+				if (std::memcmp(type, "IEND", 4) == 0)
+					break;
+				at += 12 + size_t(length);
+			}
+			return true;
+		}
+	}
+
 	bool Info(const uint8_t *bytes, int size, int *width, int *height, int *channels)
 	{
+		refusal[0] = 0;
 		return stbi_info_from_memory(bytes, size, width, height, channels) != 0;
 	}
 
 	uint8_t *Load(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels)
 	{
+		refusal[0] = 0;
+		if (!PngChunksIntact(bytes, size))
+			return nullptr;
 		return stbi_load_from_memory(bytes, size, width, height, channels, wantedChannels);
 	}
 
 	float *LoadFloat(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels)
 	{
+		refusal[0] = 0;
+		if (!PngChunksIntact(bytes, size))
+			return nullptr;
 		return stbi_loadf_from_memory(bytes, size, width, height, channels, wantedChannels);
 	}
 
@@ -38,6 +109,6 @@ namespace vanto::crossplatform::StbImage
 
 	const char *FailureReason()
 	{
-		return stbi_failure_reason();
+		return refusal[0] ? refusal : stbi_failure_reason();
 	}
 }

@@ -12,7 +12,8 @@ namespace vanto::crossplatform
 		// The size and channel count from the header alone, without decoding.
 		bool Info(const uint8_t *bytes, int size, int *width, int *height, int *channels);
 		// Texels of wantedChannels 8-bit (Load) or float (LoadFloat) channels,
-		// or null; freed with Free.
+		// or null; freed with Free. A PNG whose chunks that decide the texels
+		// fail their CRC check is refused.
 		uint8_t *Load(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels);
 		float *LoadFloat(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels);
 		void Free(void *texels);

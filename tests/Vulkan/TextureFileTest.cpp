@@ -92,3 +92,39 @@ TEST(VulkanTextureFile, RefusesImagesLargerThanAnyDeviceHoldsBeforeDecodingThem)
 	EXPECT_EQ(problem, "the image is 100000x8, more than 16384 texels a side");
 	std::filesystem::remove(file);
 }
+
+TEST(VulkanTextureFile, RefusesPngsWhoseChunksFailTheirCheck)
+{
+	// The decoder reads no chunk check of its own: these single bit flips of
+	// rgb3x2.png decoded, to a 2x2 image of the same data and to other texels.
+	std::ifstream in(kFolder + "/rgb3x2.png", std::ios::binary);
+	const std::string intact((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_EQ(intact.size(), 78u);
+	struct Case
+	{
+		size_t offset;
+		char flip;
+		const char *problem;
+	} cases[] = {
+		{19, 0x01, "its IHDR chunk fails its CRC check: the PNG is damaged"}, // width 3 -> 2
+		{25, 0x02, "its IHDR chunk fails its CRC check: the PNG is damaged"}, // RGB -> grey
+		{52, 0x01, "its IDAT chunk fails its CRC check: the PNG is damaged"},
+	};
+	const std::filesystem::path file = std::filesystem::temp_directory_path() / ("vanto_damaged_" + std::to_string(getpid()) + ".png");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.offset);
+		std::string damaged = intact;
+		damaged[c.offset] = char(damaged[c.offset] ^ c.flip);
+		std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+		vulkan::TextureFileImage image;
+		vulkan::FloatTextureFileImage floats;
+		std::string problem, floatProblem;
+		EXPECT_FALSE(vulkan::DecodeTextureFile(file.string(), image, &problem));
+		EXPECT_EQ(problem, c.problem);
+		EXPECT_TRUE(image.texels.empty());
+		EXPECT_FALSE(vulkan::DecodeFloatTextureFile(file.string(), floats, &floatProblem));
+		EXPECT_EQ(floatProblem, c.problem);
+	}
+	std::filesystem::remove(file);
+}
