@@ -354,7 +354,7 @@ namespace vanto::clouds
 	{
 		numSlicesPerView.erase(viewId);
 		volumeQueries.Forget(MakeQueryId(viewId));
-		lineQueries.Forget(viewId + kSunOcclusionQueryIdOffset);
+		lineQueries.Forget(MakeSunOcclusionQueryId(viewId));
 	}
 
 	void BaseCloudRenderer::InvalidateCloudTextures()

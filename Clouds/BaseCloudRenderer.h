@@ -215,7 +215,10 @@ namespace vanto::clouds
 		// every update from the next on. Positions in km.
 		static constexpr int kCameraQueryIdOffset = 646017338;
 		static constexpr int kSunOcclusionQueryIdOffset = 25296;
-		static int MakeQueryId(int viewId) { return viewId + kCameraQueryIdOffset; }
+		// A view's camera and sun-occlusion query ids. A host's view id can be
+		// any int: the sums wrap rather than overflow.
+		static int MakeQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kCameraQueryIdOffset)); }
+		static int MakeSunOcclusionQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kSunOcclusionQueryIdOffset)); }
 		VolumeQueryResult GetVolumeQuery(int id, vec3 positionKm);
 		LineQueryResult GetLineQuery(int id, vec3 startKm, vec3 endKm);
 		VolumeQueryResult GetVolumeQueryResult(int id) const { return volumeQueries.Find(id); }

@@ -82,7 +82,7 @@ namespace vanto::clouds
 		ProfileScope scope(deviceContext, "BaseCloudRenderer::GetSunOcclusion");
 		const vec3 p = positionMetres * 0.001f;
 		const vec3 end = p + skyInterface->GetDirectionToSun() * 100.0f;
-		const LineQueryResult r = GetLineQuery(deviceContext.viewStruct.view_id + kSunOcclusionQueryIdOffset, p, end);
+		const LineQueryResult r = GetLineQuery(MakeSunOcclusionQueryId(deviceContext.viewStruct.view_id), p, end);
 		return 1.0f - r.visibility;
 	}
 

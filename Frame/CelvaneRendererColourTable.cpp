@@ -22,11 +22,11 @@ namespace vanto::clouds
 										  float *colours)
 	{
 		// The host's sizes say how much of its memory is written: each must be
-		// positive and their product must not wrap.
+		// positive and their product within an int (compared by division: the
+		// product of three ints can pass even 64 bits).
 		if (!colours || x <= 0 || y <= 0 || z <= 0)
 			return false;
-		const long long count = static_cast<long long>(x) * y * z;
-		if (count > INT_MAX)
+		if (static_cast<long long>(x) * y > INT_MAX / z)
 			return false;
 		if (!environment || !environment->skyKeyframer || !renderPlatform || !weatherRenderer)
 			return false;

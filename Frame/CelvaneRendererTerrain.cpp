@@ -30,7 +30,8 @@ namespace vanto::clouds
 			return;
 		const crossplatform::ViewStruct &view = deviceContext.viewStruct;
 		sky::LightingQueryResult light;
-		skyRenderer->GetLightingQuery(light, view.view_id + kViewLightingQueryBase, view.cam_pos);
+		// Any int can be a host's view id: the query id wraps rather than overflows.
+		skyRenderer->GetLightingQuery(light, int(unsigned(view.view_id) + unsigned(kViewLightingQueryBase)), view.cam_pos);
 		// A view's own query answers from a later frame: until it does, the
 		// frame's light at the origin stands in rather than darkness.
 		if (!light.valid)

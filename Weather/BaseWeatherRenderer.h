@@ -176,8 +176,9 @@ namespace vanto::clouds
 		// made here its fades, scattering volume, cloud slices and queries,
 		// precipitation store and lighting query.
 		void ReleaseView(int viewId) override;
-		// The id of a view's camera query, in the sky and cloud renderers.
-		static int MakeViewQueryId(int viewId) { return viewId + kViewQueryIdOffset; }
+		// The id of a view's camera query, in the sky and cloud renderers. A
+		// host's view id can be any int: the sum wraps rather than overflows.
+		static int MakeViewQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kViewQueryIdOffset)); }
 		// Drops at most one view whose framebuffer is older than maxAge frames.
 		void CleanUp(int maxAge);
 		CompositingTextures GetCompositingTextures(const crossplatform::ViewStruct &view);

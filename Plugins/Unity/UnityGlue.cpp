@@ -48,6 +48,13 @@ namespace vanto::unity
 
 	void UnityGlue::Load(InterfaceRegistry *newRegistry)
 	{
+		// Without a registry there is no Unity to hear from: a device handed
+		// over already (by Unity or another host) stays.
+		if (!newRegistry)
+		{
+			VANTO_WARN << "UnityPluginLoad: no interface registry given; nothing loaded" << std::endl;
+			return;
+		}
 		registry = newRegistry;
 		if (GraphicsInterface *graphics = Fetch<GraphicsInterface>(kGraphicsGuid))
 			graphics->RegisterDeviceEventCallback(deviceEventCallback);

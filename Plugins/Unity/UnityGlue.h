@@ -80,7 +80,7 @@ namespace vanto::unity
 		UnityGlue(PluginLifeCycle &lifeCycle, FrameCalls &frames, DeviceEventCallback deviceEventCallback);
 
 		// Keeps the registry, registers the device-event callback and runs the
-		// initialise event at once.
+		// initialise event at once; a null registry is reported and changes nothing.
 		void Load(InterfaceRegistry *registry);
 		void Unload();
 		void OnDeviceEvent(int deviceEvent);

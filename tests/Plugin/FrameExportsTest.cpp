@@ -204,6 +204,9 @@ TEST_F(FrameExportsDevice, AHostsViewKeyKeepsItsViewUntilTheViewIsRemoved)
 	const int viewB = StaticGetOrAddView(&keyB);
 	EXPECT_NE(viewB, viewA);
 	StaticRemoveView(viewA);
+	// Ids no view has, at both ends of the range, remove nothing.
+	for (const int unknown : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+		StaticRemoveView(unknown);
 	const int again = StaticGetOrAddView(&keyA);
 	EXPECT_GE(again, 0);
 	EXPECT_NE(again, viewB);
@@ -309,6 +312,14 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		 "is outside its 64 x 32 texture"},
 		{"a depth viewport past its texture", [](RenderFrameStruct &f) { f.depthViewports[1] = {32, 0, 64, 32}; }, RESULT_FAILED,
 		 "the depth viewport of eye 1"},
+		// Every texel would be NaN in the host's target.
+		{"an exposure that is not a number", [](RenderFrameStruct &f) { f.exposure = std::numeric_limits<float>::quiet_NaN(); }, RESULT_FAILED,
+		 "the exposure nan is not a finite number"},
+		{"an infinite gamma", [](RenderFrameStruct &f) { f.gamma = std::numeric_limits<float>::infinity(); }, RESULT_FAILED,
+		 "the gamma inf is not a finite number"},
+		// Unity's load without a registry hands nothing over, so the running renderer stays.
+		{"Unity's load without a registry", [](RenderFrameStruct &) { UnityPluginLoad(nullptr); }, RESULT_DONE,
+		 "UnityPluginLoad: no interface registry given; nothing loaded"},
 		{"the god-ray grid at INT_MAX by name", [](RenderFrameStruct &) { StaticSetRenderInt("godraysgrid.x", 2147483647); }, RESULT_DONE,
 		 "\"godraysgrid.x\": 2147483647 is outside 8 to 256, 256 is used"},
 		{"the god-ray grid at INT_MAX by code",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace vanto;
 
@@ -57,4 +58,19 @@ TEST(InterfaceRecords, TexturesStartEmptyAndTheirStateWordCarriesTheHostsState)
 	EXPECT_FALSE(frame.AppliesResourceStates());
 	frame.version = 5;
 	EXPECT_TRUE(frame.AppliesResourceStates());
+}
+
+TEST(InterfaceRecords, AHostsFlagIsTrueForAnyByteButZero)
+{
+	for (const unsigned char byte : {0x00, 0x01, 0x02, 0x7f, 0xff})
+	{
+		RenderFrameStruct frame;
+		CopySkylightStruct copy;
+		std::memset(&frame.hasOverlayColour, byte, 1);
+		std::memset(&copy.allFaces, byte, 1);
+		std::memset(&copy.allMips, byte, 1);
+		EXPECT_EQ(frame.HasOverlayColour(), byte != 0) << int(byte);
+		EXPECT_EQ(copy.UpdatesAllFaces(), byte != 0) << int(byte);
+		EXPECT_EQ(copy.UpdatesAllMips(), byte != 0) << int(byte);
+	}
 }

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -117,6 +119,8 @@ TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyW
 	EXPECT_FALSE(StaticFillColourTable(keyframe, kX, kY, kZ, table.data(), kFloats - 1));
 	EXPECT_FALSE(StaticFillColourTable(keyframe, kX, kY, kZ, table.data(), 0));
 	EXPECT_FALSE(StaticFillColourTable(keyframe, 65536, 65536, 65536, table.data(), kFloats));
+	// 4 x 2^63 floats: a product that wraps 64 bits to 0.
+	EXPECT_FALSE(StaticFillColourTable(keyframe, 1 << 21, 1 << 21, 1 << 21, table.data(), kFloats));
 	EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](float v) { return v == -7.0f; }));
 
 	float texels[16] = {};
@@ -143,12 +147,20 @@ TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyW
 	copy.blend = 2.0f; // taken as 0.99
 	copy.amortization = 1;
 	copy.allFaces = true;
-	copy.allMips = true;
+	std::memset(&copy.allMips, 0xff, 1); // a host's true: any byte but 0
 	const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 	std::copy(identity, identity + 16, copy.orientation);
 	copy.exposure = copy.gamma = 1.0f;
 	copy.cubemapSize = kCubeSize;
 	copy.pixelFormat = int(crossplatform::PixelFormat::RGBA_16_FLOAT);
+	// Cube ids whose view ids would be a host view's (negative ones) or pass INT_MAX.
+	for (const int cubeId : {-CopySkylightStruct::kCubeViewOffset, -1, INT_MAX})
+	{
+		CopySkylightStruct outside = copy;
+		outside.cubeId = cubeId;
+		EXPECT_EQ(StaticCopySkylight3(&outside), RESULT_FAILED) << cubeId;
+		EXPECT_EQ(StaticProbeSkylight(nullptr, cubeId, 0, 0, 0, 0, 2, 2, texels), RESULT_NO_SKYLIGHT) << cubeId;
+	}
 
 	// Frames of a small view; the skylight is drawn in each frame's update.
 	// The smallest Worley volume and small cloud faces keep the first frames

@@ -120,7 +120,11 @@ TEST(PluginLifeCycle, QueuedPathsReachThePlatformWhenItIsMade)
 	lifeCycle.PushPath("TexturePath", "textures");
 	lifeCycle.PushPath("ShaderPath", "shaders/two");
 	lifeCycle.PushPath("ShaderBinaryPath", "binaries");
-	lifeCycle.PushPath("SoundPath", "ignored");
+	{
+		test::StreamCapture errors(std::cerr);
+		lifeCycle.PushPath("SoundPath", "ignored");
+		EXPECT_NE(errors.str().find("StaticPushPath: 'SoundPath' is no path kind"), std::string::npos) << errors.str();
+	}
 	lifeCycle.PushPath("TexturePath", nullptr);
 	UnusedVulkanHandles handles;
 	lifeCycle.SetGraphicsDeviceAndContext(handles.record, nullptr, RENDERER_VULKAN, PluginLifeCycle::kDeviceInitialise);
@@ -176,7 +180,11 @@ TEST(PluginLifeCycle, TheShutDownEventForgetsTheDevice)
 	PluginLifeCycle lifeCycle;
 	int hostDevice = 0;
 	lifeCycle.SetGraphicsDeviceAndContext(&hostDevice, &hostDevice, RENDERER_VULKAN, PluginLifeCycle::kDeviceInitialise);
-	lifeCycle.SetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, 7); // not an event: nothing changes
+	{
+		test::StreamCapture errors(std::cerr);
+		lifeCycle.SetGraphicsDeviceAndContext(nullptr, nullptr, RENDERER_VULKAN, 7); // not an event: nothing changes
+		EXPECT_NE(errors.str().find("7 is no device event"), std::string::npos) << errors.str();
+	}
 	EXPECT_EQ(lifeCycle.GetDevice(), &hostDevice);
 	lifeCycle.SetGraphicsDeviceAndContext(nullptr, nullptr, 0, PluginLifeCycle::kDeviceShutdown);
 	EXPECT_EQ(lifeCycle.GetDevice(), nullptr);

@@ -302,6 +302,11 @@ TEST_F(PluginProperties, InterpolatedKeyframeIdsAndCloudKeyframeLookups)
 	float params[2];
 	std::memcpy(params, layer, sizeof(layer));
 	EXPECT_EQ(renderer.GetInt("interpolatedcloudkeyframe", params), 102);
+	// A layer whose id would pass INT_MAX has none.
+	const int last[2] = {std::numeric_limits<int>::max(), 0};
+	std::memcpy(params, last, sizeof(last));
+	EXPECT_NE(CapturedWarnings([&] { EXPECT_EQ(renderer.GetInt("interpolatedcloudkeyframe", params), 0); }).find("has no interpolated keyframe id"),
+			  std::string::npos);
 	EXPECT_EQ(renderer.GetInt("interpolatedskykeyframe", nullptr), 10);
 	const int selector[2] = {3, 0};
 	std::memcpy(params, selector, sizeof(selector));

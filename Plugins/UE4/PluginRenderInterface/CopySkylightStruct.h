@@ -1,5 +1,7 @@
 #pragma once
 // The request to copy a skylight cubemap (and its probe) into host memory.
+#include "Plugins/UE4/PluginRenderInterface/HostBool.h"
+
 #include <cstddef>
 
 namespace vanto
@@ -29,6 +31,8 @@ namespace vanto
 		int padding[2];
 
 		CopySkylightStruct() {}
+		bool UpdatesAllFaces() const { return ReadHostBool(allFaces); }
+		bool UpdatesAllMips() const { return ReadHostBool(allMips); }
 	};
 
 	static_assert(sizeof(CopySkylightStruct) == 160);

@@ -200,7 +200,7 @@ namespace vanto
 		// The overlays' colour target: only a record that carries one.
 		Texture *GetOverlayColour(HostFrameState &state, crossplatform::RenderPlatform *platform, const RenderFrameStruct &frame)
 		{
-			if (!frame.hasOverlayColour)
+			if (!frame.HasOverlayColour())
 				return nullptr;
 			const uintptr_t key = frame.nativeColourTexture	  ? reinterpret_cast<uintptr_t>(frame.nativeColourTexture)
 								  : frame.colourTexture.texture ? reinterpret_cast<uintptr_t>(frame.colourTexture.texture)

@@ -1,6 +1,8 @@
 #include "Plugins/UE4/PluginRenderInterface/FrameRecordCheck.h"
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace vanto
 {
@@ -38,6 +40,11 @@ namespace vanto
 
 	std::string FindFrameRecordFault(const RenderFrameStruct &frame, int maxTextureSide)
 	{
+		// Every texel drawn is scaled by the exposure: one that is not a finite
+		// number would fill the host's target with NaNs.
+		for (const auto &[value, what] : {std::pair(frame.exposure, "exposure"), std::pair(frame.gamma, "gamma")})
+			if (!std::isfinite(value))
+				return std::string("the ") + what + " " + std::to_string(value) + " is not a finite number";
 		std::string fault = TextureFault(frame.colourTexture, "colour", maxTextureSide);
 		if (fault.empty())
 			fault = TextureFault(frame.depthTexture, "depth", maxTextureSide);

@@ -1,7 +1,8 @@
 #pragma once
 // What a host's frame record says about its targets, checked before any of
-// it reaches the device: sizes within the device's limits, viewports that
-// are not negative and lie within their textures.
+// it reaches the device: an exposure and gamma that are finite numbers,
+// sizes within the device's limits, viewports that are not negative and lie
+// within their textures.
 #include "Plugins/UE4/PluginRenderInterface/RenderFrameStruct.h"
 
 #include <string>

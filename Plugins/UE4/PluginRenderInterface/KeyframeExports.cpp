@@ -14,7 +14,7 @@ VANTO_PLUGIN_EXPORT int GetInterpolatedSkyKeyframeUniqueId()
 VANTO_PLUGIN_EXPORT int GetInterpolatedCloudKeyframeUniqueId(int layer)
 {
 	return RendererExport("GetInterpolatedCloudKeyframeUniqueId", 0,
-						  [&](PluginCelvaneRenderer &) { return PluginCelvaneRenderer::kInterpolatedCloudKeyframe + layer; });
+						  [&](PluginCelvaneRenderer &) { return PluginCelvaneRenderer::InterpolatedCloudKeyframeId(layer); });
 }
 
 VANTO_PLUGIN_EXPORT int StaticRenderGetNumKeyframes(int type)

@@ -63,7 +63,12 @@ namespace vanto
 			return text;
 		}
 
-		int ProfilingKey(int viewId, bool cubemap, int viewType) { return viewId + (cubemap ? 1000 : 0) + 100 * viewType; }
+		// The post-translucent keys are 10000 up. A host's view id can be any
+		// int: the key wraps rather than overflows.
+		int ProfilingKey(int viewId, bool cubemap, int viewType, bool postTranslucent = false)
+		{
+			return int(unsigned(viewId) + (cubemap ? 1000u : 0u) + 100u * unsigned(viewType) + (postTranslucent ? 10000u : 0u));
+		}
 
 		// The plug-in renderer as the life cycle owns it.
 		class PluginRendererHolder : public LifeCycleRenderer
@@ -368,7 +373,8 @@ namespace vanto
 		LockGuard guard(*this, "RenderPostTranslucent");
 		Viewport fallback[3];
 		MixedResolutionView *mixedView =
-			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType) + 10000, cubemap, viewType);
+			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType, true), cubemap,
+					  viewType);
 		if (mixedView)
 		{
 			if (clear)

@@ -79,6 +79,9 @@ namespace vanto
 
 		// Keyframes and storms by unique id (PluginCelvaneRendererKeyframes.cpp).
 		static constexpr int kInterpolatedSkyKeyframe = 10, kInterpolatedCloudKeyframe = 100, kInterpolated2DCloudKeyframe = 101;
+		// The id of a cloud layer's interpolated keyframe, 100 + layer; 0, with
+		// a report, for a layer whose id would pass INT_MAX.
+		static int InterpolatedCloudKeyframeId(int layer);
 		int GetNumKeyframes(int keyframerType);
 		int GetKeyframeByIndex(int keyframerType, int index);
 		int InsertKeyframe(int keyframerType, float time);

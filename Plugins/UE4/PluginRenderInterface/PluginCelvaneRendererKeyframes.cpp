@@ -13,6 +13,7 @@
 #include "Sky/SkyKeyframer.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace vanto
@@ -61,6 +62,16 @@ namespace vanto
 		}
 
 		int UniqueIdOf(const clouds::Storm *storm) { return storm ? storm->uniqueId : 0; }
+	}
+
+	int PluginCelvaneRenderer::InterpolatedCloudKeyframeId(int layer)
+	{
+		if (layer > INT_MAX - kInterpolatedCloudKeyframe)
+		{
+			VANTO_WARN << "The cloud layer " << layer << " has no interpolated keyframe id: 0" << std::endl;
+			return 0;
+		}
+		return kInterpolatedCloudKeyframe + layer;
 	}
 
 	int PluginCelvaneRenderer::GetNumKeyframes(int type)

@@ -22,6 +22,12 @@ namespace vanto
 		constexpr uint32_t kBuildFromSources = 2 | 4 | 8;
 
 		bool IsKind(const char *kind, const char *name) { return kind && strcasecmp(kind, name) == 0; }
+
+		void ReportUnknownKind(const char *exportName, const char *kind)
+		{
+			VANTO_WARN << exportName << ": " << (kind ? "'" + std::string(kind) + "' is no" : std::string("no"))
+					   << " path kind that it takes; nothing changed" << std::endl;
+		}
 	}
 
 	PluginLifeCycle::PluginLifeCycle(RendererFactory factory) : rendererFactory(std::move(factory)) {}
@@ -37,6 +43,12 @@ namespace vanto
 
 	void PluginLifeCycle::SetGraphicsDeviceAndContext(void *newDevice, void *newContext, int type, int event)
 	{
+		if (event != kDeviceInitialise && event != kDeviceShutdown)
+		{
+			VANTO_WARN << "StaticSetGraphicsDeviceAndContext: " << event
+					   << " is no device event (0 hands the device over, 1 withdraws it); nothing changed" << std::endl;
+			return;
+		}
 		// A hand-over for another API than the running platform's: what was
 		// made for that platform cannot draw on it, so the renderer goes.
 		if (event == kDeviceInitialise && backEnd && FindBackEnd(type) != backEnd)
@@ -117,6 +129,8 @@ namespace vanto
 			shaderPaths.paths.push_back(path);
 		else if (IsKind(kind, "ShaderBinaryPath"))
 			shaderBinaryPath = path;
+		else
+			ReportUnknownKind("StaticPushPath", kind);
 		ApplyPendingPaths();
 	}
 
@@ -131,10 +145,18 @@ namespace vanto
 			list.paths.erase(list.paths.begin() + ptrdiff_t(--list.applied));
 			return true;
 		};
-		if (IsKind(kind, "TexturePath") && pop(texturePaths))
-			renderPlatform->PopTexturePath();
-		else if (IsKind(kind, "ShaderPath") && pop(shaderPaths))
-			renderPlatform->PopShaderPath();
+		if (IsKind(kind, "TexturePath"))
+		{
+			if (pop(texturePaths))
+				renderPlatform->PopTexturePath();
+		}
+		else if (IsKind(kind, "ShaderPath"))
+		{
+			if (pop(shaderPaths))
+				renderPlatform->PopShaderPath();
+		}
+		else
+			ReportUnknownKind("StaticPopPath", kind);
 	}
 
 	void PluginLifeCycle::ApplyPendingPaths()

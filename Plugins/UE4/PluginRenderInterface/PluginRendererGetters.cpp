@@ -140,7 +140,9 @@ namespace vanto
 							o.sky->GetNextModifiableKeyframe() ? o.sky->GetNextModifiableKeyframe()->uniqueId : 0),
 			VANTO_INT_WHILE("nextmodifiablecloudkeyframe", clouds, NextModifiableCloudKeyframe(*o.clouds)),
 			{"interpolatedcloudkeyframe",
-			 [](PluginCelvaneRenderer &, const Owners &, const float *p) -> std::optional<int> { return 100 + ParamInt(p, 0); }},
+			 [](PluginCelvaneRenderer &, const Owners &, const float *p) -> std::optional<int> {
+				 return PluginCelvaneRenderer::InterpolatedCloudKeyframeId(ParamInt(p, 0));
+			 }},
 			{"interpolatedskykeyframe", [](PluginCelvaneRenderer &, const Owners &, const float *) -> std::optional<int> { return 10; }},
 			VANTO_OWN(int, "maxCpuProfileLevel", r.maxCpuProfileLevel),
 			VANTO_OWN(int, "maxGpuProfileLevel", r.maxGpuProfileLevel),

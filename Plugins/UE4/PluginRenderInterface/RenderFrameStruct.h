@@ -1,6 +1,7 @@
 #pragma once
 // The per-frame record a host hands the plug-in for one view.
 #include "Plugins/UE4/PluginRenderInterface/ExternalTexture.h"
+#include "Plugins/UE4/PluginRenderInterface/HostBool.h"
 
 namespace vanto
 {
@@ -46,6 +47,7 @@ namespace vanto
 		RenderFrameStruct() {}
 		// Whether the host's resource states are applied to the two textures.
 		bool AppliesResourceStates() const { return version >= kResourceStateVersion; }
+		bool HasOverlayColour() const { return ReadHostBool(hasOverlayColour); }
 	};
 
 	static_assert(sizeof(RenderFrameStruct) == 304);

@@ -7,6 +7,7 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
+#include <climits>
 #include <cstring>
 
 namespace vanto
@@ -33,6 +34,18 @@ namespace vanto
 			return c.platform_context != nullptr;
 		}
 
+		// A cube id whose view id (cube id + kCubeViewOffset) lies among the
+		// skylights' own: a negative one would share a host view's state, one
+		// near INT_MAX would overflow.
+		bool IsCubeId(const char *exportName, int cubeId)
+		{
+			constexpr int kMostCubeId = INT_MAX - CopySkylightStruct::kCubeViewOffset;
+			if (cubeId >= 0 && cubeId <= kMostCubeId)
+				return true;
+			VANTO_WARN << exportName << ": the cube id " << cubeId << " is outside 0 to " << kMostCubeId << "; nothing done" << std::endl;
+			return false;
+		}
+
 		// Runs body between storing and restoring the platform's render state.
 		template <typename Body>
 		bool WithStoredState(crossplatform::DeviceContext &c, Body &&body)
@@ -45,6 +58,8 @@ namespace vanto
 
 		int CopySkylight(const CopySkylightStruct &s)
 		{
+			if (!IsCubeId("StaticCopySkylight3", s.cubeId))
+				return RESULT_FAILED;
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
 			crossplatform::DeviceContext c;
 			if (!renderer || !MakeExportContext(s.context, s.cubeId + CopySkylightStruct::kCubeViewOffset, *renderer, c))
@@ -59,13 +74,15 @@ namespace vanto
 			const bool copied = WithStoredState(c, [&] {
 				return renderer->CopySkylight(c, s.texture ? wrapper.get() : nullptr, s.probeColours, s.order, s.orientation,
 											  s.updatePeriodFrames, SkylightCopyBlend(s.blend), s.exposure, s.gamma, &ground, s.amortization,
-											  s.allFaces, s.allMips);
+											  s.UpdatesAllFaces(), s.UpdatesAllMips());
 			});
 			return copied ? RESULT_DONE : RESULT_NOT_READY;
 		}
 
 		int ProbeSkylight(void *context, int cubeId, int ignored, int z, int x, int y, int width, int height, float *output)
 		{
+			if (!IsCubeId("StaticProbeSkylight", cubeId))
+				return RESULT_NO_SKYLIGHT;
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
 			crossplatform::DeviceContext c;
 			if (!renderer || !MakeExportContext(context, cubeId + CopySkylightStruct::kCubeViewOffset, *renderer, c))
@@ -82,12 +99,13 @@ namespace vanto
 		bool FillColourTable(int uniqueId, int x, int y, int z, float *table, int tableFloats)
 		{
 			// The host's table size bounds what is written: a table too small for
-			// the sizes it asks for is refused, never written past.
-			const long long needed = 4LL * x * y * z;
-			if (x <= 0 || y <= 0 || z <= 0 || needed > tableFloats)
+			// the sizes it asks for is refused, never written past. The cells are
+			// counted by division, as their product can pass any integer's range.
+			const int cells = tableFloats / 4;
+			if (x <= 0 || y <= 0 || z <= 0 || x > cells || y > cells / x || z > cells / x / y)
 			{
-				VANTO_WARN << "StaticFillColourTable: " << x << " x " << y << " x " << z << " cells need " << needed
-						   << " floats; the table holds " << tableFloats << std::endl;
+				VANTO_WARN << "StaticFillColourTable: " << x << " x " << y << " x " << z << " cells of 4 floats do not fit the table of "
+						   << tableFloats << " floats" << std::endl;
 				return false;
 			}
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
