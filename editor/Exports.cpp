@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace vanto::editor
@@ -120,7 +121,12 @@ extern "C"
 			WindowEntry *entry = FindWindowEntry(hwnd);
 			if (!entry || !Given(name, "name", "StaticSetFloat"))
 				return;
-			if (NameIs(name, "time") && entry->environment && entry->environment->skyKeyframer)
+			if (!NameIs(name, "time") || !entry->environment || !entry->environment->skyKeyframer)
+				return;
+			// A time that is not a number would spread through every keyframe interpolated at it.
+			if (!std::isfinite(value))
+				VANTO_WARN << "StaticSetFloat: the time " << value << " is not a finite number; the time is unchanged" << std::endl;
+			else
 				entry->environment->skyKeyframer->SetTime(value);
 		});
 	}

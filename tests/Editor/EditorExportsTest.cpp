@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -241,6 +242,7 @@ TEST_F(EditorExports, UnknownHandlesDoNothingAndNullArgumentsAreReported)
 		{"StaticSetSequence unknown", [&] { editor.StaticSetSequence(unknown, before.c_str(), 0); }, nullptr},
 		{"StaticGetSequence unknown", [&] { EXPECT_EQ(editor.StaticGetSequence(unknown, [](int) { return static_cast<char *>(nullptr); }), nullptr); }, nullptr},
 		{"unknown name", [&] { editor.StaticSetFloat(open, "no such value", 1.0f); }, nullptr},
+		{"StaticSetFloat time NaN", [&] { editor.StaticSetFloat(open, "time", std::nanf("")); }, "the time nan is not a finite number"},
 		{"StaticGetFloat null name", [&] { EXPECT_EQ(editor.StaticGetFloat(open, nullptr), 0.0f); }, "Null name sent to StaticGetFloat"},
 		{"StaticSetFloat null name", [&] { editor.StaticSetFloat(open, nullptr, 1.0f); }, "Null name sent to StaticSetFloat"},
 		{"StaticSetMatrix null matrix", [&] { editor.StaticSetMatrix(open, "ViewMatrix", nullptr); }, "Null matrix sent to StaticSetMatrix"},
