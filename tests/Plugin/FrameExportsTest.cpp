@@ -317,6 +317,9 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		 "the exposure nan is not a finite number"},
 		{"an infinite gamma", [](RenderFrameStruct &f) { f.gamma = std::numeric_limits<float>::infinity(); }, RESULT_FAILED,
 		 "the gamma inf is not a finite number"},
+		// Nothing is drawn for a view the renderer has none of, and the host is told.
+		{"a view id never made", [](RenderFrameStruct &f) { f.viewId = 12345; }, RESULT_DONE,
+		 "StaticRenderFrame2: the renderer has no view 12345 (StaticGetOrAddView makes one): nothing drawn"},
 		// Unity's load without a registry hands nothing over, so the running renderer stays.
 		{"Unity's load without a registry", [](RenderFrameStruct &) { UnityPluginLoad(nullptr); }, RESULT_DONE,
 		 "UnityPluginLoad: no interface registry given; nothing loaded"},

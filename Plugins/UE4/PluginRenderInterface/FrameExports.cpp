@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vanto
@@ -133,6 +134,19 @@ namespace vanto
 			state.lastFrameNumber = frameNumber;
 		}
 
+		// A frame of a view the renderer does not have (never made by
+		// StaticGetOrAddView, or gone) draws nothing and answers 0, as a frame
+		// does; the host hears of it once for each such id in a row.
+		void ReportUnknownView(PluginCelvaneRenderer &renderer, int viewId, const char *exportName)
+		{
+			std::optional<int> &last = renderer.GetHostFrameState().lastUnknownView;
+			if (renderer.GetViewCache().GetView(viewId) || last == viewId)
+				return;
+			VANTO_WARN << exportName << ": the renderer has no view " << viewId << " (StaticGetOrAddView makes one): nothing drawn"
+					   << std::endl;
+			last = viewId;
+		}
+
 		int DrawView(PluginCelvaneRenderer &renderer, const RenderFrameStruct &frame, crossplatform::DeviceContext &c)
 		{
 			HostFrameState &state = renderer.GetHostFrameState();
@@ -194,6 +208,7 @@ namespace vanto
 				return RESULT_NOT_READY;
 			BeginFrame(*renderer, c, frame->frameNumber);
 			CheckErrno();
+			ReportUnknownView(*renderer, frame->viewId, "StaticRenderFrame2");
 			return DrawView(*renderer, *frame, c);
 		}
 

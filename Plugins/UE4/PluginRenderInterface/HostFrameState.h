@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vanto
@@ -58,6 +59,8 @@ namespace vanto
 		int lastFrameNumber = -1;
 		// The last fault found in a frame record, reported once until another comes.
 		std::string lastRecordFault;
+		// The last view id a frame came for that the renderer has no view of, reported once.
+		std::optional<int> lastUnknownView;
 
 	private:
 		struct ViewTextures;
