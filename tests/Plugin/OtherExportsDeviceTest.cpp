@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -160,6 +161,14 @@ TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyW
 		outside.cubeId = cubeId;
 		EXPECT_EQ(StaticCopySkylight3(&outside), RESULT_FAILED) << cubeId;
 		EXPECT_EQ(StaticProbeSkylight(nullptr, cubeId, 0, 0, 0, 0, 2, 2, texels), RESULT_NO_SKYLIGHT) << cubeId;
+	}
+	// Values that are not finite numbers would fill the cubemap and coefficients with NaNs.
+	for (float *value : {&copy.exposure, &copy.gamma, &copy.orientation[5], &copy.groundColour[1]})
+	{
+		const float kept = *value;
+		*value = std::numeric_limits<float>::quiet_NaN();
+		EXPECT_EQ(StaticCopySkylight3(&copy), RESULT_FAILED);
+		*value = kept;
 	}
 
 	// Frames of a small view; the skylight is drawn in each frame's update.

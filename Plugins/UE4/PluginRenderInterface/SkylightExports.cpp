@@ -7,8 +7,11 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vanto
 {
@@ -46,6 +49,20 @@ namespace vanto
 			return false;
 		}
 
+		// The values that scale or turn every texel of the skylight: one that is
+		// not a finite number would spread NaNs through its cubemap, its
+		// coefficients and the rain that samples it.
+		bool HasFiniteValues(const CopySkylightStruct &s)
+		{
+			auto finite = [](float v) { return std::isfinite(v); };
+			if (finite(s.exposure) && finite(s.gamma) && std::all_of(std::begin(s.orientation), std::end(s.orientation), finite) &&
+				std::all_of(std::begin(s.groundColour), std::end(s.groundColour), finite))
+				return true;
+			VANTO_WARN << "StaticCopySkylight3: the exposure, gamma, orientation or ground colour is not a finite number; nothing done"
+					   << std::endl;
+			return false;
+		}
+
 		// Runs body between storing and restoring the platform's render state.
 		template <typename Body>
 		bool WithStoredState(crossplatform::DeviceContext &c, Body &&body)
@@ -58,7 +75,7 @@ namespace vanto
 
 		int CopySkylight(const CopySkylightStruct &s)
 		{
-			if (!IsCubeId("StaticCopySkylight3", s.cubeId))
+			if (!IsCubeId("StaticCopySkylight3", s.cubeId) || !HasFiniteValues(s))
 				return RESULT_FAILED;
 			PluginCelvaneRenderer *renderer = SkylightRenderer();
 			crossplatform::DeviceContext c;

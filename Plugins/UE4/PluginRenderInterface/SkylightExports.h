@@ -4,7 +4,8 @@
 // probed. Each host cube id is drawn as view id cube id + 100000. Codes: 0
 // done; 50 without a platform, device objects, renderer or a skylight ready
 // to copy; 10 (probe only) for a cube id never copied. A cube id outside 0 to
-// INT_MAX - 100000 is reported: a copy answers 100, a probe 10.
+// INT_MAX - 100000 is reported: a copy answers 100, a probe 10. A copy whose
+// exposure, gamma, orientation or ground colour is not finite answers 100.
 #include "Plugins/UE4/PluginRenderInterface/CopySkylightStruct.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
 
