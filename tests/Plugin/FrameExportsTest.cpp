@@ -317,6 +317,8 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		 "the exposure nan is not a finite number"},
 		{"an infinite gamma", [](RenderFrameStruct &f) { f.gamma = std::numeric_limits<float>::infinity(); }, RESULT_FAILED,
 		 "the gamma inf is not a finite number"},
+		// Every texel would be a negative radiance.
+		{"a negative exposure", [](RenderFrameStruct &f) { f.exposure = -1.0f; }, RESULT_FAILED, "the exposure -1.000000 is negative"},
 		// Nothing is drawn for a view the renderer has none of, and the host is told.
 		{"a view id never made", [](RenderFrameStruct &f) { f.viewId = 12345; }, RESULT_DONE,
 		 "StaticRenderFrame2: the renderer has no view 12345 (StaticGetOrAddView makes one): nothing drawn"},

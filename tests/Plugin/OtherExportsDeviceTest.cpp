@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using namespace vanto;
@@ -162,12 +163,17 @@ TEST_F(OtherExportsDevice, ASkylightAndAColourTableArriveAfterAFewFramesAndOnlyW
 		EXPECT_EQ(StaticCopySkylight3(&outside), RESULT_FAILED) << cubeId;
 		EXPECT_EQ(StaticProbeSkylight(nullptr, cubeId, 0, 0, 0, 0, 2, 2, texels), RESULT_NO_SKYLIGHT) << cubeId;
 	}
-	// Values that are not finite numbers would fill the cubemap and coefficients with NaNs.
-	for (float *value : {&copy.exposure, &copy.gamma, &copy.orientation[5], &copy.groundColour[1]})
+	// Values that are not finite numbers would fill the cubemap and coefficients with NaNs, a negative exposure with negative radiances.
+	const std::pair<float *, float> refused[] = {{&copy.exposure, std::numeric_limits<float>::quiet_NaN()},
+												 {&copy.exposure, -1.0f},
+												 {&copy.gamma, std::numeric_limits<float>::quiet_NaN()},
+												 {&copy.orientation[5], std::numeric_limits<float>::infinity()},
+												 {&copy.groundColour[1], std::numeric_limits<float>::quiet_NaN()}};
+	for (const auto &[value, bad] : refused)
 	{
 		const float kept = *value;
-		*value = std::numeric_limits<float>::quiet_NaN();
-		EXPECT_EQ(StaticCopySkylight3(&copy), RESULT_FAILED);
+		*value = bad;
+		EXPECT_EQ(StaticCopySkylight3(&copy), RESULT_FAILED) << bad;
 		*value = kept;
 	}
 

@@ -45,6 +45,9 @@ namespace vanto
 		for (const auto &[value, what] : {std::pair(frame.exposure, "exposure"), std::pair(frame.gamma, "gamma")})
 			if (!std::isfinite(value))
 				return std::string("the ") + what + " " + std::to_string(value) + " is not a finite number";
+		// A negative one would write negative radiances.
+		if (frame.exposure < 0.0f)
+			return "the exposure " + std::to_string(frame.exposure) + " is negative";
 		std::string fault = TextureFault(frame.colourTexture, "colour", maxTextureSide);
 		if (fault.empty())
 			fault = TextureFault(frame.depthTexture, "depth", maxTextureSide);

@@ -51,15 +51,17 @@ namespace vanto
 
 		// The values that scale or turn every texel of the skylight: one that is
 		// not a finite number would spread NaNs through its cubemap, its
-		// coefficients and the rain that samples it.
+		// coefficients and the rain that samples it, a negative exposure
+		// negative radiances.
 		bool HasFiniteValues(const CopySkylightStruct &s)
 		{
 			auto finite = [](float v) { return std::isfinite(v); };
-			if (finite(s.exposure) && finite(s.gamma) && std::all_of(std::begin(s.orientation), std::end(s.orientation), finite) &&
+			if (finite(s.exposure) && s.exposure >= 0.0f && finite(s.gamma) &&
+				std::all_of(std::begin(s.orientation), std::end(s.orientation), finite) &&
 				std::all_of(std::begin(s.groundColour), std::end(s.groundColour), finite))
 				return true;
-			VANTO_WARN << "StaticCopySkylight3: the exposure, gamma, orientation or ground colour is not a finite number; nothing done"
-					   << std::endl;
+			VANTO_WARN << "StaticCopySkylight3: the exposure, gamma, orientation or ground colour is not a finite number,"
+					   << " or the exposure is negative; nothing done" << std::endl;
 			return false;
 		}
 

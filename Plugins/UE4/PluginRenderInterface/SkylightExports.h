@@ -5,7 +5,8 @@
 // done; 50 without a platform, device objects, renderer or a skylight ready
 // to copy; 10 (probe only) for a cube id never copied. A cube id outside 0 to
 // INT_MAX - 100000 is reported: a copy answers 100, a probe 10. A copy whose
-// exposure, gamma, orientation or ground colour is not finite answers 100.
+// exposure, gamma, orientation or ground colour is not finite, or whose
+// exposure is negative, answers 100.
 #include "Plugins/UE4/PluginRenderInterface/CopySkylightStruct.h"
 #include "Plugins/UE4/PluginRenderInterface/PluginEntry.h"
 
