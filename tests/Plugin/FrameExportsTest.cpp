@@ -317,6 +317,13 @@ TEST_F(FrameExportsDevice, HostileRecordsAndSettingsAreRefusedOrClampedWithARepo
 		 "the exposure nan is not a finite number"},
 		{"an infinite gamma", [](RenderFrameStruct &f) { f.gamma = std::numeric_limits<float>::infinity(); }, RESULT_FAILED,
 		 "the gamma inf is not a finite number"},
+		// A camera that is nowhere: the frame drew a black picture and answered 0.
+		{"a view matrix that is not a number",
+		 [](RenderFrameStruct &f) {
+			 static const std::vector<float> nan(16, std::numeric_limits<float>::quiet_NaN());
+			 f.viewMatrices = nan.data();
+		 },
+		 RESULT_FAILED, "the view matrix holds a value that is not a finite number"},
 		// Every texel would be a negative radiance.
 		{"a negative exposure", [](RenderFrameStruct &f) { f.exposure = -1.0f; }, RESULT_FAILED, "the exposure -1.000000 is negative"},
 		// Nothing is drawn for a view the renderer has none of, and the host is told.

@@ -1,5 +1,6 @@
 #include "Plugins/UE4/PluginRenderInterface/FrameRecordCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -48,6 +49,10 @@ namespace vanto
 		// A negative one would write negative radiances.
 		if (frame.exposure < 0.0f)
 			return "the exposure " + std::to_string(frame.exposure) + " is negative";
+		// A camera that is nowhere draws nothing that means anything (a missing matrix is refused later).
+		for (const auto &[matrix, what] : {std::pair(frame.viewMatrices, "view"), std::pair(frame.projectionMatrices, "projection")})
+			if (matrix && !std::all_of(matrix, matrix + 16, [](float v) { return std::isfinite(v); }))
+				return std::string("the ") + what + " matrix holds a value that is not a finite number";
 		std::string fault = TextureFault(frame.colourTexture, "colour", maxTextureSide);
 		if (fault.empty())
 			fault = TextureFault(frame.depthTexture, "depth", maxTextureSide);
