@@ -78,6 +78,90 @@ namespace vanto::crossplatform::StbImage
 			}
 			return true;
 		}
+
+		bool StartsWith(const uint8_t *bytes, size_t size, const char *prefix)
+		{
+			const size_t length = std::strlen(prefix);
+			return size >= length && std::memcmp(bytes, prefix, length) == 0;
+		}
+
+		// stb_image reads past the end of a Radiance file's data as zeros: a
+		// cut file, or one whose height grew by a flipped bit, decoded whole
+		// with made-up rows, and one cut inside run-length encoded scanlines
+		// never returned, reading counts of zero. Its scanlines are walked
+		// here as stb_image reads them (a count of zero stores nothing), to see
+		// that the data holds them all; data it refuses on its own is left to it.
+		bool RadianceDataComplete(const uint8_t *bytes, int size)
+		{
+			const size_t end = size > 0 ? size_t(size) : 0;
+			if (!StartsWith(bytes, end, "#?RADIANCE\n") && !StartsWith(bytes, end, "#?RGBE\n"))
+				return true;
+			int w = 0, h = 0, channels = 0;
+			if (!stbi_info_from_memory(bytes, size, &w, &h, &channels) || w <= 0 || h <= 0)
+				return true;
+			// Where the line that starts at from ends, past its line end.
+			auto lineAfter = [&](size_t from) {
+				const void *lineEnd = from < end ? std::memchr(bytes + from, '\n', end - from) : nullptr;
+				return lineEnd ? size_t(static_cast<const uint8_t *>(lineEnd) - bytes) + 1 : end;
+			};
+			// The header ends with an empty line; the resolution line follows it.
+			size_t at = lineAfter(0);
+			while (at < end && bytes[at] != '\n')
+				at = lineAfter(at);
+			at = lineAfter(lineAfter(at));
+			const uint64_t flatBytes = uint64_t(w) * uint64_t(h) * 4;
+			// Narrow and wide images are stored flat; the others run-length
+			// encoded by scanline, and a scanline without the encoding's mark
+			// makes the rest of the image flat.
+			bool complete = true;
+			if (w < 8 || w >= 32768)
+				complete = at + flatBytes <= end;
+			else
+				for (int row = 0; row < h && complete; ++row)
+				{
+					if (at + 4 > end)
+					{
+						complete = false;
+						break;
+					}
+					if (bytes[at] != 2 || bytes[at + 1] != 2 || (bytes[at + 2] & 0x80))
+					{
+						complete = at + flatBytes <= end;
+						break;
+					}
+					if ((int(bytes[at + 2]) << 8 | int(bytes[at + 3])) != w)
+						return true;
+					at += 4;
+					for (int channel = 0; channel < 4 && complete; ++channel)
+						for (int x = 0; x < w && complete;)
+						{
+							if (at >= end)
+							{
+								complete = false;
+								break;
+							}
+							int count = bytes[at++];
+							const bool run = count > 128;
+							count = run ? count - 128 : count;
+							if (count > w - x)
+								return true;
+							const size_t stored = run ? 1 : size_t(count);
+							complete = at + stored <= end;
+							at += stored;
+							x += count;
+						}
+				}
+			if (!complete)
+				std::snprintf(refusal, sizeof(refusal), "its texels end early: the Radiance file is cut short");
+			return complete;
+		}
+
+		// Whether the file is damaged in a way stb_image would not see.
+		bool Intact(const uint8_t *bytes, int size)
+		{
+			refusal[0] = 0;
+			return PngChunksIntact(bytes, size) && RadianceDataComplete(bytes, size);
+		}
 	}
 
 	bool Info(const uint8_t *bytes, int size, int *width, int *height, int *channels)
@@ -88,16 +172,14 @@ namespace vanto::crossplatform::StbImage
 
 	uint8_t *Load(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels)
 	{
-		refusal[0] = 0;
-		if (!PngChunksIntact(bytes, size))
+		if (!Intact(bytes, size))
 			return nullptr;
 		return stbi_load_from_memory(bytes, size, width, height, channels, wantedChannels);
 	}
 
 	float *LoadFloat(const uint8_t *bytes, int size, int *width, int *height, int *channels, int wantedChannels)
 	{
-		refusal[0] = 0;
-		if (!PngChunksIntact(bytes, size))
+		if (!Intact(bytes, size))
 			return nullptr;
 		return stbi_loadf_from_memory(bytes, size, width, height, channels, wantedChannels);
 	}

@@ -128,3 +128,48 @@ TEST(VulkanTextureFile, RefusesPngsWhoseChunksFailTheirCheck)
 	}
 	std::filesystem::remove(file);
 }
+
+TEST(VulkanTextureFile, RefusesRadianceFilesCutShort)
+{
+	// The decoder reads past the end of a Radiance file's data as zeros: it
+	// took these files as whole, or, cut inside run-length encoded scanlines,
+	// never returned. Scanlines of 5 texels are stored flat, of 40 encoded.
+	const std::filesystem::path file = std::filesystem::temp_directory_path() / ("vanto_cut_" + std::to_string(getpid()) + ".hdr");
+	const std::string cutShort = "its texels end early: the Radiance file is cut short";
+	for (int width : {5, 40})
+	{
+		SCOPED_TRACE(width);
+		std::vector<float> texels(size_t(width) * 4 * 4);
+		for (size_t i = 0; i < texels.size(); ++i)
+			texels[i] = (i / 16) % 3 ? 0.5f : float(i % 11) * 0.2f; // runs and single texels
+
+		std::vector<uint8_t> encoded;
+		ASSERT_TRUE(vulkan::EncodeSavedImage(vulkan::SavedImageKind::Radiance, crossplatform::PixelFormat::RGBA_32_FLOAT, width, 4, texels.data(), encoded));
+		const std::string whole(encoded.begin(), encoded.end());
+		const size_t height = whole.find("-Y 4 ");
+		ASSERT_NE(height, std::string::npos);
+		const size_t data = whole.find('\n', height) + 1;
+		std::string taller = whole;
+		taller.replace(height, 4, "-Y 5");
+		struct Case
+		{
+			std::string bytes;
+			bool whole;
+		} cases[] = {{whole, true}, {whole.substr(0, data + 1), false}, {whole.substr(0, (data + whole.size()) / 2), false},
+					 {whole.substr(0, whole.size() - 1), false}, {taller, false}};
+		for (const Case &c : cases)
+		{
+			SCOPED_TRACE(c.bytes.size());
+			std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+			vulkan::TextureFileImage image;
+			vulkan::FloatTextureFileImage floats;
+			std::string problem, floatProblem;
+			EXPECT_EQ(vulkan::DecodeTextureFile(file.string(), image, &problem), c.whole);
+			EXPECT_EQ(vulkan::DecodeFloatTextureFile(file.string(), floats, &floatProblem), c.whole);
+			EXPECT_EQ(problem, c.whole ? "" : cutShort);
+			EXPECT_EQ(floatProblem, c.whole ? "" : cutShort);
+			EXPECT_EQ(floats.width, c.whole ? width : 0);
+		}
+	}
+	std::filesystem::remove(file);
+}
