@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -36,6 +37,19 @@ namespace vanto::editor
 			if (!argument)
 				VANTO_WARN << "Null " << what << " sent to " << exportName << std::endl;
 			return argument != nullptr;
+		}
+
+		// A matrix the host gives: 16 numbers that must all be finite, or the
+		// map's camera would stand nowhere.
+		bool GivenMatrix(const float *matrix, const char *what, const char *exportName)
+		{
+			if (!Given(matrix, what, exportName))
+				return false;
+			if (std::all_of(matrix, matrix + 16, [](float v) { return std::isfinite(v); }))
+				return true;
+			VANTO_WARN << "A " << what << " that holds a value that is not a finite number sent to " << exportName << "; nothing changed"
+					   << std::endl;
+			return false;
 		}
 
 		// The "style.<a>.<b>" values: stored, read by nothing yet.
@@ -88,7 +102,7 @@ extern "C"
 
 	void SetView(int viewId, const float *viewMatrix, const void *)
 	{
-		if (!Given(viewMatrix, "view matrix", "SetView"))
+		if (!GivenMatrix(viewMatrix, "view matrix", "SetView"))
 			return;
 		for (WindowEntry &entry : Windows())
 		{
@@ -135,7 +149,7 @@ extern "C"
 	{
 		GuardedVoid("StaticSetMatrix", [&]() {
 			WindowEntry *entry = FindWindowEntry(hwnd);
-			if (!entry || !Given(name, "name", "StaticSetMatrix") || !Given(matrix, "matrix", "StaticSetMatrix"))
+			if (!entry || !Given(name, "name", "StaticSetMatrix") || !GivenMatrix(matrix, "matrix", "StaticSetMatrix"))
 				return;
 			if (NameIs(name, "ViewMatrix") && entry->mainWindow)
 				emit entry->mainWindow->setCameraViewMatrix(matrix);

@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -227,6 +229,8 @@ TEST_F(EditorExports, UnknownHandlesDoNothingAndNullArgumentsAreReported)
 	const std::string before = Sequence(Handle(0x101));
 	const HWND unknown = Handle(0xDEAD), open = Handle(0x101);
 	char buffer[8] = "keep";
+	float nanMatrix[16];
+	std::fill(std::begin(nanMatrix), std::end(nanMatrix), std::nanf(""));
 	struct Case
 	{
 		const char *what;
@@ -247,6 +251,8 @@ TEST_F(EditorExports, UnknownHandlesDoNothingAndNullArgumentsAreReported)
 		{"StaticSetFloat null name", [&] { editor.StaticSetFloat(open, nullptr, 1.0f); }, "Null name sent to StaticSetFloat"},
 		{"StaticSetMatrix null matrix", [&] { editor.StaticSetMatrix(open, "ViewMatrix", nullptr); }, "Null matrix sent to StaticSetMatrix"},
 		{"SetView null matrix", [&] { editor.SetView(0, nullptr, nullptr); }, "Null view matrix sent to SetView"},
+		{"SetView NaN matrix", [&] { editor.SetView(0, nanMatrix, nullptr); }, "A view matrix that holds a value that is not a finite number"},
+		{"StaticSetMatrix NaN matrix", [&] { editor.StaticSetMatrix(open, "ViewMatrix", nanMatrix); }, "not a finite number sent to StaticSetMatrix"},
 		{"StaticGetString null name", [&] { EXPECT_EQ(editor.StaticGetString(open, nullptr, buffer, 7), 0); }, "Null name sent to StaticGetString"},
 		{"StaticSetString null value", [&] { editor.StaticSetString(open, "filename", nullptr); }, "Null value sent to StaticSetString"},
 		{"StaticSetUIString null name", [&] { editor.StaticSetUIString(open, nullptr, "x"); }, "Null name sent to StaticSetUIString"},
