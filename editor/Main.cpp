@@ -192,6 +192,29 @@ namespace vanto::editor
 			Windows().back().mainWindow->show();
 		}
 
+		void Delete(const WindowEntry &closed)
+		{
+			delete closed.mainWindow;
+			delete closed.winWidget;
+			if (!closed.externalEnvironment)
+				delete closed.environment;
+		}
+
+		// Deletes the window once no callback of the host is running, from
+		// the event loop, after every event already posted.
+		void DeleteLater(const WindowEntry &closed)
+		{
+			QMetaObject::invokeMethod(
+				QCoreApplication::instance(),
+				[closed]() {
+					if (InHostCallback())
+						DeleteLater(closed);
+					else
+						Delete(closed);
+				},
+				Qt::QueuedConnection);
+		}
+
 		void Close(HWND hwnd)
 		{
 			std::vector<WindowEntry> &windows = Windows();
@@ -202,10 +225,18 @@ namespace vanto::editor
 				const WindowEntry closed = windows[i];
 				windows[i] = windows.back();
 				windows.pop_back();
-				delete closed.mainWindow;
-				delete closed.winWidget;
-				if (!closed.externalEnvironment)
-					delete closed.environment;
+				if (!InHostCallback())
+				{
+					Delete(closed);
+					return;
+				}
+				// The window's code that called the host is still running:
+				// out of the registry now, hidden, deleted from the event loop.
+				if (closed.winWidget)
+					closed.winWidget->hide();
+				else
+					closed.mainWindow->hide();
+				DeleteLater(closed);
 				return;
 			}
 		}

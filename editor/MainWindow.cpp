@@ -185,7 +185,10 @@ namespace vanto::editor
 		const float time = entry->environment->skyKeyframer->GetTime();
 		ui.keyframeMapWidget->update();
 		if (Callbacks().timeChanged)
+		{
+			const HostCallbackScope scope;
 			Callbacks().timeChanged(entry->hwnd, time);
+		}
 	}
 
 	void MainWindow::propertiesChanged()
@@ -200,6 +203,7 @@ namespace vanto::editor
 		if (Callbacks().propertiesChanged)
 		{
 			const std::string text = output.getText();
+			const HostCallbackScope scope;
 			Callbacks().propertiesChanged(entry->hwnd, text.c_str());
 		}
 	}
@@ -235,6 +239,9 @@ namespace vanto::editor
 		ui.skyTimelineWidget->ClearCloudKeyframers();
 		RegisterKeyframers(*entry->environment);
 		propertiesChanged();
+		// The host may have closed the window when it heard of the change.
+		if (!FindWindowEntryByMainWindow(this))
+			return;
 		UpdateControlsFromData();
 	}
 

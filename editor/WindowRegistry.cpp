@@ -2,6 +2,11 @@
 
 namespace vanto::editor
 {
+	namespace
+	{
+		int callbackDepth = 0;
+	}
+
 	std::vector<WindowEntry> &Windows()
 	{
 		static std::vector<WindowEntry> windows;
@@ -28,5 +33,20 @@ namespace vanto::editor
 	{
 		static HostCallbacks callbacks;
 		return callbacks;
+	}
+
+	HostCallbackScope::HostCallbackScope()
+	{
+		callbackDepth++;
+	}
+
+	HostCallbackScope::~HostCallbackScope()
+	{
+		callbackDepth--;
+	}
+
+	bool InHostCallback()
+	{
+		return callbackDepth > 0;
 	}
 }

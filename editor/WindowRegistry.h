@@ -34,4 +34,14 @@ namespace vanto::editor
 		ColourTableCallback colourTable = nullptr;	// kept; nothing calls it
 	};
 	HostCallbacks &Callbacks();
+
+	// Marks a call of one of the host's callbacks: a window the host closes
+	// from inside one is deleted only once control is back out of the
+	// window's own code that made the call.
+	struct HostCallbackScope
+	{
+		HostCallbackScope();
+		~HostCallbackScope();
+	};
+	bool InHostCallback();
 }

@@ -3,6 +3,7 @@
 #include "EditorWindowTest.h"
 
 #include "Clouds/CloudKeyframer.h"
+#include "Clouds/Environment.h"
 #include "Sky/SkyKeyframer.h"
 #include "editor/Palavex/PropertyEditors.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -212,5 +214,83 @@ TEST_F(EditorSession, TheLanguageSwitchRetranslatesTheWindow)
 				}
 		if (c.picture)
 			SavePicture(window, c.picture);
+	}
+}
+
+// A host may close its window from inside the callback that tells it of a
+// change: the window's own code that fired the callback is still running then.
+TEST_F(EditorSession, AHostClosesItsWindowFromInsideItsCallbacks)
+{
+	static int calls;
+	static bool reopen;
+	static void (*closeWindow)(HWND) = [](HWND hwnd) {
+		calls++;
+		EditorLibrary &library = EditorLibrary::Get();
+		library.CloseUI(hwnd);
+		EXPECT_EQ(library.StaticGetSequence(hwnd, [](int bytes) { return static_cast<char *>(std::malloc(size_t(bytes))); }), nullptr)
+			<< "the handle is refused at once";
+		if (reopen)
+			library.OpenUI(hwnd, nullptr, nullptr, nullptr, 0, "");
+	};
+	struct Case
+	{
+		const char *name;
+		std::function<void()> fire;
+		bool reopen;
+		bool hostEnvironment = false;	// freed by the host once CloseUI has returned
+	};
+	const Case cases[] = {
+		{"a keyframe's edit", [&] { EditHaze(3.0); }, false},
+		{"keyframes deleted on the timeline",
+		 [&] {
+			 sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+			 timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, sky->GetKeyframe(2)->uniqueId);
+			 QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+			 QApplication::sendEvent(timeline, &del);
+		 },
+		 false},
+		{"an undo", [&] { PressCtrlZ(); }, false},
+		{"the time's marker dragged",
+		 [&] {
+			 const QPoint to(timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.75f).x(), timeline->MarkerHandle().y());
+			 Drag(timeline, timeline->MarkerHandle(), to);
+		 },
+		 false},
+		{"an undo, reopened", [&] { PressCtrlZ(); }, true},
+		{"an undo in a window on the host's Environment", [&] { PressCtrlZ(); }, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::unique_ptr<clouds::Environment> hostEnvironment;
+		if (c.hostEnvironment)
+		{
+			editor.CloseUI(Handle(WindowId));
+			hostEnvironment = std::make_unique<clouds::Environment>(nullptr);
+			editor.OpenUI(Handle(WindowId), nullptr, nullptr, hostEnvironment.get(), 0, "");
+			ASSERT_EQ(MainWindows().size(), 1u);
+			window = MainWindows()[0];
+			timeline = window->findChild<palavex::SkyTimelineWidget *>("skyTimelineWidget");
+			ASSERT_NE(timeline, nullptr);
+		}
+		EditHaze(2.0);	// something to undo
+		editor.SetOnPropertiesChangedCallback([](HWND hwnd, const char *) { closeWindow(hwnd); });
+		editor.SetOnTimeChangedCallback([](HWND hwnd, float) { closeWindow(hwnd); });
+		calls = 0;
+		reopen = c.reopen;
+		c.fire();
+		editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+		editor.SetOnTimeChangedCallback(HostInbox::OnTime);
+		EXPECT_EQ(calls, 1) << "nothing more reaches the host from the closed window";
+		hostEnvironment.reset();
+		PumpEvents(editor);
+		EXPECT_EQ(MainWindows().size(), c.reopen ? 1u : 0u) << "the closed window is deleted";
+		if (!c.reopen)
+			Open();
+		else
+			window = MainWindows()[0];
+		ASSERT_TRUE(window->isVisible());
+		timeline = window->findChild<palavex::SkyTimelineWidget *>("skyTimelineWidget");
+		ASSERT_NE(timeline, nullptr);
 	}
 }
