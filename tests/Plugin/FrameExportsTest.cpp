@@ -214,6 +214,31 @@ TEST_F(FrameExportsDevice, AHostsViewKeyKeepsItsViewUntilTheViewIsRemoved)
 	EXPECT_EQ(Draw(again, 1), RESULT_DONE);
 }
 
+// Two views the renderer has none of, drawn in turn as a stereo host's eyes
+// are: each is reported once, not on every frame, as is a view that is gone.
+TEST_F(FrameExportsDevice, EachUnknownViewIsReportedOnceWhileItHasNone)
+{
+	auto reports = [](const std::string &text, int viewId) {
+		const std::string line = "has no view " + std::to_string(viewId) + " ";
+		int n = 0;
+		for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+			n++;
+		return n;
+	};
+	int key = 0;
+	const int known = StaticGetOrAddView(&key);
+	test::StreamCapture err(std::cerr);
+	for (int frame = 1; frame <= 3; frame++)
+		for (const int viewId : {12345, 12346})
+			EXPECT_EQ(Draw(viewId, frame), RESULT_DONE);
+	EXPECT_EQ(reports(err.str(), 12345), 1) << err.str();
+	EXPECT_EQ(reports(err.str(), 12346), 1) << err.str();
+	StaticRemoveView(known);
+	EXPECT_EQ(Draw(known, 4), RESULT_DONE);
+	EXPECT_EQ(Draw(known, 5), RESULT_DONE);
+	EXPECT_EQ(reports(err.str(), known), 1) << err.str();
+}
+
 TEST_F(FrameExportsDevice, ShutDownForgetsTheViewKeysAndTheLastFrame)
 {
 	int key = 0;

@@ -18,7 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <set>
 #include <string>
 
 namespace vanto
@@ -136,15 +136,19 @@ namespace vanto
 
 		// A frame of a view the renderer does not have (never made by
 		// StaticGetOrAddView, or gone) draws nothing and answers 0, as a frame
-		// does; the host hears of it once for each such id in a row.
+		// does; the host hears of each such id once until it has a view again.
 		void ReportUnknownView(PluginCelvaneRenderer &renderer, int viewId, const char *exportName)
 		{
-			std::optional<int> &last = renderer.GetHostFrameState().lastUnknownView;
-			if (renderer.GetViewCache().GetView(viewId) || last == viewId)
+			std::set<int> &reported = renderer.GetHostFrameState().reportedUnknownViews;
+			if (renderer.GetViewCache().GetView(viewId))
+			{
+				reported.erase(viewId);
+				return;
+			}
+			if (!reported.insert(viewId).second)
 				return;
 			VANTO_WARN << exportName << ": the renderer has no view " << viewId << " (StaticGetOrAddView makes one): nothing drawn"
 					   << std::endl;
-			last = viewId;
 		}
 
 		int DrawView(PluginCelvaneRenderer &renderer, const RenderFrameStruct &frame, crossplatform::DeviceContext &c)

@@ -80,6 +80,6 @@ namespace vanto
 		viewKeys.clear();
 		lastFrameNumber = -1;
 		lastRecordFault.clear();
-		lastUnknownView.reset();
+		reportedUnknownViews.clear();
 	}
 }

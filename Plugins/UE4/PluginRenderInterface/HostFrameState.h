@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 
 namespace vanto
@@ -59,8 +59,9 @@ namespace vanto
 		int lastFrameNumber = -1;
 		// The last fault found in a frame record, reported once until another comes.
 		std::string lastRecordFault;
-		// The last view id a frame came for that the renderer has no view of, reported once.
-		std::optional<int> lastUnknownView;
+		// The view ids frames came for that the renderer has no view of, each
+		// reported once while it has none (a stereo host sends two in turn).
+		std::set<int> reportedUnknownViews;
 
 	private:
 		struct ViewTextures;
