@@ -15,6 +15,7 @@
 #include "Sky/CloudShadowStruct.h"
 #include "Clouds/CloudVolume.h"
 #include "Clouds/KeyframeVolumeGenerator.h"
+#include "Math/WrappingSum.h"
 #include "Platform/CrossPlatform/AmortizationPattern.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/DebugConstants.h"
@@ -217,8 +218,8 @@ namespace vanto::clouds
 		static constexpr int kSunOcclusionQueryIdOffset = 25296;
 		// A view's camera and sun-occlusion query ids. A host's view id can be
 		// any int: the sums wrap rather than overflow.
-		static int MakeQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kCameraQueryIdOffset)); }
-		static int MakeSunOcclusionQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kSunOcclusionQueryIdOffset)); }
+		static int MakeQueryId(int viewId) { return math::WrappingSum(viewId, kCameraQueryIdOffset); }
+		static int MakeSunOcclusionQueryId(int viewId) { return math::WrappingSum(viewId, kSunOcclusionQueryIdOffset); }
 		VolumeQueryResult GetVolumeQuery(int id, vec3 positionKm);
 		LineQueryResult GetLineQuery(int id, vec3 startKm, vec3 endKm);
 		VolumeQueryResult GetVolumeQueryResult(int id) const { return volumeQueries.Find(id); }

@@ -3,6 +3,7 @@
 #include "Frame/CelvaneRenderer.h"
 
 #include "Clouds/Environment.h"
+#include "Math/WrappingSum.h"
 #include "Weather/LightningRenderer.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
@@ -30,8 +31,7 @@ namespace vanto::clouds
 			return;
 		const crossplatform::ViewStruct &view = deviceContext.viewStruct;
 		sky::LightingQueryResult light;
-		// Any int can be a host's view id: the query id wraps rather than overflows.
-		skyRenderer->GetLightingQuery(light, int(unsigned(view.view_id) + unsigned(kViewLightingQueryBase)), view.cam_pos);
+		skyRenderer->GetLightingQuery(light, math::WrappingSum(view.view_id, kViewLightingQueryBase), view.cam_pos);
 		// A view's own query answers from a later frame: until it does, the
 		// frame's light at the origin stands in rather than darkness.
 		if (!light.valid)

@@ -1,6 +1,7 @@
 #pragma once
 // Single-precision forms of the elementary functions, and small helpers for
 // bit patterns, logarithms and plane tests.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,13 @@ namespace vanto::math
 	constexpr T ClampOf(T v, T lo, T hi)
 	{
 		return MinOf(MaxOf(v, lo), hi);
+	}
+
+	// True when each of the count values is a finite number: what a host or a
+	// file gives becomes state only then.
+	inline bool AllFinite(const float *values, int count)
+	{
+		return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
 	}
 
 	// The float's bit pattern, the unit that checksums add up.

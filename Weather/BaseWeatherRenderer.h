@@ -13,6 +13,7 @@
 #include "Base/NonCopyable.h"
 #include "Clouds/MixedResolutionCompositor.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Math/WrappingSum.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/HdrConstants.h"
@@ -178,7 +179,7 @@ namespace vanto::clouds
 		void ReleaseView(int viewId) override;
 		// The id of a view's camera query, in the sky and cloud renderers. A
 		// host's view id can be any int: the sum wraps rather than overflows.
-		static int MakeViewQueryId(int viewId) { return int(unsigned(viewId) + unsigned(kViewQueryIdOffset)); }
+		static int MakeViewQueryId(int viewId) { return math::WrappingSum(viewId, kViewQueryIdOffset); }
 		// Drops at most one view whose framebuffer is older than maxAge frames.
 		void CleanUp(int maxAge);
 		CompositingTextures GetCompositingTextures(const crossplatform::ViewStruct &view);

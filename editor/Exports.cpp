@@ -3,6 +3,7 @@
 #include "Base/Reports.h"
 #include "Base/Version.h"
 #include "Clouds/Environment.h"
+#include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
 #include "editor/CelvaneUI.h"
@@ -17,7 +18,6 @@
 #include <QMap>
 #include <QString>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -45,7 +45,7 @@ namespace vanto::editor
 		{
 			if (!Given(matrix, what, exportName))
 				return false;
-			if (std::all_of(matrix, matrix + 16, [](float v) { return std::isfinite(v); }))
+			if (math::AllFinite(matrix, 16))
 				return true;
 			VANTO_WARN << "A " << what << " that holds a value that is not a finite number sent to " << exportName << "; nothing changed"
 					   << std::endl;

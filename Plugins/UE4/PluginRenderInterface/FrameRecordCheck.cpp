@@ -1,6 +1,7 @@
 #include "Plugins/UE4/PluginRenderInterface/FrameRecordCheck.h"
 
-#include <algorithm>
+#include "Math/FloatHelpers.h"
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -51,7 +52,7 @@ namespace vanto
 			return "the exposure " + std::to_string(frame.exposure) + " is negative";
 		// A camera that is nowhere draws nothing that means anything (a missing matrix is refused later).
 		for (const auto &[matrix, what] : {std::pair(frame.viewMatrices, "view"), std::pair(frame.projectionMatrices, "projection")})
-			if (matrix && !std::all_of(matrix, matrix + 16, [](float v) { return std::isfinite(v); }))
+			if (matrix && !math::AllFinite(matrix, 16))
 				return std::string("the ") + what + " matrix holds a value that is not a finite number";
 		std::string fault = TextureFault(frame.colourTexture, "colour", maxTextureSide);
 		if (fault.empty())

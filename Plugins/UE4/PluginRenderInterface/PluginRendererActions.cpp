@@ -7,6 +7,7 @@
 
 #include "Base/Reports.h"
 #include "Frame/Skylight.h"
+#include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/GpuProfiler.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 
@@ -21,15 +22,10 @@ namespace vanto
 	using properties::IsOneOf;
 	using properties::Owners;
 	using properties::Setter;
+	using math::AllFinite;
 
 	namespace
 	{
-		// Hosts' numbers become renderer state only when they are finite.
-		bool AllFinite(const float *values, int count)
-		{
-			return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
-		}
-
 		// "cloudvolume": id, type, a 4x4 transform, a scale, and for type 1 a rake.
 		void SetCloudVolume(const Owners &o, int count, const float *values)
 		{

@@ -8,6 +8,7 @@
 #include "Clouds/Lightning.h"
 #include "Clouds/Storm.h"
 #include "Math/Constants.h"
+#include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
@@ -54,7 +55,7 @@ namespace vanto
 		if (!start || !end || !o.sky || !o.clouds)
 			return 0;
 		const float values[] = {start[0], start[1], start[2], end[0], end[1], end[2], duration, magnitude};
-		if (!std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }))
+		if (!math::AllFinite(values, int(std::size(values))))
 		{
 			VANTO_WARN << "SpawnLightning refused: a position, the magnitude or the duration is not a finite number" << std::endl;
 			return 0;

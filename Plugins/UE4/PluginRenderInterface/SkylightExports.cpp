@@ -2,12 +2,12 @@
 #include "Plugins/UE4/PluginRenderInterface/InterfaceCodes.h"
 #include "Plugins/UE4/PluginRenderInterface/RendererExport.h"
 
+#include "Math/FloatHelpers.h"
 #include "Platform/CrossPlatform/BackEnd.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -55,10 +55,8 @@ namespace vanto
 		// negative radiances.
 		bool HasFiniteValues(const CopySkylightStruct &s)
 		{
-			auto finite = [](float v) { return std::isfinite(v); };
-			if (finite(s.exposure) && s.exposure >= 0.0f && finite(s.gamma) &&
-				std::all_of(std::begin(s.orientation), std::end(s.orientation), finite) &&
-				std::all_of(std::begin(s.groundColour), std::end(s.groundColour), finite))
+			if (std::isfinite(s.exposure) && s.exposure >= 0.0f && std::isfinite(s.gamma) &&
+				math::AllFinite(s.orientation, int(std::size(s.orientation))) && math::AllFinite(s.groundColour, int(std::size(s.groundColour))))
 				return true;
 			VANTO_WARN << "StaticCopySkylight3: the exposure, gamma, orientation or ground colour is not a finite number,"
 					   << " or the exposure is negative; nothing done" << std::endl;
