@@ -1,4 +1,5 @@
 #include "editor/Palavex/PropertyPanel.h"
+#include "editor/Palavex/FloatSpinBox.h"
 #include "editor/Palavex/QEditWidget.h"
 
 #include <QCheckBox>
@@ -141,8 +142,7 @@ namespace vanto::palavex
 			}
 			else
 			{
-				auto *spin = new QDoubleSpinBox(this);
-				spin->setDecimals(4);
+				auto *spin = new FloatSpinBox(this);
 				spin->setRange(p.lowest, p.highest);
 				const double span = p.highest - p.lowest;
 				spin->setSingleStep(span < 1.0e8 ? span / 100.0 : 0.1);

@@ -7,6 +7,7 @@
 #include "Clouds/Storm.h"
 #include "Sky/PropertyTable.h"
 #include "Sky/SkyKeyframer.h"
+#include "editor/Palavex/FloatSpinBox.h"
 #include "editor/Palavex/KeyframeMapWidget.h"
 #include "editor/Palavex/PropertyEditors.h"
 #include "editor/Palavex/QPresetsWidget.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -295,4 +297,53 @@ TEST_F(EditorWidgets, PropertyRowsScrollInsteadOfSqueezing)
 				EXPECT_FALSE(rows[i].intersects(rows[j])) << what << ": rows " << i << " and " << j << " overlap";
 		EXPECT_GE(contents->height(), contents->minimumSizeHint().height()) << what;
 	}
+}
+
+// A float setting shows the shortest text that gives its float back, in the
+// window's locale, and reads what it shows: a background brightness of 1e-05
+// was shown as 0.0000 and could not be typed.
+TEST_F(EditorWidgets, FloatSettingsShowAndTakeValuesOfAnyScale)
+{
+	palavex::FloatSpinBox spin;
+	spin.setRange(-1.0e9, 1.0e9);
+	const struct
+	{
+		float value;
+		const char *text;
+	} cases[] = {{2000.0f, "2000"}, {0.1f, "0.1"}, {1.0e-5f, "1e-05"}, {150000.0f, "150000"}, {1234.567f, "1234.567"},
+				 {-3.25e-7f, "-3.25e-07"}, {0.0f, "0"}};
+	for (const auto &c : cases)
+	{
+		spin.setValue(c.value);
+		EXPECT_EQ(spin.text().toStdString(), c.text);
+		EXPECT_EQ(float(spin.valueFromText(spin.text())), c.value) << c.text;
+	}
+	spin.setLocale(QLocale(QLocale::French));
+	spin.setValue(0.5);
+	EXPECT_EQ(spin.text().toStdString(), "0,5");
+	EXPECT_EQ(spin.valueFromText(QStringLiteral("2,5e-05")), 2.5e-05);
+	QString typed = QStringLiteral("1,5e-");
+	int at = typed.size();
+	EXPECT_EQ(spin.validate(typed, at), QValidator::Intermediate) << "an exponent on its way";
+	typed = QStringLiteral("1,5x");
+	EXPECT_EQ(spin.validate(typed, at), QValidator::Invalid);
+
+	// In the window: the sky's background brightness, typed and left alone.
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	sky->SetBackgroundBrightness(1.5e-5f);
+	timeline->SelectRow(SkyTimelineWidget::SkyRow);
+	QDoubleSpinBox *field = nullptr;
+	for (auto *panel : window->findChildren<palavex::PropertyPanel *>())
+		if (auto *found = qobject_cast<QDoubleSpinBox *>(panel->Control("BackgroundBrightness")); found && found->isVisibleTo(window))
+			field = found;
+	ASSERT_NE(field, nullptr);
+	const QLocale locale = field->locale();
+	EXPECT_EQ(field->text(), locale.toString(1.5e-5, 'g', 2));
+	field->interpretText();
+	EXPECT_EQ(sky->GetBackgroundBrightness(), 1.5e-5f) << "left as shown, the value stays";
+	EXPECT_TRUE(HostInbox::properties.empty());
+	field->findChild<QLineEdit *>()->setText(locale.toString(2.5e-5, 'g', 2));
+	field->interpretText();
+	EXPECT_EQ(sky->GetBackgroundBrightness(), 2.5e-5f);
+	EXPECT_EQ(HostInbox::properties.size(), 1u);
 }

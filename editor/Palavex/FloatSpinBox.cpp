@@ -1,0 +1,67 @@
+#include "editor/Palavex/FloatSpinBox.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace vanto::palavex
+{
+	FloatSpinBox::FloatSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
+	{
+		// The base rounds every value to its decimals: allow all a double has.
+		setDecimals(DBL_MAX_10_EXP + DBL_DIG);
+		QLocale shown = locale();
+		shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+		setLocale(shown);
+	}
+
+	QString FloatSpinBox::textFromValue(double value) const
+	{
+		// The settings are floats: nine significant digits give any float back.
+		// Plain decimals where they read well, an exponent below and above.
+		const float stored = float(value);
+		const bool plain = value == 0.0 || (std::fabs(value) >= 1.0e-4 && std::fabs(value) < 1.0e9);
+		QString text;
+		for (int digits = plain ? 0 : 1; digits <= 9; digits++)
+		{
+			text = locale().toString(value, plain ? 'f' : 'g', digits);
+			bool ok = false;
+			if (float(locale().toDouble(text, &ok)) == stored && ok)
+				break;
+		}
+		return text;
+	}
+
+	double FloatSpinBox::valueFromText(const QString &text) const
+	{
+		bool ok = false;
+		const double value = locale().toDouble(Number(text), &ok);
+		// The same float as now is no change: the shown text is shorter than the double.
+		return !ok || float(value) == float(this->value()) ? this->value() : value;
+	}
+
+	QValidator::State FloatSpinBox::validate(QString &text, int &) const
+	{
+		const QString number = Number(text);
+		bool ok = false;
+		const double value = locale().toDouble(number, &ok);
+		if (ok)
+			return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+		// A number on its way: digits, signs, the decimal point and an exponent.
+		const QLocale &l = locale();
+		for (const QChar c : number)
+			if (!c.isDigit() && c != l.decimalPoint() && c != l.negativeSign() && c != l.positiveSign() && c != l.exponential() &&
+				c.toLower() != QLatin1Char('e'))
+				return QValidator::Invalid;
+		return QValidator::Intermediate;
+	}
+
+	QString FloatSpinBox::Number(const QString &text) const
+	{
+		QString number = text;
+		if (!prefix().isEmpty() && number.startsWith(prefix()))
+			number.remove(0, prefix().size());
+		if (!suffix().isEmpty() && number.endsWith(suffix()))
+			number.chop(suffix().size());
+		return number.trimmed();
+	}
+}
