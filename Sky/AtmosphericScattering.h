@@ -94,10 +94,16 @@ namespace vanto::sky
 		float GetOzoneDensity(float altitudeKm) override;
 		float4 GetTransmittanceToLight(float altitudeKm, const vec3 &direction, const HazeStruct &haze) override;
 		// The mean radiance of the light of every order scattered at the point
-		// (over the whole sphere, the ground black), per unit irradiance.
+		// (over the whole sphere, the ground black), per unit irradiance, and
+		// of the ambient the share that the air above scatters down to it
+		// (GetSkylightUpPerUnitSource).
 		float4 GetAmbientLight(const float4 &wavelengthsNm, float altitudeKm, const float4 &irradiance,
 							   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
 							   const vec3 &moonDirection, const HazeStruct &haze, const vec3 &overcastLayer) override;
+		// The skylight straight up from an altitude of a source of one in each
+		// channel at every sample (as the ambient lights them; w 0): the
+		// radiance the column above sends down, per unit ambient.
+		float4 GetSkylightUpPerUnitSource(float altitudeKm, const HazeStruct &haze);
 
 		// Mean radiance of the light scattered once or more at an altitude with
 		// the light at an elevation of the given sine, per unit irradiance (w
@@ -360,7 +366,7 @@ namespace vanto::sky
 		template <typename Source>
 		float4 AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance, const vec3 &moonColour,
 								const float4 &ambient, const vec3 &sunDirection, const vec3 &moonDirection,
-								const vec3 &overcastLayer);
+								const HazeStruct &haze, const vec3 &overcastLayer);
 
 		Ephemeris ephemeris;
 		int tableSize = 64;

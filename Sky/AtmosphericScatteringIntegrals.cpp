@@ -938,10 +938,31 @@ namespace vanto::sky
 		return MultipleScatteringFrom(EnsureMultipleScattering(haze), altitudeKm, sinLightElevation, &shape);
 	}
 
+	float4 AtmosphericScattering::GetSkylightUpPerUnitSource(float altitudeKm, const HazeStruct &haze)
+	{
+		constexpr float kUp = 1.5707963f;
+		const bool quadratic = stepArraySize == integrationSteps;
+		const float endKm = GetDistanceToSpace(kUp, altitudeKm);
+		float4 radiance(0.0f, 0.0f, 0.0f, 0.0f);
+		if (!(endKm > 0.0f))
+			return radiance;
+		for (int i = 0; i < integrationSteps; i++)
+		{
+			const Sample s = GetSample(i, integrationSteps, quadratic, altitudeKm, 1.0f, 0.0f, 0.0f, endKm);
+			const Density density = LookupDensity(s.altitudeKm, haze);
+			const float4 scatteringPerKm = haze.rayleigh * density.air + haze.mie * (density.haze * haze.haze);
+			const float4 extinctionPerKm = scatteringPerKm + haze.ozone * (density.ozone * haze.ozoneStrength);
+			radiance = radiance * ExpV(-extinctionPerKm * s.lengthKm) + (1.0f - ExpV(-scatteringPerKm * s.lengthKm));
+		}
+		radiance.w = 0.0f;
+		return radiance;
+	}
+
 	template <typename Source>
 	float4 AtmosphericScattering::AmbientLightFrom(Source source, float altitudeKm, const float4 &irradiance,
 												   const vec3 &moonColour, const float4 &ambient, const vec3 &sunDirection,
-												   const vec3 &moonDirection, const vec3 &overcastLayer)
+												   const vec3 &moonDirection, const HazeStruct &haze,
+												   const vec3 &overcastLayer)
 	{
 		const float moonPhase = GetMoonIlluminationFactor(moonDirection, sunDirection);
 		const float4 moonIrradiance(moonPhase * moonColour.x * irradiance.x, moonPhase * moonColour.y * irradiance.y,
@@ -950,7 +971,10 @@ namespace vanto::sky
 		if (moonPhase > 0.0f)
 			light += source(moonDirection.z) * moonIrradiance;
 		light *= 1.0f - GetLayerFactor(overcastLayer, altitudeKm);
-		light += ambient;
+		// The ambient lights the air (every skylight sample takes it): what
+		// reaches the point is what the air above scatters down to it, as the
+		// sky shows it straight up, not the whole of it.
+		light += ambient * GetSkylightUpPerUnitSource(altitudeKm, haze);
 		light.w = 0.0f;
 		return light;
 	}
@@ -961,7 +985,7 @@ namespace vanto::sky
 												  const vec3 &overcastLayer)
 	{
 		auto source = [&](float sine) { return GetMultipleScattering(altitudeKm, sine, haze); };
-		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection,
+		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection, haze,
 								overcastLayer);
 	}
 
@@ -971,7 +995,7 @@ namespace vanto::sky
 													  const vec3 &overcastLayer)
 	{
 		auto source = [&](float sine) { return ComputeMultipleScattering(altitudeKm, sine, haze); };
-		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection,
+		return AmbientLightFrom(source, altitudeKm, irradiance, moonColour, ambient, sunDirection, moonDirection, haze,
 								overcastLayer);
 	}
 

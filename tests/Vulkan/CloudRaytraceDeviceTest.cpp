@@ -8,7 +8,8 @@
 // view that keeps its traced texels under a still sun holds what the whole
 // trace writes, bit for bit, where its depth moves too; the air in
 // front of an opaque deck is the sky model's inscatter with its phase
-// functions; a point light in the cloud lights the light pass. Writes
+// functions; a deck under a moonless sky is no brighter than the clear
+// zenith that lights it; a point light in the cloud lights the light pass. Writes
 // cloud-raytrace-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
 #include "PackedTexels.h"
@@ -20,6 +21,7 @@
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/BaseSkyRenderer.h"
 #include "Sky/SkyKeyframer.h"
+#include "Sky/SkyLightTable.h"
 #include "Weather/AtmosphericsComposite.h"
 #include "support/Pi.h"
 
@@ -791,6 +793,81 @@ TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 	EXPECT_LE(worst, 0.02f) << "the air in front of the deck against its CPU twin, per channel";
 	std::cout << "air in front of an opaque deck: worst " << worst * 100.0f << " % off the CPU twin over " << compared
 			  << " texels; the fades without phases are on average " << unphased / compared << " times as bright" << std::endl;
+	renderer.SetSkyInterface(&sky);
+	skyRenderer.InvalidateDeviceObjects();
+}
+
+// At 23 h on the first day of 2000 at latitude and longitude 0 the sun and
+// the moon are well below the horizon: a deck over the camera is lit by the
+// sky alone, and can be no brighter than the clear sky that lights it. On the
+// CPU the sky's light at the deck is no direct light and an ambient light
+// below the zenith's radiance from the ground (the fades' far end straight
+// up); on the GPU the deck seen straight up lies between what its diffuse
+// transmittance passes of the ambient at its top and the ambient at its base
+// with the air in front, and below the clear zenith in each channel.
+TEST_P(CloudRaytraceDevice, ADeckUnderAMoonlessSkyIsNoBrighterThanTheSkyThatLightsIt)
+{
+	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
+	model.SetNumAltitudes(4);
+	model.SetTime(23.0f / 24.0f);
+	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
+	sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);
+	ASSERT_NE(fades, nullptr);
+	ASSERT_LT(model.GetDirectionToSun().z, -0.5f);
+	ASSERT_LT(model.GetDirectionToMoon().z, -0.5f);
+	// Optical depth 10 straight through the deck, which scatters as the keyframe's defaults say.
+	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
+	k.extinction = 0.005f;
+	const float depthThrough = k.extinction * 1000.0f * kHeightKm;
+	const std::vector<uint8_t> deck = Volume([&](float, float, float z) {
+		const float above = clouds::EncodeOpticalDepth(depthThrough * (1.0f - z));
+		return vec4(1.0f, above, above, 1.0f);
+	});
+	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
+	renderer.SetSkyInterface(&model);
+	renderer.SetLightTableTexture(skyRenderer.GetLightTableTexture());
+	renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
+	ASSERT_NO_FATAL_FAILURE(RunFrame(deck, nullptr, 0, fades));
+
+	const std::vector<sky::float4> insc = test::DecodeFloatTexels(Read(fades->inscatterTexture, 16));
+	const std::vector<sky::float4> skyl = test::DecodeFloatTexels(Read(fades->skylightTexture, 16));
+	const int fadeWidth = fades->inscatterTexture->GetWidth();
+	// Row 0 looks straight up; the last column is the fades' far end, and the deck lies 0.9 km away.
+	const sky::float4 zenith = insc[size_t(fadeWidth - 1)] + skyl[size_t(fadeWidth - 1)];
+	const int front = std::clamp(int(std::lround(std::sqrt((kBaseKm - 0.1f) / model.GetMaxDistanceKm()) * float(fadeWidth))), 0, fadeWidth - 1);
+	const sky::float4 airInFront = insc[size_t(front)] + skyl[size_t(front)];
+	const vec3 direct = model.GetDirectLight(kBaseKm);
+	const sky::float4 base = model.GetAmbient(kBaseKm);
+	const float passed = clouds::DiffuseTransmittance(depthThrough, Layer().lightAsymmetry);
+	const vec4 c = ReadFace(4)[size_t((kCloudRaytraceFace / 2) * kCloudRaytraceFace + kCloudRaytraceFace / 2)];
+	ASSERT_LT(c.w, 0.01f) << "the deck is opaque";
+	// The light table's ambient row: at night the table starts at the top of
+	// the planet's shadow, clamped to the sky's highest altitude, and the
+	// deck below reads its first texel.
+	crossplatform::Texture *lightTable = skyRenderer.GetLightTableTexture();
+	const int tableWidth = lightTable->GetWidth();
+	const std::vector<sky::float4> tableTexels = test::DecodeFloatTexels(Read(lightTable, 16));
+	ASSERT_EQ(tableTexels.size(), size_t(tableWidth) * 4);
+	const sky::float4 &tableAmbient = tableTexels[size_t(2 * tableWidth)];
+	const crossplatform::vec2 shadow = model.GetShadowAltitudeScaleOffset();
+	const float tableAltitudeKm = sky::LightTableAltitudeKm(0, tableWidth, -shadow.y / shadow.x, model.GetMaxAltitudeKm());
+	const sky::float4 cpuTableAmbient = model.GetAmbient(tableAltitudeKm);
+	for (int ch = 0; ch < 3; ch++)
+	{
+		SCOPED_TRACE(ch);
+		EXPECT_EQ(direct[ch], 0.0f);
+		EXPECT_LT(base[ch], zenith[ch]) << "the ambient light at the deck's base against the clear zenith";
+		EXPECT_LE(tableAmbient[ch], base[ch]);
+		EXPECT_NEAR(tableAmbient[ch], cpuTableAmbient[ch], 0.01f * cpuTableAmbient[ch]) << "the light table's ambient on the GPU and the CPU";
+		EXPECT_GT(c[ch], 0.9f * passed * tableAmbient[ch]);
+		EXPECT_LT(c[ch], tableAmbient[ch] + airInFront[ch]);
+		EXPECT_LT(c[ch], zenith[ch]) << "the deck against the clear zenith";
+	}
+	std::cout << "moonless night: ambient at the deck's base " << base.x << ", " << base.y << ", " << base.z << " (the light table's, at "
+			  << tableAltitudeKm << " km, " << tableAmbient.x << ", " << tableAmbient.y << ", " << tableAmbient.z << "); clear zenith " << zenith.x
+			  << ", " << zenith.y << ", " << zenith.z << "; the deck straight up " << c.x << ", " << c.y << ", " << c.z << " (deck / zenith "
+			  << c.x / zenith.x << ", " << c.y / zenith.y << ", " << c.z / zenith.z << ")" << std::endl;
+	renderer.SetLightTableTexture(nullptr);
 	renderer.SetSkyInterface(&sky);
 	skyRenderer.InvalidateDeviceObjects();
 }

@@ -356,12 +356,6 @@ vec3 ScatteredSkylightToward(vec3 view, vec3 positionKm, float altitudeKm, vec3 
 		   DirectedSkylightSource(altitudeKm, view, up, toMoon) * moonIrradiance * sunIrradiance;
 }
 
-// The skylight's source at a point: the scattered light and the secondary light.
-vec3 SkylightSource(vec3 positionKm, float altitudeKm, vec3 toSun, vec3 toMoon)
-{
-	return ScatteredSkylight(positionKm, altitudeKm, toSun, toMoon) + secondaryIrradiance;
-}
-
 // How much of the light the cloud deck takes at an altitude: all of its
 // amount below the base, fading to none over the thickness. The C++ twin is
 // AtmosphereModel::GetLayerFactor.
@@ -385,11 +379,32 @@ float GetLayerAverage(float h1Km, float h2Km)
 	return amount * ((min(hi, base) - min(lo, base)) + (tHi - tLo) + fadeCorrection) / (hi - lo);
 }
 
-// The ambient light at an altitude: the same source straight below the sun
-// and moon (the C++ GetAmbientLight).
+// The skylight straight up from an altitude of a source of one at every
+// sample: what the column above sends down per unit of the secondary light
+// (AtmosphericScattering::GetSkylightUpPerUnitSource).
+vec3 GetSkylightUpPerUnitSource(float altitudeKm)
+{
+	int n = IntegrationSteps();
+	float endKm = GetDistanceToSphere(kHalfPi, altitudeKm, atmosphereThicknessKm, planetRadiusKm);
+	vec3 radiance = vec3(0.0);
+	if (!(endKm > 0.0))
+		return radiance;
+	for (int i = 0; i < n; i++)
+	{
+		vec2 s = GetSamplePlacement(i, n, 0.0, endKm);
+		Density d = LookupDensity(GetSampleAltitude(s.x, altitudeKm, 1.0, 0.0, planetRadiusKm));
+		radiance = radiance * ExpV(-ExtinctionPerKm(d) * s.y) + (vec3(1.0) - ExpV(-ScatteringPerKm(d) * s.y));
+	}
+	return radiance;
+}
+
+// The ambient light at an altitude: the scattered light straight below the
+// sun and moon, and of the secondary light, which lights the air, what the
+// air above scatters down (the C++ GetAmbientLight).
 vec3 GetAmbientLight(float altitudeKm)
 {
-	return SkylightSource(vec3(0.0, 0.0, altitudeKm), altitudeKm, sunDirection, moonDirection);
+	return ScatteredSkylight(vec3(0.0, 0.0, altitudeKm), altitudeKm, sunDirection, moonDirection) +
+		   secondaryIrradiance * GetSkylightUpPerUnitSource(altitudeKm);
 }
 
 vec4 GetLoss(float altitudeKm, float elevation, float startKm, float endKm)
