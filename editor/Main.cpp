@@ -200,21 +200,6 @@ namespace vanto::editor
 				delete closed.environment;
 		}
 
-		// Deletes the window once no callback of the host is running, from
-		// the event loop, after every event already posted.
-		void DeleteLater(const WindowEntry &closed)
-		{
-			QMetaObject::invokeMethod(
-				QCoreApplication::instance(),
-				[closed]() {
-					if (InHostCallback())
-						DeleteLater(closed);
-					else
-						Delete(closed);
-				},
-				Qt::QueuedConnection);
-		}
-
 		void Close(HWND hwnd)
 		{
 			std::vector<WindowEntry> &windows = Windows();
@@ -231,12 +216,15 @@ namespace vanto::editor
 					return;
 				}
 				// The window's code that called the host is still running:
-				// out of the registry now, hidden, deleted from the event loop.
+				// out of the registry now, hidden, let go of the Environment
+				// (the host may free its own at once) and deleted from the
+				// event loop.
 				if (closed.winWidget)
 					closed.winWidget->hide();
 				else
 					closed.mainWindow->hide();
-				DeleteLater(closed);
+				closed.mainWindow->DetachEnvironment();
+				DeleteOutsideHostCallbacks([closed]() { Delete(closed); });
 				return;
 			}
 		}

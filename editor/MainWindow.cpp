@@ -245,6 +245,14 @@ namespace vanto::editor
 		UpdateControlsFromData();
 	}
 
+	void MainWindow::DetachEnvironment()
+	{
+		ui.skyTimelineWidget->ClearCloudKeyframers();
+		ui.skyTimelineWidget->SetSkyKeyframer(nullptr);
+		ui.skyTimelineWidget->SetEnvironment(nullptr);
+		ui.keyframeMapWidget->SetEnvironment(nullptr);
+	}
+
 	void MainWindow::ClearUndoStack()
 	{
 		for (sky::ChunkInputOutput *snapshot : undoStack)

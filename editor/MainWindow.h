@@ -54,6 +54,9 @@ namespace vanto::editor
 		void LoadStyleSheet(const QString &name);
 		void SetLanguage(const QString &language);
 		void Undo();
+		// Lets go of the Environment and its keyframers: a window the host
+		// closed from inside a callback reads nothing of them from then on.
+		void DetachEnvironment();
 		void ClearUndoStack();
 		size_t UndoDepth() const { return undoStack.size(); }
 		QObject *ColourTableTimer() { return &colourTableTimer; }

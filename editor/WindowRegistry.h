@@ -3,6 +3,7 @@
 // they were opened; and the host's callbacks, which every window shares.
 #include "editor/CelvaneUI.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ namespace vanto::editor
 	{
 		HostCallbackScope();
 		~HostCallbackScope();
+		HostCallbackScope(const HostCallbackScope &) = delete;
+		HostCallbackScope &operator=(const HostCallbackScope &) = delete;
 	};
 	bool InHostCallback();
+	// Runs a deletion from the event loop once no host callback runs. The
+	// deletions asked for inside callbacks wait in a list that the outermost
+	// callback's end posts once, so nothing re-posts itself while a host's
+	// modal dialog or nested event loop runs inside a callback.
+	void DeleteOutsideHostCallbacks(std::function<void()> deletion);
 }

@@ -280,12 +280,17 @@ namespace vanto::palavex
 		return {XOf(GetTime()), RulerTop() + RulerHeight / 2};
 	}
 
+	sky::BaseKeyframer *SkyTimelineWidget::RowKeyframer(int row) const
+	{
+		if (row == SkyRow)
+			return skyKeyframer;
+		return row >= 0 && row < int(cloudKeyframers.size()) ? cloudKeyframers[size_t(row)] : nullptr;
+	}
+
 	std::vector<std::pair<int, float>> SkyTimelineWidget::KeyframesOfRow(int row) const
 	{
 		std::vector<std::pair<int, float>> out;
-		const sky::BaseKeyframer *k = row == SkyRow ? static_cast<const sky::BaseKeyframer *>(skyKeyframer)
-								  : row >= 0 && row < int(cloudKeyframers.size()) ? cloudKeyframers[size_t(row)]
-																				  : nullptr;
+		const sky::BaseKeyframer *k = RowKeyframer(row);
 		if (!k)
 			return out;
 		for (int i = 0; i < k->GetNumKeyframes(); i++)
@@ -572,9 +577,8 @@ namespace vanto::palavex
 	{
 		for (const auto &[ref, origin] : dragOrigins)
 		{
-			sky::BaseKeyframe *k = ref.row == SkyRow ? (skyKeyframer ? skyKeyframer->GetKeyframeByUniqueId(ref.uniqueId) : nullptr)
-												   : cloudKeyframers[size_t(ref.row)]->GetKeyframeByUniqueId(ref.uniqueId);
-			if (k)
+			sky::BaseKeyframer *keyframer = RowKeyframer(ref.row);
+			if (sky::BaseKeyframe *k = keyframer ? keyframer->GetKeyframeByUniqueId(ref.uniqueId) : nullptr)
 			{
 				k->time = std::clamp(origin + delta, 0.0f, 1.0f);
 				k->SetChecksum(0);
@@ -626,17 +630,19 @@ namespace vanto::palavex
 	{
 		if (!QEditWidget::HasFeature(UI_TIMELINE_EDIT))
 			return;
-		sky::BaseKeyframer *k = row == SkyRow ? static_cast<sky::BaseKeyframer *>(skyKeyframer)
-							: row >= 0 && row < int(cloudKeyframers.size()) ? cloudKeyframers[size_t(row)]
-																			: nullptr;
+		sky::BaseKeyframer *k = RowKeyframer(row);
 		if (!k)
 			return;
 		emit storeForUndo();
-		sky::BaseKeyframe *added = k->CreateKeyframe(time);
+		const sky::BaseKeyframe *added = k->CreateKeyframe(time);
+		const bool made = added != nullptr;
+		const int addedId = made ? added->uniqueId : 0;
 		RecomputeColours();
 		emit propertiesChanged();
-		if (added)
-			SelectKeyframe(row, added->uniqueId);
+		// The host may have replaced every keyframe, or closed the window,
+		// when it heard of the change: select the new one only if it is still there.
+		if (sky::BaseKeyframer *now = RowKeyframer(row); made && now && now->GetKeyframeByUniqueId(addedId))
+			SelectKeyframe(row, addedId);
 	}
 
 	void SkyTimelineWidget::AddStormAtCursor()
@@ -646,7 +652,8 @@ namespace vanto::palavex
 		emit storeForUndo();
 		cloudKeyframers[0]->AddStorm(contextTime, std::min(1.0f, contextTime + 0.1f), {0.0f, 0.0f}, 10.0f);
 		emit propertiesChanged();
-		SelectStorm(cloudKeyframers[0]->GetNumStorms() - 1);
+		if (!cloudKeyframers.empty())
+			SelectStorm(cloudKeyframers[0]->GetNumStorms() - 1);
 	}
 
 	void SkyTimelineWidget::DeleteSelected()

@@ -20,6 +20,7 @@ namespace vanto::clouds
 }
 namespace vanto::sky
 {
+	class BaseKeyframer;
 	class SkyKeyframe;
 	class SkyKeyframer;
 }
@@ -120,6 +121,8 @@ namespace vanto::palavex
 		int XOf(float time) const;
 		bool HitKeyframe(const QPoint &p, KeyframeRef &hit) const;
 		int HitStorm(const QPoint &p) const;
+		// The keyframer of a keyframe row, or null.
+		sky::BaseKeyframer *RowKeyframer(int row) const;
 		std::vector<std::pair<int, float>> KeyframesOfRow(int row) const;	// uid, time
 		bool IsSelected(int row, int uniqueId) const;
 		void AddKeyframeAt(int row, float time);

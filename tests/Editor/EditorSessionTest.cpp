@@ -6,18 +6,23 @@
 #include "Clouds/Environment.h"
 #include "Sky/SkyKeyframer.h"
 #include "editor/Palavex/PropertyEditors.h"
+#include "editor/Palavex/QPresetsWidget.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -293,4 +298,213 @@ TEST_F(EditorSession, AHostClosesItsWindowFromInsideItsCallbacks)
 		timeline = window->findChild<palavex::SkyTimelineWidget *>("skyTimelineWidget");
 		ASSERT_NE(timeline, nullptr);
 	}
+}
+
+// Hosts do more than close the window from inside its callbacks: they push
+// the sequence back, set the time, call UpdateUI, hide the window, open
+// another. Each of these, done from the callback of each kind of change,
+// must leave the window's own code that fired it reading nothing that the
+// call replaced or freed; what the host heard last must be the sequence.
+TEST_F(EditorSession, AHostCallsTheEditorBackFromInsideItsCallbacks)
+{
+	constexpr uintptr_t SecondId = 0x302;
+	struct Host
+	{
+		int heard = 0, depth = 0;
+		std::string last, earlier, earlierFile, presets;
+		void (*act)(HWND) = nullptr;
+		std::unique_ptr<clouds::Environment> environment;	// the window's
+	};
+	static Host host;
+	static auto hear = [](HWND hwnd, const char *text) {
+		host.heard++;
+		if (text)
+			host.last = text;
+		if (host.depth > 0)
+			return;
+		host.depth++;
+		host.act(hwnd);
+		host.depth--;
+	};
+	EditorLibrary &library = editor;
+	struct Action
+	{
+		const char *name;
+		void (*act)(HWND);
+		bool tellsSequence = false;	 // the host hears the sequence it set
+		bool closes = false;
+	};
+	const Action actions[] = {
+		{"pushes the sequence back",
+		 [](HWND hwnd) {
+			 const std::string text = host.last;
+			 EditorLibrary::Get().StaticSetSequence(hwnd, text.c_str(), 0);
+		 },
+		 true},
+		{"pushes the earlier sequence", [](HWND hwnd) { EditorLibrary::Get().StaticSetSequence(hwnd, host.earlier.c_str(), 0); }, true},
+		{"loads the earlier sequence's file",
+		 [](HWND hwnd) { EditorLibrary::Get().StaticSetString(hwnd, "filename", host.earlierFile.c_str()); }},
+		{"sets the time", [](HWND hwnd) { EditorLibrary::Get().StaticSetFloat(hwnd, "time", 0.3f); }},
+		{"runs UpdateUI", [](HWND) { EditorLibrary::Get().UpdateUI(); }},
+		{"hides the window", [](HWND hwnd) { EditorLibrary::Get().HideUI(hwnd); }},
+		{"opens a second window", [](HWND) { EditorLibrary::Get().OpenUI(Handle(SecondId), nullptr, nullptr, nullptr, 0, ""); }},
+		{"sets the presets folder", [](HWND hwnd) { EditorLibrary::Get().StaticSetUIString(hwnd, "PresetsPath", host.presets.c_str()); }},
+		{"closes the window and frees its Environment",
+		 [](HWND hwnd) {
+			 EditorLibrary::Get().CloseUI(hwnd);
+			 host.environment.reset();
+		 },
+		 false, true},
+	};
+	auto selectSky = [&](int index) {
+		sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+		timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, sky->GetKeyframe(index)->uniqueId);
+		return sky->GetKeyframe(index)->time;
+	};
+	struct Trigger
+	{
+		const char *name;
+		std::function<void()> fire;
+	};
+	const Trigger triggers[] = {
+		{"a keyframe's edit", [&] { EditHaze(3.0); }},
+		{"keyframes deleted on the timeline",
+		 [&] {
+			 selectSky(2);
+			 QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+			 QApplication::sendEvent(timeline, &del);
+		 }},
+		{"a keyframe dragged on the timeline",
+		 [&] {
+			 const float time = selectSky(2);
+			 Drag(timeline, timeline->PositionOf(SkyTimelineWidget::SkyRow, time), timeline->PositionOf(SkyTimelineWidget::SkyRow, time + 0.05f));
+		 }},
+		{"a keyframe added on the timeline",
+		 [&] {
+			 QMouseEvent twice(QEvent::MouseButtonDblClick, timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.3f), Qt::LeftButton,
+							   Qt::LeftButton, Qt::NoModifier);
+			 QApplication::sendEvent(timeline, &twice);
+		 }},
+		{"a storm added on the timeline", [&] { timeline->actions().at(2)->trigger(); }},
+		{"an undo", [&] { PressCtrlZ(); }},
+		{"the time's marker dragged",
+		 [&] {
+			 const QPoint to(timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.75f).x(), timeline->MarkerHandle().y());
+			 Drag(timeline, timeline->MarkerHandle(), to);
+		 }},
+		{"a preset applied", [&] { Child<palavex::QPresetsWidget>("presetsWidget")->ApplyPreset("Overcast"); }},
+	};
+	QTemporaryDir folder;
+	host.earlierFile = (folder.path() + "/earlier.txt").toStdString();
+	host.presets = folder.path().toStdString();
+	// The window is opened afresh only after a case closed it; the others
+	// start from the sequence it opened with.
+	library.CloseUI(Handle(WindowId));
+	std::string opened;
+	for (const Trigger &trigger : triggers)
+		for (const Action &action : actions)
+		{
+			SCOPED_TRACE(std::string(trigger.name) + " when the host " + action.name);
+			library.CloseUI(Handle(SecondId));
+			if (MainWindows().empty())
+			{
+				host.environment = std::make_unique<clouds::Environment>(nullptr);
+				library.OpenUI(Handle(WindowId), nullptr, nullptr, host.environment.get(), 0, "");
+				ASSERT_EQ(MainWindows().size(), 1u);
+				window = MainWindows()[0];
+				window->resize(1280, 800);
+				PumpEvents(editor, 0);
+				timeline = window->findChild<SkyTimelineWidget *>("skyTimelineWidget");
+				ASSERT_NE(timeline, nullptr);
+				opened = Sequence();
+			}
+			else
+			{
+				library.OpenUI(Handle(WindowId), nullptr, nullptr, nullptr, 0, "");	// shows it again
+				library.StaticSetSequence(Handle(WindowId), opened.c_str(), 0);
+				PumpEvents(editor, 0);
+			}
+			EditHaze(2.0);	// something to undo
+			host.earlier = Sequence();
+			std::ofstream(host.earlierFile, std::ios::binary) << host.earlier;
+			host.heard = 0;
+			host.last = host.earlier;
+			host.act = action.act;
+			library.SetOnPropertiesChangedCallback([](HWND hwnd, const char *text) { hear(hwnd, text); });
+			library.SetOnTimeChangedCallback([](HWND hwnd, float) { hear(hwnd, nullptr); });
+			trigger.fire();
+			library.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+			library.SetOnTimeChangedCallback(HostInbox::OnTime);
+			EXPECT_GE(host.heard, 1) << "the host heard of the change";
+			PumpEvents(editor, 0);
+			if (action.closes)
+			{
+				EXPECT_EQ(host.heard, 1) << "nothing more reaches the host from the closed window";
+				EXPECT_TRUE(MainWindows().empty()) << "the closed window is deleted";
+			}
+			else if (action.tellsSequence)
+			{
+				EXPECT_TRUE(Sequence() == host.last) << "what the host heard last is the window's sequence";
+			}
+		}
+	library.CloseUI(Handle(WindowId));
+	library.CloseUI(Handle(SecondId));
+	host.environment.reset();
+	Open();
+}
+
+// A window closed from inside nested callbacks waits for the outermost to
+// return, even while the host runs a modal dialog in it, without anything
+// posting itself again and again meanwhile; then it is deleted once.
+TEST_F(EditorSession, AWindowClosedInsideNestedCallbacksIsDeletedOnceAfterTheOutermost)
+{
+	struct Watch : QObject
+	{
+		int posts = 0;	// calls queued to the application
+		bool eventFilter(QObject *watched, QEvent *event) override
+		{
+			if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+				posts++;
+			return false;
+		}
+	};
+	static Watch watch;
+	static QPointer<QWidget> closed;
+	static int depth, postsInDialog;
+	static bool aliveInside;
+	static int deletions;
+	deletions = 0;
+	closed = window;
+	QObject::connect(window, &QObject::destroyed, []() { deletions++; });
+	depth = 0;
+	editor.SetOnPropertiesChangedCallback([](HWND hwnd, const char *text) {
+		EditorLibrary &library = EditorLibrary::Get();
+		if (depth++ == 0)
+		{
+			library.StaticSetSequence(hwnd, text, 0);	// closes it in the nested callback
+			library.UpdateUI();
+			QDialog dialog;
+			QTimer::singleShot(30, &dialog, &QDialog::accept);
+			watch.posts = 0;
+			dialog.exec();
+			postsInDialog = watch.posts;
+			aliveInside = !closed.isNull();
+		}
+		else
+			library.CloseUI(hwnd);
+		depth--;
+	});
+	QCoreApplication::instance()->installEventFilter(&watch);
+	EditHaze(3.0);
+	editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+	EXPECT_TRUE(aliveInside) << "not deleted inside the outermost callback";
+	EXPECT_EQ(postsInDialog, 0) << "nothing re-posts itself while the host's dialog runs";
+	EXPECT_FALSE(closed.isNull()) << "the window's own code is still running";
+	watch.posts = 0;
+	PumpEvents(editor);
+	QCoreApplication::instance()->removeEventFilter(&watch);
+	EXPECT_TRUE(closed.isNull());
+	EXPECT_EQ(deletions, 1);
+	EXPECT_EQ(watch.posts, 1) << "one deletion posted";
+	Open();
 }
