@@ -137,6 +137,11 @@ namespace vanto::clouds
 		return SunScattering(SunScatteringLobes(cosine, g, indirect), g, sunOpticalDepth, direct, indirect);
 	}
 
+	vec3 CloudLightDirection(const vec3 &toSun, const vec3 &toMoon)
+	{
+		return toSun.z >= kSunToMoonHeight ? toSun : toMoon;
+	}
+
 	float DitherOffset(uint32_t x, uint32_t y, uint32_t)
 	{
 		// The 4x4 ordered (Bayer) pattern: bits of x ^ y and y interleaved, reversed.
@@ -233,7 +238,7 @@ namespace vanto::clouds
 		const int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
 		const bool crowded = MarchCrowded(lengthKm, naturalKm, n);
 		const float extinctionPerKm = c.extinction * 1000.0f;
-		const float cosine = dot(direction, c.directionToSun);
+		const float cosine = dot(direction, CloudLightDirection(c.directionToSun, c.directionToMoon));
 		const float direct = 4.0f * c.lightResponse.x, indirect = 4.0f * math::kPiF * c.lightResponse.y, ambient = c.lightResponse.w;
 		const vec4 lobes = SunScatteringLobes(cosine, c.lightAsymmetry, indirect);
 		float hidden = 0.0f, weighted = 0.0f;
@@ -249,7 +254,7 @@ namespace vanto::clouds
 			const float rain = RainDarkening(scene, p);
 			const float sigma = texel.x * extinctionPerKm * (1.0f + kRainExtinctionGain * rain);
 			const float u = LightTableCoordinate(p.z, c.sunlightTableScale, c.sunlightTableOffset);
-			vec3 source = LightTableRow(scene, u, 0) * SunScattering(lobes, c.lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+			vec3 source = (LightTableRow(scene, u, 0) + LightTableRow(scene, u, 1)) * SunScattering(lobes, c.lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
 						  LightTableRow(scene, u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), c.lightAsymmetry));
 			source *= 1.0f - kRainDarkening * rain;
 			const float stepTransmittance = std::exp(-sigma * ds);

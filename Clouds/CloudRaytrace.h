@@ -66,6 +66,11 @@ namespace vanto::clouds
 	// depend on the ray alone, so a march works them out once and passes them to each step's sum.
 	vec4 SunScatteringLobes(float cosine, float g, float indirect);
 	float SunScattering(const vec4 &lobes, float g, float sunOpticalDepth, float direct, float indirect);
+	// The light whose optical depth the layer's volumes hold, the sky's light direction: the sun until it
+	// is 0.2 below the horizon, then the moon (the sky turns between them over 0.01 of the sun's height;
+	// the switch lies half way). Its light is the table's sunlight and moonlight together.
+	constexpr float kSunToMoonHeight = -0.195f;
+	vec3 CloudLightDirection(const vec3 &toSun, const vec3 &toMoon);
 	// The first sample's offset in a texel of a face, in (0, 1), the same on
 	// every frame: a 4x4 ordered pattern, so that any 2x2 texels spread their
 	// offsets over the step and a filter over them averages the march's

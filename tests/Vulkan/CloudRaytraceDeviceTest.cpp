@@ -8,8 +8,8 @@
 // view that keeps its traced texels under a still sun holds what the whole
 // trace writes, bit for bit, where its depth moves too; the air in
 // front of an opaque deck is the sky model's inscatter with its phase
-// functions; a deck under a moonless sky is no brighter than the clear
-// zenith that lights it; a point light in the cloud lights the light pass. Writes
+// functions; a deck at night is lit by the moon, or, under a moonless
+// sky, no brighter than the clear zenith that lights it; a point light in the cloud lights the light pass. Writes
 // cloud-raytrace-*.png beside the test program.
 #include "CloudLayerDeviceFixture.h"
 #include "PackedTexels.h"
@@ -797,24 +797,19 @@ TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunction
 	skyRenderer.InvalidateDeviceObjects();
 }
 
-// At 23 h on the first day of 2000 at latitude and longitude 0 the sun and
-// the moon are well below the horizon: a deck over the camera is lit by the
-// sky alone, and can be no brighter than the clear sky that lights it. On the
-// CPU the sky's light at the deck is no direct light and an ambient light
-// below the zenith's radiance from the ground (the fades' far end straight
-// up); on the GPU the deck seen straight up lies between what its diffuse
-// transmittance passes of the ambient at its top and the ambient at its base
-// with the air in front, and below the clear zenith in each channel.
-TEST_P(CloudRaytraceDevice, ADeckUnderAMoonlessSkyIsNoBrighterThanTheSkyThatLightsIt)
+// A deck over the camera at night, on the first day of 2000 at latitude and
+// longitude 0, where the sun is well below the horizon. At 23 h the moon is
+// down too: the deck is lit by the sky alone and can be no brighter than the
+// clear sky that lights it. On the CPU there is no direct light at the deck
+// and its ambient light is below the zenith's radiance from the ground (the
+// fades' far end straight up); on the GPU the deck seen straight up lies
+// between what its diffuse transmittance passes of the light table's ambient
+// and that ambient with the air in front, and below the clear zenith. At 5 h
+// the moon stands 45 degrees up and lights the deck more than its ambient
+// light could. Both ways the deck's texels above 30 degrees match the CPU
+// twin of the march on the sky's own light table and fades.
+TEST_P(CloudRaytraceDevice, ADeckAtNightIsLitByTheMoonOrNoBrighterThanTheSkyThatLightsIt)
 {
-	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
-	model.SetNumAltitudes(4);
-	model.SetTime(23.0f / 24.0f);
-	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
-	sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);
-	ASSERT_NE(fades, nullptr);
-	ASSERT_LT(model.GetDirectionToSun().z, -0.5f);
-	ASSERT_LT(model.GetDirectionToMoon().z, -0.5f);
 	// Optical depth 10 straight through the deck, which scatters as the keyframe's defaults say.
 	clouds::CloudKeyframe &k = *keyframer.GetInterpolatedKeyframe();
 	k.extinction = 0.005f;
@@ -823,53 +818,105 @@ TEST_P(CloudRaytraceDevice, ADeckUnderAMoonlessSkyIsNoBrighterThanTheSkyThatLigh
 		const float above = clouds::EncodeOpticalDepth(depthThrough * (1.0f - z));
 		return vec4(1.0f, above, above, 1.0f);
 	});
-	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
-	renderer.SetSkyInterface(&model);
-	renderer.SetLightTableTexture(skyRenderer.GetLightTableTexture());
-	renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
-	ASSERT_NO_FATAL_FAILURE(RunFrame(deck, nullptr, 0, fades));
-
-	const std::vector<sky::float4> insc = test::DecodeFloatTexels(Read(fades->inscatterTexture, 16));
-	const std::vector<sky::float4> skyl = test::DecodeFloatTexels(Read(fades->skylightTexture, 16));
-	const int fadeWidth = fades->inscatterTexture->GetWidth();
-	// Row 0 looks straight up; the last column is the fades' far end, and the deck lies 0.9 km away.
-	const sky::float4 zenith = insc[size_t(fadeWidth - 1)] + skyl[size_t(fadeWidth - 1)];
-	const int front = std::clamp(int(std::lround(std::sqrt((kBaseKm - 0.1f) / model.GetMaxDistanceKm()) * float(fadeWidth))), 0, fadeWidth - 1);
-	const sky::float4 airInFront = insc[size_t(front)] + skyl[size_t(front)];
-	const vec3 direct = model.GetDirectLight(kBaseKm);
-	const sky::float4 base = model.GetAmbient(kBaseKm);
 	const float passed = clouds::DiffuseTransmittance(depthThrough, Layer().lightAsymmetry);
-	const vec4 c = ReadFace(4)[size_t((kCloudRaytraceFace / 2) * kCloudRaytraceFace + kCloudRaytraceFace / 2)];
-	ASSERT_LT(c.w, 0.01f) << "the deck is opaque";
-	// The light table's ambient row: at night the table starts at the top of
-	// the planet's shadow, clamped to the sky's highest altitude, and the
-	// deck below reads its first texel.
-	crossplatform::Texture *lightTable = skyRenderer.GetLightTableTexture();
-	const int tableWidth = lightTable->GetWidth();
-	const std::vector<sky::float4> tableTexels = test::DecodeFloatTexels(Read(lightTable, 16));
-	ASSERT_EQ(tableTexels.size(), size_t(tableWidth) * 4);
-	const sky::float4 &tableAmbient = tableTexels[size_t(2 * tableWidth)];
-	const crossplatform::vec2 shadow = model.GetShadowAltitudeScaleOffset();
-	const float tableAltitudeKm = sky::LightTableAltitudeKm(0, tableWidth, -shadow.y / shadow.x, model.GetMaxAltitudeKm());
-	const sky::float4 cpuTableAmbient = model.GetAmbient(tableAltitudeKm);
-	for (int ch = 0; ch < 3; ch++)
+	context.viewStruct.cam_pos = vec3(0.0f, 0.0f, 100.0f);
+	for (const float hours : {23.0f, 5.0f})
 	{
-		SCOPED_TRACE(ch);
-		EXPECT_EQ(direct[ch], 0.0f);
-		EXPECT_LT(base[ch], zenith[ch]) << "the ambient light at the deck's base against the clear zenith";
-		EXPECT_LE(tableAmbient[ch], base[ch]);
-		EXPECT_NEAR(tableAmbient[ch], cpuTableAmbient[ch], 0.01f * cpuTableAmbient[ch]) << "the light table's ambient on the GPU and the CPU";
-		EXPECT_GT(c[ch], 0.9f * passed * tableAmbient[ch]);
-		EXPECT_LT(c[ch], tableAmbient[ch] + airInFront[ch]);
-		EXPECT_LT(c[ch], zenith[ch]) << "the deck against the clear zenith";
+		SCOPED_TRACE(hours);
+		const bool moonUp = hours < 12.0f;
+		sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
+		model.SetNumAltitudes(4);
+		model.SetTime(hours / 24.0f);
+		sky::BaseSkyRenderer skyRenderer{&model, nullptr};
+		sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);
+		ASSERT_NE(fades, nullptr);
+		ASSERT_LT(model.GetDirectionToSun().z, -0.25f);
+		if (moonUp)
+			ASSERT_GT(model.GetDirectionToMoon().z, 0.6f);
+		else
+			ASSERT_LT(model.GetDirectionToMoon().z, -0.5f);
+		renderer.SetSkyInterface(&model);
+		renderer.SetLightTableTexture(skyRenderer.GetLightTableTexture());
+		renderer.maxFadeDistanceMetres = model.GetMaxDistanceKm() * 1000.0f;
+		ASSERT_NO_FATAL_FAILURE(RunFrame(deck, nullptr, 0, fades));
+
+		// The light table's rows: at night the table starts at the top of the
+		// planet's shadow, clamped to the sky's highest altitude, and the deck
+		// below reads its first texel.
+		crossplatform::Texture *lightTable = skyRenderer.GetLightTableTexture();
+		const int tableWidth = lightTable->GetWidth();
+		std::vector<sky::float4> tableTexels = test::DecodeFloatTexels(Read(lightTable, 16));
+		ASSERT_EQ(tableTexels.size(), size_t(tableWidth) * 4);
+		const sky::float4 &tableAmbient = tableTexels[size_t(2 * tableWidth)];
+		const crossplatform::vec2 shadow = model.GetShadowAltitudeScaleOffset();
+		const float tableAltitudeKm = sky::LightTableAltitudeKm(0, tableWidth, -shadow.y / shadow.x, model.GetMaxAltitudeKm());
+		const sky::float4 cpuTableAmbient = model.GetAmbient(tableAltitudeKm);
+		// The fades: row 0 looks straight up, the last column is their far end, and the deck lies 0.9 km away.
+		std::vector<sky::float4> fadeTexels[3];
+		clouds::CloudRaytraceScene scene = TwinScene(deck);
+		clouds::TexelView *views[3] = {&scene.loss, &scene.inscatter, &scene.skylight};
+		crossplatform::Texture *textures[3] = {fades->lossTexture, fades->inscatterTexture, fades->skylightTexture};
+		for (int t = 0; t < 3; t++)
+		{
+			fadeTexels[t] = test::DecodeFloatTexels(Read(textures[t], 16));
+			*views[t] = {fadeTexels[t].data(), clouds::TexelView::Format::Float32, textures[t]->GetWidth(), textures[t]->GetLength(), 1, false, false};
+		}
+		scene.lightTable = {tableTexels.data(), clouds::TexelView::Format::Float32, tableWidth, 4, 1, false, false};
+		crossplatform::Texture *noiseVolume = renderer.GetNoiseVolumes().GetNoiseTexture3D();
+		const std::vector<unsigned char> noise = ReadVolume(noiseVolume), worley = ReadVolume(renderer.GetNoiseVolumes().GetSmallWorleyTexture());
+		scene.noiseTexture3D = {noise.data(), clouds::TexelView::Format::Snorm8, noiseVolume->GetWidth(), noiseVolume->GetLength(), noiseVolume->GetDepth(), true, true};
+		scene.smallWorleyTexture3D = {worley.data(), clouds::TexelView::Format::Unorm8, 32, 32, 32, true, true};
+		const int fadeWidth = fades->inscatterTexture->GetWidth();
+		const sky::float4 zenith = fadeTexels[1][size_t(fadeWidth - 1)] + fadeTexels[2][size_t(fadeWidth - 1)];
+		const int front = std::clamp(int(std::lround(std::sqrt((kBaseKm - 0.1f) / model.GetMaxDistanceKm()) * float(fadeWidth))), 0, fadeWidth - 1);
+		const sky::float4 airInFront = fadeTexels[1][size_t(front)] + fadeTexels[2][size_t(front)];
+		const vec3 direct = model.GetDirectLight(kBaseKm);
+		const sky::float4 base = model.GetAmbient(kBaseKm);
+		const std::vector<vec4> face = ReadFace(4);
+		const vec4 c = face[size_t((kCloudRaytraceFace / 2) * kCloudRaytraceFace + kCloudRaytraceFace / 2)];
+		ASSERT_LT(c.w, 0.01f) << "the deck is opaque";
+		for (int ch = 0; ch < 3; ch++)
+		{
+			SCOPED_TRACE(ch);
+			EXPECT_NEAR(tableAmbient[ch], cpuTableAmbient[ch], 0.01f * cpuTableAmbient[ch]) << "the light table's ambient on the GPU and the CPU";
+			EXPECT_LE(tableAmbient[ch], base[ch]);
+			EXPECT_LT(base[ch], zenith[ch]) << "the ambient light at the deck's base against the clear zenith";
+			EXPECT_GT(c[ch], 0.9f * passed * tableAmbient[ch]);
+			if (moonUp)
+			{
+				EXPECT_GT(direct[ch], 10.0f * base[ch]) << "the moonlight at the deck";
+				EXPECT_GT(c[ch], 1.5f * (tableAmbient[ch] + airInFront[ch])) << "the deck against what its ambient light gives";
+			}
+			else
+			{
+				EXPECT_EQ(direct[ch], 0.0f);
+				EXPECT_LT(c[ch], tableAmbient[ch] + airInFront[ch]);
+				EXPECT_LT(c[ch], zenith[ch]) << "the deck against the clear zenith";
+			}
+		}
+		float worst = 0.0f;
+		int compared = 0;
+		for (int y = 0; y < kCloudRaytraceFace; y++)
+			for (int x = 0; x < kCloudRaytraceFace; x++)
+			{
+				if (crossplatform::CubeTexelDirection(4, x, y, kCloudRaytraceFace).z < 0.5f)
+					continue;
+				const vec4 g = face[size_t(y * kCloudRaytraceFace + x)], cpu = clouds::RaytraceTexel(scene, 4, x, y);
+				for (int ch = 0; ch < 3; ch++)
+					worst = std::max(worst, std::fabs(g[ch] / cpu[ch] - 1.0f));
+				compared++;
+			}
+		ASSERT_GT(compared, 1000);
+		EXPECT_LE(worst, 0.02f) << "the deck against its CPU twin, per channel";
+		std::cout << hours << " h: direct light at the deck's base " << direct.x << ", " << direct.y << ", " << direct.z << "; ambient there "
+				  << base.x << ", " << base.y << ", " << base.z << " (the light table's, at " << tableAltitudeKm << " km, " << tableAmbient.x << ", "
+				  << tableAmbient.y << ", " << tableAmbient.z << "); clear zenith " << zenith.x << ", " << zenith.y << ", " << zenith.z
+				  << "; the deck straight up " << c.x << ", " << c.y << ", " << c.z << " (deck / zenith " << c.x / zenith.x << ", " << c.y / zenith.y
+				  << ", " << c.z / zenith.z << "); " << worst * 100.0f << " % off the CPU twin at worst" << std::endl;
+		renderer.SetLightTableTexture(nullptr);
+		renderer.SetSkyInterface(&sky);
+		skyRenderer.InvalidateDeviceObjects();
 	}
-	std::cout << "moonless night: ambient at the deck's base " << base.x << ", " << base.y << ", " << base.z << " (the light table's, at "
-			  << tableAltitudeKm << " km, " << tableAmbient.x << ", " << tableAmbient.y << ", " << tableAmbient.z << "); clear zenith " << zenith.x
-			  << ", " << zenith.y << ", " << zenith.z << "; the deck straight up " << c.x << ", " << c.y << ", " << c.z << " (deck / zenith "
-			  << c.x / zenith.x << ", " << c.y / zenith.y << ", " << c.z / zenith.z << ")" << std::endl;
-	renderer.SetLightTableTexture(nullptr);
-	renderer.SetSkyInterface(&sky);
-	skyRenderer.InvalidateDeviceObjects();
 }
 
 TEST_P(CloudRaytraceDevice, APointLightInsideTheCloudLightsTheLightPassAndAnUnlitViewClearsIt)

@@ -9,10 +9,11 @@
 // distance. Its natural step moves at most one grid step (the per-view step
 // scales) along any axis; a longer path takes the step count of steps,
 // crowded toward the camera. Each step:
-//   - samples the combined volume (density, optical depth toward the sun,
+//   - samples the combined volume (density, optical depth toward the light,
 //     optical depth straight up) at a point displaced by the edge noise and
 //     erodes the density with the small Worley volume;
-//   - scatters sunlight with a dual-lobe Henyey-Greenstein phase function
+//   - scatters the light of the sun, or of the moon once the sun is well
+//     below the horizon, with a dual-lobe Henyey-Greenstein phase function
 //     and a few octaves of multiple scattering (each octave half the
 //     extinction toward the sun and half the eccentricity) and the light
 //     diffused through the cloud above, and the sky's ambient light as
@@ -48,6 +49,8 @@ const float kOpaqueTransmittance = 0.003;
 // and scatters this much less of its light.
 const float kRainExtinctionGain = 1.0;
 const float kRainDarkening = 0.5;
+// The sun's height (the z of its direction) below which the moon lights the layer.
+const float kSunToMoonHeight = -0.195;
 
 
 float DualLobePhase(float g, float cosine)
@@ -89,6 +92,15 @@ float SunScattering(vec4 lobes, float g, float sunOpticalDepth, float direct, fl
 	sum += lobes.w * t3;
 	sum += clamp(indirect, 0.0, 1.0) * max(DiffuseTransmittance(tau, g) - sunTransmittance, 0.0) / kCloudPi;
 	return direct * sum;
+}
+
+// The light whose optical depth the layer's volumes hold, the sky's light
+// direction: the sun until it is 0.2 below the horizon, then the moon (the
+// sky turns between them over 0.01 of the sun's height; the switch lies
+// half way). Its light is the table's sunlight and moonlight together.
+vec3 CloudLightDirection(vec3 toSun, vec3 toMoon)
+{
+	return toSun.z >= kSunToMoonHeight ? toSun : toMoon;
 }
 
 // A per-texel offset in (0, 1) of the first sample, the same on every frame:

@@ -288,7 +288,7 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	int n = MarchStepCount(lengthKm, naturalKm, maxSteps);
 	bool crowded = MarchCrowded(lengthKm, naturalKm, n);
 	float extinctionPerKm = extinction * 1000.0;
-	float cosine = dot(direction, directionToSun);
+	float cosine = dot(direction, CloudLightDirection(directionToSun, directionToMoon));
 	float direct = 4.0 * lightResponse.x, indirect = 4.0 * kCloudPi * lightResponse.y, ambient = lightResponse.w;
 	vec4 lobes = SunScatteringLobes(cosine, lightAsymmetry, indirect);
 	float hidden = 0.0, weighted = 0.0;
@@ -320,7 +320,7 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 		float rain = RainDarkening(p);
 		float sigma = texel.x * extinctionPerKm * (1.0 + kRainExtinctionGain * rain);
 		float u = LightTableCoordinate(p.z, sunlightTableScale, sunlightTableOffset);
-		vec3 source = LightTableRow(u, 0) * SunScattering(lobes, lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
+		vec3 source = (LightTableRow(u, 0) + LightTableRow(u, 1)) * SunScattering(lobes, lightAsymmetry, DecodeOpticalDepth(texel.y), direct, indirect) +
 					  LightTableRow(u, 2) * (ambient * DiffuseTransmittance(DecodeOpticalDepth(texel.z), lightAsymmetry));
 		source *= 1.0 - kRainDarkening * rain;
 		float stepTransmittance = exp(-sigma * ds);
