@@ -349,6 +349,11 @@ TEST_F(EditorSession, AHostCallsTheEditorBackFromInsideItsCallbacks)
 		{"hides the window", [](HWND hwnd) { EditorLibrary::Get().HideUI(hwnd); }},
 		{"opens a second window", [](HWND) { EditorLibrary::Get().OpenUI(Handle(SecondId), nullptr, nullptr, nullptr, 0, ""); }},
 		{"sets the presets folder", [](HWND hwnd) { EditorLibrary::Get().StaticSetUIString(hwnd, "PresetsPath", host.presets.c_str()); }},
+		{"switches the language there and back",
+		 [](HWND hwnd) {
+			 EditorLibrary::Get().StaticSetUIString(hwnd, "Language", "fr");
+			 EditorLibrary::Get().StaticSetUIString(hwnd, "Language", "en");
+		 }},
 		{"closes the window and frees its Environment",
 		 [](HWND hwnd) {
 			 EditorLibrary::Get().CloseUI(hwnd);
