@@ -36,7 +36,7 @@ case "$config" in
   release)  dir="$here/build";          flags=();                                            debug_level=0 ;;
   sanitize) dir="$here/build-sanitize"; flags=(-DVANTO_SANITIZE=ON -DVANTO_BUILD_BENCHMARKS=OFF); debug_level=1 ;;
   tsan)     dir="$here/build-tsan";     flags=(-DVANTO_TSAN=ON -DVANTO_BUILD_BENCHMARKS=OFF);     debug_level=1
-            targets=(--target test_base test_sky test_clouds test_weather) ;;
+            targets=(--target test_base test_sky test_clouds test_weather test_plugin_threads) ;;
   windows)  dir="$here/build-windows";  flags=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
             # The native effect compiler (a release build's) translates the Direct3D 11 tests' shaders.
             flags+=(-DVANTO_NATIVE_TOOLS_DIR="${VANTO_NATIVE_TOOLS_DIR:-$here/build/bin}")

@@ -3,50 +3,58 @@
 #include "Base/Debugger.h"
 #include "Base/System.h"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace vanto
 {
-	vsBufferedStringStreamBuf::vsBufferedStringStreamBuf(int bufferSize)
-	{
-		if (bufferSize > 0)
-		{
-			buffer = static_cast<char *>(malloc(size_t(bufferSize)));
-			if (buffer)
-				setp(buffer, buffer + bufferSize);
-		}
-	}
+	vsBufferedStringStreamBuf::vsBufferedStringStreamBuf(int bufferSize) : pieceSize(bufferSize > 0 ? size_t(bufferSize) : 0) {}
 
-	vsBufferedStringStreamBuf::~vsBufferedStringStreamBuf()
+	vsBufferedStringStreamBuf::~vsBufferedStringStreamBuf() = default;
+
+	void vsBufferedStringStreamBuf::Append(const char *text, size_t count)
 	{
-		free(buffer);
+		if (pieceSize == 0)
+		{
+			writeString(std::string(text, count));
+			return;
+		}
+		std::string &mine = pending[std::this_thread::get_id()];
+		mine.append(text, count);
+		size_t start = 0;
+		for (; mine.size() - start >= pieceSize; start += pieceSize)
+			writeString(mine.substr(start, pieceSize));
+		mine.erase(0, start);
 	}
 
 	int vsBufferedStringStreamBuf::sync()
 	{
-		if (pptr() > pbase())
-		{
-			writeString(std::string(pbase(), pptr()));
-			setp(pbase(), epptr());
-		}
+		std::lock_guard<std::recursive_mutex> lock(mutex);
+		auto mine = pending.find(std::this_thread::get_id());
+		if (mine == pending.end())
+			return 0;
+		const std::string text = std::move(mine->second);
+		pending.erase(mine);
+		if (!text.empty())
+			writeString(text);
 		return 0;
+	}
+
+	std::streamsize vsBufferedStringStreamBuf::xsputn(const char *text, std::streamsize count)
+	{
+		std::lock_guard<std::recursive_mutex> lock(mutex);
+		if (count > 0)
+			Append(text, size_t(count));
+		return count;
 	}
 
 	int vsBufferedStringStreamBuf::overflow(int c)
 	{
-		sync();
-		if (c != traits_type::eof())
-		{
-			if (!buffer)
-				writeString(std::string(1, char(c)));
-			else
-			{
-				*pptr() = char(c);
-				pbump(1);
-			}
-		}
-		return 0;
+		if (c == traits_type::eof())
+			return 0;
+		const char character = traits_type::to_char_type(c);
+		std::lock_guard<std::recursive_mutex> lock(mutex);
+		Append(&character, 1);
+		return c;
 	}
 
 	VisualStudioDebugOutput::VisualStudioDebugOutput(bool toDebugger, const char *logFileName, int bufferSize,
@@ -63,6 +71,7 @@ namespace vanto
 
 	VisualStudioDebugOutput::~VisualStudioDebugOutput()
 	{
+		std::lock_guard<std::recursive_mutex> lock(mutex);
 		if (logFileOpen)
 		{
 			logFile << std::endl;
@@ -79,6 +88,7 @@ namespace vanto
 	{
 		if (!name)
 			return;
+		std::lock_guard<std::recursive_mutex> lock(mutex);
 		errno = 0;
 		std::string path = name;
 		bool relative = !path.empty() && path[0] != '/' && path[0] != '\\' && path.find(':') == std::string::npos;

@@ -3,12 +3,18 @@
 // flushed piece of text to the debugger output, an optional log file and an
 // optional host callback.
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <streambuf>
 #include <string>
+#include <thread>
 
 namespace vanto
 {
-	// A stream buffer with a fixed put area that hands out text in pieces.
+	// A stream buffer that hands out text in pieces of at most bufferSize
+	// characters (0: as written), each thread's text apart from the others':
+	// the engine reports from the host's threads and its workers at once.
+	// It keeps no put area, so every insertion reaches it under its lock.
 	class vsBufferedStringStreamBuf : public std::streambuf
 	{
 	public:
@@ -17,14 +23,22 @@ namespace vanto
 		vsBufferedStringStreamBuf(const vsBufferedStringStreamBuf &) = delete;
 		vsBufferedStringStreamBuf &operator=(const vsBufferedStringStreamBuf &) = delete;
 
+		// Called with the lock held, one piece at a time.
 		virtual void writeString(const std::string &text) = 0;
 
 	protected:
 		int overflow(int c) override;
+		std::streamsize xsputn(const char *text, std::streamsize count) override;
 		int sync() override;
+		// Held while text is taken or handed out, and while the sinks change;
+		// recursive, as a host's callback may report in turn.
+		mutable std::recursive_mutex mutex;
 
 	private:
-		char *buffer = nullptr;
+		void Append(const char *text, size_t count);
+
+		size_t pieceSize;
+		std::map<std::thread::id, std::string> pending;
 	};
 
 	typedef void (*DebugOutputCallback)(const char *);
@@ -39,8 +53,16 @@ namespace vanto
 		// Opens (or re-opens) the log file; a name with neither '/' at the start
 		// nor ':' is taken relative to the working folder.
 		void setLogFile(const char *name);
-		void setCallback(DebugOutputCallback cb) { callback = cb; }
-		bool isLogFileOpen() const { return logFileOpen; }
+		void setCallback(DebugOutputCallback cb)
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			callback = cb;
+		}
+		bool isLogFileOpen() const
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			return logFileOpen;
+		}
 		void writeString(const std::string &text) override;
 
 	private:

@@ -100,10 +100,11 @@ namespace vanto::unity
 										 void *depthTexture, const int *depthViewports, const int *viewports, int flags, float exposure,
 										 float gamma, int newFrameNumber, int options, void **colourTexture)
 	{
+		// The frame number too is written under the lock: the render thread's events read it.
+		base::RenderLockGuard lock(lifeCycle.GetRenderLock(), "UnitySetRenderFrameValues");
 		frameNumber = newFrameNumber;
 		if (!lifeCycle.GetDevice() || !colourTexture || !lifeCycle.GetRenderLock())
 			return;
-		base::RenderLockGuard lock(lifeCycle.GetRenderLock(), "UnitySetRenderFrameValues");
 		ViewFrameValues &values = frameValues[viewId];
 		values.options = options;
 		values.depthTexture = depthTexture;

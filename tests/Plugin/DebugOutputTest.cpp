@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vanto::VisualStudioDebugOutput;
@@ -57,6 +59,45 @@ TEST(VisualStudioDebugOutput, AWarningArrivesAsOnePiecePerInsertion)
 	int line = __LINE__ - 1;
 	std::vector<std::string> expected = {__FILE__, "(", std::to_string(line), "): warning B0001: ", "careful", "\n"};
 	EXPECT_EQ(Pieces(), expected);
+}
+
+TEST(VisualStudioDebugOutput, ThreadsWritingAtOnceEachHandOutTheirOwnText)
+{
+	std::mutex collected;
+	static std::vector<std::string> *pieces = nullptr;
+	static std::mutex *guard = nullptr;
+	std::vector<std::string> all;
+	pieces = &all;
+	guard = &collected;
+	{
+		VisualStudioDebugOutput stream(false, nullptr, 128, [](const char *text) {
+			std::lock_guard<std::mutex> lock(*guard);
+			pieces->push_back(text);
+		});
+		auto write = [](char letter) {
+			for (int line = 0; line < 200; ++line)
+				std::cout << std::string(40, letter) << 'x' << line << std::endl;
+		};
+		std::thread first(write, 'a'), second(write, 'b');
+		first.join();
+		second.join();
+	}
+	// Every piece is one thread's: its letters, its numbers and its ends of line.
+	std::string a, b;
+	for (const std::string &piece : all)
+	{
+		const bool fromA = piece.find('a') != std::string::npos, fromB = piece.find('b') != std::string::npos;
+		EXPECT_FALSE(fromA && fromB) << piece;
+		(fromA ? a : b) += piece;
+	}
+	std::string expectedA, expectedB;
+	for (int line = 0; line < 200; ++line)
+	{
+		expectedA += std::string(40, 'a') + 'x' + std::to_string(line) + '\n';
+		expectedB += std::string(40, 'b') + 'x' + std::to_string(line) + '\n';
+	}
+	EXPECT_EQ(a, expectedA);
+	EXPECT_EQ(b, expectedB);
 }
 
 TEST(VisualStudioDebugOutput, SendsToTheDebuggerAndTheLogFile)

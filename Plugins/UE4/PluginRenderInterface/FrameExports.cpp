@@ -177,8 +177,8 @@ namespace vanto
 				depthViewports[eye] = ToViewport(frame.depthViewports[eye]);
 				targetViewports[eye] = ToViewport(frame.targetViewports[eye]);
 			}
-			const int result = renderer.RenderFrame(c, depth, depthViewports, targetViewports, frame.frameFlags, frame.exposure, frame.gamma,
-													frame.frameNumber);
+			const int result = renderer.RenderLockedFrame(c, depth, depthViewports, targetViewports, frame.frameFlags, frame.exposure, frame.gamma,
+														  frame.frameNumber);
 			depth->RestoreImageLayout(c);
 			colour->RestoreImageLayout(c);
 			return result;
@@ -203,6 +203,10 @@ namespace vanto
 				life.InitInterface();
 				return RESULT_DONE;
 			}
+			// What the frame reads of the view's state and the renderer's,
+			// a locked export (a view's removal, a setter) changes under the
+			// lock: the frame holds it from here on.
+			PluginCelvaneRenderer::LockGuard guard(*renderer, PluginCelvaneRenderer::FrameLockHolder(frame->frameFlags));
 			if (!CheckFrameRecord(renderer->GetHostFrameState(), *frame, *life.GetRenderPlatform(), "StaticRenderFrame2"))
 				return RESULT_FAILED;
 			renderer->RestoreDeviceObjects(life.GetRenderPlatform());

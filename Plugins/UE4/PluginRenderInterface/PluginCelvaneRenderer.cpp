@@ -171,8 +171,22 @@ namespace vanto
 		renderPlatform->SetViewports(deviceContext, 1, &hostViewport);
 	}
 
+	const char *PluginCelvaneRenderer::FrameLockHolder(int frameFlags)
+	{
+		return (frameFlags & FRAME_POST_TRANSLUCENT) ? "RenderPostTranslucent" : "Render";
+	}
+
 	int PluginCelvaneRenderer::RenderFrame(DeviceContext &deviceContext, Texture *depthTexture, const Viewport *depthViewports,
 										   const Viewport *targetViewports, int frameFlags, float exposure, float gamma, int newFrameNumber)
+	{
+		if (!renderPlatform)
+			return RESULT_NOT_READY;
+		LockGuard guard(*this, FrameLockHolder(frameFlags));
+		return RenderLockedFrame(deviceContext, depthTexture, depthViewports, targetViewports, frameFlags, exposure, gamma, newFrameNumber);
+	}
+
+	int PluginCelvaneRenderer::RenderLockedFrame(DeviceContext &deviceContext, Texture *depthTexture, const Viewport *depthViewports,
+												 const Viewport *targetViewports, int frameFlags, float exposure, float gamma, int newFrameNumber)
 	{
 		if (!renderPlatform)
 			return RESULT_NOT_READY;
@@ -192,12 +206,12 @@ namespace vanto
 
 		if (frameFlags & FRAME_UPDATE_ONLY)
 		{
+			// The frame's lock is held: the frame owner's own reload, not the locking one.
 			if (recompileShadersPending)
 			{
-				RecompileShaders();
+				CelvaneRenderer::RecompileShaders();
 				recompileShadersPending = false;
 			}
-			LockGuard guard(*this, "UpdateOnly");
 			UpdateFrame(deviceContext);
 			frameNumber = newFrameNumber;
 		}
@@ -331,11 +345,10 @@ namespace vanto
 	{
 		if (recompileShadersPending)
 		{
-			RecompileShaders();
+			CelvaneRenderer::RecompileShaders();
 			recompileShadersPending = false;
 			frameNumber = -1;
 		}
-		LockGuard guard(*this, "Render");
 		if (newFrameNumber != frameNumber)
 			UpdateFrame(deviceContext);
 		else
@@ -370,7 +383,6 @@ namespace vanto
 		// A cubemap face has nothing after translucent geometry.
 		if (cubemap)
 			return;
-		LockGuard guard(*this, "RenderPostTranslucent");
 		Viewport fallback[3];
 		MixedResolutionView *mixedView =
 			BeginView(deviceContext, view.view_id, depthViewports, fallback, ProfilingKey(view.view_id, cubemap, viewType, true), cubemap,

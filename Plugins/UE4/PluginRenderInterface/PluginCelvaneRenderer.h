@@ -52,16 +52,24 @@ namespace vanto
 		void RecompileShaders() override;
 		// One view of one frame. The two viewport pointers each address three
 		// viewports: the whole view, the left eye, the right eye. 0 when drawn,
-		// 50 when there is no render platform to draw with.
+		// 50 when there is no render platform to draw with. Holds the renderer
+		// lock for the whole frame, under FrameLockHolder's name.
 		virtual int RenderFrame(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
 								const crossplatform::Viewport *depthViewports, const crossplatform::Viewport *targetViewports, int frameFlags,
 								float exposure, float gamma, int frameNumber);
+		// The same for a caller that holds the renderer lock already (the frame
+		// export, whose work on the view's wrappers the lock covers too).
+		int RenderLockedFrame(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
+							  const crossplatform::Viewport *depthViewports, const crossplatform::Viewport *targetViewports, int frameFlags,
+							  float exposure, float gamma, int frameNumber);
+		// "RenderPostTranslucent" for the half after translucent geometry, "Render" for the other.
+		static const char *FrameLockHolder(int frameFlags);
 		// The diagnostic overlays of the current view, in the right 80 % of its viewport.
 		virtual void RenderOverlays(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture);
 		virtual clouds::Environment *GetEnvironment() { return environment; }
 		virtual int Initialize();
 
-		// The two halves of a frame, called by RenderFrame only.
+		// The two halves of a frame, called by RenderLockedFrame only, with the lock held.
 		void Render(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
 					const crossplatform::Viewport *depthViewports, const crossplatform::Viewport *targetViewports, bool cubemap, float exposure,
 					float gamma, int frameNumber, int viewType, bool depthBlend);
@@ -155,6 +163,7 @@ namespace vanto
 		void CloudLineQuery(int id, const float start[3], const float end[3], clouds::LineQueryResult *result);
 		void LightingQuery(int id, const float position[3], sky::LightingQueryResult *result);
 		// "Cloudiness" or "Cloud", "Precipitation", "Rain" or "Snow", "CloudShadow".
+		// Takes the renderer lock.
 		float GetFloatAtPosition(const char *name, const float position[3]);
 		void ProcessQueries(int count, QueryRequest *requests);
 		// Fixed query ids of GetFloatAtPosition.

@@ -62,18 +62,17 @@ namespace vanto
 			Precipitation,
 			CloudShadow
 		};
+		// The lock covers the query too: the frame writes the answers it reads.
+		LockGuard guard(*this, "GetFloatAtPosition");
 		Quantity quantity = Quantity::None;
-		{
-			LockGuard guard(*this, "GetFloatAtPosition");
-			if (IsOneOf(name, "Cloudiness|Cloud"))
-				quantity = Quantity::Cloudiness;
-			else if (IsOneOf(name, "Precipitation|Rain|Snow"))
-				quantity = Quantity::Precipitation;
-			else if (IsOneOf(name, "CloudShadow"))
-				quantity = Quantity::CloudShadow;
-			else
-				VANTO_WARN_ONCE << "PluginCelvaneRenderer::GetFloatAtPosition, value '" << (name ? name : "(null)") << "' not found" << std::endl;
-		}
+		if (IsOneOf(name, "Cloudiness|Cloud"))
+			quantity = Quantity::Cloudiness;
+		else if (IsOneOf(name, "Precipitation|Rain|Snow"))
+			quantity = Quantity::Precipitation;
+		else if (IsOneOf(name, "CloudShadow"))
+			quantity = Quantity::CloudShadow;
+		else
+			VANTO_WARN_ONCE << "PluginCelvaneRenderer::GetFloatAtPosition, value '" << (name ? name : "(null)") << "' not found" << std::endl;
 		// An answer not yet computed holds zeros: no cloud, no rain, full shadow.
 		clouds::VolumeQueryResult result;
 		switch (quantity)
