@@ -220,6 +220,9 @@ namespace vanto::palavex
 			return;
 		emit aboutToChange();
 		bindings[index].set(value);
+		// A setter may limit what it stores (an atmosphere thinner than 100 km,
+		// a cloud layer at least 0.1 km deep): show what it kept.
+		Refresh();
 		emit changed();
 	}
 }

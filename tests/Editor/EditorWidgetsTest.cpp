@@ -347,3 +347,26 @@ TEST_F(EditorWidgets, FloatSettingsShowAndTakeValuesOfAnyScale)
 	EXPECT_EQ(sky->GetBackgroundBrightness(), 2.5e-5f);
 	EXPECT_EQ(HostInbox::properties.size(), 1u);
 }
+
+// A field shows what its setter kept: the atmosphere model limits its
+// thickness to 100 km and the planet's radius to 100 km or more, and a field
+// that kept the typed value showed a sky that was not the one drawn.
+TEST_F(EditorWidgets, AFieldShowsWhatTheSetterKept)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	timeline->SelectRow(SkyTimelineWidget::SkyRow);
+	auto *edit = Child<palavex::SkyEditWidget>("skyEditWidget");
+	const struct
+	{
+		const char *name;
+		double typed, kept;
+	} cases[] = {{"atmosphereThicknessKm", 150.0, 100.0}, {"planetRadiusKm", 50.0, 100.0}, {"planetRadiusKm", 7000.0, 7000.0}};
+	for (const auto &c : cases)
+	{
+		auto *field = qobject_cast<QDoubleSpinBox *>(edit->Panel()->Control(c.name));
+		ASSERT_NE(field, nullptr) << c.name;
+		field->setValue(c.typed);
+		EXPECT_FLOAT_EQ(sky->GetFloat(c.name), float(c.kept)) << c.name;
+		EXPECT_DOUBLE_EQ(field->value(), c.kept) << c.name << " typed " << c.typed;
+	}
+}
