@@ -26,6 +26,18 @@ namespace vanto::palavex
 			{"Metres", "m"}, {"Hours", "h"}, {"Days", "days"}, {"Km", "km"}, {"MS", "m/s"}, {"Mm", "mm"}, {"Nm", "nm"}, {"K", "K"},
 		};
 
+		// Names that do not say their unit, with the unit their owner keeps them in.
+		struct NamedUnit
+		{
+			const char *name, *unit;
+		};
+		constexpr NamedUnit NamedUnits[] = {
+			{"cloudBase", "km"},	   {"cloudHeight", "km"},	 {"windSpeed", "m/s"},		{"windDirection", "rad"},
+			{"offsetx", "m"},		   {"offsety", "m"},		 {"SunElevation", "rad"},	{"SunAzimuth", "rad"},
+			{"MoonElevation", "rad"}, {"MoonAzimuth", "rad"},	 {"daytime", "days"},		{"start_time", "days"},
+			{"end_time", "days"},
+		};
+
 		// Names whose words cannot be told apart by their capitals, spelt so they can.
 		struct Respelling
 		{
@@ -80,6 +92,9 @@ namespace vanto::palavex
 				break;
 			}
 		}
+		for (const NamedUnit &n : NamedUnits)
+			if (unit.isEmpty() && base.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+				unit = QString::fromUtf8(n.unit);
 		label = Words(base);
 		if (!component.isEmpty())
 			label += QLatin1Char(' ') + component.toLower();

@@ -13,6 +13,7 @@
 #include "editor/Palavex/QPresetsWidget.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -368,5 +369,49 @@ TEST_F(EditorWidgets, AFieldShowsWhatTheSetterKept)
 		field->setValue(c.typed);
 		EXPECT_FLOAT_EQ(sky->GetFloat(c.name), float(c.kept)) << c.name;
 		EXPECT_DOUBLE_EQ(field->value(), c.kept) << c.name << " typed " << c.typed;
+	}
+}
+
+// Every field of a quantity with a unit shows it, also where the property's
+// name does not say it: a cloud base of 3 showed no unit beside a cloud width
+// of 50 km, and the sun's angles showed radians as bare numbers.
+TEST_F(EditorWidgets, FieldsShowTheirUnits)
+{
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds::CloudKeyframe *cloud = clouds->CreateKeyframe(0.3f);
+	ASSERT_NE(cloud, nullptr);
+	clouds::Storm *storm = clouds->AddStorm(0.4f, 0.6f, {5.0f, -3.0f}, 12.5f);
+	ASSERT_NE(storm, nullptr);
+	timeline->UpdateControlsFromData();
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	const int skyKeyframe = sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5))->uniqueId;
+	const struct
+	{
+		const char *widget, *name, *shown;
+	} cases[] = {
+		{"cloudKeyframeEditWidget", "cloudBase", "3 km"},		 {"cloudKeyframeEditWidget", "cloudHeight", "5 km"},
+		{"cloudKeyframeEditWidget", "cloudWidth", "50 km"},		 {"cloudKeyframeEditWidget", "windSpeed", "0 m/s"},
+		{"cloudKeyframeEditWidget", "windDirection", "0 rad"},	 {"cloudKeyframeEditWidget", "offsetx", "0 m"},
+		{"keyframeEditWidget", "SunElevation", " rad"},			 {"keyframeEditWidget", "MoonAzimuth", " rad"},
+		{"keyframeEditWidget", "daytime", "0.5 days"},			 {"keyframeEditWidget", "HazeBaseKm", "0 km"},
+		{"lightningWidget", "start_time", "0.4 days"},			 {"lightningWidget", "radiusKm", "12.5 km"},
+		{"cloudLayerEditWidget", "windSpeed", "0 m/s"},
+	};
+	for (const auto &c : cases)
+	{
+		const QString widget = QString::fromLatin1(c.widget);
+		if (widget == "cloudKeyframeEditWidget")
+			timeline->SelectKeyframe(0, cloud->uniqueId);
+		else if (widget == "keyframeEditWidget")
+			timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, skyKeyframe);
+		else if (widget == "lightningWidget")
+			timeline->SelectStorm(clouds->GetNumStorms() - 1);
+		else
+			timeline->SelectRow(0);
+		auto *edit = Child<palavex::PropertyEditWidget>(c.widget);
+		ASSERT_TRUE(edit->isVisible()) << c.widget;
+		auto *field = qobject_cast<QAbstractSpinBox *>(edit->Panel()->Control(c.name));
+		ASSERT_NE(field, nullptr) << c.name;
+		EXPECT_TRUE(field->text().endsWith(QString::fromUtf8(c.shown))) << c.name << ": " << field->text().toStdString();
 	}
 }
