@@ -55,6 +55,22 @@ namespace vanto::palavex
 		return QValidator::Intermediate;
 	}
 
+	void FloatSpinBox::stepBy(int steps)
+	{
+		const double now = value();
+		double step = singleStep();
+		if (now != 0.0 && std::isfinite(now))
+		{
+			// Towards zero, the step of the digit the value falls to (1 down to 0.99).
+			const bool towardsZero = (now < 0.0) != (steps < 0);
+			// The settings are floats: 1e-05 is held as 9.99999975e-06.
+			const double size = std::fabs(now) * (1.0 + 1.0e-6) / (towardsZero ? 1.01 : 1.0);
+			step = std::pow(10.0, std::floor(std::log10(size)) - 1.0);
+		}
+		setValue(now + steps * step);
+		selectAll();
+	}
+
 	QString FloatSpinBox::Number(const QString &text) const
 	{
 		QString number = text;

@@ -17,6 +17,9 @@ namespace vanto::palavex
 		QString textFromValue(double value) const override;
 		double valueFromText(const QString &text) const override;
 		QValidator::State validate(QString &text, int &position) const override;
+		// A step changes the value's second significant digit (2000 by 100,
+		// 1e-05 by 1e-06); from 0 it is the single step.
+		void stepBy(int steps) override;
 
 	private:
 		// The text without prefix, suffix and surrounding blanks.

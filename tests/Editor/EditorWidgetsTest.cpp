@@ -415,3 +415,36 @@ TEST_F(EditorWidgets, FieldsShowTheirUnits)
 		EXPECT_TRUE(field->text().endsWith(QString::fromUtf8(c.shown))) << c.name << ": " << field->text().toStdString();
 	}
 }
+
+// An arrow or Page key changes a float by a step of its own scale: a star
+// brightness of 2000 took 1000 steps of 0.1 to reach 2100, and one step up
+// from a background brightness of 1e-05 gave 0.10001.
+TEST_F(EditorWidgets, FloatStepsFollowTheValuesScale)
+{
+	const struct
+	{
+		double lowest, highest, value;
+		int steps;
+		double stepped;
+	} cases[] = {{-1.0e9, 1.0e9, 2000.0, 1, 2100.0},	{-1.0e9, 1.0e9, 1.0e-5, 1, 1.1e-5}, {-1.0e9, 1.0e9, 1.0e-5, -1, 9.9e-6},
+				 {-1.0e9, 1.0e9, double(1.0e-5f), 1, 1.1e-5},
+				 {-1.0e9, 1.0e9, 150000.0, -10, 50000.0}, {-1.0e9, 1.0e9, 1.0, -1, 0.99},	{-1.0e9, 1.0e9, -0.5, -1, -0.51},
+				 {1.0, 1000.0, 6.0, 1, 6.1},				{0.0, 1.0, 0.0, 1, 0.01},			{0.0, 1.0, 0.995, 1, 1.0}};
+	for (const auto &c : cases)
+	{
+		palavex::FloatSpinBox spin;
+		spin.setRange(c.lowest, c.highest);
+		spin.setSingleStep((c.highest - c.lowest) / 100.0);
+		spin.setValue(c.value);
+		spin.stepBy(c.steps);
+		EXPECT_FLOAT_EQ(float(spin.value()), float(c.stepped)) << c.value << " by " << c.steps;
+	}
+	// In the window, a key press steps the sky's star brightness.
+	timeline->SelectRow(SkyTimelineWidget::SkyRow);
+	auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::SkyEditWidget>("skyEditWidget")->Panel()->Control("StarBrightness"));
+	ASSERT_NE(field, nullptr);
+	QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+	QApplication::sendEvent(field, &up);
+	EXPECT_FLOAT_EQ(timeline->GetSkyKeyframer()->GetFloat("StarBrightness"), 2100.0f);
+	EXPECT_EQ(HostInbox::properties.size(), 1u);
+}
