@@ -83,7 +83,7 @@
     </message>
     <message>
         <source>Save as preset...</source>
-        <translation>Enregistrer comme préréglage...</translation>
+        <translation>Enregistrer...</translation>
     </message>
     <message>
         <source>Clear day</source>

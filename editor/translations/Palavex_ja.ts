@@ -83,7 +83,7 @@
     </message>
     <message>
         <source>Save as preset...</source>
-        <translation>プリセットとして保存...</translation>
+        <translation>プリセット保存...</translation>
     </message>
     <message>
         <source>Clear day</source>

@@ -448,3 +448,20 @@ TEST_F(EditorWidgets, FloatStepsFollowTheValuesScale)
 	EXPECT_FLOAT_EQ(timeline->GetSkyKeyframer()->GetFloat("StarBrightness"), 2100.0f);
 	EXPECT_EQ(HostInbox::properties.size(), 1u);
 }
+
+// At the form's own size every button shows its whole text in each language:
+// the presets' "Save as preset..." was cut at both ends in French and Japanese.
+TEST_F(EditorWidgets, ButtonsKeepTheirTextsInEachLanguage)
+{
+	for (const char *language : {"fr", "ja", "ko", "en"})
+	{
+		editor.StaticSetUIString(Handle(WidgetsWindowId), "Language", language);
+		window->resize(707, 731);
+		PumpEvents(editor);
+		for (QPushButton *button : window->findChildren<QPushButton *>())
+			if (button->isVisibleTo(window))
+			{
+				EXPECT_GE(button->width(), button->sizeHint().width()) << language << ": " << button->text().toStdString();
+			}
+	}
+}
