@@ -80,8 +80,10 @@ namespace
 
 	constexpr int kSize = 64;
 	// Enough frames for the other threads to go round their calls several
-	// times (seven under ThreadSanitizer, whose locked calls wait for frames).
-	constexpr int kFrames = 24;
+	// times (seven under ThreadSanitizer, whose locked calls wait for frames);
+	// the frames go on, up to the most, until the property thread has gone
+	// round three times, whatever the machine's load.
+	constexpr int kFrames = 24, kMostFrames = 400, kRounds = 3;
 	// A Unity view the host's C frames do not draw.
 	constexpr int kUnityView = 5;
 	constexpr int kUnityFirstEvent = 13476;
@@ -126,7 +128,7 @@ TEST(PluginThreads, LockedExportsAndUnityFrameValuesRunBesideTheFrames)
 	// The host's render thread: frames of its view, and Unity's render
 	// events for the Unity view (Unity's render thread is the same thread).
 	std::thread renderThread([&] {
-		for (int f = 0; f < kFrames; ++f)
+		for (int f = 0; f < kFrames || (rounds < kRounds && f < kMostFrames); ++f)
 		{
 			frameResults.push_back(session.DrawFrame(view, projection, timing));
 			locked.unityRenderEvent(kUnityFirstEvent + kUnityView, f % 3, nullptr);
@@ -197,8 +199,8 @@ TEST(PluginThreads, LockedExportsAndUnityFrameValuesRunBesideTheFrames)
 	propertyThread.join();
 	unityThread.join();
 
-	EXPECT_EQ(frameResults, std::vector<int>(kFrames, RESULT_DONE));
-	EXPECT_GT(rounds.load(), 1);
+	EXPECT_EQ(frameResults, std::vector<int>(frameResults.size(), RESULT_DONE));
+	EXPECT_GE(rounds.load(), kRounds);
 	EXPECT_GT(unityRounds.load(), 1);
 	locked.setDebugCallback(nullptr);
 	host.SetRenderBool("diagnosticmode", false);
