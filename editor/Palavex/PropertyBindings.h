@@ -1,7 +1,7 @@
 #pragma once
 // Bindings generated from a property table: one per settable property, each
-// reading the first of the current targets and writing them all through the
-// table, so a set clamps as a set by name does.
+// reading the first of the current targets and writing them all by name, as a
+// host's set does.
 #include "Sky/PropertyTable.h"
 #include "editor/Palavex/PropertyPanel.h"
 
@@ -68,15 +68,17 @@ namespace vanto::palavex
 				value = isFloat ? double(t->GetFloat(*owners.front(), name)) : double(t->GetInt(*owners.front(), name));
 				return true;
 			};
-			b.set = [targets, t, name, isFloat](double value) {
+			b.set = [targets, name, isFloat](double value) {
 				for (Owner *owner : targets())
 				{
 					if (!owner)
 						continue;
+					// The owner's own setter: a keyframe's also marks its
+					// checksum stale, so the sky and clouds are made again.
 					if (isFloat)
-						t->SetFloat(*owner, name, float(value));
+						owner->SetFloat(name, float(value));
 					else
-						t->SetInt(*owner, name, int(std::lround(value)));
+						owner->SetInt(name, int(std::lround(value)));
 				}
 			};
 			AddOnce(bindings, std::move(b));

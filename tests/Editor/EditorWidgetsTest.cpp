@@ -465,3 +465,33 @@ TEST_F(EditorWidgets, ButtonsKeepTheirTextsInEachLanguage)
 			}
 	}
 }
+
+// A keyframe edited in the editor is set as a host's set by name sets it: its
+// checksum goes stale, so the sky's tables are made again (a haze typed in the
+// panel kept the old checksum, and a host drawing this Environment kept the
+// old sky), and a cloud layer of no depth keeps the 0.1 km a set leaves.
+TEST_F(EditorWidgets, AnEditedKeyframeIsMadeAgain)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	sky::SkyKeyframe *noon = static_cast<sky::SkyKeyframe *>(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5)));
+	clouds::CloudKeyframe *cloud = timeline->GetCloudKeyframers().at(0)->CreateKeyframe(0.3f);
+	ASSERT_NE(cloud, nullptr);
+	timeline->UpdateControlsFromData();
+	const struct
+	{
+		const char *widget, *name;
+		double typed, kept;
+		sky::BaseKeyframe *keyframe;
+	} cases[] = {{"keyframeEditWidget", "haze", 2.5, 2.5, noon}, {"cloudKeyframeEditWidget", "cloudHeight", 0.0, 0.1, cloud}};
+	for (const auto &c : cases)
+	{
+		timeline->SelectKeyframe(c.keyframe == noon ? SkyTimelineWidget::SkyRow : 0, c.keyframe->uniqueId);
+		c.keyframe->SetChecksum(12345);
+		auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::PropertyEditWidget>(c.widget)->Panel()->Control(c.name));
+		ASSERT_NE(field, nullptr) << c.name;
+		field->setValue(c.typed);
+		EXPECT_EQ(c.keyframe->checksum, 0) << c.name;
+		EXPECT_FLOAT_EQ(c.keyframe->GetFloat(c.name), float(c.kept)) << c.name;
+		EXPECT_FLOAT_EQ(float(field->value()), float(c.kept)) << c.name;
+	}
+}
