@@ -163,10 +163,16 @@ namespace vanto::vulkan
 		state.textureSlotsBound = state.rwTextureSlotsBound = state.constantBufferSlotsBound = 0;
 		storageUses.clear();
 
-		std::vector<VkWriteDescriptorSet> writes;
-		std::vector<VkDescriptorImageInfo> images;
-		std::vector<VkDescriptorBufferInfo> buffers;
-		// The writes point into these two, so they must never reallocate: room for every slot the pass binds.
+		// The writes point into the image and buffer lists, so those must never reallocate: room for every slot the pass binds.
+		// The three lists are the pass's own, kept between applies so that a draw allocates nothing.
+		std::vector<VkWriteDescriptorSet> &writes = descriptorWrites;
+		std::vector<VkDescriptorImageInfo> &images = imageInfos;
+		std::vector<VkDescriptorBufferInfo> &buffers = bufferInfos;
+		writes.clear();
+		images.clear();
+		buffers.clear();
+		writes.reserve(size_t(textureSlotList.count + rwTextureSlotList.count + samplerSlotList.count + structuredBufferSlotList.count +
+							  rwStructuredBufferSlotList.count + constantBufferSlotList.count));
 		images.reserve(size_t(textureSlotList.count + rwTextureSlotList.count + samplerSlotList.count));
 		buffers.reserve(size_t(structuredBufferSlotList.count + rwStructuredBufferSlotList.count + constantBufferSlotList.count));
 		auto write = [&](uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo *image, const VkDescriptorBufferInfo *buffer) {
@@ -289,10 +295,14 @@ namespace vanto::vulkan
 		if (!writes.empty())
 			vkUpdateDescriptorSets(vulkanPlatform->GetDevice(), uint32_t(writes.size()), writes.data(), 0, nullptr);
 
-		PipelineKey key = IsCompute() ? PipelineKey() : MakePipelineKey(deviceContext, target);
-		auto entry = pipelines.find(key);
+		// The key is filled in place, so that a draw whose pipeline exists allocates nothing.
+		if (IsCompute())
+			lookupKey = PipelineKey();
+		else
+			FillPipelineKey(deviceContext, target, lookupKey);
+		auto entry = pipelines.find(lookupKey);
 		if (entry == pipelines.end())
-			entry = pipelines.emplace(key, CreatePipeline(key, target.renderPass)).first;
+			entry = pipelines.emplace(lookupKey, CreatePipeline(lookupKey, target.renderPass)).first;
 		VkPipelineBindPoint bindPoint = IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
 		pipelineBound = entry->second != VK_NULL_HANDLE;
 		if (pipelineBound)
@@ -300,18 +310,29 @@ namespace vanto::vulkan
 		vkCmdBindDescriptorSets(commandBuffer, bindPoint, pipelineLayout, 0, 1, &set, 0, nullptr);
 	}
 
+	void EffectPass::FillVertexInput(const crossplatform::Layout *layout, std::vector<VertexElement> &elements)
+	{
+		elements.clear();
+		if (!layout)
+			return;
+		for (const crossplatform::LayoutDesc &d : layout->GetDesc())
+		{
+			// Each element follows the one before it in its slot.
+			int offset = 0;
+			for (auto e = elements.rbegin(); e != elements.rend(); ++e)
+				if (e->slot == d.inputSlot)
+				{
+					offset = e->offset + crossplatform::GetBytesPerPixel(crossplatform::PixelFormat(e->format));
+					break;
+				}
+			elements.push_back({int(d.format), d.inputSlot, offset, d.perInstance});
+		}
+	}
+
 	std::vector<EffectPass::VertexElement> EffectPass::VertexInputOf(const crossplatform::Layout *layout)
 	{
 		std::vector<VertexElement> elements;
-		if (!layout)
-			return elements;
-		std::map<int, int> slotSizes;
-		for (const crossplatform::LayoutDesc &d : layout->GetDesc())
-		{
-			int &offset = slotSizes[d.inputSlot];
-			elements.push_back({int(d.format), d.inputSlot, offset, d.perInstance});
-			offset += crossplatform::GetBytesPerPixel(d.format);
-		}
+		FillVertexInput(layout, elements);
 		return elements;
 	}
 
@@ -319,7 +340,14 @@ namespace vanto::vulkan
 														const RenderPlatform::DrawTarget &target) const
 	{
 		PipelineKey key;
-		key.colours = target.colours;
+		FillPipelineKey(deviceContext, target, key);
+		return key;
+	}
+
+	void EffectPass::FillPipelineKey(const crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target,
+									 PipelineKey &key) const
+	{
+		key.colours.assign(target.colours.begin(), target.colours.end());
 		key.depth = target.depth;
 		key.samples = target.samples;
 		// A topology set on the context after the pass was applied wins over
@@ -329,13 +357,14 @@ namespace vanto::vulkan
 			key.topology = ToVulkanTopology(int(state.topology));
 		else if (topology != 0)
 			key.topology = ToVulkanTopology(topology);
+		else
+			key.topology = PipelineKey().topology;
 		// The bound layout, else the vertex shader's own.
 		const crossplatform::Layout *layout = state.currentLayout;
 		if (!layout || layout->GetDesc().empty())
 			if (crossplatform::Shader *vs = shaders[crossplatform::SHADERTYPE_VERTEX])
 				layout = &vs->layout;
-		key.vertexInput = VertexInputOf(layout);
-		return key;
+		FillVertexInput(layout, key.vertexInput);
 	}
 
 	VkRenderPass EffectPass::GetVulkanRenderPass(crossplatform::DeviceContext &deviceContext)

@@ -74,8 +74,11 @@ namespace vanto::vulkan
 		};
 		// The vertex input a layout describes; elements of one slot follow each other.
 		static std::vector<VertexElement> VertexInputOf(const crossplatform::Layout *layout);
+		static void FillVertexInput(const crossplatform::Layout *layout, std::vector<VertexElement> &elements);
 		// The target's part of the key, and the pass's and context's topology and vertex input.
 		PipelineKey MakePipelineKey(const crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target) const;
+		// The same into a key whose lists keep their room.
+		void FillPipelineKey(const crossplatform::DeviceContext &deviceContext, const RenderPlatform::DrawTarget &target, PipelineKey &key) const;
 		size_t GetPipelineCount() const { return pipelines.size(); }
 
 	private:
@@ -99,5 +102,11 @@ namespace vanto::vulkan
 		bool pipelineBound = false;
 		std::vector<VkDescriptorSetLayoutBinding> layoutBindings;
 		std::vector<HazardTracker::Use> storageUses;
+		// Kept between applies for their room: the descriptor writes and what
+		// they point to, and the key the pipeline is looked up by.
+		std::vector<VkWriteDescriptorSet> descriptorWrites;
+		std::vector<VkDescriptorImageInfo> imageInfos;
+		std::vector<VkDescriptorBufferInfo> bufferInfos;
+		PipelineKey lookupKey;
 	};
 }

@@ -25,6 +25,7 @@
 #include "Platform/CrossPlatform/EmulatedDisjointQuery.h"
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -199,7 +200,12 @@ namespace vanto::vulkan
 			EndRenderPass(commandBuffer);
 			open = openPasses.end();
 		}
-		const DrawTarget target = open != openPasses.end() ? open->second.target : GetActiveDrawTarget(deviceContext);
+		// Filled in place: the platform's own record keeps the room of its list of formats.
+		DrawTarget &target = drawTarget;
+		if (open != openPasses.end())
+			target = open->second.target;
+		else
+			FillActiveDrawTarget(deviceContext, target);
 		// Binding may move a texture to its read layout, which ends the render pass.
 		pass->Apply(deviceContext, target);
 		// A pass without a pipeline (reported when it was made) draws nothing.
@@ -268,7 +274,7 @@ namespace vanto::vulkan
 		begin.clearValueCount = 2;
 		begin.pClearValues = clearValues;
 		vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
-		openPasses[commandBuffer] = open;
+		openPasses.insert_or_assign(commandBuffer, std::move(open));
 		++renderPassesBegun;
 		return true;
 	}
@@ -1020,7 +1026,13 @@ namespace vanto::vulkan
 	RenderPlatform::DrawTarget RenderPlatform::GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext)
 	{
 		DrawTarget target;
-		target.colours = GetActiveColourFormats(deviceContext);
+		FillActiveDrawTarget(deviceContext, target);
+		return target;
+	}
+
+	void RenderPlatform::FillActiveDrawTarget(crossplatform::DeviceContext &deviceContext, DrawTarget &target)
+	{
+		FillActiveColourFormats(deviceContext, target.colours);
 		target.depth = GetActiveDepthFormat();
 		const crossplatform::Texture *colour = crossplatform::BaseFramebuffer::GetCurrentTargets().textureTargets[0].texture;
 		target.samples = colour && colour->GetSampleCount() > 1 ? colour->GetSampleCount() : 1;
@@ -1034,7 +1046,6 @@ namespace vanto::vulkan
 			target.renderPass = GetLoadingRenderPass({format}, crossplatform::PixelFormat::UNKNOWN, 1);
 			VANTO_ASSERT(target.renderPass != VK_NULL_HANDLE);
 		}
-		return target;
 	}
 
 	VkFramebuffer RenderPlatform::GetActiveVulkanFramebuffer(crossplatform::DeviceContext &deviceContext)
@@ -1083,13 +1094,22 @@ namespace vanto::vulkan
 
 	std::vector<crossplatform::PixelFormat> RenderPlatform::GetActiveColourFormats(crossplatform::DeviceContext &deviceContext)
 	{
+		std::vector<crossplatform::PixelFormat> formats;
+		FillActiveColourFormats(deviceContext, formats);
+		return formats;
+	}
+
+	void RenderPlatform::FillActiveColourFormats(crossplatform::DeviceContext &deviceContext, std::vector<crossplatform::PixelFormat> &formats)
+	{
 		crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
 		const crossplatform::Texture *first = targets.textureTargets[0].texture;
+		formats.clear();
 		if (first && first->depthStencil)
-			return {};
+			return;
 		if (ListTargets *list = GetActiveListTargets())
-			return list->colourFormats;
-		return {GetActivePixelFormat(deviceContext)};
+			formats.assign(list->colourFormats.begin(), list->colourFormats.end());
+		else
+			formats.push_back(GetActivePixelFormat(deviceContext));
 	}
 
 	crossplatform::PixelFormat RenderPlatform::GetActivePixelFormat(crossplatform::DeviceContext &)

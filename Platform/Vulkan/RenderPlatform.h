@@ -135,6 +135,8 @@ namespace vanto::vulkan
 			VkFramebuffer framebuffer = VK_NULL_HANDLE;
 		};
 		DrawTarget GetActiveDrawTarget(crossplatform::DeviceContext &deviceContext);
+		// The same into a record whose list of formats keeps its room.
+		void FillActiveDrawTarget(crossplatform::DeviceContext &deviceContext, DrawTarget &target);
 		// Ends the render pass the command buffer is inside, if any. Draws to
 		// targets that stay the same share one render pass; it ends when the
 		// targets change or before anything that cannot be recorded inside a
@@ -170,6 +172,7 @@ namespace vanto::vulkan
 		// The formats of the colour attachments a draw writes, in attachment
 		// order; none when a depth texture alone is the target.
 		std::vector<crossplatform::PixelFormat> GetActiveColourFormats(crossplatform::DeviceContext &deviceContext);
+		void FillActiveColourFormats(crossplatform::DeviceContext &deviceContext, std::vector<crossplatform::PixelFormat> &formats);
 		// The depth format of the active targets when a framebuffer with an
 		// active depth attachment is on top, else UNKNOWN.
 		crossplatform::PixelFormat GetActiveDepthFormat();
@@ -299,6 +302,8 @@ namespace vanto::vulkan
 		VkDeviceMemory zeroConstantMemory = VK_NULL_HANDLE;
 		// Per command buffer being recorded (the frame's), not per process.
 		std::map<VkCommandBuffer, OpenPass> openPasses;
+		// The target of the draw being applied, kept for the room of its list of formats.
+		DrawTarget drawTarget;
 		HazardTracker hazards;
 		int64_t renderPassesBegun = 0;
 		int64_t hazardBarriers = 0;
