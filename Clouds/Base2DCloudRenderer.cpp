@@ -156,7 +156,11 @@ namespace vanto::clouds
 			RecompileShaders();
 		EnsureTexturesAreUpToDate(deviceContext);
 		RenderDetailTexture(deviceContext);
-		UpdateDirectLight(deviceContext);
+		// Only the layer's own draw reads the direct light, and a hidden layer
+		// is not drawn: the table (the sky's light for 512 elevations, most of
+		// a frame's CPU time) is made again in the frame the layer shows.
+		if (cloudKeyframer && cloudKeyframer->IsVisible())
+			UpdateDirectLight(deviceContext);
 	}
 
 	void Base2DCloudRenderer::UpdateDirectLight(DeviceContext &deviceContext)

@@ -327,3 +327,22 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 	EXPECT_EQ(detailDraws(), first);
 	EXPECT_EQ(uploaded(), 1) << "a texture made anew";
 }
+
+// Only the layer's draw reads the direct-light table, so a hidden layer asks
+// the sky for none, and one shown again has its table made in the frame it shows.
+TEST_F(Cloud2DRendererTest, AHiddenLayerWorksOutNoDirectLightAndAShownOneMakesItBeforeItDraws)
+{
+	auto queriesOfFrame = [&] {
+		const int before = sky.directLightQueries;
+		renderer.PreRenderUpdate(context, 1.0f);
+		context.frameNumber++;
+		return sky.directLightQueries - before;
+	};
+	EXPECT_EQ(queriesOfFrame(), 1) << "shown";
+	keyframer.SetVisible(false);
+	for (int frame = 0; frame < 3; frame++)
+		EXPECT_EQ(queriesOfFrame(), 0) << "hidden, frame " << frame;
+	keyframer.SetVisible(true);
+	EXPECT_EQ(queriesOfFrame(), 1) << "shown again";
+	EXPECT_EQ(renderer.GetDirectLightTable().texels.size(), size_t(clouds::Cloud2DDirectLightTable::kTexels));
+}

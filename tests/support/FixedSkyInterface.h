@@ -23,6 +23,7 @@ namespace vanto::test
 		crossplatform::vec3 GetDirectLight(float) override { return crossplatform::vec3(1.0f, 1.0f, 1.0f); }
 		void GetDirectLightsWithUp(float, const crossplatform::vec3 *, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight, int count) override
 		{
+			directLightQueries++;
 			for (int i = 0; i < count; i++)
 			{
 				if (sunlight)
@@ -48,5 +49,6 @@ namespace vanto::test
 		crossplatform::vec3 moon{0.0f, 0.0f, -1.0f};
 		crossplatform::vec2 tableScaleOffset{0.5f, 0.25f};
 		sky::SkyLightingState state;
+		int directLightQueries = 0; // calls of GetDirectLightsWithUp
 	};
 }
