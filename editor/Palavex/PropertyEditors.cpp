@@ -89,6 +89,11 @@ namespace vanto::palavex
 
 	void LightningWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
+		// A storm dragged along the timeline changes its start and end.
+		if (timeline)
+			disconnect(timeline, &SkyTimelineWidget::propertiesChanged, this, &PropertyEditWidget::UpdateControlsFromData);
+		if (t)
+			connect(t, &SkyTimelineWidget::propertiesChanged, this, &PropertyEditWidget::UpdateControlsFromData);
 		timeline = t;
 		Bind(BindOwners<clouds::Storm>(t, [](const SkyTimelineWidget &w) { return OneOrNone(w.SelectedStorm()); }));
 	}

@@ -197,6 +197,12 @@ namespace vanto::palavex
 		QWidget::changeEvent(event);
 	}
 
+	void PropertyPanel::showEvent(QShowEvent *event)
+	{
+		Refresh();
+		QWidget::showEvent(event);
+	}
+
 	void PropertyPanel::Refresh()
 	{
 		refreshing = true;

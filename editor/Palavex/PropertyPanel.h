@@ -52,6 +52,8 @@ namespace vanto::palavex
 
 	protected:
 		void changeEvent(QEvent *event) override;
+		// Values changed elsewhere while hidden (a storm dragged on the map) show when it shows.
+		void showEvent(QShowEvent *event) override;
 
 	private:
 		void Edit(size_t index, double value);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -494,4 +495,32 @@ TEST_F(EditorWidgets, AnEditedKeyframeIsMadeAgain)
 		EXPECT_FLOAT_EQ(c.keyframe->GetFloat(c.name), float(c.kept)) << c.name;
 		EXPECT_FLOAT_EQ(float(field->value()), float(c.kept)) << c.name;
 	}
+}
+
+// The storm's fields follow a storm dragged along the timeline or on the map:
+// they went on showing the old start time and centre, and a step from there
+// put the storm back.
+TEST_F(EditorWidgets, StormFieldsFollowItsDrags)
+{
+	clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers().at(0);
+	clouds::Storm *storm = clouds->AddStorm(0.4f, 0.6f, {0.0f, 0.0f}, 40.0f);
+	ASSERT_NE(storm, nullptr);
+	timeline->UpdateControlsFromData();
+	auto *lightning = Child<palavex::LightningWidget>("lightningWidget");
+	auto field = [&](const char *name) { return qobject_cast<QDoubleSpinBox *>(lightning->Panel()->Control(name)); };
+	const int row = int(timeline->GetCloudKeyframers().size());
+	Drag(timeline, timeline->PositionOf(row, 0.5f), timeline->PositionOf(row, 0.6f));
+	ASSERT_TRUE(lightning->isVisible());
+	EXPECT_NEAR(storm->start_time, 0.5f, 0.003f);
+	EXPECT_FLOAT_EQ(float(field("start_time")->value()), storm->start_time);
+
+	auto *tabs = Child<QTabWidget>("tabWidget");
+	tabs->setCurrentIndex(1);
+	auto *map = Child<palavex::KeyframeMapWidget>("keyframeMapWidget");
+	PumpEvents(editor);
+	Drag(map, map->PixelOf({0.0, 0.0}).toPoint(), map->PixelOf({20.0, 10.0}).toPoint());
+	EXPECT_NEAR(storm->centreKm.x, 20.0f, 2.0f);
+	tabs->setCurrentIndex(0);
+	EXPECT_FLOAT_EQ(float(field("centreKmx")->value()), storm->centreKm.x);
+	EXPECT_FLOAT_EQ(float(field("centreKmy")->value()), storm->centreKm.y);
 }
