@@ -48,8 +48,8 @@ namespace vanto::terrain
 		void RenderOverlays(crossplatform::DeviceContext &) {}
 
 		void SetLightningIllumination(const LightningIllumination &l) { lightning = l; }
-		// Irradiances at the camera: the sun's on a surface facing it, the
-		// moon's (kept, not drawn), and the sky's on an upward surface.
+		// The light at the camera: the sun's irradiance on a surface facing
+		// it, the moon's (kept, not drawn), and the sky's ambient radiance.
 		void SetLighting(const crossplatform::vec3 &sun, const crossplatform::vec3 &moon, const crossplatform::vec3 &ambient);
 		void SetAerialPerspective(const AerialPerspective &a) { aerialPerspective = a; }
 		// The direction to the dominant light comes from here; the light

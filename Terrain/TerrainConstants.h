@@ -22,7 +22,7 @@ namespace vanto::terrain
 		float terrainReserved0;
 		vec3 sunlight;				// irradiance on a surface facing the light
 		float terrainReserved1;
-		vec3 ambientLight;			// irradiance from the sky on an upward surface
+		vec3 ambientLight;			// the sky's ambient radiance (its mean over the sphere)
 		float terrainReserved2;
 		vec4 cloudShadowOriginScale; // xy origin, zw size of the cloud-shadow texture, metres
 		vec4 aerialPerspective;		 // x: the tables' maximum distance, metres; y: 1 when the tables are bound

@@ -1,9 +1,10 @@
-// The terrain at noon on lavapipe, lit by the CPU sky model: the sun's and
-// the sky's irradiance at the camera and the loss and inscatter tables of
-// the view, as a weather renderer would hand them over. Near slopes that
-// face the sun must come out brighter than those that face away, and far
-// hills closer to the colour of the horizon sky than near ones. Writes
-// terrain-noon.png beside the test program.
+// The terrain on lavapipe, lit by the CPU sky model: the sun's irradiance
+// and the sky's ambient radiance at the camera and the loss and inscatter
+// tables of the view, as a weather renderer would hand them over. At noon near
+// slopes that face the sun must come out brighter than those that face
+// away, and far hills closer to the colour of the horizon sky than near
+// ones (writes terrain-noon.png beside the test program); and the sky's
+// ambient radiance lights the ground as much as it does against the sun's beam.
 #include "RendererDeviceFixture.h"
 
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
@@ -13,6 +14,7 @@
 #include "Terrain/BaseTerrainRenderer.h"
 #include "Terrain/TerrainHeightMap.h"
 #include "support/BytesAs.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@ namespace
 	constexpr int kTerrainWidth = 160, kTerrainHeight = 96;
 	constexpr float kHorizontalFov = 1.2f;
 	constexpr int kTableDistances = 32, kTableElevations = 32;
+
+	float Channel(const vec3 &v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 
 	float Luminance(const float *rgb)
 	{
@@ -74,6 +78,77 @@ namespace
 			return t;
 		}
 
+		// The view from eye along forward, its vertical field of the target's shape.
+		void Look(const Vector3 &eye, const Vector3 &forward)
+		{
+			math::Matrix4x4 viewMatrix;
+			crossplatform::MakeViewMatrixFromDirection(viewMatrix, &forward.x, kUp, &eye.x);
+			context.viewStruct.view = viewMatrix;
+			context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(kHorizontalFov, VerticalFov(), 10.0f, 400000.0f));
+			crossplatform::ViewStruct::Init(context.viewStruct);
+		}
+
+		static float VerticalFov() { return 2.0f * std::atan(std::tan(kHorizontalFov / 2.0f) * float(kTerrainHeight) / float(kTerrainWidth)); }
+
+		std::unique_ptr<crossplatform::BaseFramebuffer> Target()
+		{
+			std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("terrain"));
+			fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
+			fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
+			fb->SetWidthAndHeight(kTerrainWidth, kTerrainHeight, 1);
+			fb->RestoreDeviceObjects(&platform);
+			return fb;
+		}
+
+		// The target's RGBA floats after one draw of the terrain.
+		std::vector<float> Draw(terrain::BaseTerrainRenderer &renderer, crossplatform::BaseFramebuffer &fb)
+		{
+			device.Begin();
+			fb.Activate(context);
+			fb.Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+			renderer.Render(context, 1.0f);
+			fb.Deactivate(context);
+			EXPECT_TRUE(device.SubmitAndWait());
+			context.frameNumber++;
+			return test::BytesAs<float>(Read(fb.GetTexture(), 16));
+		}
+
+		struct Hit
+		{
+			float distance;
+			Vector3 normal;
+			size_t pixel;
+		};
+
+		// Each pixel's ground point by marching its ray through the height
+		// map, with the slope of the drawn facets there.
+		static std::vector<Hit> GroundHits(terrain::TerrainHeightMap &heights, const Vector3 &eye, const Vector3 &forward)
+		{
+			Vector3 right, camUp, dir;
+			crossplatform::MakeCameraAxes(dir, right, camUp, &forward.x, kUp);
+			const float tanX = std::tan(kHorizontalFov / 2.0f), tanY = std::tan(VerticalFov() / 2.0f);
+			std::vector<Hit> hits;
+			for (int y = 0; y < kTerrainHeight; y++)
+				for (int x = 0; x < kTerrainWidth; x++)
+				{
+					const float sx = (2.0f * (float(x) + 0.5f) / kTerrainWidth - 1.0f) * tanX, sy = (1.0f - 2.0f * (float(y) + 0.5f) / kTerrainHeight) * tanY;
+					Vector3 ray = dir + right * sx + camUp * sy;
+					ray.Normalise();
+					Vector3 ground(0.0f, 0.0f, 0.0f);
+					if (!heights.IntersectRay(eye, ray, ground))
+						continue;
+					// Differences across one grid cell.
+					const float cell = heights.GetExtentX() / float(heights.GetNumSamples()), half = cell / 2.0f;
+					const float dx = heights.GetHeightAt(ground.x + half, ground.y) - heights.GetHeightAt(ground.x - half, ground.y);
+					const float dy = heights.GetHeightAt(ground.x, ground.y + half) - heights.GetHeightAt(ground.x, ground.y - half);
+					Vector3 normal(-dx, -dy, cell);
+					normal.Normalise();
+					hits.push_back(Hit{(ground - eye).Magnitude(), normal, size_t(y) * kTerrainWidth + size_t(x)});
+				}
+			return hits;
+		}
+
+		static constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
 		sky::SkyKeyframer sky{nullptr, nullptr, 16, 16, 300.0f};
 	};
 }
@@ -98,13 +173,7 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	Vector3 forward(-toSun.y, toSun.x, 0.0f);
 	forward.Normalise();
 	forward = forward * std::cos(0.12f) + Vector3(0.0f, 0.0f, -std::sin(0.12f));
-	const float up[3] = {0.0f, 0.0f, 1.0f};
-	math::Matrix4x4 viewMatrix;
-	crossplatform::MakeViewMatrixFromDirection(viewMatrix, &forward.x, up, &eye.x);
-	const float verticalFov = 2.0f * std::atan(std::tan(kHorizontalFov / 2.0f) * float(kTerrainHeight) / float(kTerrainWidth));
-	context.viewStruct.view = viewMatrix;
-	context.viewStruct.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(kHorizontalFov, verticalFov, 10.0f, 400000.0f));
-	crossplatform::ViewStruct::Init(context.viewStruct);
+	Look(eye, forward);
 
 	const float maxDistanceKm = 300.0f;
 	const sky::float4 sun = sky.GetDirectLightAt(sky.GetTime(), altitudeKm);
@@ -112,71 +181,34 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	renderer.SetSkyInterface(&sky);
 	renderer.SetLighting(vec3(sun.x, sun.y, sun.z), vec3(0.0f, 0.0f, 0.0f), vec3(ambient.x, ambient.y, ambient.z));
 
-	std::unique_ptr<crossplatform::BaseFramebuffer> fb(platform.CreateFramebuffer("terrain"));
-	fb->SetFormat(PixelFormat::RGBA_32_FLOAT);
-	fb->SetDepthFormat(PixelFormat::D_32_FLOAT);
-	fb->SetWidthAndHeight(kTerrainWidth, kTerrainHeight, 1);
-	fb->RestoreDeviceObjects(&platform);
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb = Target();
 
 	// Once without the atmosphere, to see the ground's own light, and once
 	// through it, as the view shows it.
 	std::unique_ptr<crossplatform::Texture> loss, inscatter;
 	auto draw = [&](bool aerial) {
-		device.Begin();
 		if (!loss)
 		{
+			device.Begin();
 			loss = Table(true, altitudeKm, maxDistanceKm);
 			inscatter = Table(false, altitudeKm, maxDistanceKm);
+			EXPECT_TRUE(device.SubmitAndWait());
 		}
 		renderer.SetAerialPerspective(aerial ? terrain::AerialPerspective{loss.get(), inscatter.get(), maxDistanceKm * 1000.0f}
 											 : terrain::AerialPerspective{});
-		fb->Activate(context);
-		fb->Clear(context, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-		renderer.Render(context, 1.0f);
-		fb->Deactivate(context);
-		EXPECT_TRUE(device.SubmitAndWait());
-		context.frameNumber++;
-		return test::BytesAs<float>(Read(fb->GetTexture(), 16));
+		return Draw(renderer, *fb);
 	};
 	const std::vector<float> groundOnly = draw(false);
 	const std::vector<float> pixels = draw(true);
 
-	// Each pixel's ground point by marching its ray through the height map.
-	Vector3 right, camUp, dir;
-	crossplatform::MakeCameraAxes(dir, right, camUp, &forward.x, up);
-	const float tanX = std::tan(kHorizontalFov / 2.0f), tanY = std::tan(verticalFov / 2.0f);
 	const sky::float4 horizon4 = sky.LookupInscatter(true, altitudeKm, 0.0f, maxDistanceKm);
 	const vec3 horizon(horizon4.x, horizon4.y, horizon4.z);
-	struct Hit
-	{
-		float distance;
-		Vector3 normal;
-		const float *rgb, *ground;
-	};
 	std::vector<Hit> near, far;
-	for (int y = 0; y < kTerrainHeight; y++)
-		for (int x = 0; x < kTerrainWidth; x++)
-		{
-			const float sx = (2.0f * (float(x) + 0.5f) / kTerrainWidth - 1.0f) * tanX, sy = (1.0f - 2.0f * (float(y) + 0.5f) / kTerrainHeight) * tanY;
-			Vector3 ray = dir + right * sx + camUp * sy;
-			ray.Normalise();
-			Vector3 ground(0.0f, 0.0f, 0.0f);
-			const float *rgb = &pixels[(size_t(y) * kTerrainWidth + size_t(x)) * 4];
-			if (!heights.IntersectRay(eye, ray, ground))
-				continue;
-			const float distance = (ground - eye).Magnitude();
-			// The slope of the drawn facets: differences across one grid cell.
-			const float cell = heights.GetExtentX() / float(heights.GetNumSamples()), half = cell / 2.0f;
-			const float dx = heights.GetHeightAt(ground.x + half, ground.y) - heights.GetHeightAt(ground.x - half, ground.y);
-			const float dy = heights.GetHeightAt(ground.x, ground.y + half) - heights.GetHeightAt(ground.x, ground.y - half);
-			Vector3 normal(-dx, -dy, cell);
-			normal.Normalise();
-			const Hit hit{distance, normal, rgb, &groundOnly[(size_t(y) * kTerrainWidth + size_t(x)) * 4]};
-			if (distance < 15000.0f)
-				near.push_back(hit);
-			else if (distance > 80000.0f)
-				far.push_back(hit);
-		}
+	for (const Hit &hit : GroundHits(heights, eye, forward))
+		if (hit.distance < 15000.0f)
+			near.push_back(hit);
+		else if (hit.distance > 80000.0f)
+			far.push_back(hit);
 	ASSERT_GT(near.size(), 200u);
 	ASSERT_GT(far.size(), 50u);
 
@@ -195,12 +227,12 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 		const float aspect = downhill.x * sunAcross.x + downhill.y * sunAcross.y;
 		if (aspect > 0.7f)
 		{
-			facing += Luminance(h.ground);
+			facing += Luminance(&groundOnly[h.pixel * 4]);
 			facingCount++;
 		}
 		else if (aspect < -0.7f)
 		{
-			away += Luminance(h.ground);
+			away += Luminance(&groundOnly[h.pixel * 4]);
 			awayCount++;
 		}
 	}
@@ -213,9 +245,9 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 
 	double nearToHorizon = 0.0, farToHorizon = 0.0;
 	for (const Hit &h : near)
-		nearToHorizon += ColourDistance(h.rgb, horizon);
+		nearToHorizon += ColourDistance(&pixels[h.pixel * 4], horizon);
 	for (const Hit &h : far)
-		farToHorizon += ColourDistance(h.rgb, horizon);
+		farToHorizon += ColourDistance(&pixels[h.pixel * 4], horizon);
 	nearToHorizon /= double(near.size());
 	farToHorizon /= double(far.size());
 	EXPECT_LT(farToHorizon, 0.5 * nearToHorizon) << "relative distance to the horizon sky: far " << farToHorizon << ", near " << nearToHorizon;
@@ -236,6 +268,66 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 
 	loss.reset();
 	inscatter.reset();
+	fb.reset();
+	renderer.InvalidateDeviceObjects();
+}
+
+// The sky's ambient light is a radiance (its mean over the sphere): a level
+// facet under a sky of that radiance receives pi times it, a tilted one less.
+// Against the sun's beam, whose irradiance the sky gives outright, on
+// 1 January 2000 at latitude and longitude 0 at 8 h and noon: a pixel drawn
+// with the ambient light alone gives the albedo over pi times that light, so
+// the picture with the sun's beam too is predicted from it pixel by pixel
+// (the facets' slopes estimated from the height map: within a few per cent).
+TEST_P(TerrainDevice, TheSkysAmbientRadianceLightsTheGroundAgainstTheSunsBeam)
+{
+	terrain::BaseTerrainRenderer renderer;
+	terrain::TerrainHeightMap &heights = renderer.GetHeightMap();
+	renderer.RestoreDeviceObjects(&platform);
+	ASSERT_NE(renderer.GetEffect(), nullptr);
+	renderer.SetSkyInterface(&sky);
+	const Vector3 eye(0.0f, 0.0f, std::max(0.0f, heights.GetHeightAt(0.0f, 0.0f)) + 2500.0f);
+	const float altitudeKm = eye.z / 1000.0f;
+	const Vector3 forward(0.0f, std::cos(0.3f), -std::sin(0.3f));
+	Look(eye, forward);
+	std::vector<Hit> flat;
+	for (const Hit &hit : GroundHits(heights, eye, forward))
+		if (hit.distance < 15000.0f && hit.normal.z > 0.9f)
+			flat.push_back(hit);
+	ASSERT_GT(flat.size(), 500u);
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb = Target();
+
+	for (const float hours : {8.0f, 12.0f})
+	{
+		SCOPED_TRACE(testing::Message() << hours << " h");
+		sky.SetTime(hours / 24.0f);
+		sky.Update();
+		sky.FinishTables();
+		const vec3 toSun = sky.GetDirectionToLight();
+		ASSERT_GT(toSun.z, 0.3f) << "the sun is up";
+		const vec3 sun = sky.GetSunlightAt(sky.GetTime(), altitudeKm);
+		const sky::float4 ambient4 = sky.GetAmbient(altitudeKm);
+		const vec3 ambient(ambient4.x, ambient4.y, ambient4.z);
+		renderer.SetLighting(vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f), ambient);
+		const std::vector<float> ambientOnly = Draw(renderer, *fb);
+		renderer.SetLighting(sun, vec3(0.0f, 0.0f, 0.0f), ambient);
+		const std::vector<float> lit = Draw(renderer, *fb);
+		for (int k = 0; k < 3; k++)
+		{
+			double drawn = 0.0, predicted = 0.0;
+			for (const Hit &h : flat)
+			{
+				const float cosine = std::max(0.0f, h.normal.x * toSun.x + h.normal.y * toSun.y + h.normal.z * toSun.z);
+				const float skyIrradiance = test::kPiF * Channel(ambient, k) * (0.5f + 0.5f * h.normal.z);
+				drawn += lit[h.pixel * 4 + size_t(k)];
+				predicted += ambientOnly[h.pixel * 4 + size_t(k)] * (1.0 + Channel(sun, k) * cosine / skyIrradiance);
+			}
+			ASSERT_GT(predicted, 0.0) << "channel " << k;
+			EXPECT_NEAR(drawn / predicted, 1.0, 0.1) << "channel " << k << ": drawn " << drawn / double(flat.size()) << ", predicted "
+													 << predicted / double(flat.size()) << "; sun " << Channel(sun, k) << " at height " << toSun.z
+													 << ", ambient radiance " << Channel(ambient, k);
+		}
+	}
 	fb.reset();
 	renderer.InvalidateDeviceObjects();
 }

@@ -1,5 +1,5 @@
 // The procedural terrain: Lambertian ground under the sun, the sky's ambient
-// light and a lightning strike, shadowed by clouds and seen through the
+// radiance and a lightning strike, shadowed by clouds and seen through the
 // atmosphere's loss and inscatter. Light is radiometric throughout: the
 // ground's radiance is albedo / pi times the irradiance it receives.
 #include "Bindings.glsl"
@@ -59,8 +59,9 @@ void PS_Terrain()
 		shadow = mix(1.0, lit, cloudShadowStrength);
 	}
 	vec3 irradiance = sunlight * max(dot(n, normalize(lightDir)), 0.0) * shadow;
-	// The sky's irradiance on an upward surface; a tilted one sees less sky.
-	irradiance += ambientLight * (0.5 + 0.5 * n.z);
+	// The sky's ambient light is its mean radiance: an upward surface under
+	// it receives pi times that, a tilted one sees less sky.
+	irradiance += kPi * ambientLight * (0.5 + 0.5 * n.z);
 	vec3 toStrike = lightningPosition - worldPosition;
 	float strikeDistance2 = max(dot(toStrike, toStrike), 1.0);
 	irradiance += lightningColour * max(dot(n, toStrike * inversesqrt(strikeDistance2)), 0.0) / strikeDistance2;
