@@ -102,6 +102,7 @@ namespace vanto::editor
 		Connect(ui.lightningWidget, SIGNAL(propertiesChanged()), this, SLOT(propertiesChanged()));
 		Connect(ui.lightningWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
 		Connect(ui.presetsWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
+		Connect(ui.keyframeMapWidget, SIGNAL(storeForUndo()), this, SLOT(storeForUndo()));
 		// The sky's colour strip follows edits of the sky.
 		Connect(ui.keyframeEditWidget, SIGNAL(propertiesChanged()), timeline, SLOT(UpdateControlsFromData()));
 		Connect(ui.skyEditWidget, SIGNAL(propertiesChanged()), timeline, SLOT(UpdateControlsFromData()));

@@ -169,6 +169,8 @@ namespace vanto::palavex
 			return;
 		if (clouds::Storm *s = environment->cloudKeyframer->GetStorm(draggedStorm))
 		{
+			if (!moved)
+				emit storeForUndo();
 			const QPointF km = KmOf(event->pos());
 			s->centreKm = {float(km.x()), float(km.y())};
 			moved = true;

@@ -28,6 +28,8 @@ namespace vanto::palavex
 		QPointF PixelOf(const QPointF &km) const;
 
 	signals:
+		// Before a storm's drag moves it, and after.
+		void storeForUndo();
 		void propertiesChanged();
 
 	public slots:

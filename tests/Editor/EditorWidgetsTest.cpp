@@ -523,4 +523,13 @@ TEST_F(EditorWidgets, StormFieldsFollowItsDrags)
 	tabs->setCurrentIndex(0);
 	EXPECT_FLOAT_EQ(float(field("centreKmx")->value()), storm->centreKm.x);
 	EXPECT_FLOAT_EQ(float(field("centreKmy")->value()), storm->centreKm.y);
+
+	// Ctrl+Z takes the map's drag back, and only it: the storm was moved
+	// without a snapshot, so an undo took back the timeline's drag as well.
+	QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
+	QApplication::sendEvent(window, &release);
+	ASSERT_EQ(clouds->GetNumStorms(), 1);
+	const clouds::Storm *undone = clouds->GetStorm(0);
+	EXPECT_FLOAT_EQ(undone->centreKm.x, 0.0f);
+	EXPECT_NEAR(undone->start_time, 0.5f, 0.003f) << "the timeline's drag stays";
 }
