@@ -217,6 +217,34 @@ namespace
 			EXPECT_LE(stray, 2) << "pixels drawn away from every predicted particle";
 		}
 
+		// Checks each lone drop's pixel (colour over opacity is the drop's
+		// radiance) against the drop's radiance under the constants' light and
+		// the environment radiance given; how many were checked.
+		int CheckLoneDrops(const std::vector<float> &rgba, const std::vector<Particle> &particles, const vec3 &environment)
+		{
+			const clouds::RainConstants &rc = renderer.GetRainConstants();
+			int checked = 0;
+			for (const Particle &p : particles)
+			{
+				const int px = int(p.centre.x), py = int(p.centre.y);
+				if (px < 2 || py < 2 || px >= kPrecipitationWidth / 2 - 2 || py >= kPrecipitationHeight - 2 || p.opacity < 0.01f)
+					continue;
+				bool alone = true;
+				for (const Particle &q : particles)
+					if (&q != &p && FromStreak(q, px, py) < 3.0f)
+						alone = false;
+				const float a = At(rgba, px, py, 3);
+				if (!alone || a < 0.002f)
+					continue;
+				const vec3 expected = clouds::RainDropRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z), environment,
+																crossplatform::dot(rc.lightDir, p.direction));
+				for (int k = 0; k < 3; k++)
+					EXPECT_NEAR(At(rgba, px, py, k) / a, expected[k], 0.02f * expected[k]) << "drop at " << px << ", " << py << " channel " << k;
+				checked++;
+			}
+			return checked;
+		}
+
 		sky::SkyKeyframer sky{nullptr, nullptr, 16, 16, 300.0f};
 		std::unique_ptr<crossplatform::Texture> depthTexture, shadow;
 		std::unique_ptr<crossplatform::BaseFramebuffer> fb;
@@ -233,30 +261,23 @@ TEST_P(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehind
 	const std::vector<Particle> particles = Predict();
 	CheckPlacement(rgba, particles);
 
-	// A lone drop's pixel: colour over opacity is the drop's radiance.
 	const clouds::RainConstants &rc = renderer.GetRainConstants();
 	const vec3 environment = vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f;
-	int checked = 0;
-	for (const Particle &p : particles)
-	{
-		const int px = int(p.centre.x), py = int(p.centre.y);
-		if (px < 2 || py < 2 || px >= kPrecipitationWidth / 2 - 2 || py >= kPrecipitationHeight - 2 || p.opacity < 0.01f)
-			continue;
-		bool alone = true;
-		for (const Particle &q : particles)
-			if (&q != &p && FromStreak(q, px, py) < 3.0f)
-				alone = false;
-		const float a = At(rgba, px, py, 3);
-		if (!alone || a < 0.002f)
-			continue;
-		const vec3 expected = clouds::RainDropRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z), environment,
-														crossplatform::dot(rc.lightDir, p.direction));
-		for (int k = 0; k < 3; k++)
-			EXPECT_NEAR(At(rgba, px, py, k) / a, expected[k], 0.02f * expected[k]) << "drop at " << px << ", " << py << " channel " << k;
-		checked++;
-	}
+	const int checked = CheckLoneDrops(rgba, particles, environment);
 	EXPECT_GT(checked, 3);
 	WritePicture("precipitation-rain.png", rgba, environment);
+}
+
+// The sky's ambient light is its mean radiance (some of what a drop
+// reflects and refracts toward the camera): with no cubemap a drop takes
+// the sky's ambient radiance at the camera, grey, as its environment.
+TEST_P(PrecipitationDevice, RainDropsWithoutACubemapSeeTheSkysAmbientRadiance)
+{
+	renderer.SetRainDropSizeMm(10.0f);
+	const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
+	const sky::float4 ambient = sky.GetAmbient(context.viewStruct.cam_pos.z / 1000.0f);
+	const float grey = (ambient.x + ambient.y + ambient.z) / 3.0f;
+	EXPECT_GT(CheckLoneDrops(rgba, Predict(), vec3(grey, grey, grey)), 3);
 }
 
 TEST_P(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)

@@ -323,7 +323,7 @@ TEST_F(PrecipitationRendererTest, FirstFrameOfAViewRepeatsItsCurrentMatricesAndL
 	const RainConstants rc = ConstantsOf<RainConstants>(draws[0], 10);
 	EXPECT_EQ(rc.lightColour, vec4(1.5f, 2.5f, 3.5f, 0.0f));
 	EXPECT_EQ(rc.lightDir, sky.sun);
-	EXPECT_NEAR(rc.skyIrradiance, 0.1f, 1e-7f);
+	EXPECT_NEAR(rc.skyIrradiance, 3.14159265f * 0.1f, 1e-7f) << "an upward surface under the sky's ambient radiance";
 }
 
 TEST_F(PrecipitationRendererTest, AQuietViewDrawsNothingAndKeepsItsLastTime)
