@@ -171,12 +171,23 @@ namespace vanto::clouds
 		if (skyInterface)
 			try
 			{
-				MakeCloud2DDirectLightTable(*skyInterface, cloudKeyframer->GetInterpolatedCloudKeyframe().cloudBase, directLight);
+				// A still sky gives the same table (the sky's light at 512
+				// elevations): it is made again only when what it is made from moves.
+				const float altitudeKm = cloudKeyframer->GetInterpolatedCloudKeyframe().cloudBase;
+				const Cloud2DDirectLightInputs inputs = Cloud2DDirectLightInputsOf(*skyInterface, altitudeKm);
+				if (directLightSky != skyInterface || !inputs.SameAs(directLightInputs) || directLight.texels.size() != size_t(n))
+				{
+					directLightSky = nullptr;
+					MakeCloud2DDirectLightTable(*skyInterface, altitudeKm, directLight);
+					directLightSky = skyInterface;
+					directLightInputs = inputs;
+				}
 			}
 			catch (const base::RuntimeError &)
 			{
 				// Before the sky's first update it has no light to give.
 				directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+				directLightSky = nullptr;
 			}
 		if (directLight.texels.size() != size_t(n))
 			directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));

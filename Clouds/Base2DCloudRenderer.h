@@ -92,6 +92,9 @@ namespace vanto::clouds
 		crossplatform::Texture *detailTexture = nullptr;
 		crossplatform::Texture *directLightTexture = nullptr;
 		Cloud2DDirectLightTable directLight;
+		// The sky and inputs the table was made from; none while it holds no sky's table.
+		const sky::SkyInterface *directLightSky = nullptr;
+		Cloud2DDirectLightInputs directLightInputs;
 		std::vector<crossplatform::vec4> uploadedDirectLight; // what the direct-light texture holds
 		crossplatform::ShaderResource directLightTextureResource, imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,

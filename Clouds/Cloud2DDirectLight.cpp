@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vanto::clouds
 {
@@ -52,6 +53,30 @@ namespace vanto::clouds
 		const float tilt = elevation - ElevationAgainst(directionToLight, vec3(0.0f, 0.0f, 1.0f));
 		const float c = std::cos(tilt), s = std::sin(tilt);
 		return vec3(s * across.x, s * across.y, c);
+	}
+
+	bool Cloud2DDirectLightInputs::SameAs(const Cloud2DDirectLightInputs &other) const
+	{
+		// Bit for bit: a NaN is never the same, and -0 is not 0.
+		static_assert(sizeof(Cloud2DDirectLightInputs) == 4 * sizeof(float) + 15 * sizeof(float), "no padding");
+		return std::memcmp(this, &other, sizeof(*this)) == 0;
+	}
+
+	Cloud2DDirectLightInputs Cloud2DDirectLightInputsOf(sky::SkyInterface &sky, float altitudeKm)
+	{
+		Cloud2DDirectLightInputs in;
+		in.light = sky.GetDirectionToLight();
+		in.sun = sky.GetDirectionToSun();
+		in.moon = sky.GetDirectionToMoon();
+		in.timeDays = sky.GetTime();
+		in.subdivisionGeneration = sky.GetSubdivisionGeneration();
+		in.altitudeKm = altitudeKm;
+		in.horizonElevation = sky.GetHorizonElevation(altitudeKm);
+		const int n = Cloud2DDirectLightTable::kTexels;
+		const float minElevation = in.horizonElevation - Cloud2DDirectLightTable::kBelowHorizon;
+		const vec3 up = UpForLightElevation(in.light, sky::LightPathColumnElevation(n - 1, n, minElevation));
+		sky.GetDirectLightsWithUp(altitudeKm, &up, &in.lastSunlight, &in.lastMoonlight, 1);
+		return in;
 	}
 
 	void MakeCloud2DDirectLightTable(sky::SkyInterface &sky, float altitudeKm, Cloud2DDirectLightTable &table)

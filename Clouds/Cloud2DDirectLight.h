@@ -35,6 +35,25 @@ namespace vanto::clouds
 	// in its vertical plane, against which the light stands at elevation.
 	crossplatform::vec3 UpForLightElevation(const crossplatform::vec3 &directionToLight, float elevation);
 
+	// What the table at an altitude is made from, as far as the layer can see
+	// it: the sky's time and ring records, the light's, sun's and moon's
+	// directions and the layer's horizon, with the sky's sunlight and
+	// moonlight for the table's last texel worked out afresh, which move with
+	// whatever else the sky's light follows (its light-path table made ready,
+	// its irradiance). A table made from the same inputs, bit for bit, is the same.
+	struct Cloud2DDirectLightInputs
+	{
+		float timeDays = 0.0f;
+		int subdivisionGeneration = 0;
+		float altitudeKm = 0.0f;
+		float horizonElevation = 0.0f;
+		crossplatform::vec3 light, sun, moon;
+		crossplatform::vec3 lastSunlight, lastMoonlight;
+		bool SameAs(const Cloud2DDirectLightInputs &other) const;
+	};
+	// Throws as the sky does before its first update.
+	Cloud2DDirectLightInputs Cloud2DDirectLightInputsOf(sky::SkyInterface &sky, float altitudeKm);
+
 	// The table for the sky's light (SkyInterface::GetDirectionToLight) at
 	// altitudeKm, each texel the sky's direct light for an up direction that
 	// puts the light at the texel's elevation: the sun's while the light is

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,20 +330,46 @@ TEST_F(Cloud2DRendererTest, TheDetailTexturesAreDrawnAndTheLightTableUploadedAga
 }
 
 // Only the layer's draw reads the direct-light table, so a hidden layer asks
-// the sky for none, and one shown again has its table made in the frame it shows.
-TEST_F(Cloud2DRendererTest, AHiddenLayerWorksOutNoDirectLightAndAShownOneMakesItBeforeItDraws)
+// the sky for none, and one shown again has its table made in the frame it
+// shows. A shown layer under a still sky asks for the light of one texel, to
+// see that nothing moved, and makes its table again only when something did.
+TEST_F(Cloud2DRendererTest, TheDirectLightTableIsMadeOnlyWhileTheLayerShowsAndOnlyWhenTheSkyMoves)
 {
+	// The sky's queries of a frame: 1 for the texel that is compared, 1 more for a table.
 	auto queriesOfFrame = [&] {
 		const int before = sky.directLightQueries;
 		renderer.PreRenderUpdate(context, 1.0f);
 		context.frameNumber++;
 		return sky.directLightQueries - before;
 	};
-	EXPECT_EQ(queriesOfFrame(), 1) << "shown";
+	EXPECT_EQ(queriesOfFrame(), 2) << "the first frame";
+	EXPECT_EQ(queriesOfFrame(), 1) << "a still sky";
 	keyframer.SetVisible(false);
 	for (int frame = 0; frame < 3; frame++)
 		EXPECT_EQ(queriesOfFrame(), 0) << "hidden, frame " << frame;
 	keyframer.SetVisible(true);
-	EXPECT_EQ(queriesOfFrame(), 1) << "shown again";
-	EXPECT_EQ(renderer.GetDirectLightTable().texels.size(), size_t(clouds::Cloud2DDirectLightTable::kTexels));
+	EXPECT_EQ(queriesOfFrame(), 1) << "shown again under the same sky";
+	struct Move
+	{
+		const char *what;
+		std::function<void()> move;
+	};
+	const Move moves[] = {
+		{"the time", [&] { sky.time += 0.01f; }},
+		{"the sun", [&] { sky.sun = crossplatform::vec3(0.0f, 0.6f, 0.8f); }},
+		{"the moon", [&] { sky.moon = crossplatform::vec3(0.0f, -0.6f, -0.8f); }},
+		{"the sky's light alone", [&] { sky.directSunlight = crossplatform::vec3(2.0f, 1.0f, 1.0f); }},
+		{"the layer's altitude", [&] { keyframer.GetInterpolatedKeyframe()->cloudBase += 0.5f; }},
+	};
+	for (const Move &m : moves)
+	{
+		m.move();
+		EXPECT_EQ(queriesOfFrame(), 2) << m.what;
+		EXPECT_EQ(queriesOfFrame(), 1) << m.what << ", then still";
+	}
+	EXPECT_EQ(renderer.GetDirectLightTable().texels.front(), sky.directSunlight) << "the table of the sky's last light";
+	renderer.SetSkyInterface(nullptr);
+	EXPECT_EQ(queriesOfFrame(), 0) << "no sky";
+	renderer.SetSkyInterface(&sky);
+	EXPECT_EQ(queriesOfFrame(), 1) << "the same sky again, still";
 }

@@ -27,7 +27,7 @@ namespace vanto::test
 			for (int i = 0; i < count; i++)
 			{
 				if (sunlight)
-					sunlight[i] = crossplatform::vec3(1.0f, 1.0f, 1.0f);
+					sunlight[i] = directSunlight;
 				if (moonlight)
 					moonlight[i] = crossplatform::vec3(0.0f, 0.0f, 0.0f);
 			}
@@ -49,6 +49,7 @@ namespace vanto::test
 		crossplatform::vec3 moon{0.0f, 0.0f, -1.0f};
 		crossplatform::vec2 tableScaleOffset{0.5f, 0.25f};
 		sky::SkyLightingState state;
-		int directLightQueries = 0; // calls of GetDirectLightsWithUp
+		crossplatform::vec3 directSunlight{1.0f, 1.0f, 1.0f}; // what GetDirectLightsWithUp gives for every up
+		int directLightQueries = 0;							 // calls of GetDirectLightsWithUp
 	};
 }
