@@ -5,6 +5,8 @@
 #include "editor/Palavex/PropertyBindings.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
 
+#include <algorithm>
+
 namespace vanto::palavex
 {
 	namespace
@@ -17,6 +19,35 @@ namespace vanto::palavex
 			return BindTable<Owner>(Owner::Properties(), [timeline, owners]() {
 				return timeline ? owners(*timeline) : std::vector<Owner *>();
 			});
+		}
+
+		// A keyframe's settings that its automatic flags overwrite, with the flag.
+		struct Overwritten
+		{
+			const char *name, *flag;
+		};
+		constexpr Overwritten SkyKeyframeOverwritten[] = {
+			{"SunElevation", "AutomaticSunPosition"},  {"SunAzimuth", "AutomaticSunPosition"}, {"MoonElevation", "AutomaticMoonPosition"},
+			{"MoonAzimuth", "AutomaticMoonPosition"}, {"MieRed", "AutoMie"},				   {"MieGreen", "AutoMie"},
+			{"MieBlue", "AutoMie"},
+		};
+
+		// Each overwritten setting can be edited only while its flag is off.
+		void EditableUnlessFlagged(std::vector<PropertyBinding> &bindings)
+		{
+			auto find = [&](const char *name) {
+				return std::find_if(bindings.begin(), bindings.end(), [name](const PropertyBinding &b) { return b.name == QLatin1String(name); });
+			};
+			for (const Overwritten &o : SkyKeyframeOverwritten)
+			{
+				const auto setting = find(o.name), flag = find(o.flag);
+				if (setting == bindings.end() || flag == bindings.end())
+					continue;
+				setting->editable = [get = flag->get]() {
+					double on = 0.0;
+					return !get(on) || on == 0.0;
+				};
+			}
 		}
 
 		template <typename Owner>
@@ -68,7 +99,9 @@ namespace vanto::palavex
 	void KeyframeEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindOwners<sky::SkyKeyframe>(t, [](const SkyTimelineWidget &w) { return w.SelectedSkyKeyframes(); }));
+		std::vector<PropertyBinding> bindings = BindOwners<sky::SkyKeyframe>(t, [](const SkyTimelineWidget &w) { return w.SelectedSkyKeyframes(); });
+		EditableUnlessFlagged(bindings);
+		Bind(std::move(bindings));
 	}
 
 	CloudKeyframeEditWidget::CloudKeyframeEditWidget(QWidget *parent) : PropertyEditWidget(QT_TR_NOOP("Cloud keyframes"), "cloudKeyframeEditWidget", parent)

@@ -211,7 +211,7 @@ namespace vanto::palavex
 			double value = 0.0;
 			const bool present = bindings[i].get && bindings[i].get(value);
 			QWidget *control = controls[i];
-			control->setEnabled(present);
+			control->setEnabled(present && (!bindings[i].editable || bindings[i].editable()));
 			if (!present)
 				continue;
 			if (auto *box = qobject_cast<QCheckBox *>(control))

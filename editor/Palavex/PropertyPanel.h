@@ -31,6 +31,8 @@ namespace vanto::palavex
 		std::function<bool(double &value)> get;
 		// Writes every target.
 		std::function<void(double value)> set;
+		// Whether a set takes effect now; null: always.
+		std::function<bool()> editable;
 	};
 
 	class PropertyPanel : public QWidget

@@ -15,6 +15,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -532,4 +533,27 @@ TEST_F(EditorWidgets, StormFieldsFollowItsDrags)
 	const clouds::Storm *undone = clouds->GetStorm(0);
 	EXPECT_FLOAT_EQ(undone->centreKm.x, 0.0f);
 	EXPECT_NEAR(undone->start_time, 0.5f, 0.003f) << "the timeline's drag stays";
+}
+
+// A sky keyframe's sun and moon angles and Mie coefficients can be edited
+// only while the flag that overwrites them is off: typed with the flag on,
+// they changed nothing in the sky.
+TEST_F(EditorWidgets, SettingsThatAFlagOverwritesWaitForIt)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	auto *noon = static_cast<sky::SkyKeyframe *>(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5)));
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, noon->uniqueId);
+	palavex::PropertyPanel *panel = Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->Panel();
+	auto enabled = [&](const char *name) { return panel->Control(name)->isEnabled(); };
+	ASSERT_TRUE(noon->automaticSunPosition && noon->automaticMoonPosition && noon->AutoMie);
+	for (const char *name : {"SunElevation", "SunAzimuth", "MoonElevation", "MoonAzimuth", "MieRed", "MieGreen", "MieBlue"})
+		EXPECT_FALSE(enabled(name)) << name;
+	EXPECT_TRUE(enabled("haze"));
+
+	qobject_cast<QCheckBox *>(panel->Control("AutomaticSunPosition"))->setChecked(false);
+	EXPECT_FALSE(noon->automaticSunPosition);
+	EXPECT_TRUE(enabled("SunElevation") && enabled("SunAzimuth"));
+	EXPECT_FALSE(enabled("MoonElevation") || enabled("MieRed"));
+	qobject_cast<QDoubleSpinBox *>(panel->Control("SunElevation"))->setValue(0.3);
+	EXPECT_FLOAT_EQ(noon->SunElevation, 0.3f);
 }
