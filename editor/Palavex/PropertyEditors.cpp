@@ -101,6 +101,10 @@ namespace vanto::palavex
 		timeline = t;
 		std::vector<PropertyBinding> bindings = BindOwners<sky::SkyKeyframe>(t, [](const SkyTimelineWidget &w) { return w.SelectedSkyKeyframes(); });
 		EditableUnlessFlagged(bindings);
+		// A keyframer that links them keeps each keyframe's daytime at its time.
+		for (PropertyBinding &b : bindings)
+			if (b.name == QLatin1String("daytime"))
+				b.editable = [t]() { return !t || !t->GetSkyKeyframer() || !t->GetSkyKeyframer()->GetLinkKeyframeTimeAndDaytime(); };
 		Bind(std::move(bindings));
 	}
 

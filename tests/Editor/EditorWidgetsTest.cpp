@@ -535,9 +535,9 @@ TEST_F(EditorWidgets, StormFieldsFollowItsDrags)
 	EXPECT_NEAR(undone->start_time, 0.5f, 0.003f) << "the timeline's drag stays";
 }
 
-// A sky keyframe's sun and moon angles and Mie coefficients can be edited
-// only while the flag that overwrites them is off: typed with the flag on,
-// they changed nothing in the sky.
+// A sky keyframe's sun and moon angles, Mie coefficients and daytime can be
+// edited only while the flag that overwrites them is off: typed with the flag
+// on, they changed nothing in the sky.
 TEST_F(EditorWidgets, SettingsThatAFlagOverwritesWaitForIt)
 {
 	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
@@ -549,6 +549,11 @@ TEST_F(EditorWidgets, SettingsThatAFlagOverwritesWaitForIt)
 	for (const char *name : {"SunElevation", "SunAzimuth", "MoonElevation", "MoonAzimuth", "MieRed", "MieGreen", "MieBlue"})
 		EXPECT_FALSE(enabled(name)) << name;
 	EXPECT_TRUE(enabled("haze"));
+	EXPECT_FALSE(enabled("daytime")) << "the keyframer keeps it at the keyframe's time";
+	sky->SetLinkKeyframeTimeAndDaytime(false);
+	timeline->UpdateControlsFromData();
+	Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->UpdateControlsFromData();
+	EXPECT_TRUE(enabled("daytime"));
 
 	qobject_cast<QCheckBox *>(panel->Control("AutomaticSunPosition"))->setChecked(false);
 	EXPECT_FALSE(noon->automaticSunPosition);
