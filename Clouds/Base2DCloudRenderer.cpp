@@ -178,6 +178,7 @@ namespace vanto::clouds
 				if (directLightSky != skyInterface || !inputs.SameAs(directLightInputs) || directLight.texels.size() != size_t(n))
 				{
 					directLightSky = nullptr;
+					directLightUploadChecked = false;
 					MakeCloud2DDirectLightTable(*skyInterface, altitudeKm, directLight);
 					directLightSky = skyInterface;
 					directLightInputs = inputs;
@@ -188,12 +189,21 @@ namespace vanto::clouds
 				// Before the sky's first update it has no light to give.
 				directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
 				directLightSky = nullptr;
+				directLightUploadChecked = false;
 			}
 		if (directLight.texels.size() != size_t(n))
+		{
 			directLight.texels.assign(size_t(n), vec3(0.0f, 0.0f, 0.0f));
+			directLightUploadChecked = false;
+		}
 		const bool madeAnew = Ensure2D(renderPlatform, directLightTexture, n, 1, PixelFormat::RGBA_32_FLOAT, false, false);
 		if (!directLightTexture || !directLightTexture->IsValid())
 			return;
+		// A table already held against the texture's texels, in a texture
+		// not made anew, is what the texture holds.
+		if (!madeAnew && directLightUploadChecked)
+			return;
+		directLightUploadChecked = true;
 		std::vector<vec4> texels;
 		texels.reserve(size_t(n));
 		for (const vec3 &t : directLight.texels)

@@ -96,6 +96,7 @@ namespace vanto::clouds
 		const sky::SkyInterface *directLightSky = nullptr;
 		Cloud2DDirectLightInputs directLightInputs;
 		std::vector<crossplatform::vec4> uploadedDirectLight; // what the direct-light texture holds
+		bool directLightUploadChecked = false; // whether the table was held against it since it last changed
 		crossplatform::ShaderResource directLightTextureResource, imageTextureResource, noiseTextureResource, coverageTextureResource, lossTextureResource,
 			inscatterTextureResource, skylightTextureResource, depthTextureMSResource, depthTextureResource, lightTableTextureResource, outputTextureResource,
 			volumeLossTextureResource, volumeInscatterTextureResource;
