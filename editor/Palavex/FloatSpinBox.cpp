@@ -1,5 +1,7 @@
 #include "editor/Palavex/FloatSpinBox.h"
 
+#include <QFontMetrics>
+
 #include <cfloat>
 #include <cmath>
 
@@ -69,6 +71,19 @@ namespace vanto::palavex
 		}
 		setValue(now + steps * step);
 		selectAll();
+	}
+
+	QSize FloatSpinBox::sizeHint() const
+	{
+		// The base measures the range's ends, which read short ("1e+09").
+		QSize hint = QDoubleSpinBox::sizeHint();
+		const QFontMetrics metrics(font());
+		auto width = [&](const QString &number) { return metrics.horizontalAdvance(prefix() + number + suffix()); };
+		const int ends = std::max(width(textFromValue(minimum())), width(textFromValue(maximum())));
+		const int longest = width(locale().toString(-0.123456789, 'f', 9));
+		if (longest > ends)
+			hint.rwidth() += longest - ends;
+		return hint;
 	}
 
 	QString FloatSpinBox::Number(const QString &text) const

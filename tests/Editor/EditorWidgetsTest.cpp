@@ -562,3 +562,30 @@ TEST_F(EditorWidgets, SettingsThatAFlagOverwritesWaitForIt)
 	qobject_cast<QDoubleSpinBox *>(panel->Control("SunElevation"))->setValue(0.3);
 	EXPECT_FLOAT_EQ(noon->SunElevation, 0.3f);
 }
+
+// A float's field is wide enough for nine digits, a sign and its unit, and
+// still inside the properties at the form's own size: "-1.5707964 rad" was
+// cut in a field of 145 pixels beside 600 empty ones.
+TEST_F(EditorWidgets, FieldsShowTheirWholeValue)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	auto *noon = static_cast<sky::SkyKeyframe *>(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5)));
+	noon->SunAzimuth = -1.5707964f;
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, noon->uniqueId);
+	auto *scroll = Child<QWidget>("propertiesScrollArea");
+	for (const QSize size : {QSize(1280, 800), QSize(707, 731)})
+		for (const char *language : {"fr", "ja", "ko", "en"})
+		{
+			editor.StaticSetUIString(Handle(WidgetsWindowId), "Language", language);
+			window->resize(size);
+			PumpEvents(editor);
+			auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->Panel()->Control("SunAzimuth"));
+			ASSERT_NE(field, nullptr);
+			auto *line = field->findChild<QLineEdit *>();
+			ASSERT_EQ(line->text().toStdString(), "-1.5707964 rad");
+			const QMargins margins = line->textMargins();
+			EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + margins.left() + margins.right() + 4, line->width())
+				<< language << " " << size.width();
+			EXPECT_LE(field->mapTo(scroll, QPoint(field->width(), 0)).x(), scroll->width() - 16) << language << " " << size.width();
+		}
+}
