@@ -14,6 +14,8 @@ namespace vanto::palavex
 	// A table may hold one quantity in two units ("LatitudeRadians" and
 	// "LatitudeDegrees"): the panel shows it once, in the more readable unit.
 	void AddOnce(std::vector<PropertyBinding> &bindings, PropertyBinding binding);
+	// An int property that holds only 0 or 1 ("StoreAsColours"): a check box.
+	bool IsIntFlag(const char *name);
 
 	template <typename Owner>
 	std::vector<PropertyBinding> BindTable(const sky::PropertyTable<Owner> &table, std::function<std::vector<Owner *>()> targets)
@@ -37,8 +39,8 @@ namespace vanto::palavex
 					b.unit.clear();
 			}
 			b.kind = p.type == sky::PropertyType::Float ? PropertyBinding::Float
-					 : p.type == sky::PropertyType::Int ? PropertyBinding::Int
-														: PropertyBinding::Bool;
+					 : p.type == sky::PropertyType::Int && !IsIntFlag(p.Name()) ? PropertyBinding::Int
+																			   : PropertyBinding::Bool;
 			if (b.kind == PropertyBinding::Float)
 			{
 				if (!std::isnan(p.range.lowest))

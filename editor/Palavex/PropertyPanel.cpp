@@ -100,6 +100,11 @@ namespace vanto::palavex
 			label += QLatin1Char(' ') + component.toLower();
 	}
 
+	bool IsIntFlag(const char *name)
+	{
+		return QString::fromUtf8(name).compare(QLatin1String("StoreAsColours"), Qt::CaseInsensitive) == 0;
+	}
+
 	void AddOnce(std::vector<PropertyBinding> &bindings, PropertyBinding binding)
 	{
 		// Lower is more readable; every other unit ranks first.

@@ -589,3 +589,18 @@ TEST_F(EditorWidgets, FieldsShowTheirWholeValue)
 			EXPECT_LE(field->mapTo(scroll, QPoint(field->width(), 0)).x(), scroll->width() - 16) << language << " " << size.width();
 		}
 }
+
+// A sky keyframe's "store as colours", an int that holds only 0 or 1, is a
+// check box: it was a spin box from -1e9 to 1e9.
+TEST_F(EditorWidgets, AYesOrNoIntIsACheckBox)
+{
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	auto *noon = static_cast<sky::SkyKeyframe *>(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5)));
+	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, noon->uniqueId);
+	auto *box = qobject_cast<QCheckBox *>(Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->Panel()->Control("StoreAsColours"));
+	ASSERT_NE(box, nullptr);
+	EXPECT_FALSE(box->isChecked());
+	box->setChecked(true);
+	EXPECT_EQ(noon->GetInt("StoreAsColours"), 1);
+	EXPECT_EQ(HostInbox::properties.size(), 1u);
+}
