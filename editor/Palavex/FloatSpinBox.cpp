@@ -19,11 +19,12 @@ namespace vanto::palavex
 	QString FloatSpinBox::textFromValue(double value) const
 	{
 		// The settings are floats: nine significant digits give any float back.
-		// Plain decimals where they read well, an exponent below and above.
+		// Plain decimals where they read well, an exponent below and above;
+		// plain from 1e-4 takes up to 12 decimals for its nine digits.
 		const float stored = float(value);
 		const bool plain = value == 0.0 || (std::fabs(value) >= 1.0e-4 && std::fabs(value) < 1.0e9);
 		QString text;
-		for (int digits = plain ? 0 : 1; digits <= 9; digits++)
+		for (int digits = plain ? 0 : 1; digits <= (plain ? 12 : 9); digits++)
 		{
 			text = locale().toString(value, plain ? 'f' : 'g', digits);
 			bool ok = false;

@@ -314,7 +314,7 @@ TEST_F(EditorWidgets, FloatSettingsShowAndTakeValuesOfAnyScale)
 		float value;
 		const char *text;
 	} cases[] = {{2000.0f, "2000"}, {0.1f, "0.1"}, {1.0e-5f, "1e-05"}, {150000.0f, "150000"}, {1234.567f, "1234.567"},
-				 {-3.25e-7f, "-3.25e-07"}, {0.0f, "0"}};
+				 {-3.25e-7f, "-3.25e-07"}, {0.0f, "0"}, {1.23456791e-4f, "0.00012345679"}};
 	for (const auto &c : cases)
 	{
 		spin.setValue(c.value);
