@@ -1,6 +1,7 @@
 #include "editor/Palavex/FloatSpinBox.h"
 
 #include <QFontMetrics>
+#include <QLineEdit>
 
 #include <cfloat>
 #include <cmath>
@@ -60,7 +61,13 @@ namespace vanto::palavex
 
 	void FloatSpinBox::stepBy(int steps)
 	{
-		const double now = value();
+		// A number typed but not yet taken (without keyboard tracking, Enter
+		// or leaving the field takes it) is what the step starts from.
+		double now = value();
+		QString shown = lineEdit()->displayText();
+		int position = 0;
+		if (validate(shown, position) == QValidator::Acceptable)
+			now = valueFromText(shown);
 		double step = singleStep();
 		if (now != 0.0 && std::isfinite(now))
 		{

@@ -441,6 +441,16 @@ TEST_F(EditorWidgets, FloatStepsFollowTheValuesScale)
 		spin.stepBy(c.steps);
 		EXPECT_FLOAT_EQ(float(spin.value()), float(c.stepped)) << c.value << " by " << c.steps;
 	}
+	// A number typed and not yet taken (the panel's fields take it on Enter) is stepped from.
+	{
+		palavex::FloatSpinBox spin;
+		spin.setRange(-1.0e9, 1.0e9);
+		spin.setKeyboardTracking(false);
+		spin.setValue(2000.0);
+		spin.findChild<QLineEdit *>()->setText(QStringLiteral("2500"));
+		spin.stepBy(1);
+		EXPECT_DOUBLE_EQ(spin.value(), 2600.0);
+	}
 	// In the window, a key press steps the sky's star brightness.
 	timeline->SelectRow(SkyTimelineWidget::SkyRow);
 	auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::SkyEditWidget>("skyEditWidget")->Panel()->Control("StarBrightness"));
