@@ -11,39 +11,55 @@ namespace vanto
 
 	vsBufferedStringStreamBuf::~vsBufferedStringStreamBuf() = default;
 
-	void vsBufferedStringStreamBuf::Append(const char *text, size_t count)
+	std::vector<std::string> vsBufferedStringStreamBuf::Take(const char *text, size_t count)
 	{
+		std::vector<std::string> pieces;
 		if (pieceSize == 0)
 		{
-			writeString(std::string(text, count));
-			return;
+			pieces.emplace_back(text, count);
+			return pieces;
 		}
 		std::string &mine = pending[std::this_thread::get_id()];
 		mine.append(text, count);
 		size_t start = 0;
 		for (; mine.size() - start >= pieceSize; start += pieceSize)
-			writeString(mine.substr(start, pieceSize));
+			pieces.push_back(mine.substr(start, pieceSize));
 		mine.erase(0, start);
+		return pieces;
+	}
+
+	void vsBufferedStringStreamBuf::HandOut(const std::vector<std::string> &pieces)
+	{
+		for (const std::string &piece : pieces)
+			writeString(piece);
 	}
 
 	int vsBufferedStringStreamBuf::sync()
 	{
-		std::lock_guard<std::recursive_mutex> lock(mutex);
-		auto mine = pending.find(std::this_thread::get_id());
-		if (mine == pending.end())
-			return 0;
-		const std::string text = std::move(mine->second);
-		pending.erase(mine);
-		if (!text.empty())
-			writeString(text);
+		std::vector<std::string> pieces;
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			auto mine = pending.find(std::this_thread::get_id());
+			if (mine == pending.end())
+				return 0;
+			if (!mine->second.empty())
+				pieces.push_back(std::move(mine->second));
+			pending.erase(mine);
+		}
+		HandOut(pieces);
 		return 0;
 	}
 
 	std::streamsize vsBufferedStringStreamBuf::xsputn(const char *text, std::streamsize count)
 	{
-		std::lock_guard<std::recursive_mutex> lock(mutex);
-		if (count > 0)
-			Append(text, size_t(count));
+		if (count <= 0)
+			return 0;
+		std::vector<std::string> pieces;
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			pieces = Take(text, size_t(count));
+		}
+		HandOut(pieces);
 		return count;
 	}
 
@@ -52,8 +68,12 @@ namespace vanto
 		if (c == traits_type::eof())
 			return 0;
 		const char character = traits_type::to_char_type(c);
-		std::lock_guard<std::recursive_mutex> lock(mutex);
-		Append(&character, 1);
+		std::vector<std::string> pieces;
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			pieces = Take(&character, 1);
+		}
+		HandOut(pieces);
 		return c;
 	}
 
@@ -108,10 +128,17 @@ namespace vanto
 
 	void VisualStudioDebugOutput::writeString(const std::string &text)
 	{
-		if (logFileOpen)
-			logFile << text;
-		if (callback)
-			callback(text.c_str());
+		// The host's callback runs without the lock: it may wait for a thread
+		// that reports meanwhile (one drawing a frame under the renderer lock).
+		DebugOutputCallback hostCallback = nullptr;
+		{
+			std::lock_guard<std::recursive_mutex> lock(mutex);
+			if (logFileOpen)
+				logFile << text;
+			hostCallback = callback;
+		}
+		if (hostCallback)
+			hostCallback(text.c_str());
 		// The debugger sink writes to the original standard error descriptor,
 		// never back through std::cerr, which this object owns.
 		if (sendToDebugger)

@@ -8,13 +8,15 @@
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vanto
 {
 	// A stream buffer that hands out text in pieces of at most bufferSize
 	// characters (0: as written), each thread's text apart from the others':
 	// the engine reports from the host's threads and its workers at once.
-	// It keeps no put area, so every insertion reaches it under its lock.
+	// It keeps no put area, so every insertion reaches it under its lock;
+	// the pieces are handed out after the lock is let go.
 	class vsBufferedStringStreamBuf : public std::streambuf
 	{
 	public:
@@ -23,19 +25,23 @@ namespace vanto
 		vsBufferedStringStreamBuf(const vsBufferedStringStreamBuf &) = delete;
 		vsBufferedStringStreamBuf &operator=(const vsBufferedStringStreamBuf &) = delete;
 
-		// Called with the lock held, one piece at a time.
+		// Called without the lock, one piece at a time: two threads' pieces
+		// may arrive at once.
 		virtual void writeString(const std::string &text) = 0;
 
 	protected:
 		int overflow(int c) override;
 		std::streamsize xsputn(const char *text, std::streamsize count) override;
 		int sync() override;
-		// Held while text is taken or handed out, and while the sinks change;
-		// recursive, as a host's callback may report in turn.
+		// Held while text is taken, while the log file is written and while
+		// the sinks change, never while a host's callback runs; recursive, so
+		// that a report made while it is held does not wait for itself.
 		mutable std::recursive_mutex mutex;
 
 	private:
-		void Append(const char *text, size_t count);
+		// Adds text to the calling thread's and takes out its whole pieces; with the lock held.
+		std::vector<std::string> Take(const char *text, size_t count);
+		void HandOut(const std::vector<std::string> &pieces);
 
 		size_t pieceSize;
 		std::map<std::thread::id, std::string> pending;

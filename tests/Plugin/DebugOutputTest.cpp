@@ -4,6 +4,8 @@
 #include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -98,6 +100,33 @@ TEST(VisualStudioDebugOutput, ThreadsWritingAtOnceEachHandOutTheirOwnText)
 	}
 	EXPECT_EQ(a, expectedA);
 	EXPECT_EQ(b, expectedB);
+}
+
+// A host's callback may wait for another thread that reports meanwhile (one
+// drawing a frame under the renderer lock, which a locked export the callback
+// calls waits for): that thread's report must not wait for the callback.
+TEST(VisualStudioDebugOutput, AReportDoesNotWaitForAnotherThreadsCallback)
+{
+	static std::atomic<bool> entered, otherReported, sawOther;
+	entered = otherReported = sawOther = false;
+	{
+		VisualStudioDebugOutput stream(false, nullptr, 128, [](const char *text) {
+			if (std::string(text) != "first\n")
+				return;
+			entered = true;
+			const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+			while (!otherReported && std::chrono::steady_clock::now() < until)
+				std::this_thread::yield();
+			sawOther = otherReported.load();
+		});
+		std::thread first([] { std::cout << "first" << std::endl; });
+		while (!entered)
+			std::this_thread::yield();
+		std::cout << "second" << std::endl;
+		otherReported = true;
+		first.join();
+	}
+	EXPECT_TRUE(sawOther) << "the second thread's report waited for the first thread's callback";
 }
 
 TEST(VisualStudioDebugOutput, SendsToTheDebuggerAndTheLogFile)
