@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
 namespace vanto::test
 {
 	class D3D12Runner : public host::D3D12Queue
@@ -204,6 +208,14 @@ namespace vanto::test
 	private:
 		static ID3D12Device *CreateDevice()
 		{
+			// The Vulkan loader opens lavapipe with each device's instance and closes
+			// it with the last; on some processors (AMD's) lavapipe keeps a table in its
+			// statics each time it is opened, which its closing leaves behind as a
+			// leak. Held open for the whole program, as by a program that keeps a
+			// device, it makes the table once.
+#ifdef __linux__
+			[[maybe_unused]] static void *const driver = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+#endif
 			ID3D12Device *created = nullptr;
 			if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void **>(&created))))
 				return nullptr;
