@@ -254,7 +254,7 @@ namespace vanto::clouds
 		crossplatform::Effect *GetEffect() const { return effect; }
 		int GetTextureCycle() const { return textureCycle; }
 		int GetUpdateCount() const { return updateCount; }
-		vec3 GetWindOffset() const { return windOffset; }
+		vec3 GetWindOffset() const { return vec3(float(windOffset[0]), float(windOffset[1]), float(windOffset[2])); }
 		crossplatform::ConstantBuffer<CloudConstants> &GetCloudConstants() { return cloudConstants; }
 		crossplatform::ConstantBuffer<CloudStaticConstants> &GetCloudStaticConstants() { return cloudStaticConstants; }
 		crossplatform::ConstantBuffer<CloudPerViewConstants> &GetCloudPerViewConstants() { return cloudPerViewConstants; }
@@ -309,7 +309,9 @@ namespace vanto::clouds
 		bool dynamicsActive = false;
 		float lastSkyTime = 0.0f;
 		float realTime = 0.0f;
-		vec3 windOffset;
+		// In double: a host that runs for weeks drifts thousands of km, where a
+		// float's step is larger than a frame's drift and the clouds would stop.
+		double windOffset[3] = {0.0, 0.0, 0.0};
 		float lastRealTime = 0.0f;
 		float realTimeStep = 0.0f;
 		std::map<int, PointSource> pointSources;

@@ -28,7 +28,7 @@ namespace vanto::clouds
 			return std::clamp(x, 0.0f, 1.0f);
 		}
 
-		float Fraction(float x)
+		double Fraction(double x)
 		{
 			return x - std::floor(x);
 		}
@@ -79,7 +79,13 @@ namespace vanto::clouds
 			lastRealTime = t;
 		}
 		else
-			realTimeStep = 0.0f; // a clock that stands still holds the clouds still
+		{
+			// A clock that stands still holds the clouds still; one set back (a
+			// host's clock restarted) is followed from where it now is, so the
+			// clouds do not wait for it to pass the time they last saw.
+			realTimeStep = 0.0f;
+			lastRealTime = t;
+		}
 
 		vec3 sun(0.0f, 0.0f, 1.0f), moon(0.0f, 0.0f, 1.0f);
 		if (skyInterface)
@@ -143,9 +149,12 @@ namespace vanto::clouds
 		// Drift: the churn carries the detail noise with the wind, and upward.
 		const float c = 0.001f * kf.churn * kf.windSpeed;
 		const vec3 velocity(c * std::sin(kf.windDirection), c * std::cos(kf.windDirection), 0.005f * kf.churn);
-		windOffset = windOffset + velocity * realTimeStep;
-		const vec3 drifted = vec3(-kf.offsetx, -kf.offsety, 0.0f) * 0.001f + windOffset;
-		cc.noiseOffset = vec3(Fraction(drifted.x * noiseScale), Fraction(drifted.y * noiseScale), Fraction(drifted.z * noiseScale));
+		const vec3 keyframeOffset = vec3(-kf.offsetx, -kf.offsety, 0.0f) * 0.001f;
+		for (int i = 0; i < 3; ++i)
+		{
+			windOffset[i] += double(velocity[i]) * double(realTimeStep);
+			cc.noiseOffset[i] = float(Fraction((double(keyframeOffset[i]) + windOffset[i]) * double(noiseScale)));
+		}
 		cc.detailScale = 6.25f;
 		cc.edgeWorleyScale = kf.EdgeWorleyScale;
 		cc.edgeWorleyNoise = kf.EdgeWorleyNoise;

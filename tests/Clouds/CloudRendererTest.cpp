@@ -302,13 +302,45 @@ TEST_F(CloudRendererTest, DriftIntegratesTheWindOverRealTimeAndStopsWithTheClock
 	EXPECT_NEAR(w.x, v.x * 12.5f, 1e-5f);
 	EXPECT_NEAR(w.y, v.y * 12.5f, 1e-5f);
 	EXPECT_NEAR(w.z, v.z * 12.5f, 1e-5f);
-	// A clock that stands still or runs back holds the clouds still.
+	// A clock that stands still or is set back holds the clouds still, and
+	// the clouds move on with it from where it was set back to.
 	renderer.SetCloudConstants(cc, 12.5f);
 	renderer.SetCloudConstants(cc, 11.0f);
 	EXPECT_NEAR(renderer.GetWindOffset().z, v.z * 12.5f, 1e-5f);
 	renderer.SetCloudConstants(cc, 13.5f);
-	EXPECT_NEAR(renderer.GetWindOffset().z, v.z * 13.5f, 1e-5f);
+	EXPECT_NEAR(renderer.GetWindOffset().z, v.z * 15.0f, 1e-5f);
 	EXPECT_FLOAT_EQ(cc.animationPhase, 0.3f * 13.5f);
+	// A host clock that restarts after a day: the clouds go on at once.
+	renderer.SetCloudConstants(cc, 86400.0f);
+	const float afterDay = renderer.GetWindOffset().z;
+	renderer.SetCloudConstants(cc, 0.01f);
+	renderer.SetCloudConstants(cc, 0.51f);
+	EXPECT_NEAR(renderer.GetWindOffset().z - afterDay, v.z * 0.5f, 1e-3f);
+}
+
+TEST_F(CloudRendererTest, DriftStaysSmoothAfterWeeksOfRealTime)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.windSpeed = 10.0f;
+	kf.windDirection = 0.0f;
+	kf.churn = 1.0f;
+	kf.fractalWavelength = 2000.0f;
+	const double noiseScale = 0.01 / 2.0;
+	const double expected[2] = {0.001 * 10.0 * 0.25 * noiseScale, 0.005 * 0.25 * noiseScale};
+	CloudConstants cc;
+	renderer.SetCloudConstants(cc, 0.0f);
+	// Three weeks: about 18,000 km of drift and 9,000 km of rise.
+	const float start = 3.0f * 7.0f * 86400.0f;
+	renderer.SetCloudConstants(cc, start);
+	// Steps of a quarter of a second, which a float of this size holds exactly.
+	for (int frame = 1; frame <= 8; ++frame)
+	{
+		const vec3 last = cc.noiseOffset;
+		renderer.SetCloudConstants(cc, start + float(frame) * 0.25f);
+		const double moved[2] = {cc.noiseOffset.y - last.y, cc.noiseOffset.z - last.z};
+		for (int i = 0; i < 2; ++i)
+			EXPECT_NEAR(moved[i] - std::round(moved[i]), expected[i], 0.05 * expected[i]) << "frame " << frame << ", axis " << i;
+	}
 }
 
 TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
