@@ -64,6 +64,11 @@ namespace vanto::clouds
 			store.fallOffset.z += store.timeStep * fallSpeed;
 			store.phasePrevious = store.phase;
 			store.phase += fallSpeed / 6.0f * dt / phaseDivisor;
+			// The waver repeats with each whole phase: kept within [0, 1) it stays
+			// fine after weeks of snow, where a float's step outgrows a frame's.
+			const float whole = std::floor(store.phase);
+			store.phase -= whole;
+			store.phasePrevious -= whole;
 		}
 		for (int i = 0; i < 3; i++)
 			o1[i] = cameraPosition[i] + double(store.fallOffset[i]);

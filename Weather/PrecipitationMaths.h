@@ -34,8 +34,8 @@ namespace vanto::clouds
 		float intensity = 0.0f;					  // smoothed amount
 		float lastTime = 0.0f;					  // time of the last drawn render; 0: never
 		float timeStep = 0.0f;					  // smoothed time step
-		float phasePrevious = 0.0f;
-		float phase = 0.0f;
+		float phasePrevious = 0.0f;				  // the phase a frame before, on the same whole turn
+		float phase = 0.0f;						  // of the waver, within [0, 1)
 		int32_t lastFrame = 0;
 	};
 

@@ -193,6 +193,25 @@ TEST(PrecipitationMaths, FreezeStopsFallPhaseAndSmoothingButNotTheDamping)
 	EXPECT_NEAR(store.fallOffset.z, 2.0f, 1e-5f);
 }
 
+TEST(PrecipitationMaths, ThePhaseAdvancesSmoothlyAfterWeeksOfSnow)
+{
+	PrecipitationViewStore store;
+	store.phase = 100000.5f; // a week of snow at 1 m/s: from here a float steps 1/128
+	const double camera[3] = {0.0, 0.0, 0.0};
+	const float step = 1.0f / 6.0f * 0.02f;
+	for (int frame = 0; frame < 4; ++frame)
+	{
+		clouds::AdvanceParticleOffsets(store, camera, 1.0f, kRadius, 0.02f, 1.0f, 0);
+		// The first frame steps from the large phase itself.
+		if (frame > 0)
+		{
+			EXPECT_NEAR(store.phase - store.phasePrevious, step, 0.01f * step) << "frame " << frame;
+		}
+		EXPECT_GE(store.phase, 0.0f);
+		EXPECT_LT(store.phase, 1.0f);
+	}
+}
+
 TEST_F(PrecipitationRendererTest, SettersClampToTheirRanges)
 {
 	struct Case
