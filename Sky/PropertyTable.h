@@ -5,6 +5,7 @@
 // under which key the settings text stores it. The owner's public by-name
 // operations look their names up here, and its SaveToText writes the
 // properties that have their own key from here.
+#include "Base/Reports.h"
 #include "Platform/CrossPlatform/Values/TextInput.h"
 #include "Platform/CrossPlatform/Values/TextOutput.h"
 #include "Sky/PropertyNames.h"
@@ -54,11 +55,15 @@ namespace vanto::sky
 		static constexpr Text kNotSaved{PropertyStorage::NotSaved, nullptr};
 
 		// Bounds of a set by name; NaN (floats) or an empty range (ints) leaves
-		// that side open. NaN values pass through a float range.
+		// that side open. NaN values pass through a float range. A positive
+		// range refuses, with a report, a value that is not greater than 0 (a
+		// distance or size the renderer divides by) and keeps the one held.
 		struct Range
 		{
 			float lowest = NAN, highest = NAN;
+			bool positive = false;
 		};
+		static constexpr Range kPositive{NAN, NAN, true};
 		struct IntRange
 		{
 			int lowest = 1, highest = 0;
@@ -201,6 +206,12 @@ namespace vanto::sky
 			const Property *p = FindFloat(name);
 			if (!p || !p->setFloat)
 				return false;
+			if (p->range.positive && !(value > 0.0f))
+			{
+				VANTO_WARN << "SetFloat of \"" << name << "\": " << value << " refused, it must be greater than 0; " << p->getFloat(owner)
+						   << " is kept" << std::endl;
+				return true;
+			}
 			if (!std::isnan(p->range.lowest) && value < p->range.lowest)
 				value = p->range.lowest;
 			if (!std::isnan(p->range.highest) && value > p->range.highest)

@@ -95,7 +95,7 @@ namespace vanto::sky
 			Table::Float<&K::MaxStarMagnitude>({"MaxStarMagnitude"}),
 			Table::Float<&K::StarBrightness>({"StarBrightness"}),
 			Table::Float<&K::BackgroundBrightness>({"BackgroundBrightness"}),
-			Table::Float<&K::MaxDistanceKm>({"MaxDistanceKm"}),
+			Table::Float<&K::MaxDistanceKm>({"MaxDistanceKm"}, Table::OwnKey(), Table::kPositive),
 			Table::Float<&K::MaxAltitudeKm>({"MaxAltitudeKm"}),
 			Table::Float<&K::OvercastEffectStrength>({"OvercastEffectStrength"}),
 			Table::Float<&K::MaxSunRadiance>({"MaxSunRadiance"}),
