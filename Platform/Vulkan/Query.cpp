@@ -1,5 +1,4 @@
 #include "Platform/Vulkan/Query.h"
-#include "Platform/Vulkan/DestroyAndNull.h"
 #include "Platform/Vulkan/HostReadBarrier.h"
 #include "Platform/Vulkan/RenderPlatform.h"
 
@@ -56,14 +55,24 @@ namespace vanto::vulkan
 	void Query::InvalidateDeviceObjects()
 	{
 		const VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
-		if (copied && device)
-			vkUnmapMemory(device, copyMemory);
+		if (device)
+		{
+			if (copied)
+				vkUnmapMemory(device, copyMemory);
+			// Frames recorded or in flight may still write the pool and copy it
+			// to the buffer (a view's removal, a locked export, drops the GPU
+			// profiler's scopes between frames): both go when the ring comes round.
+			if (copyBuffer)
+				vulkanPlatform->Retire(copyBuffer);
+			if (copyMemory)
+				vulkanPlatform->Retire(copyMemory);
+			if (pool)
+				vulkanPlatform->Retire(pool);
+		}
 		copied = nullptr;
-		DestroyAndNull(device, copyBuffer, vkDestroyBuffer);
-		if (vulkanPlatform)
-			vulkanPlatform->FreeDeviceMemory(copyMemory);
+		copyBuffer = VK_NULL_HANDLE;
 		copyMemory = VK_NULL_HANDLE;
-		DestroyAndNull(device, pool, vkDestroyQueryPool);
+		pool = VK_NULL_HANDLE;
 		vulkanPlatform = nullptr;
 		active = false;
 	}

@@ -625,6 +625,7 @@ namespace vanto::vulkan
 		destroy(r.imageViews, vkDestroyImageView);
 		destroy(r.images, vkDestroyImage);
 		destroy(r.buffers, vkDestroyBuffer);
+		destroy(r.queryPools, vkDestroyQueryPool);
 		for (VkDeviceMemory m : r.memory)
 			FreeDeviceMemory(m);
 		r = {};

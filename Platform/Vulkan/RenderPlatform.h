@@ -157,6 +157,7 @@ namespace vanto::vulkan
 		void Retire(VkImage handle) { retired[GetFrameIndex()].images.push_back(handle); }
 		void Retire(VkBuffer handle) { retired[GetFrameIndex()].buffers.push_back(handle); }
 		void Retire(VkDeviceMemory handle) { retired[GetFrameIndex()].memory.push_back(handle); }
+		void Retire(VkQueryPool handle) { retired[GetFrameIndex()].queryPools.push_back(handle); }
 		// Handles released at InvalidateDeviceObjects, when the host is done with them.
 		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
 		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
@@ -285,6 +286,7 @@ namespace vanto::vulkan
 			std::vector<VkImage> images;
 			std::vector<VkBuffer> buffers;
 			std::vector<VkDeviceMemory> memory;
+			std::vector<VkQueryPool> queryPools;
 		};
 		RetiredHandles retired[kFramesInFlight];
 		// A texture's texels on their way to a file.
