@@ -521,14 +521,20 @@ namespace vanto::vulkan
 
 	void EffectPass::InvalidateDeviceObjects()
 	{
-		VkDevice device = vulkanPlatform ? vulkanPlatform->GetDevice() : VK_NULL_HANDLE;
-		if (device)
+		// The frames in flight may still run the pipelines and read the sets
+		// (the effects are made again at the frame after a recompile is asked
+		// for): they go when the frame ring comes round.
+		if (vulkanPlatform && vulkanPlatform->GetDevice())
 		{
+			auto retire = [this](auto handle) {
+				if (handle != VK_NULL_HANDLE)
+					vulkanPlatform->Retire(handle);
+			};
 			for (auto &p : pipelines)
-				vkDestroyPipeline(device, p.second, nullptr);
-			vkDestroyPipelineLayout(device, pipelineLayout, nullptr);
-			vkDestroyDescriptorSetLayout(device, descriptorSetLayout, nullptr);
-			vkDestroyDescriptorPool(device, descriptorPool, nullptr);
+				retire(p.second);
+			retire(pipelineLayout);
+			retire(descriptorSetLayout);
+			retire(descriptorPool);
 		}
 		pipelines.clear();
 		pipelineLayout = VK_NULL_HANDLE;

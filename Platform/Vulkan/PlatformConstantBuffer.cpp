@@ -54,12 +54,15 @@ namespace vanto::vulkan
 	{
 		for (std::vector<Chunk> &slot : chunks)
 		{
+			// The frames in flight may still read them (a renderer makes its
+			// constants again when its shaders are recompiled): they go when
+			// the frame ring comes round.
 			if (vulkanPlatform && vulkanPlatform->GetDevice())
 				for (Chunk &c : slot)
 				{
 					vkUnmapMemory(vulkanPlatform->GetDevice(), c.memory);
-					vkDestroyBuffer(vulkanPlatform->GetDevice(), c.buffer, nullptr);
-					vulkanPlatform->FreeDeviceMemory(c.memory);
+					vulkanPlatform->Retire(c.buffer);
+					vulkanPlatform->Retire(c.memory);
 				}
 			slot.clear();
 		}

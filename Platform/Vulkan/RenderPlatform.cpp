@@ -626,6 +626,10 @@ namespace vanto::vulkan
 		destroy(r.images, vkDestroyImage);
 		destroy(r.buffers, vkDestroyBuffer);
 		destroy(r.queryPools, vkDestroyQueryPool);
+		destroy(r.pipelines, vkDestroyPipeline);
+		destroy(r.pipelineLayouts, vkDestroyPipelineLayout);
+		destroy(r.descriptorSetLayouts, vkDestroyDescriptorSetLayout);
+		destroy(r.descriptorPools, vkDestroyDescriptorPool);
 		for (VkDeviceMemory m : r.memory)
 			FreeDeviceMemory(m);
 		r = {};

@@ -158,6 +158,10 @@ namespace vanto::vulkan
 		void Retire(VkBuffer handle) { retired[GetFrameIndex()].buffers.push_back(handle); }
 		void Retire(VkDeviceMemory handle) { retired[GetFrameIndex()].memory.push_back(handle); }
 		void Retire(VkQueryPool handle) { retired[GetFrameIndex()].queryPools.push_back(handle); }
+		void Retire(VkPipeline handle) { retired[GetFrameIndex()].pipelines.push_back(handle); }
+		void Retire(VkPipelineLayout handle) { retired[GetFrameIndex()].pipelineLayouts.push_back(handle); }
+		void Retire(VkDescriptorSetLayout handle) { retired[GetFrameIndex()].descriptorSetLayouts.push_back(handle); }
+		void Retire(VkDescriptorPool handle) { retired[GetFrameIndex()].descriptorPools.push_back(handle); }
 		// Handles released at InvalidateDeviceObjects, when the host is done with them.
 		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
 		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
@@ -287,6 +291,10 @@ namespace vanto::vulkan
 			std::vector<VkBuffer> buffers;
 			std::vector<VkDeviceMemory> memory;
 			std::vector<VkQueryPool> queryPools;
+			std::vector<VkPipeline> pipelines;
+			std::vector<VkPipelineLayout> pipelineLayouts;
+			std::vector<VkDescriptorSetLayout> descriptorSetLayouts;
+			std::vector<VkDescriptorPool> descriptorPools;
 		};
 		RetiredHandles retired[kFramesInFlight];
 		// A texture's texels on their way to a file.

@@ -73,6 +73,8 @@ TEST(PluginFramesInFlight, LockedExportsFreeNothingTheFramesInFlightUse)
 	const Case cases[] = {
 		{"a view removed before the submission", true, removeLastView},
 		{"a view removed between frames", false, removeLastView},
+		// Made again at the next frame, while the two before it run.
+		{"the shaders recompiled", false, [&] { host.TriggerAction("recompileshaders"); }},
 	};
 	for (const Case &c : cases)
 	{
