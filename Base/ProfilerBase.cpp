@@ -95,9 +95,11 @@ namespace vanto::base
 		if (parentTime > 0.0f)
 			body += stringFormat(" (%3.3f%%)", double(100.0f * fraction));
 		// White for none of the parent's time, down to green and blue 80 for all
-		// of it; children longer than their parent stay at the strongest red.
+		// of it; children longer than their parent stay at the strongest red
+		// (capped as a float: under a parent measured as next to nothing the
+		// scaled share is past any int).
 		float scaled = 175.0f * fraction;
-		int greenBlue = std::isfinite(scaled) ? std::clamp(255 - int(scaled), 0, 255) : 0;
+		int greenBlue = std::isfinite(scaled) ? 255 - int(std::clamp(scaled, 0.0f, 255.0f)) : 0;
 		unsigned colour = 0xFF0000u | unsigned(greenBlue) << 8 | unsigned(greenBlue);
 		if (format == ProfilerBase::Html)
 			return line + stringFormat("<div style=\"color:#%06x;margin-left:%d;\">%s</div>", colour, 12 * level, body.c_str());

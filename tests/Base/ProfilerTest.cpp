@@ -70,6 +70,8 @@ TEST(Profiler, ReportLinesHaveTheirFormats)
 		{1, 4.0f, 4.0f, 2, "  <color=#ff5050>TOTAL 4.0000 (100.000%)</color>\n"},
 		// Longer than the parent: the colour stays at full red rather than wrapping.
 		{0, 9.0f, 4.0f, 2, "<color=#ff0000>TOTAL 9.0000 (225.000%)</color>\n"},
+		// Past any int: the parent measured as next to nothing.
+		{0, 1.0f, 0x1p-30f, 2, "<color=#ff0000>TOTAL 1.0000 (107374182400.000%)</color>\n"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(ProfileLine("TOTAL", c.level, c.time, c.parent, c.format), c.line);
