@@ -1,4 +1,5 @@
 #include "Platform/CrossPlatform/StbImageDecoder.h"
+#include "Platform/CrossPlatform/CutImageFiles.h"
 
 #include <array>
 #include <cstdio>
@@ -156,11 +157,20 @@ namespace vanto::crossplatform::StbImage
 			return complete;
 		}
 
+		// stb_image reads a cut TGA, BMP or PGM/PPM file's missing texels as zeros.
+		bool OtherDataComplete(const uint8_t *bytes, int size)
+		{
+			const char *format = CutImageFormat(bytes, size > 0 ? size_t(size) : 0);
+			if (format)
+				std::snprintf(refusal, sizeof(refusal), "its texels end early: the %s file is cut short", format);
+			return !format;
+		}
+
 		// Whether the file is damaged in a way stb_image would not see.
 		bool Intact(const uint8_t *bytes, int size)
 		{
 			refusal[0] = 0;
-			return PngChunksIntact(bytes, size) && RadianceDataComplete(bytes, size);
+			return PngChunksIntact(bytes, size) && RadianceDataComplete(bytes, size) && OtherDataComplete(bytes, size);
 		}
 	}
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <unistd.h>
 
 using namespace vanto;
@@ -170,6 +171,63 @@ TEST(VulkanTextureFile, RefusesRadianceFilesCutShort)
 			EXPECT_EQ(floatProblem, c.whole ? "" : cutShort);
 			EXPECT_EQ(floats.width, c.whole ? width : 0);
 		}
+	}
+	std::filesystem::remove(file);
+}
+
+TEST(VulkanTextureFile, RefusesTgaBmpAndPnmFilesCutShort)
+{
+	// The decoder read the missing texels of these formats as zeros and took
+	// the file as whole. Each is 3 x 2 texels; a BMP's last row may lack its
+	// padding, which nothing reads.
+	auto bytes = [](std::initializer_list<int> values) {
+		std::string s;
+		for (int v : values)
+			s += char(v);
+		return s;
+	};
+	const std::string texels24 = bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+	const std::string tgaHeader = bytes({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0});
+	std::string tgaRle = tgaHeader;
+	tgaRle[2] = 10;
+	// A run of four texels, then a raw packet of two.
+	tgaRle += bytes({0x83, 9, 9, 9, 0x01, 1, 2, 3, 4, 5, 6});
+	std::string bmp = bytes({'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0});
+	bmp.resize(54, '\0');
+	bmp += texels24.substr(0, 9) + std::string(3, '\0') + texels24.substr(9) + std::string(3, '\0');
+	const std::string ppm = "P6\n# made by hand\n3 2\n255\n" + texels24;
+	const std::string pgm16 = "P5 3 2 65535\n" + texels24.substr(0, 12);
+	struct Case
+	{
+		const char *what;
+		std::string file;
+		const char *format; // null: whole
+	} cases[] = {
+		{"TGA", tgaHeader + texels24, nullptr},
+		{"TGA less a byte", tgaHeader + texels24.substr(0, 17), "TGA"},
+		{"TGA header alone", tgaHeader, "TGA"},
+		{"run-length TGA", tgaRle, nullptr},
+		{"run-length TGA less a byte", tgaRle.substr(0, tgaRle.size() - 1), "TGA"},
+		{"run-length TGA without its last packet", tgaRle.substr(0, 22), "TGA"},
+		{"BMP", bmp, nullptr},
+		{"BMP without its last padding", bmp.substr(0, 75), nullptr},
+		{"BMP less a texel byte", bmp.substr(0, 74), "BMP"},
+		{"BMP headers alone", bmp.substr(0, 54), "BMP"},
+		{"PPM", ppm, nullptr},
+		{"PPM less a byte", ppm.substr(0, ppm.size() - 1), "PNM"},
+		{"PPM cut in its header", ppm.substr(0, 22), "PNM"},
+		{"16-bit PGM less a sample", pgm16.substr(0, pgm16.size() - 2), "PNM"},
+	};
+	const std::filesystem::path file = std::filesystem::temp_directory_path() / ("vanto_cut_" + std::to_string(getpid()) + ".img");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
+		vulkan::TextureFileImage image;
+		std::string problem;
+		EXPECT_EQ(vulkan::DecodeTextureFile(file.string(), image, &problem), !c.format);
+		EXPECT_EQ(problem, c.format ? std::string("its texels end early: the ") + c.format + " file is cut short" : "");
+		EXPECT_EQ(image.width, c.format ? 0 : 3);
 	}
 	std::filesystem::remove(file);
 }
