@@ -4,6 +4,7 @@
 #include "Sky/ChunkInputOutput.h"
 #include "Math/Constants.h"
 #include "Sky/SequenceChunks.h"
+#include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Platform/CrossPlatform/Values/TextInput.h"
 #include "Platform/CrossPlatform/Values/TextOutput.h"
 
@@ -320,6 +321,17 @@ namespace vanto::clouds
 			}
 		}
 		return true;
+	}
+
+	bool Environment::LoadFromText(crossplatform::TextFileInput &in)
+	{
+		if (in.CutShort())
+		{
+			VANTO_WARN << "The sequence text ends inside an object, an array or a value: it is cut short; the environment is unchanged."
+					   << std::endl;
+			return false;
+		}
+		return LoadFromText(static_cast<crossplatform::TextInput &>(in));
 	}
 
 	void Environment::New()

@@ -12,6 +12,7 @@
 namespace vanto::crossplatform
 {
 	class TextInput;
+	class TextFileInput;
 	class TextOutput;
 }
 
@@ -55,6 +56,9 @@ namespace vanto::clouds
 		// with none of the three objects (or one that cannot be read) changes
 		// nothing and returns false.
 		bool LoadFromText(crossplatform::TextInput &in);
+		// The same for parsed text, which is refused whole, with a report,
+		// when it was cut short: its last object would load in part.
+		bool LoadFromText(crossplatform::TextFileInput &in);
 
 		// Default content: the sky's default sequence and each layer's defaults.
 		void New();

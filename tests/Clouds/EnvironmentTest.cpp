@@ -372,6 +372,35 @@ TEST_F(EnvironmentTest, EveryTruncationOfAFileIsRefused)
 	EXPECT_EQ(SaveBinary(target), before);
 }
 
+TEST_F(EnvironmentTest, SequenceTextCutInsideItsLastRecordIsRefused)
+{
+	// The text's last record is the sky's last keyframe: cut inside it, the
+	// keyframe loaded in part (a time of 0 beside the first, or no haze).
+	Environment source;
+	vanto::test::FillSequence(source);
+	const std::string good = SaveText(source);
+	const size_t lastRecord = good.rfind("\t\t{");
+	ASSERT_NE(lastRecord, std::string::npos);
+	Environment target;
+	target.cloudKeyframer->CreateKeyframe(0.3f)->cloudiness = 0.9f;
+	const std::string before = SaveText(target);
+	StreamCapture err(std::cerr);
+	// Every cut from the record's start to the text's last closing brace.
+	const size_t end = good.find_last_of('}');
+	for (size_t cut = lastRecord; cut <= end; ++cut)
+	{
+		TextFileInput in;
+		in.Load(good.substr(0, cut));
+		ASSERT_FALSE(target.LoadFromText(in)) << cut;
+		ASSERT_EQ(SaveText(target), before) << cut;
+	}
+	EXPECT_NE(err.str().find("it is cut short; the environment is unchanged"), std::string::npos);
+	TextFileInput whole;
+	whole.Load(good.substr(0, end + 1));
+	EXPECT_TRUE(target.LoadFromText(whole));
+	EXPECT_EQ(SaveText(target), good);
+}
+
 TEST_F(EnvironmentTest, StreamsThatCannotTellPositionsStillLoad)
 {
 	struct Untellable : vanto::sky::Input

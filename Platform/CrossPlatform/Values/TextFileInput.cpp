@@ -344,6 +344,7 @@ namespace vanto::crossplatform
 			if (bracket < nextColon && bracket < brace)
 			{
 				size_t close = FindClosing(text, bracket, '[', ']');
+				cutShort |= close == text.size();
 				if (depth < maxDepth)
 					ParseArray(arrays[name], Bracketed(text, bracket, close), depth + 1);
 				else
@@ -353,6 +354,7 @@ namespace vanto::crossplatform
 			else if (brace < nextColon)
 			{
 				size_t close = FindClosing(text, brace, '{', '}');
+				cutShort |= close == text.size();
 				if (depth < maxDepth)
 					subElements.try_emplace(name, nullptr).first->second.Parse(Bracketed(text, brace, close), depth + 1);
 				else
@@ -364,6 +366,7 @@ namespace vanto::crossplatform
 				if (lineFeed == npos)
 				{
 					VANTO_WARN << "Settings text ends inside the line of " << name << "; value dropped" << std::endl;
+					cutShort = true;
 					break;
 				}
 				std::string_view raw = text.substr(colon + 1, lineFeed - colon - 1);
@@ -398,6 +401,7 @@ namespace vanto::crossplatform
 			if (brace < colon)
 			{
 				last = FindClosing(text, brace, '{', '}');
+				cutShort |= last == text.size();
 				elementText = Bracketed(text, brace, last);
 			}
 			else

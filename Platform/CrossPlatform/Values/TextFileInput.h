@@ -55,6 +55,9 @@ namespace vanto::crossplatform
 		// The name of the index-th sub-object in name order, or null when the
 		// index is out of range.
 		const char *GetSubElementNameAt(int index) const;
+		// Whether a text loaded ended inside an object, an array or a value
+		// line: what it holds of them is placed, but the text was cut short.
+		bool CutShort() const { return cutShort; }
 
 	private:
 		void Parse(std::string_view text, int depth);
@@ -69,6 +72,7 @@ namespace vanto::crossplatform
 		std::map<std::string, TextFileInput> subElements;
 		std::map<std::string, std::vector<TextInput *>> arrays;
 		bool good = true;
+		bool cutShort = false;
 		base::FileLoader *fileLoader;
 		base::MemoryInterface *memoryInterface;
 	};
