@@ -166,11 +166,26 @@ namespace vanto::crossplatform::StbImage
 			return !format;
 		}
 
-		// Whether the file is damaged in a way stb_image would not see.
+		// stb_image converts a PGM or PPM of two bytes a sample to other
+		// channels with its 8-bit converter, which writes past the end of the
+		// buffer it made: such files are not read.
+		bool NotSixteenBitPnm(const uint8_t *bytes, int size)
+		{
+			const bool pnm = size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
+			if (pnm && stbi_is_16_bit_from_memory(bytes, size))
+			{
+				std::snprintf(refusal, sizeof(refusal), "PGM and PPM files of 16 bits a sample are not read");
+				return false;
+			}
+			return true;
+		}
+
+		// Whether the file is damaged, or of a kind, in a way stb_image would not see.
 		bool Intact(const uint8_t *bytes, int size)
 		{
 			refusal[0] = 0;
-			return PngChunksIntact(bytes, size) && RadianceDataComplete(bytes, size) && OtherDataComplete(bytes, size);
+			return PngChunksIntact(bytes, size) && RadianceDataComplete(bytes, size) && OtherDataComplete(bytes, size) &&
+				   NotSixteenBitPnm(bytes, size);
 		}
 	}
 

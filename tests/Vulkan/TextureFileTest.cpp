@@ -14,6 +14,27 @@ using namespace vanto;
 namespace
 {
 	const std::string kFolder = VANTO_SOURCE_DIR "/tests/Vulkan/textures";
+
+	// What decoding a file to bytes and to floats gives.
+	struct DecodedFile
+	{
+		bool read = false, readAsFloats = false;
+		std::string problem, floatProblem;
+		int width = 0, floatWidth = 0;
+	};
+
+	DecodedFile WriteAndDecode(const std::filesystem::path &file, const std::string &bytes)
+	{
+		std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+		DecodedFile d;
+		vulkan::TextureFileImage image;
+		vulkan::FloatTextureFileImage floats;
+		d.read = vulkan::DecodeTextureFile(file.string(), image, &d.problem);
+		d.readAsFloats = vulkan::DecodeFloatTextureFile(file.string(), floats, &d.floatProblem);
+		d.width = image.width;
+		d.floatWidth = floats.width;
+		return d;
+	}
 }
 
 TEST(VulkanTextureFile, NamesResolveOnlyInsideTheTextureFolders)
@@ -161,15 +182,12 @@ TEST(VulkanTextureFile, RefusesRadianceFilesCutShort)
 		for (const Case &c : cases)
 		{
 			SCOPED_TRACE(c.bytes.size());
-			std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-			vulkan::TextureFileImage image;
-			vulkan::FloatTextureFileImage floats;
-			std::string problem, floatProblem;
-			EXPECT_EQ(vulkan::DecodeTextureFile(file.string(), image, &problem), c.whole);
-			EXPECT_EQ(vulkan::DecodeFloatTextureFile(file.string(), floats, &floatProblem), c.whole);
-			EXPECT_EQ(problem, c.whole ? "" : cutShort);
-			EXPECT_EQ(floatProblem, c.whole ? "" : cutShort);
-			EXPECT_EQ(floats.width, c.whole ? width : 0);
+			const DecodedFile d = WriteAndDecode(file, c.bytes);
+			EXPECT_EQ(d.read, c.whole);
+			EXPECT_EQ(d.readAsFloats, c.whole);
+			EXPECT_EQ(d.problem, c.whole ? "" : cutShort);
+			EXPECT_EQ(d.floatProblem, c.whole ? "" : cutShort);
+			EXPECT_EQ(d.floatWidth, c.whole ? width : 0);
 		}
 	}
 	std::filesystem::remove(file);
@@ -222,12 +240,34 @@ TEST(VulkanTextureFile, RefusesTgaBmpAndPnmFilesCutShort)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
-		vulkan::TextureFileImage image;
-		std::string problem;
-		EXPECT_EQ(vulkan::DecodeTextureFile(file.string(), image, &problem), !c.format);
-		EXPECT_EQ(problem, c.format ? std::string("its texels end early: the ") + c.format + " file is cut short" : "");
-		EXPECT_EQ(image.width, c.format ? 0 : 3);
+		const DecodedFile d = WriteAndDecode(file, c.file);
+		EXPECT_EQ(d.read, !c.format);
+		EXPECT_EQ(d.problem, c.format ? std::string("its texels end early: the ") + c.format + " file is cut short" : "");
+		EXPECT_EQ(d.width, c.format ? 0 : 3);
+	}
+	std::filesystem::remove(file);
+}
+
+TEST(VulkanTextureFile, RefusesPgmAndPpmFilesOfSixteenBitsASample)
+{
+	// The decoder's conversion of these to four channels wrote past the end
+	// of its buffer (AddressSanitizer: heap-buffer-overflow); eight bits a
+	// sample read as before.
+	const std::string samples(36, '\x40');
+	struct Case
+	{
+		std::string file;
+		bool read;
+	} cases[] = {{"P5 3 2 65535\n" + samples.substr(0, 12), false}, {"P6 3 2 1000\n" + samples, false}, {"P6 3 2 255\n" + samples.substr(0, 18), true}};
+	const std::filesystem::path file = std::filesystem::temp_directory_path() / ("vanto_deep_" + std::to_string(getpid()) + ".pnm");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.file.substr(0, 12));
+		const DecodedFile d = WriteAndDecode(file, c.file);
+		EXPECT_EQ(d.read, c.read);
+		EXPECT_EQ(d.readAsFloats, c.read);
+		EXPECT_EQ(d.problem, c.read ? "" : "PGM and PPM files of 16 bits a sample are not read");
+		EXPECT_EQ(d.width, c.read ? 3 : 0);
 	}
 	std::filesystem::remove(file);
 }
