@@ -259,6 +259,10 @@ namespace vanto::sky
 		void BindDepth(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture);
 		// The view's loss fade, when it has one (sets fadesBound).
 		bool BindLossFade(crossplatform::DeviceContext &deviceContext);
+		// Whether the view's loss fade holds the two ring slots' loss tables
+		// at the view's altitude and the current blend, a texel a table cell.
+		bool LossFadeHoldsTableCells(const crossplatform::DeviceContext &deviceContext, const crossplatform::Texture *first,
+									 const crossplatform::Texture *second);
 		// A quad of the technique's pass on the far plane, where the host's depth shows no surface.
 		void DrawFarPlaneQuad(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct &view,
 							  crossplatform::Texture *depthTexture, crossplatform::EffectTechnique *technique, const char *pass);

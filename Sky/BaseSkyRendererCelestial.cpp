@@ -122,6 +122,21 @@ namespace vanto::sky
 		return bound;
 	}
 
+	bool BaseSkyRenderer::LossFadeHoldsTableCells(const DeviceContext &deviceContext, const Texture *first, const Texture *second)
+	{
+		// Drawn this frame from these two slots at this blend and altitude, a
+		// texel a cell: its bilinear read is the slots' trilinear reads
+		// blended, one read in place of two. A cubemap's fades are smaller.
+		const LocalFadeTextures *fades = GetFadeTextures(deviceContext.viewStruct.view_id);
+		if (!fades || !fades->lossTexture || !fades->lossTexture->IsValid() || fades->lastUsedFrame != deviceContext.frameNumber)
+			return false;
+		const FadeSource &drawn = fades->source;
+		return drawn.tables[0] == inscTextures[cycle % kNumSlots] && drawn.tables[1] == inscTextures[(cycle + 1) % kNumSlots] &&
+			   first->GetDepth() == drawn.width && first->GetLength() == drawn.height && second->GetDepth() == drawn.width &&
+			   second->GetLength() == drawn.height && drawn.interpolation == skyConstants.interpolation &&
+			   drawn.altitudeMetres == deviceContext.viewStruct.cam_pos.z;
+	}
+
 	void BaseSkyRenderer::RenderGround(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float exposure)
 	{
 		Texture *first = lossTextures[cycle % kNumSlots], *second = lossTextures[(cycle + 1) % kNumSlots];
@@ -146,6 +161,7 @@ namespace vanto::sky
 		BindLossFade(deviceContext);
 		effect->SetTexture(deviceContext, fadeTexture1Resource, first);
 		effect->SetTexture(deviceContext, fadeTexture2Resource, second);
+		const bool fromFade = LossFadeHoldsTableCells(deviceContext, first, second);
 		Texture *shadowMap = cloudShadow.cloudShadowTexture && cloudShadow.cloudShadowTexture->IsValid() ? cloudShadow.cloudShadowTexture : nullptr;
 		clouds::CloudShadowStruct cast = cloudShadow;
 		cast.cloudShadowTexture = shadowMap;
@@ -153,7 +169,8 @@ namespace vanto::sky
 		// Chosen by what the shader reads: the technique without the map's
 		// reads only while the constants say no layer casts a shadow.
 		const bool shadowed = groundShadowConstants.groundCloudShadow > 0.5f;
-		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(shadowed ? "ground" : "ground_unshadowed");
+		const char *const techniques[2][2] = {{"ground_unshadowed", "ground"}, {"ground_from_fade_unshadowed", "ground_from_fade"}};
+		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(techniques[fromFade][shadowed]);
 		if (!technique)
 			return;
 		effect->SetConstantBuffer(deviceContext, &groundShadowConstants);

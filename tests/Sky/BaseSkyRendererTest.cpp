@@ -130,7 +130,7 @@ namespace
 		// The celestial techniques, a pass per depth handling.
 		const std::string celestial = "vertex: sky.spv(main)\n\t\t\tpixel: sky.spv(main),(c:(10),t:(5,6,7,8,10,11))";
 		for (const char *t : {"sun", "sun_msaa", "planet", "planet_msaa", "planet_untextured", "flare", "stars", "stars_msaa", "ground",
-							  "ground_unshadowed"})
+							  "ground_unshadowed", "ground_from_fade", "ground_from_fade_unshadowed"})
 		{
 			text += std::string("\ttechnique ") + t + "\n\t{\n";
 			for (const char *pass : {"reverse_depth", "forward_depth", "depth_test"})
@@ -840,6 +840,45 @@ TEST_F(CelestialRecordingTest, TheGroundLeavesTheShadowReadsOutOnlyWithoutAShado
 		celestial.SetCloudShadow(record);
 		celestial.RenderGround(context, context.viewStruct, nullptr, viewport, 1.0f);
 		EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{c.technique});
+	}
+}
+
+// The ground reads its loss from the view's loss fade only when the fade
+// holds the ring slots' cells at the current blend and altitude: drawn this
+// frame at the tables' size. A fade of another frame, size or altitude
+// would give another loss, and the ground reads the slots themselves.
+TEST_F(CelestialRecordingTest, TheGroundReadsTheLossFadeOnlyWhileItHoldsTheTablesCells)
+{
+	const float eye[3] = {0.0f, 0.0f, 1500.0f}, down[3] = {0.0f, 0.6f, -0.8f};
+	test::SetReversedView(context.viewStruct, eye, down, 0.5f, 0.5f, 1.0f, 1000.0f);
+	sunny.Update();
+	celestial.PreRenderUpdate(context);
+	const crossplatform::Texture *table = celestial.GetLossTexture(0);
+	ASSERT_NE(table, nullptr);
+	const int distances = table->GetDepth(), elevations = table->GetLength();
+	struct Case
+	{
+		const char *name;
+		int width, height;
+		int64_t framesSince;
+		float altitudeAfter;
+		const char *technique;
+	};
+	const Case cases[] = {{"this frame", distances, elevations, 0, 1500.0f, "ground_from_fade_unshadowed"},
+						  {"the frame before", distances, elevations, 1, 1500.0f, "ground_unshadowed"},
+						  {"a quarter of the size", distances / 4, elevations / 4, 0, 1500.0f, "ground_unshadowed"},
+						  {"another altitude", distances, elevations, 0, 1600.0f, "ground_unshadowed"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		context.viewStruct.cam_pos.z = 1500.0f;
+		ASSERT_TRUE(celestial.Render2DFades(context, c.width, c.height));
+		context.frameNumber += c.framesSince;
+		context.viewStruct.cam_pos.z = c.altitudeAfter;
+		platform.calls.clear();
+		celestial.RenderGround(context, context.viewStruct, nullptr, viewport, 1.0f);
+		EXPECT_EQ(DrawnTechniques(), std::vector<std::string>{c.technique});
+		context.frameNumber++;
 	}
 }
 

@@ -25,7 +25,7 @@ namespace
 			for (const char *pass : {"reverse_depth", "forward_depth"})
 				passes.push_back({t, pass, std::string(t) == "stars_msaa" ? PassKind::Draw : PassKind::Quad});
 		for (const char *pass : {"reverse_depth", "forward_depth", "reverse_depth_msaa", "forward_depth_msaa", "depth_test"})
-			for (const char *t : {"background_latlongsphere", "ground", "ground_unshadowed"})
+			for (const char *t : {"background_latlongsphere", "ground", "ground_unshadowed", "ground_from_fade", "ground_from_fade_unshadowed"})
 				passes.push_back({t, pass, PassKind::Quad});
 		passes.push_back({"sun_query", "p0", PassKind::Quad});
 		return passes;

@@ -625,6 +625,8 @@ TEST_F(WeatherRendererTest, TheGroundLiesUnderEveryCubeAndEveryViewWithItsBackgr
 		const size_t before = platform.calls.size();
 		RenderView(w, c.flags);
 		const std::vector<std::string> quads = QuadsFrom(before);
-		EXPECT_EQ(std::count(quads.begin(), quads.end(), "ground depth_test"), c.grounds) << c.what;
+		// Its loss from the tables or, where the view's fade holds them, from the fade.
+		const auto drawn = [&](const char *quad) { return std::count(quads.begin(), quads.end(), quad); };
+		EXPECT_EQ(drawn("ground depth_test") + drawn("ground_from_fade depth_test"), c.grounds) << c.what;
 	}
 }

@@ -190,7 +190,9 @@ float GroundSunVisibility(vec2 offsetMetres)
 // shadow, and by the sky and the moon (groundLight), seen through the air's
 // loss to it: the loss table read at that distance as the keyframer reads
 // it, since the ground lies within the first few texels of a fade. The air
-// in front is the composite's.
+// in front is the composite's. GROUND_FROM_FADE: the view's loss fade holds
+// the two slots' tables at the camera's altitude and the blend, a texel a
+// cell, so that its one bilinear read is their two trilinear reads blended.
 void PS_Ground()
 {
 	if (!SkyVisible())
@@ -206,7 +208,11 @@ void PS_Ground()
 	float beam = max(dot(normal, lightDirection.xyz), 0.0) * GroundSunVisibility(view.xy * (distanceKm * 1000.0));
 	vec3 radiance = colour.rgb * beam + groundLight.rgb;
 	vec3 uvw = vec3(sqrt(clamp(distanceKm / max(maxFadeDistanceKm, 1e-6), 0.0, 1.0)), 0.5 - 0.5 * clamp(view.z, -1.0, 1.0), altitudeTexCoord);
+#ifdef GROUND_FROM_FADE
+	vec3 loss = texture(sampler2D(lossTexture, clampSamplerState), FadeTexelCoordinates(uvw.xy, textureSize(lossTexture, 0))).rgb;
+#else
 	vec3 loss = mix(TableSample(fadeTexture1, clampSamplerState, uvw), TableSample(fadeTexture2, clampSamplerState, uvw), interpolation).rgb;
+#endif
 	outColour = vec4(radiance * loss * brightness, 0.0);
 }
 
