@@ -27,6 +27,8 @@ namespace vanto::editor
 	namespace
 	{
 		constexpr size_t UndoLimit = 30;
+		// How many times one change is told to a host that changes the sequence in each callback.
+		constexpr int RetellLimit = 8;
 		constexpr unsigned EditorUIFeatures = 0xFFD7;
 		// From a property row up to the scroll area: panel, editor, properties, contents, area, tab.
 		constexpr int LayoutDepth = 6;
@@ -194,19 +196,41 @@ namespace vanto::editor
 
 	void MainWindow::propertiesChanged()
 	{
-		const WindowEntry *entry = FindWindowEntryByMainWindow(this);
-		if (!entry || !entry->environment)
-			return;
-		crossplatform::TextFileOutput output(nullptr);
-		entry->environment->SaveToText(output);
-		if (!entry->filename.empty() && hostFlags == 1)
-			output.Save(entry->filename.c_str());
-		if (Callbacks().propertiesChanged)
+		// A host that mirrors the sequence pushes it back from inside the
+		// callback: telling it again from in there would recurse for as long
+		// as it pushes. Such a change is told once the callback has returned.
+		if (tellingHost)
 		{
-			const std::string text = output.getText();
-			const HostCallbackScope scope;
-			Callbacks().propertiesChanged(entry->hwnd, text.c_str());
+			changedWhileTelling = true;
+			return;
 		}
+		std::string told;
+		for (int round = 0; round < RetellLimit; round++)
+		{
+			const WindowEntry *entry = FindWindowEntryByMainWindow(this);
+			if (!entry || !entry->environment)
+				return;
+			crossplatform::TextFileOutput output(nullptr);
+			entry->environment->SaveToText(output);
+			const std::string text = output.getText();
+			// The host already holds what it pushed back unchanged.
+			if (round > 0 && text == told)
+				return;
+			if (!entry->filename.empty() && hostFlags == 1)
+				output.Save(entry->filename.c_str());
+			if (!Callbacks().propertiesChanged)
+				return;
+			{
+				const TellingHost telling(*this);
+				const HostCallbackScope scope;
+				Callbacks().propertiesChanged(entry->hwnd, text.c_str());
+			}
+			if (!changedWhileTelling)
+				return;
+			told = text;
+		}
+		VANTO_WARN << "The host changed the sequence again in each of " << RetellLimit
+				   << " properties-changed callbacks; its last change is kept but not told to it" << std::endl;
 	}
 
 	void MainWindow::storeForUndo()

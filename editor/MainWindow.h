@@ -90,9 +90,26 @@ namespace vanto::editor
 		void Connect(const QObject *sender, const char *signal, const QObject *receiver, const char *slot);
 		void RegisterKeyframers(clouds::Environment &environment);
 
+		// Marks the window's properties-changed callback as running, also
+		// when the host's code throws out of it.
+		struct TellingHost
+		{
+			explicit TellingHost(MainWindow &w) : window(w)
+			{
+				window.tellingHost = true;
+				window.changedWhileTelling = false;
+			}
+			~TellingHost() { window.tellingHost = false; }
+			TellingHost(const TellingHost &) = delete;
+			TellingHost &operator=(const TellingHost &) = delete;
+			MainWindow &window;
+		};
+
 		int hostFlags;
 		QString style;
 		QTimer colourTableTimer;
 		std::deque<sky::ChunkInputOutput *> undoStack;
+		bool tellingHost = false;
+		bool changedWhileTelling = false;	 // the sequence changed inside that callback
 	};
 }

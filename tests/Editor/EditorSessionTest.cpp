@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -458,7 +459,8 @@ TEST_F(EditorSession, AHostCallsTheEditorBackFromInsideItsCallbacks)
 	Open();
 }
 
-// A window closed from inside nested callbacks waits for the outermost to
+// A window closed from inside nested callbacks (a sequence pushed from the
+// time's callback tells of itself from inside it) waits for the outermost to
 // return, even while the host runs a modal dialog in it, without anything
 // posting itself again and again meanwhile; then it is deleted once.
 TEST_F(EditorSession, AWindowClosedInsideNestedCallbacksIsDeletedOnceAfterTheOutermost)
@@ -475,33 +477,30 @@ TEST_F(EditorSession, AWindowClosedInsideNestedCallbacksIsDeletedOnceAfterTheOut
 	};
 	static Watch watch;
 	static QPointer<QWidget> closed;
-	static int depth, postsInDialog;
+	static int postsInDialog;
 	static bool aliveInside;
 	static int deletions;
+	static std::string sequence;
 	deletions = 0;
 	closed = window;
+	sequence = Sequence();
 	QObject::connect(window, &QObject::destroyed, []() { deletions++; });
-	depth = 0;
-	editor.SetOnPropertiesChangedCallback([](HWND hwnd, const char *text) {
+	editor.SetOnPropertiesChangedCallback([](HWND hwnd, const char *) { EditorLibrary::Get().CloseUI(hwnd); });
+	editor.SetOnTimeChangedCallback([](HWND hwnd, float) {
 		EditorLibrary &library = EditorLibrary::Get();
-		if (depth++ == 0)
-		{
-			library.StaticSetSequence(hwnd, text, 0);	// closes it in the nested callback
-			library.UpdateUI();
-			QDialog dialog;
-			QTimer::singleShot(30, &dialog, &QDialog::accept);
-			watch.posts = 0;
-			dialog.exec();
-			postsInDialog = watch.posts;
-			aliveInside = !closed.isNull();
-		}
-		else
-			library.CloseUI(hwnd);
-		depth--;
+		library.StaticSetSequence(hwnd, sequence.c_str(), 0);	// closes it in the nested callback
+		library.UpdateUI();
+		QDialog dialog;
+		QTimer::singleShot(30, &dialog, &QDialog::accept);
+		watch.posts = 0;
+		dialog.exec();
+		postsInDialog = watch.posts;
+		aliveInside = !closed.isNull();
 	});
 	QCoreApplication::instance()->installEventFilter(&watch);
-	EditHaze(3.0);
+	timeline->SetTime(0.3f);
 	editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+	editor.SetOnTimeChangedCallback(HostInbox::OnTime);
 	EXPECT_TRUE(aliveInside) << "not deleted inside the outermost callback";
 	EXPECT_EQ(postsInDialog, 0) << "nothing re-posts itself while the host's dialog runs";
 	EXPECT_FALSE(closed.isNull()) << "the window's own code is still running";
@@ -512,4 +511,62 @@ TEST_F(EditorSession, AWindowClosedInsideNestedCallbacksIsDeletedOnceAfterTheOut
 	EXPECT_EQ(deletions, 1);
 	EXPECT_EQ(watch.posts, 1) << "one deletion posted";
 	Open();
+}
+
+// A host that mirrors the editor's sequence pushes what it hears straight
+// back from inside the callback, with no guard of its own: the editor
+// recursed until the stack ran out. A change the host makes in there is told
+// once the callback has returned, and only when the push changed the sequence.
+TEST_F(EditorSession, AHostThatPushesTheSequenceBackUnguardedIsToldEachChangeOnce)
+{
+	struct Host
+	{
+		int heard = 0, depth = 0, deepest = 0;
+		std::string last, earlier, other;
+		std::string (*reply)(const std::string &heard) = nullptr;
+	};
+	static Host host;
+	struct Case
+	{
+		const char *name;
+		std::string (*reply)(const std::string &heard);
+		int heard;		// times the host is told of the one edit
+		double haze;	// the noon keyframe's then; NaN: either
+	};
+	const Case cases[] = {
+		{"pushes back what it heard", [](const std::string &heard) { return heard; }, 1, 4.0},
+		{"pushes an earlier sequence", [](const std::string &) { return host.earlier; }, 2, 1.0},
+		{"pushes another sequence each time", [](const std::string &heard) { return heard == host.earlier ? host.other : host.earlier; }, 8,
+		 std::nan("")},
+	};
+	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		host = Host{};
+		EditHaze(2.0);
+		host.other = Sequence();
+		EditHaze(1.0);
+		host.earlier = Sequence();
+		host.reply = c.reply;
+		HostLog::Clear();
+		editor.SetOnPropertiesChangedCallback([](HWND hwnd, const char *text) {
+			host.heard++;
+			host.deepest = std::max(host.deepest, ++host.depth);
+			host.last = text;
+			const std::string reply = host.reply(host.last);
+			EditorLibrary::Get().StaticSetSequence(hwnd, reply.c_str(), 0);
+			host.depth--;
+		});
+		EditHaze(4.0);
+		editor.SetOnPropertiesChangedCallback(HostInbox::OnProperties);
+		EXPECT_EQ(host.heard, c.heard);
+		EXPECT_EQ(host.deepest, 1) << "no callback runs inside another";
+		const bool bounded = std::isnan(c.haze);
+		EXPECT_EQ(HostLog::Text().find("not told") != std::string::npos, bounded) << HostLog::Text();
+		if (bounded)
+			continue;
+		EXPECT_TRUE(Sequence() == host.last) << "the host heard the window's sequence last";
+		EXPECT_FLOAT_EQ(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5))->GetFloat("haze"), float(c.haze));
+	}
 }
