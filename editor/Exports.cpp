@@ -83,7 +83,10 @@ namespace vanto::editor
 					output.Save(value);
 				}
 			}
-			if (entry.mainWindow)
+			// The panels show the loaded sequence, not the one before.
+			if (load && entry.mainWindow)
+				entry.mainWindow->UpdateControlsFromData();
+			else if (entry.mainWindow)
 				entry.mainWindow->update();
 		}
 	}

@@ -155,6 +155,8 @@ namespace vanto::editor
 			if (size == 0)
 				return;
 			LoadSequenceText(*entry->environment, std::string(value, size));
+			// The panels, the timeline and the map show the new sequence, not the old one's values.
+			UpdateControlsFromData();
 			propertiesChanged();
 		}
 	}
@@ -329,6 +331,7 @@ namespace vanto::editor
 			return;
 		const QByteArray text = QGuiApplication::clipboard()->text(QClipboard::Clipboard).toUtf8();
 		LoadSequenceText(*entry->environment, std::string(text.constData()));
+		UpdateControlsFromData();
 	}
 
 	void MainWindow::on_showPresets_toggled(bool)

@@ -8,6 +8,7 @@
 #include "editor/Palavex/PropertyEditors.h"
 #include "editor/Palavex/QPresetsWidget.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
+#include "editor/SequenceText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -568,5 +569,58 @@ TEST_F(EditorSession, AHostThatPushesTheSequenceBackUnguardedIsToldEachChangeOnc
 			continue;
 		EXPECT_TRUE(Sequence() == host.last) << "the host heard the window's sequence last";
 		EXPECT_FLOAT_EQ(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5))->GetFloat("haze"), float(c.haze));
+	}
+}
+
+// A sequence given in from outside the panels replaces what they show: they
+// went on showing the old sequence's values, and the properties of a
+// keyframe that the new sequence does not hold.
+TEST_F(EditorSession, ASequenceGivenInIsShownAtOnce)
+{
+	EditHaze(3.0);
+	const std::string three = Sequence();
+	auto *keyframes = Child<palavex::KeyframeEditWidget>("keyframeEditWidget");
+	auto *haze = qobject_cast<QDoubleSpinBox *>(keyframes->Panel()->Control("haze"));
+	ASSERT_NE(haze, nullptr);
+	const clouds::Environment fresh(nullptr);	// keyframes of ids of its own
+	QTemporaryDir folder;
+	const std::string file = (folder.path() + "/three.txt").toStdString();
+	struct Case
+	{
+		const char *name;
+		std::function<void()> give;
+		bool sameKeyframes;
+	};
+	const Case cases[] = {
+		{"from the host", [&] { editor.StaticSetSequence(Handle(WindowId), three.c_str(), 0); }, true},
+		{"as the sequence string", [&] { editor.StaticSetUIString(Handle(WindowId), "Sequence", three.c_str()); }, true},
+		{"from the clipboard",
+		 [&] {
+			 QApplication::clipboard()->setText(QString::fromStdString(three));
+			 Child<QPushButton>("pasteSequence")->click();
+		 },
+		 true},
+		{"from a file",
+		 [&] {
+			 std::ofstream(file, std::ios::binary) << three;
+			 editor.StaticSetString(Handle(WindowId), "filename", file.c_str());
+		 },
+		 true},
+		{"of other keyframes from the host",
+		 [&] { editor.StaticSetSequence(Handle(WindowId), editor::SequenceText(fresh).c_str(), 0); }, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		EditHaze(5.0);
+		ASSERT_TRUE(keyframes->isVisible());
+		c.give();
+		PumpEvents(editor);
+		EXPECT_EQ(keyframes->isVisible(), c.sameKeyframes) << "the selected keyframe's properties show while it is there";
+		if (c.sameKeyframes)
+		{
+			EXPECT_DOUBLE_EQ(haze->value(), 3.0);
+		}
+		EXPECT_EQ(timeline->AnySkyKeyframesSelected(), c.sameKeyframes);
 	}
 }
