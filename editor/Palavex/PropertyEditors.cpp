@@ -78,10 +78,30 @@ namespace vanto::palavex
 	void CloudLayerEditWidget::SetSkyTimelineWidget(SkyTimelineWidget *t)
 	{
 		timeline = t;
-		Bind(BindOwners<clouds::CloudKeyframer>(t, [this](const SkyTimelineWidget &w) {
-			const bool inRange = index >= 0 && index < int(w.GetCloudKeyframers().size());
-			return OneOrNone(inRange ? w.GetCloudKeyframers()[size_t(index)] : nullptr);
-		}));
+		auto layer = [this, t]() -> clouds::CloudKeyframer * {
+			const bool inRange = t && index >= 0 && index < int(t->GetCloudKeyframers().size());
+			return inRange ? t->GetCloudKeyframers()[size_t(index)] : nullptr;
+		};
+		std::vector<PropertyBinding> bindings = BindOwners<clouds::CloudKeyframer>(t, [layer](const SkyTimelineWidget &) { return OneOrNone(layer()); });
+		// The width is each keyframe's: a layer without keyframes answers 0,
+		// but its first keyframe takes the template's width, so that is shown,
+		// greyed as there is nothing to set it on.
+		for (PropertyBinding &b : bindings)
+			if (b.name == QLatin1String("CloudWidth"))
+			{
+				b.get = [layer, get = b.get](double &value) {
+					const clouds::CloudKeyframer *l = layer();
+					if (!l || l->GetNumKeyframes() > 0)
+						return get(value);
+					value = double(l->GetDefaultFloat("CloudWidth"));
+					return true;
+				};
+				b.editable = [layer]() {
+					const clouds::CloudKeyframer *l = layer();
+					return l && l->GetNumKeyframes() > 0;
+				};
+			}
+		Bind(std::move(bindings));
 	}
 
 	void CloudLayerEditWidget::setIndex(int i)

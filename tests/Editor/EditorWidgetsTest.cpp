@@ -614,3 +614,24 @@ TEST_F(EditorWidgets, AYesOrNoIntIsACheckBox)
 	EXPECT_EQ(noon->GetInt("StoreAsColours"), 1);
 	EXPECT_EQ(HostInbox::properties.size(), 1u);
 }
+
+// A cloud layer without keyframes showed its width as 0 km, a width none of
+// its keyframes can have: the field shows the template's, which the first
+// keyframe takes, greyed while there is no keyframe to set it on.
+TEST_F(EditorWidgets, ALayerWithoutKeyframesShowsTheWidthItDrawsWith)
+{
+	clouds::CloudKeyframer *layer = timeline->GetCloudKeyframers().at(0);
+	layer->CreateKeyframe(0.25f);
+	layer->SetFloat("CloudWidth", 30.0f);
+	timeline->SelectRow(0);
+	auto *width = qobject_cast<QDoubleSpinBox *>(Child<palavex::CloudLayerEditWidget>("cloudLayerEditWidget")->Panel()->Control("CloudWidth"));
+	ASSERT_NE(width, nullptr);
+	EXPECT_DOUBLE_EQ(width->value(), 30.0);
+	EXPECT_TRUE(width->isEnabled());
+	while (layer->GetNumKeyframes() > 0)
+		layer->DeleteKeyframe(0);
+	timeline->SelectRow(0);
+	EXPECT_DOUBLE_EQ(width->value(), 50.0);
+	EXPECT_FALSE(width->isEnabled()) << "no keyframe to take a width";
+	EXPECT_EQ(layer->CreateKeyframe(0.5f)->cloudWidth, 50.0f);
+}
