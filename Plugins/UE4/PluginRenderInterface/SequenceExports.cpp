@@ -5,6 +5,8 @@
 #include "Base/Version.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 
+#include <mutex>
+
 using vanto::PluginCelvaneRenderer;
 using vanto::RendererExport;
 
@@ -31,8 +33,12 @@ VANTO_PLUGIN_EXPORT int StaticSetSequenceTxt(const char *text)
 	return vanto::GuardExport("StaticSetSequenceTxt", int(vanto::RESULT_FAILED), [&] {
 		if (!text)
 			return int(vanto::RESULT_FAILED);
-		// One copy for the whole process, as a host that hands over the library's string would keep it.
+		// One copy for the whole process, as a host that hands over the library's
+		// string would keep it; two host threads must not fill it at once, nor
+		// one refill it while the other's sequence is read from it.
+		static std::mutex sequenceTextLock;
 		static std::string sequenceText;
+		const std::lock_guard<std::mutex> lock(sequenceTextLock);
 		sequenceText = text;
 		return StaticSetSequence(sequenceText);
 	});

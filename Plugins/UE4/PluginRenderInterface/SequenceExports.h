@@ -17,7 +17,8 @@ namespace vanto
 // done; 50 without a renderer, for an empty text or for a text that holds no
 // sequence (the sequence is then unchanged).
 VANTO_PLUGIN_EXPORT int StaticSetSequence(const std::string &text);
-// The same for a C string; 100 for a null one.
+// The same for a C string; 100 for a null one. Host threads that call it at
+// once take turns.
 VANTO_PLUGIN_EXPORT int StaticSetSequenceTxt(const char *text);
 // The renderer's environment and the renderer itself; null without a renderer.
 VANTO_PLUGIN_EXPORT vanto::clouds::Environment *StaticGetEnvironment();

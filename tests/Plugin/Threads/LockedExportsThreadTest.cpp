@@ -207,3 +207,36 @@ TEST(PluginThreads, LockedExportsAndUnityFrameValuesRunBesideTheFrames)
 	dlclose(library);
 	EXPECT_EQ(session.Stop(), RESULT_DONE);
 }
+
+// Two host threads that hand the plug-in a sequence text at once: the text
+// is kept in one string of the library's, which both filled at once, and
+// which one refilled while the other's sequence was read from it.
+TEST(PluginThreads, TwoHostThreadsSetTheSequenceTextAtOnce)
+{
+	test::HostRun run(false, kSize);
+	ASSERT_TRUE(run.Ready()) << run.GetFailure();
+	const PluginExports &host = run.library.Exports();
+	const std::string first = SequenceText();
+	ASSERT_FALSE(first.empty());
+	// Another sequence, of another length.
+	std::string second = first;
+	const std::string steps = "\"GodraysSteps\": \"12\"";
+	ASSERT_NE(second.find(steps), std::string::npos);
+	second.replace(second.find(steps), steps.size(), "\"GodraysSteps\": \"16\"");
+	second += std::string(4096, '\n');
+	constexpr int kCalls = 40;
+	std::vector<int> results[2];
+	auto give = [&](const std::string &text, std::vector<int> &out) {
+		for (int i = 0; i < kCalls; ++i)
+			out.push_back(host.SetSequenceTxt(text.c_str()));
+	};
+	std::thread a(give, std::cref(first), std::ref(results[0]));
+	std::thread b(give, std::cref(second), std::ref(results[1]));
+	a.join();
+	b.join();
+	for (const std::vector<int> &r : results)
+		EXPECT_EQ(r, std::vector<int>(kCalls, RESULT_DONE)) << "each text is read whole";
+	FrameTiming timing;
+	EXPECT_EQ(run.session->DrawFrame(MakeTurningViewMatrix(0), MakeHostProjection(1.0f, 1.0f, 0.1f), timing), RESULT_DONE);
+	EXPECT_EQ(run.session->Stop(), RESULT_DONE);
+}
