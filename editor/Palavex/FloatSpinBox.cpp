@@ -88,7 +88,9 @@ namespace vanto::palavex
 		const QFontMetrics metrics(font());
 		auto width = [&](const QString &number) { return metrics.horizontalAdvance(prefix() + number + suffix()); };
 		const int ends = std::max(width(textFromValue(minimum())), width(textFromValue(maximum())));
-		const int longest = width(locale().toString(-0.123456789, 'f', 9));
+		// The longest texts of nine digits: plain below 0.1, and with an exponent.
+		const QString sign = minimum() < 0.0 ? QString(locale().negativeSign()) : QString();
+		const int longest = std::max(width(sign + textFromValue(0.000100000005)), width(sign + textFromValue(1.23450045e-5)));
 		if (longest > ends)
 			hint.rwidth() += longest - ends;
 		return hint;

@@ -20,7 +20,8 @@ namespace vanto::palavex
 		// A step changes the value's second significant digit (2000 by 100,
 		// 1e-05 by 1e-06); from 0 it is the single step.
 		void stepBy(int steps) override;
-		// Wide enough for nine digits, a sign and the unit, whatever the range.
+		// Wide enough for the longest text of nine digits, a sign where the
+		// range has negative values and the unit, whatever the range.
 		QSize sizeHint() const override;
 
 	private:

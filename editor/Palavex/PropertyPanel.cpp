@@ -15,6 +15,9 @@ namespace vanto::palavex
 {
 	namespace
 	{
+		// The narrowest field, and the widest a label is before it takes a second line.
+		constexpr int MinimumFieldWidth = 160, LabelWidth = 220;
+
 		struct UnitSuffix
 		{
 			const char *suffix;
@@ -140,6 +143,8 @@ namespace vanto::palavex
 		const bool tooltips = QEditWidget::HasFeature(UI_TOOLTIPS), units = QEditWidget::HasFeature(UI_UNITS);
 		const bool ownNames = QEditWidget::HasFeature(UI_NAMES), advanced = QEditWidget::HasFeature(UI_ADVANCED);
 		int row = 0;
+		// Every field of the panel as wide as the widest needs for its longest value.
+		int fieldWidth = MinimumFieldWidth;
 		for (size_t i = 0; i < bindings.size(); i++)
 		{
 			const PropertyBinding &p = bindings[i];
@@ -173,8 +178,9 @@ namespace vanto::palavex
 				control = spin;
 			}
 			control->setObjectName(p.name);
-			control->setMaximumWidth(160);
-			auto *label = new QLabel(ownNames ? p.name : tr(p.label.toUtf8().constData()), this);
+			fieldWidth = std::max(fieldWidth, control->sizeHint().width());
+			auto *label = new QLabel(this);
+			SetLabelText(label, ownNames ? p.name : tr(p.label.toUtf8().constData()));
 			label->setBuddy(control);
 			if (tooltips)
 			{
@@ -190,7 +196,25 @@ namespace vanto::palavex
 			labels.push_back(label);
 			row++;
 		}
+		for (QWidget *control : controls)
+			control->setMaximumWidth(fieldWidth);
 		Refresh();
+	}
+
+	void PropertyPanel::SetLabelText(QLabel *label, const QString &text)
+	{
+		// A long label (in French, say) takes a second line rather than
+		// pushing its field out of a narrow window.
+		const bool wraps = label->fontMetrics().horizontalAdvance(text) > LabelWidth;
+		label->setText(text);
+		label->setWordWrap(wraps);
+		if (wraps)
+			label->setFixedWidth(LabelWidth);
+		else
+		{
+			label->setMinimumWidth(0);
+			label->setMaximumWidth(QWIDGETSIZE_MAX);
+		}
 	}
 
 	void PropertyPanel::changeEvent(QEvent *event)
@@ -198,7 +222,7 @@ namespace vanto::palavex
 		// The labels are generated, so their translations are looked up by the English text.
 		if (event->type() == QEvent::LanguageChange && !QEditWidget::HasFeature(UI_NAMES))
 			for (size_t i = 0; i < labels.size(); i++)
-				labels[i]->setText(tr(bindings[i].label.toUtf8().constData()));
+				SetLabelText(labels[i], tr(bindings[i].label.toUtf8().constData()));
 		QWidget::changeEvent(event);
 	}
 

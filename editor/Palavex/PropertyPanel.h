@@ -59,6 +59,7 @@ namespace vanto::palavex
 
 	private:
 		void Edit(size_t index, double value);
+		static void SetLabelText(QLabel *label, const QString &text);
 
 		std::vector<PropertyBinding> bindings;
 		std::vector<QWidget *> controls;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -575,29 +576,46 @@ TEST_F(EditorWidgets, SettingsThatAFlagOverwritesWaitForIt)
 
 // A float's field is wide enough for nine digits, a sign and its unit, and
 // still inside the properties at the form's own size: "-1.5707964 rad" was
-// cut in a field of 145 pixels beside 600 empty ones.
+// cut in a field of 145 pixels beside 600 empty ones, and "-0.78539824 rad"
+// in one of 140. Long labels take two lines, so the panels stay inside a
+// window of 707 pixels in French too.
 TEST_F(EditorWidgets, FieldsShowTheirWholeValue)
 {
 	sky::SkyKeyframer *sky = timeline->GetSkyKeyframer();
 	auto *noon = static_cast<sky::SkyKeyframe *>(sky->GetKeyframe(sky->GetKeyframeIndexAtTime(0.5)));
-	noon->SunAzimuth = -1.5707964f;
 	timeline->SelectKeyframe(SkyTimelineWidget::SkyRow, noon->uniqueId);
 	auto *scroll = Child<QWidget>("propertiesScrollArea");
-	for (const QSize size : {QSize(1280, 800), QSize(707, 731)})
-		for (const char *language : {"fr", "ja", "ko", "en"})
-		{
-			editor.StaticSetUIString(Handle(WidgetsWindowId), "Language", language);
-			window->resize(size);
-			PumpEvents(editor);
-			auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->Panel()->Control("SunAzimuth"));
-			ASSERT_NE(field, nullptr);
-			auto *line = field->findChild<QLineEdit *>();
-			ASSERT_EQ(line->text().toStdString(), "-1.5707964 rad");
-			const QMargins margins = line->textMargins();
-			EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + margins.left() + margins.right() + 4, line->width())
-				<< language << " " << size.width();
-			EXPECT_LE(field->mapTo(scroll, QPoint(field->width(), 0)).x(), scroll->width() - 16) << language << " " << size.width();
-		}
+	for (const auto &[azimuth, shown] : {std::pair{-1.5707964f, "-1.5707964 rad"}, std::pair{-0.78539824f, "-0.78539824 rad"},
+									  std::pair{-1.23450045e-5f, "-1.23450045e-05 rad"},
+									  std::pair{-0.000100000005f, "-0.000100000005 rad"}})
+		for (const QSize size : {QSize(1280, 800), QSize(707, 731)})
+			for (const char *language : {"fr", "ja", "ko", "en"})
+			{
+				noon->SunAzimuth = azimuth;
+				editor.StaticSetUIString(Handle(WidgetsWindowId), "Language", language);
+				window->resize(size);
+				timeline->UpdateControlsFromData();
+				Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->UpdateControlsFromData();
+				PumpEvents(editor);
+				auto *field = qobject_cast<QDoubleSpinBox *>(Child<palavex::KeyframeEditWidget>("keyframeEditWidget")->Panel()->Control("SunAzimuth"));
+				ASSERT_NE(field, nullptr);
+				auto *line = field->findChild<QLineEdit *>();
+				ASSERT_EQ(line->text().toStdString(), shown);
+				const QMargins margins = line->textMargins();
+				EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + margins.left() + margins.right() + 4, line->width())
+					<< shown << " " << language << " " << size.width();
+				EXPECT_LE(field->mapTo(scroll, QPoint(field->width(), 0)).x(), scroll->width() - 16) << language << " " << size.width();
+				auto *properties = Child<QWidget>("propertiesWidget");
+				EXPECT_LE(properties->mapTo(scroll, QPoint(properties->width(), 0)).x(), scroll->width() - 16)
+					<< "the panels fit the window: " << language << " " << size.width();
+				for (QLabel *label : properties->findChildren<QLabel *>())
+					if (label->isVisibleTo(properties) && label->wordWrap())
+					{
+						EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString() << " is cut";
+					}
+				if (size.width() == 707 && language == std::string("fr"))
+					SavePicture(window, "editor-fields-fr-707.png");
+			}
 }
 
 // A sky keyframe's "store as colours", an int that holds only 0 or 1, is a
