@@ -98,8 +98,11 @@ namespace vanto::palavex
 			{
 				if (!k)
 					continue;
-				// Each layer's reach, shaded by its cover now.
-				const clouds::CloudKeyframe &now = k->GetInterpolatedCloudKeyframe();
+				// Each layer's reach, shaded by its cover now: its keyframes at the
+				// time, as nothing here updates the layer's own interpolated keyframe.
+				clouds::CloudKeyframe now;
+				now.time = time;
+				k->InterpolateKeyframeAtItsTime(now);
 				const double reach = k->GetMaxCloudDistanceKm() * scale;
 				const int alpha = int(std::clamp(now.cloudiness, 0.0f, 1.0f) * 120.0f);
 				painter.setPen(QPen(QColor(220, 220, 230, 160), 1, layer == 0 ? Qt::SolidLine : Qt::DashLine));

@@ -653,3 +653,48 @@ TEST_F(EditorWidgets, ALayerWithoutKeyframesShowsTheWidthItDrawsWith)
 	EXPECT_FALSE(width->isEnabled()) << "no keyframe to take a width";
 	EXPECT_EQ(layer->CreateKeyframe(0.5f)->cloudWidth, 50.0f);
 }
+
+// The map shades each cloud layer by its cover and draws its wind at the
+// time: it read the layer's interpolated keyframe, which nothing in the
+// editor updates, so it showed the same cover and no wind whatever the
+// keyframes held.
+TEST_F(EditorWidgets, TheMapShowsTheCloudsAtTheTime)
+{
+	auto *map = Child<palavex::KeyframeMapWidget>("keyframeMapWidget");
+	clouds::CloudKeyframer *layer = timeline->GetCloudKeyframers().at(0);
+	for (float t : {0.25f, 0.75f})
+	{
+		clouds::CloudKeyframe *k = layer->CreateKeyframe(t);
+		k->windSpeed = 10.0f;
+		k->windDirection = 1.5707964f;	// towards the east
+		k->cloudiness = 0.0f;
+	}
+	// The map's picture: the wind's arrow pixels just east of its centre, and the shade 100 pixels north.
+	struct Look
+	{
+		int windPixels = 0;
+		int shade = 0;
+	};
+	auto look = [&]() {
+		const QImage picture = map->grab().toImage();
+		const QPoint centre(picture.width() / 2, picture.height() / 2);
+		Look seen;
+		for (int y = centre.y() - 4; y <= centre.y() + 4; y++)
+			for (int x = centre.x() + 15; x <= centre.x() + 30; x++)
+				if (const QColor c = picture.pixelColor(x, y); c.blue() > 200 && c.red() < 170)
+					seen.windPixels++;
+		seen.shade = picture.pixelColor(centre - QPoint(0, 100)).lightness();
+		return seen;
+	};
+	const Look windy = look();
+	SavePicture(map, "editor-map-wind.png");
+	EXPECT_GT(windy.windPixels, 0) << "the wind's arrow points east";
+	for (int i = 0; i < 2; i++)
+	{
+		layer->GetKeyframe(i)->windSpeed = 0.0f;
+		layer->GetKeyframe(i)->cloudiness = 1.0f;
+	}
+	const Look overcast = look();
+	EXPECT_EQ(overcast.windPixels, 0) << "no wind, no arrow";
+	EXPECT_GT(overcast.shade, windy.shade + 20) << "the overcast layer is shaded";
+}
