@@ -3,6 +3,7 @@
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/Values/TextFileInput.h"
 #include "Platform/CrossPlatform/Values/TextFileOutput.h"
+#include "Base/Reports.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
 
 #include <QDir>
@@ -33,6 +34,15 @@ namespace vanto::palavex
 			for (float t : {0.0f, 0.5f})
 				if (clouds::CloudKeyframe *k = environment.cloudKeyframer->CreateKeyframe(t))
 					k->cloudiness = preset.cloudiness;
+		}
+
+		// A preset is a file of the presets folder named after it: a name that
+		// holds a folder separator, a drive or stream colon, or is a dot name
+		// would name a file elsewhere.
+		bool IsFileName(const QString &name)
+		{
+			return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
+				   !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
 		}
 	}
 
@@ -86,7 +96,7 @@ namespace vanto::palavex
 				return true;
 			}
 		const QString path = QDir(timeline->GetPresetsPath()).filePath(name + QStringLiteral(".txt"));
-		if (timeline->GetPresetsPath().isEmpty() || !QFile::exists(path))
+		if (timeline->GetPresetsPath().isEmpty() || !IsFileName(name) || !QFile::exists(path))
 			return false;
 		crossplatform::TextFileInput input(nullptr);
 		input.Load(path.toUtf8().constData());
@@ -101,7 +111,15 @@ namespace vanto::palavex
 	bool QPresetsWidget::SavePreset(const QString &name)
 	{
 		clouds::Environment *environment = timeline ? timeline->GetEnvironment() : nullptr;
-		if (!environment || timeline->GetPresetsPath().isEmpty() || !QDir().mkpath(timeline->GetPresetsPath()))
+		if (!environment || timeline->GetPresetsPath().isEmpty())
+			return false;
+		if (!IsFileName(name))
+		{
+			VANTO_WARN << "A preset's name is a file name, without folders or a leading dot: \"" << name.toStdString()
+					   << "\" is not saved." << std::endl;
+			return false;
+		}
+		if (!QDir().mkpath(timeline->GetPresetsPath()))
 			return false;
 		crossplatform::TextFileOutput output(nullptr);
 		environment->SaveToText(output);

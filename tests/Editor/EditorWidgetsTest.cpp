@@ -12,6 +12,7 @@
 #include "editor/Palavex/PropertyEditors.h"
 #include "editor/Palavex/QPresetsWidget.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
+#include "support/StreamCapture.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -697,4 +698,34 @@ TEST_F(EditorWidgets, TheMapShowsTheCloudsAtTheTime)
 	const Look overcast = look();
 	EXPECT_EQ(overcast.windPixels, 0) << "no wind, no arrow";
 	EXPECT_GT(overcast.shade, windy.shade + 20) << "the overcast layer is shaded";
+}
+
+// A preset is saved as a file of the presets folder and nowhere else: its
+// name went into the file's path as typed, so "../Escaped" wrote a sequence
+// beside the folder.
+TEST_F(EditorWidgets, APresetIsSavedInThePresetsFolderOnly)
+{
+	QTemporaryDir root;
+	ASSERT_TRUE(root.isValid());
+	const QString folder = root.filePath("Presets");
+	const QByteArray before = timeline->GetPresetsPath().toUtf8();
+	timeline->SetPresetsPath(folder.toUtf8().constData());
+	auto *presets = Child<palavex::QPresetsWidget>("presetsWidget");
+	EXPECT_TRUE(presets->SavePreset("Evening"));
+	EXPECT_TRUE(presets->PresetNames().contains("Evening"));
+	EXPECT_TRUE(presets->ApplyPreset("Evening"));
+	QFile outside(root.filePath("Outside.txt"));
+	ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+	outside.close();
+	StreamCapture errors(std::cerr);
+	for (const char *name : {"../Escaped", "sub/Escaped", "..", ".Escaped", "C:Escaped", "..\\Escaped"})
+	{
+		EXPECT_FALSE(presets->SavePreset(name)) << name;
+		EXPECT_FALSE(presets->ApplyPreset(name)) << name;
+	}
+	EXPECT_FALSE(presets->ApplyPreset("../Outside")) << "a file beside the folder is no preset";
+	EXPECT_EQ(CountOf(errors.str(), "is not saved"), 6) << errors.str();
+	EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), QStringList{"Outside.txt"});
+	EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Evening.txt"});
+	timeline->SetPresetsPath(before.constData());
 }
