@@ -56,8 +56,9 @@ namespace vanto::sky
 
 		// Bounds of a set by name; NaN (floats) or an empty range (ints) leaves
 		// that side open. NaN values pass through a float range. A positive
-		// range refuses, with a report, a value that is not greater than 0 (a
-		// distance or size the renderer divides by) and keeps the one held.
+		// range refuses, with a report, a value that is not finite and greater
+		// than 0 (a distance or size the renderer divides by or scales a table
+		// with, where infinity makes 0 times it NaN) and keeps the one held.
 		struct Range
 		{
 			float lowest = NAN, highest = NAN;
@@ -206,9 +207,9 @@ namespace vanto::sky
 			const Property *p = FindFloat(name);
 			if (!p || !p->setFloat)
 				return false;
-			if (p->range.positive && !(value > 0.0f))
+			if (p->range.positive && !(value > 0.0f && std::isfinite(value)))
 			{
-				VANTO_WARN << "SetFloat of \"" << name << "\": " << value << " refused, it must be greater than 0; " << p->getFloat(owner)
+				VANTO_WARN << "SetFloat of \"" << name << "\": " << value << " refused, it must be finite and greater than 0; " << p->getFloat(owner)
 						   << " is kept" << std::endl;
 				return true;
 			}

@@ -218,13 +218,14 @@ TEST(SkyKeyframer, PropertiesByName)
 	EXPECT_EQ(1, k.GetNumAltitudes());
 	k.SetFloat("MaxDistanceKm", 1.0f);
 	EXPECT_EQ(1.0f, k.GetMaxDistanceKm());
-	// The tables divide by the distance: none, or a negative one, is refused.
-	for (float bad : {0.0f, -5.0f, NAN})
+	// The tables divide by the distance and scale it: none, a negative one or
+	// an endless one is refused.
+	for (float bad : {0.0f, -5.0f, NAN, INFINITY})
 	{
 		vanto::test::StreamCapture refused(std::cerr);
 		k.SetFloat("maxdistancekm", bad);
 		EXPECT_EQ(1.0f, k.GetMaxDistanceKm()) << bad;
-		EXPECT_NE(std::string::npos, refused.str().find("refused, it must be greater than 0")) << bad;
+		EXPECT_NE(std::string::npos, refused.str().find("refused, it must be finite and greater than 0")) << bad;
 	}
 
 	EXPECT_EQ(540.0f, k.GetFloat("colourwavelengthsnm.y"));
