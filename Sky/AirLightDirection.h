@@ -1,14 +1,18 @@
 #pragma once
 // Which light the sky tables' inscatter follows through the phase functions.
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
+#include "Sky/SkyLightingMath.h"
 
 namespace vanto::sky
 {
-	// The tables mix sun and moon light: the air's light takes the phase of
-	// the sun, or of the moon when it is up and the sun well below the
-	// horizon. The shaders' twin is clouds.glsl's AirLightDirection.
+	// The tables hold the sun's and the moon's single scattering summed,
+	// before the phase: the sum takes the phase of the sky's dominant light
+	// (the sun until well into twilight, where its scattering from the
+	// sunlit air above still outshines the moon's by far) while the moon is
+	// up, and of the sun while it is not. The shaders' twin is clouds.glsl's
+	// AirLightDirection.
 	inline crossplatform::vec3 AirLightDirection(const crossplatform::vec3 &toSun, const crossplatform::vec3 &toMoon)
 	{
-		return toSun.z > -0.05f || toMoon.z <= 0.0f ? toSun : toMoon;
+		return toMoon.z > 0.0f ? DominantLightDirection(toSun, toMoon) : toSun;
 	}
 }

@@ -31,8 +31,7 @@ namespace vanto::sky
 		// The dominant light: the sun down to just below the horizon, then the moon.
 		vec3 LightFrom(const vec3 &sun, const vec3 &moon)
 		{
-			float f = std::clamp((sun.z + 0.2f) / 0.01f, 0.0f, 1.0f);
-			vec3 d = SlerpDirection(moon, sun, f);
+			vec3 d = DominantLightDirection(sun, moon);
 			d = d / length(d);
 			if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z))
 				std::cerr << "Bad light vector" << std::endl;

@@ -18,6 +18,12 @@ namespace vanto::sky
 		return a * std::cos(angle) + r * std::sin(angle);
 	}
 
+	vec3 DominantLightDirection(const vec3 &toSun, const vec3 &toMoon)
+	{
+		const float f = std::clamp((toSun.z + 0.2f) / 0.01f, 0.0f, 1.0f);
+		return SlerpDirection(toMoon, toSun, f);
+	}
+
 	float CalcSunVisibleFraction(const vec3 &sunDirection, float sunRadiusArcMinutes, const vec3 &moonDirection,
 								 float moonRadiusArcMinutes)
 	{

@@ -12,6 +12,11 @@ namespace vanto::sky
 	// span no plane, give a * cos(pi f).
 	crossplatform::vec3 SlerpDirection(const crossplatform::vec3 &a, const crossplatform::vec3 &b, float f);
 
+	// The sky's dominant light: the sun while its height (the z of its unit
+	// direction) is at least -0.19, turning along the great circle to the
+	// moon by -0.2.
+	crossplatform::vec3 DominantLightDirection(const crossplatform::vec3 &toSun, const crossplatform::vec3 &toMoon);
+
 	// The fraction of the sun's disc that the moon's disc leaves visible:
 	// 1 when they do not overlap (or the moon is behind the observer), 0 for
 	// coincident centres. One disc wholly inside the other counts as no

@@ -113,6 +113,10 @@ namespace
 		}
 
 		// The sky model brought up to date, and its renderer's fades for the view.
+		// The air in front of an opaque deck under a sky of its own sun and
+		// moon, on the GPU against the CPU twin on the same fades.
+		void CheckTheAirInFrontOfAnOpaqueDeck(float sunAzimuth, float sunElevation, float moonAzimuth, float moonElevation);
+
 		sky::LocalFadeTextures *DrawSkyFades(sky::SkyKeyframer &model, sky::BaseSkyRenderer &skyRenderer)
 		{
 			errno = 0; // the device's threads leave it set; the sky model reports it
@@ -730,12 +734,24 @@ TEST_P(CloudRaytraceDevice, CumulusAtNoonAndAtSunsetArePicturedUnderTheRealSky)
 // from the fades at the deck's distance (which the raytrace writes beside
 // it). The CPU twin of that term on the same fades is the reference; away
 // from the sun the fades without their phases are several times brighter.
+// By day, and at the end of civil twilight under a high moon, where the
+// air's light is still the sun's.
 TEST_P(CloudRaytraceDevice, TheAirInFrontOfAnOpaqueDeckTakesTheSkysPhaseFunctions)
+{
+	using vanto::test::kDegrees;
+	for (const float sunElevationDegrees : {35.0f, -5.0f})
+	{
+		SCOPED_TRACE(sunElevationDegrees);
+		CheckTheAirInFrontOfAnOpaqueDeck(150.0f * kDegrees, sunElevationDegrees * kDegrees, 330.0f * kDegrees, 40.0f * kDegrees);
+	}
+}
+
+void CloudRaytraceDevice::CheckTheAirInFrontOfAnOpaqueDeck(float sunAzimuth, float sunElevation, float moonAzimuth, float moonElevation)
 {
 	sky::SkyKeyframer model{nullptr, nullptr, 16, 32, 300.0f};
 	model.SetNumAltitudes(4);
-	using vanto::test::kDegrees;
-	model.OverrideSunDirection(150.0f * kDegrees, 35.0f * kDegrees);
+	model.OverrideSunDirection(sunAzimuth, sunElevation);
+	model.OverrideMoonDirection(moonAzimuth, moonElevation);
 	sky::BaseSkyRenderer skyRenderer{&model, nullptr};
 	sky::LocalFadeTextures *fades = DrawSkyFades(model, skyRenderer);
 	ASSERT_NE(fades, nullptr);

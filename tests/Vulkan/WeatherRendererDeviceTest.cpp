@@ -33,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -201,6 +202,26 @@ namespace
 			return CpuRadiance(altitudeKm, vec3(toSun.x * across, toSun.y * across, std::sin(elevation)));
 		}
 
+		// The picture's middle column at the elevations against the CPU twin
+		// toward the pixels' centres, within half a per cent; the worst
+		// relative difference of a channel.
+		float WorstAgainstCpuTwin(const Picture &p, std::initializer_list<float> elevationsDegrees) const
+		{
+			float worst = 0.0f;
+			for (float elevationDegrees : elevationsDegrees)
+			{
+				const int row = RowAt(elevationDegrees * kDegrees);
+				const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
+				const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
+				for (int c = 0; c < 3; c++)
+				{
+					EXPECT_NEAR(gpu[c], cpu[c], 0.005f * cpu[c]) << "elevation " << elevationDegrees << " channel " << c;
+					worst = std::max(worst, std::fabs(gpu[c] / cpu[c] - 1.0f));
+				}
+			}
+			return worst;
+		}
+
 		// The camera looks toward the sun's azimuth, pitched up by the angle.
 		Picture Draw(const Sky &s, float pitch = kWeatherRendererPitch, clouds::RenderFlags flags = clouds::kStandardRenderFlags)
 		{
@@ -234,20 +255,26 @@ TEST_P(WeatherRendererDevice, TheCompositedSkyIsTheSkyModelsRadiance)
 		SCOPED_TRACE(clouds::Has(flags, clouds::DepthBlending) ? "with depth" : "without depth");
 		const Picture p = Draw({"zenith", 40.0f, -30.0f, false, 2.5f}, kWeatherRendererPitch, flags);
 		// The CPU twin toward the pixel's centre, straight up from the camera and toward the horizon.
-		float worst = 0.0f;
-		for (float elevationDegrees : {89.0f, 30.0f, 6.0f})
-		{
-			const int row = RowAt(elevationDegrees * kDegrees);
-			const vec3 gpu = p.At(kWeatherRendererWidth / 2, row);
-			const vec3 cpu = CpuRadiance(kWeatherRendererCameraAltitudeMetres / 1000.0f, PixelDirection(kWeatherRendererWidth / 2, row));
-			for (int c = 0; c < 3; c++)
-			{
-				const float g = c == 0 ? gpu.x : c == 1 ? gpu.y : gpu.z, w = c == 0 ? cpu.x : c == 1 ? cpu.y : cpu.z;
-				EXPECT_NEAR(g, w, 0.005f * w) << "elevation " << elevationDegrees << " channel " << c;
-				worst = std::max(worst, std::fabs(g / w - 1.0f));
-			}
-		}
+		const float worst = WorstAgainstCpuTwin(p, {89.0f, 30.0f, 6.0f});
 		std::cout << "composited sky: worst " << worst << " of its CPU twin" << std::endl;
+	}
+}
+
+// At the end of civil twilight under a high moon the air's single
+// scattering is still the sun's, hundreds of times the moon's: the sky takes
+// the sun's phase functions, its glow over the horizon below the sun, not the
+// moon's behind the camera (the CPU twin weights the tables by the sun's).
+TEST_P(WeatherRendererDevice, TheTwilightSkyUnderAHighMoonTakesThePhaseOfTheSun)
+{
+	for (const clouds::RenderFlags flags : kDepthModes)
+	{
+		SCOPED_TRACE(clouds::Has(flags, clouds::DepthBlending) ? "with depth" : "without depth");
+		Sky twilight{"twilight-moon", -5.0f, 40.0f, false};
+		twilight.sunAzimuthDegrees = 20.0f;
+		const Picture p = Draw(twilight, kWeatherRendererPitch, flags);
+		ASSERT_GT(sky->GetDirectionToMoon().z, 0.6f);
+		const float worst = WorstAgainstCpuTwin(p, {60.0f, 20.0f, 6.0f});
+		std::cout << "twilight sky under a high moon: worst " << worst << " of its CPU twin" << std::endl;
 	}
 }
 

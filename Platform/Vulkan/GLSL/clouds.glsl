@@ -29,6 +29,7 @@
 #include "CloudConstants.sl"
 #include "SkyFade.glsl"
 #include "CloudRaytrace.glsl"
+#include "InverseTrigonometry.glsl"
 
 TEXTURE_BINDING(0) uniform texture3D cloudDensity;
 TEXTURE_BINDING(1) uniform texture3D cloudDensity2;
@@ -345,12 +346,20 @@ CloudRay MarchCloudRay(vec3 cameraKm, vec3 direction, float limitKm, float dithe
 	return r;
 }
 
-// The light whose phase the air's inscatter takes: the sun, or the moon
-// when it is up and the sun is well below the horizon, as the sky's tables mix them.
+// The light whose phase the air's inscatter takes, as the sky's tables mix
+// them (the C++ AirLightDirection): while the moon is up, the sky's dominant
+// light, the sun down to a height of -0.19 turning along the great circle to
+// the moon by -0.2; the sun while the moon is down.
 vec3 AirLightDirection()
 {
-	bool sunlit = any(bvec2(directionToSun.z > -0.05, directionToMoon.z <= 0.0));
-	return mix(directionToMoon, directionToSun, bvec3(sunlit));
+	if (!(directionToMoon.z > 0.0))
+		return directionToSun;
+	float f = clamp((directionToSun.z + 0.2) / 0.01, 0.0, 1.0);
+	float c = clamp(dot(directionToMoon, directionToSun), -1.0, 1.0);
+	float angle = ArcCos(c) * f;
+	vec3 r = directionToSun - directionToMoon * c;
+	r = r / max(length(r), 1e-4);
+	return directionToMoon * cos(angle) + r * sin(angle);
 }
 
 // The clouds seen through the air between them and the camera.
