@@ -48,7 +48,13 @@ namespace vanto::sky
 			GetDirectLightsWithUp(altitudeKm, &up, &sunlight, &moonlight, 1);
 			return sunlight + moonlight;
 		}
+		// The sky's mean radiance over the whole sphere at the altitude, the
+		// ground below the horizon dark.
 		virtual float4 GetAmbient(float altitudeKm) = 0;
+		// The irradiance on a level surface facing up at the altitude: the
+		// sky's radiance as it is drawn, over the upper hemisphere. Near the
+		// ground it is 1.3 to 1.7 times pi times the ambient's.
+		virtual crossplatform::vec3 GetSkyIrradiance(float altitudeKm) = 0;
 		virtual float4 GetMieRayleighRatio() const = 0;
 		// (scale, offset) mapping an altitude to 0 at the planet's shadow and 1 at the tables' top.
 		virtual crossplatform::vec2 GetShadowAltitudeScaleOffset() = 0;

@@ -242,6 +242,7 @@ namespace vanto::sky
 		void GetDirectLightsWithUp(float altitudeKm, const crossplatform::vec3 *ups, crossplatform::vec3 *sunlight, crossplatform::vec3 *moonlight,
 								   int count) override;
 		float4 GetAmbient(float altitudeKm) override;
+		crossplatform::vec3 GetSkyIrradiance(float altitudeKm) override;
 		crossplatform::vec3 GetMoonIrradiance();
 		float4 GetMoonlight();
 		crossplatform::vec2 GetShadowAltitudeScaleOffset() override;

@@ -4,6 +4,7 @@
 #include "Base/Reports.h"
 #include "Math/Constants.h"
 #include "Sky/AtmosphericFormulas.h"
+#include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframer.h"
 #include "Sky/SkyLightingMath.h"
 
@@ -82,6 +83,11 @@ namespace vanto::sky
 	float4 SkyKeyframer::LookupSkylight(float altitudeKm, float elevation, float distanceKm)
 	{
 		return LookupInscatter(false, altitudeKm, elevation, distanceKm);
+	}
+
+	crossplatform::vec3 SkyKeyframer::GetSkyIrradiance(float altitudeKm)
+	{
+		return SkyIrradianceOnLevelGround(*this, altitudeKm);
 	}
 
 	float4 SkyKeyframer::GetLoss(float altitudeKm, float elevation, float minDistanceKm, float maxDistanceKm)

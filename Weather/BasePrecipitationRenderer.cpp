@@ -239,9 +239,9 @@ namespace vanto::clouds
 				c.phasePrevious = store.phasePrevious;
 				c.phase = store.phase;
 				const sky::float4 ambient = skyInterface->GetAmbient(altitudeKm);
-				// The sky's ambient light is its mean radiance: an upward
-				// surface under it receives pi times that.
-				c.skyIrradiance = math::kPiF * (ambient.x + ambient.y + ambient.z) / 3.0f;
+				c.skyRadiance = (ambient.x + ambient.y + ambient.z) / 3.0f;
+				const vec3 irradiance = skyInterface->GetSkyIrradiance(altitudeKm);
+				c.skyIrradiance = (irradiance.x + irradiance.y + irradiance.z) / 3.0f;
 
 				RainPerViewConstants &pv = rainPerViewConstants;
 				math::Matrix4x4 nearFarProjection = view.proj;

@@ -36,8 +36,11 @@ namespace vanto::clouds
 		float phase;
 		float timeStepSeconds;
 		float precipitationRadiusMetres; // half the side of the particle box
-		float skyIrradiance;			 // sky light on an upward surface, for views without a cubemap
-		float rainReserved0;
+		// For views without a cubemap: the sky's light on an upward surface
+		// (a flake's top), and its mean radiance all round, the ground's half
+		// dark (what a drop reflects and refracts), both grey.
+		float skyIrradiance;
+		float skyRadiance;
 	};
 
 	struct RainPerViewConstants

@@ -740,6 +740,7 @@ namespace
 					std::fill(light, light + count, vec3());
 		}
 		float4 GetAmbient(float) override { return float4(); }
+		vec3 GetSkyIrradiance(float) override { return vec3(); }
 		float4 GetMieRayleighRatio() const override { return float4(); }
 		vec2 GetShadowAltitudeScaleOffset() override { return vec2(); }
 		float GetHorizonElevation(float) override { return 0.0f; }

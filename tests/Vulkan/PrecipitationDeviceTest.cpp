@@ -16,6 +16,7 @@
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframer.h"
 #include "support/BytesAs.h"
 #include "support/ReversedView.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -152,6 +154,23 @@ namespace
 			return std::hypot(cx - t * ax, cy - t * ay);
 		}
 
+		// Every visible pixel's colour over its opacity is the flake's radiance, within 1 per cent.
+		void ExpectFlakes(const std::vector<float> &rgba, const vec3 &expected)
+		{
+			int lit = 0;
+			for (int y = 0; y < kPrecipitationHeight; y++)
+				for (int x = 0; x < kPrecipitationWidth; x++)
+				{
+					const float a = At(rgba, x, y, 3);
+					if (a < 0.01f)
+						continue;
+					lit++;
+					for (int k = 0; k < 3; k++)
+						ASSERT_NEAR(At(rgba, x, y, k) / a, expected[k], 0.01f * expected[k]) << "pixel " << x << ", " << y << " channel " << k;
+				}
+			EXPECT_GT(lit, 50);
+		}
+
 		void WritePicture(const char *name, const std::vector<float> &rgba, const vec3 &background)
 		{
 			// Over a sky of the background's radiance, exposed so that it is mid grey, sRGB.
@@ -262,7 +281,7 @@ TEST_P(PrecipitationDevice, RainStreaksLandWherePredictedLitAsDropsAndHideBehind
 	CheckPlacement(rgba, particles);
 
 	const clouds::RainConstants &rc = renderer.GetRainConstants();
-	const vec3 environment = vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f;
+	const vec3 environment = vec3(rc.skyRadiance, rc.skyRadiance, rc.skyRadiance);
 	const int checked = CheckLoneDrops(rgba, particles, environment);
 	EXPECT_GT(checked, 3);
 	WritePicture("precipitation-rain.png", rgba, environment);
@@ -278,6 +297,29 @@ TEST_P(PrecipitationDevice, RainDropsWithoutACubemapSeeTheSkysAmbientRadiance)
 	const sky::float4 ambient = sky.GetAmbient(context.viewStruct.cam_pos.z / 1000.0f);
 	const float grey = (ambient.x + ambient.y + ambient.z) / 3.0f;
 	EXPECT_GT(CheckLoneDrops(rgba, Predict(), vec3(grey, grey, grey)), 3);
+}
+
+// A flake without a cubemap takes on its top the sky's irradiance on level
+// ground, its radiance over the upper hemisphere as the composite draws it,
+// which near the ground is some 1.3 to 1.7 times pi times its ambient
+// radiance (the mean over the sphere, the ground's half dark).
+TEST_P(PrecipitationDevice, SnowFlakesWithoutACubemapTakeTheSkysIrradianceOverTheUpperHemisphere)
+{
+	renderer.SetRainToSnow(1.0f);
+	renderer.SetSnowFlakeSizeMm(20.0f);
+	renderer.SetWaver(1.0f);
+	const std::vector<float> rgba = Draw(BasePrecipitationRenderer::kNoCubemap);
+	CheckPlacement(rgba, Predict());
+	const float altitudeKm = context.viewStruct.cam_pos.z / 1000.0f;
+	const vec3 hemisphere = sky::SkyIrradianceOnLevelGround(sky, altitudeKm);
+	const float skyUp = (hemisphere.x + hemisphere.y + hemisphere.z) / 3.0f;
+	const sky::float4 ambient = sky.GetAmbient(altitudeKm);
+	EXPECT_GT(skyUp, 1.2f * 3.14159265f * (ambient.x + ambient.y + ambient.z) / 3.0f) << "the ground's half of the sphere is dark";
+	const vec3 expected = clouds::SnowFlakeRadiance(sunlight, vec3(skyUp, skyUp, skyUp));
+	ExpectFlakes(rgba, expected);
+	std::cout << "snow without a cubemap: the sky's irradiance on level ground " << skyUp << ", pi times its ambient radiance "
+			  << 3.14159265f * (ambient.x + ambient.y + ambient.z) / 3.0f << "; the flake's radiance " << expected.x << ", " << expected.y << ", "
+			  << expected.z << std::endl;
 }
 
 TEST_P(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
@@ -308,19 +350,8 @@ TEST_P(PrecipitationDevice, SnowFlakesUnderACloudShadowTakeTheFlakesRadiance)
 	const clouds::RainConstants &rc = renderer.GetRainConstants();
 	const float skyUp = rc.skyIrradiance * (1.0f + 0.7f * (0.25f - 1.0f));
 	const vec3 expected = clouds::SnowFlakeRadiance(vec3(rc.lightColour.x, rc.lightColour.y, rc.lightColour.z) * 0.25f, vec3(skyUp, skyUp, skyUp));
-	int lit = 0;
-	for (int y = 0; y < kPrecipitationHeight; y++)
-		for (int x = 0; x < kPrecipitationWidth; x++)
-		{
-			const float a = At(rgba, x, y, 3);
-			if (a < 0.01f)
-				continue;
-			lit++;
-			for (int k = 0; k < 3; k++)
-				ASSERT_NEAR(At(rgba, x, y, k) / a, expected[k], 0.01f * expected[k]) << "pixel " << x << ", " << y << " channel " << k;
-		}
-	EXPECT_GT(lit, 50);
-	WritePicture("precipitation-snow.png", rgba, vec3(rc.skyIrradiance, rc.skyIrradiance, rc.skyIrradiance) / 3.14159265f);
+	ExpectFlakes(rgba, expected);
+	WritePicture("precipitation-snow.png", rgba, vec3(rc.skyRadiance, rc.skyRadiance, rc.skyRadiance));
 }
 
 TEST_P(PrecipitationDevice, CoverAboveAndARainlessMapHideEveryParticle)

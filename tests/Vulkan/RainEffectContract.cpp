@@ -36,7 +36,7 @@ namespace
 
 	const bool kRainConstantsLayout = RegisterRecordLayout(LayoutOf<RainConstants>("RainConstants", {
 		VANTO_FIELDS(RainConstants, rainMapMatrix, cubemapTransform, lightColour, lightDir, particleSize, fallVelocity, intensity,
-			waver, brightnessScale, phasePrevious, phase, timeStepSeconds, precipitationRadiusMetres, skyIrradiance, rainReserved0),
+			waver, brightnessScale, phasePrevious, phase, timeStepSeconds, precipitationRadiusMetres, skyIrradiance, skyRadiance),
 	}));
 	const bool kRainPerViewConstantsLayout = RegisterRecordLayout(LayoutOf<RainPerViewConstants>("RainPerViewConstants", {
 		VANTO_FIELDS(RainPerViewConstants, worldViewProj, viewMatrix, rainDepthTransform, frustumTangents, cameraPosition,

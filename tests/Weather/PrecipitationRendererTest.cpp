@@ -342,7 +342,8 @@ TEST_F(PrecipitationRendererTest, FirstFrameOfAViewRepeatsItsCurrentMatricesAndL
 	const RainConstants rc = ConstantsOf<RainConstants>(draws[0], 10);
 	EXPECT_EQ(rc.lightColour, vec4(1.5f, 2.5f, 3.5f, 0.0f));
 	EXPECT_EQ(rc.lightDir, sky.sun);
-	EXPECT_NEAR(rc.skyIrradiance, 3.14159265f * 0.1f, 1e-7f) << "an upward surface under the sky's ambient radiance";
+	EXPECT_NEAR(rc.skyIrradiance, 3.14159265f * 0.2f, 1e-6f) << "an upward surface under the sky's radiance over the upper hemisphere";
+	EXPECT_NEAR(rc.skyRadiance, 0.1f, 1e-7f) << "the sky's ambient radiance all round";
 }
 
 TEST_F(PrecipitationRendererTest, AQuietViewDrawsNothingAndKeepsItsLastTime)

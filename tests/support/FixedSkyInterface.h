@@ -33,6 +33,7 @@ namespace vanto::test
 			}
 		}
 		sky::float4 GetAmbient(float) override { return sky::float4(0.1f, 0.1f, 0.1f, 0.0f); }
+		crossplatform::vec3 GetSkyIrradiance(float) override { return skyIrradiance; }
 		sky::float4 GetMieRayleighRatio() const override { return sky::float4(2.0f, 3.0f, 4.0f, 0.0f); }
 		crossplatform::vec2 GetShadowAltitudeScaleOffset() override { return tableScaleOffset; }
 		float GetHorizonElevation(float) override { return 0.0f; }
@@ -48,6 +49,8 @@ namespace vanto::test
 		crossplatform::vec3 sun{0.0f, 0.0f, 1.0f};
 		crossplatform::vec3 moon{0.0f, 0.0f, -1.0f};
 		crossplatform::vec2 tableScaleOffset{0.5f, 0.25f};
+		// As a sky of the ambient's radiance over the upper hemisphere, dark below, gives.
+		crossplatform::vec3 skyIrradiance{0.2f * 3.14159265f, 0.2f * 3.14159265f, 0.2f * 3.14159265f};
 		sky::SkyLightingState state;
 		crossplatform::vec3 directSunlight{1.0f, 1.0f, 1.0f}; // what GetDirectLightsWithUp gives for every up
 		int directLightQueries = 0;							 // calls of GetDirectLightsWithUp

@@ -19,7 +19,7 @@ CONSTANT_BUFFER(RainConstants, 10)
 	float timeStepSeconds;          // 192
 	float precipitationRadiusMetres; // 196
 	float skyIrradiance;            // 200: sky light on an upward surface
-	float rainReserved0;            // 204
+	float skyRadiance;              // 204: the sky's mean radiance all round
 };
 
 #endif

@@ -86,8 +86,9 @@ vec3 Lighting(vec3 viewDirection, vec3 worldPosition)
 	float shadow = CloudShadowAt(worldPosition);
 	vec3 sun = lightColour.rgb * shadow;
 	// Clouds send part of the light they take from the sun down as sky light.
-	vec3 skyIrradianceUp = vec3(skyIrradiance) * mix(1.0, shadow, 0.7);
-	vec3 environment = skyIrradianceUp / kPrecipitationPi;
+	float skyShade = mix(1.0, shadow, 0.7);
+	vec3 skyIrradianceUp = vec3(skyIrradiance * skyShade);
+	vec3 environment = vec3(skyRadiance * skyShade);
 #ifdef CUBEMAP
 	if ((boundTextures & 8) != 0)
 	{
