@@ -347,8 +347,10 @@ namespace vanto::sky
 	{
 		const float radius = moonRadiusArcMinutes * 0.00029088822f;
 		const float solidAngle = 6.2831855f * (1.0f - std::cos(radius));
-		// Lit fraction of the disc from the angle between sun and moon.
-		return solidAngle * 0.5f * (1.0f - ScatteringDot(sunDirection, moonDirection));
+		// The full disc's radiance is albedo times the sunlight over pi (a
+		// diffuse reflector's); the lit fraction of the disc from the angle
+		// between sun and moon.
+		return solidAngle / 3.1415927f * 0.5f * (1.0f - ScatteringDot(sunDirection, moonDirection));
 	}
 
 	vec3 AtmosphericScattering::GetDirectionToSun(double dayNumber, float latitude, float longitude)

@@ -3,6 +3,7 @@
 #include "Sky/AtmosphericScattering.h"
 #include "Sky/HalfFloat.h"
 #include "support/AtmosphereFixture.h"
+#include "support/Pi.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -252,12 +253,19 @@ TEST(AtmosphereModel, LightTowardTheSunAndMoon)
 	const vec3 set = model.GetSunlight(0.0f, irradiance, Direction(0.0, -0.1), haze);
 	EXPECT_EQ(set.x, 0.0f);
 
-	// A full moon fills its disc's solid angle; a new moon gives nothing.
+	// A full moon's disc, of the radiance a diffuse reflector's albedo times
+	// the sunlight over pi gives, fills its solid angle (6.8e-5 sr): with the
+	// moon's albedo its light is 2.9 millionths of the sun's, as the full
+	// moon's magnitude of -12.7 against the sun's -26.7 has it (2.4e-6), some
+	// 0.1 to 0.3 lux high in a clear sky; a new moon gives nothing.
 	const vec3 up = Direction(0.0, 1.0);
-	EXPECT_NEAR(model.GetMoonIlluminationFactor(up, vec3(-up.x, -up.y, -up.z)), 6.8e-5f, 0.1e-5f);
+	EXPECT_NEAR(model.GetMoonIlluminationFactor(up, vec3(-up.x, -up.y, -up.z)), 6.8e-5f / kPiF, 0.03e-5f);
 	EXPECT_NEAR(model.GetMoonIlluminationFactor(up, up), 0.0f, 1e-10f);
+	const float fullMoonShare = model.GetMoonIlluminationFactor(up, vec3(-up.x, -up.y, -up.z)) * 0.136f;
+	EXPECT_GT(fullMoonShare, 2.0e-6f);
+	EXPECT_LT(fullMoonShare, 3.5e-6f);
 	const vec3 moon = model.GetMoonlight(60.0f, up, vec3(-up.x, -up.y, -up.z), haze);
-	EXPECT_NEAR(moon.x, 6.8e-5f, 0.2e-5f);
+	EXPECT_NEAR(moon.x, 6.8e-5f / kPiF, 0.07e-5f);
 }
 
 TEST(AtmosphereModel, DirectionsFromTheEphemeris)

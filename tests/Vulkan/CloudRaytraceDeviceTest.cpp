@@ -900,7 +900,9 @@ TEST_P(CloudRaytraceDevice, ADeckAtNightIsLitByTheMoonOrNoBrighterThanTheSkyThat
 			EXPECT_GT(c[ch], 0.9f * passed * tableAmbient[ch]);
 			if (moonUp)
 			{
-				EXPECT_GT(direct[ch], 10.0f * base[ch]) << "the moonlight at the deck";
+				// A waning crescent's beam against the sky's mean radiance,
+				// starlight and moonlit air.
+				EXPECT_GT(direct[ch], 5.0f * base[ch]) << "the moonlight at the deck";
 				EXPECT_GT(c[ch], 1.5f * (tableAmbient[ch] + airInFront[ch])) << "the deck against what its ambient light gives";
 			}
 			else

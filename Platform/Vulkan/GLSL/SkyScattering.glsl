@@ -264,11 +264,12 @@ void GetTableLightDirections(vec3 sun, vec3 moon, out vec3 suns[2], out vec3 moo
 	}
 }
 
-// The lit fraction of the moon's disc times its solid angle.
+// The lit fraction of the moon's disc times its solid angle over pi (the
+// C++ GetMoonIlluminationFactor).
 float GetMoonIlluminationFactor(vec3 moonDirection, vec3 sunDirection, float moonRadiusRadians)
 {
 	float solidAngle = 6.2831855 * (1.0 - cos(moonRadiusRadians));
-	return solidAngle * 0.5 * (1.0 - dot(sunDirection, moonDirection));
+	return solidAngle / 3.1415927 * 0.5 * (1.0 - dot(sunDirection, moonDirection));
 }
 
 // The table cell (distance, elevation, altitude) of texel (i, j, k) of
