@@ -102,8 +102,15 @@ namespace vanto::palavex
 		input.Load(path.toUtf8().constData());
 		if (!input.Good())
 			return false;
+		// A file cut short is refused whole: nothing to undo, nothing applied.
+		if (input.CutShort())
+		{
+			VANTO_WARN << "The preset \"" << name.toStdString() << "\" is cut short and is not applied." << std::endl;
+			return false;
+		}
 		emit storeForUndo();
-		environment->LoadFromText(input);
+		if (!environment->LoadFromText(input))
+			return false;
 		emit presetApplied();
 		return true;
 	}

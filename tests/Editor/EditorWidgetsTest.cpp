@@ -729,3 +729,36 @@ TEST_F(EditorWidgets, APresetIsSavedInThePresetsFolderOnly)
 	EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Evening.txt"});
 	timeline->SetPresetsPath(before.constData());
 }
+
+// A preset file cut short changes nothing: it was reported as applied, left
+// an undo step and told the host of a change that was not made.
+TEST_F(EditorWidgets, APresetFileCutShortIsNotApplied)
+{
+	QTemporaryDir root;
+	ASSERT_TRUE(root.isValid());
+	const QByteArray before = timeline->GetPresetsPath().toUtf8();
+	timeline->SetPresetsPath(root.path().toUtf8().constData());
+	auto *presets = Child<palavex::QPresetsWidget>("presetsWidget");
+	ASSERT_TRUE(presets->SavePreset("Whole"));
+	QFile whole(root.filePath("Whole.txt"));
+	ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+	const QByteArray text = whole.readAll();
+	QFile cut(root.filePath("Cut.txt"));
+	ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+	// Cut inside the last record: before the closing brace of the file's last object.
+	cut.write(text.left(text.lastIndexOf('}', text.lastIndexOf('}') - 1)));
+	cut.close();
+	QObject context;
+	int undoSteps = 0, applied = 0;
+	QObject::connect(presets, &palavex::QPresetsWidget::storeForUndo, &context, [&] { ++undoSteps; });
+	QObject::connect(presets, &palavex::QPresetsWidget::presetApplied, &context, [&] { ++applied; });
+	StreamCapture errors(std::cerr);
+	EXPECT_FALSE(presets->ApplyPreset("Cut"));
+	EXPECT_EQ(undoSteps, 0);
+	EXPECT_EQ(applied, 0);
+	EXPECT_NE(errors.str().find("cut short"), std::string::npos) << errors.str();
+	EXPECT_TRUE(presets->ApplyPreset("Whole"));
+	EXPECT_EQ(undoSteps, 1);
+	EXPECT_EQ(applied, 1);
+	timeline->SetPresetsPath(before.constData());
+}
