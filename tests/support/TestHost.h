@@ -9,6 +9,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ namespace vanto::test
 			return nullptr;
 		}
 	};
+
+	// gtest prints a suite's parameter by this: the back end's name, not the row's address.
+	inline void PrintTo(const BackEndRow *row, std::ostream *os)
+	{
+		*os << (row ? row->name : "no back end");
+	}
 
 	// One row per back end built into the device test program.
 	const std::vector<BackEndRow> &BackEndRows();
