@@ -18,10 +18,14 @@ namespace vanto::sky
 		return a * std::cos(angle) + r * std::sin(angle);
 	}
 
+	float DominantLightSunShare(const vec3 &toSun)
+	{
+		return std::clamp((toSun.z + 0.2f) / 0.01f, 0.0f, 1.0f);
+	}
+
 	vec3 DominantLightDirection(const vec3 &toSun, const vec3 &toMoon)
 	{
-		const float f = std::clamp((toSun.z + 0.2f) / 0.01f, 0.0f, 1.0f);
-		return SlerpDirection(toMoon, toSun, f);
+		return SlerpDirection(toMoon, toSun, DominantLightSunShare(toSun));
 	}
 
 	float CalcSunVisibleFraction(const vec3 &sunDirection, float sunRadiusArcMinutes, const vec3 &moonDirection,

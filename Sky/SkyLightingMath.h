@@ -16,6 +16,9 @@ namespace vanto::sky
 	// direction) is at least -0.19, turning along the great circle to the
 	// moon by -0.2.
 	crossplatform::vec3 DominantLightDirection(const crossplatform::vec3 &toSun, const crossplatform::vec3 &toMoon);
+	// How far the dominant light has turned back to the sun: 1 while the
+	// sun's height is at least -0.19, 0 from -0.2 down, the moon's then.
+	float DominantLightSunShare(const crossplatform::vec3 &toSun);
 
 	// The fraction of the sun's disc that the moon's disc leaves visible:
 	// 1 when they do not overlap (or the moon is behind the observer), 0 for

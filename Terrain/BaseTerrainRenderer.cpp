@@ -13,6 +13,7 @@
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Sky/SkyInterface.h"
+#include "Sky/SkyLightingMath.h"
 #include "Terrain/TerrainHeightMap.h"
 #include "Terrain/TerrainMesh.h"
 
@@ -160,8 +161,13 @@ namespace vanto::terrain
 		if (skyInterface)
 		{
 			c.ambientLight = Scaled(ambientLight, exposure);
+			// The sky's dominant light, the sun handing over to the moon at night.
 			c.lightDir = skyInterface->GetDirectionToLight();
 			c.sunlight = Scaled(sunlight, exposure);
+			c.moonlight = Scaled(moonlight, exposure);
+			c.sunShare = sky::DominantLightSunShare(skyInterface->GetDirectionToSun());
+			// The sky as drawn, over the upper hemisphere, at the camera like the query's light.
+			c.skyIrradiance = Scaled(skyInterface->GetSkyIrradiance(eye[2] / 1000.0f), exposure);
 		}
 		crossplatform::MakeViewProjMatrix(c.worldViewProj, view.view.m, view.proj.m);
 		crossplatform::transpose(c.worldViewProj);

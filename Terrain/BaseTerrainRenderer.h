@@ -1,8 +1,9 @@
 #pragma once
 // Draws the procedural terrain into a view: the height map turned once into
-// one triangle strip, lit by the sun and the sky's ambient light of a
-// lighting query at the camera, darkened by the cloud shadow, lit by the
-// current lightning strike and faded by aerial perspective.
+// one triangle strip, lit by the sky's dominant light (the sun, handing over
+// to the moon at night) through the air at the camera and by the sky's
+// irradiance there, darkened by the cloud shadow, lit by the current
+// lightning strike and faded by aerial perspective.
 //
 // Per frame the owner calls SetCloudShadow, SetLightningIllumination,
 // SetLighting and SetAerialPerspective, then Render.
@@ -48,12 +49,14 @@ namespace vanto::terrain
 		void RenderOverlays(crossplatform::DeviceContext &) {}
 
 		void SetLightningIllumination(const LightningIllumination &l) { lightning = l; }
-		// The light at the camera: the sun's irradiance on a surface facing
-		// it, the moon's (kept, not drawn), and the sky's ambient radiance.
+		// The light at the camera: the sun's and the moon's irradiance on a
+		// surface facing each, and the sky's ambient radiance (kept, not
+		// drawn: the sky's light is its irradiance from the sky interface).
 		void SetLighting(const crossplatform::vec3 &sun, const crossplatform::vec3 &moon, const crossplatform::vec3 &ambient);
 		void SetAerialPerspective(const AerialPerspective &a) { aerialPerspective = a; }
-		// The direction to the dominant light comes from here; the light
-		// values are written only while one is set.
+		// The direction to the dominant light, its share of sun and moon and
+		// the sky's irradiance come from here; the light values are written
+		// only while one is set.
 		void SetSkyInterface(sky::SkyInterface *s) { skyInterface = s; }
 
 		TerrainHeightMap &GetHeightMap() { return *heightMap; }

@@ -20,15 +20,17 @@ namespace vanto::terrain
 		vec4 eyePosition;			// camera position, w = 0
 		vec3 lightDir;				// towards the dominant light
 		float terrainReserved0;
-		vec3 sunlight;				// irradiance on a surface facing the light
+		vec3 sunlight;				// the sun's irradiance on a surface facing it
 		float terrainReserved1;
-		vec3 ambientLight;			// the sky's ambient radiance (its mean over the sphere)
+		vec3 ambientLight;			// the sky's ambient radiance (its mean over the sphere), for the record
 		float terrainReserved2;
 		vec4 cloudShadowOriginScale; // xy origin, zw size of the cloud-shadow texture, metres
 		vec4 aerialPerspective;		 // x: the tables' maximum distance, metres; y: 1 when the tables are bound
 		vec4 textureScale;			 // x: metres per repeat of the ground textures
-		vec4 terrainReserved3;
-		vec4 terrainReserved4;
+		vec3 moonlight;				// the moon's irradiance on a surface facing it
+		float sunShare;				// the dominant light's irradiance: mix(moonlight, sunlight, sunShare)
+		vec3 skyIrradiance;			// the sky's irradiance on a level surface
+		float terrainReserved4;
 		vec4 terrainReserved5;
 		vec2 terrainReserved6;
 		float cloudShadowRange;		// metres

@@ -169,6 +169,7 @@ TEST_F(TerrainRendererTest, ConstantsCarryLightOnlyWithASkyAndTheShadowAndStrike
 		ASSERT_EQ(c.size(), 272u);
 		EXPECT_EQ(At<vec3>(c, 96).x, 0.0f) << "no sky interface: no sunlight";
 		EXPECT_EQ(At<vec3>(c, 112).y, 0.0f) << "no sky interface: no ambient";
+		EXPECT_EQ(At<vec3>(c, 192).y, 0.0f) << "no sky interface: no sky light";
 		EXPECT_EQ(At<float>(c, 232), 75000.0f);
 		EXPECT_EQ(At<float>(c, 236), 0.0f) << "no shadow without its texture";
 		EXPECT_EQ(At<vec3>(c, 240).y, 2000.0f);
@@ -180,10 +181,16 @@ TEST_F(TerrainRendererTest, ConstantsCarryLightOnlyWithASkyAndTheShadowAndStrike
 	sky::SkyKeyframer sky(nullptr, nullptr, 8, 8, 300.0f);
 	sky.SetTime(0.5f);
 	sky.Update();
+	sky.FinishTables();
 	renderer.SetSkyInterface(&sky);
 	renderer.Render(context, 2.0f);
 	const std::vector<uint8_t> &c = LastDraw().constantBuffers.at(TerrainConstants::bindingIndex);
 	EXPECT_EQ(At<vec3>(c, 96).z, 600.0f);
 	EXPECT_EQ(At<vec3>(c, 112).x, 8.0f);
 	EXPECT_EQ(At<vec3>(c, 80).z, sky.GetDirectionToLight().z);
+	EXPECT_EQ(At<vec3>(c, 176).y, 2.0f) << "the moon's irradiance x exposure";
+	EXPECT_EQ(At<float>(c, 188), 1.0f) << "the sun is the dominant light at noon";
+	const vec3 skyIrradiance = sky.GetSkyIrradiance(3.0f);
+	ASSERT_GT(skyIrradiance.y, 0.0f);
+	EXPECT_NEAR(At<vec3>(c, 192).y, 2.0f * skyIrradiance.y, 1e-6f * skyIrradiance.y) << "the sky's irradiance at the eye's altitude x exposure";
 }

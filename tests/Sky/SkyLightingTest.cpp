@@ -74,6 +74,7 @@ TEST(SkyLighting, DominantLightTurnsFromSunToMoonJustBelowTheHorizon)
 		vec3 expected = sky::SlerpDirection(moon, sun, c.f);
 		ExpectNear(expected, k.GetDirectionToLight(), 2e-3f);
 		ExpectNear(expected, k.GetDirectionToLightAt(k.GetTime()), 2e-3f);
+		EXPECT_NEAR(c.f, sky::DominantLightSunShare(sun), 1e-3f) << "the share of the sun in the light as the direction turns";
 	}
 }
 

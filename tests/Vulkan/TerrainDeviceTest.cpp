@@ -1,19 +1,23 @@
-// The terrain on lavapipe, lit by the CPU sky model: the sun's irradiance
-// and the sky's ambient radiance at the camera and the loss and inscatter
-// tables of the view, as a weather renderer would hand them over. At noon near
-// slopes that face the sun must come out brighter than those that face
-// away, and far hills closer to the colour of the horizon sky than near
-// ones (writes terrain-noon.png beside the test program); and the sky's
-// ambient radiance lights the ground as much as it does against the sun's beam.
+// The terrain on Vulkan and Direct3D 12, lit by the CPU sky model: the sun's
+// and the moon's irradiance at the camera, the sky's irradiance and the loss
+// and inscatter tables of the view, as a weather renderer would hand them
+// over. At noon near slopes that face the sun must come out brighter than
+// those that face away, and far hills closer to the colour of the horizon sky
+// than near ones (writes terrain-noon.png beside the test program); the sky's
+// light lights the ground as much as it does against the sun's beam; and level
+// ground takes the dominant light and the sky's light by day, at twilight and
+// at night.
 #include "RendererDeviceFixture.h"
 
 #include "Platform/CrossPlatform/ProjectionMatrices.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
 #include "Platform/CrossPlatform/BaseFramebuffer.h"
+#include "Sky/GroundLight.h"
 #include "Sky/SkyKeyframer.h"
 #include "Terrain/BaseTerrainRenderer.h"
 #include "Terrain/TerrainHeightMap.h"
 #include "support/BytesAs.h"
+#include "support/FixedSkyInterface.h"
 #include "support/Pi.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +25,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vanto;
@@ -148,6 +155,22 @@ namespace
 			return hits;
 		}
 
+		// The target's pixels times the exposure as an sRGB picture beside the test program.
+		static void WritePicture(const char *name, const std::vector<float> &pixels, float exposure)
+		{
+			std::vector<unsigned char> png(size_t(kTerrainWidth) * kTerrainHeight * 4);
+			for (size_t p = 0; p < size_t(kTerrainWidth) * kTerrainHeight; p++)
+			{
+				for (int k = 0; k < 3; k++)
+				{
+					const float v = std::clamp(pixels[p * 4 + size_t(k)] * exposure, 0.0f, 1.0f);
+					png[p * 4 + size_t(k)] = (unsigned char)std::lround(255.0f * (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f));
+				}
+				png[p * 4 + 3] = 255;
+			}
+			EXPECT_TRUE(test::WritePng(name, kTerrainWidth, kTerrainHeight, png));
+		}
+
 		static constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
 		sky::SkyKeyframer sky{nullptr, nullptr, 16, 16, 300.0f};
 	};
@@ -252,19 +275,8 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	farToHorizon /= double(far.size());
 	EXPECT_LT(farToHorizon, 0.5 * nearToHorizon) << "relative distance to the horizon sky: far " << farToHorizon << ", near " << nearToHorizon;
 
-	// The picture: exposed so that the horizon sky is a light grey, sRGB.
-	const float exposure = 0.8f / std::max({horizon.x, horizon.y, horizon.z, 1e-6f});
-	std::vector<unsigned char> png(size_t(kTerrainWidth) * kTerrainHeight * 4);
-	for (size_t p = 0; p < size_t(kTerrainWidth) * kTerrainHeight; p++)
-	{
-		for (int k = 0; k < 3; k++)
-		{
-			const float v = std::clamp(pixels[p * 4 + size_t(k)] * exposure, 0.0f, 1.0f);
-			png[p * 4 + size_t(k)] = (unsigned char)std::lround(255.0f * (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f));
-		}
-		png[p * 4 + 3] = 255;
-	}
-	EXPECT_TRUE(test::WritePng("terrain-noon.png", kTerrainWidth, kTerrainHeight, png));
+	// The picture: exposed so that the horizon sky is a light grey.
+	WritePicture("terrain-noon.png", pixels, 0.8f / std::max({horizon.x, horizon.y, horizon.z, 1e-6f}));
 
 	loss.reset();
 	inscatter.reset();
@@ -272,14 +284,14 @@ TEST_P(TerrainDevice, NoonSlopesFacingTheSunAreBrighterAndFarHillsFadeToTheHoriz
 	renderer.InvalidateDeviceObjects();
 }
 
-// The sky's ambient light is a radiance (its mean over the sphere): a level
-// facet under a sky of that radiance receives pi times it, a tilted one less.
-// Against the sun's beam, whose irradiance the sky gives outright, on
-// 1 January 2000 at latitude and longitude 0 at 8 h and noon: a pixel drawn
-// with the ambient light alone gives the albedo over pi times that light, so
-// the picture with the sun's beam too is predicted from it pixel by pixel
-// (the facets' slopes estimated from the height map: within a few per cent).
-TEST_P(TerrainDevice, TheSkysAmbientRadianceLightsTheGroundAgainstTheSunsBeam)
+// The sky's irradiance on level ground lights a facet tilted to n by
+// (1 + n.z) / 2 of it, as a sky of even radiance would. Against the sun's
+// beam, whose irradiance the sky gives outright, on 1 January 2000 at
+// latitude and longitude 0 at 8 h and noon: a pixel drawn with the sky's light
+// alone gives the albedo over pi times that light, so the picture with the
+// sun's beam too is predicted from it pixel by pixel (the facets' slopes
+// estimated from the height map: within a few per cent).
+TEST_P(TerrainDevice, TheSkysIrradianceLightsTheGroundAgainstTheSunsBeam)
 {
 	terrain::BaseTerrainRenderer renderer;
 	terrain::TerrainHeightMap &heights = renderer.GetHeightMap();
@@ -308,8 +320,9 @@ TEST_P(TerrainDevice, TheSkysAmbientRadianceLightsTheGroundAgainstTheSunsBeam)
 		const vec3 sun = sky.GetSunlightAt(sky.GetTime(), altitudeKm);
 		const sky::float4 ambient4 = sky.GetAmbient(altitudeKm);
 		const vec3 ambient(ambient4.x, ambient4.y, ambient4.z);
+		const vec3 levelSky = sky::SkyIrradianceOnLevelGround(sky, altitudeKm);
 		renderer.SetLighting(vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f), ambient);
-		const std::vector<float> ambientOnly = Draw(renderer, *fb);
+		const std::vector<float> skyOnly = Draw(renderer, *fb);
 		renderer.SetLighting(sun, vec3(0.0f, 0.0f, 0.0f), ambient);
 		const std::vector<float> lit = Draw(renderer, *fb);
 		for (int k = 0; k < 3; k++)
@@ -318,15 +331,99 @@ TEST_P(TerrainDevice, TheSkysAmbientRadianceLightsTheGroundAgainstTheSunsBeam)
 			for (const Hit &h : flat)
 			{
 				const float cosine = std::max(0.0f, h.normal.x * toSun.x + h.normal.y * toSun.y + h.normal.z * toSun.z);
-				const float skyIrradiance = test::kPiF * Channel(ambient, k) * (0.5f + 0.5f * h.normal.z);
+				const float skyIrradiance = Channel(levelSky, k) * (0.5f + 0.5f * h.normal.z);
 				drawn += lit[h.pixel * 4 + size_t(k)];
-				predicted += ambientOnly[h.pixel * 4 + size_t(k)] * (1.0 + Channel(sun, k) * cosine / skyIrradiance);
+				predicted += skyOnly[h.pixel * 4 + size_t(k)] * (1.0 + Channel(sun, k) * cosine / skyIrradiance);
 			}
 			ASSERT_GT(predicted, 0.0) << "channel " << k;
 			EXPECT_NEAR(drawn / predicted, 1.0, 0.1) << "channel " << k << ": drawn " << drawn / double(flat.size()) << ", predicted "
 													 << predicted / double(flat.size()) << "; sun " << Channel(sun, k) << " at height " << toSun.z
-													 << ", ambient radiance " << Channel(ambient, k);
+													 << ", sky on level ground " << Channel(levelSky, k);
 		}
+	}
+	fb.reset();
+	renderer.InvalidateDeviceObjects();
+}
+
+// Level ground by day, at the end of civil twilight under a high moon and at
+// night under it: a level facet's radiance is its albedo over pi times the
+// irradiance of the sky's dominant light through the air (the sun's, until
+// the sun is 11 degrees down, then the moon's) at the angle it meets the
+// ground, and the sky's irradiance on level ground from its radiance over
+// the upper hemisphere, both at the camera. Each pixel's albedo is what it
+// draws under a beam of pi straight down and no sky light (writes
+// terrain-level-*.png beside the test program).
+TEST_P(TerrainDevice, LevelGroundTakesTheDominantLightAndTheSkysIrradianceOnIt)
+{
+	terrain::BaseTerrainRenderer renderer;
+	// Every height at or below the floor: the ground is level at 0.
+	renderer.GetHeightMap().SetMaxHeight(0.0f);
+	renderer.RestoreDeviceObjects(&platform);
+	ASSERT_NE(renderer.GetEffect(), nullptr);
+	const Vector3 eye(0.0f, 0.0f, 2000.0f);
+	const float altitudeKm = eye.z / 1000.0f;
+	Look(eye, Vector3(0.0f, std::cos(0.3f), -std::sin(0.3f)));
+	std::unique_ptr<crossplatform::BaseFramebuffer> fb = Target();
+
+	test::FixedSkyInterface overhead;
+	overhead.skyIrradiance = vec3(0.0f, 0.0f, 0.0f);
+	renderer.SetSkyInterface(&overhead);
+	renderer.SetLighting(vec3(test::kPiF, test::kPiF, test::kPiF), vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.0f));
+	const std::vector<float> albedo = Draw(renderer, *fb);
+
+	struct Case
+	{
+		const char *name;
+		float sunElevationDegrees, moonElevationDegrees;
+		bool moonDominates;
+	} cases[] = {
+		{"noon", 60.0f, -30.0f, false},
+		{"twilight", -5.0f, 40.0f, false},
+		{"night", -30.0f, 60.0f, true},
+	};
+	using test::kDegrees;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		sky.OverrideSunDirection(180.0f * kDegrees, c.sunElevationDegrees * kDegrees);
+		sky.OverrideMoonDirection(200.0f * kDegrees, c.moonElevationDegrees * kDegrees);
+		sky.Reset();
+		sky.Update();
+		sky.FinishTables();
+		ASSERT_NEAR(sky.GetDirectionToSun().z, std::sin(c.sunElevationDegrees * kDegrees), 1e-4f);
+		const vec3 toLight = c.moonDominates ? sky.GetDirectionToMoon() : sky.GetDirectionToSun();
+		const vec3 sun = sky.GetSunlightAt(sky.GetTime(), altitudeKm), moon = sky.GetMoonlightAt(sky.GetTime(), altitudeKm);
+		const sky::float4 ambient = sky.GetAmbient(altitudeKm);
+		const vec3 direct = (c.moonDominates ? moon : sun) * std::max(toLight.z, 0.0f);
+		const vec3 skyIrradiance = sky::SkyIrradianceOnLevelGround(sky, altitudeKm);
+		renderer.SetSkyInterface(&sky);
+		renderer.SetLighting(sun, moon, vec3(ambient.x, ambient.y, ambient.z));
+		const std::vector<float> drawn = Draw(renderer, *fb);
+		std::cout << c.name << ": direct " << direct.x << ", " << direct.y << ", " << direct.z << "; sky " << skyIrradiance.x << ", "
+				  << skyIrradiance.y << ", " << skyIrradiance.z << "; drawn against predicted";
+		for (int k = 0; k < 3; k++)
+		{
+			double sumDrawn = 0.0, sumAlbedo = 0.0;
+			int ground = 0;
+			for (size_t p = 0; p < size_t(kTerrainWidth) * kTerrainHeight; p++)
+				if (albedo[p * 4 + 3] > 0.0f)
+				{
+					sumDrawn += drawn[p * 4 + size_t(k)];
+					sumAlbedo += albedo[p * 4 + size_t(k)];
+					ground++;
+				}
+			ASSERT_GT(ground, kTerrainWidth * kTerrainHeight / 3) << "the ground fills the lower part of the view";
+			const double predicted = sumAlbedo / test::kPi * (Channel(direct, k) + Channel(skyIrradiance, k));
+			ASSERT_GT(predicted, 0.0) << "channel " << k;
+			// The same pixels' albedo: only rounding differs.
+			EXPECT_NEAR(sumDrawn / predicted, 1.0, 1e-3) << "channel " << k;
+			std::cout << " " << std::setprecision(6) << sumDrawn / predicted;
+		}
+		std::cout << std::endl;
+		// Exposed so that the ground's predicted radiance is a mid grey.
+		const vec3 irradiance = direct + skyIrradiance;
+		const float exposure = 0.18f * test::kPiF / std::max(1e-20f, 0.3f * Luminance(&irradiance.x));
+		WritePicture(("terrain-level-" + std::string(c.name) + ".png").c_str(), drawn, exposure);
 	}
 	fb.reset();
 	renderer.InvalidateDeviceObjects();

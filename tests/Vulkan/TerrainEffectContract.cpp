@@ -23,8 +23,8 @@ namespace
 
 	const bool kTerrainLayout = RegisterRecordLayout(LayoutOf<TerrainConstants>("TerrainConstants", {
 		VANTO_FIELDS(TerrainConstants, worldViewProj, eyePosition, lightDir, terrainReserved0, sunlight, terrainReserved1,
-			ambientLight, terrainReserved2, cloudShadowOriginScale, aerialPerspective, textureScale, terrainReserved3,
-			terrainReserved4, terrainReserved5, terrainReserved6, cloudShadowRange, cloudShadowStrength, lightningPosition,
+			ambientLight, terrainReserved2, cloudShadowOriginScale, aerialPerspective, textureScale, moonlight, sunShare,
+			skyIrradiance, terrainReserved4, terrainReserved5, terrainReserved6, cloudShadowRange, cloudShadowStrength, lightningPosition,
 			terrainReserved7, lightningColour, terrainReserved8),
 	}));
 }

@@ -16,8 +16,10 @@ CONSTANT_BUFFER(TerrainConstants, 10)
 	vec4 cloudShadowOriginScale;    // 128: xy origin, zw size, metres
 	vec4 aerialPerspective;         // 144: x maximum distance (m), y tables bound
 	vec4 textureScale;              // 160: x metres per texture repeat
-	vec4 terrainReserved3;          // 176
-	vec4 terrainReserved4;          // 192
+	vec3 moonlight;                 // 176
+	float sunShare;                 // 188: the dominant light is mix(moonlight, sunlight, sunShare)
+	vec3 skyIrradiance;             // 192: on a level surface
+	float terrainReserved4;
 	vec4 terrainReserved5;          // 208
 	vec2 terrainReserved6;          // 224
 	float cloudShadowRange;         // 232

@@ -1,7 +1,8 @@
-// The procedural terrain: Lambertian ground under the sun, the sky's ambient
-// radiance and a lightning strike, shadowed by clouds and seen through the
-// atmosphere's loss and inscatter. Light is radiometric throughout: the
-// ground's radiance is albedo / pi times the irradiance it receives.
+// The procedural terrain: Lambertian ground under the sky's dominant light
+// (the sun, or the moon at night), the sky's light and a lightning strike,
+// shadowed by clouds and seen through the atmosphere's loss and inscatter.
+// Light is radiometric throughout: the ground's radiance is albedo / pi
+// times the irradiance it receives.
 #include "Bindings.glsl"
 #include "TerrainConstants.sl"
 #include "Srgb.glsl"
@@ -58,10 +59,11 @@ void PS_Terrain()
 		float lit = texture(sampler2D(cloudShadowTexture, clampSamplerState), st).x;
 		shadow = mix(1.0, lit, cloudShadowStrength);
 	}
-	vec3 irradiance = sunlight * max(dot(n, normalize(lightDir)), 0.0) * shadow;
-	// The sky's ambient light is its mean radiance: an upward surface under
-	// it receives pi times that, a tilted one sees less sky.
-	irradiance += kPi * ambientLight * (0.5 + 0.5 * n.z);
+	vec3 light = mix(moonlight, sunlight, sunShare);
+	vec3 irradiance = light * max(dot(n, normalize(lightDir)), 0.0) * shadow;
+	// A tilted facet takes the sky's irradiance on level ground as under a
+	// sky of even radiance: (1 + n.z) / 2 of it, the ground it sees dark.
+	irradiance += skyIrradiance * (0.5 + 0.5 * n.z);
 	vec3 toStrike = lightningPosition - worldPosition;
 	float strikeDistance2 = max(dot(toStrike, toStrike), 1.0);
 	irradiance += lightningColour * max(dot(n, toStrike * inversesqrt(strikeDistance2)), 0.0) / strikeDistance2;
