@@ -12,7 +12,8 @@
 namespace vanto::palavex
 {
 	// A table may hold one quantity in two units ("LatitudeRadians" and
-	// "LatitudeDegrees"): the panel shows it once, in the more readable unit.
+	// "LatitudeDegrees", "windDirection" in rad, also named "windHeading", and
+	// "windHeadingDegrees"): the panel shows it once, in the more readable unit.
 	void AddOnce(std::vector<PropertyBinding> &bindings, PropertyBinding binding);
 	// An int property that holds only 0 or 1 ("StoreAsColours"): a check box.
 	bool IsIntFlag(const char *name);
@@ -30,13 +31,16 @@ namespace vanto::palavex
 			b.name = QString::fromUtf8(p.Name());
 			DescribeProperty(p.Name(), b.label, b.unit);
 			// "CloudWidth" is also "CloudWidthKm": an alias may tell the unit.
-			for (size_t i = 1; i < p.names.size() && b.unit.isEmpty(); i++)
+			for (size_t i = 1; i < p.names.size(); i++)
 			{
-				QString label;
-				if (p.names[i])
-					DescribeProperty(p.names[i], label, b.unit);
-				if (label != b.label)
-					b.unit.clear();
+				if (!p.names[i])
+					continue;
+				QString label, unit;
+				DescribeProperty(p.names[i], label, unit);
+				if (label == b.label && b.unit.isEmpty())
+					b.unit = unit;
+				else if (label != b.label)
+					b.aliasLabels << label;
 			}
 			b.kind = p.type == sky::PropertyType::Float ? PropertyBinding::Float
 					 : p.type == sky::PropertyType::Int && !IsIntFlag(p.Name()) ? PropertyBinding::Int

@@ -112,8 +112,11 @@ namespace vanto::palavex
 	{
 		// Lower is more readable; every other unit ranks first.
 		auto rank = [](const QString &unit) { return unit == QLatin1String("rad") ? 2 : unit == QLatin1String("m") ? 1 : 0; };
+		auto same = [](const PropertyBinding &a, const PropertyBinding &b) {
+			return a.label == b.label || a.aliasLabels.contains(b.label) || b.aliasLabels.contains(a.label);
+		};
 		for (PropertyBinding &b : bindings)
-			if (b.label == binding.label)
+			if (same(b, binding))
 			{
 				if (rank(binding.unit) < rank(b.unit))
 					b = std::move(binding);

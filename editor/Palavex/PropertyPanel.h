@@ -2,6 +2,7 @@
 // A column of labelled controls, one per property, built from bindings: a
 // spin box for a float or an int, a check box for a bool. Every edit writes
 // all the bound targets, between aboutToChange() and changed().
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,9 @@ namespace vanto::palavex
 		};
 		QString name;	  // the property's own name
 		QString label;	  // what the panel shows
+		// The labels its other names give ("windHeading" of "windDirection"):
+		// a property labelled as one of them is the same quantity in another unit.
+		QStringList aliasLabels;
 		QString unit;	  // empty: none
 		QString tooltip;
 		Kind kind = Float;

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -395,7 +396,7 @@ TEST_F(EditorWidgets, FieldsShowTheirUnits)
 	} cases[] = {
 		{"cloudKeyframeEditWidget", "cloudBase", "3 km"},		 {"cloudKeyframeEditWidget", "cloudHeight", "5 km"},
 		{"cloudKeyframeEditWidget", "cloudWidth", "50 km"},		 {"cloudKeyframeEditWidget", "windSpeed", "0 m/s"},
-		{"cloudKeyframeEditWidget", "windDirection", "0 rad"},	 {"cloudKeyframeEditWidget", "offsetx", "0 m"},
+		{"cloudKeyframeEditWidget", "windHeadingDegrees", "0 \u00b0"}, {"cloudKeyframeEditWidget", "offsetx", "0 m"},
 		{"keyframeEditWidget", "SunElevation", " rad"},			 {"keyframeEditWidget", "MoonAzimuth", " rad"},
 		{"keyframeEditWidget", "daytime", "0.5 days"},			 {"keyframeEditWidget", "HazeBaseKm", "0 km"},
 		{"lightningWidget", "start_time", "0.4 days"},			 {"lightningWidget", "radiusKm", "12.5 km"},
@@ -761,4 +762,44 @@ TEST_F(EditorWidgets, APresetFileCutShortIsNotApplied)
 	EXPECT_EQ(undoSteps, 1);
 	EXPECT_EQ(applied, 1);
 	timeline->SetPresetsPath(before.constData());
+}
+
+// A panel shows each quantity in one field: a cloud keyframe showed its wind's
+// direction twice, in radians and as a heading in degrees, so a step of one
+// field moved the other. Each field of each panel is stepped in turn, and no
+// other field of the panel changes.
+TEST_F(EditorWidgets, EachQuantityHasOneFieldInItsPanel)
+{
+	for (const Panel &panel : EveryPanel())
+	{
+		panel.select();
+		auto *edit = Child<palavex::PropertyEditWidget>(panel.widget);
+		ASSERT_TRUE(edit->isVisible()) << panel.what;
+		std::vector<QAbstractSpinBox *> fields;
+		for (QAbstractSpinBox *field : edit->Panel()->findChildren<QAbstractSpinBox *>())
+			if (field->isVisibleTo(edit) && field->isEnabled())
+				fields.push_back(field);
+		ASSERT_GT(fields.size(), 1u) << panel.what;
+		auto texts = [&]() {
+			std::vector<QString> shown;
+			for (QAbstractSpinBox *field : fields)
+				shown.push_back(field->text());
+			return shown;
+		};
+		for (size_t i = 0; i < fields.size(); i++)
+		{
+			const std::vector<QString> before = texts();
+			auto *floats = qobject_cast<QDoubleSpinBox *>(fields[i]);
+			auto *ints = qobject_cast<QSpinBox *>(fields[i]);
+			const bool atTop = floats ? floats->value() >= floats->maximum() : ints && ints->value() >= ints->maximum();
+			fields[i]->stepBy(atTop ? -1 : 1);
+			const std::vector<QString> after = texts();
+			for (size_t j = 0; j < fields.size(); j++)
+			{
+				EXPECT_TRUE(j == i || after[j] == before[j]) << panel.what << ": a step of " << fields[i]->objectName().toStdString() << " changed "
+															 << fields[j]->objectName().toStdString() << " from " << before[j].toStdString() << " to "
+															 << after[j].toStdString();
+			}
+		}
+	}
 }

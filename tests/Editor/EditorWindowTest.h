@@ -4,12 +4,16 @@
 // Each window id has a settings folder of its own for the whole run.
 #include "EditorHost.h"
 
+#include "Clouds/CloudKeyframer.h"
+#include "Sky/SkyKeyframer.h"
 #include "editor/Palavex/SkyTimelineWidget.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace vanto::test
 {
@@ -53,6 +57,36 @@ namespace vanto::test
 			T *found = window->findChild<T *>(name);
 			EXPECT_NE(found, nullptr) << name;
 			return found;
+		}
+
+		// Every property panel a selection shows: a storm and a keyframe in
+		// each cloud layer are made to be selected.
+		struct Panel
+		{
+			const char *what, *widget;
+			std::function<void()> select;
+		};
+		std::vector<Panel> EveryPanel()
+		{
+			const std::vector<clouds::CloudKeyframer *> &layers = timeline->GetCloudKeyframers();
+			EXPECT_GE(layers.size(), 2u);
+			if (layers.size() < 2)
+				return {};
+			layers[0]->AddStorm(0.4f, 0.6f, {5.0f, -3.0f}, 12.5f);
+			const int storm = layers[0]->GetNumStorms() - 1, cloud = layers[0]->CreateKeyframe(0.3f)->uniqueId,
+					  cloud2D = layers[1]->CreateKeyframe(0.6f)->uniqueId, sky = timeline->GetSkyKeyframer()->GetKeyframe(2)->uniqueId;
+			timeline->UpdateControlsFromData();
+			palavex::SkyTimelineWidget *t = timeline;
+			using T = palavex::SkyTimelineWidget;
+			return {
+				{"the sky", "skyEditWidget", [t]() { t->SelectRow(T::SkyRow); }},
+				{"a sky keyframe", "keyframeEditWidget", [t, sky]() { t->SelectKeyframe(T::SkyRow, sky); }},
+				{"the cloud layer", "cloudLayerEditWidget", [t]() { t->SelectRow(0); }},
+				{"the 2D cloud layer", "cloudLayerEditWidget", [t]() { t->SelectRow(1); }},
+				{"a cloud keyframe", "cloudKeyframeEditWidget", [t, cloud]() { t->SelectKeyframe(0, cloud); }},
+				{"a 2D cloud keyframe", "cloudKeyframeEditWidget", [t, cloud2D]() { t->SelectKeyframe(1, cloud2D); }},
+				{"a storm", "lightningWidget", [t, storm]() { t->SelectStorm(storm); }},
+			};
 		}
 
 		EditorLibrary &editor = EditorLibrary::Get();
