@@ -4,6 +4,7 @@
 #include "Sky/SkyKeyframer.h"
 #include "editor/Palavex/QEditWidget.h"
 #include "editor/Palavex/SkyColours.h"
+#include "editor/Palavex/TimelineRuler.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -12,7 +13,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 
 namespace vanto::palavex
@@ -23,7 +23,7 @@ namespace vanto::palavex
 		constexpr int StripHeight = 14;
 		constexpr int RowHeight = 22;
 		constexpr int RulerHeight = 24;
-		constexpr int RightMargin = 8;
+		constexpr int MinRightMargin = 8;
 		constexpr int KeyframeRadius = 6;
 		constexpr int DragThreshold = 3;
 		constexpr float SmallestSpan = 1.0f / 96.0f;	// a quarter of an hour
@@ -258,16 +258,28 @@ namespace vanto::palavex
 		return std::max(MinLabelWidth, widest + 14);
 	}
 
+	int SkyTimelineWidget::RightMargin() const
+	{
+		// Room for half the label of a time at the right end (24:00).
+		return std::max(MinRightMargin, WidestRulerLabel(fontMetrics()) / 2 + 2);
+	}
+
 	int SkyTimelineWidget::XOf(float time) const
 	{
 		const float span = std::max(viewEnd - viewStart, SmallestSpan);
-		return LabelWidth() + int(std::lround((time - viewStart) / span * float(width() - LabelWidth() - RightMargin)));
+		return LabelWidth() + int(std::lround((time - viewStart) / span * float(width() - LabelWidth() - RightMargin())));
 	}
 
 	float SkyTimelineWidget::TimeAt(int x) const
 	{
 		const float span = std::max(viewEnd - viewStart, SmallestSpan);
-		return viewStart + float(x - LabelWidth()) / float(std::max(1, width() - LabelWidth() - RightMargin)) * span;
+		return viewStart + float(x - LabelWidth()) / float(std::max(1, width() - LabelWidth() - RightMargin())) * span;
+	}
+
+	RulerMarks SkyTimelineWidget::Ruler() const
+	{
+		const auto xOf = [this](float time) { return XOf(time); };
+		return LayOutRuler(viewStart, viewEnd, LabelWidth(), width() - RightMargin(), width(), fontMetrics(), xOf, RulerTop() + 8, RulerHeight - 8);
 	}
 
 	QPoint SkyTimelineWidget::PositionOf(int row, float time) const
@@ -344,7 +356,7 @@ namespace vanto::palavex
 	{
 		QPainter painter(this);
 		painter.fillRect(rect(), Background);
-		const int right = width() - RightMargin;
+		const int right = width() - RightMargin();
 
 		// The sky's colour over the day.
 		if (!colours.empty())
@@ -406,43 +418,11 @@ namespace vanto::palavex
 		const int ruler = RulerTop();
 		painter.fillRect(QRect(0, ruler, width(), height() - ruler), RowShade.darker(120));
 		painter.setPen(Label);
-		const float hoursShown = (viewEnd - viewStart) * 24.0f;
-		// Every hour that leaves room for its label is labelled: 1, 2, 3, 6 or 12 hours apart.
-		const float pixelsPerHour = float(right - LabelWidth()) / std::max(hoursShown, 1.0e-3f);
-		const int labelSpace = fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8;
-		int step = 24;
-		for (int s : {1, 2, 3, 6, 12})
-			if (float(s) * pixelsPerHour >= float(labelSpace))
-			{
-				step = s;
-				break;
-			}
-		const bool quarters = hoursShown <= 4.0f;
-		int lastTextRight = std::numeric_limits<int>::min() / 2;
-		for (int quarter = 0; quarter <= 96; quarter++)
-		{
-			const bool hour = quarter % 4 == 0;
-			if (!hour && !quarters)
-				continue;
-			const int x = XOf(float(quarter) / 96.0f);
-			if (x < LabelWidth() || x > right)
-				continue;
-			const int h = quarter / 4;
-			const bool labelled = hour && h % step == 0;
-			painter.drawLine(x, ruler, x, ruler + (labelled ? 8 : 4));
-			if (labelled)
-			{
-				// Centred on its tick, but kept inside the time area; a label
-				// pushed inwards at an end gives way to its neighbour.
-				const QString text = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
-				const int textWidth = fontMetrics().horizontalAdvance(text);
-				const int textLeft = std::clamp(x - textWidth / 2, LabelWidth(), right - textWidth);
-				if (textLeft < lastTextRight + 4)
-					continue;
-				painter.drawText(QRect(textLeft, ruler + 8, textWidth, RulerHeight - 8), Qt::AlignCenter, text);
-				lastTextRight = textLeft + textWidth;
-			}
-		}
+		const RulerMarks marks = Ruler();
+		for (const RulerTick &tick : marks.ticks)
+			painter.drawLine(tick.x, ruler, tick.x, ruler + (tick.labelled ? 8 : 4));
+		for (const RulerLabel &label : marks.labels)
+			painter.drawText(label.rect, Qt::AlignCenter, label.text);
 
 		// The current time: a red line over the rows with a grey handle on the ruler.
 		if (skyKeyframer)

@@ -5,6 +5,8 @@
 // selected by click, shift-click or box, moved by dragging, added by
 // double-click and deleted with the Delete key; the marker is dragged by its
 // handle; the wheel zooms and dragging the bottom row pans.
+#include "editor/Palavex/TimelineRuler.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -66,6 +68,8 @@ namespace vanto::palavex
 		// Where a keyframe of a row at a time is drawn; the storms row is the row after the layers.
 		QPoint PositionOf(int row, float time) const;
 		QPoint MarkerHandle() const;
+		// The ruler's ticks and time labels as drawn at the widget's size and zoom.
+		RulerMarks Ruler() const;
 		const std::vector<QColor> &GetColours() const { return colours; }
 
 		static constexpr int SkyRow = -1;
@@ -117,6 +121,7 @@ namespace vanto::palavex
 		int RulerTop() const;
 		QString RowName(int row) const;
 		int LabelWidth() const;
+		int RightMargin() const;
 		float TimeAt(int x) const;
 		int XOf(float time) const;
 		bool HitKeyframe(const QPoint &p, KeyframeRef &hit) const;

@@ -27,7 +27,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -801,5 +803,78 @@ TEST_F(EditorWidgets, EachQuantityHasOneFieldInItsPanel)
 															 << after[j].toStdString();
 			}
 		}
+	}
+}
+
+// The ruler gives every long tick its time, its labels a whole number of
+// minutes apart, each centred on its tick and none touching another or
+// leaving the widget, at every width and zoom: the labels beside 00:00 and
+// 24:00 gave way to the ends' labels, pushed inwards, and left their long
+// ticks bare.
+TEST_F(EditorWidgets, TheRulerLabelsEveryLongTickWithoutOverlap)
+{
+	// The ruler's labels and ticks for the time area from left to right (its ends at the widest view).
+	auto check = [](const SkyTimelineWidget &ruler, int left, int right, const std::string &where) {
+		const palavex::RulerMarks marks = ruler.Ruler();
+		ASSERT_FALSE(marks.labels.empty()) << where;
+		for (const palavex::RulerTick &tick : marks.ticks)
+			if (tick.labelled)
+			{
+				const bool has = std::any_of(marks.labels.begin(), marks.labels.end(),
+											 [&](const palavex::RulerLabel &l) { return std::abs(l.rect.center().x() - tick.x) <= 1; });
+				EXPECT_TRUE(has) << where << ": the long tick at " << tick.x << " has no label centred on it";
+			}
+		for (size_t i = 0; i < marks.labels.size(); i++)
+		{
+			const palavex::RulerLabel &label = marks.labels[i];
+			const std::string text = label.text.toStdString();
+			EXPECT_GE(label.rect.left(), 0) << where << ": " << text;
+			EXPECT_LT(label.rect.right(), ruler.width()) << where << ": " << text;
+			EXPECT_GE(label.rect.width(), ruler.fontMetrics().horizontalAdvance(label.text)) << where << ": " << text;
+			if (i > 0)
+			{
+				EXPECT_GE(label.rect.left(), marks.labels[i - 1].rect.right() + 3) << where << ": " << text << " touches the label before";
+			}
+		}
+		// Each time of the spacing within the time area is labelled.
+		std::string expected, labelled;
+		for (int minute = 0; minute <= 24 * 60; minute += marks.minutesApart)
+			if (const int x = ruler.PositionOf(SkyTimelineWidget::SkyRow, float(minute) / 1440.0f).x(); x >= left && x <= right)
+				expected +=
+					QStringLiteral(" %1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0')).toStdString();
+		for (const palavex::RulerLabel &label : marks.labels)
+			labelled += " " + label.text.toStdString();
+		EXPECT_EQ(labelled, expected) << where;
+	};
+	struct Zoom
+	{
+		int notches;  // of the wheel, zooming in about the anchor
+		float anchor; // in the time area: 0 its left end, 1 its right
+	};
+	const Zoom zooms[] = {{0, 0.5f}, {2, 0.0f}, {3, 0.5f}, {5, 1.0f}, {7, 0.3f}, {9, 0.0f}, {11, 0.7f}, {13, 1.0f}, {16, 0.45f}, {30, 0.5f}};
+	for (const int width : {220, 300, 480, 560, 640, 707, 1024, 1280, 1920})
+		for (const Zoom &zoom : zooms)
+		{
+			SkyTimelineWidget ruler;
+			ruler.SetSkyKeyframer(timeline->GetSkyKeyframer());
+			ruler.resize(width, 128);
+			const int left = ruler.PositionOf(SkyTimelineWidget::SkyRow, 0.0f).x(), right = ruler.PositionOf(SkyTimelineWidget::SkyRow, 1.0f).x();
+			const QPoint at(left + int(zoom.anchor * float(right - left)), 60);
+			for (int i = 0; i < zoom.notches; i++)
+			{
+				QWheelEvent wheel(at, ruler.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+				QApplication::sendEvent(&ruler, &wheel);
+			}
+			check(ruler, left, right,
+				  std::to_string(width) + " pixels, " + std::to_string(zoom.notches) + " notches in at " + std::to_string(zoom.anchor));
+		}
+	// The window's own timeline at its two sizes, whole day.
+	for (const QSize size : {QSize(1280, 800), QSize(707, 731)})
+	{
+		window->resize(size);
+		PumpEvents(editor);
+		check(*timeline, timeline->PositionOf(SkyTimelineWidget::SkyRow, 0.0f).x(), timeline->PositionOf(SkyTimelineWidget::SkyRow, 1.0f).x(),
+			  "the window at " + std::to_string(size.width()));
+		SavePicture(timeline, ("editor-timeline-" + std::to_string(size.width()) + ".png").c_str());
 	}
 }
