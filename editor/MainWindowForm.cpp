@@ -24,12 +24,21 @@ namespace vanto::editor
 			return p;
 		}
 
-		const char *SkyEditHelp =
+		const char *RichTextHead =
 			"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
 			"<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\np, li { white-space: pre-wrap; }\n</style></head>"
-			"<body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; font-weight:400; font-style:normal;\">\n"
-			"<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">"
-			"<span style=\" font-size:8pt;\">Properties of the sky and atmosphere - these are properties that are not time-dependent.</span></p></body></html>";
+			"<body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; font-weight:400; font-style:normal;\">\n";
+		const char *Paragraph =
+			"<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">";
+
+		// The document around its one paragraph's text, which alone is translated.
+		QString SkyEditHelp()
+		{
+			return QLatin1String(RichTextHead) + QLatin1String(Paragraph) + QStringLiteral("<span style=\" font-size:8pt;\">") +
+				   QCoreApplication::translate("MainWindow",
+											   "Properties of the sky and atmosphere - these are properties that are not time-dependent.") +
+				   QStringLiteral("</span></p></body></html>");
+		}
 
 		QString TimelineHelp()
 		{
@@ -41,11 +50,9 @@ namespace vanto::editor
 				"Click on a keyframe to select, shift-click to select more than one, or box-select.",
 				"Drag a selected keyframe to change its time.",
 			};
-			const QString p = QStringLiteral("<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">");
+			const QString p = QLatin1String(Paragraph);
 			const QString empty = QStringLiteral("<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><br /></p>");
-			QString html = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
-										  "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\np, li { white-space: pre-wrap; }\n</style></head>"
-										  "<body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; font-weight:400; font-style:normal;\">\n");
+			QString html = QLatin1String(RichTextHead);
 			for (const char *text : paragraphs)
 				html += p + QCoreApplication::translate("MainWindow", text) + QStringLiteral("</p>\n") + empty + QStringLiteral("\n");
 			html += p + QStringLiteral("<br />") +
@@ -217,7 +224,7 @@ namespace vanto::editor
 		actionPlay->setToolTip(tr("Play / Pause"));
 		actionUndo->setText(tr("Undo"));
 		actionUndo->setShortcut(QKeySequence(tr("Ctrl+Z")));
-		skyEditWidget->setWhatsThis(QCoreApplication::translate("MainWindow", SkyEditHelp, nullptr));
+		skyEditWidget->setWhatsThis(SkyEditHelp());
 		skyEditWidget->setStyleSheet(QString());
 		cloudLayerEditWidget->setWhatsThis(tr("These are global properties of the cloud layer, and are not time-dependent."));
 		cloudLayerEditWidget->setStyleSheet(QString());

@@ -143,11 +143,8 @@ namespace vanto::palavex
 		bindings = std::move(b);
 		controls.clear();
 		labels.clear();
-		const bool tooltips = QEditWidget::HasFeature(UI_TOOLTIPS), units = QEditWidget::HasFeature(UI_UNITS);
-		const bool ownNames = QEditWidget::HasFeature(UI_NAMES), advanced = QEditWidget::HasFeature(UI_ADVANCED);
+		const bool tooltips = QEditWidget::HasFeature(UI_TOOLTIPS), advanced = QEditWidget::HasFeature(UI_ADVANCED);
 		int row = 0;
-		// Every field of the panel as wide as the widest needs for its longest value.
-		int fieldWidth = MinimumFieldWidth;
 		for (size_t i = 0; i < bindings.size(); i++)
 		{
 			const PropertyBinding &p = bindings[i];
@@ -163,8 +160,6 @@ namespace vanto::palavex
 				auto *spin = new QSpinBox(this);
 				spin->setRange(int(std::max(p.lowest, -1.0e9)), int(std::min(p.highest, 1.0e9)));
 				spin->setKeyboardTracking(false);
-				if (units && !p.unit.isEmpty())
-					spin->setSuffix(QLatin1Char(' ') + p.unit);
 				connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, i](int v) { Edit(i, v); });
 				control = spin;
 			}
@@ -175,15 +170,11 @@ namespace vanto::palavex
 				const double span = p.highest - p.lowest;
 				spin->setSingleStep(span < 1.0e8 ? span / 100.0 : 0.1);
 				spin->setKeyboardTracking(false);
-				if (units && !p.unit.isEmpty())
-					spin->setSuffix(QLatin1Char(' ') + p.unit);
 				connect(spin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, i](double v) { Edit(i, v); });
 				control = spin;
 			}
 			control->setObjectName(p.name);
-			fieldWidth = std::max(fieldWidth, control->sizeHint().width());
 			auto *label = new QLabel(this);
-			SetLabelText(label, ownNames ? p.name : tr(p.label.toUtf8().constData()));
 			label->setBuddy(control);
 			if (tooltips)
 			{
@@ -199,9 +190,30 @@ namespace vanto::palavex
 			labels.push_back(label);
 			row++;
 		}
+		SetTexts();
+		Refresh();
+	}
+
+	void PropertyPanel::SetTexts()
+	{
+		// Labels and units are translated by their English text.
+		const bool units = QEditWidget::HasFeature(UI_UNITS), ownNames = QEditWidget::HasFeature(UI_NAMES);
+		// Every field of the panel as wide as the widest needs for its longest value and unit.
+		int fieldWidth = MinimumFieldWidth;
+		for (size_t i = 0; i < bindings.size(); i++)
+		{
+			const PropertyBinding &p = bindings[i];
+			SetLabelText(labels[i], ownNames ? p.name : tr(p.label.toUtf8().constData()));
+			const QString suffix = units && !p.unit.isEmpty() ? QLatin1Char(' ') + tr(p.unit.toUtf8().constData()) : QString();
+			if (auto *spin = qobject_cast<QSpinBox *>(controls[i]))
+				spin->setSuffix(suffix);
+			else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(controls[i]))
+				dspin->setSuffix(suffix);
+			controls[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+			fieldWidth = std::max(fieldWidth, controls[i]->sizeHint().width());
+		}
 		for (QWidget *control : controls)
 			control->setMaximumWidth(fieldWidth);
-		Refresh();
 	}
 
 	void PropertyPanel::SetLabelText(QLabel *label, const QString &text)
@@ -222,10 +234,8 @@ namespace vanto::palavex
 
 	void PropertyPanel::changeEvent(QEvent *event)
 	{
-		// The labels are generated, so their translations are looked up by the English text.
-		if (event->type() == QEvent::LanguageChange && !QEditWidget::HasFeature(UI_NAMES))
-			for (size_t i = 0; i < labels.size(); i++)
-				SetLabelText(labels[i], tr(bindings[i].label.toUtf8().constData()));
+		if (event->type() == QEvent::LanguageChange)
+			SetTexts();
 		QWidget::changeEvent(event);
 	}
 

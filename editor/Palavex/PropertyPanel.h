@@ -63,6 +63,8 @@ namespace vanto::palavex
 
 	private:
 		void Edit(size_t index, double value);
+		// The labels, the units and the fields' width, in the language shown.
+		void SetTexts();
 		static void SetLabelText(QLabel *label, const QString &text);
 
 		std::vector<PropertyBinding> bindings;
