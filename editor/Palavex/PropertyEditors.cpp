@@ -87,6 +87,10 @@ namespace vanto::palavex
 		// but its first keyframe takes the template's width, so that is shown,
 		// greyed as there is nothing to set it on.
 		for (PropertyBinding &b : bindings)
+		{
+			// The grid keeps its sizes to powers of two.
+			b.powersOfTwo =
+				b.name == QLatin1String("GridWidth") || b.name == QLatin1String("GridHeight") || b.name == QLatin1String("NoiseResolution");
 			if (b.name == QLatin1String("CloudWidth"))
 			{
 				b.get = [layer, get = b.get](double &value) {
@@ -101,6 +105,7 @@ namespace vanto::palavex
 					return l && l->GetNumKeyframes() > 0;
 				};
 			}
+		}
 		Bind(std::move(bindings));
 	}
 

@@ -1,5 +1,6 @@
 #include "editor/Palavex/PropertyPanel.h"
 #include "editor/Palavex/FloatSpinBox.h"
+#include "editor/Palavex/PowerOfTwoSpinBox.h"
 #include "editor/Palavex/QEditWidget.h"
 
 #include <QCheckBox>
@@ -157,7 +158,7 @@ namespace vanto::palavex
 			}
 			else if (p.kind == PropertyBinding::Int)
 			{
-				auto *spin = new QSpinBox(this);
+				auto *spin = p.powersOfTwo ? new PowerOfTwoSpinBox(this) : new QSpinBox(this);
 				spin->setRange(int(std::max(p.lowest, -1.0e9)), int(std::min(p.highest, 1.0e9)));
 				spin->setKeyboardTracking(false);
 				connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, i](int v) { Edit(i, v); });

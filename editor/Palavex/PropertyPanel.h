@@ -31,6 +31,8 @@ namespace vanto::palavex
 		Kind kind = Float;
 		double lowest = -1.0e9, highest = 1.0e9;
 		bool advanced = false;
+		// An int its owner rounds to a power of two: stepped by doubling and halving.
+		bool powersOfTwo = false;
 		// Reads the first target; false when there is no target now.
 		std::function<bool(double &value)> get;
 		// Writes every target.

@@ -878,3 +878,31 @@ TEST_F(EditorWidgets, TheRulerLabelsEveryLongTickWithoutOverlap)
 		SavePicture(timeline, ("editor-timeline-" + std::to_string(size.width()) + ".png").c_str());
 	}
 }
+
+// A cloud grid's width, height and noise resolution, which the grid rounds to
+// powers of two, step by doubling and halving: a step of one was rounded back,
+// so their arrows, keys and wheel did nothing and a grid of 128 stayed 128.
+TEST_F(EditorWidgets, APowerOfTwoSizeStepsToTheNextPower)
+{
+	ASSERT_GE(timeline->GetCloudKeyframers().size(), 2u);
+	for (const int layer : {0, 1})
+		for (const char *name : {"GridWidth", "GridHeight", "NoiseResolution"})
+		{
+			timeline->SelectRow(layer);
+			clouds::CloudKeyframer *clouds = timeline->GetCloudKeyframers()[size_t(layer)];
+			auto *field = qobject_cast<QSpinBox *>(Child<palavex::CloudLayerEditWidget>("cloudLayerEditWidget")->Panel()->Control(name));
+			ASSERT_NE(field, nullptr) << name;
+			// The noise resolution is at most the grid's width: room to double it.
+			clouds->SetInt("GridWidth", 256);
+			Child<palavex::CloudLayerEditWidget>("cloudLayerEditWidget")->UpdateControlsFromData();
+			const int size = clouds->GetInt(name);
+			HostInbox::Clear();
+			QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+			QApplication::sendEvent(field, &up);
+			EXPECT_EQ(clouds->GetInt(name), 2 * size) << "layer " << layer << " " << name;
+			EXPECT_EQ(field->value(), 2 * size) << "layer " << layer << " " << name;
+			field->stepBy(-1);
+			EXPECT_EQ(clouds->GetInt(name), size) << "layer " << layer << " " << name;
+			EXPECT_EQ(HostInbox::properties.size(), 2u) << "layer " << layer << " " << name;
+		}
+}
