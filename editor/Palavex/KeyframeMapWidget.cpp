@@ -150,7 +150,9 @@ namespace vanto::palavex
 		painter.setBrush(QColor(255, 80, 60));
 		painter.drawEllipse(centre, 5.0, 5.0);
 		painter.setPen(QColor(200, 200, 200));
-		painter.drawText(QRectF(4, 4, 200, 16), tr("N \u2191  %1 km across").arg(int(std::lround((std::min(width(), height()) - 2 * Margin) / scale))));
+		// From its baseline, unclipped: a box of a fixed size cut descenders and longer translations.
+		const QString caption = tr("N \u2191  %1 km across").arg(int(std::lround((std::min(width(), height()) - 2 * Margin) / scale)));
+		painter.drawText(QPointF(4, 4 + fontMetrics().ascent()), caption);
 	}
 
 	void KeyframeMapWidget::mousePressEvent(QMouseEvent *event)

@@ -906,3 +906,26 @@ TEST_F(EditorWidgets, APowerOfTwoSizeStepsToTheNextPower)
 			EXPECT_EQ(HostInbox::properties.size(), 2u) << "layer " << layer << " " << name;
 		}
 }
+
+// The map's caption is drawn whole: it was clipped to a box 16 pixels high,
+// which cut the descenders below its line ("de large" read "de larae").
+TEST_F(EditorWidgets, TheMapsCaptionIsNotCut)
+{
+	palavex::KeyframeMapWidget map;
+	map.SetEnvironment(timeline->GetEnvironment());
+	map.resize(400, 400);
+	const int height = map.fontMetrics().height();
+	ASSERT_GT(height, 17) << "the font fits the old box";
+	auto picture = [&](const char *language) {
+		editor.StaticSetUIString(Handle(WidgetsWindowId), "Language", language);
+		PumpEvents(editor);
+		return map.grab().toImage();
+	};
+	const QImage french = picture("fr"), english = picture("en");
+	// The rows under the old box (and its edge): only the French caption's "g" reaches them.
+	int differing = 0;
+	for (int y = 4 + 17; y < 4 + height; y++)
+		for (int x = 0; x < french.width(); x++)
+			differing += french.pixel(x, y) != english.pixel(x, y) ? 1 : 0;
+	EXPECT_GT(differing, 0);
+}
