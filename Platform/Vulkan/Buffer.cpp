@@ -21,12 +21,15 @@ namespace vanto::vulkan
 			VkDevice device = vulkanPlatform->GetDevice();
 			if (mapped && current < staging.size())
 				vkUnmapMemory(device, staging[current].memory);
-			vkDestroyBuffer(device, mBuffer, nullptr);
-			vulkanPlatform->FreeDeviceMemory(mMemory);
+			// The frame being recorded and those in flight may still draw from
+			// the buffer and copy from the staging buffers (a buffer made again
+			// or deleted between frames): they go when the frame ring comes round.
+			vulkanPlatform->Retire(mBuffer);
+			vulkanPlatform->Retire(mMemory);
 			for (Staging &s : staging)
 			{
-				vkDestroyBuffer(device, s.buffer, nullptr);
-				vulkanPlatform->FreeDeviceMemory(s.memory);
+				vulkanPlatform->Retire(s.buffer);
+				vulkanPlatform->Retire(s.memory);
 			}
 		}
 		vulkanPlatform = nullptr;

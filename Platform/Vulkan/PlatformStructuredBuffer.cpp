@@ -75,16 +75,19 @@ namespace vanto::vulkan
 		{
 			if (mReadPointer)
 				vkUnmapMemory(device, mReadMemory[mReadIndex]);
+			// The frame being recorded and those in flight may still read the
+			// per-frame buffers and copy into the read-back ones (a buffer
+			// resized or made again between frames): they go when the frame
+			// ring comes round.
 			for (PerFrameBuffer &b : mBuffers)
 			{
-				vkDestroyBufferView(device, b.bufferView, nullptr);
-				vkDestroyBuffer(device, b.buffer, nullptr);
-				vulkanPlatform->FreeDeviceMemory(b.memory);
+				vulkanPlatform->Retire(b.buffer);
+				vulkanPlatform->Retire(b.memory);
 			}
 			for (int i = 0; i < kReadBuffers; ++i)
 			{
-				vkDestroyBuffer(device, mReadBuffers[i], nullptr);
-				vulkanPlatform->FreeDeviceMemory(mReadMemory[i]);
+				vulkanPlatform->Retire(mReadBuffers[i]);
+				vulkanPlatform->Retire(mReadMemory[i]);
 			}
 		}
 		mBuffers.clear();

@@ -23,7 +23,6 @@ namespace vanto::vulkan
 		struct PerFrameBuffer
 		{
 			VkBuffer buffer = VK_NULL_HANDLE;
-			VkBufferView bufferView = VK_NULL_HANDLE;
 			VkDeviceMemory memory = VK_NULL_HANDLE;
 		};
 		// One read-back buffer per frame slot.

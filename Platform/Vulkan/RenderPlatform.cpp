@@ -630,6 +630,7 @@ namespace vanto::vulkan
 		destroy(r.pipelineLayouts, vkDestroyPipelineLayout);
 		destroy(r.descriptorSetLayouts, vkDestroyDescriptorSetLayout);
 		destroy(r.descriptorPools, vkDestroyDescriptorPool);
+		destroy(r.samplers, vkDestroySampler);
 		for (VkDeviceMemory m : r.memory)
 			FreeDeviceMemory(m);
 		r = {};

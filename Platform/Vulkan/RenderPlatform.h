@@ -150,7 +150,8 @@ namespace vanto::vulkan
 
 		// Handles that a recorded frame may still use: destroyed when the
 		// current frame's slot comes round again (the host has waited for that
-		// frame by then), or at InvalidateDeviceObjects.
+		// frame by then), or at InvalidateDeviceObjects. A null handle may be
+		// retired: destroying it does nothing.
 		void Retire(VkFramebuffer handle) { retired[GetFrameIndex()].framebuffers.push_back(handle); }
 		void Retire(VkRenderPass handle) { retired[GetFrameIndex()].renderPasses.push_back(handle); }
 		void Retire(VkImageView handle) { retired[GetFrameIndex()].imageViews.push_back(handle); }
@@ -162,6 +163,7 @@ namespace vanto::vulkan
 		void Retire(VkPipelineLayout handle) { retired[GetFrameIndex()].pipelineLayouts.push_back(handle); }
 		void Retire(VkDescriptorSetLayout handle) { retired[GetFrameIndex()].descriptorSetLayouts.push_back(handle); }
 		void Retire(VkDescriptorPool handle) { retired[GetFrameIndex()].descriptorPools.push_back(handle); }
+		void Retire(VkSampler handle) { retired[GetFrameIndex()].samplers.push_back(handle); }
 		// Handles released at InvalidateDeviceObjects, when the host is done with them.
 		void PushToReleaseManager(VkBuffer buffer) { releaseBuffers.insert(buffer); }
 		void PushToReleaseManager(VkBufferView view) { releaseBufferViews.insert(view); }
@@ -295,6 +297,7 @@ namespace vanto::vulkan
 			std::vector<VkPipelineLayout> pipelineLayouts;
 			std::vector<VkDescriptorSetLayout> descriptorSetLayouts;
 			std::vector<VkDescriptorPool> descriptorPools;
+			std::vector<VkSampler> samplers;
 		};
 		RetiredHandles retired[kFramesInFlight];
 		// A texture's texels on their way to a file.

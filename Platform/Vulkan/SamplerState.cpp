@@ -50,7 +50,15 @@ namespace vanto::vulkan
 
 	void SamplerState::InvalidateDeviceObjects()
 	{
-		DestroyAndNull(device, mSampler, vkDestroySampler);
+		// The frame being recorded and those in flight may still sample with
+		// it (a renderer makes its samplers again when it is restored): it goes
+		// when the frame ring comes round. Once the platform has let go of the
+		// device it has no frames left to wait for.
+		if (mSampler && vulkanPlatform && vulkanPlatform->GetDevice())
+			vulkanPlatform->Retire(mSampler);
+		else
+			DestroyAndNull(device, mSampler, vkDestroySampler);
+		mSampler = VK_NULL_HANDLE;
 		device = VK_NULL_HANDLE;
 	}
 }
