@@ -74,7 +74,7 @@ namespace vanto::clouds
 		float blend = 0.5f;
 		float exposure = 1.0f;
 		float gamma = 1.0f;
-		crossplatform::vec3 colour;
+		crossplatform::vec3 colour; // the albedo of the cube's ground; black: the mean land's
 		math::Matrix4x4 transform = math::Matrix4x4::IdentityMatrix();
 		int blendAmortization = 8;
 		bool updateAllFaces = false;

@@ -19,6 +19,7 @@
 #include "Base/PolymorphicBase.h"
 #include "Sky/CloudShadowStruct.h"
 #include "Sky/FadeSource.h"
+#include "Sky/GroundLight.h"
 #include "Platform/CrossPlatform/ConstantBuffer.h"
 #include "Platform/CrossPlatform/Forward.h"
 #include "Platform/CrossPlatform/ShaderResource.h"
@@ -161,9 +162,10 @@ namespace vanto::sky
 		// The planet's ground below the horizon, under the light of the
 		// keyframer's current time and the cloud shadow last given, in
 		// radiance times the exposure. It is the planet's surface, not a
-		// celestial: it is drawn in every view and cube, however small.
+		// celestial: it is drawn in every view and cube, however small. The
+		// albedo is the mean land's unless a skylight's host gives its own.
 		void RenderGround(crossplatform::DeviceContext &deviceContext, crossplatform::ViewStruct &view, crossplatform::Texture *depthTexture,
-						  vec4 viewport, float exposure);
+						  vec4 viewport, float exposure, const vec3 &albedo = vec3(kGroundAlbedo, kGroundAlbedo, kGroundAlbedo));
 		// The cloud layer's shadow on the ground's sunlight; a record without
 		// a shadow texture (no layer, or a hidden one) leaves the sunlight whole.
 		void SetCloudShadow(const clouds::CloudShadowStruct &record) { cloudShadow = record; }

@@ -137,7 +137,8 @@ namespace vanto::sky
 			   drawn.altitudeMetres == deviceContext.viewStruct.cam_pos.z;
 	}
 
-	void BaseSkyRenderer::RenderGround(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float exposure)
+	void BaseSkyRenderer::RenderGround(DeviceContext &deviceContext, ViewStruct &view, Texture *depthTexture, vec4 viewport, float exposure,
+									   const vec3 &albedo)
 	{
 		Texture *first = lossTextures[cycle % kNumSlots], *second = lossTextures[(cycle + 1) % kNumSlots];
 		if (!skyKeyframer->IsInitialized() || !first || !second || !first->IsValid() || !second->IsValid())
@@ -145,7 +146,7 @@ namespace vanto::sky
 		const float altitudeKm = deviceContext.viewStruct.cam_pos.z * 0.001f;
 		crossplatform::ProfileScope scope(deviceContext, "RenderGround");
 		const AtmosphereInterface *atmosphere = skyKeyframer->GetAtmosphereInterface();
-		const GroundLight light = GetGroundLight(*skyKeyframer);
+		const GroundLight light = GetGroundLight(*skyKeyframer, albedo);
 		crossplatform::MakeInvViewProjMatrix(skyConstants.invViewProj.m, view.view.m, view.proj.m);
 		skyConstants.viewportToTexRegionScaleBias = vec4(viewport.z, viewport.w, viewport.x, viewport.y);
 		skyConstants.brightness = exposure;

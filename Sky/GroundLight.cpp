@@ -52,8 +52,14 @@ namespace vanto::sky
 
 	GroundLight GetGroundLight(SkyKeyframer &sky, float albedo)
 	{
+		return GetGroundLight(sky, vec3(albedo, albedo, albedo));
+	}
+
+	GroundLight GetGroundLight(SkyKeyframer &sky, const vec3 &albedo)
+	{
 		GroundLight light;
-		const float t = sky.GetTime(), perSteradian = albedo / kPiF;
+		const float t = sky.GetTime();
+		const vec3 perSteradian = albedo / kPiF;
 		light.toSun = sky.GetDirectionToSun();
 		light.sunlight = sky.GetSunlightAt(t, 0.0f) * perSteradian;
 		// The moon's beam meets all the ground seen at the angle it meets the ground below.
@@ -61,6 +67,16 @@ namespace vanto::sky
 		const vec3 moon = sky.GetMoonlightAt(t, 0.0f) * std::max(toMoon.z, 0.0f);
 		light.diffuse = (SkyIrradianceOnLevelGround(sky, 0.0f) + moon) * perSteradian;
 		return light;
+	}
+
+	vec3 GroundAlbedoOf(const vec3 &groundColour)
+	{
+		// Written so that a channel that is not a number counts as none.
+		auto held = [](float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; };
+		const vec3 albedo(held(groundColour.x), held(groundColour.y), held(groundColour.z));
+		if (albedo.x > 0.0f || albedo.y > 0.0f || albedo.z > 0.0f)
+			return albedo;
+		return vec3(kGroundAlbedo, kGroundAlbedo, kGroundAlbedo);
 	}
 
 	float DistanceToGround(const vec3 &direction, float altitudeKm, float planetRadiusKm)

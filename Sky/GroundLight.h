@@ -26,6 +26,14 @@ namespace vanto::sky
 	};
 
 	GroundLight GetGroundLight(SkyKeyframer &sky, float albedo = kGroundAlbedo);
+	// The same for an albedo of each channel.
+	GroundLight GetGroundLight(SkyKeyframer &sky, const crossplatform::vec3 &albedo);
+
+	// The albedo of a skylight cube's ground from the host's ground colour:
+	// each channel held to 0 to 1, as a surface gives back no more light
+	// than it receives; black, the colour a host gives when it names none,
+	// keeps the mean land's.
+	crossplatform::vec3 GroundAlbedoOf(const crossplatform::vec3 &groundColour);
 
 	// The irradiance of the sky's radiance, as the composite shows it (the
 	// tables' inscatter weighted by the phase functions, and the skylight),

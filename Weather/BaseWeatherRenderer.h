@@ -20,6 +20,7 @@
 #include "Platform/CrossPlatform/ShaderResource.h"
 #include "Platform/CrossPlatform/Values/ShaderValueTypes.h"
 #include "Platform/CrossPlatform/ViewStateHolder.h"
+#include "Sky/GroundLight.h"
 #include "Weather/CompositeSelection.h"
 #include "Weather/RenderFlags.h"
 
@@ -91,6 +92,9 @@ namespace vanto::clouds
 											   float exposure);
 		// depthViewports and targetViewports: null, or three (x, y, width,
 		// height) viewports: the whole view, the left eye, the right eye.
+		// colour: drawing a cubemap, the albedo of the ground in its lower
+		// half (sky::GroundAlbedoOf: black or none keeps the mean land's);
+		// not changed.
 		virtual void Render(crossplatform::DeviceContext &deviceContext, const crossplatform::ViewStruct *view, RenderFlags flags,
 							float exposure, float gamma, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
 							const int4 *depthViewports, const int4 *targetViewports, vec3 *colour, int amortization);
@@ -284,6 +288,8 @@ namespace vanto::clouds
 		// sixth, newly seen texels are traced whole.
 		int defaultAmortization = 4;
 		int savedCubemapFaceSize = 1024;
+		// The ground's albedo in the cubemap face being drawn.
+		vec3 cubeGroundAlbedo = vec3(sky::kGroundAlbedo, sky::kGroundAlbedo, sky::kGroundAlbedo);
 
 		MixedResolutionCompositor compositor;
 		std::unordered_map<int, TwoResFramebuffer *> framebuffers;

@@ -39,8 +39,7 @@ namespace vanto::clouds
 
 	namespace
 	{
-		// The colour scale of a cubemap face: a fixed fraction of the light over the exposure.
-		constexpr float kCubemapColourScale = 0.05f, kMinExposure = 0.0001f, kMaxCubemapColourScale = 100.0f;
+		const vec3 kLandAlbedo(sky::kGroundAlbedo, sky::kGroundAlbedo, sky::kGroundAlbedo);
 
 		Viewport ToViewport(const int4 &v) { return Viewport{v.x, v.y, v.z, v.w}; }
 		int4 ToInt4(const Viewport &v) { return int4(v.x, v.y, v.w, v.h); }
@@ -125,21 +124,10 @@ namespace vanto::clouds
 				VANTO_BREAK_ONCE("Zero viewport size in Render");
 				return;
 			}
-			if (cubemap)
-			{
-				fb->SetResolution(vp.w);
-				const float u = std::min(kCubemapColourScale / std::max(exposure, kMinExposure), kMaxCubemapColourScale);
-				if (lightingValid && colour && sky)
-				{
-					const vec3 toSun = sky->GetDirectionToSun(), toMoon = sky->GetDirectionToMoon();
-					const float height = sunIrradiance.z > 0.0f ? toSun.z : toMoon.z;
-					colour->x *= u * (sunIrradiance.x + moonIrradiance.x) * height;
-					colour->y *= u * (sunIrradiance.y + moonIrradiance.y) * height;
-					colour->z *= u * (sunIrradiance.z + moonIrradiance.z) * height;
-				}
-			}
-			else
-				fb->SetResolution(maxCubemapResolution);
+			// A cube's colour is the albedo of its ground (the ground pass
+			// lights it as the planet's); its clouds are lit as in any view.
+			cubeGroundAlbedo = vanto::sky::GroundAlbedoOf(cubemap && colour ? *colour : vec3(0.0f, 0.0f, 0.0f));
+			fb->SetResolution(cubemap ? vp.w : maxCubemapResolution);
 			const bool depthBlending = Has(flags, DepthBlending);
 			const bool bothEyes = Has(flags, BothEyes);
 			const std::array<int4, 3> depthVps = ViewportsOf(depthViewports, bothEyes, vp);
@@ -300,7 +288,7 @@ namespace vanto::clouds
 		// half lights every downward surface and probe). A view drawn
 		// without its background keeps the target's own below the horizon.
 		if (Has(flags, CosmicBackground) || Has(flags, Cubemap))
-			skyRenderer->RenderGround(deviceContext, v, depthTexture, region, exposure);
+			skyRenderer->RenderGround(deviceContext, v, depthTexture, region, exposure, Has(flags, Cubemap) ? cubeGroundAlbedo : kLandAlbedo);
 		if (!showCelestials)
 			return;
 		if (Has(flags, CosmicBackground))

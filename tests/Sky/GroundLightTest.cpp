@@ -111,3 +111,35 @@ TEST(GroundLight, TheSkysIrradianceIsItsRadianceOverTheHemisphere)
 	EXPECT_NEAR(quick.y, fine.y, 0.01f * fine.y);
 	EXPECT_NEAR(quick.z, fine.z, 0.01f * fine.z);
 }
+
+// A skylight's ground colour is its ground's albedo, each channel held to
+// what a surface can give back; black, the colour of a host that names
+// none, and a colour with nothing left after the holding keep the land's.
+TEST(GroundLight, AGroundColourIsTheAlbedoOfACubesGround)
+{
+	const float nan = std::nanf("");
+	const vec3 land(sky::kGroundAlbedo, sky::kGroundAlbedo, sky::kGroundAlbedo);
+	struct Case
+	{
+		const char *what;
+		vec3 colour, albedo;
+	};
+	const Case cases[] = {
+		{"black", vec3(0.0f, 0.0f, 0.0f), land},
+		{"a colour", vec3(0.5f, 0.3f, 0.1f), vec3(0.5f, 0.3f, 0.1f)},
+		{"one channel", vec3(0.0f, 0.0f, 0.25f), vec3(0.0f, 0.0f, 0.25f)},
+		{"beyond white and below black", vec3(3.0f, -1.0f, 0.5f), vec3(1.0f, 0.0f, 0.5f)},
+		{"below black throughout", vec3(-1.0f, -0.5f, -2.0f), land},
+		{"not a number", vec3(nan, 0.4f, nan), vec3(0.0f, 0.4f, 0.0f)},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(sky::GroundAlbedoOf(c.colour), c.albedo) << c.what;
+	// The light it gives back per channel is the single albedo's.
+	sky::SkyKeyframer keyframer(nullptr, nullptr, 32, 16, 300.0f);
+	keyframer.SetTime(0.4f);
+	keyframer.Update();
+	const sky::GroundLight grey = sky::GetGroundLight(keyframer, 0.5f), tinted = sky::GetGroundLight(keyframer, vec3(0.5f, 0.25f, 0.0f));
+	EXPECT_EQ(tinted.sunlight.x, grey.sunlight.x);
+	EXPECT_FLOAT_EQ(tinted.diffuse.y, 0.5f * grey.diffuse.y);
+	EXPECT_EQ(tinted.sunlight.z, 0.0f);
+}

@@ -3,13 +3,17 @@
 // coefficients and probe texels read back three frames later; the
 // irradiance its coefficients give an upward surface against the sky
 // model's own skylight; and its lower half, the planet's ground, against
-// the ground's CPU twin, also in the irradiance of a downward surface. The
-// six faces are written beside the test program.
+// the ground's CPU twin, also in the irradiance of a downward surface, of
+// the albedo the host's ground colour gives; under a cloud deck, the cube's
+// clouds against the same clouds drawn in a view. The six faces are written
+// beside the test program.
 #include "WeatherDeviceFixture.h"
 
+#include "Clouds/BaseCloudRenderer.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
 #include "Frame/Skylight.h"
+#include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/SphericalHarmonics.h"
 #include "Sky/AtmosphereInterface.h"
 #include "Sky/GroundLight.h"
@@ -33,6 +37,8 @@ namespace
 {
 	constexpr int kFaceSize = 32;
 	constexpr int kBands = 4;
+	// The faces looking up and down, and the margin round a face's middle.
+	constexpr int kUp = 4, kDown = 5, kMiddle = kFaceSize / 4;
 	using vanto::test::kDegrees;
 
 	using test::Luminance;
@@ -66,9 +72,9 @@ namespace
 		}
 
 		// Frame 1: the first update draws the whole cube and encodes it.
-		void DrawCube()
+		void DrawCube(int frame = 1)
 		{
-			context.frameNumber = 1;
+			context.frameNumber = frame;
 			device.Begin();
 			weather->PreRenderUpdate(context, 1.0f);
 			skylight->Render(context, weather.get());
@@ -78,14 +84,15 @@ namespace
 		// the three frames in flight are done.
 		int FirstAnswerFrame() const { return 1 + GetParam()->bufferReadBackFrames; }
 
-		std::vector<vec4> ReadCoefficients()
+		// The coefficients of the cube drawn on the frame, once they arrive.
+		std::vector<vec4> ReadCoefficients(int drawnFrame = 1)
 		{
 			std::vector<float> c(3 * kBands * kBands, -1.0f);
-			for (int frame = 2; frame <= FirstAnswerFrame(); frame++)
+			for (int frame = drawnFrame + 1; frame <= drawnFrame - 1 + FirstAnswerFrame(); frame++)
 			{
 				context.frameNumber = frame;
 				device.Begin();
-				EXPECT_EQ(skylight->ReadCoefficients(context, c.data(), c.size()), frame == FirstAnswerFrame()) << "frame " << frame;
+				EXPECT_EQ(skylight->ReadCoefficients(context, c.data(), c.size()), frame == drawnFrame - 1 + FirstAnswerFrame()) << "frame " << frame;
 				EXPECT_TRUE(device.SubmitAndWait());
 			}
 			std::vector<vec4> sh(kBands * kBands);
@@ -165,6 +172,41 @@ namespace
 						rgba.push_back(255);
 					}
 			EXPECT_TRUE(test::WritePng(name, 6 * kZoom * kFaceSize, kZoom * kFaceSize, rgba));
+		}
+
+		// A grey day's unbroken deck overhead: optical depth about 40 straight through.
+		void SetDeck()
+		{
+			environment.cloudKeyframer->SetVisible(true);
+			SetCloudKeyframes(1.0f, 0.02f);
+			sky->Reset();
+			environment.Update();
+			sky->FinishTables();
+			environment.Update();
+			ASSERT_NO_FATAL_FAILURE(WaitForCloudiness(1.0f));
+		}
+
+		// The cube drawn whole on the next frame with the ground colour, its faces written to the PNG.
+		std::vector<std::vector<vec3>> DrawDeckCube(const vec3 &groundColour, const char *png)
+		{
+			skylight->colour = groundColour;
+			DrawCube(context.frameNumber + 1);
+			EXPECT_TRUE(device.SubmitAndWait());
+			std::vector<std::vector<vec3>> faces;
+			for (int f = 0; f < 6; f++)
+				faces.push_back(Face(f));
+			WriteFaces(faces, png);
+			return faces;
+		}
+
+		// The mean of a face's middle: the same texels whichever way the face's rows and columns run.
+		static vec3 Middle(const std::vector<vec3> &texels)
+		{
+			vec3 s(0.0f, 0.0f, 0.0f);
+			for (int y = kMiddle; y < kFaceSize - kMiddle; y++)
+				for (int x = kMiddle; x < kFaceSize - kMiddle; x++)
+					s = s + texels[size_t(y * kFaceSize + x)];
+			return s / float((kFaceSize - 2 * kMiddle) * (kFaceSize - 2 * kMiddle));
 		}
 
 		std::unique_ptr<clouds::Skylight> skylight;
@@ -304,51 +346,121 @@ TEST_P(SkylightDevice, ANoonSkylightIsLitAndItsIrradianceIsTheSkyModelsSkylight)
 // A cube under 256 texels a side draws no celestials, but the planet's
 // ground fills its lower half all the same: it lights every downward
 // surface and the probes. Its texels are the ground's CPU twin under the
-// air in front, and a downward surface's irradiance is that of the twin's
-// cube through the probe's bands.
+// air in front, of the mean land's albedo when the host gives a black
+// ground colour (or none) and of the host's colour otherwise, and a
+// downward surface's irradiance is that of the twin's cube through the
+// probe's bands.
 TEST_P(SkylightDevice, ASmallSkylightsLowerHalfIsTheGroundUnderTheSunAndTheSky)
 {
 	ASSERT_LT(kFaceSize, 256);
-	DrawCube();
-	ASSERT_TRUE(device.SubmitAndWait());
-	std::vector<std::vector<vec3>> faces;
-	for (int f = 0; f < 6; f++)
-		faces.push_back(Face(f));
-	WriteFaces(faces, "skylight-ground.png");
-	const std::vector<vec4> model = ModelTexels();
-	float worst = 0.0f;
-	int below = 0;
-	for (int f = 0; f < 6; f++)
-		for (int y = 0; y < kFaceSize; y++)
-			for (int x = 0; x < kFaceSize; x++)
-			{
-				if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kDegrees))
-					continue;
-				const vec3 &gpu = faces[size_t(f)][size_t(y * kFaceSize + x)];
-				const vec4 &cpu = model[size_t((f * kFaceSize + y) * kFaceSize + x)];
-				worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
-											std::max({cpu.x, cpu.y, cpu.z}));
-				below++;
-			}
-	const vec3 down(0.0f, 0.0f, -1.0f);
-	const vec3 irradiance = crossplatform::ShIrradiance(ReadCoefficients(), down);
-	const vec3 twin = crossplatform::ShIrradiance(
-		crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) { return model[size_t((f * kFaceSize + y) * kFaceSize + x)]; }),
-		down);
-	// Level ground under the camera: pi times its radiance.
-	const vec3 ground = sky::GroundRadiance(groundLight, down, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm()) * kPiF;
-	std::printf("skylight ground: texels within %g of the twin over %d below the horizon; irradiance down (%g %g %g), the twin's in four "
-				"bands (%g %g %g), the ground's alone (%g %g %g)\n",
-				worst, below, irradiance.x, irradiance.y, irradiance.z, twin.x, twin.y, twin.z, ground.x, ground.y, ground.z);
-	EXPECT_GT(below, 6 * kFaceSize * kFaceSize * 2 / 5);
-	EXPECT_LT(worst, 0.005f);
-	auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+	struct Case
+	{
+		const char *what, *png;
+		vec3 groundColour, albedo;
+		int frame;
+	};
+	const Case cases[] = {{"black: the land's", "skylight-ground.png", vec3(0.0f, 0.0f, 0.0f), vec3(0.2f, 0.2f, 0.2f), 1},
+						  {"the host's", "skylight-ground-coloured.png", vec3(0.5f, 0.3f, 0.1f), vec3(0.5f, 0.3f, 0.1f), 13}};
+	for (const Case &k : cases)
+	{
+		SCOPED_TRACE(k.what);
+		skylight->colour = k.groundColour;
+		groundLight = sky::GetGroundLight(*sky, k.albedo);
+		DrawCube(k.frame);
+		ASSERT_TRUE(device.SubmitAndWait());
+		std::vector<std::vector<vec3>> faces;
+		for (int f = 0; f < 6; f++)
+			faces.push_back(Face(f));
+		WriteFaces(faces, k.png);
+		const std::vector<vec4> model = ModelTexels();
+		float worst = 0.0f;
+		int below = 0;
+		for (int f = 0; f < 6; f++)
+			for (int y = 0; y < kFaceSize; y++)
+				for (int x = 0; x < kFaceSize; x++)
+				{
+					if (crossplatform::CubeTexelDirection(f, x, y, kFaceSize).z > -std::sin(2.0f * kDegrees))
+						continue;
+					const vec3 &gpu = faces[size_t(f)][size_t(y * kFaceSize + x)];
+					const vec4 &cpu = model[size_t((f * kFaceSize + y) * kFaceSize + x)];
+					worst = std::max(worst, std::max({std::fabs(gpu.x - cpu.x), std::fabs(gpu.y - cpu.y), std::fabs(gpu.z - cpu.z)}) /
+												std::max({cpu.x, cpu.y, cpu.z}));
+					below++;
+				}
+		const vec3 down(0.0f, 0.0f, -1.0f);
+		const vec3 irradiance = crossplatform::ShIrradiance(ReadCoefficients(k.frame), down);
+		const vec3 twin = crossplatform::ShIrradiance(
+			crossplatform::ProjectCubemapOntoSh(kBands, kFaceSize, [&](int f, int x, int y) { return model[size_t((f * kFaceSize + y) * kFaceSize + x)]; }),
+			down);
+		// Level ground under the camera: pi times its radiance.
+		const vec3 ground = sky::GroundRadiance(groundLight, down, 0.0f, 0.0f, sky->GetAtmosphereInterface()->GetPlanetRadiusKm()) * kPiF;
+		std::printf("skylight ground: texels within %g of the twin over %d below the horizon; irradiance down (%g %g %g), the twin's in four "
+					"bands (%g %g %g), the ground's alone (%g %g %g)\n",
+					worst, below, irradiance.x, irradiance.y, irradiance.z, twin.x, twin.y, twin.z, ground.x, ground.y, ground.z);
+		EXPECT_GT(below, 6 * kFaceSize * kFaceSize * 2 / 5);
+		EXPECT_LT(worst, 0.005f);
+		auto channel = [](const vec3 &v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+		for (int c = 0; c < 3; c++)
+		{
+			SCOPED_TRACE(c);
+			EXPECT_NEAR(channel(irradiance, c), channel(twin, c), 0.02f * channel(twin, c));
+			// Most of it is the ground's.
+			EXPECT_GT(channel(irradiance, c), 0.8f * channel(ground, c));
+		}
+	}
+	skylight->InvalidateDeviceObjects();
+	weather->InvalidateDeviceObjects();
+}
+
+// A deck overhead at noon: the cube's upward face shows the deck's base as
+// a view drawn along the same axis does, the deck's own light whatever the
+// host's ground colour.
+TEST_P(SkylightDevice, ACubesCloudsAreLitAsAViewsWhateverItsGroundColour)
+{
+	ASSERT_NO_FATAL_FAILURE(SetDeck());
+	// The view: the cube's upward face as a view of its own, its clouds
+	// traced as the cube's, every texel each frame and with as many slices.
+	MakeTargets(kFaceSize, kFaceSize);
+	crossplatform::ViewStruct &view = context.viewStruct;
+	view.view_id = 1;
+	const float quarterTurn = kPiF / 2.0f, origin[3] = {0.0f, 0.0f, 0.0f};
+	view.proj = math::Matrix4x4(crossplatform::MakeDepthReversedProjectionMatrix(quarterTurn, quarterTurn, 1.0f, 200000.0f));
+	crossplatform::GetCubeMatrixAtPosition(view.view, kUp, origin, false, true);
+	crossplatform::ViewStruct::Init(view);
+	weather->GetTwoResFramebuffer(1)->SetAmortization(1);
+	weather->GetCloudRenderer()->SetNumSlices(1, 50);
+	context.frameNumber = 1;
+	DrawFrame(1.0f, clouds::SkyAndClouds | clouds::CloudRendererFlag, 1.0f);
+	const test::WeatherPicture seen = ReadPicture("skylight-deck-view.png");
+	const vec3 deck = seen.Mean(kMiddle, kFaceSize - kMiddle, kMiddle, kFaceSize - kMiddle);
+	for (const vec3 &groundColour : {vec3(0.0f, 0.0f, 0.0f), vec3(0.5f, 0.3f, 0.1f)})
+	{
+		SCOPED_TRACE(groundColour.x);
+		const vec3 up = Middle(DrawDeckCube(groundColour, groundColour.x > 0.0f ? "skylight-deck-coloured.png" : "skylight-deck.png")[kUp]);
+		std::printf("the deck straight up: the view's (%g %g %g), the cube's (%g %g %g) with the ground colour (%g %g %g)\n", deck.x, deck.y,
+					deck.z, up.x, up.y, up.z, groundColour.x, groundColour.y, groundColour.z);
+		for (int c = 0; c < 3; c++)
+			EXPECT_NEAR(up[c], deck[c], 0.03f * deck[c]) << "channel " << c;
+	}
+	skylight->InvalidateDeviceObjects();
+	weather->InvalidateDeviceObjects();
+}
+
+// Under the deck the ground straight below the camera, where no air stands
+// in front, is lit by the sky alone and scales with the albedo the ground
+// colour gives: the land's for black, the host's colour else.
+TEST_P(SkylightDevice, UnderADeckACubesGroundTakesTheAlbedoOfTheHostsColour)
+{
+	ASSERT_NO_FATAL_FAILURE(SetDeck());
+	const vec3 land = Middle(DrawDeckCube(vec3(0.0f, 0.0f, 0.0f), "skylight-deck-ground.png")[kDown]);
+	const vec3 albedo(0.5f, 0.3f, 0.1f);
+	const vec3 coloured = Middle(DrawDeckCube(albedo, "skylight-deck-ground-coloured.png")[kDown]);
+	std::printf("the ground under the deck: the land's (%g %g %g), of albedo (%g %g %g) (%g %g %g)\n", land.x, land.y, land.z, albedo.x, albedo.y,
+				albedo.z, coloured.x, coloured.y, coloured.z);
 	for (int c = 0; c < 3; c++)
 	{
-		SCOPED_TRACE(c);
-		EXPECT_NEAR(channel(irradiance, c), channel(twin, c), 0.02f * channel(twin, c));
-		// Most of it is the ground's.
-		EXPECT_GT(channel(irradiance, c), 0.8f * channel(ground, c));
+		EXPECT_GT(land[c], 0.0f) << "channel " << c << ": the sky lights the ground";
+		EXPECT_NEAR(coloured[c], land[c] * albedo[c] / sky::kGroundAlbedo, 0.01f * land[c] * albedo[c] / sky::kGroundAlbedo) << "channel " << c;
 	}
 	skylight->InvalidateDeviceObjects();
 	weather->InvalidateDeviceObjects();

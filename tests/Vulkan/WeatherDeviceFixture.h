@@ -5,6 +5,7 @@
 // target and read back as a picture of radiance.
 #include "RendererDeviceFixture.h"
 
+#include "Clouds/CloudKeyframe.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Environment.h"
 #include "Platform/CrossPlatform/ProjectionAnalysis.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vanto::test
@@ -121,6 +123,50 @@ namespace vanto::test
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
+		}
+
+		// The cloud layer's keyframes by name, as a host changes them: low
+		// cloud based at 1 km, broken cloud of 0.01 per metre, or, given an
+		// extinction per metre at full density, a deck 2 km deep, dense from
+		// base to top without gaps.
+		void SetCloudKeyframes(float cloudiness, float deckExtinction = 0.0f)
+		{
+			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			if (c->GetNumKeyframes() == 0)
+				for (float t : {0.0f, 1.0f})
+					c->CreateKeyframe(t);
+			const bool deck = deckExtinction > 0.0f;
+			const clouds::CloudKeyframe usual;
+			const std::pair<const char *, float> values[] = {
+				{"cloudiness", cloudiness},
+				{"cloudBase", 1.0f},
+				{"extinction", deck ? deckExtinction : 0.01f},
+				{"cloudHeight", deck ? 2.0f : usual.cloudHeight},
+				{"distributionBaseLayer", deck ? 1.0f : usual.distributionBaseLayer},
+				{"distributionTransition", deck ? 0.05f : usual.distributionTransition},
+				{"upperDensity", deck ? 1.0f : usual.upperDensity},
+			};
+			for (int i = 0; i < c->GetNumKeyframes(); i++)
+				for (const auto &[name, value] : values)
+					c->GetKeyframe(i)->SetFloat(name, value);
+		}
+
+		// The layer eases from its last state toward changed keyframes,
+		// subdivision by subdivision: each new generation of the volumes
+		// comes nearer, until the layer holds the cloudiness.
+		void WaitForCloudiness(float cloudiness)
+		{
+			clouds::CloudKeyframer *c = environment.cloudKeyframer;
+			bool reached = false;
+			for (int i = 0; i < 30 && !reached; i++)
+			{
+				weather->GetCloudRenderer()->InvalidateCloudTextures();
+				environment.Update();
+				reached = true;
+				for (int slot = 0; slot < 3; slot++)
+					reached = reached && std::fabs(c->GetSubdivisionKeyframe(slot)->cloudiness - cloudiness) < 0.01f;
+			}
+			ASSERT_TRUE(reached) << "the cloud layer took the changed keyframes";
 		}
 
 		// The camera at an altitude looking toward an azimuth, pitched up, with the vertical field (degrees).

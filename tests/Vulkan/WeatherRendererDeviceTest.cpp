@@ -118,46 +118,16 @@ namespace
 			for (int i = 0; i < sky->GetNumKeyframes(); i++)
 				sky->GetSkyKeyframe(i)->SetFloat("Haze", s.overcast ? 4.0f : 1.0f);
 			sky->SetOvercastEffectStrength(s.overcastEffect);
-			clouds::CloudKeyframer *c = environment.cloudKeyframer;
 			// Clear skies have no cloud layer at all: the composite then shows the air alone.
-			c->SetVisible(s.overcast);
-			if (c->GetNumKeyframes() == 0)
-				for (float t : {0.0f, 1.0f})
-					c->CreateKeyframe(t);
-			// The overcast is low cloud: broken cloud of 0.01 per metre, or
-			// a deck dense from base to top, without gaps.
-			const bool deck = s.deckExtinction > 0.0f;
-			const clouds::CloudKeyframe usual;
-			const std::pair<const char *, float> values[] = {
-				{"cloudiness", !s.overcast ? 0.0f : deck ? 1.0f : 0.6f},
-				{"cloudBase", 1.0f},
-				{"extinction", deck ? s.deckExtinction : 0.01f},
-				{"cloudHeight", deck ? 2.0f : usual.cloudHeight},
-				{"distributionBaseLayer", deck ? 1.0f : usual.distributionBaseLayer},
-				{"distributionTransition", deck ? 0.05f : usual.distributionTransition},
-				{"upperDensity", deck ? 1.0f : usual.upperDensity},
-			};
-			for (int i = 0; i < c->GetNumKeyframes(); i++)
-				for (const auto &[name, value] : values)
-					c->GetKeyframe(i)->SetFloat(name, value);
+			environment.cloudKeyframer->SetVisible(s.overcast);
+			// The overcast is low cloud, broken or a deck.
+			const float cloudiness = !s.overcast ? 0.0f : s.deckExtinction > 0.0f ? 1.0f : 0.6f;
+			SetCloudKeyframes(cloudiness, s.deckExtinction);
 			sky->Reset();
 			environment.Update();
 			sky->FinishTables();
 			environment.Update();
-			// The layer eases from its last state toward changed keyframes,
-			// subdivision by subdivision: each new generation of the volumes
-			// comes nearer, until the layer holds the keyframes.
-			const float cloudiness = values[0].second;
-			bool reached = false;
-			for (int i = 0; i < 30 && !reached; i++)
-			{
-				weather->GetCloudRenderer()->InvalidateCloudTextures();
-				environment.Update();
-				reached = true;
-				for (int slot = 0; slot < 3; slot++)
-					reached = reached && std::fabs(c->GetSubdivisionKeyframe(slot)->cloudiness - cloudiness) < 0.01f;
-			}
-			ASSERT_TRUE(reached) << "the cloud layer took the changed keyframes";
+			ASSERT_NO_FATAL_FAILURE(WaitForCloudiness(cloudiness));
 		}
 
 		// The CPU twin of the composite on the keyframer's own lookups: the

@@ -108,7 +108,7 @@ void PS_Downscale2()
 }
 
 // The composite. Defines: DEPTH_MODE 0 without depth, 1 reversed, 2
-// forward; MSAA, NEAR_INTERP, CUBEMAP, LIGHTPASS and GODRAYS when set
+// forward; MSAA, NEAR_INTERP, LIGHTPASS and GODRAYS when set
 // (GODRAYS: the air comes from the view's scattering volume, which holds the
 // god rays; without it, from the fades). NO_CLOUDS: both cloud framebuffers
 // hold their cleared (0, 0, 0, 1), which is the cloud their reads would
@@ -117,6 +117,8 @@ void PS_Downscale2()
 // with god rays), so NO_CLOUDS leaves the volume's read out too.
 // NO_2D_LAYER: the 2D layer's framebuffer holds its cleared (0, 0, 0, 1),
 // or there is none, and its read is left out for the same reason.
+// A cubemap's face (CUBEMAP) composites as any view: its clouds are lit
+// as the view's, and its ground, drawn before, takes the host's colour.
 #ifndef DEPTH_MODE
 #define DEPTH_MODE 0
 #endif
@@ -310,9 +312,6 @@ void PS_Composite()
 	vec4 cloud = vec4(0.0, 0.0, 0.0, 1.0);
 #else
 	vec4 cloud = ReadClouds(view, distanceFraction, surface);
-#endif
-#ifdef CUBEMAP
-	cloud.rgb *= compositionVector;
 #endif
 	outColour = CompositeOver(cloud, loss, inscatter, surface, exposure);
 }
