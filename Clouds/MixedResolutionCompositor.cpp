@@ -3,6 +3,7 @@
 #include "Base/DeleteAndNull.h"
 #include "Clouds/FaceSeenRegion.h"
 #include "Clouds/TwoResFramebuffer.h"
+#include "Clouds/UnmarkedTexels.h"
 #include "Math/GroupsToCover.h"
 #include "Platform/CrossPlatform/CubeFaceMatrices.h"
 #include "Platform/CrossPlatform/Effect.h"
@@ -200,11 +201,10 @@ namespace vanto::clouds
 		fb->SwapUpdateTextures();
 	}
 
-	FaceDispatch MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb, int blockEdge, bool &allHaveHistory)
+	FaceDispatch MixedResolutionCompositor::SetRanges(TwoResFramebuffer *fb, int blockEdge, int4 (&lastUpdate)[6])
 	{
 		MixedResolutionConstants &c = mixedResolutionConstants;
 		FaceDispatch dispatch;
-		allHaveHistory = true;
 		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
 		{
 			const int4 target = fb->GetFaceTargetRange(f);
@@ -213,15 +213,11 @@ namespace vanto::clouds
 			const int4 older = fb->GetPreviousTargetRanges(f);
 			fb->PushTargetRange(f, target);
 			const int4 update(std::min(target.x, older.x), std::min(target.y, older.y), std::max(target.z, older.z), std::max(target.w, older.w));
-			const int4 last = fb->GetUpdateRange(f);
-			const bool empty = update.z <= update.x || update.w <= update.y;
-			const bool withinLast = last.z > last.x && last.w > last.y && update.x >= last.x && update.y >= last.y && update.z <= last.z &&
-									update.w <= last.w;
-			allHaveHistory = allHaveHistory && (empty || withinLast);
+			lastUpdate[f] = fb->GetUpdateRange(f);
 			fb->SetUpdateRange(f, update);
 			const uint4 u(uint32_t(update.x), uint32_t(update.y), uint32_t(update.z), uint32_t(update.w));
 			c.faceUpdateRanges[f] = u;
-			if (!empty)
+			if (update.z > update.x && update.w > update.y)
 				dispatch.AddFace(uint32_t(f), math::GroupsToCover(u.z - u.x, unsigned(blockEdge)), math::GroupsToCover(u.w - u.y, unsigned(blockEdge)),
 								 kThreadGroupEdge);
 		}
@@ -292,8 +288,13 @@ namespace vanto::clouds
 			c.thresholdDepth = crossplatform::GetDepthFromDistance(thresholdDistanceMetres, view.proj);
 			c.thresholdFraction = std::max(thresholdDistanceMetres, minimumThresholdDistance) / maxDistanceMetres;
 		}
+		// The update textures were swapped and none was marked: the next
+		// frame cannot tell which texels this one would have updated.
 		if (!effect)
+		{
+			fb->SetNearFarHistory(false);
 			return;
+		}
 
 		const char *passName = useDepth ? (view.frustum.reverseDepth ? "reverse_depth" : "forward_depth") : "no_depth";
 		crossplatform::EffectTechnique *technique = nullptr;
@@ -328,13 +329,24 @@ namespace vanto::clouds
 					crossplatform::GetCubeInvViewProjMatrix(m, f, true, false);
 					c.faceInvViewProj[f] = static_cast<const float *>(m);
 				}
-			bool allHaveHistory = false;
-			dispatch = SetRanges(fb, useDepth ? 1 : kNoDepthBlockEdge, allHaveHistory);
-			// A CPU rasterizer works out the centred footprint of the texels
-			// without history for every texel, taken or not: where the ring
-			// holds history for every texel, a pass without that branch.
+			int4 lastUpdate[6], update[6];
+			dispatch = SetRanges(fb, useDepth ? 1 : kNoDepthBlockEdge, lastUpdate);
+			int64_t updateTexels = 0;
+			for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+			{
+				update[f] = fb->GetUpdateRange(f);
+				updateTexels += int64_t(std::max(update[f].z - update[f].x, 0)) * int64_t(std::max(update[f].w - update[f].y, 0));
+			}
+			// Only texels outside the last frame's update ranges can lack
+			// history: with the ring's history, a pass without the centred
+			// footprints, and where some texels lie outside, a second over
+			// them; a CPU rasterizer would run the branch between them for
+			// every texel, taken or not. Where they are most of the update,
+			// one pass with the branch.
+			const UnmarkedTexels unmarked(update, lastUpdate, kThreadGroupEdge);
+			const bool history = useDepth && fb->HasNearFarHistory() && (unmarked.parts == 0 || 2 * unmarked.texels < updateTexels);
 			const char *stochasticPass = passName;
-			if (useDepth && fb->HasNearFarHistory() && allHaveHistory)
+			if (history)
 				stochasticPass = view.frustum.reverseDepth ? "reverse_depth_history" : "forward_depth_history";
 			effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
 			effect->SetTexture(deviceContext, sourceTexture1, fb->GetCombinedDepthTexture(0));
@@ -345,6 +357,23 @@ namespace vanto::clouds
 			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(1));
 			effect->Apply(deviceContext, technique, stochasticPass);
 			renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
+			if (history && unmarked.parts > 0)
+			{
+				effect->Unapply(deviceContext);
+				// The centred pass reads its entries and their ranges where the
+				// first read its faces' ones; the aggregate takes those back.
+				MixedResolutionConstants kept = c;
+				for (int k = 0; k < UnmarkedTexels::kMaxParts; k++)
+				{
+					c.activeFaces[k] = unmarked.entries[k];
+					const int4 &r = unmarked.ranges[k];
+					c.faceUpdateRanges[k] = uint4(uint32_t(r.x), uint32_t(r.y), uint32_t(r.z), uint32_t(r.w));
+				}
+				effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
+				effect->Apply(deviceContext, technique, view.frustum.reverseDepth ? "reverse_depth_centred" : "forward_depth_centred");
+				renderPlatform->DispatchCompute(deviceContext, int(unmarked.GroupsX()), int(unmarked.GroupsY()), 1);
+				c = kept;
+			}
 			for (const crossplatform::ShaderResource *rw : {&targetTexture, &targetTexture2, &targetTexture3, &nextUpdateTexture})
 				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);
 			effect->UnbindTextures(deviceContext);

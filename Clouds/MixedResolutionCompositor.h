@@ -54,9 +54,9 @@ namespace vanto::clouds
 								bool twoEyes, bool cubemap);
 		// Sets the ranges of every face and returns the dispatch over their
 		// update ranges, an invocation for each blockEdge by blockEdge texels.
-		// allHaveHistory: whether each face's update range lies within the
-		// last one, which the last downscale marked updated whole.
-		FaceDispatch SetRanges(TwoResFramebuffer *fb, int blockEdge, bool &allHaveHistory);
+		// lastUpdate: each face's update range before this one, which the
+		// last downscale marked updated whole.
+		FaceDispatch SetRanges(TwoResFramebuffer *fb, int blockEdge, int4 (&lastUpdate)[6]);
 		void EnsureTextures(crossplatform::DeviceContext &deviceContext, TwoResFramebuffer *fb, bool useDepth);
 
 		crossplatform::RenderPlatform *renderPlatform = nullptr;

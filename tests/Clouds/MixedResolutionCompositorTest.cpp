@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <numbers>
 
@@ -47,7 +48,8 @@ namespace
 							  "downscale_stochastic_two_eyes_msaa"})
 		{
 			text += std::string("\ttechnique ") + t + "\n\t{\n";
-			for (const char *p : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history"})
+			for (const char *p : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history", "reverse_depth_centred",
+								  "forward_depth_centred"})
 				text += std::string("\t\tpass ") + p +
 						"\n\t\t{\n\t\t\tcompute: mr_cs.spv(main),(c:(11),t:(0,1,2,3,4,5,6,1000,1001,1002,1003))\n\t\t}\n";
 			text += "\t}\n";
@@ -310,6 +312,77 @@ TEST_F(MixedResolutionCompositorTest, TheHistoryPassRunsOnlyWhereEveryUpdatedTex
 	Downscale();
 	ASSERT_FALSE(Dispatches().empty());
 	EXPECT_EQ(Dispatches()[0]->state.currentEffectPass->name, "reverse_depth");
+}
+
+// A turning view: the update ranges move on a texel or two a frame, and only
+// their texels outside the last frame's can lack history. The history pass
+// runs over the ranges and a centred pass over parts of the faces (several
+// a face, each entry with its own range) that hold every one of them and
+// little else; the aggregate then reads the faces' whole ranges again.
+TEST_F(MixedResolutionCompositorTest, ATurningViewWorksOutCentredFootprintsOnlyOutsideTheLastRanges)
+{
+	const auto ViewAt = [](float degrees)
+	{
+		const float d[3] = {std::sin(degrees * kDegrees), 0.0f, std::cos(degrees * kDegrees)};
+		return MakeView(kView, d, 60.0f, true);
+	};
+	for (float degrees : {0.0f, 0.0f})
+	{
+		context.viewStruct = ViewAt(degrees);
+		Downscale();
+	}
+	for (float degrees : {2.0f, 4.0f, 7.0f, 12.0f})
+	{
+		SCOPED_TRACE(degrees);
+		int4 last[TwoResFramebuffer::kFaces];
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+			last[f] = framebuffer.GetUpdateRange(f);
+		platform.calls.clear();
+		context.viewStruct = ViewAt(degrees);
+		Downscale();
+		const std::vector<const RecordedCall *> dispatches = Dispatches();
+		ASSERT_EQ(dispatches.size(), 3u);
+		EXPECT_EQ(dispatches[0]->state.currentEffectPass->name, "reverse_depth_history");
+		EXPECT_EQ(dispatches[1]->state.currentEffectPass->name, "reverse_depth_centred");
+		EXPECT_STREQ(compositor.GetEffect()->GetTechniqueName(dispatches[2]->state.currentTechnique), "minmax");
+		const MixedResolutionConstants centred = ConstantsOf(*dispatches[1]), aggregate = ConstantsOf(*dispatches[2]);
+		const auto inside = [](const int4 &r, int x, int y) { return x >= r.x && x < r.z && y >= r.y && y < r.w; };
+		int outside = 0, covered = 0, partTexels = 0, updated = 0, groups = 0;
+		for (int k = 0; k < 8 && centred.activeFaces[k].y != ~0u; k++)
+		{
+			const uint4 r = centred.faceUpdateRanges[k];
+			EXPECT_EQ(centred.activeFaces[k].y, uint32_t(groups)) << k;
+			groups += int((r.z - r.x + 7) / 8 * ((r.w - r.y + 7) / 8));
+			partTexels += int((r.z - r.x) * (r.w - r.y));
+		}
+		EXPECT_EQ(dispatches[1]->args[0], groups);
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(f);
+			EXPECT_EQ(aggregate.faceUpdateRanges[f], uint4(uint32_t(u.x), uint32_t(u.y), uint32_t(u.z), uint32_t(u.w))) << f;
+			for (int y = 0; y < 64; y++)
+				for (int x = 0; x < 64; x++)
+				{
+					if (!inside(u, x, y))
+						continue;
+					updated++;
+					if (inside(last[f], x, y))
+						continue;
+					outside++;
+					bool in = false;
+					for (int k = 0; k < 8 && centred.activeFaces[k].y != ~0u; k++)
+					{
+						const uint4 r = centred.faceUpdateRanges[k];
+						in = in || (centred.activeFaces[k].x == uint32_t(f) && inside(int4(int(r.x), int(r.y), int(r.z), int(r.w)), x, y));
+					}
+					covered += in;
+				}
+		}
+		EXPECT_GT(outside, 0);
+		EXPECT_EQ(covered, outside) << "every texel new to the ranges gets its centred footprint";
+		EXPECT_EQ(partTexels, outside) << "and no other";
+		EXPECT_LT(2 * partTexels, updated);
+	}
 }
 
 // The ring and the combined texture hold the host's depths: a frame whose

@@ -255,6 +255,67 @@ TEST_P(MixedResolutionDevice, AFrameWithDepthAfterOneWithoutStartsTheRingAgain)
 		}
 }
 
+// A view turning a little between frames, as a host's camera does: the
+// texels new to its update ranges start the ring's two older textures from
+// their centred footprints (a pass of their own), and the texels the last
+// frame updated keep what they held.
+TEST_P(MixedResolutionDevice, ATurningViewStartsTheTexelsNewToItsRangesFromTheirCentredFootprints)
+{
+	ASSERT_NO_FATAL_FAILURE(MakeObjectsAndLookAlongZ());
+	const std::vector<float> depth = MakeDepthImage();
+	crossplatform::ViewStruct &view = context.viewStruct;
+	const auto turn = [&](float degrees)
+	{
+		const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+		const float look[3] = {std::sin(a), 0, std::cos(a)}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
+		crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+		const float fov = 50.0f * std::numbers::pi_v<float> / 180.0f;
+		view.proj = crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, kNear, 0.0f);
+		crossplatform::ViewStruct::Init(view);
+	};
+	std::vector<unsigned char> before[3], after[3];
+	crossplatform::uint4 lastRange;
+	MixedResolutionConstants c;
+	const float headings[] = {0.0f, 0.0f, 9.0f};
+	for (int frame = 0; frame < 3; frame++)
+	{
+		context.frameNumber = frame + 1;
+		turn(headings[frame]);
+		device.Begin();
+		if (frame == 0)
+			depthTexture->setTexels(context, depth.data(), 0, kFullRes * kFullRes);
+		compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false, true,
+								  0.1f);
+		ASSERT_TRUE(device.SubmitAndWait());
+		c = compositor.GetConstantBuffer();
+		for (int i = 0; i < 3; i++)
+			(frame == 1 ? before : after)[i] = Read(framebuffer.GetNearFarTexture(i), 16, kMixedResolutionFace);
+		if (frame == 1)
+			lastRange = c.faceUpdateRanges[kMixedResolutionFace];
+	}
+	// The third downscale takes ring position 0: 1 and 2 are the older two.
+	const crossplatform::uint4 range = c.faceUpdateRanges[kMixedResolutionFace];
+	int newTexels = 0, keptTexels = 0;
+	for (int y = int(range.y); y < int(range.w); y++)
+		for (int x = int(range.x); x < int(range.z); x++)
+		{
+			SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+			const bool updatedLast = x >= int(lastRange.x) && x < int(lastRange.z) && y >= int(lastRange.y) && y < int(lastRange.w);
+			const vec4 centred = clouds::DownscaleFootprint(
+				depth, kFullRes, clouds::GetDepthFootprint(c, kMixedResolutionFace, x, y, vec2(0.0f, 0.0f), 0), DepthConvention::Reverse, c);
+			for (int i : {1, 2})
+			{
+				if (updatedLast)
+					EXPECT_EQ(TexelAt(after[i], x, y), TexelAt(before[i], x, y)) << i;
+				else
+					EXPECT_EQ(TexelAt(after[i], x, y), centred) << i;
+			}
+			(updatedLast ? keptTexels : newTexels)++;
+		}
+	EXPECT_GT(newTexels, 0);
+	EXPECT_GT(keptTexels, 2 * newTexels);
+}
+
 TEST_P(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)
 {
 	compositor.RestoreDeviceObjects(&platform);
@@ -325,10 +386,11 @@ TEST_P(MixedResolutionDevice, EffectOffersTheTechniquesPassesAndResourcesTheComp
 		crossplatform::EffectTechnique *technique = effect->GetTechniqueByName(name);
 		ASSERT_NE(technique, nullptr) << name;
 		const bool stochastic = std::string(name) != "minmax";
-		EXPECT_EQ(technique->NumPasses(), stochastic ? 5 : 3) << name;
-		for (const char *pass : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history"})
+		EXPECT_EQ(technique->NumPasses(), stochastic ? 7 : 3) << name;
+		for (const char *pass : {"reverse_depth", "forward_depth", "no_depth", "reverse_depth_history", "forward_depth_history", "reverse_depth_centred",
+								 "forward_depth_centred"})
 		{
-			if (!stochastic && std::string(pass).ends_with("_history"))
+			if (!stochastic && (std::string(pass).ends_with("_history") || std::string(pass).ends_with("_centred")))
 				continue;
 			crossplatform::EffectPass *p = technique->GetPass(pass);
 			ASSERT_NE(p, nullptr) << name << " " << pass;

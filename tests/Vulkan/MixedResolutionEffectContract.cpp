@@ -13,8 +13,8 @@ namespace
 		"mixed_resolution",
 		Passes({
 			Computes({8, 8, 1}, {"downscale_stochastic_compute", "downscale_stochastic_compute_msaa", "downscale_stochastic_two_eyes",
-				"downscale_stochastic_two_eyes_msaa"}, {"forward_depth", "forward_depth_history", "no_depth", "reverse_depth",
-				"reverse_depth_history"}),
+				"downscale_stochastic_two_eyes_msaa"}, {"forward_depth", "forward_depth_centred", "forward_depth_history", "no_depth", "reverse_depth",
+				"reverse_depth_centred", "reverse_depth_history"}),
 			Computes({8, 8, 1}, {"minmax"}, {"forward_depth", "no_depth", "reverse_depth"}),
 		}),
 		Resources({

@@ -143,9 +143,9 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 // This frame's footprints, shifted by the frame's offset, into the newest
 // texture of the ring. Texels that the last frame did not update have no
 // history in the two older textures, nor has any texel after frames without
-// depth: those start from the centred footprint. HISTORY: every texel has
-// history (the caller knows), and the branch, which a CPU rasterizer runs
-// for every texel, is left out. Without depth only the update texture is
+// depth: those start from the centred footprint. HISTORY: the branch, which a
+// CPU rasterizer runs for every texel, is left out, where every texel has
+// history or CS_Centred follows for those that may not (the caller knows). Without depth only the update texture is
 // read after this pass (the ring is aggregated with depth alone), and it
 // holds no edge: the ring is left as it is, and an invocation marks a block
 // of NO_DEPTH_BLOCK texels a side, since starting an invocation costs a CPU
@@ -180,6 +180,36 @@ void CS_Stochastic()
 #endif
 	imageStore(nextUpdateTexture, pos, vec4(1.0, jittered.z, 0.0, 1.0));
 #endif
+}
+
+// The texel of this invocation in a dispatch over parts of faces
+// (Clouds/UnmarkedTexels.h): entry k of activeFaces names the face of the
+// range k of faceUpdateRanges, and a face may have several.
+bool TexelOfPartInvocation(out ivec3 pos)
+{
+	uint group = FaceDispatchGroup();
+	int part = 0;
+	for (int k = 1; k < 8; k++)
+		if (activeFaces[k].y <= group)
+			part = k;
+	uvec4 range = faceUpdateRanges[part];
+	uvec2 p = range.xy + FaceDispatchInvocation(activeFaces[part], uint(GROUP_EDGE));
+	pos = ivec3(p, int(activeFaces[part].x));
+	return all(lessThan(p, range.zw));
+}
+
+// The centred footprints of the texels that the last frame did not update,
+// into the two older textures of the ring: the HISTORY pass's other half,
+// dispatched over the parts of the update ranges outside the last frame's,
+// which alone may hold such texels, so that the rest do not pay for them.
+void CS_Centred()
+{
+	ivec3 pos;
+	if (!TexelOfPartInvocation(pos) || texelFetch(updateTexture, pos, 0).r >= 0.5)
+		return;
+	vec4 centred = DownscaleTexel(pos, vec2(0.0));
+	imageStore(targetTexture2, pos, centred);
+	imageStore(targetTexture3, pos, centred);
 }
 
 // The union of the three frames' footprints: nearest of the nearest,
