@@ -83,11 +83,14 @@ namespace vanto::clouds
 			return true;
 		}
 
-		void EnsureCubeArray(DeviceContext &deviceContext, crossplatform::RenderPlatform *r, Texture *t, int size, int layers, PixelFormat format,
+		// Whether it made the texture (and cleared it).
+		bool EnsureCubeArray(DeviceContext &deviceContext, crossplatform::RenderPlatform *r, Texture *t, int size, int layers, PixelFormat format,
 							 const vec4 &clear)
 		{
-			if (t && t->ensureTextureArraySizeAndFormat(r, size, size, layers, 1, format, true, false, true))
-				r->ClearTexture(deviceContext, t, clear);
+			if (!t || !t->ensureTextureArraySizeAndFormat(r, size, size, layers, 1, format, true, false, true))
+				return false;
+			r->ClearTexture(deviceContext, t, clear);
+			return true;
 		}
 	}
 
@@ -197,7 +200,9 @@ namespace vanto::clouds
 			EnsureCubeArray(deviceContext, renderPlatform, fb->GetFramebuffer(i), s, i == 0 && useDepth ? kFramebuffer0LayersWithDepth : 1,
 							fb->GetColourFormat(), kCompositorClearColour);
 		for (int i = 0; i < 2; i++)
-			EnsureCubeArray(deviceContext, renderPlatform, fb->GetUpdateTexture(i), s, 1, PixelFormat::RGBA_8_UNORM, kClearDepth);
+			if (EnsureCubeArray(deviceContext, renderPlatform, fb->GetUpdateTexture(i), s, 1, PixelFormat::RGBA_8_UNORM, kClearDepth))
+				for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+					fb->SetPlainMarks(i, f, int4(0, 0, 0, 0));
 		fb->SwapUpdateTextures();
 	}
 
@@ -344,6 +349,12 @@ namespace vanto::clouds
 			// every texel, taken or not. Where they are most of the update,
 			// one pass with the branch.
 			const UnmarkedTexels unmarked(update, lastUpdate, kThreadGroupEdge);
+			// Without depth, the marks only where the texture does not hold
+			// them from an earlier frame without depth: it keeps what it holds.
+			int4 plainMarks[6];
+			for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+				plainMarks[f] = fb->GetPlainMarks(0, f);
+			const UnmarkedTexels unmarkedPlain(update, plainMarks, unsigned(kThreadGroupEdge * kNoDepthBlockEdge));
 			const bool history = useDepth && fb->HasNearFarHistory() && (unmarked.parts == 0 || 2 * unmarked.texels < updateTexels);
 			const char *stochasticPass = passName;
 			if (history)
@@ -355,25 +366,37 @@ namespace vanto::clouds
 			effect->SetUnorderedAccessView(deviceContext, targetTexture3, ringTextures[2]);
 			effect->SetUnorderedAccessView(deviceContext, nextUpdateTexture, fb->GetUpdateTexture(0));
 			effect->SetTexture(deviceContext, updateTexture, fb->GetUpdateTexture(1));
-			effect->Apply(deviceContext, technique, stochasticPass);
-			renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
-			if (history && unmarked.parts > 0)
+			// A pass over parts reads its entries and their ranges where the
+			// others read their faces' ones; the aggregate takes those back.
+			const auto dispatchParts = [&](const UnmarkedTexels &parts, const char *pass)
 			{
-				effect->Unapply(deviceContext);
-				// The centred pass reads its entries and their ranges where the
-				// first read its faces' ones; the aggregate takes those back.
 				MixedResolutionConstants kept = c;
 				for (int k = 0; k < UnmarkedTexels::kMaxParts; k++)
 				{
-					c.activeFaces[k] = unmarked.entries[k];
-					const int4 &r = unmarked.ranges[k];
+					c.activeFaces[k] = parts.entries[k];
+					const int4 &r = parts.ranges[k];
 					c.faceUpdateRanges[k] = uint4(uint32_t(r.x), uint32_t(r.y), uint32_t(r.z), uint32_t(r.w));
 				}
 				effect->SetConstantBuffer(deviceContext, &mixedResolutionConstants);
-				effect->Apply(deviceContext, technique, view.frustum.reverseDepth ? "reverse_depth_centred" : "forward_depth_centred");
-				renderPlatform->DispatchCompute(deviceContext, int(unmarked.GroupsX()), int(unmarked.GroupsY()), 1);
+				effect->Apply(deviceContext, technique, pass);
+				if (parts.totalGroups > 0)
+					renderPlatform->DispatchCompute(deviceContext, int(parts.GroupsX()), int(parts.GroupsY()), 1);
 				c = kept;
+			};
+			if (useDepth)
+			{
+				effect->Apply(deviceContext, technique, stochasticPass);
+				renderPlatform->DispatchCompute(deviceContext, int(dispatch.GroupsX()), int(dispatch.GroupsY()), 1);
+				if (history && unmarked.parts > 0)
+				{
+					effect->Unapply(deviceContext);
+					dispatchParts(unmarked, view.frustum.reverseDepth ? "reverse_depth_centred" : "forward_depth_centred");
+				}
 			}
+			else
+				dispatchParts(unmarkedPlain, stochasticPass);
+			for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+				fb->SetPlainMarks(0, f, useDepth ? int4(0, 0, 0, 0) : update[f]);
 			for (const crossplatform::ShaderResource *rw : {&targetTexture, &targetTexture2, &targetTexture3, &nextUpdateTexture})
 				effect->SetUnorderedAccessView(deviceContext, *rw, nullptr);
 			effect->UnbindTextures(deviceContext);

@@ -75,6 +75,8 @@ namespace vanto::clouds
 		DeleteAll(nearFarTextures);
 		DeleteAll(combinedDepthTextures);
 		DeleteAll(updateTextures);
+		for (auto &marks : plainMarks)
+			std::fill(std::begin(marks), std::end(marks), int4(0, 0, 0, 0));
 	}
 
 	void TwoResFramebuffer::RestoreDeviceObjects(crossplatform::RenderPlatform *r)
@@ -199,6 +201,18 @@ namespace vanto::clouds
 	void TwoResFramebuffer::SwapUpdateTextures()
 	{
 		std::swap(updateTextures[0], updateTextures[1]);
+		std::swap(plainMarks[0], plainMarks[1]);
+	}
+
+	int4 TwoResFramebuffer::GetPlainMarks(int index, int face) const
+	{
+		return index >= 0 && index < 2 && face >= 0 && face < kFaces ? plainMarks[index][face] : int4(0, 0, 0, 0);
+	}
+
+	void TwoResFramebuffer::SetPlainMarks(int index, int face, const int4 &range)
+	{
+		if (index >= 0 && index < 2 && face >= 0 && face < kFaces)
+			plainMarks[index][face] = range;
 	}
 
 	void TwoResFramebuffer::SetProjection(const float *m)

@@ -88,6 +88,12 @@ namespace vanto::clouds
 		// Swaps of the combined depth textures so far.
 		int GetCombinedDepthSwaps() const { return combinedDepthSwaps; }
 		void SwapUpdateTextures();
+		// Per update texture (index 0 or 1) and face, a range over which the
+		// texture holds (1, 0, 0, 1), a downscale's mark without depth: empty
+		// where none is known. Swapped with the textures, emptied when they
+		// are made again.
+		int4 GetPlainMarks(int index, int face) const;
+		void SetPlainMarks(int index, int face, const int4 &range);
 		bool IsLightpassCleared() const { return lightpassCleared; }
 		void SetLightpassCleared(bool cleared) { lightpassCleared = cleared; }
 
@@ -149,6 +155,7 @@ namespace vanto::clouds
 		int4 previousTargetRanges[kFaces];
 		int4 olderTargetRanges[kFaces];
 		int4 updateRanges[kFaces];
+		int4 plainMarks[2][kFaces];
 		int4 tracedRanges[kFaces];
 		CloudTraceChange traceChange;
 		KeptCloudTrace keptTrace;

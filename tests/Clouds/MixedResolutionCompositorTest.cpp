@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -382,6 +383,94 @@ TEST_F(MixedResolutionCompositorTest, ATurningViewWorksOutCentredFootprintsOnlyO
 		EXPECT_EQ(covered, outside) << "every texel new to the ranges gets its centred footprint";
 		EXPECT_EQ(partTexels, outside) << "and no other";
 		EXPECT_LT(2 * partTexels, updated);
+	}
+}
+
+// Without depth an update texture keeps its marks: a downscale marks only
+// the parts of its ranges that the texture, written two frames back without
+// depth, does not hold marked; after a frame with depth, or new textures, it
+// marks its ranges whole again.
+TEST_F(MixedResolutionCompositorTest, WithoutDepthOnlyTheTexelsNotYetMarkedAreMarked)
+{
+	const auto ViewAt = [](float degrees)
+	{
+		const float d[3] = {std::sin(degrees * kDegrees), 0.0f, std::cos(degrees * kDegrees)};
+		return MakeView(kView, d, 60.0f, true);
+	};
+	// A dispatch over the whole update ranges: one part a face, the face's
+	// range, and groups of 8 by 8 invocations of 8 by 8 texels over it.
+	const auto marksWhole = [&](const RecordedCall &call)
+	{
+		const MixedResolutionConstants c = ConstantsOf(call);
+		int k = 0, groups = 0;
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(f);
+			if (u.z <= u.x || u.w <= u.y)
+				continue;
+			if (c.activeFaces[k] != uint4(uint32_t(f), uint32_t(groups), uint32_t(u.z - u.x + 63) / 64, 0) ||
+				c.faceUpdateRanges[k] != uint4(uint32_t(u.x), uint32_t(u.y), uint32_t(u.z), uint32_t(u.w)))
+				return false;
+			groups += (u.z - u.x + 63) / 64 * ((u.w - u.y + 63) / 64);
+			k++;
+		}
+		return call.args[0] == groups && (k == 8 || c.activeFaces[k].y == ~0u);
+	};
+	const struct
+	{
+		float degrees;
+		bool useDepth, whole;
+	} steps[] = {
+		{0.0f, false, true}, {0.0f, false, true}, {3.0f, false, false}, {6.0f, false, false},
+		{9.0f, true, true},	 {12.0f, false, false}, {15.0f, false, true}, {18.0f, false, false},
+	};
+	int index = 0;
+	for (const auto &step : steps)
+	{
+		SCOPED_TRACE(index++);
+		platform.calls.clear();
+		context.viewStruct = ViewAt(step.degrees);
+		Downscale(step.useDepth);
+		const std::vector<const RecordedCall *> dispatches = Dispatches();
+		ASSERT_FALSE(dispatches.empty());
+		const MixedResolutionConstants after = compositor.GetConstantBuffer();
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(f);
+			EXPECT_EQ(after.faceUpdateRanges[f], uint4(uint32_t(u.x), uint32_t(u.y), uint32_t(u.z), uint32_t(u.w))) << f;
+		}
+		if (step.useDepth)
+			continue;
+		EXPECT_EQ(marksWhole(*dispatches[0]), step.whole);
+		if (step.whole)
+			continue;
+		// The parts lie beside, above and below the texture's last marks: a
+		// column or two of blocks where the view turns, a row at most above and below.
+		EXPECT_GT(dispatches[0]->args[0], 0);
+		const MixedResolutionConstants c = ConstantsOf(*dispatches[0]);
+		int partTexels = 0, updateTexels = 0;
+		for (int k = 0; k < 8 && c.activeFaces[k].y != ~0u; k++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(int(c.activeFaces[k].x));
+			const uint4 r = c.faceUpdateRanges[k];
+			EXPECT_TRUE(int(r.x) >= u.x && int(r.y) >= u.y && int(r.z) <= u.z && int(r.w) <= u.w) << k;
+			partTexels += int((r.z - r.x) * (r.w - r.y));
+		}
+		for (int f = 0; f < TwoResFramebuffer::kFaces; f++)
+		{
+			const int4 u = framebuffer.GetUpdateRange(f);
+			updateTexels += std::max(u.z - u.x, 0) * std::max(u.w - u.y, 0);
+		}
+		EXPECT_GT(partTexels, 0);
+		EXPECT_LT(4 * partTexels, updateTexels);
+	}
+	framebuffer.SetResolution(32);
+	for (int frame = 0; frame < 2; frame++)
+	{
+		platform.calls.clear();
+		Downscale(false);
+		ASSERT_FALSE(Dispatches().empty());
+		EXPECT_TRUE(marksWhole(*Dispatches()[0])) << "new textures hold no marks, frame " << frame;
 	}
 }
 

@@ -96,6 +96,31 @@ namespace
 													   true);
 		}
 
+		// The view turned from +z toward +x by the heading, with fields of view of the given angle.
+		void LookAround(float headingDegrees, float fovDegrees)
+		{
+			crossplatform::ViewStruct &view = context.viewStruct;
+			const float a = headingDegrees * std::numbers::pi_v<float> / 180.0f;
+			const float look[3] = {std::sin(a), 0, std::cos(a)}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
+			crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
+			const float fov = fovDegrees * std::numbers::pi_v<float> / 180.0f;
+			view.proj = crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, kNear, 0.0f);
+			crossplatform::ViewStruct::Init(view);
+		}
+
+		// Frame `frame` (from 0) of downscales of pixel range 1, a footprint
+		// of one face texel; the first frame uploads the depth image if any.
+		void DownscaleFrame(int frame, const std::vector<float> *depth, bool useDepth)
+		{
+			context.frameNumber = frame + 1;
+			device.Begin();
+			if (frame == 0 && depth)
+				depthTexture->setTexels(context, depth->data(), 0, kFullRes * kFullRes);
+			compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false,
+									  useDepth, 0.1f);
+			ASSERT_TRUE(device.SubmitAndWait());
+		}
+
 		MixedResolutionCompositor compositor;
 		TwoResFramebuffer framebuffer{0};
 		std::unique_ptr<crossplatform::Texture> depthTexture;
@@ -113,14 +138,7 @@ TEST_P(MixedResolutionDevice, NearFarTexelsMatchTheFootprintMinMaxOfAStepAndASlo
 	MixedResolutionConstants constants[2];
 	for (int frame = 0; frame < 2; frame++)
 	{
-		context.frameNumber = frame + 1;
-		device.Begin();
-		if (frame == 0)
-			depthTexture->setTexels(context, depth.data(), 0, kFullRes * kFullRes);
-		// A footprint of exactly one face texel: pixel range 1.
-		compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false, true,
-								  0.1f);
-		ASSERT_TRUE(device.SubmitAndWait());
+		ASSERT_NO_FATAL_FAILURE(DownscaleFrame(frame, &depth, true));
 		constants[frame] = compositor.GetConstantBuffer();
 		for (int i = 0; i < 3; i++)
 			nearFar[frame][i] = Read(framebuffer.GetNearFarTexture(i), 16, kMixedResolutionFace);
@@ -263,30 +281,14 @@ TEST_P(MixedResolutionDevice, ATurningViewStartsTheTexelsNewToItsRangesFromTheir
 {
 	ASSERT_NO_FATAL_FAILURE(MakeObjectsAndLookAlongZ());
 	const std::vector<float> depth = MakeDepthImage();
-	crossplatform::ViewStruct &view = context.viewStruct;
-	const auto turn = [&](float degrees)
-	{
-		const float a = degrees * std::numbers::pi_v<float> / 180.0f;
-		const float look[3] = {std::sin(a), 0, std::cos(a)}, up[3] = {0, 1, 0}, position[3] = {0, 0, 0};
-		crossplatform::MakeViewMatrixFromDirection(view.view, look, up, position);
-		const float fov = 50.0f * std::numbers::pi_v<float> / 180.0f;
-		view.proj = crossplatform::MakeDepthReversedProjectionMatrix(fov, fov, kNear, 0.0f);
-		crossplatform::ViewStruct::Init(view);
-	};
 	std::vector<unsigned char> before[3], after[3];
 	crossplatform::uint4 lastRange;
 	MixedResolutionConstants c;
 	const float headings[] = {0.0f, 0.0f, 9.0f};
 	for (int frame = 0; frame < 3; frame++)
 	{
-		context.frameNumber = frame + 1;
-		turn(headings[frame]);
-		device.Begin();
-		if (frame == 0)
-			depthTexture->setTexels(context, depth.data(), 0, kFullRes * kFullRes);
-		compositor.DownscaleDepth(context, depthTexture.get(), nullptr, nullptr, &framebuffer, kMaxDistance, kThreshold, 1.0f, false, false, true,
-								  0.1f);
-		ASSERT_TRUE(device.SubmitAndWait());
+		LookAround(headings[frame], 50.0f);
+		ASSERT_NO_FATAL_FAILURE(DownscaleFrame(frame, &depth, true));
 		c = compositor.GetConstantBuffer();
 		for (int i = 0; i < 3; i++)
 			(frame == 1 ? before : after)[i] = Read(framebuffer.GetNearFarTexture(i), 16, kMixedResolutionFace);
@@ -314,6 +316,41 @@ TEST_P(MixedResolutionDevice, ATurningViewStartsTheTexelsNewToItsRangesFromTheir
 		}
 	EXPECT_GT(newTexels, 0);
 	EXPECT_GT(keptTexels, 2 * newTexels);
+}
+
+// Frames without depth while the view turns: the update texture written by
+// the first and third holds the mark (1, 0, 0, 1) over both frames' update
+// ranges and nothing elsewhere, though the third marks only what the first
+// had not.
+TEST_P(MixedResolutionDevice, WithoutDepthAnUpdateTextureHoldsTheMarksOfItsFrames)
+{
+	ASSERT_NO_FATAL_FAILURE(MakeObjectsAndLookAlongZ());
+	crossplatform::uint4 ranges[3];
+	const float headings[] = {0.0f, 0.0f, 12.0f};
+	for (int frame = 0; frame < 3; frame++)
+	{
+		LookAround(headings[frame], 50.0f);
+		ASSERT_NO_FATAL_FAILURE(DownscaleFrame(frame, nullptr, false));
+		ranges[frame] = compositor.GetConstantBuffer().faceUpdateRanges[kMixedResolutionFace];
+	}
+	const auto inside = [](const crossplatform::uint4 &r, int x, int y) { return x >= int(r.x) && x < int(r.z) && y >= int(r.y) && y < int(r.w); };
+	ASSERT_NE(ranges[2], ranges[0]);
+	const std::vector<unsigned char> update = Read(framebuffer.GetUpdateTexture(0), 4, kMixedResolutionFace);
+	ASSERT_EQ(update.size(), size_t(kLowRes * kLowRes * 4));
+	int marked = 0;
+	for (int y = 0; y < kLowRes; y++)
+		for (int x = 0; x < kLowRes; x++)
+		{
+			SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+			const unsigned char *u = &update[size_t(y * kLowRes + x) * 4];
+			const bool mark = inside(ranges[0], x, y) || inside(ranges[2], x, y);
+			EXPECT_EQ(u[0], mark ? 255 : 0);
+			EXPECT_EQ(u[1], 0);
+			EXPECT_EQ(u[2], 0);
+			EXPECT_EQ(u[3], mark ? 255 : 0);
+			marked += mark;
+		}
+	EXPECT_LT(marked, kLowRes * kLowRes);
 }
 
 TEST_P(MixedResolutionDevice, TwoEyesWithForwardDepthReadEachFaceThroughTheEyeThatSeesIt)

@@ -140,6 +140,28 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 	return vec4(nearDepth, farDepth, EdgeFlag(nearDepth, farDepth), 1.0);
 }
 
+// The entry of a dispatch over parts of faces (Clouds/UnmarkedTexels.h)
+// whose groups hold this group: entry k of activeFaces names the face of
+// range k of faceUpdateRanges, and a face may have several.
+int PartOfGroup()
+{
+	uint group = FaceDispatchGroup();
+	int part = 0;
+	for (int k = 1; k < 8; k++)
+		if (activeFaces[k].y <= group)
+			part = k;
+	return part;
+}
+
+bool TexelOfPartInvocation(out ivec3 pos)
+{
+	int part = PartOfGroup();
+	uvec4 range = faceUpdateRanges[part];
+	uvec2 p = range.xy + FaceDispatchInvocation(activeFaces[part], uint(GROUP_EDGE));
+	pos = ivec3(p, int(activeFaces[part].x));
+	return all(lessThan(p, range.zw));
+}
+
 // This frame's footprints, shifted by the frame's offset, into the newest
 // texture of the ring. Texels that the last frame did not update have no
 // history in the two older textures, nor has any texel after frames without
@@ -149,16 +171,17 @@ vec4 DownscaleTexel(ivec3 pos, vec2 offset)
 // read after this pass (the ring is aggregated with depth alone), and it
 // holds no edge: the ring is left as it is, and an invocation marks a block
 // of NO_DEPTH_BLOCK texels a side, since starting an invocation costs a CPU
-// rasterizer more than a store.
+// rasterizer more than a store. The caller dispatches it over parts of the
+// update ranges: those the texture does not hold marked from an earlier frame.
 #define NO_DEPTH_BLOCK 8
 
 void CS_Stochastic()
 {
 #ifdef NO_DEPTH
-	uvec4 entry;
-	FACE_DISPATCH_ENTRY(activeFaces, entry);
+	int part = PartOfGroup();
+	uvec4 entry = activeFaces[part];
 	uint face = entry.x;
-	uvec4 range = faceUpdateRanges[face];
+	uvec4 range = faceUpdateRanges[part];
 	uvec2 corner = range.xy + FaceDispatchInvocation(entry, uint(GROUP_EDGE)) * uint(NO_DEPTH_BLOCK);
 	uvec2 end = min(corner + uvec2(NO_DEPTH_BLOCK), range.zw);
 	for (uint y = corner.y; y < end.y; y++)
@@ -180,22 +203,6 @@ void CS_Stochastic()
 #endif
 	imageStore(nextUpdateTexture, pos, vec4(1.0, jittered.z, 0.0, 1.0));
 #endif
-}
-
-// The texel of this invocation in a dispatch over parts of faces
-// (Clouds/UnmarkedTexels.h): entry k of activeFaces names the face of the
-// range k of faceUpdateRanges, and a face may have several.
-bool TexelOfPartInvocation(out ivec3 pos)
-{
-	uint group = FaceDispatchGroup();
-	int part = 0;
-	for (int k = 1; k < 8; k++)
-		if (activeFaces[k].y <= group)
-			part = k;
-	uvec4 range = faceUpdateRanges[part];
-	uvec2 p = range.xy + FaceDispatchInvocation(activeFaces[part], uint(GROUP_EDGE));
-	pos = ivec3(p, int(activeFaces[part].x));
-	return all(lessThan(p, range.zw));
 }
 
 // The centred footprints of the texels that the last frame did not update,
