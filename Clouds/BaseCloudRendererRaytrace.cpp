@@ -385,7 +385,8 @@ namespace vanto::clouds
 			const float density = props.numLevels > 0 ? CloudDensityAtKm(startKm) : 0.0f;
 			if (density > 0.0f)
 			{
-				const float brightness = props.brightness * density;
+				// Scaled by the sky's brightness factor, as the sky's light on the clouds is.
+				const float brightness = props.brightness * density * (skyInterface ? skyInterface->GetBrightnessFactorAt(t) : 1.0f);
 				vec3 colour = props.colour * brightness;
 				if (props.progress > 0.0f)
 					colour = colour * 0.1f;

@@ -36,15 +36,6 @@ namespace vanto::sky
 	{
 		using math::kPiF;
 
-		// The format of the colour target drawn into, UNKNOWN when none is known.
-		crossplatform::PixelFormat CurrentTargetFormat()
-		{
-			const crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetCurrentTargets();
-			if (const Texture *t = targets.textureTargets[0].texture)
-				return t->GetFormat();
-			return targets.rtFormats[0];
-		}
-
 		bool IsMultisampled(const Texture *t)
 		{
 			return t && t->GetSampleCount() > 1;
@@ -349,7 +340,7 @@ namespace vanto::sky
 		if (!SetConstantsForPlanet(skyConstants, view, toSun, radius, 4.0f, disc.colour, toSun, viewport))
 			return;
 		skyConstants.sunDiscBrightness = disc.discBrightness;
-		skyConstants.sunDiscClamp = SunDiscTargetClamp(CurrentTargetFormat(), disc.discBrightness, brightness);
+		skyConstants.sunDiscClamp = SunDiscTargetClamp(crossplatform::BaseFramebuffer::GetCurrentTargetFormat(), disc.discBrightness, brightness);
 		skyConstants.brightness = brightness;
 		BindLossFade(deviceContext);
 		const bool ms = IsMultisampled(depthTexture);

@@ -67,6 +67,11 @@ namespace vanto::sky
 		virtual float GetTemperatureK(float altitudeKm) const = 0;
 		// Changes whenever a ring record the renderers use is regenerated.
 		virtual int GetSubdivisionGeneration() const = 0;
+		// The factor that scales every light the sky gives at the time (its
+		// tables, sun, moon, stars and the light above): it keeps the night
+		// sky visible. A light the renderers draw of their own takes it too,
+		// so that it stands to the sky as it would without the factor.
+		virtual float GetBrightnessFactorAt(double t) = 0;
 
 	protected:
 		~SkyInterface() = default;

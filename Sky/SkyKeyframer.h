@@ -322,7 +322,7 @@ namespace vanto::sky
 		const SkySubdivision &GetSubdivisionRecord(int storageIndex);
 		float GetCurrentStarBrightness();
 		float GetCurrentBackgroundBrightness();
-		float GetBrightnessFactorAt(double t);
+		float GetBrightnessFactorAt(double t) override;
 		bool IsInitialized() const { return initialized; }
 		bool NeedsRegeneration() const { return needsRegeneration; }
 		const crossplatform::vec3 &GetOvercast() const { return overcast; }

@@ -51,7 +51,8 @@ namespace vanto::clouds
 		crossplatform::vec4 frustumTangents;
 		crossplatform::vec3 cameraPosition;
 		float maxDistanceMetres;
-		crossplatform::vec2 lightningPerViewReserved1;
+		float largestRadiance; // the most a pixel is drawn with
+		float lightningPerViewReserved1;
 		crossplatform::vec2 lightningPerViewReserved2;
 	};
 

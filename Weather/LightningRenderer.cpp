@@ -4,6 +4,7 @@
 #include "Base/Reports.h"
 #include "Clouds/CloudKeyframer.h"
 #include "Clouds/Storm.h"
+#include "Platform/CrossPlatform/BaseFramebuffer.h"
 #include "Platform/CrossPlatform/DeviceContext.h"
 #include "Platform/CrossPlatform/Effect.h"
 #include "Platform/CrossPlatform/ProfileScope.h"
@@ -11,11 +12,13 @@
 #include "Platform/CrossPlatform/RenderPlatform.h"
 #include "Platform/CrossPlatform/Texture.h"
 #include "Platform/CrossPlatform/ViewMatrices.h"
+#include "Sky/Celestial.h"
 #include "Sky/SkyInterface.h"
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace vanto::clouds
@@ -25,6 +28,20 @@ namespace vanto::clouds
 	using crossplatform::Texture;
 	using crossplatform::vec3;
 	using crossplatform::vec4;
+
+	namespace
+	{
+		// The most a bolt's pixel is drawn with: a quarter of what a float
+		// target holds, so that channels crossing over the sky still add up
+		// to a finite value there (by night, scaled with the sky, a bolt is
+		// far brighter than a half float holds); a target that saturates at
+		// 1 clips the bolt itself.
+		float LargestBoltRadiance(crossplatform::PixelFormat format)
+		{
+			const float largest = sky::LargestTargetValue(format);
+			return largest <= 1.0f ? std::numeric_limits<float>::max() : 0.25f * largest;
+		}
+	}
 
 	LightningRenderer::LightningRenderer(sky::SkyInterface *s) : skyInterface(s) {}
 
@@ -212,7 +229,13 @@ namespace vanto::clouds
 		pv.depthToDistance = crossplatform::GetDepthToDistanceParameters(view, maxDistanceMetres);
 		const crossplatform::Frustum &f = view.frustum;
 		pv.frustumTangents = vec4(f.tanHalfHorizontalFov, f.tanHalfVerticalFov, f.horizontalOffset, f.verticalOffset);
-		pv.brightnessScale = brightnessScale;
+		// The sky's light is drawn times its brightness factor at the time:
+		// the bolt's is too, so that it stands to the sky as it does unscaled
+		// (at night the factor is thousands).
+		const float t = skyInterface ? skyInterface->GetTime() : 0.0f;
+		lightScale = brightnessScale * (skyInterface ? skyInterface->GetBrightnessFactorAt(t) : 1.0f);
+		pv.brightnessScale = lightScale;
+		pv.largestRadiance = LargestBoltRadiance(crossplatform::BaseFramebuffer::GetCurrentTargetFormat());
 		pv.cloudViewParams = cloudView.cloudViewParams;
 		pv.depthFlags = crossplatform::vec2(depthTexture && depthTexture->GetSampleCount() > 1 ? 1.0f : 0.0f, depthTexture ? 1.0f : 0.0f);
 		effect->SetConstantBuffer(deviceContext, &lightningPerViewConstants);
@@ -233,7 +256,6 @@ namespace vanto::clouds
 			c.branchAngleRadians = properties.branchAngleRadians;
 			c.progress = properties.progress > 1.0f ? 0.0f : properties.progress;
 			c.maxRadiance = properties.maxRadiance;
-			const float t = skyInterface ? skyInterface->GetTime() : 0.0f;
 			c.motionPhase = properties.duration != 0.0f ? properties.motion * t / properties.duration / 16.0f : 0.0f;
 			const float length = crossplatform::length(properties.endPos - properties.startPos);
 			renderPlatform->SetTopology(deviceContext, crossplatform::Topology::TRIANGLESTRIP);
@@ -247,7 +269,7 @@ namespace vanto::clouds
 	{
 		LightningIllumination l;
 		l.positionKm = properties.startPos * 0.001f;
-		l.brightness = properties.brightness;
+		l.brightness = properties.brightness * lightScale;
 		l.colour = properties.colour;
 		return l;
 	}

@@ -8,7 +8,8 @@
 //
 // Per frame the owner calls PreRenderUpdate with the real time, then Render
 // for each view whose strike lies inside cloud. GetLightningIllumination
-// gives the light of the strike the last Render drew.
+// gives the light of the strike the last Render drew. Its light, as the
+// sky's, is scaled by the sky's brightness factor at the time.
 #include "Clouds/Lightning.h"
 #include "Weather/LightningConstants.h"
 #include "Weather/LightningFractal.h"
@@ -90,6 +91,7 @@ namespace vanto::clouds
 		crossplatform::ConstantBuffer<LightningConstants> lightningConstants;
 		crossplatform::ConstantBuffer<LightningPerViewConstants> lightningPerViewConstants;
 		LightningProperties properties;
+		float lightScale = 1.0f; // of the last Render: its brightness scale times the sky's brightness factor
 		float realTime = 0.0f;
 		bool shadersNeedReload = true;
 	};

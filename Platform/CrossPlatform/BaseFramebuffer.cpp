@@ -37,6 +37,14 @@ namespace vanto::crossplatform
 		return top ? *top : GetDefaultRenderTargets();
 	}
 
+	PixelFormat BaseFramebuffer::GetCurrentTargetFormat()
+	{
+		const TargetsAndViewport &targets = GetCurrentTargets();
+		if (const Texture *t = targets.textureTargets[0].texture)
+			return t->GetFormat();
+		return targets.rtFormats[0];
+	}
+
 	void BaseFramebuffer::setDefaultRenderTargets(void *colourTarget, void *depthTarget, int left, int top, int right, int bottom,
 												  Texture **textures, int numTextures, Texture *depthTex)
 	{

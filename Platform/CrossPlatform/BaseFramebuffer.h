@@ -60,6 +60,8 @@ namespace vanto::crossplatform
 											Texture **textures = nullptr, int numTextures = 0, Texture *depthTexture = nullptr);
 		// The top of the stack, or the default targets when it is empty.
 		static TargetsAndViewport &GetCurrentTargets();
+		// The format of the current first colour target, UNKNOWN when none is known.
+		static PixelFormat GetCurrentTargetFormat();
 		// Deletes the colour and depth textures this framebuffer made (not external ones).
 		void ReleaseOwnedTextures();
 		// What CreateBuffers has to do: nothing without a size or a platform

@@ -751,6 +751,7 @@ namespace
 		const vanto::sky::SkyLightingState &GetLightingState() const override { return state; }
 		float GetTemperatureK(float) const override { return 280.0f; }
 		int GetSubdivisionGeneration() const override { return 0; }
+		float GetBrightnessFactorAt(double) override { return 1.0f; }
 
 	private:
 		vanto::sky::SkyLightingState state;

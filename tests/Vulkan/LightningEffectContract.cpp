@@ -39,6 +39,6 @@ namespace
 	const bool kLightningPerViewConstantsLayout = RegisterRecordLayout(LayoutOf<LightningPerViewConstants>("LightningPerViewConstants", {
 		VANTO_FIELDS(LightningPerViewConstants, viewProj, depthToDistance, depthViewport, cloudViewParams, viewportSize,
 			glowShape, depthFlags, brightnessScale, minPixelWidth, frustumTangents, cameraPosition, maxDistanceMetres,
-			lightningPerViewReserved1, lightningPerViewReserved2),
+			largestRadiance, lightningPerViewReserved1, lightningPerViewReserved2),
 	}));
 }

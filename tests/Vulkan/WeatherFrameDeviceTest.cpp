@@ -191,4 +191,53 @@ TEST_P(WeatherFrameDevice, TheLayerLightningAndRainAreDrawnWhereTheyBelong)
 																	  << Luminance(calm.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight));
 }
 
+// The sky is drawn times its brightness factor, about 1 by day and
+// thousands by night, which keeps the night sky in view: the strike's bolt
+// takes the same factor, so that it stands to the sky as it does unscaled.
+// By day and by night the light the
+// strike adds to the picture over the picture's mean radiance without it
+// equals the strike's unscaled light (drawn with brightness power 1, where
+// the factor is 1) over the sky's unscaled radiance (as drawn, over the CPU's
+// factor: drawn with power 1 the night sky is too faint for the half-float
+// tables, and loses a part of its light; by day the two agree).
+TEST_P(WeatherFrameDevice, TheStrikeStandsToTheSkyAsItDoesUnscaledByDayAndByNight)
+{
+	const struct
+	{
+		const char *name;
+		float sunElevationDegrees;
+	} times[] = {{"day", 60.0f}, {"night", -30.0f}};
+	for (const auto &time : times)
+	{
+		SCOPED_TRACE(time.name);
+		sky->OverrideSunDirection(120.0f * kDegrees, time.sunElevationDegrees * kDegrees);
+		float added[2] = {}, skyMean[2] = {}, factor = 0.0f;
+		for (int normalised = 0; normalised < 2; normalised++)
+		{
+			sky->SetBrightnessPower(normalised ? 0.25f : 1.0f);
+			tablesDeck = -1; // the tables made again for the sky's new light
+			const std::string name = std::string(time.name) + (normalised ? "-normalised" : "-unscaled");
+			const Picture calm = Draw({(name + "-deck").c_str(), false, true, false, false});
+			const Picture flash = Draw({(name + "-strike").c_str(), false, true, true, false});
+			factor = sky->GetBrightnessFactorAt(sky->GetTime());
+			double sum = 0.0;
+			for (int y = 0; y < kWeatherFrameHeight; y++)
+				for (int x = 0; x < kWeatherFrameWidth; x++)
+					sum += double(Luminance(flash.At(x, y)) - Luminance(calm.At(x, y)));
+			added[normalised] = float(sum / double(kWeatherFrameWidth * kWeatherFrameHeight));
+			skyMean[normalised] = Luminance(calm.Mean(0, kWeatherFrameWidth, 0, kWeatherFrameHeight));
+		}
+		const float drawn = added[1] / skyMean[1], physical = added[0] / (skyMean[1] / factor);
+		std::cout << time.name << ": brightness factor " << factor << "; the strike's light over the sky's " << drawn << ", unscaled " << physical
+				  << "; the sky drawn " << skyMean[1] / skyMean[0] << " times its picture with power 1" << std::endl;
+		ASSERT_GT(physical, 0.0f);
+		EXPECT_NEAR(drawn / physical, 1.0f, 0.02f);
+		if (time.sunElevationDegrees > 0.0f)
+		{
+			EXPECT_NEAR(skyMean[1] / skyMean[0], factor, 0.01f * factor) << "the sky is drawn times the factor";
+		}
+	}
+	sky->SetBrightnessPower(1.0f);
+}
+
 VANTO_DEVICE_SUITE(WeatherFrameDevice, test::kDrawing);

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 using namespace vanto;
 using clouds::LightningConstants;
@@ -85,6 +86,10 @@ namespace
 		}
 
 		static LightningConstants ConstantsOf(const RecordedCall &call) { return RecordingRendererTest::ConstantsOf<LightningConstants>(call, 10); }
+		static clouds::LightningPerViewConstants PerViewOf(const RecordedCall &call)
+		{
+			return RecordingRendererTest::ConstantsOf<clouds::LightningPerViewConstants>(call, 8);
+		}
 
 		std::string TechniqueOf(const RecordedCall &call) const
 		{
@@ -218,6 +223,46 @@ TEST_F(LightningRendererTest, NoStrikeFillsTheViewButDrawsNothingAndIllumination
 	EXPECT_NEAR(l.positionKm.z, 3.0f, 1e-6f);
 	EXPECT_EQ(l.brightness, 0.7f);
 	EXPECT_EQ(l.colour, strike.colour);
+}
+
+// The sky draws its light times its brightness factor (thousands by night):
+// the bolt and the light it throws on the ground take the factor at the
+// sky's time, on top of the caller's scale, and a bolt drawn into a half-float
+// target is held to a quarter of what it keeps, so that channels crossing
+// over the sky add up to a finite value.
+TEST_F(LightningRendererTest, TheBoltAndItsLightTakeTheSkysBrightnessFactorAtItsTime)
+{
+	sky.time = 0.3f;
+	sky.brightnessFactor = 5000.0f;
+	strike.brightness = 0.7f;
+	crossplatform::TargetsAndViewport &targets = crossplatform::BaseFramebuffer::GetDefaultRenderTargets();
+	const crossplatform::PixelFormat kept = targets.rtFormats[0];
+	const struct
+	{
+		crossplatform::PixelFormat format;
+		float largest;
+	} rows[] = {{crossplatform::PixelFormat::RGBA_16_FLOAT, 16376.0f},
+				{crossplatform::PixelFormat::RGBA_32_FLOAT, 0.25f * std::numeric_limits<float>::max()},
+				{crossplatform::PixelFormat::RGBA_8_UNORM, std::numeric_limits<float>::max()}};
+	for (const auto &row : rows)
+	{
+		SCOPED_TRACE(int(row.format));
+		targets.rtFormats[0] = row.format;
+		const size_t before = platform.calls.size();
+		renderer.RenderBolt(context, strike, 300000.0f, nullptr, vec4(0.0f, 0.0f, 1.0f, 1.0f), clouds::LightningCloudView(), 2.0f);
+		int draws = 0;
+		for (const RecordedCall &c : BoltCalls(before))
+			if (c.kind == "Draw")
+			{
+				draws++;
+				EXPECT_EQ(PerViewOf(c).brightnessScale, 10000.0f);
+				EXPECT_EQ(PerViewOf(c).largestRadiance, row.largest);
+			}
+		EXPECT_EQ(draws, 1 + 4 + 16);
+		EXPECT_EQ(sky.brightnessTime, double(0.3f));
+		EXPECT_FLOAT_EQ(renderer.GetLightningIllumination().brightness, 0.7f * 10000.0f);
+	}
+	targets.rtFormats[0] = kept;
 }
 
 TEST_F(LightningRendererTest, RecompilingWithoutAPlatformWaitsForTheNextRenderWithOne)

@@ -44,6 +44,11 @@ namespace vanto::test
 		const sky::SkyLightingState &GetLightingState() const override { return state; }
 		float GetTemperatureK(float altitudeKm) const override { return 288.0f - 6.5f * altitudeKm; }
 		int GetSubdivisionGeneration() const override { return 0; }
+		float GetBrightnessFactorAt(double t) override
+		{
+			brightnessTime = t;
+			return brightnessFactor;
+		}
 
 		float time = 0.5f;
 		crossplatform::vec3 sun{0.0f, 0.0f, 1.0f};
@@ -54,5 +59,7 @@ namespace vanto::test
 		sky::SkyLightingState state;
 		crossplatform::vec3 directSunlight{1.0f, 1.0f, 1.0f}; // what GetDirectLightsWithUp gives for every up
 		int directLightQueries = 0;							 // calls of GetDirectLightsWithUp
+		float brightnessFactor = 1.0f;
+		double brightnessTime = -1.0; // the time the factor was last asked at
 	};
 }

@@ -17,7 +17,8 @@ CONSTANT_BUFFER(LightningPerViewConstants, 8)
 	vec4 frustumTangents;           // 144
 	vec3 cameraPosition;            // 160: metres
 	float maxDistanceMetres;        // 172
-	vec2 lightningPerViewReserved1; // 176
+	float largestRadiance;          // 176: the most a pixel is drawn with
+	float lightningPerViewReserved1; // 180
 	vec2 lightningPerViewReserved2; // 184
 };
 

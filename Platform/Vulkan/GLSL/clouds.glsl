@@ -678,6 +678,10 @@ void PS_RainMap()
 #if defined(PS_Lightpass)
 const int kLightpassSteps = 16;
 const int kLightpassShadowSteps = 4;
+// A quarter of the largest half float: the light-pass texture holds half
+// floats and its lamps add up there, a strike by night (the sky's brightness
+// factor in thousands) near its limit.
+const float kLightpassLargest = 16376.0;
 
 // Optical depth of the clouds between two points (km).
 float OpticalDepthBetween(vec3 a, vec3 b)
@@ -730,6 +734,6 @@ void PS_Lightpass()
 		radiance += irradianceHere / (4.0 * kCloudPi) * transmittance * (1.0 - stepTransmittance);
 		transmittance *= stepTransmittance;
 	}
-	colour = vec4(radiance * exposure, 0.0);
+	colour = vec4(min(radiance * exposure, vec3(kLightpassLargest)), 0.0);
 }
 #endif

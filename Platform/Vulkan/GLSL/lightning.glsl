@@ -238,7 +238,7 @@ void PS_Lightning()
 	}
 	// A cylinder's emission through its chord, averaging 1 over its width.
 	float chord = mix(1.0, sqrt(max(1.0 - across * across, 0.0)) * 4.0 / kLightningPi, chordProfile);
-	fragColour = vec4(light.rgb * (chord * transmittance), 0.0);
+	fragColour = vec4(min(light.rgb * (chord * transmittance), vec3(largestRadiance)), 0.0);
 }
 
 // Random values for the bolt's displacements.
