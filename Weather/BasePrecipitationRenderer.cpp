@@ -94,6 +94,17 @@ namespace vanto::clouds
 			rainDepthProjection = m16;
 	}
 
+	void BasePrecipitationRenderer::SetNearestRainMetres(float m)
+	{
+		if (!(m > 0.0f && std::isnormal(m) && std::isfinite(2.0f * m)))
+		{
+			VANTO_WARN << "The nearest rain distance of " << m << " m is refused, it must be greater than 0 and finite; "
+					   << nearestRainMetres << " m is kept." << std::endl;
+			return;
+		}
+		nearestRainMetres = m;
+	}
+
 	void BasePrecipitationRenderer::SetCubemapTransform(const float *m16)
 	{
 		if (m16)

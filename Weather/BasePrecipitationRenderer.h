@@ -93,7 +93,10 @@ namespace vanto::clouds
 		void SetRainDepthTextureScale(float s) { rainDepthTextureScale = s; }
 		void SetCubemapTransform(const float *m16);
 		void SetOptions(int o) { options = o; }
-		void SetNearestRainMetres(float m) { nearestRainMetres = m; }
+		// The rain fades in from this distance to twice it, so a distance that
+		// is not a positive normal float (nor twice it finite) would make the
+		// fade 0 over 0: it is refused, with a report, and the one held kept.
+		void SetNearestRainMetres(float m);
 		float GetNearestRainMetres() const { return nearestRainMetres; }
 
 		// ---- Read back, for owners and tests ----

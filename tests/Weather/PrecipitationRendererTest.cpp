@@ -238,6 +238,21 @@ TEST_F(PrecipitationRendererTest, SettersClampToTheirRanges)
 	}
 }
 
+TEST_F(PrecipitationRendererTest, ANearestRainDistanceThatLeavesNoFadeIsRefused)
+{
+	// The particles fade in from the distance to twice it.
+	renderer.SetNearestRainMetres(0.5f);
+	for (float bad : {0.0f, -1.0f, NAN, INFINITY, 1e-40f, 3e38f})
+	{
+		test::StreamCapture err(std::cerr);
+		renderer.SetNearestRainMetres(bad);
+		EXPECT_EQ(renderer.GetNearestRainMetres(), 0.5f) << bad;
+		EXPECT_NE(err.str().find("is refused, it must be greater than 0 and finite; 0.5 m is kept."), std::string::npos) << bad;
+	}
+	renderer.SetNearestRainMetres(2.0f);
+	EXPECT_EQ(renderer.GetNearestRainMetres(), 2.0f);
+}
+
 TEST_F(PrecipitationRendererTest, WindDirectionRoundTripsThroughDegrees)
 {
 	// With the weather renderer's 3.1415927 both ways, 90 degrees is pi / 2 to the last bit.
