@@ -82,7 +82,8 @@ namespace vanto::sky
 		virtual float4 GetPhaseRatio(float cosine, float mieMultiplier, const HazeStruct &haze) = 0;
 		// Mean distance over which transmittance falls to one tenth.
 		virtual float GetVisibilityKm(float altitudeKm, const HazeStruct &haze) = 0;
-		// The haze amount that gives the visibility at the altitude.
+		// The haze amount that gives the visibility at the altitude; infinity
+		// for a visibility of 0, 0 (with a report) for one below 0 or NaN.
 		virtual float GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze) = 0;
 		virtual float GetOzoneDensity(float altitudeKm) = 0;
 		// Haze density relative to its density at the base.

@@ -1068,7 +1068,9 @@ namespace vanto::sky
 
 	float AtmosphericScattering::GetHazeForVisibility(float altitudeKm, float visibilityKm, const HazeStruct &haze)
 	{
-		if (!(visibilityKm > 0.0f))
+		// A visibility of 0 asks for endless extinction: the division gives
+		// the endless haze that is its limit. Below 0 there is no visibility.
+		if (!(visibilityKm >= 0.0f))
 		{
 			VANTO_WARN_ONCE << "No amount of haze gives a visibility of " << visibilityKm << " km." << std::endl;
 			return 0.0f;

@@ -188,7 +188,7 @@ namespace vanto::sky
 	{
 		for (float *m : {&Mie.x, &Mie.y, &Mie.z, &Mie.w})
 			Limit(*m, 0.0f, 1000.0f);
-		Limit(Haze, 0.0f, 10000.0f);
+		Limit(Haze, 0.0f, kMaxHaze);
 		Limit(HazeBaseKm, 0.0f, 100.0f);
 		Limit(HazeScaleKm, 0.01f, 100.0f);
 		Limit(HazeEccentricity, -0.99999f, 0.99999f);

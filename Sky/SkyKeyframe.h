@@ -28,6 +28,9 @@ namespace vanto::sky
 		SkyKeyframe(const SkyKeyframe &) = default;
 		SkyKeyframe &operator=(const SkyKeyframe &) = default;
 
+		// The densest haze a keyframe holds.
+		static constexpr float kMaxHaze = 10000.0f;
+
 		// Limits every value into its range, from above first.
 		void InitialiseLimits() override;
 		// Wrap-around sum over the values; time, HazeEccentricity and the spares are left out.

@@ -266,6 +266,7 @@ namespace vanto::sky
 		float GetVisibilityKm(float altitudeKm) override;
 		float GetHazeForVisibility(float altitudeKm, float visibilityKm) override;
 		float GetTemperatureK(float altitudeKm) const override;
+		// Within the haze a keyframe holds: a visibility of 0 gives the densest.
 		float CalcHazeForVisibility(int index, float altitudeKm, float visibilityKm);
 		float CalcVisibilityForKeyframe(int index, float altitudeKm);
 		virtual float GetDistanceToSpace(float elevation, float altitudeKm);

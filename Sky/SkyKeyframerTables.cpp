@@ -151,9 +151,9 @@ namespace vanto::sky
 	{
 		PushTime();
 		UpdateKeyframeAutomaticPositions(index);
-		float haze = atmosphere.GetHazeForVisibility(altitudeKm, visibilityKm, MakeHazeStruct(interpolatedKeyframe));
+		const float haze = atmosphere.GetHazeForVisibility(altitudeKm, visibilityKm, MakeHazeStruct(interpolatedKeyframe));
 		PopTime();
-		return haze;
+		return std::isnan(haze) ? haze : std::clamp(haze, 0.0f, SkyKeyframe::kMaxHaze);
 	}
 
 	float SkyKeyframer::CalcVisibilityForKeyframe(int index, float altitudeKm)

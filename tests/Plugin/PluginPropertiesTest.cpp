@@ -121,6 +121,37 @@ TEST_F(PluginProperties, NonFiniteValuesAreRefusedAndChangeNothing)
 	}
 }
 
+TEST_F(PluginProperties, VisibilitySetsTheHazeThatGivesItAndNoneBelowZero)
+{
+	sky::SkyKeyframer &sky = *Environment().skyKeyframer;
+	sky::BaseKeyframe &keyframe = *sky.GetKeyframe(sky.GetKeyframeIndexAtTime(sky.GetTime()));
+	const struct
+	{
+		float visibilityKm, haze; // NaN: the haze of 3 is kept, with a report
+	} cases[] = {
+		{0.0f, sky::SkyKeyframe::kMaxHaze}, // nothing seen: the densest haze
+		{-5.0f, NAN},
+		{1e6f, 0.0f}, // clearer than clear air
+	};
+	for (const auto &c : cases)
+	{
+		keyframe.SetFloat("haze", 3.0f);
+		const std::string warnings = CapturedWarnings([&] { renderer.SetFloat("sky:visibility", c.visibilityKm); });
+		if (std::isnan(c.haze))
+		{
+			EXPECT_EQ(keyframe.GetFloat("haze"), 3.0f) << c.visibilityKm;
+			EXPECT_NE(warnings.find("km is refused, a visibility is 0 or more; the haze 3 is kept."), std::string::npos) << warnings;
+		}
+		else
+			EXPECT_EQ(keyframe.GetFloat("haze"), c.haze) << c.visibilityKm;
+	}
+	// A visibility between: a haze that the keyframe sees that far in.
+	renderer.SetFloat("sky:visibility", 5.0f);
+	const float haze = keyframe.GetFloat("haze");
+	EXPECT_GT(haze, 0.0f);
+	EXPECT_LT(haze, sky::SkyKeyframe::kMaxHaze);
+}
+
 TEST_F(PluginProperties, ProfilingTextSwitchesProfilingOn)
 {
 	EXPECT_FALSE(renderer.GetBool("profiling"));

@@ -264,9 +264,12 @@ TEST_F(ScatteringIntegrals, VisibilityAndTheHazeThatGivesIt)
 	vacuum.mie = vacuum.rayleigh;
 	EXPECT_TRUE(std::isfinite(model.GetVisibilityKm(0.0f, vacuum)));
 	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 10.0f, vacuum), 0.0f);
+	// Seeing nothing is the limit of endless haze; there is no seeing less.
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 0.0f, grey), INFINITY);
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, INFINITY, grey), 0.0f);
 	StreamCapture err(std::cerr);
-	EXPECT_EQ(model.GetHazeForVisibility(0.0f, 0.0f, grey), 0.0f);
-	EXPECT_NE(err.str().find("warning B0001: No amount of haze gives a visibility of 0 km."), std::string::npos);
+	EXPECT_EQ(model.GetHazeForVisibility(0.0f, -1.0f, grey), 0.0f);
+	EXPECT_NE(err.str().find("warning B0001: No amount of haze gives a visibility of -1 km."), std::string::npos);
 }
 
 TEST_F(ScatteringIntegrals, AmbientLight)

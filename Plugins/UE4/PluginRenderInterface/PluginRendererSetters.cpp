@@ -202,13 +202,21 @@ namespace vanto
 #undef VANTO_SET_OWN
 #undef VANTO_SET
 
-		// "sky:visibility": the haze of the sky keyframe at the current time that gives this visibility.
+		// "sky:visibility": the haze of the sky keyframe at the current time
+		// that gives this visibility; none is below 0 (or NaN), and such a
+		// value leaves the haze as it is.
 		void SetVisibility(sky::SkyKeyframer &sky, float visibilityKm)
 		{
 			const int index = sky.GetKeyframeIndexAtTime(sky.GetTime());
 			sky::BaseKeyframe *keyframe = sky.GetKeyframe(index);
 			if (!keyframe)
 				return;
+			if (!(visibilityKm >= 0.0f))
+			{
+				VANTO_WARN << "sky:visibility of " << visibilityKm << " km is refused, a visibility is 0 or more; the haze "
+						   << keyframe->GetFloat("haze") << " is kept." << std::endl;
+				return;
+			}
 			keyframe->SetFloat("haze", sky.CalcHazeForVisibility(index, 0.0f, visibilityKm));
 		}
 
