@@ -50,8 +50,10 @@ namespace vanto::base
 	float Timer::UpdateTime()
 	{
 		currentCounter = os::QueryCounter();
-		lastTime = ticksPerMillisecond > 0.0f ? float(double(currentCounter - startCounter - overhead) / double(ticksPerMillisecond)) : 0.0f;
+		const double elapsed = ticksPerMillisecond > 0.0f ? double(currentCounter - startCounter - overhead) / double(ticksPerMillisecond) : 0.0;
+		lastTime = float(elapsed);
 		totalTime += lastTime;
+		totalMilliseconds += elapsed;
 		return lastTime;
 	}
 

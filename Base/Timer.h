@@ -22,6 +22,9 @@ namespace vanto::base
 
 		float GetLastTime() const { return lastTime; }
 		float GetTotalTime() const { return totalTime; }
+		// The total in seconds, summed in double: a float of milliseconds
+		// steps by 8 ms after a day and stops taking a frame's time in weeks.
+		double GetTotalSeconds() const { return totalMilliseconds / 1000.0; }
 
 	private:
 		int64_t startCounter = 0;
@@ -30,6 +33,7 @@ namespace vanto::base
 		int64_t overhead = 0;
 		float lastTime = 0.0f;
 		float totalTime = 0.0f;
+		double totalMilliseconds = 0.0;
 
 		void MeasureOverhead();
 	};

@@ -150,7 +150,7 @@ namespace vanto::clouds
 			techniques->ClearTechniqueOptions([](const std::string &name) { return name.find("fill") == std::string::npos; });
 	}
 
-	void Base2DCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, float)
+	void Base2DCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, double)
 	{
 		if (!effect2D)
 			RecompileShaders();

@@ -33,7 +33,8 @@ namespace vanto::clouds
 		void RestoreDeviceObjects(crossplatform::RenderPlatform *renderPlatform) override;
 		void InvalidateDeviceObjects() override;
 		// The detail textures once a frame; the real time is not used.
-		void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime) override;
+		using BaseCloudRenderer::PreRenderUpdate;
+		void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, double realTime) override;
 		// The layer into framebuffer 3; false, with the framebuffer cleared
 		// once, when the layer has no keyframe. The air in front of it comes
 		// from the scattering volume when one is given and complete, else from

@@ -399,7 +399,7 @@ namespace vanto::clouds
 		return wrap ? wrapSamplerState : clampSamplerState;
 	}
 
-	void BaseCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, float t)
+	void BaseCloudRenderer::PreRenderUpdate(DeviceContext &deviceContext, double t)
 	{
 		if (recompile)
 			RecompileShaders();

@@ -79,7 +79,10 @@ namespace vanto::clouds
 		// passes (its queries read the volume, and shown again the layer is
 		// what it would have been), but not its map of empty cells, which
 		// only the raytrace reads; it is brought up to date when the layer shows.
-		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
+		// The real time in seconds is a double: after three weeks a float
+		// steps by 1/8 s. The float form takes a float clock.
+		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, double realTime);
+		void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float seconds) { PreRenderUpdate(deviceContext, double(seconds)); }
 		// The raytrace into the view's cloud targets, then the light of
 		// lightning and point lights on the clouds. True when a light was drawn.
 		virtual bool Render(crossplatform::DeviceContext &deviceContext, float exposure, int flags, int layers,
@@ -114,7 +117,8 @@ namespace vanto::clouds
 		static vec3 LayerUnitCoordinates(const vec3 &originMetres, const vec3 &scales, const vec3 &worldMetres);
 		virtual void RecompileShaders();
 		virtual void RenderNoise(crossplatform::DeviceContext &deviceContext);
-		virtual void SetCloudConstants(CloudConstants &cc, float realTime);
+		virtual void SetCloudConstants(CloudConstants &cc, double realTime);
+		void SetCloudConstants(CloudConstants &cc, float seconds) { SetCloudConstants(cc, double(seconds)); }
 		virtual void SetCloudPerViewConstants(CloudPerViewConstants &pv, const crossplatform::ViewStruct &view, float exposure,
 											  const vec4 *viewportRegion, const mat4 *scatteringMatrix, AmortizationStruct *amortization);
 		virtual void UpdateCloudShadowStruct(CloudPerViewConstants &pv, vec3 cameraPosition);
@@ -308,11 +312,11 @@ namespace vanto::clouds
 		bool recompile = true;
 		bool dynamicsActive = false;
 		float lastSkyTime = 0.0f;
-		float realTime = 0.0f;
+		double realTime = 0.0;
 		// In double: a host that runs for weeks drifts thousands of km, where a
 		// float's step is larger than a frame's drift and the clouds would stop.
 		double windOffset[3] = {0.0, 0.0, 0.0};
-		float lastRealTime = 0.0f;
+		double lastRealTime = 0.0;
 		float realTimeStep = 0.0f;
 		std::map<int, PointSource> pointSources;
 

@@ -64,7 +64,7 @@ namespace vanto::clouds
 		return steps;
 	}
 
-	void BaseCloudRenderer::SetCloudConstants(CloudConstants &cc, float t)
+	void BaseCloudRenderer::SetCloudConstants(CloudConstants &cc, double t)
 	{
 		if (!cloudKeyframer)
 			return;
@@ -75,7 +75,7 @@ namespace vanto::clouds
 
 		if (t > lastRealTime)
 		{
-			realTimeStep = t - lastRealTime;
+			realTimeStep = float(t - lastRealTime);
 			lastRealTime = t;
 		}
 		else
@@ -173,7 +173,7 @@ namespace vanto::clouds
 			cc.rainRadiusKm = 10000.0f;
 		}
 		cc.texelCentreOffset = vec3(0.5f, 0.5f, 0.5f);
-		const float animationTime = useKeyframeTime ? kf.time * kSecondsPerDayF : t;
+		const float animationTime = useKeyframeTime ? kf.time * kSecondsPerDayF : float(t);
 		cc.animationPhase = 0.3f * animationTime;
 	}
 

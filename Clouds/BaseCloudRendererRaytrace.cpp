@@ -379,7 +379,7 @@ namespace vanto::clouds
 		if (cloudKeyframer)
 		{
 			const float t = skyInterface ? skyInterface->GetTime() : cloudKeyframer->GetInterpolatedCloudKeyframe().time;
-			const LightningProperties props = cloudKeyframer->GetLightningProperties(t, realTime);
+			const LightningProperties props = cloudKeyframer->GetLightningProperties(t, float(realTime));
 			const vec3 startKm = props.startPos * 0.001f, endKm = props.endPos * 0.001f;
 			// A strike lights the clouds only from inside one: the density at its start.
 			const float density = props.numLevels > 0 ? CloudDensityAtKm(startKm) : 0.0f;

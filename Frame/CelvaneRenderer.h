@@ -251,8 +251,9 @@ namespace vanto::clouds
 		crossplatform::Mesh *cubeMesh = nullptr;
 
 	public:
-		// Seconds; passed to the weather renderer's update.
-		float realTime = 0.0f;
+		// Seconds, in double (a float steps by 1/8 s after three weeks);
+		// passed to the weather renderer's update.
+		double realTime = 0.0;
 		int maxCpuProfileLevel = 3;
 		int maxGpuProfileLevel = 6;
 		// The frame number of the last once-per-frame update; -1 forces the next.

@@ -90,7 +90,7 @@ namespace vanto::clouds
 		}
 		timer.UpdateTime();
 		if (!computeRealTime)
-			realTime = timer.GetTotalTime() / 1000.0f;
+			realTime = timer.GetTotalSeconds();
 		const crossplatform::Viewport viewport = renderPlatform->GetViewport(deviceContext, 0);
 		if (viewport.w <= 0 || viewport.h <= 0)
 			return;

@@ -202,7 +202,7 @@ namespace vanto::clouds
 	}
 
 	void BasePrecipitationRenderer::Render(DeviceContext &deviceContext, Texture *depthTexture, Texture *cubemapTexture, float maxFadeDistanceMetres,
-										   const vec4 &depthViewport, const vec3 &lightColour0, const vec3 &lightColour1, int mode, float time,
+										   const vec4 &depthViewport, const vec3 &lightColour0, const vec3 &lightColour1, int mode, double time,
 										   bool writeAlpha)
 	{
 		if (!skyInterface || !effect)

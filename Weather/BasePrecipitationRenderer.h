@@ -53,10 +53,18 @@ namespace vanto::clouds
 		// Draws the view's particles into the bound target. depthTexture is the
 		// host's depth of the view (required); cubemapTexture the skylight
 		// cubemap or null; lightColour0 and 1 the sun's and moon's irradiance;
-		// time in seconds.
+		// time in seconds, in double: after weeks of real time a float's step
+		// is longer than a frame. The float form takes a float clock.
 		virtual void Render(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
 							float maxFadeDistanceMetres, const crossplatform::vec4 &depthViewport, const crossplatform::vec3 &lightColour0,
-							const crossplatform::vec3 &lightColour1, int mode, float time, bool writeAlpha);
+							const crossplatform::vec3 &lightColour1, int mode, double time, bool writeAlpha);
+		void Render(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture, crossplatform::Texture *cubemapTexture,
+					float maxFadeDistanceMetres, const crossplatform::vec4 &depthViewport, const crossplatform::vec3 &lightColour0,
+					const crossplatform::vec3 &lightColour1, int mode, float time, bool writeAlpha)
+		{
+			Render(deviceContext, depthTexture, cubemapTexture, maxFadeDistanceMetres, depthViewport, lightColour0, lightColour1, mode,
+				   double(time), writeAlpha);
+		}
 		virtual void RecompileShaders();
 		// Once a frame: drops at most one stale view store, then the fall velocity.
 		virtual void PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float timeStepSeconds);

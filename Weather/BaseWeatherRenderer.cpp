@@ -370,14 +370,14 @@ namespace vanto::clouds
 
 	// The once-a-frame update.
 
-	int BaseWeatherRenderer::PreRenderUpdate(DeviceContext &deviceContext, float realTime)
+	int BaseWeatherRenderer::PreRenderUpdate(DeviceContext &deviceContext, double realTime)
 	{
 		crossplatform::ProfileScope scope(deviceContext, "PreRenderUpdate");
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
 		CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
 		const float skyTime = sky ? sky->GetTime() : 0.0f;
 		if (lightningRenderer)
-			lightningRenderer->PreRenderUpdate(deviceContext, realTime);
+			lightningRenderer->PreRenderUpdate(deviceContext, float(realTime));
 		if (skyRenderer)
 			skyRenderer->PreRenderUpdate(deviceContext);
 		{
@@ -433,11 +433,11 @@ namespace vanto::clouds
 		return ++frameCount;
 	}
 
-	void BaseWeatherRenderer::UpdatePrecipitation(DeviceContext &deviceContext, float realTime, float skyTime)
+	void BaseWeatherRenderer::UpdatePrecipitation(DeviceContext &deviceContext, double realTime, float skyTime)
 	{
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
 		CloudKeyframer *clouds = environment ? environment->cloudKeyframer : nullptr;
-		timeStepSeconds = lastRealTime != 0.0f ? realTime - lastRealTime : 0.0f;
+		timeStepSeconds = lastRealTime != 0.0 ? float(realTime - lastRealTime) : 0.0f;
 		lastRealTime = realTime;
 		previousSkyTime = skyTime;
 		const float gameStep = sky ? std::min(sky->GetTimeStep() * kSecondsPerDayF, kMaxGameStepSeconds) : 0.0f;

@@ -111,8 +111,12 @@ namespace vanto::clouds
 		virtual void RenderPrecipitation(crossplatform::DeviceContext &deviceContext, crossplatform::Texture *depthTexture,
 										 crossplatform::Texture *cubemapTexture, const vec4 *depthViewportTex, const vec3 *lightColour0,
 										 const vec3 *lightColour1, bool writeAlpha);
-		// Once a frame before any view; returns the frame count (2 after the first call).
-		virtual int PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime);
+		// Once a frame before any view; returns the frame count (2 after the
+		// first call). The real time in seconds runs on in double to the
+		// clouds and precipitation, which a float would step by 1/8 s in three
+		// weeks; the float form takes a host's float clock.
+		virtual int PreRenderUpdate(crossplatform::DeviceContext &deviceContext, double realTime);
+		int PreRenderUpdate(crossplatform::DeviceContext &deviceContext, float realTime) { return PreRenderUpdate(deviceContext, double(realTime)); }
 		virtual void ConnectInterfaces();
 		// Factories: each makes its renderer through the memory interface, or gives null.
 		virtual sky::BaseSkyRenderer *CreateSkyRenderer(sky::SkyKeyframer *skyKeyframer, base::MemoryInterface *memoryInterface);
@@ -256,7 +260,7 @@ namespace vanto::clouds
 		// its lookups, waits for it.
 		bool SkyLightIsReady() const;
 		// The precipitation's time step, clock and the interpolated keyframe's settings, once a frame.
-		void UpdatePrecipitation(crossplatform::DeviceContext &deviceContext, float realTime, float skyTime);
+		void UpdatePrecipitation(crossplatform::DeviceContext &deviceContext, double realTime, float skyTime);
 		// The previous frame's camera light for the view, dimmed by the clouds over the camera.
 		void QueryCameraLighting(const crossplatform::ViewStruct &view, vec4 &sunIrradiance, vec4 &moonIrradiance, bool &valid);
 		// The depth viewport i in texture coordinates; the whole texture when there is none.
@@ -306,7 +310,7 @@ namespace vanto::clouds
 		BasePrecipitationRenderer *precipitationRenderer = nullptr;
 		sky::AtmosphericsRenderer *atmosphericsRenderer = nullptr;
 		float previousSkyTime = 0.0f;
-		float lastRealTime = 0.0f;
+		double lastRealTime = 0.0;
 		int frameCount = -1;
 		base::MemoryInterface *memoryInterface = nullptr;
 		crossplatform::Effect *hdrEffect = nullptr;

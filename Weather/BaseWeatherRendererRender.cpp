@@ -470,7 +470,7 @@ namespace vanto::clouds
 		if (!lightningRenderer || !clouds || !clouds->IsVisible())
 			return;
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
-		const LightningProperties props = clouds->GetLightningProperties(sky ? sky->GetTime() : 0.0f, lastRealTime);
+		const LightningProperties props = clouds->GetLightningProperties(sky ? sky->GetTime() : 0.0f, float(lastRealTime));
 		if (props.numLevels == 0)
 			return;
 		// A bolt shows only where its start lies in cloud, measured a frame late.
@@ -504,9 +504,9 @@ namespace vanto::clouds
 		sky::SkyKeyframer *sky = environment ? environment->skyKeyframer : nullptr;
 		const float maxFadeMetres = sky ? sky->GetMaxDistanceKm() * 1000.0f : 1.0f;
 		// Game time runs on the keyframers' day, as everything else that turns days into seconds.
-		float time = lastRealTime;
+		double time = lastRealTime;
 		if (precipitationRenderer->UsesGameTime())
-			time = sky ? sky->GetTime() * math::kSecondsPerDayF : 0.0f;
+			time = sky ? double(sky->GetTime() * math::kSecondsPerDayF) : 0.0;
 		if (!clouds || !clouds->IsVisible() || !SkyLightIsReady())
 			return;
 		const vec3 zero(0.0f, 0.0f, 0.0f);

@@ -38,9 +38,9 @@ namespace vanto::clouds
 		return int(std::min(n, double(std::max(maxParticles, 0))));
 	}
 
-	float SmoothPrecipitationView(PrecipitationViewStore &store, float time, float intensity)
+	float SmoothPrecipitationView(PrecipitationViewStore &store, double time, float intensity)
 	{
-		const float dt = store.lastTime != 0.0f ? time - store.lastTime : 0.0f;
+		const float dt = store.lastTime != 0.0 ? float(time - store.lastTime) : 0.0f;
 		const float k = 1.0f / (1.0f + 0.5f);
 		store.timeStep = k * store.timeStep + (1.0f - k) * dt;
 		store.intensity = k * store.intensity + (1.0f - k) * intensity;

@@ -32,7 +32,7 @@ namespace vanto::clouds
 		crossplatform::vec3 fallOffset;			  // within [0, radius) per component
 		crossplatform::vec3 smoothedDisplacement; // smoothed particle movement per frame
 		float intensity = 0.0f;					  // smoothed amount
-		float lastTime = 0.0f;					  // time of the last drawn render; 0: never
+		double lastTime = 0.0;					  // time of the last drawn render (s); 0: never
 		float timeStep = 0.0f;					  // smoothed time step
 		float phasePrevious = 0.0f;				  // the phase a frame before, on the same whole turn
 		float phase = 0.0f;						  // of the waver, within [0, 1)
@@ -50,7 +50,7 @@ namespace vanto::clouds
 
 	// Advances the view's smoothed time step and amount (each keeps 2/3 of its
 	// old value) and returns this frame's time step, 0 on the first drawn frame.
-	float SmoothPrecipitationView(PrecipitationViewStore &store, float time, float intensity);
+	float SmoothPrecipitationView(PrecipitationViewStore &store, double time, float intensity);
 
 	// Where the particle box lay for the view's previous render ([0]) and
 	// where it lies now ([1]), in metres; [1] is within [-radius, radius).

@@ -343,6 +343,30 @@ TEST_F(CloudRendererTest, DriftStaysSmoothAfterWeeksOfRealTime)
 	}
 }
 
+TEST_F(CloudRendererTest, AMillisecondAfterThreeWeeksDriftsTheCloudsByAMillisecondsWind)
+{
+	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();
+	kf.windSpeed = 100.0f;
+	kf.windDirection = 0.0f;
+	kf.churn = 10.0f; // 1 km/s across and 0.05 km/s up
+	kf.fractalWavelength = 100.0f;
+	const double noiseScale = 0.01 / 0.1;
+	const double expected[2] = {1.0 * 0.001 * noiseScale, 0.05 * 0.001 * noiseScale};
+	CloudConstants cc;
+	// Three weeks of real time, where a float of seconds steps by 1/8 s.
+	const double start = 3.0 * 7.0 * 86400.0;
+	renderer.SetCloudConstants(cc, start - 1.0);
+	renderer.SetCloudConstants(cc, start);
+	for (int frame = 1; frame <= 4; ++frame)
+	{
+		const vec3 last = cc.noiseOffset;
+		renderer.SetCloudConstants(cc, start + 0.001 * frame);
+		const double moved[2] = {cc.noiseOffset.y - last.y, cc.noiseOffset.z - last.z};
+		for (int i = 0; i < 2; ++i)
+			EXPECT_NEAR(moved[i] - std::round(moved[i]), expected[i], 0.05 * expected[i]) << "frame " << frame << ", axis " << i;
+	}
+}
+
 TEST_F(CloudRendererTest, TheRainMapIsDrawnWhileItRainsAndOnceMoreAfter)
 {
 	clouds::CloudKeyframe &kf = *keyframer.GetInterpolatedKeyframe();

@@ -82,7 +82,7 @@ namespace
 		}
 
 		// One frame of one view; returns the draws it made.
-		std::vector<RecordedCall> Frame(float time, int mode = BasePrecipitationRenderer::kCubemap, bool withCubemap = true,
+		std::vector<RecordedCall> Frame(double time, int mode = BasePrecipitationRenderer::kCubemap, bool withCubemap = true,
 										crossplatform::Texture *depthTexture = nullptr)
 		{
 			const size_t before = platform.calls.size();
@@ -359,6 +359,20 @@ TEST_F(PrecipitationRendererTest, FirstFrameOfAViewRepeatsItsCurrentMatricesAndL
 	EXPECT_EQ(rc.lightDir, sky.sun);
 	EXPECT_NEAR(rc.skyIrradiance, 3.14159265f * 0.2f, 1e-6f) << "an upward surface under the sky's radiance over the upper hemisphere";
 	EXPECT_NEAR(rc.skyRadiance, 0.1f, 1e-7f) << "the sky's ambient radiance all round";
+}
+
+TEST_F(PrecipitationRendererTest, AMillisecondAfterThreeWeeksMovesTheFallByAMillisecond)
+{
+	// Three weeks of real time, where a float of seconds steps by 1/8 s.
+	const double start = 3.0 * 7.0 * 86400.0;
+	Frame(start);
+	for (int frame = 1; frame <= 3; ++frame)
+	{
+		Frame(start + 0.001 * frame);
+		const PrecipitationViewStore &store = *renderer.GetViewStore(0);
+		// Rain falls at 6 m/s: a phase of a turn a second.
+		EXPECT_NEAR(store.phase - store.phasePrevious, 0.001f, 1e-5f) << "frame " << frame;
+	}
 }
 
 TEST_F(PrecipitationRendererTest, AQuietViewDrawsNothingAndKeepsItsLastTime)

@@ -37,11 +37,11 @@ namespace
 	{
 	public:
 		void Render(crossplatform::DeviceContext &, crossplatform::Texture *, crossplatform::Texture *, float, const vec4 &, const vec3 &,
-					const vec3 &, int, float time, bool) override
+					const vec3 &, int, double time, bool) override
 		{
 			times.push_back(time);
 		}
-		std::vector<float> times;
+		std::vector<double> times;
 	};
 
 	class RecordingLayer2D : public clouds::Base2DCloudRenderer
@@ -218,6 +218,12 @@ TEST_F(WeatherSubRenderersTest, TheFrameUpdateHandsTheLayersPrecipitationSetting
 	w.PreRenderUpdate(context, 100.0f);
 	const float gameStep = std::min(environment.skyKeyframer->GetTimeStep() * 86400.0f, 0.1f);
 	EXPECT_FLOAT_EQ(w.GetSmoothedTimeStep(), before * 0.92f + 0.08f * gameStep);
+	// After three weeks, where a float of seconds steps by 1/8 s, a
+	// millisecond of the real clock is a millisecond's step.
+	const double weeks = 3.0 * 7.0 * 86400.0;
+	w.PreRenderUpdate(context, weeks);
+	w.PreRenderUpdate(context, weeks + 0.001);
+	EXPECT_NEAR(w.GetTimeStepSeconds(), 0.001f, 1e-6f);
 }
 
 TEST_F(WeatherSubRenderersTest, PrecipitationGameTimeIsTheSkyTimeInSecondsOfAnEightySixThousandFourHundredSecondDay)

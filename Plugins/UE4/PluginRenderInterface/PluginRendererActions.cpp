@@ -132,16 +132,16 @@ namespace vanto
 		{
 			if (overrideTimeStep)
 			{
-				realTime += overrideTimeStepValue;
+				realTime += double(overrideTimeStepValue);
 				return true;
 			}
 			timer.UpdateTimeAndRestart();
-			realTime = timer.GetTotalTime() / 1000.0f;
+			realTime = timer.GetTotalSeconds();
 			if (!std::isfinite(realTime) || realTime >= 86400.0f)
 			{
 				VANTO_WARN << "System clock returned a weird value! (" << realTime << ")" << std::endl;
 				timer = base::Timer();
-				realTime = 0.01f;
+				realTime = 0.01;
 			}
 			return true;
 		}

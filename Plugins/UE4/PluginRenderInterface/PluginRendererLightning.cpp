@@ -34,7 +34,7 @@ namespace vanto
 		if (!bolts || count <= 0 || !o.weather || !o.sky)
 			return 0;
 		std::vector<clouds::LightningStrikeRecord> strikes(size_t(std::min(count, kMostBolts)));
-		const int written = std::clamp(o.weather->GetLightningBolt(strikes.data(), int(strikes.size()), o.sky->GetTime(), realTime), 0,
+		const int written = std::clamp(o.weather->GetLightningBolt(strikes.data(), int(strikes.size()), o.sky->GetTime(), float(realTime)), 0,
 									   int(strikes.size()));
 		for (int i = 0; i < written; ++i)
 		{
@@ -77,7 +77,7 @@ namespace vanto
 		if (!storm->strikes.empty())
 			storm->strikes.erase(storm->strikes.begin());
 		if (storm->realTime)
-			time = realTime;
+			time = float(realTime);
 		if (duration == 0.0f)
 			duration = storm->strikeDurationSeconds / (storm->realTime ? 1.0f : math::kSecondsPerDayF);
 		const int id = storm->AddStrike(time, Vector(start), Vector(end), false, duration, 0.3f * duration);

@@ -187,7 +187,7 @@ namespace vanto
 					 k->SetFloat("cloudiness", value);
 				 return true;
 			 }},
-			VANTO_SET_OWN(float, "realtime", r.realTime = value),
+			VANTO_SET_OWN(float, "realtime", r.realTime = double(value)),
 			VANTO_SET_OWN(float, "overridetimestepvalue", r.overrideTimeStepValue = value),
 			VANTO_SET(float, "maxsunradiance", sky, x->SetMaxSunRadiance(value)),
 			VANTO_SET(float, "minthreshold", weather, x->GetCompositor().minimumThresholdDistance = value),
