@@ -46,10 +46,18 @@ namespace vanto::sky
 			return view.frustum.reverseDepth;
 		}
 
+		// A depth texture without an image (a framebuffer made without a depth
+		// format has one on Direct3D) is no depth: binding it is refused, and
+		// the pass would read whatever the slot held before.
+		bool HasDepth(const Texture *depthTexture)
+		{
+			return depthTexture && depthTexture->IsValid();
+		}
+
 		// The pass by the view's depth convention, or the far-plane test without a depth texture.
 		const char *DepthPassName(const ViewStruct &view, const Texture *depthTexture)
 		{
-			if (!depthTexture)
+			if (!HasDepth(depthTexture))
 				return "depth_test";
 			return ReverseDepth(view) ? "reverse_depth" : "forward_depth";
 		}
@@ -58,7 +66,7 @@ namespace vanto::sky
 		// and sample count, or the far-plane test without one.
 		const char *QuadPassName(const ViewStruct &view, const Texture *depthTexture)
 		{
-			if (!depthTexture)
+			if (!HasDepth(depthTexture))
 				return "depth_test";
 			if (IsMultisampled(depthTexture))
 				return ReverseDepth(view) ? "reverse_depth_msaa" : "forward_depth_msaa";
@@ -88,7 +96,7 @@ namespace vanto::sky
 
 	void BaseSkyRenderer::BindDepth(DeviceContext &deviceContext, const ViewStruct &view, Texture *depthTexture)
 	{
-		if (!depthTexture)
+		if (!HasDepth(depthTexture))
 		{
 			renderPlatform->SetStandardRenderState(deviceContext, ReverseDepth(view) ? crossplatform::STANDARD_TEST_DEPTH_GREATER_EQUAL
 																				  : crossplatform::STANDARD_TEST_DEPTH_LESS_EQUAL);
@@ -277,7 +285,7 @@ namespace vanto::sky
 		skyConstants.forwardDepth = ReverseDepth(view) ? 0.0f : 1.0f;
 		BindLossFade(deviceContext);
 		const bool ms = IsMultisampled(depthTexture);
-		if (depthTexture)
+		if (HasDepth(depthTexture))
 			effect->SetTexture(deviceContext, ms ? depthTextureMSResource : depthTextureResource, depthTexture);
 		effect->Apply(deviceContext, ms ? "stars_msaa" : "stars", DepthPassName(view, depthTexture));
 		effect->SetConstantBuffer(deviceContext, &skyConstants);

@@ -17,8 +17,6 @@ namespace vanto::test
 			 {
 				 {"CelestialDevice.TheMultisampledBackgroundAndStarsResolveToTheOneSampleSky",
 				  "lavapipe crashes on its render thread (a call through a null pointer) running vkd3d's commands for the multisampled stars"},
-				 {"SkylightDevice.UnderADeckACubesGroundTakesTheAlbedoOfTheHostsColour",
-				  "the ground pass that reads the cloud layer's shadow draws the ground black (its unshadowed twin draws it as Vulkan does)"},
 			 },
 			 2},
 #endif
