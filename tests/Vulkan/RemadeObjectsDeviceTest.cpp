@@ -38,11 +38,11 @@ namespace
 		std::set<void *> live;
 	};
 
-	struct Vertex
+	struct RemadeVertex
 	{
 		float x, y, r, g, b, a;
 	};
-	struct SceneVertex
+	struct RemadeSceneVertex
 	{
 		crossplatform::vec4 position, colour;
 	};
@@ -105,14 +105,14 @@ namespace
 		{
 			++generation;
 			const crossplatform::vec4 colour = Colour();
-			const Vertex v[3] = {{-1, -1, colour.x, colour.y, colour.z, 1}, {3, -1, colour.x, colour.y, colour.z, 1},
+			const RemadeVertex v[3] = {{-1, -1, colour.x, colour.y, colour.z, 1}, {3, -1, colour.x, colour.y, colour.z, 1},
 								 {-1, 3, colour.x, colour.y, colour.z, 1}};
 			vertices->EnsureVertexBuffer(&platform, 3, layout.get(), v);
 			const uint16_t i[3] = {0, 1, 2};
 			indices->EnsureIndexBuffer(&platform, 3, 2, i);
 			const int count = 3 + generation % 2;
 			triangles.RestoreDeviceObjects(&platform, count);
-			SceneVertex *t = triangles.GetBuffer(context);
+			RemadeSceneVertex *t = triangles.GetBuffer(context);
 			for (int k = 0; k < count; ++k)
 				t[k] = {{v[k % 3].x, v[k % 3].y, 0.5f, 1.0f}, colour};
 			delete sampler;
@@ -180,7 +180,7 @@ namespace
 		crossplatform::ConstantBuffer<crossplatform::DebugConstants> constants;
 		std::unique_ptr<crossplatform::Layout> layout;
 		std::unique_ptr<vulkan::Buffer> vertices, indices;
-		crossplatform::StructuredBuffer<SceneVertex> triangles;
+		crossplatform::StructuredBuffer<RemadeSceneVertex> triangles;
 		crossplatform::SamplerState *sampler = nullptr;
 		std::unique_ptr<vulkan::Texture> a, b, c, image;
 		int generation = 0;
